@@ -1,0 +1,35 @@
+#include "platform/station.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "platform/core/station_folder.h"
+
+namespace zv {
+
+QString resolveStationFolder(const QStringList& arguments) {
+    QString dir;
+    int i = arguments.indexOf("--station");
+    if (i >= 0 && i + 1 < arguments.size()) dir = arguments.at(i + 1);
+    if (dir.isEmpty()) dir = qEnvironmentVariable("ZOVAR_HOME");
+    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) dir = QDir::homePath() + "/.local/share/Zovar";
+    dir = QDir(dir).absolutePath();
+    QDir().mkpath(dir);
+    setStationFolder(dir.toStdString());
+    return dir;
+}
+
+QString stationDir() { return QString::fromStdString(stationFolder()); }
+
+QString stationPath(const QString& name) {
+    QDir dir(stationDir());
+    if (dir.exists(name)) return dir.filePath(name);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(e);
+    return dir.filePath(name);
+}
+
+}  // namespace zv

@@ -1,0 +1,20 @@
+// Station folder access for the Qt side of the program.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zv {
+
+// Chooses the station folder at start-up: `--station DIR` when given, else
+// the environment variable ZOVAR_HOME, else the user's application-data
+// folder. Creates it when missing and records it for the whole process.
+QString resolveStationFolder(const QStringList& arguments);
+
+// The station folder (no trailing separator).
+QString stationDir();
+// Path of a file in the station folder. When a file whose name matches
+// `name` without regard to case exists there, its real name is used.
+QString stationPath(const QString& name);
+
+}  // namespace zv
