@@ -1,0 +1,100 @@
+// The one dialog service: every message box, question, input box and password
+// prompt of the program goes through these functions, so that the buttons are
+// the same Portuguese ones everywhere and tests can script the answers
+// (platform/dialog_script.h) instead of real windows.
+//
+//   zv::dialogs::warning("Zovar não aberto");
+//   if (!zv::dialogs::confirm("Imprimir as fichas?")) ...;            // OK / Cancelar
+//   if (zv::dialogs::ask(zv::DialogKind::Confirmation, "Deseja CPF/CNPJ na nota?", {},
+//                        zv::DialogButtons::YesNo) == zv::DialogButton::Yes) ...;
+//   QString obs = zv::dialogs::input("Obs.", "Digite a observação para a venda", current);
+//   zv::DialogAnswer pw = zv::dialogs::password();                    // "Senha"
+//
+// Contract:
+//   - input(): OK gives the text typed; Cancel (or closing the box) gives the
+//     default text back, exactly as it was passed.
+//   - password(): reports the button that closed it (Ok, Cancel; None for
+//     the window's close box) and the text typed, whichever button it was.
+//     The field starts empty each time.
+//   - An empty title is shown as the program's name.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace zv {
+
+enum class DialogKind {
+    Plain,         // no icon
+    Information,
+    Warning,
+    Error,
+    Confirmation,  // a question
+    Input,         // input box: prompt, a text field and a default text
+    Password,      // password prompt, masked field
+};
+
+enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel };
+
+// The button that closed a dialog; None when it was closed otherwise.
+enum class DialogButton { None, Ok, Cancel, Yes, No };
+
+struct DialogRequest {
+    DialogKind kind = DialogKind::Information;
+    QString title;
+    QString text;  // the message, or the prompt of an input or password box
+    DialogButtons buttons = DialogButtons::Ok;
+    DialogButton defaultButton = DialogButton::None;  // None: the first button
+    QString defaultText;                              // input box only
+};
+
+struct DialogAnswer {
+    DialogButton button = DialogButton::None;
+    QString text;  // input and password boxes: the field's text when closed
+    bool accepted() const { return button == DialogButton::Ok || button == DialogButton::Yes; }
+};
+
+// What shows the dialogs: real windows, or a script in tests.
+class DialogBackend {
+public:
+    virtual ~DialogBackend() = default;
+    virtual DialogAnswer show(const DialogRequest& request) = 0;
+};
+
+// Installs `backend` (not owned) and returns the previous one; nullptr puts
+// the real windows back.
+DialogBackend* setDialogBackend(DialogBackend* backend);
+DialogBackend& dialogBackend();
+
+// Portuguese caption of a button: "OK", "Cancelar", "Sim", "Não".
+QString buttonCaption(DialogButton button);
+// The buttons of a set, in the order they are shown.
+QList<DialogButton> buttonsOf(DialogButtons buttons);
+// The title shown for `title` (the program's name when empty).
+QString dialogTitle(const QString& title);
+
+namespace dialogs {
+
+// Message boxes with one "OK" button.
+void message(const QString& text, const QString& title = {});  // no icon
+void information(const QString& text, const QString& title = {});
+void warning(const QString& text, const QString& title = {});
+void error(const QString& text, const QString& title = {});
+
+// A question; returns the button pressed (None when closed otherwise).
+DialogButton ask(DialogKind kind, const QString& text, const QString& title = {},
+                 DialogButtons buttons = DialogButtons::OkCancel, DialogButton defaultButton = DialogButton::None);
+// A confirmation with OK/Cancelar (or another set): true on OK or Sim.
+bool confirm(const QString& text, const QString& title = {}, DialogButtons buttons = DialogButtons::OkCancel);
+
+// Input box: the text typed on OK, `defaultText` on Cancel.
+QString input(const QString& title, const QString& prompt, const QString& defaultText = {});
+// Input box that also tells which button closed it.
+DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QString& defaultText = {});
+
+// The password dialog (caption "Senha", prompt "Entre com a sua senha").
+DialogAnswer password(const QString& title = QStringLiteral("Senha"),
+                      const QString& prompt = QStringLiteral("Entre com a sua senha"));
+
+}  // namespace dialogs
+}  // namespace zv
