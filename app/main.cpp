@@ -1,7 +1,70 @@
+// zovar: the point-of-sale program. See app/command_line.h for the options.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDir>
+#include <cstring>
+#include <iostream>
+
+#include "app/command_line.h"
+#include "app/demo_station.h"
+#include "app/startup.h"
+#include "app/startup_steps.h"
+#include "platform/dialogs.h"
+#include "platform/station.h"
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList out;
+    for (int i = 1; i < argc; ++i) out << QString::fromLocal8Bit(argv[i]);
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Zovar");
-    return 0;
+    // Options that need no window are handled before the window system is
+    // touched, so that they work on a machine without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--protect-secret") == 0)
+            return zv::protectSecretCommand(std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) != 0);
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << zv::CommandLine::usage().toStdString();
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);  // takes the window system's own options out of argv
+    QApplication::setApplicationName(QStringLiteral("Zovar"));
+    QApplication::setQuitOnLastWindowClosed(false);  // the main window's closing ends the program
+
+    const zv::CommandLine line = zv::CommandLine::parse(argumentsOf(argc, argv));
+    if (!line.error.isEmpty()) {
+        std::cerr << line.error.toStdString() << "\n\n" << zv::CommandLine::usage().toStdString();
+        return 2;
+    }
+
+    QStringList stationArgs;
+    if (!line.station.isEmpty()) stationArgs << QStringLiteral("--station") << line.station;
+    const QString station = zv::resolveStationFolder(stationArgs);
+    if (!QDir(station).exists()) {
+        zv::dialogs::error(QStringLiteral("Não foi possível criar a pasta do posto %1").arg(station));
+        return 1;
+    }
+    if (line.demo) {
+        QString error;
+        if (!zv::prepareDemoStation(station, &error)) {
+            zv::dialogs::error(error);
+            return 1;
+        }
+    }
+
+    zv::StartupRunner startup(zv::programSteps());
+    if (!startup.run()) return 1;
+
+    zv::mainWindow()->show();
+    const int status = QApplication::exec();
+    zv::destroyScreens();
+    return status;
 }

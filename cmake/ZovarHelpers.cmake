@@ -9,6 +9,16 @@ function(zv_module name)
   if(M_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${M_EXCLUDE}")
   endif()
+  if(M_QT)
+    # moc/uic re-run only when a file they parsed last time changes, so a
+    # file added later (a new .ui and the .cpp including its header) would go
+    # unseen until the build is wiped. This generated unit lists the module's
+    # files and is rewritten when the list changes, which re-runs them.
+    string(REPLACE ";" "\n// " listing "${srcs}")
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.cpp
+      CONTENT "// Files of ${name}:\n// ${listing}\nnamespace { [[maybe_unused]] int zv_files_unit; }\n")
+    list(APPEND srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.cpp)
+  endif()
   set(has_cpp FALSE)
   foreach(s IN LISTS srcs)
     if(s MATCHES "\\.cpp$")

@@ -160,7 +160,7 @@ QList<DialogButton> buttonsOf(DialogButtons buttons) {
 
 QString dialogTitle(const QString& title) {
     if (!title.isEmpty()) return title;
-    QString app = QGuiApplication::applicationDisplayName();
+    QString app = QCoreApplication::applicationName();
     return app.isEmpty() ? QStringLiteral("Zovar") : app;
 }
 

@@ -190,7 +190,7 @@ class RealDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(zv::setDialogBackend(nullptr), nullptr) << "a script was left installed";
-        QGuiApplication::setApplicationDisplayName("Zovar");
+        QCoreApplication::setApplicationName("Zovar");
     }
 };
 

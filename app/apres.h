@@ -1,0 +1,31 @@
+// The splash window shown while the program starts: a picture with the
+// caption "FRENTE DE CAIXA PDV", a progress gauge and a line of text at the
+// bottom telling what is being prepared.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TApres;
+}
+
+class TApres : public QWidget {
+    Q_OBJECT
+public:
+    explicit TApres(QWidget* parent = nullptr);
+    ~TApres() override;
+
+    // Shows the window centred on the screen and paints it at once.
+    void present();
+    // Puts `text` on the bottom panel and repaints it at once: nothing else
+    // paints the window until the message loop starts.
+    void setPanelText(const QString& text);
+    QString panelText() const;
+    void setGaugeMaximum(int maximum);
+    void setGauge(int value);
+    int gauge() const;
+
+private:
+    std::unique_ptr<Ui::TApres> ui;
+};

@@ -1,0 +1,69 @@
+// Program start-up: the splash window, then a list of steps run in order,
+// each optionally changing the splash text before it and advancing the gauge
+// after it. The list itself is in app/startup_steps.h.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace zv {
+
+struct StartupStep {
+    QString text;               // splash text shown before the step; empty: the text stays
+    std::function<void()> run;  // creates the step's screens; throws to stop start-up
+    bool gauge = true;          // one gauge step after it
+};
+
+// Runs start-up. A step that throws ends it: the splash and every screen
+// created so far are destroyed, the error's message is shown through the
+// dialog service, and run() returns false (the program then exits with a
+// non-zero status, no window left).
+class StartupRunner {
+public:
+    static constexpr int kGaugeMaximum = 100;
+    static constexpr int kGaugeStepSize = kGaugeMaximum / 100;
+    // Shown after the last step, before the splash closes.
+    static constexpr const char* kOpeningText = "Abrindo o programa...";
+
+    explicit StartupRunner(std::vector<StartupStep> steps);
+
+    // True when every step ran; the splash is gone either way.
+    bool run();
+
+    // What the splash showed, in order (panel texts, each as displayed).
+    const QStringList& texts() const { return texts_; }
+    // The gauge's value when the splash closed.
+    int gaugeValue() const { return gauge_; }
+    // Every value the gauge took, in order.
+    const std::vector<int>& gaugeTrail() const { return trail_; }
+    // The message shown when start-up failed; empty otherwise.
+    const QString& failure() const { return failure_; }
+
+private:
+    std::vector<StartupStep> steps_;
+    QStringList texts_;
+    std::vector<int> trail_;
+    int gauge_ = 0;
+    QString failure_;
+};
+
+// Screens created at start-up live until the program ends, each reached
+// through its one global instance. createScreen() makes the instance and
+// records it, so that destroyScreens() can free them all, newest first, and
+// set the instances back to null (at the end of the program, or when
+// start-up fails half way).
+void registerScreen(QObject* screen, std::function<void()> forget);
+void destroyScreens();
+int screenCount();
+
+template <class T>
+T* createScreen(T*& instance) {
+    instance = new T();
+    registerScreen(instance, [&instance] { instance = nullptr; });
+    return instance;
+}
+
+}  // namespace zv

@@ -1,0 +1,38 @@
+#include "app/startup_steps.h"
+
+#include "platform/dialogs.h"
+#include "platform/password_dialog.h"
+#include "platform/style.h"
+#include "sale/frm_menu.h"
+
+namespace zv {
+namespace {
+
+const char* const kVisualStyle = "Light";
+
+void applyVisualStyle() {
+    // A style that cannot be applied is reported; the default look stays.
+    if (!applyStyle(QString::fromUtf8(kVisualStyle)))
+        dialogs::warning(QStringLiteral("Não foi possível aplicar o estilo visual \"%1\".")
+                             .arg(QString::fromUtf8(kVisualStyle)));
+}
+
+}  // namespace
+
+std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
+    std::vector<StartupStep> steps;
+    steps.push_back({QStringLiteral("Conectando ao banco de dados............."), applyVisualStyle, false});
+    if (dataModule.create) steps.push_back({{}, dataModule.create, true});
+    steps.push_back({QStringLiteral("Criando Menu principal do software..."), [] { createScreen(FrmMenu); }, true});
+    if (dataModule.openCompany) steps.push_back({{}, dataModule.openCompany, true});
+    steps.push_back({QStringLiteral("Criando Lançamentos bancários..."), nullptr, true});
+    // "Criando formulários...": TFrmEscolhaProdVenda, TFrmBuscaClienteVendas, TFrmPendentes.
+    // "Criando Login do sistema...": TFrmLogin.
+    steps.push_back({QStringLiteral("Criando Passrword..."), [] { createScreen(PasswordDlg); }, true});
+    // From "Criando FrmAviso..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    return steps;
+}
+
+QWidget* mainWindow() { return FrmMenu; }
+
+}  // namespace zv
