@@ -23,7 +23,8 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     std::vector<StartupStep> steps;
     steps.push_back({QStringLiteral("Conectando ao banco de dados............."), applyVisualStyle, false});
     if (dataModule.create) steps.push_back({{}, dataModule.create, true});
-    steps.push_back({QStringLiteral("Criando Menu principal do software..."), [] { createScreen(FrmMenu); }, true});
+    steps.push_back(
+        {QStringLiteral("Criando Menu principal do software..."), [] { createScreen(FrmMenu); }, true});
     if (dataModule.openCompany) steps.push_back({{}, dataModule.openCompany, true});
     steps.push_back({QStringLiteral("Criando Lançamentos bancários..."), nullptr, true});
     // "Criando formulários...": TFrmEscolhaProdVenda, TFrmBuscaClienteVendas, TFrmPendentes.

@@ -1,10 +1,10 @@
 // Stored secrets come from files a user can edit: reading one must either
 // give the clear text back or refuse it, whatever the bytes.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/core/secret_box.h"
 

@@ -7,13 +7,20 @@ namespace {
 
 QString kindName(DialogKind kind) {
     switch (kind) {
-        case DialogKind::Plain: return QStringLiteral("Mensagem");
-        case DialogKind::Information: return QStringLiteral("Informação");
-        case DialogKind::Warning: return QStringLiteral("Aviso");
-        case DialogKind::Error: return QStringLiteral("Erro");
-        case DialogKind::Confirmation: return QStringLiteral("Confirmação");
-        case DialogKind::Input: return QStringLiteral("Caixa de entrada");
-        case DialogKind::Password: return QStringLiteral("Senha");
+        case DialogKind::Plain:
+            return QStringLiteral("Mensagem");
+        case DialogKind::Information:
+            return QStringLiteral("Informação");
+        case DialogKind::Warning:
+            return QStringLiteral("Aviso");
+        case DialogKind::Error:
+            return QStringLiteral("Erro");
+        case DialogKind::Confirmation:
+            return QStringLiteral("Confirmação");
+        case DialogKind::Input:
+            return QStringLiteral("Caixa de entrada");
+        case DialogKind::Password:
+            return QStringLiteral("Senha");
     }
     return QString();
 }
@@ -73,10 +80,11 @@ DialogAnswer DialogScript::show(const DialogRequest& r) {
         fail(QStringLiteral("Diálogo sem resposta no roteiro: ") + describe(r));
     } else {
         Scripted next = queue_.takeFirst();
-        const bool textFits = next.expect.isEmpty() || r.text.contains(next.expect) || r.title.contains(next.expect);
+        const bool textFits =
+            next.expect.isEmpty() || r.text.contains(next.expect) || r.title.contains(next.expect);
         const bool isBox = r.kind == DialogKind::Input || r.kind == DialogKind::Password;
-        const bool buttonFits = next.answer.button == DialogButton::None ||
-                                buttonsOf(r.buttons).contains(next.answer.button);
+        const bool buttonFits =
+            next.answer.button == DialogButton::None || buttonsOf(r.buttons).contains(next.answer.button);
         if (!textFits) {
             s.scripted = false;
             s.answer = {DialogButton::None, r.defaultText};
@@ -90,7 +98,8 @@ DialogAnswer DialogScript::show(const DialogRequest& r) {
         } else {
             s.answer = next.answer;
             if (!isBox) s.answer.text.clear();
-            if (isBox && !next.hasText) s.answer.text = r.kind == DialogKind::Input ? r.defaultText : QString();
+            if (isBox && !next.hasText)
+                s.answer.text = r.kind == DialogKind::Input ? r.defaultText : QString();
         }
     }
     shown_.append(s);

@@ -79,19 +79,29 @@ DialogAnswer showPasswordBox(const DialogRequest& r) {
 DialogAnswer showMessageBox(const DialogRequest& r) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (r.kind) {
-        case DialogKind::Information: icon = QMessageBox::Information; break;
-        case DialogKind::Warning: icon = QMessageBox::Warning; break;
-        case DialogKind::Error: icon = QMessageBox::Critical; break;
-        case DialogKind::Confirmation: icon = QMessageBox::Question; break;
-        default: break;
+        case DialogKind::Information:
+            icon = QMessageBox::Information;
+            break;
+        case DialogKind::Warning:
+            icon = QMessageBox::Warning;
+            break;
+        case DialogKind::Error:
+            icon = QMessageBox::Critical;
+            break;
+        case DialogKind::Confirmation:
+            icon = QMessageBox::Question;
+            break;
+        default:
+            break;
     }
     QMessageBox box(icon, dialogTitle(r.title), r.text, QMessageBox::NoButton, dialogParent());
     QList<DialogButton> order = buttonsOf(r.buttons);
     QList<QPushButton*> pushes;
     for (DialogButton b : order) {
-        QMessageBox::ButtonRole role = b == DialogButton::Ok || b == DialogButton::Yes ? QMessageBox::AcceptRole
-                                       : b == DialogButton::No                        ? QMessageBox::NoRole
-                                                                                      : QMessageBox::RejectRole;
+        QMessageBox::ButtonRole role = b == DialogButton::Ok || b == DialogButton::Yes
+                                           ? QMessageBox::AcceptRole
+                                       : b == DialogButton::No ? QMessageBox::NoRole
+                                                               : QMessageBox::RejectRole;
         QPushButton* p = box.addButton(buttonCaption(b), role);
         p->setMinimumSize(kTouchButtonWidth, kTouchButtonHeight);
         pushes.append(p);
@@ -112,9 +122,12 @@ class WidgetDialogs : public DialogBackend {
 public:
     DialogAnswer show(const DialogRequest& r) override {
         switch (r.kind) {
-            case DialogKind::Input: return showInputBox(r);
-            case DialogKind::Password: return showPasswordBox(r);
-            default: return showMessageBox(r);
+            case DialogKind::Input:
+                return showInputBox(r);
+            case DialogKind::Password:
+                return showPasswordBox(r);
+            default:
+                return showMessageBox(r);
         }
     }
 };
@@ -139,21 +152,30 @@ DialogBackend& dialogBackend() {
 
 QString buttonCaption(DialogButton button) {
     switch (button) {
-        case DialogButton::Ok: return QStringLiteral("OK");
-        case DialogButton::Cancel: return QStringLiteral("Cancelar");
-        case DialogButton::Yes: return QStringLiteral("Sim");
-        case DialogButton::No: return QStringLiteral("Não");
-        case DialogButton::None: break;
+        case DialogButton::Ok:
+            return QStringLiteral("OK");
+        case DialogButton::Cancel:
+            return QStringLiteral("Cancelar");
+        case DialogButton::Yes:
+            return QStringLiteral("Sim");
+        case DialogButton::No:
+            return QStringLiteral("Não");
+        case DialogButton::None:
+            break;
     }
     return QString();
 }
 
 QList<DialogButton> buttonsOf(DialogButtons buttons) {
     switch (buttons) {
-        case DialogButtons::Ok: return {DialogButton::Ok};
-        case DialogButtons::OkCancel: return {DialogButton::Ok, DialogButton::Cancel};
-        case DialogButtons::YesNo: return {DialogButton::Yes, DialogButton::No};
-        case DialogButtons::YesNoCancel: return {DialogButton::Yes, DialogButton::No, DialogButton::Cancel};
+        case DialogButtons::Ok:
+            return {DialogButton::Ok};
+        case DialogButtons::OkCancel:
+            return {DialogButton::Ok, DialogButton::Cancel};
+        case DialogButtons::YesNo:
+            return {DialogButton::Yes, DialogButton::No};
+        case DialogButtons::YesNoCancel:
+            return {DialogButton::Yes, DialogButton::No, DialogButton::Cancel};
     }
     return {DialogButton::Ok};
 }

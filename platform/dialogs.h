@@ -25,7 +25,7 @@
 namespace zv {
 
 enum class DialogKind {
-    Plain,         // no icon
+    Plain,  // no icon
     Information,
     Warning,
     Error,
@@ -83,7 +83,8 @@ void error(const QString& text, const QString& title = {});
 
 // A question; returns the button pressed (None when closed otherwise).
 DialogButton ask(DialogKind kind, const QString& text, const QString& title = {},
-                 DialogButtons buttons = DialogButtons::OkCancel, DialogButton defaultButton = DialogButton::None);
+                 DialogButtons buttons = DialogButtons::OkCancel,
+                 DialogButton defaultButton = DialogButton::None);
 // A confirmation with OK/Cancelar (or another set): true on OK or Sim.
 bool confirm(const QString& text, const QString& title = {}, DialogButtons buttons = DialogButtons::OkCancel);
 

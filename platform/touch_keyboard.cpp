@@ -102,7 +102,8 @@ void TouchKeyboard::press(const QString& caption) {
     } else {
         QString text = isLetter(caption) ? (shift_ ? caption.toUpper() : caption.toLower()) : caption;
         QChar ch = caption.at(0);
-        int key = (ch.unicode() < 128 && ch.isLetterOrNumber()) ? static_cast<int>(ch.toUpper().unicode()) : static_cast<int>(Qt::Key_unknown);
+        int key = (ch.unicode() < 128 && ch.isLetterOrNumber()) ? static_cast<int>(ch.toUpper().unicode())
+                                                                : static_cast<int>(Qt::Key_unknown);
         send(key, text);
     }
 }

@@ -110,7 +110,8 @@ std::optional<Key> readKeyFile(const std::string& path) {
     ::close(fd);
     std::string text(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
     OPENSSL_cleanse(buf, sizeof buf);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
     auto bytes = base64Decode(text);
     OPENSSL_cleanse(text.data(), text.size());
     if (!bytes || bytes->size() != kKeySize) throw Error("O arquivo de chave " + path + " está danificado.");
@@ -141,8 +142,8 @@ Key createKeyFile(const std::string& path) {
     ::unlink(tmp.c_str());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw Error(systemError("Não foi possível criar o arquivo de chave", path));
-    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-              ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 &&
+              ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
     ::close(fd);
     OPENSSL_cleanse(line.data(), line.size());
     if (!ok) {
@@ -217,8 +218,8 @@ std::string reveal(std::string_view stored) {
         throw Error("A senha protegida está danificada e não pode ser lida.");
     std::optional<Key> key = loadKey(false);
     if (!key)
-        throw Error("A senha protegida não pode ser lida: falta o arquivo de chave desta instalação (" + keyFile() +
-                    ").");
+        throw Error("A senha protegida não pode ser lida: falta o arquivo de chave desta instalação (" +
+                    keyFile() + ").");
     const std::size_t size = bytes->size() - kNonceSize - kTagSize;
     std::string clear(size, '\0');
     unsigned char* tag = bytes->data() + kNonceSize + size;
@@ -237,7 +238,8 @@ std::string reveal(std::string_view stored) {
     if (!ok) {
         OPENSSL_cleanse(clear.data(), clear.size());
         throw Error(
-            "A senha protegida não pode ser lida: foi alterada ou protegida com a chave de outra instalação.");
+            "A senha protegida não pode ser lida: foi alterada ou protegida com a chave de outra "
+            "instalação.");
     }
     return clear;
 }

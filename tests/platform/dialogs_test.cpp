@@ -103,9 +103,12 @@ TEST(DialogService, QuestionsAndMessagesAreRecordedWithTheirKindAndButtons) {
         DialogButtons buttons;
         QString title;
     } expected[] = {
-        {DialogKind::Confirmation, DialogButtons::OkCancel, ""}, {DialogKind::Confirmation, DialogButtons::OkCancel, ""},
-        {DialogKind::Confirmation, DialogButtons::YesNo, ""},    {DialogKind::Confirmation, DialogButtons::YesNo, ""},
-        {DialogKind::Warning, DialogButtons::OkCancel, "Atenção"}, {DialogKind::Warning, DialogButtons::Ok, ""},
+        {DialogKind::Confirmation, DialogButtons::OkCancel, ""},
+        {DialogKind::Confirmation, DialogButtons::OkCancel, ""},
+        {DialogKind::Confirmation, DialogButtons::YesNo, ""},
+        {DialogKind::Confirmation, DialogButtons::YesNo, ""},
+        {DialogKind::Warning, DialogButtons::OkCancel, "Atenção"},
+        {DialogKind::Warning, DialogButtons::Ok, ""},
         {DialogKind::Error, DialogButtons::Ok, "Erro"},
     };
     for (int i = 0; i < 7; ++i) {
@@ -221,7 +224,8 @@ TEST_F(RealDialogs, MessageBoxesHavePortugueseButtonsAndTellWhichWasPressed) {
             else
                 buttonCaptioned(w, c.press)->click();
         });
-        EXPECT_EQ(dialogs::ask(DialogKind::Confirmation, "Deseja CPF/CNPJ na nota?", {}, c.buttons), c.expected)
+        EXPECT_EQ(dialogs::ask(DialogKind::Confirmation, "Deseja CPF/CNPJ na nota?", {}, c.buttons),
+                  c.expected)
             << c.press.toStdString();
         EXPECT_EQ(title, "Zovar");
         EXPECT_EQ(text, "Deseja CPF/CNPJ na nota?");

@@ -59,8 +59,13 @@ std::string storedFrom(const std::vector<unsigned char>& bytes) {
 }
 
 TEST_F(SecretBox, RoundTripsAnyTextWithAFreshNonceEachTime) {
-    const std::string values[] = {"1", "senha", "S3nh@;Password=x;\"'", "ação ÇÃO € 中文", "linha 1\nlinha 2\r\n",
-                                  std::string(1000, 'x'), std::string("nul\0byte", 8)};
+    const std::string values[] = {"1",
+                                  "senha",
+                                  "S3nh@;Password=x;\"'",
+                                  "ação ÇÃO € 中文",
+                                  "linha 1\nlinha 2\r\n",
+                                  std::string(1000, 'x'),
+                                  std::string("nul\0byte", 8)};
     for (const std::string& v : values) {
         std::string a = secret::protect(v);
         std::string b = secret::protect(v);
@@ -98,8 +103,14 @@ TEST_F(SecretBox, AlteredOrMalformedValuesAreRefusedNeverReturned) {
     std::vector<unsigned char> cut(bytes.begin(), bytes.end() - 1);
     std::vector<unsigned char> longer = bytes;
     longer.push_back(0);
-    const std::string bad[] = {"zv1:",         "zv1:!!!!",       "zv1:abc",       stored + "A",
-                               stored + "\n", storedFrom(cut), storedFrom(longer), "zv1:AAAA",
+    const std::string bad[] = {"zv1:",
+                               "zv1:!!!!",
+                               "zv1:abc",
+                               stored + "A",
+                               stored + "\n",
+                               storedFrom(cut),
+                               storedFrom(longer),
+                               "zv1:AAAA",
                                stored.substr(0, stored.size() - 4)};
     for (const std::string& b : bad) EXPECT_THROW(secret::reveal(b), secret::Error) << b;
     EXPECT_EQ(secret::reveal(stored), "segredo-do-banco");

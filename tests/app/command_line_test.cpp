@@ -1,0 +1,129 @@
+#include "app/command_line.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/demo_station.h"
+#include "platform/secrets.h"
+
+namespace {
+
+TEST(CommandLine, ReadsTheOptions) {
+    struct Case {
+        QStringList args;
+        QString station;
+        bool demo, protect, help, error;
+    } cases[] = {
+        {{}, "", false, false, false, false},
+        {{"--station", "/srv/caixa1"}, "/srv/caixa1", false, false, false, false},
+        {{"--station=/srv/caixa 2", "--demo"}, "/srv/caixa 2", true, false, false, false},
+        {{"--demo", "--station", "x"}, "x", true, false, false, false},
+        {{"--protect-secret"}, "", false, true, false, false},
+        {{"-h"}, "", false, false, true, false},
+        {{"--station"}, "", false, false, false, true},
+        {{"--station="}, "", false, false, false, true},
+        {{"--estacao", "x"}, "", false, false, false, true},
+        {{"extra"}, "", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        zv::CommandLine l = zv::CommandLine::parse(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(l.error.isEmpty(), !c.error) << what;
+        if (c.error) continue;
+        EXPECT_EQ(l.station, c.station) << what;
+        EXPECT_EQ(l.demo, c.demo) << what;
+        EXPECT_EQ(l.protectSecret, c.protect) << what;
+        EXPECT_EQ(l.help, c.help) << what;
+    }
+}
+
+class ProtectSecret : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        keyFile_ = dir_.filePath("key/secret.key");
+        zv::secret::setKeyFile(keyFile_.toStdString());
+    }
+    void TearDown() override { zv::secret::setKeyFile(""); }
+    // Runs the real program with `input` on its standard input.
+    int runProgram(const QStringList& args, const QByteArray& input, QByteArray* out, QByteArray* err) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZOVAR_KEY_FILE", keyFile_);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ZV_BINARY_DIR "/app/zovar"), args);
+        EXPECT_TRUE(p.waitForStarted());
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(20000));
+        *out = p.readAllStandardOutput();
+        *err = p.readAllStandardError();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    QTemporaryDir dir_;
+    QString keyFile_;
+};
+
+TEST_F(ProtectSecret, ProgramPrintsTheProtectedFormOfTheLineRead) {
+    QByteArray out, err;
+    ASSERT_EQ(runProgram({"--protect-secret"}, "S3nh@ do banco;x=1\nsegunda linha\n", &out, &err), 0)
+        << err.toStdString();
+    const QString stored = QString::fromUtf8(out).trimmed();
+    EXPECT_TRUE(zv::isProtectedSecret(stored)) << stored.toStdString();
+    EXPECT_FALSE(out.contains("S3nh@"));
+    EXPECT_EQ(zv::revealSecret(stored), "S3nh@ do banco;x=1");
+    EXPECT_TRUE(err.contains(keyFile_.toUtf8())) << "tells which key was used";
+
+    // Windows line ends are not part of the secret.
+    ASSERT_EQ(runProgram({"--protect-secret"}, "abc\r\n", &out, &err), 0);
+    EXPECT_EQ(zv::revealSecret(QString::fromUtf8(out).trimmed()), "abc");
+}
+
+TEST_F(ProtectSecret, RefusesAnEmptySecretAndBadOptions) {
+    QByteArray out, err;
+    EXPECT_EQ(runProgram({"--protect-secret"}, "", &out, &err), 1);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(runProgram({"--protect-secret"}, "\n", &out, &err), 1);
+    EXPECT_EQ(runProgram({"--nao-existe"}, "", &out, &err), 2);
+    EXPECT_TRUE(err.contains("--nao-existe"));
+    EXPECT_EQ(runProgram({"--help"}, "", &out, &err), 0);
+    EXPECT_TRUE(out.contains("--protect-secret"));
+}
+
+TEST(DemoStation, WritesConnectionFilesOnlyIntoAFolderNotSetUpYet) {
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath("Zovar-demo");
+    QString error;
+    ASSERT_TRUE(zv::prepareDemoStation(dir, &error)) << error.toStdString();
+    auto read = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QString::fromUtf8(f.readAll());
+    };
+    EXPECT_TRUE(read(dir + "/Vorna.udl").contains("Engine=SQLite;File=Zovar.db"));
+    EXPECT_TRUE(read(dir + "/Local.udl").contains("Engine=SQLite;File=Local.db"));
+
+    // A folder already set up keeps its files, whatever the case of the name.
+    QFile::remove(dir + "/Vorna.udl");
+    {
+        QFile f(dir + "/VORNA.UDL");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Engine=PostgreSQL;Host=10.0.0.5\n");
+    }
+    QFile::remove(dir + "/Local.udl");
+    ASSERT_TRUE(zv::prepareDemoStation(dir, &error));
+    EXPECT_FALSE(QFile::exists(dir + "/Vorna.udl"));
+    EXPECT_FALSE(QFile::exists(dir + "/Local.udl"));
+    EXPECT_EQ(read(dir + "/VORNA.UDL"), "Engine=PostgreSQL;Host=10.0.0.5\n");
+
+    // A folder that cannot be made is reported.
+    EXPECT_FALSE(zv::prepareDemoStation("/proc/zovar-demo", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the real program under a virtual X display on a fresh demo station
+# folder, waits for the main window, takes a screenshot of the screen and
+# checks it: the window is there with its title, full size, no splash left,
+# and the picture is not blank.
+#   main_window.sh ZOVAR SCREENSHOT.png
+set -euo pipefail
+
+if [ "${1:-}" != "--inside" ]; then
+    zovar=$1
+    shot=$2
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -p "$(dirname "$shot")"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$zovar" "$shot" "$work"
+fi
+
+zovar=$2
+shot=$3
+work=$4
+station=$work/station
+export XDG_RUNTIME_DIR=$work/runtime
+export ZOVAR_KEY_FILE=$work/secret.key
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+"$zovar" --station "$station" --demo >"$work/out.log" 2>&1 &
+pid=$!
+stop() { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+trap stop EXIT
+
+fail() {
+    echo "FAIL: $*"
+    xwininfo -root -tree || true
+    cat "$work/out.log" || true
+    exit 1
+}
+
+# Wait for the main window (up to 30 s).
+win=""
+for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its main window appeared"
+    win=$(xwininfo -root -tree | awk '/"Zovar PDV"/ {print $1; exit}')
+    [ -n "$win" ] && xwininfo -id "$win" | grep -q "Map State: IsViewable" && break
+    win=""
+    sleep 0.1
+done
+[ -n "$win" ] || fail "no main window"
+sleep 0.5  # let it paint
+
+title=$(xprop -id "$win" WM_NAME | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')
+[ "$title" = "Zovar PDV" ] || fail "window title is '$title'"
+geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$geometry" = "1024x768" ] || fail "main window is $geometry, not 1024x768"
+if xwininfo -root -tree | grep -q "555x355"; then fail "the splash window is still there"; fi
+[ -f "$station/Vorna.udl" ] || fail "--demo did not prepare the station folder"
+
+import -window root "$shot"
+colours=$(identify -format '%k' "$shot")
+[ "$colours" -gt 16 ] || fail "the screenshot is blank ($colours colours)"
+
+# Ending the program: it must still be running until told to stop.
+kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+echo "main window up: $title $geometry, $colours colours, screenshot $shot"
