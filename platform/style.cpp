@@ -13,41 +13,32 @@ QString& current() {
     return s;
 }
 
-QPalette lightPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0xf3, 0xf4, 0xf6));
-    p.setColor(QPalette::WindowText, QColor(0x1f, 0x29, 0x37));
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::AlternateBase, QColor(0xe9, 0xed, 0xf2));
-    p.setColor(QPalette::Text, QColor(0x11, 0x18, 0x27));
-    p.setColor(QPalette::Button, QColor(0xe5, 0xe7, 0xeb));
-    p.setColor(QPalette::ButtonText, QColor(0x11, 0x18, 0x27));
-    p.setColor(QPalette::Highlight, QColor(0x25, 0x63, 0xeb));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xfb, 0xe6));
-    p.setColor(QPalette::ToolTipText, QColor(0x11, 0x18, 0x27));
-    p.setColor(QPalette::PlaceholderText, QColor(0x6b, 0x72, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9c, 0xa3, 0xaf));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9c, 0xa3, 0xaf));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9c, 0xa3, 0xaf));
-    return p;
-}
+// The colours a style sets; the rest of the palette follows from them.
+struct Colours {
+    QColor window, windowText, base, alternateBase, text, button, highlight, placeholder, disabled;
+};
 
-QPalette darkPalette() {
+const Colours kLight{QColor(0xf3f4f6), QColor(0x1f2937), Qt::white,        QColor(0xe9edf2), QColor(0x111827),
+                     QColor(0xe5e7eb), QColor(0x2563eb), QColor(0x6b7280), QColor(0x9ca3af)};
+const Colours kDark{QColor(0x1f232a), QColor(0xe5e7eb), QColor(0x111418), QColor(0x2a2f38), QColor(0xf3f4f6),
+                    QColor(0x2f3540), QColor(0x3b82f6), QColor(0x9ca3af), QColor(0x6b7280)};
+
+QPalette paletteOf(const Colours& c) {
     QPalette p;
-    p.setColor(QPalette::Window, QColor(0x1f, 0x23, 0x2a));
-    p.setColor(QPalette::WindowText, QColor(0xe5, 0xe7, 0xeb));
-    p.setColor(QPalette::Base, QColor(0x11, 0x14, 0x18));
-    p.setColor(QPalette::AlternateBase, QColor(0x2a, 0x2f, 0x38));
-    p.setColor(QPalette::Text, QColor(0xf3, 0xf4, 0xf6));
-    p.setColor(QPalette::Button, QColor(0x2f, 0x35, 0x40));
-    p.setColor(QPalette::ButtonText, QColor(0xf3, 0xf4, 0xf6));
-    p.setColor(QPalette::Highlight, QColor(0x3b, 0x82, 0xf6));
+    p.setColor(QPalette::Window, c.window);
+    p.setColor(QPalette::WindowText, c.windowText);
+    p.setColor(QPalette::Base, c.base);
+    p.setColor(QPalette::AlternateBase, c.alternateBase);
+    p.setColor(QPalette::Text, c.text);
+    p.setColor(QPalette::Button, c.button);
+    p.setColor(QPalette::ButtonText, c.text);
+    p.setColor(QPalette::Highlight, c.highlight);
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0x9c, 0xa3, 0xaf));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6b, 0x72, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6b, 0x72, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6b, 0x72, 0x80));
+    p.setColor(QPalette::ToolTipBase, c.base);
+    p.setColor(QPalette::ToolTipText, c.text);
+    p.setColor(QPalette::PlaceholderText, c.placeholder);
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        p.setColor(QPalette::Disabled, role, c.disabled);
     return p;
 }
 
@@ -61,7 +52,7 @@ bool applyStyle(const QString& name) {
         if (s.compare(name.trimmed(), Qt::CaseInsensitive) == 0) found = s;
     if (found.isEmpty()) return false;
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
-    QApplication::setPalette(found == QLatin1String("Dark") ? darkPalette() : lightPalette());
+    QApplication::setPalette(paletteOf(found == QLatin1String("Dark") ? kDark : kLight));
     current() = found;
     return true;
 }
