@@ -10,10 +10,21 @@
 #include "app/demo_station.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
+#include "nfe/model/event_types.h"
+#include "nfe/model/nfe_code_tables.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 
 namespace {
+
+// Registries filled once for the whole run and emptied when it ends.
+struct Registries {
+    Registries() {
+        // Event codes of fiscal documents are read per document kind.
+        InitNFeEventRegistry();
+    }
+    ~Registries() { ClearTpEventoRegistry(); }
+};
 
 QStringList argumentsOf(int argc, char** argv) {
     QStringList out;
@@ -38,6 +49,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);  // takes the window system's own options out of argv
     QApplication::setApplicationName(QStringLiteral("Zovar"));
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's closing ends the program
+
+    const Registries registries;
 
     const zv::CommandLine line = zv::CommandLine::parse(argumentsOf(argc, argv));
     if (!line.error.isEmpty()) {
