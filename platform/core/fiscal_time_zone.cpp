@@ -1,0 +1,98 @@
+#include "platform/core/fiscal_time_zone.h"
+
+#include <mutex>
+
+#include "platform/core/br_states.h"
+#include "platform/core/exceptions.h"
+
+namespace zv {
+namespace {
+
+std::mutex& confMutex() {
+    static std::mutex m;
+    return m;
+}
+
+TTimeZoneConf& confValue() {
+    static TTimeZoneConf c;
+    return c;
+}
+
+// Strictly "±hh:mm".
+std::optional<int> manualOffset(std::string_view text) {
+    if (text.size() != 6 || text[3] != ':') return std::nullopt;
+    return TextToUtcOffset(text);
+}
+
+int stateOffset(std::string_view uf) {
+    const TBrState* s = FindBrState(uf);
+    if (!s) s = FindBrState("DF");
+    return s->utcOffsetMinutes;
+}
+
+std::string ufOfCode(int cUF) {
+    const std::string uf = IbgeCodeToUF(cUF);
+    return uf.empty() ? std::string("DF") : uf;
+}
+
+}  // namespace
+
+void ValidarTimeZoneConf(const TTimeZoneConf& conf) {
+    if (conf.ModoDeteccao == tzManual && !manualOffset(conf.TimeZoneStr))
+        throw EZvConvertError("Fuso horário inválido: " + conf.TimeZoneStr + ". Use o formato ±hh:mm");
+}
+
+TTimeZoneConf FiscalTimeZone() {
+    std::lock_guard lock(confMutex());
+    return confValue();
+}
+
+void SetFiscalTimeZone(const TTimeZoneConf& conf) {
+    ValidarTimeZoneConf(conf);
+    std::lock_guard lock(confMutex());
+    confValue() = conf;
+}
+
+int FiscalUtcOffset(const TTimeZoneConf& conf, std::string_view uf, TDateTime localTime) {
+    switch (conf.ModoDeteccao) {
+        case tzPCN:
+            return stateOffset(uf);
+        case tzManual:
+            if (auto m = manualOffset(conf.TimeZoneStr)) return *m;
+            ValidarTimeZoneConf(conf);  // raises
+            return 0;
+        case tzSistema:
+        default:
+            return SystemUtcOffsetAtLocal(localTime);
+    }
+}
+
+int FiscalUtcOffset(std::string_view uf, TDateTime localTime) {
+    return FiscalUtcOffset(FiscalTimeZone(), uf, localTime);
+}
+
+int FiscalUtcOffset(int cUF, TDateTime localTime) { return FiscalUtcOffset(ufOfCode(cUF), localTime); }
+
+std::string FiscalUtcOffsetText(std::string_view uf, TDateTime localTime) {
+    return UtcOffsetToText(FiscalUtcOffset(uf, localTime));
+}
+
+std::string FiscalUtcOffsetText(int cUF, TDateTime localTime) {
+    return UtcOffsetToText(FiscalUtcOffset(cUF, localTime));
+}
+
+std::string DateTimeWithFiscalOffset(TDateTime dt, std::string_view uf) {
+    return DateTimeToISO8601Offset(dt, FiscalUtcOffset(uf, dt));
+}
+
+std::string DateTimeWithFiscalOffset(TDateTime dt, int cUF) {
+    return DateTimeToISO8601Offset(dt, FiscalUtcOffset(cUF, dt));
+}
+
+TDateTime CurrentTimeInUF(const TTimeZoneConf& conf, std::string_view uf) {
+    if (conf.ModoDeteccao == tzSistema) return Now();
+    const TDateTime utc = NowUTC();
+    return IncMinute(utc, FiscalUtcOffset(conf, uf, utc));
+}
+
+}  // namespace zv
