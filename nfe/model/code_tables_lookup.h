@@ -16,6 +16,7 @@
 // 255 of the enumerations that have it) simply stand on no row.
 #pragma once
 
+#include "platform/core/exceptions.h"
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -49,9 +50,9 @@ requires kHasNoValueMarker<E>
 constexpr E NoValue() { return static_cast<E>(kNoValueByte); }
 
 // Raised by the few conversions that have no fallback value.
-class EZvCodeTableError : public std::runtime_error {
+class EZvCodeTableError : public zv::EZvException {
 public:
-    using std::runtime_error::runtime_error;
+    using zv::EZvException::EZvException;
 };
 
 // Code texts are compared letter by letter without regard to case. Every code
