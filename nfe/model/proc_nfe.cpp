@@ -95,10 +95,11 @@ bool TProcNFe::GerarXML() {
                 for (int i = 1;; ++i) {
                     const std::string grupo = leitor.rExtrai(1, "protNFe", "", i);
                     if (grupo.empty()) break;
-                    // Only the protocol of this key is taken.
-                    if (leitor.rCampo(tcStr, "chNFe").AsString() != chNFe) continue;
-                    nProt = leitor.rCampo(tcStr, "nProt").AsString();
-                    if (!str::Trim(nProt).empty()) {
+                    // Only the protocol of this key is taken, whatever nProt
+                    // held before.
+                    const bool daChave = leitor.rCampo(tcStr, "chNFe").AsString() == chNFe;
+                    if (daChave) nProt = leitor.rCampo(tcStr, "nProt").AsString();
+                    if (daChave && !str::Trim(nProt).empty()) {
                         protocolo = grupo;
                         g.ListaDeAlertas.clear();
                         break;
