@@ -137,7 +137,8 @@ bool TDecimalTexto::IsWhole() const { return scale_ == 0; }
 std::string TDecimalTexto::Format(int decimals, char sep) const {
     if (decimals < 0) decimals = 0;
     std::string m = digits_;
-    if (static_cast<int>(m.size()) < scale_ + 1) m.insert(0, static_cast<std::size_t>(scale_ + 1) - m.size(), '0');
+    if (static_cast<int>(m.size()) < scale_ + 1)
+        m.insert(0, static_cast<std::size_t>(scale_ + 1) - m.size(), '0');
     if (scale_ > decimals) {
         const auto drop = static_cast<std::size_t>(scale_ - decimals);
         const char first = m[m.size() - drop];
@@ -146,7 +147,8 @@ std::string TDecimalTexto::Format(int decimals, char sep) const {
     } else {
         m.append(static_cast<std::size_t>(decimals - scale_), '0');
     }
-    if (static_cast<int>(m.size()) < decimals + 1) m.insert(0, static_cast<std::size_t>(decimals + 1) - m.size(), '0');
+    if (static_cast<int>(m.size()) < decimals + 1)
+        m.insert(0, static_cast<std::size_t>(decimals + 1) - m.size(), '0');
     std::string whole = m.substr(0, m.size() - static_cast<std::size_t>(decimals));
     const std::string fraction = m.substr(m.size() - static_cast<std::size_t>(decimals));
     const auto nz = whole.find_first_not_of('0');

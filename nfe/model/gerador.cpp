@@ -50,16 +50,26 @@ std::string pad2(int n) { return str::ZeroPad(n, 2); }
 
 int casasDecimais(TpcnTipoCampo tipo) {
     switch (tipo) {
-        case tcDe1: return 1;
-        case tcDe2: return 2;
-        case tcDe3: return 3;
-        case tcDe4: return 4;
-        case tcDe5: return 5;
-        case tcDe6: return 6;
-        case tcDe7: return 7;
-        case tcDe8: return 8;
-        case tcDe10: return 10;
-        default: return -1;
+        case tcDe1:
+            return 1;
+        case tcDe2:
+            return 2;
+        case tcDe3:
+            return 3;
+        case tcDe4:
+            return 4;
+        case tcDe5:
+            return 5;
+        case tcDe6:
+            return 6;
+        case tcDe7:
+            return 7;
+        case tcDe8:
+            return 8;
+        case tcDe10:
+            return 10;
+        default:
+            return -1;
     }
 }
 
@@ -72,20 +82,26 @@ bool ehData(TpcnTipoCampo tipo) {
         case tcDatHorCFe:
         case tcHor:
         case tcHorCFe:
-        case tcDatBol: return true;
-        default: return false;
+        case tcDatBol:
+            return true;
+        default:
+            return false;
     }
 }
 
 std::optional<std::int64_t> lerInteiro(const TGeradorValor& valor) {
     struct Visitor {
-        std::optional<std::int64_t> operator()(const std::string& s) const { return str::TryStrToInt64(Trim(s)); }
+        std::optional<std::int64_t> operator()(const std::string& s) const {
+            return str::TryStrToInt64(Trim(s));
+        }
         std::optional<std::int64_t> operator()(std::int64_t n) const { return n; }
         std::optional<std::int64_t> operator()(double d) const {
             const auto dec = TDecimalTexto::FromDouble(d);
             return dec ? dec->ToInt64() : std::nullopt;
         }
-        std::optional<std::int64_t> operator()(Currency c) const { return TDecimalTexto::FromCurrency(c).ToInt64(); }
+        std::optional<std::int64_t> operator()(Currency c) const {
+            return TDecimalTexto::FromCurrency(c).ToInt64();
+        }
         std::optional<std::int64_t> operator()(bool b) const { return b ? 1 : 0; }
     };
     return std::visit(Visitor{}, valor.value());
@@ -93,7 +109,9 @@ std::optional<std::int64_t> lerInteiro(const TGeradorValor& valor) {
 
 std::optional<TDecimalTexto> lerDecimal(const TGeradorValor& valor) {
     struct Visitor {
-        std::optional<TDecimalTexto> operator()(const std::string& s) const { return TDecimalTexto::Parse(s); }
+        std::optional<TDecimalTexto> operator()(const std::string& s) const {
+            return TDecimalTexto::Parse(s);
+        }
         std::optional<TDecimalTexto> operator()(std::int64_t n) const { return TDecimalTexto::FromInt(n); }
         std::optional<TDecimalTexto> operator()(double d) const { return TDecimalTexto::FromDouble(d); }
         std::optional<TDecimalTexto> operator()(Currency c) const { return TDecimalTexto::FromCurrency(c); }
@@ -175,15 +193,23 @@ std::string formatarDataHora(TpcnTipoCampo tipo, TDateTime dt) {
     const std::string hora = pad2(p.hour) + ":" + pad2(p.minute) + ":" + pad2(p.second);
     const std::string horaCFe = pad2(p.hour) + pad2(p.minute) + pad2(p.second);
     switch (tipo) {
-        case tcDat: return semData ? "" : ano + "-" + pad2(p.month) + "-" + pad2(p.day);
-        case tcDatCFe: return semData ? "" : ano + pad2(p.month) + pad2(p.day);
+        case tcDat:
+            return semData ? "" : ano + "-" + pad2(p.month) + "-" + pad2(p.day);
+        case tcDatCFe:
+            return semData ? "" : ano + pad2(p.month) + pad2(p.day);
         case tcDatVcto:
-        case tcDatBol: return semData ? "" : pad2(p.day) + "/" + pad2(p.month) + "/" + ano;
-        case tcDatHor: return semData ? "" : ano + "-" + pad2(p.month) + "-" + pad2(p.day) + "T" + hora;
-        case tcDatHorCFe: return semData ? "" : ano + pad2(p.month) + pad2(p.day) + horaCFe;
-        case tcHor: return semHora ? "" : hora;
-        case tcHorCFe: return semHora ? "" : horaCFe;
-        default: return {};
+        case tcDatBol:
+            return semData ? "" : pad2(p.day) + "/" + pad2(p.month) + "/" + ano;
+        case tcDatHor:
+            return semData ? "" : ano + "-" + pad2(p.month) + "-" + pad2(p.day) + "T" + hora;
+        case tcDatHorCFe:
+            return semData ? "" : ano + pad2(p.month) + pad2(p.day) + horaCFe;
+        case tcHor:
+            return semHora ? "" : hora;
+        case tcHorCFe:
+            return semHora ? "" : horaCFe;
+        default:
+            return {};
     }
 }
 
@@ -235,12 +261,23 @@ std::string EscaparTextoXML(std::string_view texto) {
     out.reserve(texto.size());
     for (char c : texto) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -303,13 +340,14 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     if (nome.find("=\"") != std::string::npos || nome.find("= \"") != std::string::npos) {
         const auto aspas1 = nome.find('"');
         const auto aspas2 = nome.find('"', aspas1 + 1);
-        const std::string valor =
-            aspas2 == std::string::npos ? nome.substr(aspas1 + 1) : nome.substr(aspas1 + 1, aspas2 - aspas1 - 1);
+        const std::string valor = aspas2 == std::string::npos ? nome.substr(aspas1 + 1)
+                                                              : nome.substr(aspas1 + 1, aspas2 - aspas1 - 1);
         const auto branco = nome.find(' ');
         std::string atributo;
         if (branco != std::string::npos) {
             const auto igual = nome.find('=', branco + 1);
-            atributo = Trim(nome.substr(branco + 1, igual == std::string::npos ? std::string::npos : igual - branco - 1));
+            atributo = Trim(
+                nome.substr(branco + 1, igual == std::string::npos ? std::string::npos : igual - branco - 1));
         }
         gtCampo(atributo, valor);
     }
@@ -339,8 +377,8 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
 }
 
 void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max,
-                      int ocorrencias, const TGeradorValor& valor, std::string_view Descricao, bool ParseTextoXML,
-                      std::string_view Atributo) {
+                      int ocorrencias, const TGeradorValor& valor, std::string_view Descricao,
+                      bool ParseTextoXML, std::string_view Atributo) {
     if (ocorrencias < 0) return;
     const std::string id = Trim(ID);
     const std::string atributo = Trim(Atributo);
@@ -361,8 +399,9 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
             conteudo = "0.00";
             vazio = ocorrencias == 0;
         } else {
-            conteudo = (Opcoes.SuprimirDecimais && numero->IsWhole()) ? numero->Format(0)
-                                                                       : numero->Format(decimais, Opcoes.DecimalChar);
+            conteudo = (Opcoes.SuprimirDecimais && numero->IsWhole())
+                           ? numero->Format(0)
+                           : numero->Format(decimais, Opcoes.DecimalChar);
             vazio = numero->IsZero() && ocorrencias == 0;
         }
         conteudo = preencherZeros(std::move(conteudo), tamMin);
@@ -389,7 +428,8 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
             case tcInt64: {
                 auto n = lerInteiro(valor);
                 if (n && Tipo == tcInt &&
-                    (*n < std::numeric_limits<std::int32_t>::min() || *n > std::numeric_limits<std::int32_t>::max()))
+                    (*n < std::numeric_limits<std::int32_t>::min() ||
+                     *n > std::numeric_limits<std::int32_t>::max()))
                     n.reset();
                 const std::int64_t numero = n.value_or(0);
                 vazio = numero == 0 && ocorrencias == 0;
@@ -429,8 +469,8 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
     }
 }
 
-void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::string_view CNPJCPF, bool obrigatorio,
-                             bool PreencheZeros) {
+void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::string_view CNPJCPF,
+                             bool obrigatorio, bool PreencheZeros) {
     std::string digitos = str::OnlyNumber(Trim(CNPJCPF));
     std::size_t n = digitos.size();
     const int ocorrencias = obrigatorio ? 1 : 0;

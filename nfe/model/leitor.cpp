@@ -79,9 +79,7 @@ int parte(std::string_view conteudo, int inicio, int tamanho) {
     return str::StrToInt(Copy(conteudo, inicio, tamanho));
 }
 
-TDateTime lerData(std::string_view c) {
-    return EncodeDate(parte(c, 1, 4), parte(c, 6, 2), parte(c, 9, 2));
-}
+TDateTime lerData(std::string_view c) { return EncodeDate(parte(c, 1, 4), parte(c, 6, 2), parte(c, 9, 2)); }
 
 TDateTime lerHora(std::string_view c) { return EncodeTime(parte(c, 1, 2), parte(c, 4, 2), parte(c, 7, 2)); }
 
@@ -158,21 +156,27 @@ TLeitorValor TLeitorValor::Decimal(std::string plain) {
 
 std::string TLeitorValor::AsString() const {
     switch (tipo_) {
-        case Tipo::Inteiro: return std::to_string(inteiro_);
-        case Tipo::DataHora: return dataHora_ == 0 ? std::string() : DateTimeToISO8601(dataHora_);
-        default: return texto_;
+        case Tipo::Inteiro:
+            return std::to_string(inteiro_);
+        case Tipo::DataHora:
+            return dataHora_ == 0 ? std::string() : DateTimeToISO8601(dataHora_);
+        default:
+            return texto_;
     }
 }
 
 std::int64_t TLeitorValor::AsInt64() const {
     switch (tipo_) {
-        case Tipo::Inteiro: return inteiro_;
-        case Tipo::DataHora: return static_cast<std::int64_t>(DateOf(dataHora_));
+        case Tipo::Inteiro:
+            return inteiro_;
+        case Tipo::DataHora:
+            return static_cast<std::int64_t>(DateOf(dataHora_));
         case Tipo::Decimal: {
             const auto d = TDecimalTexto::Parse(texto_);
             return d ? d->ToInt64().value_or(0) : 0;
         }
-        default: return str::StrToInt64Def(Trim(texto_), 0);
+        default:
+            return str::StrToInt64Def(Trim(texto_), 0);
     }
 }
 
@@ -184,8 +188,10 @@ int TLeitorValor::AsInteger() const {
 
 double TLeitorValor::AsFloat() const {
     switch (tipo_) {
-        case Tipo::Inteiro: return static_cast<double>(inteiro_);
-        case Tipo::DataHora: return dataHora_;
+        case Tipo::Inteiro:
+            return static_cast<double>(inteiro_);
+        case Tipo::DataHora:
+            return dataHora_;
         default: {
             const auto d = TDecimalTexto::Parse(texto_);
             return d ? d->ToDouble() : 0.0;
@@ -195,8 +201,10 @@ double TLeitorValor::AsFloat() const {
 
 Currency TLeitorValor::AsCurrency() const {
     switch (tipo_) {
-        case Tipo::Inteiro: return TDecimalTexto::FromInt(inteiro_).ToCurrency().value_or(Currency());
-        case Tipo::DataHora: return Currency::fromDouble(dataHora_);
+        case Tipo::Inteiro:
+            return TDecimalTexto::FromInt(inteiro_).ToCurrency().value_or(Currency());
+        case Tipo::DataHora:
+            return Currency::fromDouble(dataHora_);
         default: {
             const auto d = TDecimalTexto::Parse(texto_);
             return d ? d->ToCurrency().value_or(Currency()) : Currency();
@@ -206,9 +214,12 @@ Currency TLeitorValor::AsCurrency() const {
 
 TDateTime TLeitorValor::AsDateTime() const {
     switch (tipo_) {
-        case Tipo::DataHora: return dataHora_;
-        case Tipo::Inteiro: return static_cast<TDateTime>(inteiro_);
-        case Tipo::Decimal: return AsFloat();
+        case Tipo::DataHora:
+            return dataHora_;
+        case Tipo::Inteiro:
+            return static_cast<TDateTime>(inteiro_);
+        case Tipo::Decimal:
+            return AsFloat();
         default: {
             if (Trim(texto_).empty()) return 0;
             return ISO8601ToDateTime(texto_);
@@ -252,7 +263,8 @@ std::string DecodificarTextoXML(std::string_view texto) {
         if (resto.substr(0, 3) == "&#x") {
             // The reference runs to ";" or to the end of the text.
             const auto fim = resto.find(';');
-            const std::string_view digs = resto.substr(3, fim == std::string_view::npos ? std::string_view::npos : fim - 3);
+            const std::string_view digs =
+                resto.substr(3, fim == std::string_view::npos ? std::string_view::npos : fim - 3);
             bool hex = !digs.empty();
             for (char d : digs) hex = hex && ehHex(d);
             if (!hex) {
@@ -364,14 +376,22 @@ TLeitorValor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG) {
     }
 
     switch (Tipo) {
-        case tcStr: return TLeitorValor::Texto(DecodificarTextoXML(conteudo));
-        case tcEsp: return TLeitorValor::Texto(conteudo);
-        case tcInt: return TLeitorValor::Inteiro(digitos(conteudo, std::numeric_limits<std::int32_t>::max()).value_or(0));
+        case tcStr:
+            return TLeitorValor::Texto(DecodificarTextoXML(conteudo));
+        case tcEsp:
+            return TLeitorValor::Texto(conteudo);
+        case tcInt:
+            return TLeitorValor::Inteiro(
+                digitos(conteudo, std::numeric_limits<std::int32_t>::max()).value_or(0));
         case tcInt64:
-            return TLeitorValor::Inteiro(digitos(conteudo, std::numeric_limits<std::int64_t>::max()).value_or(0));
-        case tcDat: return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerData(conteudo));
-        case tcDatHor: return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerDataHora(conteudo));
-        case tcHor: return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerHora(conteudo));
+            return TLeitorValor::Inteiro(
+                digitos(conteudo, std::numeric_limits<std::int64_t>::max()).value_or(0));
+        case tcDat:
+            return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerData(conteudo));
+        case tcDatHor:
+            return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerDataHora(conteudo));
+        case tcHor:
+            return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerHora(conteudo));
         case tcDe2:
         case tcDe3:
         case tcDe4:
@@ -383,7 +403,8 @@ TLeitorValor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG) {
             const auto d = TDecimalTexto::Parse(conteudo);
             return TLeitorValor::Decimal(d ? d->ToPlainString() : "0");
         }
-        default: throw EZvException("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+        default:
+            throw EZvException("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
     }
 }
 

@@ -114,11 +114,12 @@ bool TProcNFe::GerarXML() {
                 const std::string T = lerArquivo(PathRetConsSitNFe);
                 const std::string S = str::Trim(conteudoTag(T, "cStat"));
                 const bool cancelada = S == "101" || S == "151" || S == "155";
-                const std::string P =
-                    cancelada ? str::Between(T, "<infCanc", "</infCanc>") : str::Between(T, "<infProt", "</infProt>");
-                protocolo = "<protNFe versao=\"" + Versao + "\">" + "<infProt Id=\"ID" + conteudoTag(P, "nProt") +
-                            "\">";
-                for (const char* tag : {"tpAmb", "verAplic", "chNFe"}) protocolo += elemento(tag, conteudoTag(T, tag));
+                const std::string P = cancelada ? str::Between(T, "<infCanc", "</infCanc>")
+                                                : str::Between(T, "<infProt", "</infProt>");
+                protocolo = "<protNFe versao=\"" + Versao + "\">" + "<infProt Id=\"ID" +
+                            conteudoTag(P, "nProt") + "\">";
+                for (const char* tag : {"tpAmb", "verAplic", "chNFe"})
+                    protocolo += elemento(tag, conteudoTag(T, tag));
                 for (const char* tag : {"dhRecbto", "nProt"}) protocolo += elemento(tag, conteudoTag(P, tag));
                 for (const char* tag : {"digVal", "cStat", "xMotivo", "cMsg", "xMsg"})
                     protocolo += elemento(tag, conteudoTag(T, tag));
@@ -165,8 +166,8 @@ std::string TProcNFe::protocoloDasPropriedades() const {
            elemento("tpAmb", TipoAmbienteToCodigo(tpAmb)) + elemento("verAplic", e(verAplic)) +
            elemento("chNFe", e(chNFe)) + elemento("dhRecbto", dh) + elemento("nProt", e(nProt)) +
            elemento("digVal", e(digVal)) + elemento("cStat", std::to_string(cStat)) +
-           elemento("xMotivo", e(xMotivo)) + elemento("cMsg", std::to_string(cMsg)) + elemento("xMsg", e(xMsg)) +
-           "</infProt></protNFe>";
+           elemento("xMotivo", e(xMotivo)) + elemento("cMsg", std::to_string(cMsg)) +
+           elemento("xMsg", e(xMsg)) + "</infProt></protNFe>";
 }
 
 }  // namespace zv

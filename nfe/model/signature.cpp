@@ -44,7 +44,8 @@ bool TSignature::GerarXML() {
     // Groups with attributes and empty elements stay out of the alert path,
     // so the path is the same at every call.
     g.FIgnorarTagNivel =
-        "|Signature xmlns|CanonicalizationMethod|SignatureMethod|Reference URI|Transform Algorithm|DigestMethod|";
+        "|Signature xmlns|CanonicalizationMethod|SignatureMethod|Reference URI|Transform "
+        "Algorithm|DigestMethod|";
 
     const std::string dsig = kNsXmlDSig;
     g.wGrupo("Signature xmlns=\"" + dsig + "\"", "XS01");

@@ -14,7 +14,8 @@ using namespace zv;
 namespace {
 
 // An alert line of the default template, inside the group "emit".
-std::string A(const std::string& id, const std::string& tag, const std::string& desc, const std::string& msg) {
+std::string A(const std::string& id, const std::string& tag, const std::string& desc,
+              const std::string& msg) {
     return "TAG:<emit> ID:" + id + "/" + tag + "(" + desc + ") - " + msg + ".";
 }
 
@@ -37,6 +38,7 @@ struct CasoCampo {
     const char* atributo = "";
 };
 
+// clang-format off
 const std::vector<CasoCampo>& casos() {
     static const std::vector<CasoCampo> v = {
         // Occurrence and emptiness.
@@ -153,6 +155,7 @@ const std::vector<CasoCampo>& casos() {
     };
     return v;
 }
+// clang-format on
 
 class GeradorCampo : public ::testing::TestWithParam<CasoCampo> {};
 
@@ -170,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Regras, GeradorCampo, ::testing::ValuesIn(casos()),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(GeradorCampo, DataQueNaoSeLeFalhaSemEscrever) {
-    for (const TGeradorValor& v : {TGeradorValor("abc"), TGeradorValor("31/02/2024"), TGeradorValor(true),
-                                   TGeradorValor(1e12)}) {
+    for (const TGeradorValor& v :
+         {TGeradorValor("abc"), TGeradorValor("31/02/2024"), TGeradorValor(true), TGeradorValor(1e12)}) {
         TGerador g;
         EXPECT_THROW(g.wCampo(tcDat, "X1", "d", 10, 10, 1, v), EZvConvertError) << v.ToText();
         EXPECT_EQ(g.ArquivoFormatoXML, "");

@@ -24,7 +24,8 @@ TEST(GeradorGrupo, CaminhoDosGruposNosAlertas) {
     g.wGrupo("/emit");
     EXPECT_EQ(g.FTagNivel, "");
     EXPECT_EQ(g.ArquivoFormatoXML, "<emit><enderEmit><xLgr/></enderEmit></emit>");
-    EXPECT_EQ(g.ListaDeAlertas, Alertas{"TAG:<emit><enderEmit> ID:C06/xLgr(Logradouro) - Nenhum valor informado."});
+    EXPECT_EQ(g.ListaDeAlertas,
+              Alertas{"TAG:<emit><enderEmit> ID:C06/xLgr(Logradouro) - Nenhum valor informado."});
 }
 
 TEST(GeradorGrupo, FimDeDetCortaOCaminhoEVoltaONivel) {
@@ -149,24 +150,39 @@ const std::string kTamanhoInvalido = "TAG: ID:C02a-C02/CNPJ-CPF(CNPJ/CPF) - Cont
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, GeradorCNPJCPF,
-    ::testing::Values(CasoDoc{"cpf_pontuado", " 123.456.789-09 ", true, true, "<CPF>12345678909</CPF>", {}},
-                      CasoDoc{"cpf_digito_errado", "123.456.789-00", true, true, "<CPF>12345678900</CPF>",
-                              {kCPFInvalido}},
-                      CasoDoc{"cpf_curto_preenchido", "1234", true, true, "<CPF>00000001234</CPF>", {kCPFInvalido}},
-                      CasoDoc{"cpf_curto_sem_preencher", "1234", true, false, "<CPF>1234</CPF>",
-                              {kCPFInvalido, kTamanhoInvalido}},
-                      CasoDoc{"vazio_obrigatorio", "", true, true, "<CNPJ>00000000000000</CNPJ>", {}},
-                      CasoDoc{"vazio_obrigatorio_sem_preencher", "", true, false, "<CNPJ/>", {}},
-                      CasoDoc{"vazio_opcional", "", false, true, "", {}},
-                      CasoDoc{"cnpj_valido", "11.222.333/0001-81", false, true, "<CNPJ>11222333000181</CNPJ>", {}},
-                      CasoDoc{"cnpj_digito_errado", "11222333000100", true, true, "<CNPJ>11222333000100</CNPJ>",
-                              {kCNPJInvalido}},
-                      CasoDoc{"doze_digitos_sem_preencher", "123456789012", true, false,
-                              "<CNPJ>123456789012</CNPJ>", {kCNPJInvalido, kTamanhoInvalido}},
-                      CasoDoc{"doze_digitos_preenchidos", "123456789012", true, true, "<CNPJ>00123456789012</CNPJ>",
-                              {kCNPJInvalido}},
-                      CasoDoc{"quinze_digitos_cortados", "112223330001819", true, true,
-                              "<CNPJ>11222333000181</CNPJ>", {}}),
+    ::testing::Values(
+        CasoDoc{"cpf_pontuado", " 123.456.789-09 ", true, true, "<CPF>12345678909</CPF>", {}},
+        CasoDoc{"cpf_digito_errado", "123.456.789-00", true, true, "<CPF>12345678900</CPF>", {kCPFInvalido}},
+        CasoDoc{"cpf_curto_preenchido", "1234", true, true, "<CPF>00000001234</CPF>", {kCPFInvalido}},
+        CasoDoc{"cpf_curto_sem_preencher",
+                "1234",
+                true,
+                false,
+                "<CPF>1234</CPF>",
+                {kCPFInvalido, kTamanhoInvalido}},
+        CasoDoc{"vazio_obrigatorio", "", true, true, "<CNPJ>00000000000000</CNPJ>", {}},
+        CasoDoc{"vazio_obrigatorio_sem_preencher", "", true, false, "<CNPJ/>", {}},
+        CasoDoc{"vazio_opcional", "", false, true, "", {}},
+        CasoDoc{"cnpj_valido", "11.222.333/0001-81", false, true, "<CNPJ>11222333000181</CNPJ>", {}},
+        CasoDoc{"cnpj_digito_errado",
+                "11222333000100",
+                true,
+                true,
+                "<CNPJ>11222333000100</CNPJ>",
+                {kCNPJInvalido}},
+        CasoDoc{"doze_digitos_sem_preencher",
+                "123456789012",
+                true,
+                false,
+                "<CNPJ>123456789012</CNPJ>",
+                {kCNPJInvalido, kTamanhoInvalido}},
+        CasoDoc{"doze_digitos_preenchidos",
+                "123456789012",
+                true,
+                true,
+                "<CNPJ>00123456789012</CNPJ>",
+                {kCNPJInvalido}},
+        CasoDoc{"quinze_digitos_cortados", "112223330001819", true, true, "<CNPJ>11222333000181</CNPJ>", {}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(GeradorCNPJ, ParteBrasileiraOuEstrangeira) {

@@ -42,17 +42,25 @@ INSTANTIATE_TEST_SUITE_P(
         CasoTexto{"fora_do_windows_1252", "中文 abc 😀", "?? abc ?"},
         CasoTexto{"byte_invalido_lido_como_1252", "P\xE3o", "Pao"},
         CasoTexto{"backspace_vira_branco", "Queijo\bMinas", "Queijo Minas"},
-        CasoTexto{"controles_viram_branco", "a\tb\x01" "c\x1f" "d\x7f" "e", "a b c d e"},
+        CasoTexto{"controles_viram_branco",
+                  "a\tb\x01"
+                  "c\x1f"
+                  "d\x7f"
+                  "e",
+                  "a b c d e"},
         CasoTexto{"quebra_some", "linha1\r\nlinha2\rlinha3\nlinha4", "linha1linha2linha3linha4"},
-        CasoTexto{"quebra_ponto_e_virgula", "linha1\r\nlinha2\rlinha3\nlinha4", "linha1;linha2;linha3;linha4", true,
-                  true, ";"},
+        CasoTexto{"quebra_ponto_e_virgula", "linha1\r\nlinha2\rlinha3\nlinha4", "linha1;linha2;linha3;linha4",
+                  true, true, ";"},
         CasoTexto{"quebra_lf_mantida", "a\r\nb", "a\nb", true, true, "\n"},
         CasoTexto{"quebra_nas_pontas_vira_marca", "\r\n a \r\n", "; a ;", true, true, ";"},
         CasoTexto{"so_brancos", "   \r\n  ", ""},
         CasoTexto{"espacos_mantidos", "a   b", "a   b", true, false},
         CasoTexto{"acentos_mantidos", "Ação € ½", "Ação € ½", false},
         CasoTexto{"acentos_mantidos_fora_do_1252", "Ação 中", "Ação ?", false},
-        CasoTexto{"acentos_mantidos_controles_proibidos", "a\bb\x01" "c\td", "a b c\td", false},
+        CasoTexto{"acentos_mantidos_controles_proibidos",
+                  "a\bb\x01"
+                  "c\td",
+                  "a b c\td", false},
         CasoTexto{"acentos_mantidos_escapa", "Pão & <queijo>", "Pão &amp; &lt;queijo&gt;", false}),
     [](const auto& info) { return std::string(info.param.nome); });
 

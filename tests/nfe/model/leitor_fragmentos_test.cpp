@@ -27,8 +27,9 @@ const char* const kNFe =
 TEST(LeitorExtrai, GruposPorNivel) {
     TLeitor l;
     l.Arquivo = kNFe;
-    EXPECT_EQ(l.rExtrai(1, "ide"),
-              "<ide><cUF>35</cUF><NFref><refNFe>111</refNFe></NFref><NFref><refNFe>222</refNFe></NFref></ide>");
+    EXPECT_EQ(
+        l.rExtrai(1, "ide"),
+        "<ide><cUF>35</cUF><NFref><refNFe>111</refNFe></NFref><NFref><refNFe>222</refNFe></NFref></ide>");
     EXPECT_EQ(l.Grupo, l.FNivel[1]);
     EXPECT_EQ(l.rCampo(tcInt, "cUF").AsInteger(), 35);
     EXPECT_EQ(l.rExtrai(2, "NFref", "", 1), "<NFref><refNFe>111</refNFe></NFref>");
@@ -50,8 +51,7 @@ TEST(LeitorExtrai, NomesParecidosNaoSeConfundem) {
     TLeitor l;
     l.Arquivo = kNFe;
     l.rExtrai(1, "imposto");
-    EXPECT_EQ(l.rExtrai(2, "ICMS"),
-              "<ICMS><ICMS00><orig>0</orig><vICMS>1.00</vICMS></ICMS00></ICMS>");
+    EXPECT_EQ(l.rExtrai(2, "ICMS"), "<ICMS><ICMS00><orig>0</orig><vICMS>1.00</vICMS></ICMS00></ICMS>");
     EXPECT_EQ(l.rExtrai(2, "PIS"), "<PIS><PISAliq><vPIS>2.00</vPIS></PISAliq></PIS>");
     EXPECT_EQ(l.rExtrai(3, "PISAliq"), "<PISAliq><vPIS>2.00</vPIS></PISAliq>");
     EXPECT_EQ(l.rCampo(tcDe2, "vPIS").AsCurrency(), Currency(2));
@@ -133,10 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "2024-03-05T14:07:09"},
         CasoCampo{"dathor_barra_branco", "<dhEmi>05/03/2024 14:07:09</dhEmi>", tcDatHor, "dhEmi",
                   "2024-03-05T14:07:09"},
-        CasoCampo{"dathor_barra_T", "<dhEmi>05/03/2024T14:07:09</dhEmi>", tcDatHor, "dhEmi", "2024-03-05T14:07:09"},
+        CasoCampo{"dathor_barra_T", "<dhEmi>05/03/2024T14:07:09</dhEmi>", tcDatHor, "dhEmi",
+                  "2024-03-05T14:07:09"},
         CasoCampo{"dathor_barra_junto", "<dhEmi>05/03/202414:07:09</dhEmi>", tcDatHor, "dhEmi",
                   "2024-03-05T14:07:09"},
-        CasoCampo{"dathor_sem_segundos", "<dhEmi>2024-03-05T14:07</dhEmi>", tcDatHor, "dhEmi", "2024-03-05T14:07:00"},
+        CasoCampo{"dathor_sem_segundos", "<dhEmi>2024-03-05T14:07</dhEmi>", tcDatHor, "dhEmi",
+                  "2024-03-05T14:07:00"},
         CasoCampo{"dathor_ausente", "<ide></ide>", tcDatHor, "dhEmi", ""},
         CasoCampo{"dat", "<dEmi>2024-03-05</dEmi>", tcDat, "dEmi", "2024-03-05T00:00:00"},
         CasoCampo{"hor", "<hSaiEnt>14:07:09</hSaiEnt>", tcHor, "hSaiEnt", "1899-12-30T14:07:09"},
@@ -145,8 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCampo{"tag_aparada", "<xNome>A</xNome>", tcStr, " xNome ", "A"},
         CasoCampo{"auto_fechada", "<emit><xNome/></emit>", tcStr, "xNome", ""},
         CasoCampo{"fechamento_antes", "</xNome><xNome>A", tcStr, "xNome", ""},
-        CasoCampo{"abertura_com_atributo", "<obsCont xCampo=\"Placa\"><xTexto a=\"1\">ABC1234</xTexto></obsCont>",
-                  tcStr, "xTexto", "ABC1234"},
+        CasoCampo{"abertura_com_atributo",
+                  "<obsCont xCampo=\"Placa\"><xTexto a=\"1\">ABC1234</xTexto></obsCont>", tcStr, "xTexto",
+                  "ABC1234"},
         CasoCampo{"conteudo_aparado", "<xNome>  A \r\n</xNome>", tcStr, "xNome", "A"},
         CasoCampo{"entidades", "<xNome>A &amp; B &lt;C&gt; &quot;D&quot; &#39;E&#39;</xNome>", tcStr, "xNome",
                   "A & B <C> \"D\" 'E'"},
@@ -223,22 +226,24 @@ TEST_P(LeitorAtributo, Le) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fragmentos, LeitorAtributo,
-    ::testing::Values(
-        CasoAtributo{"id_depois_de_versao", "<infNFe versao=\"4.00\" Id=\"NFe3524\">", "Id=", "infNFe", "NFe3524"},
-        CasoAtributo{"apostrofos", "<infNFe versao='4.00' Id='NFe1'>", "Id=", "infNFe", "NFe1"},
-        CasoAtributo{"sem_igual_no_nome", "<infNFe versao=\"4.00\" Id = \"NFe1\">", "Id", "infNFe", "NFe1"},
-        CasoAtributo{"sem_tag_acha_em_qualquer_lugar", "<obsItem><obsCont xCampo=\"Placa\">", "xCampo", "",
-                     "Placa"},
-        CasoAtributo{"depois_da_tag", "<a Id=\"1\"><b Id=\"2\">", "Id", "b", "2"},
-        CasoAtributo{"tag_ausente_usa_o_primeiro", "<a Id=\"1\"><b Id=\"2\">", "Id", "c", "1"},
-        CasoAtributo{"referencia_com_cerquilha", "<Reference URI=\"#NFe3524\">", "Reference URI=", "", "#NFe3524"},
-        CasoAtributo{"entidades", "<a x=\"a &amp; b\">", "x", "", "a & b"},
-        CasoAtributo{"ausente", "<a x=\"1\">", "y", "", ""},
-        CasoAtributo{"valor_vazio", "<a x=\"\">", "x", "", ""},
-        CasoAtributo{"sem_aspas", "<a x=1>", "x", "", ""},
-        CasoAtributo{"sem_aspas_de_fecho", "<a x=\"1>", "x", "", ""},
-        CasoAtributo{"nome_vazio", "<a x=\"1\">", " ", "", ""},
-        CasoAtributo{"sensivel_a_caixa", "<a ID=\"1\">", "Id", "", ""}),
+    ::testing::Values(CasoAtributo{"id_depois_de_versao", "<infNFe versao=\"4.00\" Id=\"NFe3524\">",
+                                   "Id=", "infNFe", "NFe3524"},
+                      CasoAtributo{"apostrofos", "<infNFe versao='4.00' Id='NFe1'>", "Id=", "infNFe", "NFe1"},
+                      CasoAtributo{"sem_igual_no_nome", "<infNFe versao=\"4.00\" Id = \"NFe1\">", "Id",
+                                   "infNFe", "NFe1"},
+                      CasoAtributo{"sem_tag_acha_em_qualquer_lugar", "<obsItem><obsCont xCampo=\"Placa\">",
+                                   "xCampo", "", "Placa"},
+                      CasoAtributo{"depois_da_tag", "<a Id=\"1\"><b Id=\"2\">", "Id", "b", "2"},
+                      CasoAtributo{"tag_ausente_usa_o_primeiro", "<a Id=\"1\"><b Id=\"2\">", "Id", "c", "1"},
+                      CasoAtributo{"referencia_com_cerquilha", "<Reference URI=\"#NFe3524\">",
+                                   "Reference URI=", "", "#NFe3524"},
+                      CasoAtributo{"entidades", "<a x=\"a &amp; b\">", "x", "", "a & b"},
+                      CasoAtributo{"ausente", "<a x=\"1\">", "y", "", ""},
+                      CasoAtributo{"valor_vazio", "<a x=\"\">", "x", "", ""},
+                      CasoAtributo{"sem_aspas", "<a x=1>", "x", "", ""},
+                      CasoAtributo{"sem_aspas_de_fecho", "<a x=\"1>", "x", "", ""},
+                      CasoAtributo{"nome_vazio", "<a x=\"1\">", " ", "", ""},
+                      CasoAtributo{"sensivel_a_caixa", "<a ID=\"1\">", "Id", "", ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(Leitor, PosLast) {

@@ -42,8 +42,8 @@ TEST(Signature, ValoresSemEscapeSubstituemOTextoAnterior) {
     s.X509Certificate = "TUlJQw==";
     EXPECT_TRUE(s.GerarXML());
     EXPECT_TRUE(s.GerarXML());
-    EXPECT_EQ(s.Gerador.ArquivoFormatoXML,
-              assinatura("#NFe35240311222333000181650010000000011000000016", "q1w2+e3/r4=", "YWJj<&>", "TUlJQw=="));
+    EXPECT_EQ(s.Gerador.ArquivoFormatoXML, assinatura("#NFe35240311222333000181650010000000011000000016",
+                                                      "q1w2+e3/r4=", "YWJj<&>", "TUlJQw=="));
 }
 
 TEST(Signature, Identada) {
@@ -83,9 +83,10 @@ TEST(Signature, ValorLongoAlertaEOAlertaFica) {
     EXPECT_FALSE(s.GerarXML());
     EXPECT_EQ(s.Gerador.ArquivoFormatoXML, assinatura("", "", "", s.X509Certificate));
     ASSERT_EQ(s.Gerador.ListaDeAlertas.size(), 1u);
-    EXPECT_EQ(s.Gerador.ListaDeAlertas[0], "TAG:<KeyInfo><X509Data> ID:XS21/X509Certificate(X509 Certificate) - "
-                                           "Tamanho maior que o máximo permitido [" +
-                                               s.X509Certificate + "].");
+    EXPECT_EQ(s.Gerador.ListaDeAlertas[0],
+              "TAG:<KeyInfo><X509Data> ID:XS21/X509Certificate(X509 Certificate) - "
+              "Tamanho maior que o máximo permitido [" +
+                  s.X509Certificate + "].");
     s.X509Certificate = "TUlJQw==";
     EXPECT_FALSE(s.GerarXML());
     EXPECT_EQ(s.Gerador.ListaDeAlertas.size(), 1u);

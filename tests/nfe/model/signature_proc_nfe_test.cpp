@@ -18,9 +18,10 @@ namespace {
 const std::string kDados = std::string(ZV_TEST_DATA) + "/nfe/model/";
 const std::string kChave = "35240311222333000181650010000000011000000016";
 const std::string kNsNFe = "http://www.portalfiscal.inf.br/nfe";
-const std::string kNFe = "<NFe xmlns=\"" + kNsNFe + "\"><infNFe versao=\"4.00\" Id=\"NFe" + kChave +
-                         "\"><ide><cUF>35</cUF></ide></infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
-                         "<SignedInfo/></Signature></NFe>";
+const std::string kNFe =
+    "<NFe xmlns=\"" + kNsNFe + "\"><infNFe versao=\"4.00\" Id=\"NFe" + kChave +
+    "\"><ide><cUF>35</cUF></ide></infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
+    "<SignedInfo/></Signature></NFe>";
 const std::string kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 const std::string kAberturaProc = kDeclaracao + "<nfeProc versao=\"4.00\" xmlns=\"" + kNsNFe + "\">";
 
@@ -79,8 +80,9 @@ TEST(ProcNFe, SoUmDosTextosNaoEscreveNadaEFalha) {
         (soNFe ? p.XML_NFe : p.XML_prot) = "<x/>";
         EXPECT_FALSE(p.GerarXML());
         EXPECT_EQ(p.Gerador.ArquivoFormatoXML, "");
-        EXPECT_EQ(p.Gerador.ListaDeAlertas,
-                  Alertas{"TAG: ID:XR07/nfeProc(NFe processada) - XML da NFe ou do protocolo não informado."});
+        EXPECT_EQ(
+            p.Gerador.ListaDeAlertas,
+            Alertas{"TAG: ID:XR07/nfeProc(NFe processada) - XML da NFe ou do protocolo não informado."});
     }
 }
 
@@ -104,9 +106,9 @@ TProcNFe daNotaAssinada(Fuso& fuso) {
 std::string protocolo(const std::string& id, const std::string& verAplic, const std::string& chave,
                       const std::string& dh, const std::string& nProt, const std::string& xMotivo,
                       const std::string& versao = "4.00", const std::string& xMsg = "") {
-    return "<protNFe versao=\"" + versao + "\"><infProt Id=\"" + id + "\"><tpAmb>2</tpAmb><verAplic>" + verAplic +
-           "</verAplic><chNFe>" + chave + "</chNFe><dhRecbto>" + dh + "</dhRecbto><nProt>" + nProt +
-           "</nProt><digVal>ZGlnZXN0</digVal><cStat>100</cStat><xMotivo>" + xMotivo +
+    return "<protNFe versao=\"" + versao + "\"><infProt Id=\"" + id + "\"><tpAmb>2</tpAmb><verAplic>" +
+           verAplic + "</verAplic><chNFe>" + chave + "</chNFe><dhRecbto>" + dh + "</dhRecbto><nProt>" +
+           nProt + "</nProt><digVal>ZGlnZXN0</digVal><cStat>100</cStat><xMotivo>" + xMotivo +
            "</xMotivo><cMsg>0</cMsg><xMsg>" + xMsg + "</xMsg></infProt></protNFe>";
 }
 
@@ -115,8 +117,9 @@ TEST(ProcNFe, ProtocoloDasPropriedades) {
     TProcNFe p = daNotaAssinada(fuso);
     EXPECT_TRUE(p.GerarXML());
     EXPECT_EQ(p.chNFe, kChave);
-    EXPECT_EQ(p.XML_prot, protocolo("ID135240000000001", "SP_NFE_PL009_V4", kChave, "2024-03-05T14:07:11-04:00",
-                                    "135240000000001", "Autorizado o uso da NF-e"));
+    EXPECT_EQ(p.XML_prot,
+              protocolo("ID135240000000001", "SP_NFE_PL009_V4", kChave, "2024-03-05T14:07:11-04:00",
+                        "135240000000001", "Autorizado o uso da NF-e"));
     EXPECT_EQ(fuso.ufs, std::vector<std::string>{"SP"});
     EXPECT_EQ(p.XML_NFe, kDeclaracao + "\r\n" + kNFe + "\r\n");
     EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFe + p.XML_prot + "</nfeProc>");
@@ -129,8 +132,9 @@ TEST(ProcNFe, TextosDaSefazEscapados) {
     p.xMsg = "A&B";
     EXPECT_TRUE(p.GerarXML());
     EXPECT_EQ(p.XML_prot,
-              protocolo("ID135240000000001", "SP_NFE_PL009_V4", kChave, "2024-03-05T14:07:11-04:00", "135240000000001",
-                        "Rejeição: &lt;teste&gt; &amp; &#39;aspas&#39; &quot;duplas&quot;", "4.00", "A&amp;B"));
+              protocolo("ID135240000000001", "SP_NFE_PL009_V4", kChave, "2024-03-05T14:07:11-04:00",
+                        "135240000000001", "Rejeição: &lt;teste&gt; &amp; &#39;aspas&#39; &quot;duplas&quot;",
+                        "4.00", "A&amp;B"));
 }
 
 // An NF-e file with the given key, in a folder of its own.
@@ -142,8 +146,9 @@ protected:
     void TearDown() override { std::filesystem::remove_all(pasta_); }
     std::string nfeComChave(const std::string& chave) {
         const auto caminho = pasta_ / ("NFe" + chave + ".xml");
-        std::ofstream(caminho, std::ios::binary) << "<NFe xmlns=\"" << kNsNFe << "\"><infNFe versao=\"4.00\" Id=\"NFe"
-                                                 << chave << "\"></infNFe></NFe>";
+        std::ofstream(caminho, std::ios::binary)
+            << "<NFe xmlns=\"" << kNsNFe << "\"><infNFe versao=\"4.00\" Id=\"NFe" << chave
+            << "\"></infNFe></NFe>";
         return caminho.string();
     }
 };
@@ -158,8 +163,8 @@ TEST_F(ProcNFeArquivo, VersaoIdEEstadoDoFuso) {
         const char* dh;
         const char* uf;  // nullptr: no offset
     } const casos[] = {
-        {"2.00", "SP_NFE", "35240311222333000181650010000000011000000016", "135", "ID135", "2024-03-05T14:07:11",
-         nullptr},
+        {"2.00", "SP_NFE", "35240311222333000181650010000000011000000016", "135", "ID135",
+         "2024-03-05T14:07:11", nullptr},
         {"3.10", "SP_NFE", "35240311222333000181650010000000011000000016", "ID135", "ID135",
          "2024-03-05T14:07:11-04:00", "SP"},
         {"4.00", "SVRS202401", "43240311222333000181650010000000011000000016", "135", "ID135",
@@ -180,8 +185,10 @@ TEST_F(ProcNFeArquivo, VersaoIdEEstadoDoFuso) {
         p.nProt = c.nProt;
         p.Versao = c.versao;
         EXPECT_TRUE(p.GerarXML()) << c.verAplic;
-        EXPECT_NE(p.XML_prot.find(std::string("<dhRecbto>") + c.dh + "</dhRecbto>"), std::string::npos) << c.versao;
-        EXPECT_NE(p.XML_prot.find(std::string("<infProt Id=\"") + c.id + "\">"), std::string::npos) << c.nProt;
+        EXPECT_NE(p.XML_prot.find(std::string("<dhRecbto>") + c.dh + "</dhRecbto>"), std::string::npos)
+            << c.versao;
+        EXPECT_NE(p.XML_prot.find(std::string("<infProt Id=\"") + c.id + "\">"), std::string::npos)
+            << c.nProt;
         if (c.uf)
             EXPECT_EQ(fuso.ufs, std::vector<std::string>{c.uf}) << c.verAplic;
         else
@@ -237,12 +244,13 @@ TEST(ProcNFe, RespostaDoRecibo) {
         p.Versao = "4.00";
         EXPECT_TRUE(p.GerarXML()) << nProtAntes;
         EXPECT_EQ(p.nProt, "135240000000001");
-        EXPECT_EQ(p.XML_prot,
-                  "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" +
-                      kChave +
-                      "</chNFe><dhRecbto>2024-03-05T14:07:11-03:00</dhRecbto><nProt>135240000000001</nProt>"
-                      "<digVal>ZGlnZXN0</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
-                      "</infProt></protNFe>");
+        EXPECT_EQ(
+            p.XML_prot,
+            "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" +
+                kChave +
+                "</chNFe><dhRecbto>2024-03-05T14:07:11-03:00</dhRecbto><nProt>135240000000001</nProt>"
+                "<digVal>ZGlnZXN0</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+                "</infProt></protNFe>");
         EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFe + p.XML_prot + "</nfeProc>");
         EXPECT_TRUE(p.Gerador.ListaDeAlertas.empty());
     }
@@ -254,7 +262,8 @@ TEST(ProcNFe, RespostaDoReciboSemNumeroDeProtocolo) {
     p.PathRetConsReciNFe = kDados + "ret_cons_reci_sem_protocolo.xml";
     p.Gerador.ArquivoFormatoXML = "anterior";
     EXPECT_FALSE(p.GerarXML());
-    const std::string semProtocolo = "TAG: ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado.";
+    const std::string semProtocolo =
+        "TAG: ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado.";
     EXPECT_EQ(p.Gerador.ListaDeAlertas, (Alertas{semProtocolo, semProtocolo}));
     EXPECT_EQ(p.XML_prot, "");
     EXPECT_EQ(p.Gerador.ArquivoFormatoXML, "");
@@ -262,7 +271,8 @@ TEST(ProcNFe, RespostaDoReciboSemNumeroDeProtocolo) {
     p.XML_NFe.clear();
     p.PathRetConsReciNFe = kDados + "nao_existe.xml";
     EXPECT_FALSE(p.GerarXML());
-    EXPECT_EQ(p.Gerador.ListaDeAlertas, Alertas{"TAG: ID:XR06/PROTOCOLO(PROTOCOLO) - Arquivo não encontrado."});
+    EXPECT_EQ(p.Gerador.ListaDeAlertas,
+              Alertas{"TAG: ID:XR06/PROTOCOLO(PROTOCOLO) - Arquivo não encontrado."});
 }
 
 TEST(ProcNFe, RespostaDaSituacao) {
@@ -341,8 +351,8 @@ TEST(ProcNFe, AssignCopiaTudoMenosOGerador) {
     for (const TProcNFe* x : {static_cast<const TProcNFe*>(&b), &c}) {
         EXPECT_EQ(x->PathNFe + x->PathRetConsReciNFe + x->PathRetConsSitNFe, "abc");
         EXPECT_EQ(x->tpAmb, taHomologacao);
-        EXPECT_EQ(x->verAplic + x->chNFe + x->nProt + x->digVal + x->xMotivo + x->Versao + x->xMsg + x->XML_NFe +
-                      x->XML_prot,
+        EXPECT_EQ(x->verAplic + x->chNFe + x->nProt + x->digVal + x->xMotivo + x->Versao + x->xMsg +
+                      x->XML_NFe + x->XML_prot,
                   "SP" + kChave + "1dm4.00xnp");
         EXPECT_EQ(x->dhRecbto, 45000.5);
         EXPECT_EQ(x->cStat, 100);
