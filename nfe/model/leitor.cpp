@@ -20,58 +20,6 @@ using str::Trim;
 
 constexpr int kNiveis = 11;
 
-bool utf8Valido(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int extra;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        const char32_t menor[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < menor[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool ehHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Whole number of a date or time part; EZvConvertError when it is not one.
@@ -278,7 +226,7 @@ std::string DecodificarTextoXML(std::string_view texto) {
                 if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
                     out += '?';  // no character has that code
                 else
-                    appendUtf8(out, cp);
+                    str::AppendUtf8(out, cp);
             }
             i += fim == std::string_view::npos ? resto.size() : fim + 1;
             continue;
@@ -302,7 +250,7 @@ bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
     std::string dados = std::move(conteudo).str();
     if (dados.starts_with("\xEF\xBB\xBF"))
         dados.erase(0, 3);
-    else if (!utf8Valido(dados))
+    else if (!str::IsValidUtf8(dados))
         dados = str::AnsiToUtf8(dados);
     std::string texto;
     texto.reserve(dados.size() + dados.size() / 16);

@@ -90,6 +90,11 @@ std::string Format(std::string_view fmt, std::initializer_list<std::string_view>
 // UTF-8 text counted in characters (an invalid byte counts as one).
 int Utf8Length(std::string_view s);
 std::string Utf8Copy(std::string_view s, int index, int count = kMaxCount);
+// Every byte belongs to a well-formed UTF-8 character (no overlong forms,
+// surrogates or values past Unicode).
+bool IsValidUtf8(std::string_view s);
+// Appends the UTF-8 bytes of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Reduces a UTF-8 text to printable ASCII: accented Latin letters lose their
 // accents (Ç to C, ã to a, Ø to 0, ß to B, ÷ to /, × to x ...), backspace,

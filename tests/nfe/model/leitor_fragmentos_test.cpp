@@ -2,13 +2,10 @@
 // attributes, entities, CDATA, dates and the decimal rule.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "nfe/model/leitor.h"
+#include "pasta_temporaria.h"
 #include "platform/core/exceptions.h"
 
 using namespace zv;
@@ -255,18 +252,7 @@ TEST(Leitor, PosLast) {
 
 // ---- Files -----------------------------------------------------------------
 
-class LeitorArquivo : public ::testing::Test {
-protected:
-    std::filesystem::path pasta_ =
-        std::filesystem::temp_directory_path() / ("zv_leitor_" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(pasta_); }
-    void TearDown() override { std::filesystem::remove_all(pasta_); }
-    std::string gravar(const std::string& nome, const std::string& bytes) {
-        const auto p = pasta_ / nome;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-};
+using LeitorArquivo = PastaTemporaria;
 
 TEST_F(LeitorArquivo, LinhasTerminamEmCRLF) {
     struct {

@@ -1,14 +1,11 @@
 // The protocol of a document and the "nfeProc" distribution file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "nfe/model/proc_nfe.h"
+#include "pasta_temporaria.h"
 #include "platform/core/fiscal_time_zone.h"
 
 using namespace zv;
@@ -138,18 +135,12 @@ TEST(ProcNFe, TextosDaSefazEscapados) {
 }
 
 // An NF-e file with the given key, in a folder of its own.
-class ProcNFeArquivo : public ::testing::Test {
+class ProcNFeArquivo : public PastaTemporaria {
 protected:
-    std::filesystem::path pasta_ =
-        std::filesystem::temp_directory_path() / ("zv_proc_nfe_" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(pasta_); }
-    void TearDown() override { std::filesystem::remove_all(pasta_); }
     std::string nfeComChave(const std::string& chave) {
-        const auto caminho = pasta_ / ("NFe" + chave + ".xml");
-        std::ofstream(caminho, std::ios::binary)
-            << "<NFe xmlns=\"" << kNsNFe << "\"><infNFe versao=\"4.00\" Id=\"NFe" << chave
-            << "\"></infNFe></NFe>";
-        return caminho.string();
+        return gravar(
+            "NFe" + chave + ".xml",
+            "<NFe xmlns=\"" + kNsNFe + "\"><infNFe versao=\"4.00\" Id=\"NFe" + chave + "\"></infNFe></NFe>");
     }
 };
 

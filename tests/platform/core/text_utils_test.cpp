@@ -141,6 +141,16 @@ TEST(TextUtils, Utf8CountsCharacters) {
     EXPECT_EQ(Utf8Length("\xff\xfe"), 2);  // invalid bytes count one each
 }
 
+TEST(TextUtils, Utf8ValidityAndAppend) {
+    EXPECT_TRUE(IsValidUtf8("Pão 日 😀"));
+    EXPECT_TRUE(IsValidUtf8(""));
+    for (const char* bad : {"P\xE3o", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x97"})
+        EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+    std::string s;
+    for (char32_t cp : {U'a', U'ã', U'日', U'😀'}) AppendUtf8(s, cp);
+    EXPECT_EQ(s, "aã日😀");
+}
+
 TEST(TextUtils, RemoveAccentsGivesPrintableAscii) {
     EXPECT_EQ(RemoveAccents("José da Silva Comércio"), "Jose da Silva Comercio");
     EXPECT_EQ(RemoveAccents("ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ"), "AAAAAAACEEEEIIII");
