@@ -38,10 +38,8 @@ void TNFe::Assign(const TNFe& Source) {
     compra.Assign(Source.compra);
     cana.Assign(Source.cana);
     infNFeSupl.Assign(Source.infNFeSupl);
-#ifdef ZV_NFE_SIGNATURE_AND_PROTOCOL
     signature.Assign(Source.signature);
     procNFe.Assign(Source.procNFe);
-#endif
     infRespTec.Assign(Source.infRespTec);
 }
 

@@ -8,7 +8,8 @@
 // convert.
 //
 // Include this header for the whole model; nfe_header.h, nfe_items.h,
-// nfe_taxes.h and nfe_totals.h hold the groups.
+// nfe_taxes.h and nfe_totals.h hold the groups, signature.h and proc_nfe.h
+// the signature block and the authorisation protocol.
 #pragma once
 
 #include "nfe/model/nfe_group.h"
@@ -16,14 +17,8 @@
 #include "nfe/model/nfe_items.h"
 #include "nfe/model/nfe_taxes.h"
 #include "nfe/model/nfe_totals.h"
-
-// ---- Signature block and authorisation protocol ------------------------------
-// TSignature and TProcNFe live in their own headers beside the text generator.
-#if __has_include("nfe/model/signature.h") && __has_include("nfe/model/proc_nfe.h")
 #include "nfe/model/proc_nfe.h"
 #include "nfe/model/signature.h"
-#define ZV_NFE_SIGNATURE_AND_PROTOCOL 1
-#endif
 
 namespace zv {
 
@@ -61,11 +56,9 @@ public:
     TCompra compra;            // "compra"
     TCana cana;                // "cana"
     TinfNFeSupl infNFeSupl;    // "infNFeSupl"
-#ifdef ZV_NFE_SIGNATURE_AND_PROTOCOL
-    TSignature signature;  // "Signature"
-    TProcNFe procNFe;      // "protNFe" of the authorised document
-#endif
-    TinfRespTec infRespTec;  // "infRespTec"
+    TSignature signature;      // "Signature"
+    TProcNFe procNFe;          // "protNFe" of the authorised document
+    TinfRespTec infRespTec;    // "infRespTec"
 };
 
 }  // namespace zv

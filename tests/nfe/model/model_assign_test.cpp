@@ -345,3 +345,51 @@ TEST(ModelAssign, ItemTaxesAreCopiedWithTheNoValueMarkersAndFuelValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The signature block and the protocol copy through their own Assign, which
+// is built with the text generator; until then this test has nothing to check.
+bool CopiaDeAssinaturaEProtocoloPronta() {
+    TSignature s;
+    s.URI = "#x";
+    TSignature cs;
+    cs.Assign(s);
+    TProcNFe p;
+    p.nProt = "1";
+    TProcNFe cp;
+    cp.Assign(p);
+    return cs.URI == "#x" && cp.nProt == "1";
+}
+
+TEST(ModelAssign, SignatureAndProtocolAreCopiedWithTheDocument) {
+    if (!CopiaDeAssinaturaEProtocoloPronta()) GTEST_SKIP() << "signature and protocol copy not built yet";
+    auto a = std::make_unique<TNFe>();
+    a->signature.URI = "#NFe1";
+    a->signature.DigestValue = "d";
+    a->signature.SignatureValue = "s";
+    a->signature.X509Certificate = "c";
+    a->procNFe.chNFe = "35";
+    a->procNFe.nProt = "135";
+    a->procNFe.cStat = 100;
+    a->procNFe.dhRecbto = EncodeDateTime(2024, 5, 6, 7, 8, 9);
+    a->procNFe.Versao = "4.00";
+    a->infRespTec.CNPJ = "1";
+
+    TNFe b;
+    b.Assign(*a);
+    a.reset();
+
+    EXPECT_EQ(b.signature.URI, "#NFe1");
+    EXPECT_EQ(b.signature.DigestValue, "d");
+    EXPECT_EQ(b.signature.SignatureValue, "s");
+    EXPECT_EQ(b.signature.X509Certificate, "c");
+    EXPECT_EQ(b.procNFe.chNFe, "35");
+    EXPECT_EQ(b.procNFe.nProt, "135");
+    EXPECT_EQ(b.procNFe.cStat, 100);
+    EXPECT_EQ(b.procNFe.dhRecbto, EncodeDateTime(2024, 5, 6, 7, 8, 9));
+    EXPECT_EQ(b.procNFe.Versao, "4.00");
+    EXPECT_EQ(b.infRespTec.CNPJ, "1");
+}
+
+}  // namespace

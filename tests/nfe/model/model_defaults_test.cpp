@@ -121,6 +121,10 @@ TEST(ModelDefaults, NewDocumentAndNewItems) {
         {"Total.ICMSTot.vNF 0", doc.Total.ICMSTot.vNF.isZero()},
         {"cana.qTotMes 0", doc.cana.qTotMes == 0.0},
         {"infRespTec.idCSRT 0", doc.infRespTec.idCSRT == 0},
+        // Signature block and protocol.
+        {"signature.URI empty", doc.signature.URI.empty()},
+        {"procNFe.nProt empty", doc.procNFe.nProt.empty()},
+        {"procNFe.cStat 0", doc.procNFe.cStat == 0},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.ok) << c.what;
 }
