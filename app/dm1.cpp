@@ -1,9 +1,11 @@
 #include "app/dm1.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include "app/schema.h"
 #include "platform/db/db_error.h"
+#include "platform/station.h"
 
 TDM1* DM1 = nullptr;
 
@@ -137,4 +139,15 @@ void TDM1::writeHistory(const QString& who, const QString& event) {
     Historico["Data"].setDateTime(QDateTime::currentDateTime());
     Historico["Historico"].setString(QStringLiteral("O USUÁRIO: ") + who + event);
     Historico.post();
+}
+
+std::shared_ptr<zv::Database> openMenuConnection() {
+    const QString file = QStringLiteral("Menu.udl");
+    if (!QFile::exists(zv::stationPath(file)))
+        return DM1 ? DM1->Database : zv::Database::openFile(QStringLiteral("Vorna.udl"));
+    const zv::ConnectionSettings settings = zv::readConnectionFile(file);
+    // One SQLite file is best written through one connection of the process.
+    if (DM1 && settings.engine == zv::Engine::SQLite && settings.sameTarget(DM1->Database->settings()))
+        return DM1->Database;
+    return zv::Database::open(settings);
 }

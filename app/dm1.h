@@ -111,3 +111,9 @@ private:
 
 // The data module of the running program (nullptr before create()).
 extern TDM1* DM1;
+
+// The main screen's own connection to the main database: the one named by
+// Menu.udl in the station folder when that file exists, otherwise (and when
+// Menu.udl names the same SQLite file) the data module's connection. Throws
+// zv::DbError with a Portuguese message.
+std::shared_ptr<zv::Database> openMenuConnection();

@@ -140,6 +140,15 @@ TEST_F(DataModuleTest, ActionLogThroughLocalUdl) {
     EXPECT_LE(qAbs(log["data"].asDateTime().secsTo(QDateTime::currentDateTime())), 5);
 }
 
+TEST_F(DataModuleTest, MainScreenConnection) {
+    EXPECT_EQ(openMenuConnection(), DM1->Database);  // no Menu.udl: the same connection
+    t.writeConnectionFile(QStringLiteral("Menu.udl"));
+    auto menu = openMenuConnection();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->settings().sameTarget(DM1->Database->settings()));
+    EXPECT_EQ(menu->scalar(QStringLiteral("select count(*) from TabFormas")).toInt(), 0);
+}
+
 TEST(DataModuleStart, MissingConnectionFileEndsStartUp) {
     TestDatabase t;  // station folder without Vorna.udl
     try {
