@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include "app/login_state.h"
 #include "app/schema.h"
 #include "platform/db/db_error.h"
 #include "platform/station.h"
@@ -81,6 +82,7 @@ void TDM1::create(std::shared_ptr<zv::Database> database) {
     zv::ensureMainSchema(*database);
     auto dm = std::make_unique<TDM1>(std::move(database));
     dm->openAtLoad();
+    dm->openCashRegisterQuery(zv::loginState().user);
     destroy();
     DM1 = dm.release();
 }
@@ -129,6 +131,14 @@ void TDM1::CadProdAfterScroll() {
             "Select * from CadAtacadoDados where codigoitem = :PAR1 and %1 = %2 order by descricao")
             .arg(d.fold(QStringLiteral("tipo")), d.fold(QStringLiteral(":PAR2"))),
         {{"PAR1", indice}, {"PAR2", QStringLiteral("Venda")}});
+}
+
+void TDM1::openCashRegisterQuery(const QString& user) {
+    const zv::Dialect& d = Database->dialect();
+    TabAberturaCaixa.open(
+        QStringLiteral("select * from aberturacaixa where %1 = %2 and usuario = :PAR2 order by ID")
+            .arg(d.fold(QStringLiteral("status")), d.fold(QStringLiteral(":PAR1"))),
+        {{"PAR1", QStringLiteral("Aberto")}, {"PAR2", user}});
 }
 
 void TDM1::writeHistory(const QString& who, const QString& event) {

@@ -41,6 +41,12 @@ public:
     // Opens the datasets marked at load (done by create()).
     void openAtLoad();
 
+    // The open-cash-register query: TabAberturaCaixa := the AberturaCaixa rows
+    // of `user` whose Status is "Aberto" (the current row is the first). Its
+    // field Status is the open-register guard; creation runs it for "Não
+    // logado", which yields no row.
+    void openCashRegisterQuery(const QString& user);
+
     // The system history (HistoricoSistema), its one writer: a row with the
     // current date and time and the sentence "O USUÁRIO: " + who + event, cut
     // to the column's 800 characters. `who` is the user name or the seller

@@ -64,6 +64,102 @@ bool textIsTrue(const QString& s) {
     return t == u"sim" || t == u"s" || t == u"true" || t == u"t" || t == u"1" || t == u"yes" || t == u"y";
 }
 
+// `value` in the canonical form of `kind` (text cut to `size` when > 0);
+// null and empty text give null. Throws DbError (Conversion) naming `field`.
+QVariant convertValue(const QVariant& value, FieldKind kind, int size, const QString& field) {
+    if (!value.isValid() || value.isNull()) return QVariant();
+    const int id = value.metaType().id();
+    const bool cur = isCurrency(value);
+    switch (kind) {
+        case FieldKind::Unknown:
+            return value;
+        case FieldKind::Text: {
+            QString s;
+            if (cur)
+                s = QString::fromStdString(value.value<Currency>().toPlainString());
+            else if (id == QMetaType::Double)
+                s = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            else
+                s = value.toString();
+            if (size > 0 && s.size() > size) s.truncate(size);
+            return s;
+        }
+        case FieldKind::Integer: {
+            if (cur) return currencyToInt(value.value<Currency>());
+            if (id == QMetaType::Double) return roundHalfAway(value.toDouble(), field);
+            if (id == QMetaType::Bool) return static_cast<qint64>(value.toBool() ? 1 : 0);
+            if (id == QMetaType::QString) {
+                const QString t = value.toString().trimmed();
+                if (t.isEmpty()) return QVariant();
+                bool ok = false;
+                const qint64 i = t.toLongLong(&ok);
+                if (ok) return i;
+                const auto c = parseNumberText(t);
+                if (!c) conversion(t, QStringLiteral("um número inteiro"), field);
+                return currencyToInt(*c);
+            }
+            bool ok = false;
+            const qint64 i = value.toLongLong(&ok);
+            if (!ok) conversion(value.toString(), QStringLiteral("um número inteiro"), field);
+            return i;
+        }
+        case FieldKind::Decimal: {
+            if (cur) return value;
+            if (id == QMetaType::Double || id == QMetaType::Float)
+                return QVariant::fromValue(Currency::fromDouble(value.toDouble()));
+            if (id == QMetaType::QString) {
+                const QString t = value.toString().trimmed();
+                if (t.isEmpty()) return QVariant();
+                auto c = parseNumberText(t);
+                if (!c) conversion(t, QStringLiteral("um valor"), field);
+                return QVariant::fromValue(*c);
+            }
+            bool ok = false;
+            const qint64 i = value.toLongLong(&ok);
+            if (!ok) conversion(value.toString(), QStringLiteral("um valor"), field);
+            return QVariant::fromValue(Currency(static_cast<long long>(i)));
+        }
+        case FieldKind::Float: {
+            if (cur) return value.value<Currency>().toDouble();
+            if (id == QMetaType::QString) {
+                const QString t = value.toString().trimmed();
+                if (t.isEmpty()) return QVariant();
+                auto d = parseDoubleText(t);
+                if (!d) conversion(t, QStringLiteral("um número"), field);
+                return *d;
+            }
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            if (!ok) conversion(value.toString(), QStringLiteral("um número"), field);
+            return d;
+        }
+        case FieldKind::DateTime: {
+            if (id == QMetaType::QDateTime) {
+                const QDateTime dt = value.toDateTime();
+                return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time())) : QVariant();
+            }
+            if (id == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
+            if (id == QMetaType::QTime) return QDateTime(kDayZero, value.toTime());
+            if (id == QMetaType::QString) {
+                const QString t = value.toString().trimmed();
+                if (t.isEmpty()) return QVariant();
+                const QDateTime dt = parseAnyDateTime(t);
+                if (!dt.isValid()) conversion(t, QStringLiteral("uma data"), field);
+                return dt;
+            }
+            conversion(value.toString(), QStringLiteral("uma data"), field);
+        }
+        case FieldKind::Bool:
+            if (id == QMetaType::QString) return textIsTrue(value.toString());
+            if (cur) return !value.value<Currency>().isZero();
+            return value.toBool();
+        case FieldKind::Blob:
+            if (id == QMetaType::QString) return value.toString().toUtf8();
+            return value.toByteArray();
+    }
+    return value;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Field
@@ -101,32 +197,8 @@ QString Field::asString() const {
 }
 
 qint64 Field::asInt64() const {
-    const QVariant& v = ds_->cell(index_);
-    if (!v.isValid() || v.isNull()) return 0;
-    if (isCurrency(v)) return currencyToInt(v.value<Currency>());
-    switch (v.metaType().id()) {
-        case QMetaType::Double:
-            return roundHalfAway(v.toDouble(), name());
-        case QMetaType::Bool:
-            return v.toBool() ? 1 : 0;
-        case QMetaType::QString: {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty()) return 0;
-            bool ok = false;
-            const qint64 i = t.toLongLong(&ok);
-            if (ok) return i;
-            if (auto c = parseNumberText(t)) return currencyToInt(*c);
-            conversion(t, QStringLiteral("um número inteiro"), name());
-        }
-        case QMetaType::QDateTime:
-            conversion(asString(), QStringLiteral("um número inteiro"), name());
-        default: {
-            bool ok = false;
-            const qint64 i = v.toLongLong(&ok);
-            if (!ok) conversion(v.toString(), QStringLiteral("um número inteiro"), name());
-            return i;
-        }
-    }
+    const QVariant v = convertValue(ds_->cell(index_), FieldKind::Integer, 0, name());
+    return v.isValid() ? v.toLongLong() : 0;
 }
 
 int Field::asInt() const {
@@ -137,70 +209,18 @@ int Field::asInt() const {
 }
 
 Currency Field::asCurrency() const {
-    const QVariant& v = ds_->cell(index_);
-    if (!v.isValid() || v.isNull()) return Currency();
-    if (isCurrency(v)) return v.value<Currency>();
-    switch (v.metaType().id()) {
-        case QMetaType::Double:
-            return Currency::fromDouble(v.toDouble());
-        case QMetaType::Bool:
-            return Currency(v.toBool() ? 1 : 0);
-        case QMetaType::QString: {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty()) return Currency();
-            if (auto c = parseNumberText(t)) return *c;
-            conversion(t, QStringLiteral("um valor"), name());
-        }
-        case QMetaType::QDateTime:
-            conversion(asString(), QStringLiteral("um valor"), name());
-        default: {
-            bool ok = false;
-            const qint64 i = v.toLongLong(&ok);
-            if (!ok) conversion(v.toString(), QStringLiteral("um valor"), name());
-            return Currency(static_cast<long long>(i));
-        }
-    }
+    const QVariant v = convertValue(ds_->cell(index_), FieldKind::Decimal, 0, name());
+    return v.isValid() ? v.value<Currency>() : Currency();
 }
 
 double Field::asDouble() const {
-    const QVariant& v = ds_->cell(index_);
-    if (!v.isValid() || v.isNull()) return 0.0;
-    if (isCurrency(v)) return v.value<Currency>().toDouble();
-    switch (v.metaType().id()) {
-        case QMetaType::QString: {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty()) return 0.0;
-            if (auto d = parseDoubleText(t)) return *d;
-            conversion(t, QStringLiteral("um número"), name());
-        }
-        case QMetaType::QDateTime:
-            conversion(asString(), QStringLiteral("um número"), name());
-        default: {
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (!ok) conversion(v.toString(), QStringLiteral("um número"), name());
-            return d;
-        }
-    }
+    const QVariant v = convertValue(ds_->cell(index_), FieldKind::Float, 0, name());
+    return v.isValid() ? v.toDouble() : 0.0;
 }
 
 QDateTime Field::asDateTime() const {
-    const QVariant& v = ds_->cell(index_);
-    if (!v.isValid() || v.isNull()) return {};
-    switch (v.metaType().id()) {
-        case QMetaType::QDateTime:
-            return v.toDateTime();
-        case QMetaType::QDate:
-            return QDateTime(v.toDate(), QTime(0, 0));
-        case QMetaType::QString: {
-            if (v.toString().trimmed().isEmpty()) return {};
-            const QDateTime dt = parseAnyDateTime(v.toString());
-            if (!dt.isValid()) conversion(v.toString(), QStringLiteral("uma data"), name());
-            return dt;
-        }
-        default:
-            conversion(asString(), QStringLiteral("uma data"), name());
-    }
+    const QVariant v = convertValue(ds_->cell(index_), FieldKind::DateTime, 0, name());
+    return v.isValid() ? v.toDateTime() : QDateTime();
 }
 
 QDate Field::asDate() const { return asDateTime().date(); }
@@ -528,95 +548,7 @@ void Dataset::assign(int index, const QVariant& canonical) {
 }
 
 QVariant Dataset::convertForField(const FieldDef& f, const QVariant& value) const {
-    if (!value.isValid() || value.isNull()) return QVariant();
-    const int id = value.metaType().id();
-    const bool cur = isCurrency(value);
-    switch (f.kind) {
-        case FieldKind::Unknown:
-            return value;
-        case FieldKind::Text: {
-            QString s;
-            if (cur)
-                s = QString::fromStdString(value.value<Currency>().toPlainString());
-            else if (id == QMetaType::Double)
-                s = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-            else
-                s = value.toString();
-            if (f.size > 0 && s.size() > f.size) s.truncate(f.size);
-            return s;
-        }
-        case FieldKind::Integer: {
-            if (cur) return currencyToInt(value.value<Currency>());
-            if (id == QMetaType::Double) return roundHalfAway(value.toDouble(), f.name);
-            if (id == QMetaType::Bool) return static_cast<qint64>(value.toBool() ? 1 : 0);
-            if (id == QMetaType::QString) {
-                const QString t = value.toString().trimmed();
-                if (t.isEmpty()) return QVariant();
-                bool ok = false;
-                const qint64 i = t.toLongLong(&ok);
-                if (!ok) conversion(t, QStringLiteral("um número inteiro"), f.name);
-                return i;
-            }
-            bool ok = false;
-            const qint64 i = value.toLongLong(&ok);
-            if (!ok) conversion(value.toString(), QStringLiteral("um número inteiro"), f.name);
-            return i;
-        }
-        case FieldKind::Decimal: {
-            if (cur) return value;
-            if (id == QMetaType::Double || id == QMetaType::Float)
-                return QVariant::fromValue(Currency::fromDouble(value.toDouble()));
-            if (id == QMetaType::QString) {
-                const QString t = value.toString().trimmed();
-                if (t.isEmpty()) return QVariant();
-                auto c = parseNumberText(t);
-                if (!c) conversion(t, QStringLiteral("um valor"), f.name);
-                return QVariant::fromValue(*c);
-            }
-            bool ok = false;
-            const qint64 i = value.toLongLong(&ok);
-            if (!ok) conversion(value.toString(), QStringLiteral("um valor"), f.name);
-            return QVariant::fromValue(Currency(static_cast<long long>(i)));
-        }
-        case FieldKind::Float: {
-            if (cur) return value.value<Currency>().toDouble();
-            if (id == QMetaType::QString) {
-                const QString t = value.toString().trimmed();
-                if (t.isEmpty()) return QVariant();
-                auto d = parseDoubleText(t);
-                if (!d) conversion(t, QStringLiteral("um número"), f.name);
-                return *d;
-            }
-            bool ok = false;
-            const double d = value.toDouble(&ok);
-            if (!ok) conversion(value.toString(), QStringLiteral("um número"), f.name);
-            return d;
-        }
-        case FieldKind::DateTime: {
-            if (id == QMetaType::QDateTime) {
-                const QDateTime dt = value.toDateTime();
-                return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time())) : QVariant();
-            }
-            if (id == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
-            if (id == QMetaType::QTime) return QDateTime(kDayZero, value.toTime());
-            if (id == QMetaType::QString) {
-                const QString t = value.toString().trimmed();
-                if (t.isEmpty()) return QVariant();
-                const QDateTime dt = parseAnyDateTime(t);
-                if (!dt.isValid()) conversion(t, QStringLiteral("uma data"), f.name);
-                return dt;
-            }
-            conversion(value.toString(), QStringLiteral("uma data"), f.name);
-        }
-        case FieldKind::Bool:
-            if (id == QMetaType::QString) return textIsTrue(value.toString());
-            if (cur) return !value.value<Currency>().isZero();
-            return value.toBool();
-        case FieldKind::Blob:
-            if (id == QMetaType::QString) return value.toString().toUtf8();
-            return value.toByteArray();
-    }
-    return value;
+    return convertValue(value, f.kind, f.size, f.name);
 }
 
 bool Dataset::isModified() const {
@@ -709,28 +641,31 @@ void Dataset::postUpdate() {
         sets << QStringLiteral("%1 = :%2").arg(d.name(fields_[i].name), p);
         params.set(p, buffer_[i]);
     }
-    if (!sets.isEmpty()) {
-        QString where;
-        const bool keyed = whereForRow(rows_[current_], where, params);
-        // Without a key the condition could match twice: the transaction undoes that.
-        std::optional<Transaction> tx;
-        if (!keyed) tx.emplace(*db_);
-        const int changed = db_->execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                             .arg(d.name(table), sets.join(QStringLiteral(", ")), where),
-                                         params);
-        if (changed == 0)
-            throw DbError(
-                DbError::Kind::RowNotFound,
-                QStringLiteral("O registro de %1 não foi encontrado para gravar: outra estação pode tê-lo "
-                               "alterado ou excluído.")
-                    .arg(table));
-        if (changed > 1)
-            usage(QStringLiteral("a gravação atingiria %1 registros de %2, que não tem chave.")
-                      .arg(changed)
-                      .arg(table));
-        if (tx) tx->commit();
-    }
+    if (!sets.isEmpty())
+        writeCurrentRow(
+            QStringLiteral("UPDATE %1 SET %2").arg(d.name(table), sets.join(QStringLiteral(", "))), params,
+            false);
     rows_[current_] = buffer_;
+}
+
+void Dataset::writeCurrentRow(const QString& statement, Params params, bool deleting) {
+    QString where;
+    const bool keyed = whereForRow(rows_[current_], where, params);
+    // Without a key the condition could match twice: the transaction undoes that.
+    std::optional<Transaction> tx;
+    if (!keyed) tx.emplace(*db_);
+    const int changed = db_->execute(statement + QStringLiteral(" WHERE ") + where, params);
+    if (changed == 0)
+        throw DbError(DbError::Kind::RowNotFound,
+                      QStringLiteral("O registro de %1 não foi encontrado para %2: outra estação pode tê-lo "
+                                     "alterado ou excluído.")
+                          .arg(table_, deleting ? QStringLiteral("excluir") : QStringLiteral("gravar")));
+    if (changed > 1)
+        usage(QStringLiteral("a %1 atingiria %2 registros de %3, que não tem chave.")
+                  .arg(deleting ? QStringLiteral("exclusão") : QStringLiteral("gravação"))
+                  .arg(changed)
+                  .arg(table_));
+    if (tx) tx->commit();
 }
 
 void Dataset::postInsert() {
@@ -835,27 +770,7 @@ void Dataset::remove() {
         modified_.clear();
         state_ = State::Browse;
     }
-    const QString table = writeTable();
-    QString where;
-    Params params;
-    const bool keyed = whereForRow(rows_[current_], where, params);
-    {
-        std::optional<Transaction> tx;
-        if (!keyed) tx.emplace(*db_);
-        const int changed = db_->execute(
-            QStringLiteral("DELETE FROM %1 WHERE %2").arg(db_->dialect().name(table), where), params);
-        if (changed == 0)
-            throw DbError(
-                DbError::Kind::RowNotFound,
-                QStringLiteral("O registro de %1 não foi encontrado para excluir: outra estação pode "
-                               "tê-lo excluído.")
-                    .arg(table));
-        if (changed > 1)
-            usage(QStringLiteral("a exclusão atingiria %1 registros de %2, que não tem chave.")
-                      .arg(changed)
-                      .arg(table));
-        if (tx) tx->commit();
-    }
+    writeCurrentRow(QStringLiteral("DELETE FROM %1").arg(db_->dialect().name(writeTable())), {}, true);
     rows_.erase(rows_.begin() + current_);
     if (current_ >= recordCount()) current_ = recordCount() - 1;
     bof_ = eof_ = rows_.empty();

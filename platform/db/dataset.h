@@ -217,6 +217,9 @@ private:
     // The condition that finds `original` in the table; true when it uses the
     // primary key (false: every original value).
     bool whereForRow(const Row& original, QString& where, Params& params) const;
+    // Runs `statement` + " WHERE " + the condition of the current row; it
+    // must touch exactly that row.
+    void writeCurrentRow(const QString& statement, Params params, bool deleting);
     void postInsert();
     void postUpdate();
     [[noreturn]] void usage(const QString& message) const;

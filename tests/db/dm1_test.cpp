@@ -109,6 +109,22 @@ TEST_F(DataModuleTest, ProductAddOnsFollowTheCurrentProduct) {
               QStringLiteral("Aberto"));  // the open-register guard
 }
 
+TEST_F(DataModuleTest, OpenCashRegisterOfTheUser) {
+    ASSERT_TRUE(DM1->TabAberturaCaixa.isOpen());  // for "Não logado": no row
+    EXPECT_TRUE(DM1->TabAberturaCaixa.isEmpty());
+    EXPECT_EQ(DM1->TabAberturaCaixa["Status"].asString(), QString());
+    t.db->insert(QStringLiteral("AberturaCaixa"),
+                 {{"Usuario", QStringLiteral("caixa")}, {"Status", QStringLiteral("Fechado")}});
+    t.db->insert(QStringLiteral("AberturaCaixa"),
+                 {{"Usuario", QStringLiteral("caixa")}, {"Status", QStringLiteral("Aberto")}});
+    t.db->insert(QStringLiteral("AberturaCaixa"),
+                 {{"Usuario", QStringLiteral("gerente")}, {"Status", QStringLiteral("Aberto")}});
+    DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+    ASSERT_EQ(DM1->TabAberturaCaixa.recordCount(), 1);
+    EXPECT_EQ(DM1->TabAberturaCaixa["Status"].asString(), QStringLiteral("Aberto"));
+    EXPECT_EQ(DM1->TabAberturaCaixa["Usuario"].asString(), QStringLiteral("caixa"));
+}
+
 TEST_F(DataModuleTest, SystemHistorySentences) {
     DM1->writeHistory(QStringLiteral("caixa"), QStringLiteral(" SALVOU A VENDA NÚM.: 12"));
     DM1->writeHistory(QString(), QStringLiteral(" EFETUOU LOGIN"));  // a user without seller name
