@@ -216,23 +216,39 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
     QString text = e.databaseText().trimmed();
     if (text.isEmpty()) text = e.text().trimmed();
     const QString code = e.nativeErrorCode();
-    bool unique = false;
+    bool unique = false, busy = false, lost = !qdb_.isOpen() || e.type() == QSqlError::ConnectionError;
     switch (engine()) {
         case Engine::PostgreSQL:
             unique = code == u"23505";
+            // 08: connection exceptions; 57P01..57P03: the server shut the session down.
+            lost = lost || code.startsWith(u"08") || code.startsWith(u"57P") ||
+                   text.contains(QStringLiteral("server closed the connection")) ||
+                   text.contains(QStringLiteral("no connection to the server"));
             break;
         case Engine::SQLite:
             unique = text.contains(QStringLiteral("UNIQUE constraint failed")) ||
                      text.contains(QStringLiteral("PRIMARY KEY constraint failed"));
+            busy = code == u"5" || text.contains(QStringLiteral("database is locked"));
             break;
         case Engine::SqlServer:
             unique = code.contains(QStringLiteral("2627")) || code.contains(QStringLiteral("2601")) ||
                      text.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
+            lost = lost || code.startsWith(u"08");
             break;
     }
-    const QString lost = qdb_.isOpen() ? QString() : QStringLiteral(" (conexão perdida)");
-    return DbError(unique ? DbError::Kind::UniqueViolation : DbError::Kind::Statement,
-                   QStringLiteral("Erro no banco de dados%1: %2").arg(lost, text), statement, code);
+    QString message;
+    if (lost)
+        message = QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(text);
+    else if (busy)
+        message =
+            QStringLiteral("O banco de dados está ocupado por outra estação; tente de novo em instantes.");
+    else if (unique)
+        message = QStringLiteral("Já existe um registro com essa chave no banco de dados: %1").arg(text);
+    else
+        message = QStringLiteral("Erro no banco de dados: %1").arg(text);
+    return DbError(unique ? DbError::Kind::UniqueViolation
+                          : (lost ? DbError::Kind::Connection : DbError::Kind::Statement),
+                   message, statement + QStringLiteral(" -- ") + text, code);
 }
 
 QSqlQuery Database::run(const QString& statement, const Params& params) {

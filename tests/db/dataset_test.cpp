@@ -574,3 +574,19 @@ TEST_F(DatasetTest, ListenersSeeChanges) {
     ds.close();
     EXPECT_TRUE(events.isEmpty());
 }
+
+#ifdef ZV_TEST_PG
+TEST_F(DatasetTest, ALostConnectionIsReported) {
+    auto victim = t.connect();
+    const QVariant pid = victim->scalar(QStringLiteral("select pg_backend_pid()"));
+    ASSERT_TRUE(t.db->scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}}).toBool());
+    try {
+        victim->scalar(QStringLiteral("select 1"));
+        FAIL() << "a query on a dead connection succeeded";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.nativeCode().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("A conexão com o banco de dados foi perdida")))
+            << e.message().toStdString();
+    }
+}
+#endif
