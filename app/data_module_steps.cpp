@@ -1,10 +1,17 @@
+#include "app/dm1.h"
 #include "app/startup_steps.h"
 
 namespace zv {
 
-// The data module joins start-up here: `create` makes DM1 (connecting to the
-// database named by Vorna.udl) and `openCompany` opens DM1->Empresa. Until
-// the data module exists both are empty and their steps are left out.
-DataModuleSteps dataModuleSteps() { return {}; }
+// The data module's part of start-up: DM1 connects to the database named by
+// Vorna.udl while it loads, and the company record is opened again.
+DataModuleSteps dataModuleSteps() {
+    DataModuleSteps steps;
+    steps.create = [] { TDM1::create(); };
+    steps.openCompany = [] {
+        if (DM1) DM1->Empresa.open();
+    };
+    return steps;
+}
 
 }  // namespace zv

@@ -7,7 +7,9 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/action_log.h"
 #include "app/demo_station.h"
+#include "app/dm1.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "nfe/model/event_types.h"
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
     }
     if (line.demo) {
         QString error;
-        if (!zv::prepareDemoStation(station, &error)) {
+        if (!zv::prepareDemoStation(&error)) {
             zv::dialogs::error(error);
             return 1;
         }
@@ -79,5 +81,7 @@ int main(int argc, char** argv) {
     zv::mainWindow()->show();
     const int status = QApplication::exec();
     zv::destroyScreens();
+    zv::actionLog().detach();
+    TDM1::destroy();
     return status;
 }

@@ -40,12 +40,14 @@ function(zv_module name)
   target_link_libraries(${name} PUBLIC ${M_DEPS})
 endfunction()
 
-# zv_test(<target> <folder-under-tests> [QT] [EXCLUDE <regex>] [LABELS ...] [DEPS ...] [PROPERTIES ...])
+# zv_test(<target> <folder-under-tests> [QT] [EXCLUDE <regex>] [PREFIX <test-name-prefix>]
+#         [LABELS ...] [DEPS ...] [PROPERTIES ...])
 # One GoogleTest program per tested folder; each TEST becomes a CTest test.
 # A folder that holds its own test_main.cpp gets no default main; QT programs
-# get the default main that brings up an offscreen QApplication.
+# get the default main that brings up an offscreen QApplication. PREFIX tells
+# apart the tests of two programs built from the same folder.
 function(zv_test name dir)
-  cmake_parse_arguments(T "QT" "EXCLUDE" "LABELS;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "QT" "EXCLUDE;PREFIX" "LABELS;DEPS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/tests/${dir}/*.h)
   if(T_EXCLUDE)
@@ -77,8 +79,13 @@ function(zv_test name dir)
   if(NOT T_LABELS)
     set(T_LABELS ${dir})
   endif()
+  set(prefix_args "")
+  if(T_PREFIX)
+    set(prefix_args TEST_PREFIX ${T_PREFIX})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    ${prefix_args}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${T_LABELS}" ${T_PROPERTIES})
 endfunction()

@@ -78,7 +78,8 @@ std::optional<Currency> parseWith(std::string_view text, char decimalSep, char g
         std::size_t start = 0, groups = 0;
         while (true) {
             std::size_t next = wholeText.find(groupSep, start);
-            std::string_view g = wholeText.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+            std::string_view g = wholeText.substr(
+                start, next == std::string_view::npos ? std::string_view::npos : next - start);
             if (groups == 0 ? (g.empty() || g.size() > 3) : g.size() != 3) return std::nullopt;
             whole.append(g);
             ++groups;
@@ -108,10 +109,20 @@ std::int64_t zvDivRoundHalfEven(__int128 num, __int128 den) {
 
 Currency Currency::fromDouble(double value) {
     if (!std::isfinite(value)) throw std::overflow_error("Valor fora da faixa permitida");
-    double scaled = value * kScale;
+    const double scaled = value * kScale;
     if (scaled >= 9.2e18 || scaled <= -9.2e18) throw std::overflow_error("Valor fora da faixa permitida");
-    // nearbyint uses the current rounding mode, which is to-nearest-even.
-    return fromRaw(static_cast<std::int64_t>(std::nearbyint(scaled)));
+    // The product is rounded; fma gives its exact error, so the result is the
+    // integer nearest to the exact value * 10^4 (a value read back from a
+    // double column comes back exactly). nearbyint rounds to nearest-even.
+    const double error = std::fma(value, static_cast<double>(kScale), -scaled);
+    double r = std::nearbyint(scaled);
+    const double rest = (scaled - r) + error;
+    const bool odd = std::fmod(r, 2.0) != 0.0;
+    if (rest > 0.5 || (rest == 0.5 && odd))
+        r += 1.0;
+    else if (rest < -0.5 || (rest == -0.5 && odd))
+        r -= 1.0;
+    return fromRaw(static_cast<std::int64_t>(r));
 }
 
 std::optional<Currency> Currency::parse(std::string_view text) { return parseWith(text, '.', 0); }

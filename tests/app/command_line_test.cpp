@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/station_folder.h"
+#include "platform/station.h"
+
 #include "app/demo_station.h"
 #include "platform/secrets.h"
 
@@ -98,15 +101,18 @@ TEST_F(ProtectSecret, RefusesAnEmptySecretAndBadOptions) {
 TEST(DemoStation, WritesConnectionFilesOnlyIntoAFolderNotSetUpYet) {
     QTemporaryDir tmp;
     const QString dir = tmp.filePath("Zovar-demo");
+    const QString previous = zv::stationDir();
+    zv::setStationFolder(dir.toStdString());
     QString error;
-    ASSERT_TRUE(zv::prepareDemoStation(dir, &error)) << error.toStdString();
+    ASSERT_TRUE(zv::prepareDemoStation(&error)) << error.toStdString();
     auto read = [](const QString& path) {
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         return QString::fromUtf8(f.readAll());
     };
-    EXPECT_TRUE(read(dir + "/Vorna.udl").contains("Engine=SQLite;File=Zovar.db"));
-    EXPECT_TRUE(read(dir + "/Local.udl").contains("Engine=SQLite;File=Local.db"));
+    EXPECT_TRUE(read(dir + "/Vorna.udl").contains("File=Zovar.db"));
+    EXPECT_TRUE(read(dir + "/Local.udl").contains("File=Local.db"));
+    EXPECT_TRUE(QFile::exists(dir + "/Zovar.db"));
 
     // A folder already set up keeps its files, whatever the case of the name.
     QFile::remove(dir + "/Vorna.udl");
@@ -116,14 +122,16 @@ TEST(DemoStation, WritesConnectionFilesOnlyIntoAFolderNotSetUpYet) {
         f.write("Engine=PostgreSQL;Host=10.0.0.5\n");
     }
     QFile::remove(dir + "/Local.udl");
-    ASSERT_TRUE(zv::prepareDemoStation(dir, &error));
+    ASSERT_TRUE(zv::prepareDemoStation(&error));
     EXPECT_FALSE(QFile::exists(dir + "/Vorna.udl"));
     EXPECT_FALSE(QFile::exists(dir + "/Local.udl"));
     EXPECT_EQ(read(dir + "/VORNA.UDL"), "Engine=PostgreSQL;Host=10.0.0.5\n");
 
     // A folder that cannot be made is reported.
-    EXPECT_FALSE(zv::prepareDemoStation("/proc/zovar-demo", &error));
+    zv::setStationFolder("/proc/zovar-demo");
+    EXPECT_FALSE(zv::prepareDemoStation(&error));
     EXPECT_FALSE(error.isEmpty());
+    zv::setStationFolder(previous.toStdString());
 }
 
 }  // namespace

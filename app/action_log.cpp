@@ -1,0 +1,40 @@
+#include "app/action_log.h"
+
+#include <QDateTime>
+
+#include "app/login_state.h"
+#include "app/schema.h"
+
+namespace zv {
+
+void ActionLog::attach(std::shared_ptr<Database> db) {
+    TabAcoes.setDatabase(nullptr);
+    db_ = std::move(db);
+}
+
+void ActionLog::detach() { attach(nullptr); }
+
+void ActionLog::open() {
+    if (TabAcoes.isOpen()) return;
+    if (!db_) db_ = Database::openFile(QStringLiteral("Local.udl"));
+    ensureActionLogSchema(*db_);
+    TabAcoes.setDatabase(db_.get());
+    TabAcoes.open();
+}
+
+void ActionLog::write(const QString& action) {
+    open();
+    // The dataset keeps what it appended; start afresh now and then.
+    if (TabAcoes.recordCount() >= 200) TabAcoes.requery();
+    TabAcoes.append();
+    TabAcoes["movimento"].setString(QStringLiteral("O usuário ") + loginState().user + action);
+    TabAcoes["data"].setDateTime(QDateTime::currentDateTime());
+    TabAcoes.post();
+}
+
+ActionLog& actionLog() {
+    static ActionLog log;
+    return log;
+}
+
+}  // namespace zv

@@ -1,0 +1,240 @@
+#include "app/schema.h"
+
+#include "platform/db/database.h"
+
+namespace zv {
+
+namespace {
+
+using S = QString;
+
+TableDef t(const char* name, std::vector<ColumnDef> cols, QStringList key = {},
+           std::vector<IndexDef> ix = {}) {
+    return TableDef{S::fromUtf8(name), std::move(cols), std::move(key), std::move(ix)};
+}
+
+// Version 1: the tables of the sale, payment and cash-register screens and
+// of the order, delivery and catalogue screens.
+std::vector<TableDef> version1() {
+    std::vector<TableDef> v;
+
+    // Sale
+    v.push_back(
+        t("Venda",
+          {identity("Codigo"), dateTime("Data"), text("HoraEntrada", 8), text("PrevisaoSaida", 8),
+           dateTime("HoraEntrega"), text("QuemAtende", 80), text("Vendedor", 200), text("Filial", 100),
+           text("Cliente", 255), text("FoneCliente", 25), text("FaxCliente", 25), text("CFOP", 10),
+           text("CFOP1", 180), text("FinanceiroLiberado", 3), text("ComercialLiberado", 3),
+           text("Status", 20), text("Status2", 200), text("Status3", 11), text("Mesa", 100),
+           decimal("TotalGeral"), decimal("DescontoReal"), decimal("DescontoCento"), floating("Valor12"),
+           decimal("Lucro"), text("FormaPGTO", 25), text("Parcelas", 100), text("Observacao", 1000),
+           text("ObservacaoComercial", 200), text("Transmitido", 3), integer("NumNFCE"),
+           floating("ValorICMS"), floating("BaseCalculo"), text("CSOSN", 15), text("AutoSenha", 20),
+           text("DadosAdicionais", 1000), text("LocalXML2", 800),
+           // orders by place, deliveries and customers of a sale
+           integer("CodCli"), text("Fone", 25), text("Celular", 25), text("Endereco", 255),
+           text("PontoRef", 255), text("Bairro", 150), text("Cidade", 100), text("HoraSaida", 30),
+           decimal("ComissaoVendedor"), text("Entregador", 150), decimal("Troco"), text("VTroco", 300),
+           floating("Valor5"), text("Comanda", 100), text("StatusEntrega", 50), text("Numero10", 10)},
+          {}, {{{"Data"}}, {{"Status"}}}));
+    v.push_back(
+        t("VendaDados",
+          {identity("CodigoItem"), integer("CodigoVenda"), text("CodigoProduto", 10), text("Descricao", 200),
+           decimal("Quant"), decimal("ValorUnit"), decimal("ValorTotal"), dateTime("Data"), text("Local", 2),
+           text("ClassFiscal", 200), text("Operador", 100), text("Estoque", 1), floating("ICMS"),
+           text("Tipo", 10), text("NumFicha", 30), text("StatusFicha", 50), text("Selecionado", 1)},
+          {}, {{{"CodigoVenda"}}}));
+    v.push_back(t("pagamentos",
+                  {identity("ID"), integer("NumVenda"), text("FormaPGTO", 200), decimal("Valor"),
+                   text("Tipo", 50), dateTime("Data"), text("Parcelas", 50), text("ECF", 10)},
+                  {}, {{{"NumVenda"}}}));
+    v.push_back(t("TabFormas",
+                  {text("FormaPGTO", 150), text("Tipo", 7), text("Desconsiderar", 5), text("Executar", 150),
+                   decimal("Valor")},
+                  {"FormaPGTO"}));
+    v.push_back(
+        t("cartoesvenda", {identity("ID"), integer("IDPgto"), integer("NumVenda"), text("Bandeira", 30),
+                           text("NomeCartao", 200), text("NumCartao", 30), dateTime("Validade"),
+                           dateTime("Vencimento"), decimal("Valor"), dateTime("Data")}));
+    v.push_back(t("TempAdicional",
+                  {identity("ID"), integer("IDVendaDados"), text("Descricao", 200), floating("Quant"),
+                   decimal("ValorUnit"), decimal("ValorTotal"), text("Tipo", 1)},
+                  {}, {{{"IDVendaDados"}}}));
+    v.push_back(t("autosenha",
+                  {identity("ID"), integer("Senha"), dateTime("Data"), text("Filial", 100), text("Hora", 8),
+                   text("HoraChamada", 8), text("TempoTotal", 8)},
+                  {}, {{{"Data"}}}));
+    v.push_back(t("brindes", {identity("ID"), text("Cliente", 150), text("Produto", 150), dateTime("Data")}));
+    v.push_back(t("TempProd", {identity("ID"), text("Descricao", 200), decimal("VendaR"),
+                               text("CodBarras", 100), text("Codigo", 50), decimal("PrecoVendaVarR")}));
+
+    // Cash register
+    v.push_back(t("AberturaCaixa", {identity("ID"), text("Usuario", 50), dateTime("Data"), decimal("Valor"),
+                                    text("Status", 50), decimal("SaldoFinal"), dateTime("DataFechamento")}));
+    v.push_back(
+        t("FechamentoCaixa", {identity("ID"), dateTime("Data"), text("Operador", 150), text("FormaPGTO", 50),
+                              text("Tipo", 7), decimal("Sistema"), decimal("Digitado"), decimal("Diferenca"),
+                              decimal("TotalSistema"), decimal("TotalDigitado"), decimal("TotalDiferenca")}));
+    v.push_back(
+        t("tempfinanceiro", {identity("ID"), text("Cliente", 150), decimal("Total"), dateTime("Data")}));
+    v.push_back(t("RankingProd", {identity("Codigo"), text("Descricao", 150), floating("Quant"),
+                                  decimal("Valor"), decimal("TotalReal")}));
+
+    // Receivables, banks and payment rules
+    v.push_back(t("ContasReceber",
+                  {integer("Codigo"), integer("CodCli"), text("Cliente", 255), text("NumDocumento", 20),
+                   text("Descricao", 120), dateTime("DataConta"), dateTime("DataVencimento"),
+                   dateTime("Vencimento"), dateTime("DataRecebimento"), floating("Valor"),
+                   floating("ValorFatura"), text("Parcelas", 50), text("Status", 30), text("Estilo", 20),
+                   text("PlanoContas", 80), text("Filial", 150), text("Portador", 30), text("Praca", 150)},
+                  {"Codigo"}, {{{"Cliente"}}}));
+    v.push_back(
+        t("IndiceParcelas", {identity("ID"), text("Indice", 100), integer("Parcelas"), floating("Juros")}));
+    v.push_back(t("CadCFOP", {identity("ID"), text("Codigo", 30), text("CFOP", 180), text("CSOSN", 10),
+                              text("Financeiro", 3)}));
+    v.push_back(t("Banco", {integer("Codigo"), text("Nome", 80)}, {"Codigo"}));
+    v.push_back(t("Conta", {identity("ID"), integer("Banco"), text("Conta", 30), floating("SaldoAtual"),
+                            floating("SaldoPrevisto")}));
+    v.push_back(
+        t("LancBancario",
+          {integer("Codigo"), dateTime("Data"), dateTime("Competencia"), text("Banco", 50), text("Conta", 30),
+           text("Operacao", 7), text("Especie", 50), floating("Valor"), decimal("Compensar"),
+           text("Historico", 1024), floating("SaldoAnterior"), floating("SaldoAtual")},
+          {"Codigo"}));
+    v.push_back(t("CartoesPDV", {identity("ID"), text("NumeroCartao", 50), decimal("Valor"),
+                                 text("FormaPGTO", 50), dateTime("Data"), integer("IDCliente"),
+                                 text("NomeCliente", 150), text("CPFCliente", 50)}));
+    v.push_back(t("LancamentosCreditos",
+                  {identity("ID"), integer("IDCartao"), decimal("Valor"), dateTime("Data"),
+                   text("FormaPGTO", 100), text("NomeCliente", 150), text("Justificativa", 300)}));
+
+    // People
+    v.push_back(t("Cad_usu",
+                  {text("Usuario", 15), text("Senha", 15), text("SenhaHash", 200), text("Tipo", 13),
+                   text("Vendedor", 50), text("Filial", 60), text("Zovar", 50), text("Conta", 50),
+                   decimal("DescontoPermitido"), text("ExcluirLimpar", 3), text("ContasReceber", 3),
+                   text("IndicesParcelas", 3), text("Vendas", 3), text("Estoque", 25)},
+                  {"Usuario"}));
+    v.push_back(t("Cli_fornec",
+                  {identity("ID"),
+                   integer("Codigo"),
+                   text("Nome", 255),
+                   text("RazaoSocial", 255),
+                   text("CPF-CNPJ", 20),
+                   text("RG-InscEst", 30),
+                   text("RG", 30),
+                   text("Pessoa", 20),
+                   text("Status", 20),
+                   floating("Credito"),
+                   integer("Pontos"),
+                   decimal("CreditoPromocao"),
+                   text("InteressePromocoes", 3),
+                   text("Fone1", 25),
+                   text("Fone2", 25),
+                   text("Fax", 25),
+                   text("Celular", 25),
+                   longText("Endereco"),
+                   text("Numero", 20),
+                   text("Bairro", 150),
+                   text("Cidade", 100),
+                   text("UF", 2),
+                   text("CEP", 20),
+                   integer("CodCidade"),
+                   text("PontoReferencia", 255),
+                   longText("Observacao"),
+                   text("ConsumidorFinal", 3),
+                   text("Tipo", 50),
+                   text("IsentoIE", 3),
+                   decimal("PorcentagemPromo"),
+                   decimal("ValorRestagar"),
+                   dateTime("DataNasc")},
+                  {}, {{{"Nome"}}}));
+    v.push_back(
+        t("Cad_func", {identity("ID"), text("Nome", 150), decimal("Comissao"), text("CodigoBarras", 40)}));
+    v.push_back(t("Entregador", {identity("ID"), text("Nome", 150), text("Endereco", 255),
+                                 text("Telefone", 25), text("CPF", 20), text("RG", 30)}));
+    v.push_back(t("Bairro", {identity("ID"), text("Bairro", 150), decimal("Valor")}));
+    v.push_back(t("temporario", {identity("Codigo"), integer("Venda"), text("Descricao", 200),
+                                 decimal("Valor"), decimal("Quant"), decimal("Total"), dateTime("Data")}));
+
+    // Products
+    std::vector<ColumnDef> prod{identity("Indice"),       integer("Codigo"),       text("CodBarras", 40),
+                                text("Descricao", 200),   text("TipoProduto", 10), text("Grupo", 60),
+                                text("SubGrupo", 50),     text("Endereco", 150),   decimal("PrecoVendaVarR"),
+                                decimal("PrecoVendaR"),   decimal("PrecoPromo"),   decimal("QtdPromo"),
+                                text("DataFimPromo", 25), text("HoraInicio", 8),   text("HoraFim", 8),
+                                decimal("PrecoCustoR"),   decimal("QtdEstoque")};
+    for (int i = 1; i <= 10; ++i) prod.push_back(decimal(S("QuantFilial%1").arg(i, 2, 10, QLatin1Char('0'))));
+    for (ColumnDef c : {decimal("QuantCD"), floating("ICMS"), floating("ISS"), text("Aplicativo4", 150),
+                        text("Aplicativo5", 150), decimal("QTDReal"), text("Marca", 50), text("Somar", 1)})
+        prod.push_back(c);
+    v.push_back(t("Cad_prod", prod, {}, {{{"Codigo"}}, {{"CodBarras"}}, {{"Descricao"}}}));
+    v.push_back(
+        t("CadAtacadoDados",
+          {identity("Codigo"), integer("CodigoItem"), text("Tipo", 20), text("Descricao", 100),
+           floating("Quant"), floating("ValorUnit"), text("CodigoProduto", 15), text("Selecionado", 1)},
+          {}, {{{"CodigoItem"}}}));
+    v.push_back(t("Grupos", {identity("ID"), text("Descricao", 250), text("Imprimir", 3),
+                             text("Imprimir2", 3), text("Imprimir3", 1), blob("Foto")}));
+    v.push_back(t("SubGrupo", {identity("ID"), integer("IDGrupo"), text("Descricao", 250)}));
+    v.push_back(t("Comandos", {identity("ID"), text("Comando", 60), decimal("Valor"), integer("Ordenacao"),
+                               blob("Foto")}));
+    v.push_back(
+        t("LancamentosEstoques",
+          {integer("Codigo"), dateTime("Data"), text("Produto", 80), floating("Quant"), text("Tipo", 30),
+           text("Estoque", 20), text("Referencia", 60), text("Usuario", 80), text("Justificativa", 150)},
+          {"Codigo"}));
+    v.push_back(
+        t("HistoricoEstoques", {identity("ID"), integer("Codigo"), dateTime("Data"), text("Produto", 80),
+                                floating("Quant"), floating("EstAnterior"), floating("EstAtual"),
+                                text("Tipo", 30), integer("Referencia"), text("Usuario", 80)}));
+
+    // Shop settings, fiscal numbering and the history
+    v.push_back(
+        t("Empresa",
+          {identity("Codigo"), text("CNPJ", 20), text("InscEst", 30), text("RazaoSocial", 100),
+           text("Nome", 100), text("CEP", 20), text("Endereco", 100), text("Numero", 10), text("Bairro", 150),
+           integer("CodCidade"), text("Cidade", 30), text("UF", 2), text("Fone1", 14), blob("Foto")}));
+    v.push_back(
+        t("parametro", {identity("ID"), text("ImagemP", 350), text("NomePrograma", 100), text("F8Balcao", 3),
+                        text("EAN", 5), text("SaldoNegativo", 3), text("Fiscal", 3),
+                        text("BancoPreferencia", 150), text("ContaPreferencia", 50)}));
+    std::vector<ColumnDef> impresso{identity("ID")};
+    for (int i = 1; i <= 17; ++i) impresso.push_back(text(S("Linha%1").arg(i), 40));
+    v.push_back(t("Impresso", impresso));
+    v.push_back(
+        t("NFCEletr",
+          {identity("ID"), integer("Numero"), text("NF", 50), text("Data", 30), text("IDEmpresa", 20)}, {},
+          {{{"IDEmpresa", "Numero"}}}));
+    v.push_back(
+        t("HistoricoSistema", {identity("ID"), dateTime("Data"), text("Historico", 800)}, {}, {{{"Data"}}}));
+    return v;
+}
+
+TableDef actionLogTable() {
+    return t("TabMovimento", {identity("ID"), longText("movimento"), dateTime("data")}, {}, {{{"data"}}});
+}
+
+}  // namespace
+
+const std::vector<SchemaStep>& mainSchema() {
+    static const std::vector<SchemaStep> steps{
+        {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
+    };
+    return steps;
+}
+
+const std::vector<SchemaStep>& actionLogSchema() {
+    static const std::vector<SchemaStep> steps{
+        {1, S("Registro de ações da estação"), {actionLogTable()}, nullptr},
+    };
+    return steps;
+}
+
+int ensureMainSchema(Database& db) { return migrate(db, S::fromLatin1(kMainSchemaModule), mainSchema()); }
+
+int ensureActionLogSchema(Database& db) {
+    return migrate(db, S::fromLatin1(kActionLogSchemaModule), actionLogSchema());
+}
+
+}  // namespace zv

@@ -1,0 +1,33 @@
+// The tables of the shop's database as this program uses them, and of the
+// station's action-log database. Each is a list of versioned steps; a later
+// feature that needs a new table or column appends a step with the next
+// version (steps only add, see platform/db/schema.h).
+//
+// Column names are created as spelt here; the hyphenated customer columns are
+// always written "CPF-CNPJ" and "RG-InscEst" (through Dialect::name).
+// decimal(19,4) columns hold money and quantities (Currency); float columns
+// doubles; date-time columns local date and time.
+#pragma once
+
+#include <vector>
+
+#include "platform/db/schema.h"
+
+namespace zv {
+
+class Database;
+
+// Module names in ZovarVersao.
+inline constexpr const char* kMainSchemaModule = "principal";
+inline constexpr const char* kActionLogSchemaModule = "movimento";
+
+// Steps of the main (shop) database.
+const std::vector<SchemaStep>& mainSchema();
+// Steps of the action-log database (TabMovimento).
+const std::vector<SchemaStep>& actionLogSchema();
+
+// Brings a database up to the last version; returns it. Throws DbError.
+int ensureMainSchema(Database& db);
+int ensureActionLogSchema(Database& db);
+
+}  // namespace zv

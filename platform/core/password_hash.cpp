@@ -1,0 +1,101 @@
+#include "platform/core/password_hash.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace zv {
+
+namespace {
+
+constexpr std::string_view kPrefix = "pbkdf2-sha256";
+constexpr size_t kSaltBytes = 16;
+constexpr size_t kHashBytes = 32;
+constexpr int kMaxIterations = 10'000'000;
+
+std::string base64(const unsigned char* data, size_t len) {
+    std::string out(4 * ((len + 2) / 3), '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(len));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::optional<std::vector<unsigned char>> unbase64(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    std::vector<unsigned char> out(text.size() / 4 * 3);
+    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    if (n < 0) return std::nullopt;
+    size_t len = static_cast<size_t>(n);
+    if (text.back() == '=') --len;
+    if (text.size() >= 2 && text[text.size() - 2] == '=') --len;
+    out.resize(len);
+    return out;
+}
+
+bool derive(std::string_view password, const unsigned char* salt, size_t saltLen, int iterations,
+            unsigned char* out, size_t outLen) {
+    return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt,
+                             static_cast<int>(saltLen), iterations, EVP_sha256(), static_cast<int>(outLen),
+                             out) == 1;
+}
+
+struct Parsed {
+    int iterations;
+    std::vector<unsigned char> salt;
+    std::vector<unsigned char> hash;
+};
+
+std::optional<Parsed> parse(std::string_view stored) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t pos = stored.find('$', start);
+        parts.push_back(
+            stored.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+        if (pos == std::string_view::npos) break;
+        start = pos + 1;
+    }
+    if (parts.size() != 4 || parts[0] != kPrefix) return std::nullopt;
+    if (parts[1].empty() || parts[1].size() > 8) return std::nullopt;
+    int iterations = 0;
+    for (char c : parts[1]) {
+        if (c < '0' || c > '9') return std::nullopt;
+        iterations = iterations * 10 + (c - '0');
+    }
+    if (iterations < 1 || iterations > kMaxIterations) return std::nullopt;
+    auto salt = unbase64(parts[2]);
+    auto hash = unbase64(parts[3]);
+    if (!salt || !hash || salt->empty() || hash->size() != kHashBytes) return std::nullopt;
+    return Parsed{iterations, std::move(*salt), std::move(*hash)};
+}
+
+}  // namespace
+
+std::string hashPassword(std::string_view password, int iterations) {
+    if (iterations < 1 || iterations > kMaxIterations)
+        throw std::invalid_argument("password hash cost out of range");
+    unsigned char salt[kSaltBytes];
+    if (RAND_bytes(salt, sizeof salt) != 1) throw std::runtime_error("no random bytes for the password salt");
+    unsigned char hash[kHashBytes];
+    if (!derive(password, salt, sizeof salt, iterations, hash, sizeof hash))
+        throw std::runtime_error("password hash failed");
+    return std::string(kPrefix) + '$' + std::to_string(iterations) + '$' + base64(salt, sizeof salt) + '$' +
+           base64(hash, sizeof hash);
+}
+
+bool verifyPassword(std::string_view password, std::string_view stored) {
+    const auto p = parse(stored);
+    if (!p) return false;
+    unsigned char hash[kHashBytes];
+    if (!derive(password, p->salt.data(), p->salt.size(), p->iterations, hash, sizeof hash)) return false;
+    return CRYPTO_memcmp(hash, p->hash.data(), kHashBytes) == 0;
+}
+
+bool isPasswordHash(std::string_view stored) { return parse(stored).has_value(); }
+
+}  // namespace zv

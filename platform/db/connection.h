@@ -1,0 +1,61 @@
+// Connection files: `Vorna.udl` (main database), `Local.udl` (action log) and
+// any other data-link file in the station folder. Each holds one connection
+// string of key=value pairs that names the engine:
+//
+//   Engine=SQLite;File=Zovar.db
+//   Engine=PostgreSQL;Host=10.0.0.5;Port=5432;Database=zovar;User=caixa;Password=<protected>
+//   Engine=SQLServer;Host=servidor;Port=1433;Database=Vorna;User=sa;Password=<protected>
+//
+// Keys are compared without regard to case; a value holding ';' is written in
+// double quotes ("a;b", a quote inside doubled). Lines starting with '#', ';'
+// or '[' are comments; the other lines are joined, so one key per line works
+// too. Engine defaults to SQLite and File to "Zovar.db"; a relative File is
+// taken from the station folder. Passwords are read through revealSecret, so a
+// protected or a clear password both work. An OLE DB data-link string
+// (Provider=SQLOLEDB.1;Data Source=...;Initial Catalog=...;User ID=...) is read
+// as SQL Server. docs/connections.md describes the format for installers.
+#pragma once
+
+#include <QString>
+
+namespace zv {
+
+enum class Engine { SQLite, PostgreSQL, SqlServer };
+
+// "SQLite", "PostgreSQL", "SQLServer".
+QString engineName(Engine engine);
+
+struct ConnectionSettings {
+    Engine engine = Engine::SQLite;
+    QString file;  // SQLite: database file (relative: station folder)
+    QString host;  // PostgreSQL / SQL Server
+    int port = 0;  // 0: the engine's default port
+    QString database;
+    QString user;
+    QString password;         // clear text, in memory only
+    QString odbcDriver;       // SQL Server: ODBC driver name, default "FreeTDS"
+    QString tdsVersion;       // SQL Server through FreeTDS, default "7.4"
+    int connectTimeout = 10;  // seconds
+    QString source;           // where the settings came from (file name), for messages
+
+    // Parses a connection string (the content of a connection file).
+    // Throws DbError (Kind::Connection) with a Portuguese message.
+    static ConnectionSettings parse(const QString& text, const QString& source = {});
+    // The connection string, password in protected form (protectSecret).
+    QString toConnectionString() const;
+    // SQLite: the absolute path of the database file.
+    QString sqlitePath() const;
+    // Short description for messages and logs (never the password).
+    QString describe() const;
+    // Whether both name the same database (same engine and place).
+    bool sameTarget(const ConnectionSettings& other) const;
+};
+
+// Reads a connection file of the station folder (name compared without regard
+// to case). Throws DbError with a Portuguese message when the file is missing,
+// unreadable or wrong.
+ConnectionSettings readConnectionFile(const QString& fileName);
+// Writes a connection file into the station folder (password protected).
+void writeConnectionFile(const QString& fileName, const ConnectionSettings& settings);
+
+}  // namespace zv

@@ -1,0 +1,572 @@
+#include "platform/db/database.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include "platform/db/db_error.h"
+#include "platform/db/sqlite_functions.h"
+
+namespace zv {
+
+namespace {
+
+QAtomicInteger<quint64> connectionCounter;
+
+QString driverName(Engine e) {
+    switch (e) {
+        case Engine::SQLite:
+            return QStringLiteral("QSQLITE");
+        case Engine::PostgreSQL:
+            return QStringLiteral("QPSQL");
+        case Engine::SqlServer:
+            return QStringLiteral("QODBC");
+    }
+    return {};
+}
+
+QString odbcBraced(const QString& v) {
+    QString s = v;
+    s.replace(u'}', QStringLiteral("}}"));
+    return u'{' + s + u'}';
+}
+
+int sizeInParens(const QString& type) {
+    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)"));
+    auto m = re.match(type);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// SQLite declared type -> kind (same substrings SQLite uses for affinity).
+FieldKind kindFromSqliteType(const QString& declared) {
+    const QString t = declared.toUpper();
+    if (t.contains(u"INT")) return FieldKind::Integer;
+    if (t.contains(u"CHAR") || t.contains(u"TEXT") || t.contains(u"CLOB")) return FieldKind::Text;
+    if (t.contains(u"DEC") || t.contains(u"NUMERIC") || t.contains(u"MONEY")) return FieldKind::Decimal;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB")) return FieldKind::Float;
+    if (t.contains(u"DATE") || t.contains(u"TIME")) return FieldKind::DateTime;
+    if (t.contains(u"BLOB") || t.contains(u"BINARY")) return FieldKind::Blob;
+    if (t.contains(u"BOOL") || t == u"BIT") return FieldKind::Bool;
+    return FieldKind::Unknown;
+}
+
+FieldKind kindFromPgType(const QString& t) {
+    if (t == u"int2" || t == u"int4" || t == u"int8") return FieldKind::Integer;
+    if (t == u"varchar" || t == u"bpchar" || t == u"text" || t == u"name" || t == u"citext")
+        return FieldKind::Text;
+    if (t == u"numeric" || t == u"money") return FieldKind::Decimal;
+    if (t == u"float4" || t == u"float8") return FieldKind::Float;
+    if (t == u"timestamp" || t == u"timestamptz" || t == u"date" || t == u"time") return FieldKind::DateTime;
+    if (t == u"bool") return FieldKind::Bool;
+    if (t == u"bytea") return FieldKind::Blob;
+    return FieldKind::Unknown;
+}
+
+FieldKind kindFromMsType(const QString& raw) {
+    const QString t = raw.toLower();
+    if (t == u"int" || t == u"bigint" || t == u"smallint" || t == u"tinyint") return FieldKind::Integer;
+    if (t == u"decimal" || t == u"numeric" || t == u"money" || t == u"smallmoney") return FieldKind::Decimal;
+    if (t == u"float" || t == u"real") return FieldKind::Float;
+    if (t.contains(u"date") || t == u"time") return FieldKind::DateTime;
+    if (t.contains(u"char") || t == u"text" || t == u"ntext" || t == u"sysname") return FieldKind::Text;
+    if (t == u"bit") return FieldKind::Bool;
+    if (t.contains(u"binary") || t == u"image") return FieldKind::Blob;
+    return FieldKind::Unknown;
+}
+
+}  // namespace
+
+const ColumnInfo* TableInfo::column(const QString& n) const {
+    for (const ColumnInfo& c : columns)
+        if (c.name.compare(n, Qt::CaseInsensitive) == 0) return &c;
+    return nullptr;
+}
+
+QString TableInfo::identityColumn() const {
+    for (const ColumnInfo& c : columns)
+        if (c.identity) return c.name;
+    return {};
+}
+
+QStringList TableInfo::keyColumns() const {
+    QStringList k;
+    for (const ColumnInfo& c : columns)
+        if (c.key) k << c.name;
+    return k;
+}
+
+Database::Database(const ConnectionSettings& settings, const QString& connectionName)
+    : settings_(settings), dialect_(settings.engine), connectionName_(connectionName) {}
+
+Database::~Database() {
+    if (qdb_.isOpen()) {
+        if (depth_ > 0) {
+            QSqlQuery q(qdb_);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        qdb_.close();
+    }
+    qdb_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+std::shared_ptr<Database> Database::openFile(const QString& fileName) {
+    return open(readConnectionFile(fileName));
+}
+
+std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
+    const QString driver = driverName(s.engine);
+    auto fail = [&](const QString& why) {
+        throw DbError(
+            DbError::Kind::Connection,
+            QStringLiteral("Não foi possível conectar ao banco de dados (%1): %2").arg(s.describe(), why));
+    };
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        fail(QStringLiteral("o driver %1 não está instalado.").arg(driver));
+
+    const QString name = QStringLiteral("zv_db_%1").arg(++connectionCounter);
+    std::shared_ptr<Database> db(new Database(s, name));
+    db->qdb_ = QSqlDatabase::addDatabase(driver, name);
+    QSqlDatabase& q = db->qdb_;
+    switch (s.engine) {
+        case Engine::SQLite: {
+            const QString path = s.sqlitePath();
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            q.setDatabaseName(path);
+            q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            break;
+        }
+        case Engine::PostgreSQL:
+            q.setHostName(s.host);
+            q.setPort(s.port > 0 ? s.port : 5432);
+            q.setDatabaseName(s.database);
+            q.setUserName(s.user);
+            q.setPassword(s.password);
+            q.setConnectOptions(
+                QStringLiteral("connect_timeout=%1;application_name=Zovar").arg(s.connectTimeout));
+            break;
+        case Engine::SqlServer: {
+            QString conn =
+                QStringLiteral(
+                    "DRIVER={%1};SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;TDS_Version=%7;"
+                    "ClientCharset=UTF-8")
+                    .arg(s.odbcDriver, odbcBraced(s.host))
+                    .arg(s.port > 0 ? s.port : 1433)
+                    .arg(odbcBraced(s.database), odbcBraced(s.user), odbcBraced(s.password), s.tdsVersion);
+            q.setDatabaseName(conn);
+            q.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                                    .arg(s.connectTimeout));
+            break;
+        }
+    }
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.open()) {
+        QString why = q.lastError().databaseText().trimmed();
+        if (why.isEmpty()) why = q.lastError().text().trimmed();
+        fail(why);
+    }
+
+    try {
+        if (s.engine == Engine::SQLite) {
+            QVariant h = q.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+                sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+                if (!handle || !registerSqliteFunctions(handle))
+                    fail(QStringLiteral("as funções do banco não puderam ser registradas."));
+            }
+            db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            db->exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+        } else if (s.engine == Engine::PostgreSQL) {
+            // Columns hold local wall-clock time; LOCALTIMESTAMP must agree with the station.
+            const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+            static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9/_+-]+$"));
+            if (!zone.isEmpty() && safe.match(zone).hasMatch()) {
+                QSqlQuery tz(q);
+                if (!tz.exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone))) {
+                    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+                    db->exec(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
+                                 .arg(offset < 0 ? u'-' : u'+')
+                                 .arg(qAbs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                                 .arg(qAbs(offset) % 3600 / 60, 2, 10, QLatin1Char('0')));
+                }
+            }
+        }
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::Connection) throw;
+        fail(e.message());
+    }
+    return db;
+}
+
+void Database::exec(const QString& statement) {
+    QSqlQuery q(qdb_);
+    if (!q.exec(statement)) throw error(q.lastError(), statement);
+}
+
+DbError Database::error(const QSqlError& e, const QString& statement) const {
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty()) text = e.text().trimmed();
+    const QString code = e.nativeErrorCode();
+    bool unique = false, busy = false, lost = !qdb_.isOpen() || e.type() == QSqlError::ConnectionError;
+    switch (engine()) {
+        case Engine::PostgreSQL:
+            unique = code == u"23505";
+            // 08: connection exceptions; 57P01..57P03: the server shut the session down.
+            lost = lost || code.startsWith(u"08") || code.startsWith(u"57P") ||
+                   text.contains(QStringLiteral("server closed the connection")) ||
+                   text.contains(QStringLiteral("no connection to the server"));
+            break;
+        case Engine::SQLite:
+            unique = text.contains(QStringLiteral("UNIQUE constraint failed")) ||
+                     text.contains(QStringLiteral("PRIMARY KEY constraint failed"));
+            busy = code == u"5" || text.contains(QStringLiteral("database is locked"));
+            break;
+        case Engine::SqlServer:
+            unique = code.contains(QStringLiteral("2627")) || code.contains(QStringLiteral("2601")) ||
+                     text.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
+            lost = lost || code.startsWith(u"08");
+            break;
+    }
+    QString message;
+    if (lost)
+        message = QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(text);
+    else if (busy)
+        message =
+            QStringLiteral("O banco de dados está ocupado por outra estação; tente de novo em instantes.");
+    else if (unique)
+        message = QStringLiteral("Já existe um registro com essa chave no banco de dados: %1").arg(text);
+    else
+        message = QStringLiteral("Erro no banco de dados: %1").arg(text);
+    return DbError(unique ? DbError::Kind::UniqueViolation
+                          : (lost ? DbError::Kind::Connection : DbError::Kind::Statement),
+                   message, statement + QStringLiteral(" -- ") + text, code);
+}
+
+QSqlQuery Database::run(const QString& statement, const Params& params) {
+    QVariantList values;
+    const QString sql = dialect_.render(statement, params, values);
+    QSqlQuery q(qdb_);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& v : values) q.addBindValue(v);
+            ok = q.exec();
+        }
+    }
+    if (!ok) throw error(q.lastError(), sql);
+    return q;
+}
+
+int Database::execute(const QString& statement, const Params& params) {
+    QSqlQuery q = run(statement, params);
+    return q.numRowsAffected();
+}
+
+QVariant Database::scalar(const QString& statement, const Params& params) {
+    QSqlQuery q = run(statement, params);
+    if (!q.next()) return QVariant();
+    QVariant v = q.value(0);
+    return v.isNull() ? QVariant() : v;
+}
+
+QVariant Database::insert(const QString& table, const ColumnValues& values) {
+    const TableInfo& info = tableInfo(table);
+    const QString identity = info.identityColumn();
+    Params params;
+    QStringList cols, marks;
+    QVariant given;
+    int i = 0;
+    for (const auto& [col, value] : values) {
+        const QString p = QStringLiteral("zv%1").arg(++i);
+        cols << dialect_.name(col);
+        marks << u':' + p;
+        params.set(p, value);
+        if (!identity.isEmpty() && col.compare(identity, Qt::CaseInsensitive) == 0) given = value;
+    }
+    QString sql = QStringLiteral("INSERT INTO %1").arg(dialect_.name(table));
+    sql += values.empty() ? QStringLiteral(" DEFAULT VALUES")
+                          : QStringLiteral(" (%1) VALUES (%2)")
+                                .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (identity.isEmpty() || given.isValid()) {
+        run(sql, params);
+        return given;
+    }
+    switch (engine()) {
+        case Engine::SQLite: {
+            QSqlQuery q = run(sql, params);
+            return q.lastInsertId().toLongLong();
+        }
+        case Engine::PostgreSQL: {
+            QSqlQuery q = run(sql + QStringLiteral(" RETURNING ") + dialect_.name(identity), params);
+            return q.next() ? QVariant(q.value(0).toLongLong()) : QVariant();
+        }
+        case Engine::SqlServer: {
+            QSqlQuery q = run(QStringLiteral("SET NOCOUNT ON; ") + sql +
+                                  QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS BIGINT)"),
+                              params);
+            while (!q.isSelect() && q.nextResult()) {
+            }
+            return q.next() ? QVariant(q.value(0).toLongLong()) : QVariant();
+        }
+    }
+    return {};
+}
+
+void Database::begin() {
+    if (depth_ == 0) {
+        switch (engine()) {
+            case Engine::SQLite:
+                exec(QStringLiteral("BEGIN IMMEDIATE"));
+                break;
+            case Engine::PostgreSQL:
+                exec(QStringLiteral("BEGIN"));
+                break;
+            case Engine::SqlServer:
+                if (!qdb_.transaction()) throw error(qdb_.lastError(), QStringLiteral("BEGIN TRANSACTION"));
+                break;
+        }
+    } else if (engine() == Engine::SqlServer) {
+        exec(QStringLiteral("SAVE TRANSACTION zv_sp%1").arg(depth_));
+    } else {
+        exec(QStringLiteral("SAVEPOINT zv_sp%1").arg(depth_));
+    }
+    ++depth_;
+}
+
+void Database::commit() {
+    if (depth_ == 0)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para confirmar."));
+    --depth_;
+    if (depth_ > 0) {
+        if (engine() != Engine::SqlServer) exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(depth_));
+        return;
+    }
+    if (engine() == Engine::SqlServer) {
+        if (!qdb_.commit()) throw error(qdb_.lastError(), QStringLiteral("COMMIT"));
+        return;
+    }
+    QSqlQuery q(qdb_);
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        DbError e = error(q.lastError(), QStringLiteral("COMMIT"));
+        QSqlQuery r(qdb_);
+        r.exec(QStringLiteral("ROLLBACK"));
+        throw e;
+    }
+}
+
+void Database::rollback() {
+    if (depth_ == 0)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para desfazer."));
+    --depth_;
+    if (depth_ > 0) {
+        if (engine() == Engine::SqlServer) {
+            exec(QStringLiteral("ROLLBACK TRANSACTION zv_sp%1").arg(depth_));
+        } else {
+            exec(QStringLiteral("ROLLBACK TO SAVEPOINT zv_sp%1").arg(depth_));
+            exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(depth_));
+        }
+        return;
+    }
+    if (engine() == Engine::SqlServer) {
+        if (!qdb_.rollback()) throw error(qdb_.lastError(), QStringLiteral("ROLLBACK"));
+        return;
+    }
+    exec(QStringLiteral("ROLLBACK"));
+}
+
+Transaction::~Transaction() {
+    if (done_) return;
+    try {
+        db_.rollback();
+    } catch (...) {
+        // The connection is gone or the engine already ended the transaction.
+    }
+}
+
+void Transaction::commit() {
+    done_ = true;
+    db_.commit();
+}
+
+void Transaction::rollback() {
+    done_ = true;
+    db_.rollback();
+}
+
+const TableInfo& Database::tableInfo(const QString& table) {
+    const QString key = table.toLower();
+    auto it = tables_.find(key);
+    if (it != tables_.end()) return it->second;
+    return tables_.emplace(key, readTableInfo(table)).first->second;
+}
+
+TableInfo Database::readTableInfo(const QString& table) {
+    TableInfo info;
+    info.name = table;
+    switch (engine()) {
+        case Engine::SQLite: {
+            QString quoted = table;
+            quoted.replace(u'\'', QStringLiteral("''"));
+            QSqlQuery q = run(QStringLiteral("PRAGMA table_info('%1')").arg(quoted));
+            int pkCount = 0;
+            while (q.next()) {
+                ColumnInfo c;
+                c.name = q.value(1).toString();
+                const QString type = q.value(2).toString();
+                c.kind = kindFromSqliteType(type);
+                if (c.kind == FieldKind::Text) c.size = sizeInParens(type);
+                c.key = q.value(5).toInt() > 0;
+                if (c.key) ++pkCount;
+                c.identity = c.key && type.compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
+                info.columns.push_back(c);
+            }
+            if (pkCount != 1)
+                for (ColumnInfo& c : info.columns) c.identity = false;
+            break;
+        }
+        case Engine::PostgreSQL: {
+            QSqlQuery q =
+                run(QStringLiteral(
+                        "SELECT a.attname, t.typname, a.atttypmod, a.attidentity, "
+                        "COALESCE(pg_get_expr(d.adbin, d.adrelid), ''), "
+                        "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary "
+                        "AND a.attnum = ANY (i.indkey)) "
+                        "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                        "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                        "WHERE a.attrelid = to_regclass(:TAB) AND a.attnum > 0 AND NOT a.attisdropped "
+                        "ORDER BY a.attnum"),
+                    {{"TAB", table}});
+            while (q.next()) {
+                ColumnInfo c;
+                c.name = q.value(0).toString();
+                const QString type = q.value(1).toString();
+                c.kind = kindFromPgType(type);
+                const int mod = q.value(2).toInt();
+                if ((type == u"varchar" || type == u"bpchar") && mod > 4) c.size = mod - 4;
+                c.identity =
+                    !q.value(3).toString().isEmpty() || q.value(4).toString().startsWith(u"nextval(");
+                const QVariant pk = q.value(5);
+                c.key = pk.toString() == u"t" || pk.toString() == u"true" || pk.toBool();
+                info.columns.push_back(c);
+            }
+            break;
+        }
+        case Engine::SqlServer: {
+            QSqlQuery q =
+                run(QStringLiteral("SELECT c.name, t.name, c.max_length, c.is_identity, "
+                                   "CASE WHEN EXISTS (SELECT 1 FROM sys.indexes i JOIN sys.index_columns ic "
+                                   "ON ic.object_id = i.object_id AND ic.index_id = i.index_id "
+                                   "WHERE i.object_id = c.object_id AND i.is_primary_key = 1 AND "
+                                   "ic.column_id = c.column_id) "
+                                   "THEN 1 ELSE 0 END "
+                                   "FROM sys.columns c JOIN sys.types t ON t.user_type_id = c.user_type_id "
+                                   "WHERE c.object_id = OBJECT_ID(:TAB) ORDER BY c.column_id"),
+                    {{"TAB", table}});
+            while (q.next()) {
+                ColumnInfo c;
+                c.name = q.value(0).toString();
+                const QString type = q.value(1).toString().toLower();
+                c.kind = kindFromMsType(type);
+                if (c.kind == FieldKind::Text) {
+                    const int len = q.value(2).toInt();
+                    c.size = len <= 0 || type == u"text" || type == u"ntext"
+                                 ? 0
+                                 : (type.startsWith(u'n') ? len / 2 : len);
+                }
+                c.identity = q.value(3).toInt() != 0;
+                c.key = q.value(4).toInt() != 0;
+                info.columns.push_back(c);
+            }
+            break;
+        }
+    }
+    info.exists = !info.columns.empty();
+    return info;
+}
+
+FieldKind Database::kindOf(const QSqlField& f) const {
+    const int id = f.typeID();
+    switch (engine()) {
+        case Engine::PostgreSQL:
+            switch (id) {
+                case 20:
+                case 21:
+                case 23:
+                    return FieldKind::Integer;
+                case 25:
+                case 1042:
+                case 1043:
+                    return FieldKind::Text;
+                case 700:
+                case 701:
+                    return FieldKind::Float;
+                case 1700:
+                case 790:
+                    return FieldKind::Decimal;
+                case 1082:
+                case 1083:
+                case 1114:
+                case 1184:
+                    return FieldKind::DateTime;
+                case 16:
+                    return FieldKind::Bool;
+                case 17:
+                    return FieldKind::Blob;
+                default:
+                    return FieldKind::Unknown;
+            }
+        case Engine::SqlServer:
+            switch (id) {
+                case 4:
+                case 5:
+                case -6:
+                case -5:
+                    return FieldKind::Integer;
+                case 2:
+                case 3:
+                    return FieldKind::Decimal;
+                case 6:
+                case 7:
+                case 8:
+                    return FieldKind::Float;
+                case 91:
+                case 92:
+                case 93:
+                    return FieldKind::DateTime;
+                case 1:
+                case 12:
+                case -1:
+                case -8:
+                case -9:
+                case -10:
+                    return FieldKind::Text;
+                case -7:
+                    return FieldKind::Bool;
+                case -2:
+                case -3:
+                case -4:
+                    return FieldKind::Blob;
+                default:
+                    return FieldKind::Unknown;
+            }
+        case Engine::SQLite:
+            return FieldKind::Unknown;
+    }
+    return FieldKind::Unknown;
+}
+
+}  // namespace zv

@@ -1,0 +1,130 @@
+// A connection to one database (SQLite file, PostgreSQL or SQL Server),
+// opened from connection settings or a connection file of the station
+// folder. Statements run through the engine's Dialect; errors come as
+// DbError with Portuguese messages. A Database belongs to the thread that
+// opened it.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
+#include "platform/db/params.h"
+
+class QSqlError;
+class QSqlField;
+
+namespace zv {
+
+// One column of a table as the database holds it.
+struct ColumnInfo {
+    QString name;  // as the database reports it
+    FieldKind kind = FieldKind::Unknown;
+    int size = 0;           // characters of a text column; 0 = unbounded or not text
+    bool identity = false;  // given by the database on insert
+    bool key = false;       // part of the primary key
+};
+
+struct TableInfo {
+    QString name;
+    bool exists = false;
+    std::vector<ColumnInfo> columns;
+
+    // The column called `name` (without regard to case), or nullptr.
+    const ColumnInfo* column(const QString& name) const;
+    // The identity column's name, empty when the table has none.
+    QString identityColumn() const;
+    QStringList keyColumns() const;
+};
+
+// Values of one row for Database::insert, by column name.
+using ColumnValues = std::vector<std::pair<QString, QVariant>>;
+
+class Database {
+public:
+    // Opens a connection. SQLite: the file is created when missing (and its
+    // folder), write-ahead logging and a 10 s busy wait are switched on.
+    // Throws DbError (Kind::Connection) with a Portuguese message.
+    static std::shared_ptr<Database> open(const ConnectionSettings& settings);
+    // Reads the connection file of the station folder and opens it.
+    static std::shared_ptr<Database> openFile(const QString& fileName);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Engine engine() const { return dialect_.engine(); }
+    const Dialect& dialect() const { return dialect_; }
+    const ConnectionSettings& settings() const { return settings_; }
+    QSqlDatabase qt() const { return qdb_; }
+
+    // Runs a statement that returns no rows; the number of rows it changed.
+    int execute(const QString& statement, const Params& params = {});
+    // The first column of the first row, or a null QVariant when no row.
+    QVariant scalar(const QString& statement, const Params& params = {});
+    // Inserts one row and returns the identity the database gave it (null
+    // when the table has no identity column). No values: a row of defaults.
+    QVariant insert(const QString& table, const ColumnValues& values);
+    // Runs a statement and hands back the executed query (forward only), for
+    // readers that walk a result themselves.
+    QSqlQuery run(const QString& statement, const Params& params = {});
+
+    // Transactions. begin() inside a transaction sets a savepoint: the inner
+    // commit() keeps its work for the outer one, the inner rollback() undoes
+    // only it. On SQLite the outermost transaction takes the write lock at
+    // once (BEGIN IMMEDIATE), so two stations never deadlock on an upgrade.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return depth_; }
+
+    // What the database says about a table (cached; forgetTables() after DDL).
+    const TableInfo& tableInfo(const QString& table);
+    bool tableExists(const QString& table) { return tableInfo(table).exists; }
+    void forgetTables() { tables_.clear(); }
+
+    // The kind of a result column, from the driver's own type information.
+    FieldKind kindOf(const QSqlField& field) const;
+    // A DbError for a failed statement.
+    DbError error(const QSqlError& error, const QString& statement) const;
+
+private:
+    Database(const ConnectionSettings& settings, const QString& connectionName);
+    void exec(const QString& statement);
+    TableInfo readTableInfo(const QString& table);
+
+    ConnectionSettings settings_;
+    Dialect dialect_;
+    QString connectionName_;
+    QSqlDatabase qdb_;
+    int depth_ = 0;
+    std::map<QString, TableInfo> tables_;  // by lower-case name
+};
+
+// A transaction for one block: commit() keeps the work; leaving the block
+// without commit() rolls it back (also when an exception leaves it).
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.begin(); }
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+}  // namespace zv

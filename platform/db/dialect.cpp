@@ -1,0 +1,311 @@
+#include "platform/db/dialect.h"
+
+#include <QMetaType>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/db/db_error.h"
+#include "platform/db/sql_text.h"
+
+namespace zv {
+
+namespace {
+
+// Accented letters of Portuguese (and a few neighbours) with their plain
+// letters, for PostgreSQL's translate(); same length on both sides.
+const char16_t kAccented[] = u"ÁÀÂÃÄÅáàâãäåÉÈÊËéèêëÍÌÎÏíìîïÓÒÔÕÖóòôõöÚÙÛÜúùûüÇçÑñÝýÿ";
+const char16_t kPlain[] = u"AAAAAAaaaaaaEEEEeeeeIIIIiiiiOOOOOoooooUUUUuuuuCcNnYyy";
+
+const QDate kDayZero(1899, 12, 30);
+
+// 500 billion in ten-thousandths: below 2^39 a double still tells four decimals apart.
+constexpr qint64 kSqliteExactRaw = 5'000'000'000'000'000LL;
+
+}  // namespace
+
+QString Dialect::name(const QString& identifier) const {
+    if (sql::isPlainIdentifier(identifier)) return identifier;
+    if (engine_ == Engine::SqlServer) {
+        QString n = identifier;
+        n.replace(u']', QStringLiteral("]]"));
+        return u'[' + n + u']';
+    }
+    QString n = identifier;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+
+QString Dialect::limitRows(const QString& select, long long n) const {
+    if (engine_ != Engine::SqlServer) {
+        QString s = select.trimmed();
+        while (s.endsWith(u';')) s.chop(1);
+        return s + QStringLiteral(" LIMIT %1").arg(n);
+    }
+    // SQL Server: TOP n right after SELECT [DISTINCT].
+    QString s = select;
+    int i = s.indexOf(QStringLiteral("select"), 0, Qt::CaseInsensitive) + 6;
+    QString rest = s.mid(i);
+    QString lead;
+    const QString trimmed = rest.trimmed();
+    if (trimmed.startsWith(QStringLiteral("distinct"), Qt::CaseInsensitive)) {
+        int d = rest.indexOf(QStringLiteral("distinct"), 0, Qt::CaseInsensitive) + 8;
+        lead = rest.left(d);
+        rest = rest.mid(d);
+    }
+    return s.left(i) + lead + QStringLiteral(" TOP %1").arg(n) + rest;
+}
+
+QString Dialect::fold(const QString& expr) const {
+    switch (engine_) {
+        case Engine::SQLite:
+            return QStringLiteral("zv_fold(%1)").arg(expr);
+        case Engine::PostgreSQL:
+            return QStringLiteral("lower(translate(%1, '%2', '%3'))")
+                .arg(expr, QString::fromUtf16(kAccented), QString::fromUtf16(kPlain));
+        case Engine::SqlServer:
+            return QStringLiteral("(%1 COLLATE Latin1_General_CI_AI)").arg(expr);
+    }
+    return expr;
+}
+
+QString Dialect::likeFolded(const QString& expr, const QString& pattern) const {
+    return QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(fold(expr), fold(pattern));
+}
+
+QString Dialect::like(const QString& expr, const QString& pattern) const {
+    return QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(expr, pattern);
+}
+
+QString Dialect::asText(const QString& expr) const {
+    if (engine_ == Engine::SqlServer) return QStringLiteral("CAST(%1 AS NVARCHAR(50))").arg(expr);
+    return QStringLiteral("CAST(%1 AS TEXT)").arg(expr);
+}
+
+QString Dialect::asInteger(const QString& expr) const {
+    if (engine_ == Engine::SqlServer) return QStringLiteral("CAST(%1 AS INT)").arg(expr);
+    return QStringLiteral("CAST(%1 AS INTEGER)").arg(expr);
+}
+
+QString Dialect::now() const {
+    switch (engine_) {
+        case Engine::SQLite:
+            return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
+        case Engine::PostgreSQL:
+            return QStringLiteral("LOCALTIMESTAMP(3)");
+        case Engine::SqlServer:
+            return QStringLiteral("GETDATE()");
+    }
+    return {};
+}
+
+QString Dialect::today() const {
+    switch (engine_) {
+        case Engine::SQLite:
+            return QStringLiteral("(date('now', 'localtime') || ' 00:00:00.000')");
+        case Engine::PostgreSQL:
+            return QStringLiteral("CAST(CURRENT_DATE AS TIMESTAMP(3))");
+        case Engine::SqlServer:
+            return QStringLiteral("CAST(CAST(GETDATE() AS DATE) AS DATETIME)");
+    }
+    return {};
+}
+
+QString Dialect::render(const QString& statement, const Params& params, QVariantList& values) const {
+    const sql::Analysis a = sql::analyze(statement);
+    struct Span {
+        int begin, end;
+        QString with;
+    };
+    std::vector<Span> spans;
+    for (const sql::Placeholder& p : a.placeholders) {
+        const QVariant* v = params.find(p.name);
+        if (!v)
+            throw DbError(DbError::Kind::Usage,
+                          QStringLiteral("O parâmetro %1 não recebeu valor.").arg(p.name), statement);
+        spans.push_back({p.begin, p.end, QStringLiteral("?")});
+        values << toBind(*v);
+    }
+    for (const Param& p : params.items()) {
+        bool used = std::any_of(
+            a.placeholders.begin(), a.placeholders.end(),
+            [&](const sql::Placeholder& ph) { return ph.name.compare(p.name, Qt::CaseInsensitive) == 0; });
+        if (!used)
+            throw DbError(DbError::Kind::Usage,
+                          QStringLiteral("O parâmetro %1 não existe no comando.").arg(p.name), statement);
+    }
+    const bool limit = a.topBegin >= 0 && engine_ != Engine::SqlServer;
+    if (limit) spans.push_back({a.topBegin, a.topEnd, QString()});
+    std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.begin < y.begin; });
+
+    QString out;
+    out.reserve(statement.size() + 16);
+    int pos = 0;
+    for (const Span& s : spans) {
+        out += QStringView(statement).mid(pos, s.begin - pos);
+        out += s.with;
+        pos = s.end;
+    }
+    out += QStringView(statement).mid(pos);
+    if (limit) {
+        while (!out.isEmpty() && (out.back().isSpace() || out.back() == u';')) out.chop(1);
+        out += QStringLiteral(" LIMIT %1").arg(a.topCount);
+    }
+    return out;
+}
+
+QString Dialect::dateTimeText(const QDateTime& value) const {
+    const QString fmt = engine_ == Engine::SqlServer ? QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")
+                                                     : QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+    return QDateTime(value.date(), value.time()).toString(fmt);
+}
+
+QVariant Dialect::toBind(const QVariant& value) const {
+    if (!value.isValid() || value.isNull()) return QVariant(QMetaType::fromType<QString>());
+    const QMetaType t = value.metaType();
+    if (t == QMetaType::fromType<Currency>()) {
+        const Currency c = value.value<Currency>();
+        if (engine_ == Engine::SQLite) {
+            // SQLite keeps decimals as doubles: exact to four places below 2^39.
+            if (c.raw() > kSqliteExactRaw || c.raw() < -kSqliteExactRaw)
+                throw DbError(
+                    DbError::Kind::Conversion,
+                    QStringLiteral("O valor %1 passa do limite que o banco SQLite guarda com exatidão "
+                                   "(500 bilhões).")
+                        .arg(QString::fromStdString(c.formatBR(4))));
+            return c.toDouble();
+        }
+        return QString::fromStdString(c.toString(4));
+    }
+    switch (t.id()) {
+        case QMetaType::QDateTime:
+            return dateTimeText(value.toDateTime());
+        case QMetaType::QDate:
+            return dateTimeText(QDateTime(value.toDate(), QTime(0, 0)));
+        case QMetaType::QTime:
+            return dateTimeText(QDateTime(kDayZero, value.toTime()));
+        case QMetaType::Bool:
+            return static_cast<qint64>(value.toBool() ? 1 : 0);
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            return value.toLongLong();
+        default:
+            return value;
+    }
+}
+
+QDateTime parseStoredDateTime(const QString& text) {
+    const QString s = text.trimmed();
+    if (s.size() == 10) {
+        QDate d = QDate::fromString(s, Qt::ISODate);
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    QString iso = s;
+    if (iso.size() > 10 && iso[10] == u' ') iso[10] = u'T';
+    QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!dt.isValid()) return {};
+    return QDateTime(dt.date(), dt.time());
+}
+
+QVariant Dialect::normalize(const QVariant& raw, FieldKind kind) {
+    if (!raw.isValid() || raw.isNull()) return QVariant();
+    const int id = raw.metaType().id();
+    switch (kind) {
+        case FieldKind::Unknown:
+            return raw;
+        case FieldKind::Text:
+            if (id == QMetaType::QString) return raw;
+            if (id == QMetaType::Double)
+                return QString::number(raw.toDouble(), 'g', QLocale::FloatingPointShortest);
+            return raw.toString();
+        case FieldKind::Integer:
+            if (id == QMetaType::Double) return static_cast<qint64>(std::llround(raw.toDouble()));
+            {
+                bool ok = false;
+                qint64 v = raw.toLongLong(&ok);
+                return ok ? QVariant(v) : raw;
+            }
+        case FieldKind::Decimal:
+            if (raw.metaType() == QMetaType::fromType<Currency>()) return raw;
+            if (id == QMetaType::Double || id == QMetaType::Float)
+                return QVariant::fromValue(Currency::fromDouble(raw.toDouble()));
+            if (id == QMetaType::QString || id == QMetaType::QByteArray) {
+                auto c = Currency::parse(raw.toString().trimmed().toStdString());
+                return c ? QVariant::fromValue(*c) : raw;
+            }
+            return QVariant::fromValue(Currency(static_cast<long long>(raw.toLongLong())));
+        case FieldKind::Float:
+            if (id == QMetaType::Double) return raw;
+            {
+                bool ok = false;
+                double d = raw.toDouble(&ok);
+                return ok ? QVariant(d) : raw;
+            }
+        case FieldKind::DateTime:
+            if (id == QMetaType::QDateTime) {
+                const QDateTime dt = raw.toDateTime();
+                return QDateTime(dt.date(),
+                                 dt.time());  // wall clock as stored, whatever spec the driver gave
+            }
+            if (id == QMetaType::QDate) return QDateTime(raw.toDate(), QTime(0, 0));
+            if (id == QMetaType::QString) {
+                const QDateTime dt = parseStoredDateTime(raw.toString());
+                return dt.isValid() ? QVariant(dt) : raw;
+            }
+            return raw;
+        case FieldKind::Bool:
+            if (id == QMetaType::Bool) return raw;
+            return raw.toLongLong() != 0;
+        case FieldKind::Blob:
+            return raw.toByteArray();
+    }
+    return raw;
+}
+
+QString Dialect::columnType(ColumnType type, int size) const {
+    const bool pg = engine_ == Engine::PostgreSQL, ms = engine_ == Engine::SqlServer;
+    switch (type) {
+        case ColumnType::Identity:
+            if (pg) return QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+            if (ms) return QStringLiteral("INT IDENTITY(1,1) PRIMARY KEY");
+            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        // SQLite: "INT", not "INTEGER": an INTEGER PRIMARY KEY would be given by the database.
+        case ColumnType::Integer:
+            return pg ? QStringLiteral("INTEGER") : QStringLiteral("INT");
+        case ColumnType::Text:
+            return QStringLiteral("%1(%2)").arg(ms ? "NVARCHAR" : "VARCHAR").arg(size);
+        case ColumnType::LongText:
+            return ms ? QStringLiteral("NVARCHAR(MAX)") : QStringLiteral("TEXT");
+        case ColumnType::Decimal:
+            return pg ? QStringLiteral("NUMERIC(19,4)") : QStringLiteral("DECIMAL(19,4)");
+        case ColumnType::Float:
+            return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("FLOAT");
+        case ColumnType::DateTime:
+            if (pg) return QStringLiteral("TIMESTAMP(3)");
+            return QStringLiteral("DATETIME");
+        case ColumnType::Blob:
+            if (pg) return QStringLiteral("BYTEA");
+            if (ms) return QStringLiteral("VARBINARY(MAX)");
+            return QStringLiteral("BLOB");
+    }
+    return {};
+}
+
+QString escapeLike(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_' || c == u'[') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString likeContains(const QString& text) { return u'%' + escapeLike(text) + u'%'; }
+QString likeStartsWith(const QString& text) { return escapeLike(text) + u'%'; }
+
+}  // namespace zv

@@ -1,0 +1,96 @@
+// The one place where SQLite, PostgreSQL and SQL Server differ: row limits,
+// text comparison without regard to case and accents, casts between text and
+// numbers, quoted names, the current date and time, value binding and column
+// types. Statements are written once, in the common form:
+//   - named parameters ":PAR1" (bound, never pasted);
+//   - "SELECT TOP n ..." for a row limit (rewritten for SQLite/PostgreSQL);
+//   - names as created; a name that is not a plain identifier goes through
+//     name(), e.g. name("CPF-CNPJ") — always spelt "CPF-CNPJ" and "RG-InscEst";
+//   - fold/likeFolded where the comparison must ignore case and accents;
+//   - asText where a number column meets text (VendaDados.CodigoProduto holds
+//     the text of Cad_prod.Indice: compare asText("Indice") with it).
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include "platform/db/connection.h"
+#include "platform/db/params.h"
+
+namespace zv {
+
+// What a field holds, whatever the engine stores.
+enum class FieldKind { Unknown, Text, Integer, Decimal, Float, DateTime, Bool, Blob };
+
+// Column types of table definitions. Decimal is decimal(19,4) (Currency),
+// Float a double, Text a text of at most `size` characters, Identity an
+// integer key given by the database on insert and never reused.
+enum class ColumnType { Identity, Integer, Text, LongText, Decimal, Float, DateTime, Blob };
+
+class Dialect {
+public:
+    explicit Dialect(Engine engine) : engine_(engine) {}
+    Engine engine() const { return engine_; }
+
+    // A table or column name ready for a statement: plain identifiers stay
+    // bare (the database then compares them without regard to case); others
+    // are quoted ("CPF-CNPJ", [CPF-CNPJ] on SQL Server).
+    QString name(const QString& identifier) const;
+    // `select` limited to its first n rows.
+    QString limitRows(const QString& select, long long n) const;
+    // A text expression without case and accents, for equality or LIKE.
+    QString fold(const QString& expr) const;
+    // fold(expr) LIKE fold(pattern), with '\' as escape character; pattern is
+    // usually a parameter built with likeContains/likeStartsWith.
+    QString likeFolded(const QString& expr, const QString& pattern) const;
+    // expr LIKE pattern with '\' as escape character (case as the engine does).
+    QString like(const QString& expr, const QString& pattern) const;
+    // The text of a number expression, and the number of a text expression.
+    QString asText(const QString& expr) const;
+    QString asInteger(const QString& expr) const;
+    // The current local date and time (milliseconds), and today at 00:00.
+    QString now() const;
+    QString today() const;
+
+    // Our statement text in the engine's form: named parameters become
+    // positional, their bound values appended to `values` in order; "TOP n"
+    // becomes the engine's row limit. Throws DbError (Usage) when a parameter
+    // of the text has no value or a value names no parameter of the text.
+    QString render(const QString& statement, const Params& params, QVariantList& values) const;
+
+    // A value as the engine stores it: Currency, dates and times, booleans.
+    // SQLite holds decimal(19,4) as a double, exact for amounts below 500
+    // billion; a Currency beyond that is refused (DbError, Conversion) rather
+    // than stored inexactly. PostgreSQL and SQL Server hold the whole range.
+    // Dates and times are local wall-clock values; a QTime alone is stored on
+    // 30/12/1899 (the day-zero convention of time-only columns).
+    QVariant toBind(const QVariant& value) const;
+    QString dateTimeText(const QDateTime& value) const;
+    // A value read from any engine in its canonical form for `kind`: Text
+    // QString, Integer qint64, Decimal Currency, Float double, DateTime
+    // QDateTime (local), Blob QByteArray; Unknown keeps the value. Null stays
+    // null (an invalid QVariant).
+    static QVariant normalize(const QVariant& raw, FieldKind kind);
+
+    // Column type of a table definition in this engine's DDL.
+    QString columnType(ColumnType type, int size) const;
+
+private:
+    Engine engine_;
+};
+
+// Operator text made literal inside a LIKE pattern: '\', '%', '_' and '['
+// are escaped with '\' (statements built by Dialect::like/likeFolded use
+// ESCAPE '\').
+QString escapeLike(const QString& text);
+// "%" + escaped text + "%", and escaped text + "%".
+QString likeContains(const QString& text);
+QString likeStartsWith(const QString& text);
+
+// Parses a stored date-time text ("yyyy-MM-dd hh:mm:ss.zzz", with 'T' or
+// without milliseconds or time). Invalid QDateTime when it is none.
+QDateTime parseStoredDateTime(const QString& text);
+
+}  // namespace zv

@@ -1,0 +1,19 @@
+// Functions added to every SQLite connection:
+//   zv_fold(text)  the text without accents and case (Dialect::fold); SQLite's
+//                  own LIKE and lower() fold ASCII letters only.
+//   sum(x)         replaces the built-in sum() with one that adds floating
+//                  point values with compensated (Neumaier) summation, so that
+//                  a sum of decimal(19,4) values (stored as REAL) rounds back
+//                  to the exact four-decimal total however many rows it adds.
+//                  Integers still add exactly to an integer; an integer
+//                  overflow is an error, as with the built-in.
+#pragma once
+
+struct sqlite3;
+
+namespace zv {
+
+// Registers the functions on an open connection; false when SQLite refused.
+bool registerSqliteFunctions(sqlite3* db);
+
+}  // namespace zv

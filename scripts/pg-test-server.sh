@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# pg-test-server.sh start|stop STATE_DIR
+# A throw-away PostgreSQL server on 127.0.0.1 for the test run (CTest fixture).
+# start: initialises a cluster in a fresh folder under /tmp (trust
+#   authentication, UTF-8, no fsync), starts it on a free port and writes
+#   STATE_DIR/connection.udl, a connection string the tests read
+#   (Engine=PostgreSQL;Host=127.0.0.1;Port=...;Database=postgres;User=postgres).
+# stop: stops that server and removes its folder.
+# As root, initdb and pg_ctl run as the postgres user (initdb refuses root).
+set -euo pipefail
+cmd=${1:?usage: pg-test-server.sh start|stop STATE_DIR}
+state=${2:?usage: pg-test-server.sh start|stop STATE_DIR}
+mkdir -p "$state"
+
+bin=""
+if command -v pg_ctl >/dev/null 2>&1; then
+  bin=$(dirname "$(command -v pg_ctl)")
+else
+  bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1 || true)
+fi
+if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
+  echo "PostgreSQL (initdb, pg_ctl) não encontrado: instale o pacote postgresql" >&2
+  exit 1
+fi
+
+as_pg() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+stop_server() {
+  [ -f "$state/datadir" ] || return 0
+  local dir
+  dir=$(cat "$state/datadir")
+  if [ -d "$dir/data" ]; then
+    as_pg "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  case "$dir" in /tmp/zv-pg-*) rm -rf "$dir" ;; esac
+  rm -f "$state/datadir" "$state/connection.udl"
+}
+
+case "$cmd" in
+  start)
+    stop_server
+    dir=$(mktemp -d /tmp/zv-pg-XXXXXX)
+    chmod 755 "$dir"
+    if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
+    echo "$dir" >"$state/datadir"
+    if ! as_pg "$bin/initdb" -D "$dir/data" -U postgres --auth=trust --encoding=UTF8 --locale=C.UTF-8 -N \
+        >"$dir/initdb.log" 2>&1; then
+      cat "$dir/initdb.log" >&2
+      exit 1
+    fi
+    as_pg mkdir -p "$dir/sock"
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      port=$((20000 + RANDOM % 30000))
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi  # in use
+      if as_pg "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" \
+          -o "-c listen_addresses=127.0.0.1 -p $port -k $dir/sock -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+          start >/dev/null 2>&1; then
+        echo "Engine=PostgreSQL;Host=127.0.0.1;Port=$port;Database=postgres;User=postgres" >"$state/connection.udl"
+        echo "PostgreSQL de teste em 127.0.0.1:$port ($dir)"
+        exit 0
+      fi
+    done
+    cat "$dir/server.log" >&2 || true
+    exit 1
+    ;;
+  stop)
+    stop_server
+    ;;
+  *)
+    echo "usage: pg-test-server.sh start|stop STATE_DIR" >&2
+    exit 2
+    ;;
+esac

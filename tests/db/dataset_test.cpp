@@ -1,0 +1,592 @@
+#include <QDateTime>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/db/schema.h"
+#include "test_db.h"
+
+using namespace zv;
+using zvtest::TestDatabase;
+
+namespace {
+
+TableDef testTable() {
+    return {QStringLiteral("Teste"),
+            {identity("ID"), text("Nome", 100), integer("Numero"), decimal("Valor"), floating("Taxa"),
+             dateTime("Quando"), longText("Nota"), text("CPF-CNPJ", 20), blob("Foto")},
+            {},
+            {}};
+}
+
+class DatasetTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureTable(*t.db, testTable()); }
+
+    qint64 insertRow(const QString& nome, int numero, const char* valor = "0") {
+        return t.db
+            ->insert(
+                QStringLiteral("Teste"),
+                {{"Nome", nome}, {"Numero", numero}, {"Valor", QVariant::fromValue(*Currency::parse(valor))}})
+            .toLongLong();
+    }
+    void insertFive() {
+        for (int i = 1; i <= 5; ++i) insertRow(QStringLiteral("nome %1").arg(i), i * 10);
+    }
+    qint64 count(const QString& where = QStringLiteral("1 = 1"), const Params& p = {}) {
+        return t.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Teste WHERE ") + where, p).toLongLong();
+    }
+
+    TestDatabase t;
+};
+
+// Texts that must pass every path unchanged: quotes, LIKE wildcards, line
+// breaks, non-ASCII letters, statement-looking text.
+const QStringList kTexts = {
+    QStringLiteral("O'Brien"),
+    QStringLiteral("aspas \"duplas\" e 'simples'"),
+    QStringLiteral("50% off"),
+    QStringLiteral("a_b"),
+    QStringLiteral("linha 1\nlinha 2\r\nlinha 3"),
+    QStringLiteral("PÃO DE AÇÚCAR"),
+    QStringLiteral("ção ñ ü é à"),
+    QStringLiteral("'; DROP TABLE Teste; --"),
+    QStringLiteral("\\barra\\ [colchete]"),
+    QStringLiteral(":PAR1 e ? no texto"),
+    QStringLiteral("emoji 😀 ok"),
+};
+
+}  // namespace
+
+TEST_F(DatasetTest, TextsPassEveryPathUnchanged) {
+    SCOPED_TRACE(zvtest::engineLabel());
+    // Decoys that a wildcard left unescaped would also find.
+    insertRow(QStringLiteral("50 off"), 0);
+    insertRow(QStringLiteral("500 off"), 0);
+    insertRow(QStringLiteral("aXb"), 0);
+    for (const QString& s : kTexts) {
+        SCOPED_TRACE(s.toStdString());
+        // Insert through a dataset, read back by parameter.
+        Dataset ds(t.db, QStringLiteral("Select * from Teste where ID = -1"));
+        ds.open();
+        ds.append();
+        ds["Nome"].setString(s);
+        ds["Nota"].setString(s + s);
+        ds.post();
+        const qint64 id = ds["ID"].asInt64();
+        ASSERT_GT(id, 0);
+
+        Dataset back(t.db);
+        back.open(QStringLiteral("Select * from Teste where Nome = :PAR1"), {{"PAR1", s}});
+        ASSERT_EQ(back.recordCount(), 1);
+        EXPECT_EQ(back["Nome"].asString(), s);
+        EXPECT_EQ(back["Nota"].asString(), s + s);
+        EXPECT_EQ(back["ID"].asInt64(), id);
+
+        // LIKE with the operator's text made literal finds this row only.
+        EXPECT_EQ(count(t.db->dialect().like(QStringLiteral("Nome"), QStringLiteral(":P")),
+                        {{"P", likeContains(s)}}),
+                  1);
+        EXPECT_EQ(count(t.db->dialect().likeFolded(QStringLiteral("Nome"), QStringLiteral(":P")),
+                        {{"P", likeStartsWith(s.toLower())}}),
+                  1);
+
+        // Update through the dataset, then through a statement.
+        back.edit();
+        back["Nome"].setString(s + QStringLiteral("!"));
+        back.post();
+        EXPECT_EQ(
+            t.db->scalar(QStringLiteral("SELECT Nome FROM Teste WHERE ID = :I"), {{"I", id}}).toString(),
+            s + QStringLiteral("!"));
+        t.db->execute(QStringLiteral("UPDATE Teste SET Nota = :N WHERE ID = :I"), {{"N", s}, {"I", id}});
+        EXPECT_EQ(
+            t.db->scalar(QStringLiteral("SELECT Nota FROM Teste WHERE ID = :I"), {{"I", id}}).toString(), s);
+
+        // Locate finds it; delete removes exactly it.
+        Dataset all(t.db, QStringLiteral("Select * from Teste order by ID"));
+        all.open();
+        ASSERT_TRUE(all.locate(QStringLiteral("Nome"), s + QStringLiteral("!")));
+        EXPECT_EQ(all["ID"].asInt64(), id);
+        const int before = all.recordCount();
+        all.remove();
+        EXPECT_EQ(all.recordCount(), before - 1);
+        EXPECT_EQ(count(QStringLiteral("ID = :I"), {{"I", id}}), 0);
+    }
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(DatasetTest, FoldedComparisonIgnoresCaseAndAccents) {
+    insertRow(QStringLiteral("PÃO DE AÇÚCAR"), 1);
+    insertRow(QStringLiteral("Pao Frances"), 2);
+    insertRow(QStringLiteral("Café"), 3);
+    const Dialect& d = t.db->dialect();
+    auto found = [&](const QString& typed) {
+        return count(d.likeFolded(QStringLiteral("Nome"), QStringLiteral(":P")),
+                     {{"P", likeContains(typed)}});
+    };
+    EXPECT_EQ(found(QStringLiteral("pao")), 2);
+    EXPECT_EQ(found(QStringLiteral("AÇUCAR")), 1);
+    EXPECT_EQ(found(QStringLiteral("acucar")), 1);
+    EXPECT_EQ(found(QStringLiteral("CAFE")), 1);
+    EXPECT_EQ(found(QStringLiteral("café")), 1);
+    EXPECT_EQ(found(QStringLiteral("xyz")), 0);
+    EXPECT_EQ(count(d.fold(QStringLiteral("Nome")) + QStringLiteral(" = ") + d.fold(QStringLiteral(":P")),
+                    {{"P", QStringLiteral("cafe")}}),
+              1);
+}
+
+TEST_F(DatasetTest, ValuesOfEveryKindComeBackAsStored) {
+    SCOPED_TRACE(zvtest::engineLabel());
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    const Currency money = *Currency::parse("123456789.0123");
+    {
+        Dataset ds(t.db, QStringLiteral("Select * from Teste"));
+        ds.open();
+        ds.append();
+        ds["Numero"].setInt(-2147483647);
+        ds["Valor"].setCurrency(money);
+        ds["Taxa"].setDouble(0.1);
+        ds["Quando"].setDateTime(when);
+        ds["Foto"].setValue(QByteArray("\x00\x01\xff", 3));
+        ds.post();
+        ds.append();  // a row of nulls
+        ds.post();
+    }
+    Dataset ds(t.db, QStringLiteral("Select * from Teste order by ID"));
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds["Numero"].asInt(), -2147483647);
+    EXPECT_EQ(ds["Valor"].asCurrency(), money);
+    EXPECT_EQ(ds["Valor"].asString(), QStringLiteral("123456789.0123"));
+    EXPECT_EQ(ds["Taxa"].asDouble(), 0.1);
+    EXPECT_EQ(ds["Quando"].asDateTime(), when);
+    EXPECT_EQ(ds["Quando"].asString(), QStringLiteral("29/02/2024 23:59:58"));
+    EXPECT_EQ(ds["Foto"].value().toByteArray(), QByteArray("\x00\x01\xff", 3));
+    ds.next();
+    for (const char* f : {"Nome", "Numero", "Valor", "Taxa", "Quando", "Nota", "CPF-CNPJ"}) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(ds[f].isNull());
+        EXPECT_EQ(ds[f].asString(), QString());
+        EXPECT_EQ(ds[f].asInt(), 0);
+        EXPECT_EQ(ds[f].asCurrency(), Currency());
+        EXPECT_FALSE(ds[f].asDateTime().isValid());
+    }
+}
+
+TEST_F(DatasetTest, DecimalsRoundTripAndSumExactly) {
+    SCOPED_TRACE(zvtest::engineLabel());
+    std::mt19937_64 rng(20240229);
+    // Single values up to 500 billion with four decimals (the range SQLite
+    // keeps exactly; PostgreSQL keeps all of decimal(19,4)).
+    std::uniform_int_distribution<long long> wide(-5'000'000'000'000'000LL, 5'000'000'000'000'000LL);
+    std::vector<Currency> edges = {Currency(),
+                                   Currency::fromRaw(1),
+                                   Currency::fromRaw(-1),
+                                   Currency::fromRaw(5000),
+                                   *Currency::parse("4.50"),
+                                   *Currency::parse("999999999.9999"),
+                                   *Currency::parse("-0.0001"),
+                                   *Currency::parse("499999999999.9999"),
+                                   *Currency::parse("-500000000000.0000")};
+    if (zvtest::testEngine() == Engine::PostgreSQL) edges.push_back(*Currency::parse("999999999999999.9999"));
+    for (int i = 0; i < 300; ++i) edges.push_back(Currency::fromRaw(wide(rng)));
+    {
+        Transaction tx(*t.db);
+        for (const Currency& c : edges)
+            t.db->insert(QStringLiteral("Teste"),
+                         {{"Nome", QStringLiteral("largo")}, {"Valor", QVariant::fromValue(c)}});
+        tx.commit();
+    }
+    Dataset ds(t.db, QStringLiteral("Select * from Teste order by ID"));
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), static_cast<int>(edges.size()));
+    for (const Currency& c : edges) {
+        EXPECT_EQ(ds["Valor"].asCurrency(), c) << c.toString();
+        ds.next();
+    }
+
+    // Beyond SQLite's exact range the value is refused, not rounded.
+    if (zvtest::testEngine() == Engine::SQLite) {
+        EXPECT_THROW(t.db->insert(QStringLiteral("Teste"),
+                                  {{"Valor", QVariant::fromValue(*Currency::parse("500000000000.0001"))}}),
+                     DbError);
+    }
+
+    // Sums in SQL of 2,000 values up to 10^8 each, against an integer reference.
+    std::uniform_int_distribution<long long> money(-1'000'000'000'000LL, 1'000'000'000'000LL);
+    __int128 reference = 0;
+    {
+        Transaction tx(*t.db);
+        for (int i = 0; i < 2000; ++i) {
+            const Currency c = Currency::fromRaw(money(rng));
+            reference += c.raw();
+            t.db->insert(QStringLiteral("Teste"),
+                         {{"Nome", QStringLiteral("soma")}, {"Valor", QVariant::fromValue(c)}});
+        }
+        tx.commit();
+    }
+    Dataset sum(t.db,
+                QStringLiteral("select sum(Valor) as VTOT, count(*) as N from Teste where Nome = :PAR1"));
+    sum.setParam(QStringLiteral("PAR1"), QStringLiteral("soma"));
+    sum.open();
+    EXPECT_EQ(sum["N"].asInt(), 2000);
+    EXPECT_EQ(sum["vtot"].asCurrency().raw(), static_cast<std::int64_t>(reference));
+}
+
+TEST_F(DatasetTest, NavigationFollowsTheDatasetRules) {
+    insertFive();
+    Dataset ds(t.db, QStringLiteral("Select * from Teste order by Numero"));
+    int scrolls = 0;
+    ds.setAfterScroll([&](Dataset&) { ++scrolls; });
+    ds.open();
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_TRUE(ds.bof());
+    EXPECT_FALSE(ds.eof());
+    QList<int> seen;
+    for (ds.first(); !ds.eof(); ds.next()) seen << ds["numero"].asInt();  // names without regard to case
+    EXPECT_EQ(seen, (QList<int>{10, 20, 30, 40, 50}));
+    EXPECT_EQ(ds["Numero"].asInt(), 50);  // eof leaves the last row current
+    EXPECT_EQ(scrolls, 1 + 1 + 4);        // open, first, four moves (not the failed one)
+
+    ds.last();
+    EXPECT_TRUE(ds.eof());
+    ds.prior();
+    EXPECT_EQ(ds["Numero"].asInt(), 40);
+    EXPECT_FALSE(ds.eof());
+    ds.first();
+    ds.prior();
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds["Numero"].asInt(), 10);
+
+    scrolls = 0;
+    EXPECT_TRUE(ds.locate(QStringLiteral("NOME"), QStringLiteral("NOME 3"), {.caseInsensitive = true}));
+    EXPECT_EQ(ds["Numero"].asInt(), 30);
+    EXPECT_FALSE(ds.locate(QStringLiteral("Nome"), QStringLiteral("NOME 3")));  // case counts by default
+    EXPECT_EQ(ds["Numero"].asInt(), 30);  // a failed locate does not move
+    EXPECT_TRUE(ds.locate(QStringLiteral("Nome"), QStringLiteral("nome 4"), {.partialKey = true}));
+    EXPECT_TRUE(ds.locate(QStringLiteral("Nome"), QStringLiteral("nom"), {.partialKey = true}));
+    EXPECT_EQ(ds["Numero"].asInt(), 10);
+    EXPECT_TRUE(ds.locate(QStringList{"Numero", "Nome"}, QVariantList{50, QStringLiteral("nome 5")}));
+    EXPECT_TRUE(ds.locate(QStringLiteral("Numero"), QStringLiteral("20")));  // converted to the field's kind
+    EXPECT_FALSE(ds.locate(QStringLiteral("Numero"), QStringLiteral("abc")));
+    EXPECT_EQ(scrolls, 5);  // one per locate that found a row
+    ds.moveTo(2);
+    EXPECT_EQ(ds["Numero"].asInt(), 30);
+    EXPECT_EQ(ds.valueAt(4, ds.fieldIndex(QStringLiteral("NUMERO"))).toLongLong(), 50);
+}
+
+TEST_F(DatasetTest, EmptyAndClosedDatasets) {
+    Dataset ds(t.db, QStringLiteral("Select * from Teste"));
+    EXPECT_THROW(ds["Nome"], DbError);  // closed
+    ds.open();
+    EXPECT_TRUE(ds.isEmpty());
+    EXPECT_TRUE(ds.bof());
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(ds["Nome"].asString(), QString());  // open and empty: null
+    EXPECT_THROW(ds["NaoExiste"], DbError);
+    ds.next();
+    ds.last();
+    EXPECT_TRUE(ds.eof());
+    EXPECT_THROW(ds.remove(), DbError);
+}
+
+TEST_F(DatasetTest, EditOnAnEmptyDatasetAppendsARow) {
+    Dataset ds(t.db, QStringLiteral("Select * from Teste where Numero = :PAR1"));
+    ds.setParam(QStringLiteral("PAR1"), 7);
+    ds.open();
+    ASSERT_TRUE(ds.isEmpty());
+    ds.edit();
+    EXPECT_EQ(ds.state(), Dataset::State::Insert);
+    ds["Nome"].setString(QStringLiteral("só o vendedor"));
+    ds.post();
+    EXPECT_EQ(count(), 1);
+    EXPECT_GT(ds["ID"].asInt64(), 0);  // the identity the database gave
+    EXPECT_EQ(ds["ID"].asInt64(), t.db->scalar(QStringLiteral("SELECT MAX(ID) FROM Teste")).toLongLong());
+    EXPECT_EQ(ds.recordCount(), 1);
+}
+
+TEST_F(DatasetTest, PostCancelAndRemove) {
+    insertFive();
+    Dataset ds(t.db, QStringLiteral("Select * from Teste order by Numero"));
+    ds.open();
+    EXPECT_THROW(ds["Nome"].setString(QStringLiteral("x")), DbError);  // not editing
+
+    ds.edit();
+    ds["Nome"].setString(QStringLiteral("desfeito"));
+    ds.cancel();
+    EXPECT_EQ(ds["Nome"].asString(), QStringLiteral("nome 1"));
+
+    ds.edit();
+    ds["Nome"].setString(QStringLiteral("gravado ao mover"));
+    ds.next();  // a pending edit is posted before moving
+    EXPECT_EQ(count(QStringLiteral("Nome = :N"), {{"N", QStringLiteral("gravado ao mover")}}), 1);
+
+    ds.edit();
+    ds["Nome"].setString(QStringLiteral("perdido ao fechar"));
+    ds.close();
+    EXPECT_EQ(count(QStringLiteral("Nome = :N"), {{"N", QStringLiteral("perdido ao fechar")}}), 0);
+
+    ds.open();
+    ds.append();
+    ds.cancel();
+    EXPECT_EQ(count(), 5);
+    ds.append();
+    ds["Nome"].setString(QStringLiteral("novo"));
+    ds["Numero"].setString(QStringLiteral("60"));
+    ds.post();
+    EXPECT_EQ(ds.recordCount(), 6);
+    EXPECT_EQ(ds["Nome"].asString(), QStringLiteral("novo"));
+    EXPECT_EQ(count(QStringLiteral("Numero = 60")), 1);
+
+    ds.first();
+    ds.remove();
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(ds["Numero"].asInt(), 20);  // the next row becomes current
+    ds.last();
+    ds.remove();
+    EXPECT_EQ(ds["Nome"].asString(), QStringLiteral("nome 5"));
+    EXPECT_EQ(count(), 4);
+
+    // A text longer than its column is cut to the column's size.
+    ds.edit();
+    ds["Nome"].setString(QString(150, u'x'));
+    ds.post();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("SELECT Nome FROM Teste WHERE Numero = 50")).toString(),
+              QString(100, u'x'));
+
+    // Conversions refused with a message.
+    ds.edit();
+    EXPECT_THROW(ds["Numero"].setString(QStringLiteral("doze")), DbError);
+    EXPECT_THROW(ds["Valor"].setString(QStringLiteral("1,2,3")), DbError);
+    ds["Valor"].setString(QStringLiteral("1.234,56"));
+    EXPECT_EQ(ds["Valor"].asCurrency(), *Currency::parse("1234.56"));
+    ds.cancel();
+}
+
+TEST_F(DatasetTest, ARowChangedByAnotherStationIsReported) {
+    insertFive();
+    Dataset ds(t.db, QStringLiteral("Select * from Teste order by Numero"));
+    ds.open();
+    auto other = t.connect();
+    other->execute(QStringLiteral("DELETE FROM Teste WHERE Numero = 10"));
+    ds.edit();
+    ds["Nome"].setString(QStringLiteral("x"));
+    try {
+        ds.post();
+        FAIL() << "post of a deleted row succeeded";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::RowNotFound);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("outra estação")));
+    }
+    ds.cancel();
+    EXPECT_THROW(ds.remove(), DbError);
+}
+
+TEST_F(DatasetTest, ParametersAreAlwaysBound) {
+    insertFive();
+    Dataset ds(t.db, QStringLiteral(
+                         "Select * from Teste where Numero >= :PAR1 and Numero <= :par2 or Numero = :PAR1"));
+    ds.setParam(QStringLiteral("PAR1"), 20);
+    EXPECT_THROW(ds.open(), DbError);  // PAR2 missing
+    ds.setParam(QStringLiteral("PAR2"), 30);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 2);
+    ds.setParam(QStringLiteral("PAR3"), 1);
+    EXPECT_THROW(ds.open(), DbError);  // names no parameter of the statement
+    try {
+        ds.open(QStringLiteral("select * from Teste where Nome = :PAR1"));
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O parâmetro PAR1 não recebeu valor."));
+    }
+    // A colon inside a text or a cast is no parameter.
+    ds.open(QStringLiteral("select * from Teste where Nome <> ':PAR9' and Numero = :PAR1"), {{"PAR1", 10}});
+    EXPECT_EQ(ds.recordCount(), 1);
+}
+
+TEST_F(DatasetTest, TopRowLimits) {
+    insertFive();
+    Dataset ds(t.db);
+    ds.open(QStringLiteral("Select TOP 0* from Teste order by Numero"));
+    EXPECT_EQ(ds.recordCount(), 0);
+    EXPECT_TRUE(ds.hasField(QStringLiteral("Nome")));
+    ds.open(QStringLiteral("Select top 2 * from Teste order by Numero DESC;"));
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds["Numero"].asInt(), 50);
+    ds.open(QStringLiteral("Select TOP 1* from Teste where Numero > :PAR1 order by Numero"), {{"PAR1", 25}});
+    EXPECT_EQ(ds["Numero"].asInt(), 30);
+    ds.open(t.db->dialect().limitRows(QStringLiteral("select * from Teste order by Numero"), 3));
+    EXPECT_EQ(ds.recordCount(), 3);
+}
+
+TEST_F(DatasetTest, NumbersComparedWithTheirText) {
+    insertRow(QStringLiteral("doze"), 12);
+    const Dialect& d = t.db->dialect();
+    const QString cond = d.asText(QStringLiteral("Numero")) + QStringLiteral(" = :P");
+    EXPECT_EQ(count(cond, {{"P", QStringLiteral("12")}}), 1);
+    EXPECT_EQ(count(cond, {{"P", QStringLiteral("012")}}), 0);
+    EXPECT_EQ(count(d.like(d.asText(QStringLiteral("Numero")), QStringLiteral(":P")),
+                    {{"P", QStringLiteral("1%")}}),
+              1);
+}
+
+TEST_F(DatasetTest, HyphenatedColumnsHaveOneSpelling) {
+    const Dialect& d = t.db->dialect();
+    t.db->execute(QStringLiteral("INSERT INTO Teste (Nome, %1) VALUES (:N, :C)")
+                      .arg(d.name(QStringLiteral("CPF-CNPJ"))),
+                  {{"N", QStringLiteral("cliente")}, {"C", QStringLiteral("52998224725")}});
+    Dataset ds(t.db);
+    ds.open(QStringLiteral("select * from Teste where %1 = :P").arg(d.name(QStringLiteral("CPF-CNPJ"))),
+            {{"P", QStringLiteral("52998224725")}});
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds["cpf-cnpj"].asString(), QStringLiteral("52998224725"));
+    ds.edit();
+    ds["CPF-CNPJ"].setString(QStringLiteral("11222333000181"));
+    ds.post();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select %1 from Teste").arg(d.name(QStringLiteral("CPF-CNPJ"))))
+                  .toString(),
+              QStringLiteral("11222333000181"));
+}
+
+TEST_F(DatasetTest, StatementsOverSeveralTablesAreReadOnly) {
+    ensureTable(*t.db, {QStringLiteral("Outra"), {identity("ID"), integer("TesteID")}, {}, {}});
+    const qint64 id = insertRow(QStringLiteral("a"), 1);
+    t.db->insert(QStringLiteral("Outra"), {{"TesteID", id}});
+    Dataset ds(t.db);
+    ds.open(QStringLiteral("select t.Nome, o.ID as OID from Teste t join Outra o on o.TesteID = t.ID"));
+    ASSERT_EQ(ds.recordCount(), 1);
+    ds.edit();
+    ds["Nome"].setString(QStringLiteral("b"));
+    EXPECT_THROW(ds.post(), DbError);
+    ds.cancel();
+    // Expressions of a one-table statement are not written back either.
+    ds.open(QStringLiteral("select Nome, Numero * 2 as Dobro from Teste"));
+    ds.edit();
+    ds["Dobro"].setInt(5);
+    EXPECT_THROW(ds.post(), DbError);
+}
+
+TEST_F(DatasetTest, TablesWithoutKeyAreFoundByTheirValues) {
+    ensureTable(*t.db, {QStringLiteral("SemChave"), {text("Nome", 20), integer("N"), decimal("V")}, {}, {}});
+    for (int i = 0; i < 2; ++i)
+        t.db->insert(QStringLiteral("SemChave"),
+                     {{"Nome", QStringLiteral("igual")}, {"N", 1}, {"V", QVariant::fromValue(Currency(2))}});
+    t.db->insert(QStringLiteral("SemChave"), {{"Nome", QStringLiteral("só")}, {"N", 2}, {"V", QVariant()}});
+    Dataset ds(t.db, QStringLiteral("select * from SemChave order by N"));
+    ds.open();
+    ds.last();
+    ds.edit();
+    ds["Nome"].setString(QStringLiteral("mudou"));
+    ds.post();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select Nome from SemChave where N = 2")).toString(),
+              QStringLiteral("mudou"));
+    // Two identical rows: changing "one" would change both; refused, nothing kept.
+    ds.first();
+    ds.edit();
+    ds["Nome"].setString(QStringLiteral("x"));
+    EXPECT_THROW(ds.post(), DbError);
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from SemChave where Nome = 'igual'")).toInt(), 2);
+}
+
+TEST_F(DatasetTest, TransactionsAndSavepoints) {
+    {
+        Transaction outer(*t.db);
+        insertRow(QStringLiteral("fora"), 1);
+        {
+            Transaction inner(*t.db);
+            insertRow(QStringLiteral("dentro desfeito"), 2);
+            inner.rollback();
+        }
+        {
+            Transaction inner(*t.db);
+            insertRow(QStringLiteral("dentro mantido"), 3);
+            inner.commit();
+        }
+        EXPECT_EQ(t.db->transactionDepth(), 1);
+        outer.commit();
+    }
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(count(QStringLiteral("Numero = 2")), 0);
+    try {
+        Transaction tx(*t.db);
+        insertRow(QStringLiteral("perdido"), 4);
+        throw std::runtime_error("falha no meio");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(t.db->transactionDepth(), 0);
+    EXPECT_EQ(count(QStringLiteral("Numero = 4")), 0);
+    // A failed statement inside a savepoint leaves the outer transaction usable.
+    {
+        Transaction outer(*t.db);
+        insertRow(QStringLiteral("antes"), 5);
+        try {
+            Transaction inner(*t.db);
+            t.db->execute(QStringLiteral("INSERT INTO NaoExiste VALUES (1)"));
+            inner.commit();
+        } catch (const DbError&) {
+        }
+        insertRow(QStringLiteral("depois"), 6);
+        outer.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("Numero in (5, 6)")), 2);
+}
+
+TEST_F(DatasetTest, CurrentDateTimeOfTheDatabase) {
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    const QVariant now = t.db->scalar(QStringLiteral("SELECT ") + t.db->dialect().now());
+    const QDateTime dt = Dialect::normalize(now, FieldKind::DateTime).toDateTime();
+    ASSERT_TRUE(dt.isValid()) << now.toString().toStdString();
+    EXPECT_GE(dt, before);
+    EXPECT_LE(dt, QDateTime::currentDateTime().addSecs(2));
+    const QDateTime today =
+        Dialect::normalize(t.db->scalar(QStringLiteral("SELECT ") + t.db->dialect().today()),
+                           FieldKind::DateTime)
+            .toDateTime();
+    EXPECT_EQ(today, QDateTime(QDate::currentDate(), QTime(0, 0)));
+    // A value written with now() compares with one bound by the program.
+    t.db->execute(
+        QStringLiteral("INSERT INTO Teste (Nome, Quando) VALUES ('agora', %1)").arg(t.db->dialect().now()));
+    EXPECT_EQ(
+        count(QStringLiteral("Quando >= :A and Quando < :B"),
+              {{"A", QDateTime(QDate::currentDate(), QTime(0, 0))}, {"B", QDate::currentDate().addDays(1)}}),
+        1);
+}
+
+TEST_F(DatasetTest, ListenersSeeChanges) {
+    insertFive();
+    Dataset ds(t.db, QStringLiteral("select * from Teste"));
+    QList<Dataset::Event> events;
+    const int token = ds.addListener([&](Dataset&, Dataset::Event e) { events << e; });
+    ds.open();
+    ds.edit();
+    ds["Nome"].setString(QStringLiteral("x"));
+    ds.post();
+    EXPECT_TRUE(events.contains(Dataset::Event::Opened));
+    EXPECT_TRUE(events.contains(Dataset::Event::ValueChanged));
+    EXPECT_TRUE(events.contains(Dataset::Event::RowsChanged));
+    ds.removeListener(token);
+    events.clear();
+    ds.close();
+    EXPECT_TRUE(events.isEmpty());
+}
+
+#ifdef ZV_TEST_PG
+TEST_F(DatasetTest, ALostConnectionIsReported) {
+    auto victim = t.connect();
+    const QVariant pid = victim->scalar(QStringLiteral("select pg_backend_pid()"));
+    ASSERT_TRUE(t.db->scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}}).toBool());
+    try {
+        victim->scalar(QStringLiteral("select 1"));
+        FAIL() << "a query on a dead connection succeeded";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.nativeCode().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("A conexão com o banco de dados foi perdida")))
+            << e.message().toStdString();
+    }
+}
+#endif

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "app/schema.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "test_db.h"
+
+using namespace zv;
+using zvtest::TestDatabase;
+
+namespace {
+
+FieldKind kindOf(ColumnType t) {
+    switch (t) {
+        case ColumnType::Identity:
+        case ColumnType::Integer:
+            return FieldKind::Integer;
+        case ColumnType::Text:
+        case ColumnType::LongText:
+            return FieldKind::Text;
+        case ColumnType::Decimal:
+            return FieldKind::Decimal;
+        case ColumnType::Float:
+            return FieldKind::Float;
+        case ColumnType::DateTime:
+            return FieldKind::DateTime;
+        case ColumnType::Blob:
+            return FieldKind::Blob;
+    }
+    return FieldKind::Unknown;
+}
+
+}  // namespace
+
+TEST(Schema, CreatesEveryTableAndColumn) {
+    TestDatabase t;
+    EXPECT_EQ(schemaVersion(*t.db, QString::fromLatin1(kMainSchemaModule)), 0);
+    const int version = ensureMainSchema(*t.db);
+    EXPECT_EQ(version, mainSchema().back().version);
+    EXPECT_EQ(schemaVersion(*t.db, QString::fromLatin1(kMainSchemaModule)), version);
+    int tables = 0;
+    for (const SchemaStep& step : mainSchema())
+        for (const TableDef& table : step.tables) {
+            SCOPED_TRACE(table.name.toStdString());
+            ++tables;
+            const TableInfo& info = t.db->tableInfo(table.name);
+            ASSERT_TRUE(info.exists);
+            for (const ColumnDef& c : table.columns) {
+                SCOPED_TRACE(c.name.toStdString());
+                const ColumnInfo* col = info.column(c.name);
+                ASSERT_NE(col, nullptr);
+                EXPECT_EQ(col->kind, kindOf(c.type));
+                if (c.type == ColumnType::Text) {
+                    EXPECT_EQ(col->size, c.size);
+                }
+                EXPECT_EQ(col->identity, c.type == ColumnType::Identity);
+            }
+            // Every table can be read and written by its key.
+            EXPECT_FALSE(info.keyColumns().isEmpty());
+        }
+    EXPECT_GE(tables, 39);
+    for (const char* must :
+         {"Venda", "VendaDados", "pagamentos", "TabFormas", "Cad_usu", "Cli_fornec", "Cad_prod", "Cad_func",
+          "Entregador", "Bairro", "temporario", "HistoricoSistema"})
+        EXPECT_TRUE(t.db->tableExists(QString::fromLatin1(must))) << must;
+    EXPECT_NE(t.db->tableInfo(QStringLiteral("Cad_usu")).column(QStringLiteral("SenhaHash")), nullptr);
+    EXPECT_NE(t.db->tableInfo(QStringLiteral("Cli_fornec")).column(QStringLiteral("RG-InscEst")), nullptr);
+    for (const char* c :
+         {"CodCli", "Fone", "Celular", "Endereco", "PontoRef", "Bairro", "Cidade", "HoraSaida",
+          "ComissaoVendedor", "Entregador", "Troco", "VTroco", "Valor5", "Comanda", "StatusEntrega"})
+        EXPECT_NE(t.db->tableInfo(QStringLiteral("Venda")).column(QString::fromLatin1(c)), nullptr) << c;
+}
+
+TEST(Schema, RunningAgainKeepsData) {
+    TestDatabase t;
+    ensureMainSchema(*t.db);
+    t.db->insert(QStringLiteral("TabFormas"),
+                 {{"FormaPGTO", QStringLiteral("DINHEIRO")}, {"Tipo", QStringLiteral("VISTA")}});
+    ensureMainSchema(*t.db);
+    auto other = t.connect();  // a second station starting later
+    ensureMainSchema(*other);
+    EXPECT_EQ(t.db->scalar(QStringLiteral("SELECT COUNT(*) FROM TabFormas")).toInt(), 1);
+}
+
+TEST(Schema, ALaterStepOnlyAdds) {
+    TestDatabase t;
+    // A database that another program created: the table with fewer columns and a row.
+    t.db->execute(QStringLiteral(
+        "CREATE TABLE Cad_usu (Usuario VARCHAR(15) PRIMARY KEY, Senha VARCHAR(15), Tipo VARCHAR(13))"));
+    t.db->execute(QStringLiteral(
+        "INSERT INTO Cad_usu (Usuario, Senha, Tipo) VALUES ('velho', 'abc', 'Administrador')"));
+    ensureMainSchema(*t.db);
+    Dataset ds(t.db, QStringLiteral("select * from Cad_usu"));
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds["Senha"].asString(), QStringLiteral("abc"));  // untouched
+    EXPECT_TRUE(ds["SenhaHash"].isNull());                     // added, empty
+    EXPECT_TRUE(ds.hasField(QStringLiteral("Estoque")));
+
+    // A further version adds a table and a column to an existing one.
+    std::vector<SchemaStep> steps = mainSchema();
+    steps.push_back({steps.back().version + 1,
+                     QStringLiteral("teste"),
+                     {{QStringLiteral("Cad_usu"), {text("Novo", 10)}, {}, {}},
+                      {QStringLiteral("TabelaNova"), {identity("ID"), text("X", 5)}, {}, {}}},
+                     nullptr});
+    EXPECT_EQ(migrate(*t.db, QString::fromLatin1(kMainSchemaModule), steps), steps.back().version);
+    EXPECT_TRUE(t.db->tableExists(QStringLiteral("TabelaNova")));
+    ds.open();
+    EXPECT_TRUE(ds.hasField(QStringLiteral("Novo")));
+    EXPECT_EQ(ds["Usuario"].asString(), QStringLiteral("velho"));
+    // The current list finds nothing to do on the newer database.
+    EXPECT_EQ(ensureMainSchema(*t.db), steps.back().version);
+}
+
+TEST(Schema, AFailedStepLeavesNothing) {
+    TestDatabase t;
+    std::vector<SchemaStep> steps{
+        {1,
+         QStringLiteral("falha"),
+         {{QStringLiteral("Primeira"), {identity("ID")}, {}, {}}},
+         [](Database& db) { db.execute(QStringLiteral("SELECT * FROM NaoExiste")); }}};
+    EXPECT_THROW(migrate(*t.db, QStringLiteral("teste"), steps), DbError);
+    t.db->forgetTables();
+    EXPECT_FALSE(t.db->tableExists(QStringLiteral("Primeira")));
+    EXPECT_EQ(schemaVersion(*t.db, QStringLiteral("teste")), 0);
+}
+
+TEST(Schema, ActionLogDatabase) {
+    TestDatabase t;
+    EXPECT_EQ(ensureActionLogSchema(*t.db), 1);
+    EXPECT_TRUE(t.db->tableExists(QStringLiteral("TabMovimento")));
+    EXPECT_FALSE(t.db->tableExists(QStringLiteral("Venda")));
+}

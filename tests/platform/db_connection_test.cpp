@@ -1,0 +1,125 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/station_folder.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/secrets.h"
+
+using namespace zv;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString messageOf(const QString& text) {
+    try {
+        ConnectionSettings::parse(text, QStringLiteral("Vorna.udl"));
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(ConnectionFile, ParsesEachEngine) {
+    ConnectionSettings s = ConnectionSettings::parse(QStringLiteral("Engine=SQLite;File=dados/Zovar.db"));
+    EXPECT_EQ(s.engine, Engine::SQLite);
+    EXPECT_EQ(s.file, QStringLiteral("dados/Zovar.db"));
+
+    s = ConnectionSettings::parse(
+        QStringLiteral(" engine = postgresql ; host=10.0.0.5; PORT=5433;Database=zovar;"
+                       "User=caixa;Password=\"a;b\"\"c\";Timeout=3"));
+    EXPECT_EQ(s.engine, Engine::PostgreSQL);
+    EXPECT_EQ(s.host, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(s.port, 5433);
+    EXPECT_EQ(s.database, QStringLiteral("zovar"));
+    EXPECT_EQ(s.user, QStringLiteral("caixa"));
+    EXPECT_EQ(s.password, QStringLiteral("a;b\"c"));
+    EXPECT_EQ(s.connectTimeout, 3);
+
+    // One key per line and comments work too.
+    s = ConnectionSettings::parse(
+        QStringLiteral("# loja\nEngine=SQLServer\nHost=servidor\nDatabase=Vorna\nUser=sa\n"));
+    EXPECT_EQ(s.engine, Engine::SqlServer);
+    EXPECT_EQ(s.odbcDriver, QStringLiteral("FreeTDS"));
+    EXPECT_EQ(s.tdsVersion, QStringLiteral("7.4"));
+
+    // An OLE DB data-link string of the back office.
+    s = ConnectionSettings::parse(QStringLiteral(
+        "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+        "Provider=SQLOLEDB.1;Password=x1;Persist Security Info=True;User ID=sa;Initial Catalog=Vorna;"
+        "Data Source=tcp:SERVIDOR,1444"));
+    EXPECT_EQ(s.engine, Engine::SqlServer);
+    EXPECT_EQ(s.host, QStringLiteral("SERVIDOR"));
+    EXPECT_EQ(s.port, 1444);
+    EXPECT_EQ(s.database, QStringLiteral("Vorna"));
+    EXPECT_EQ(s.user, QStringLiteral("sa"));
+    EXPECT_EQ(s.password, QStringLiteral("x1"));
+
+    // Engine defaults to SQLite, File to Zovar.db.
+    s = ConnectionSettings::parse(QStringLiteral("Timeout=5"));
+    EXPECT_EQ(s.engine, Engine::SQLite);
+    EXPECT_EQ(s.file, QStringLiteral("Zovar.db"));
+}
+
+TEST(ConnectionFile, WrongFilesGetPortugueseMessages) {
+    EXPECT_EQ(messageOf(QString()), QStringLiteral("O arquivo de conexão Vorna.udl está vazio."));
+    EXPECT_EQ(messageOf(QStringLiteral("# só comentário")),
+              QStringLiteral("O arquivo de conexão Vorna.udl está vazio."));
+    EXPECT_EQ(messageOf(QStringLiteral("Engine=Oracle")),
+              QStringLiteral("O arquivo de conexão Vorna.udl traz um tipo de banco desconhecido: Oracle."));
+    EXPECT_EQ(messageOf(QStringLiteral("Engine=PostgreSQL;Database=x")),
+              QStringLiteral("O arquivo de conexão Vorna.udl não informa o servidor (Host)."));
+    EXPECT_EQ(messageOf(QStringLiteral("Engine=PostgreSQL;Host=x")),
+              QStringLiteral("O arquivo de conexão Vorna.udl não informa o banco de dados (Database)."));
+    EXPECT_EQ(messageOf(QStringLiteral("Engine=PostgreSQL;Host=x;Database=y;Port=abc")),
+              QStringLiteral("O arquivo de conexão Vorna.udl traz uma porta inválida: abc."));
+    EXPECT_EQ(messageOf(QStringLiteral("Engine=SQLite;Arquivo=x.db")),
+              QStringLiteral("O arquivo de conexão Vorna.udl traz a chave desconhecida \"Arquivo\"."));
+    EXPECT_EQ(messageOf(QStringLiteral("Engine=SQLite;File=\"x.db")),
+              QStringLiteral("O arquivo de conexão Vorna.udl tem aspas sem fechamento no valor de File."));
+    EXPECT_EQ(messageOf(QStringLiteral("Engine")),
+              QStringLiteral("O arquivo de conexão Vorna.udl está mal formado perto de \"Engine\"."));
+}
+
+TEST(ConnectionFile, WrittenFilesReadBackWithTheirPasswordProtected) {
+    QTemporaryDir dir;
+    setStationFolder(dir.path().toStdString());
+    ConnectionSettings s;
+    s.engine = Engine::PostgreSQL;
+    s.host = QStringLiteral("db.loja");
+    s.database = QStringLiteral("zovar");
+    s.user = QStringLiteral("caixa");
+    s.password = QStringLiteral("s3nh@;\"x");
+    writeConnectionFile(QStringLiteral("Vorna.udl"), s);
+    QFile f(dir.filePath(QStringLiteral("Vorna.udl")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const QString stored = protectSecret(s.password);
+    if (stored != s.password) {
+        EXPECT_FALSE(text.contains(s.password));  // protected when the installation protects
+    }
+    const ConnectionSettings back =
+        readConnectionFile(QStringLiteral("VORNA.udl"));  // name without regard to case
+    EXPECT_EQ(back.password, s.password);
+    EXPECT_TRUE(back.sameTarget(s));
+    EXPECT_FALSE(back.describe().contains(s.password));
+
+    // A relative SQLite file lives in the station folder.
+    ConnectionSettings lite;
+    lite.file = QStringLiteral("Zovar.db");
+    EXPECT_EQ(lite.sqlitePath(), QDir(dir.path()).filePath(QStringLiteral("Zovar.db")));
+
+    try {
+        readConnectionFile(QStringLiteral("Local.udl"));
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("O arquivo de conexão Local.udl não foi encontrado na pasta da estação")));
+    }
+}
