@@ -1,5 +1,6 @@
 #include "nfe/model/leitor.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -19,6 +20,23 @@ using str::Pos;
 using str::Trim;
 
 constexpr int kNiveis = 11;
+
+// First occurrence of padrao in texto at or after de (npos when none). Tags
+// begin with "<", the commonest byte of a document: a search that looks at
+// the whole pattern at once keeps reading a large group fast.
+std::size_t procurar(std::string_view texto, std::string_view padrao, std::size_t de = 0) {
+    if (padrao.empty() || de >= texto.size() || padrao.size() > texto.size() - de)
+        return std::string_view::npos;
+    const std::size_t resto = texto.size() - de;
+    const void* p = ::memmem(texto.data() + de, resto, padrao.data(), padrao.size());
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - texto.data()) : std::string_view::npos;
+}
+
+// As str::Pos (from 1, 0 when absent).
+int posicao(std::string_view padrao, std::string_view texto) {
+    const std::size_t x = procurar(texto, padrao);
+    return x == std::string_view::npos ? 0 : static_cast<int>(x) + 1;
+}
 
 bool ehHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -236,6 +254,133 @@ std::string DecodificarTextoXML(std::string_view texto) {
     return Trim(out);
 }
 
+std::string TextoParaLeitura(std::string bytes) {
+    if (str::IsValidUtf8(bytes)) return bytes;
+    return str::AnsiToUtf8(bytes);
+}
+
+// ---- Repeated groups -------------------------------------------------------
+
+// The group of item k begins its search at pos_: the text after the closing
+// tag of group k - 1 (after L + 2 more characters when there was none). The
+// search text is cut one character past the first closing tag ("</" + TagFim
+// + ">", else "</" + TagFim + ":"); the group is the first opening tag inside
+// the cut through that closing tag. Each pattern's first occurrence at or
+// after pos_ is remembered until pos_ passes it, so every byte is searched
+// about once per pattern.
+
+std::size_t TBuscaGrupos::Busca::em(std::string_view texto, std::size_t pos, std::size_t limite) {
+    constexpr auto npos = std::string_view::npos;
+    limite = std::min(limite, texto.size());
+    const std::size_t m = padrao.size();
+    auto buscar = [&](std::size_t inicio, std::size_t fim) {
+        return inicio >= fim ? npos : procurar(texto.substr(0, fim), padrao, inicio);
+    };
+    if (feita && pos >= de) {
+        if (achado != npos && achado >= pos) return achado + m <= limite ? achado : npos;
+        if (achado == npos) {
+            if (limite <= ate) return npos;
+            // Only the part past what was searched can hold it (an occurrence
+            // may begin up to m - 1 characters before the old end).
+            achado = buscar(std::max(pos, ate >= m ? ate - m + 1 : 0), limite);
+            de = pos;
+            ate = limite;
+            return achado;
+        }
+    }
+    achado = buscar(pos, limite);
+    de = pos;
+    ate = limite;
+    feita = true;
+    return achado;
+}
+
+TBuscaGrupos::TBuscaGrupos(std::string_view texto, std::string_view TagInicio, std::string_view TagFim)
+    : texto_(texto) {
+    const std::string inicio = Trim(TagInicio);
+    std::string fim = Trim(TagFim);
+    if (fim.empty()) fim = inicio;
+    L_ = fim.size();
+    fecha_.padrao = "</" + fim + ">";
+    fechaPrefixo_.padrao = "</" + fim + ":";
+    abre_[0].padrao = "<" + inicio + ">";
+    abre_[1].padrao = "<" + inicio + " ";
+    abre_[2].padrao = "<" + inicio + ":";
+}
+
+void TBuscaGrupos::Pular() {
+    if (Fim()) return;
+    const std::size_t c = fecha_.em(texto_, pos_);
+    pos_ = c != std::string_view::npos ? c + L_ + 3 : pos_ + L_ + 2;
+}
+
+std::string TBuscaGrupos::Proximo() {
+    constexpr auto npos = std::string_view::npos;
+    if (Fim()) return {};
+    const std::size_t n = texto_.size();
+    const std::size_t c = fecha_.em(texto_, pos_);
+    semFechamento_ = c == npos;
+    const std::size_t fechamento = c != npos ? c : fechaPrefixo_.em(texto_, pos_);
+    const std::size_t corte = std::min(n, fechamento != npos ? fechamento + L_ + 4 : pos_ + L_ + 3);
+
+    std::size_t q = npos;
+    for (Busca& abre : abre_) {
+        const std::size_t x = abre.em(texto_, pos_, corte);
+        if (x != npos) {
+            q = x;
+            break;
+        }
+    }
+    Pular();
+    if (q == npos) return {};
+
+    // The closing tag after the opening one, inside the cut. An opening tag
+    // lies before the closing tag that made the cut unless the tag names
+    // themselves hold "<"; then the cut is searched again from the opening.
+    std::size_t p = fechamento;
+    if (fechamento == npos || q > fechamento) {
+        const std::string_view resto = texto_.substr(q, corte - q);
+        p = resto.find(fecha_.padrao);
+        if (p == npos) p = resto.find(fechaPrefixo_.padrao);
+        if (p != npos) p += q;
+    }
+    const std::size_t fim = std::min(corte, p != npos ? p + L_ + 3 : q + L_ + 2);
+    return str::TrimRight(texto_.substr(q, fim - q));
+}
+
+namespace {
+
+// The text a level-n group is searched in (Arquivo for level 1, which also
+// goes into entry 0 as rExtrai does).
+std::size_t nivelValido(int nivel) {
+    if (nivel < 1 || nivel >= kNiveis) throw EZvArgumentOutOfRange();
+    return static_cast<std::size_t>(nivel);
+}
+
+const std::string& textoAcima(TLeitor& leitor, std::size_t nivel) {
+    leitor.FNivel.resize(kNiveis);
+    if (nivel == 1) leitor.FNivel[0] = leitor.Arquivo;
+    return leitor.FNivel[nivel - 1];
+}
+
+}  // namespace
+
+TLeitorGrupos::TLeitorGrupos(TLeitor& leitor, int nivel, std::string_view TagInicio, std::string_view TagFim)
+    : leitor_(leitor),
+      nivel_(nivelValido(nivel)),
+      texto_(textoAcima(leitor, nivel_)),
+      busca_(texto_, TagInicio, TagFim) {}
+
+bool TLeitorGrupos::Proximo() {
+    leitor_.Grupo.clear();
+    if (busca_.SemFechamento()) return false;
+    std::string grupo = busca_.Proximo();
+    if (grupo.empty()) return false;
+    leitor_.FNivel[nivel_] = grupo;
+    leitor_.Grupo = std::move(grupo);
+    return true;
+}
+
 // ---- TLeitor ---------------------------------------------------------------
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
@@ -250,8 +395,8 @@ bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
     std::string dados = std::move(conteudo).str();
     if (dados.starts_with("\xEF\xBB\xBF"))
         dados.erase(0, 3);
-    else if (!str::IsValidUtf8(dados))
-        dados = str::AnsiToUtf8(dados);
+    else
+        dados = TextoParaLeitura(std::move(dados));
     std::string texto;
     texto.reserve(dados.size() + dados.size() / 16);
     std::size_t i = 0;
@@ -273,46 +418,30 @@ bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
 std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item) {
     if (nivel < 1 || nivel >= kNiveis) throw EZvArgumentOutOfRange();
     FNivel.resize(kNiveis);
-    FNivel[0] = Arquivo;
-    const std::string inicio = Trim(TagInicio);
-    std::string fim = Trim(TagFim);
-    if (fim.empty()) fim = inicio;
-    const int L = static_cast<int>(fim.size());
-    const std::string fecha = "</" + fim + ">";
-    const std::string fechaPrefixo = "</" + fim + ":";
-    std::string_view T = FNivel[static_cast<std::size_t>(nivel - 1)];
+    if (nivel == 1) FNivel[0] = Arquivo;
     Grupo.clear();
-
-    // Skip the groups before the one asked for.
-    for (int i = 1; i < item; ++i) {
-        const int p = Pos(fecha, T);
-        const auto corte = static_cast<std::size_t>(p + L + 2);
-        T = corte >= T.size() ? std::string_view() : T.substr(corte);
-    }
-    auto fechamento = [&](std::string_view t) {
-        const int p = Pos(fecha, t);
-        return p > 0 ? p : Pos(fechaPrefixo, t);
-    };
-    T = T.substr(0, std::min(T.size(), static_cast<std::size_t>(fechamento(T) + L + 3)));
-
-    int q = Pos("<" + inicio + ">", T);
-    if (q == 0) q = Pos("<" + inicio + " ", T);
-    if (q == 0) q = Pos("<" + inicio + ":", T);
-    if (q == 0) return {};
-
-    T = T.substr(static_cast<std::size_t>(q - 1));
-    const int p = fechamento(T);
-    std::string resultado = str::TrimRight(Copy(T, 1, p + L + 2));
+    TBuscaGrupos busca(FNivel[static_cast<std::size_t>(nivel - 1)], TagInicio, TagFim);
+    for (int i = 1; i < item && !busca.Fim(); ++i) busca.Pular();
+    std::string resultado = busca.Proximo();
+    if (resultado.empty()) return {};
     FNivel[static_cast<std::size_t>(nivel)] = resultado;
     Grupo = resultado;
     return resultado;
 }
 
+const std::string& TLeitor::grupoMaiusculo() {
+    if (Grupo != grupoLido_) {
+        grupoLido_ = Grupo;
+        grupoMaiusculo_ = str::UpperCase(Grupo);
+    }
+    return grupoMaiusculo_;
+}
+
 TLeitorValor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG) {
     const std::string tag = str::UpperCase(Trim(TAG));
-    const std::string U = str::UpperCase(Grupo);
-    const int a = Pos("<" + tag + ">", U);
-    const int b = Pos("</" + tag + ">", U);
+    const std::string& U = grupoMaiusculo();
+    const int a = posicao("<" + tag + ">", U);
+    const int b = posicao("</" + tag + ">", U);
     std::string conteudo;
     if (b >= a) {
         int inicio = 0;

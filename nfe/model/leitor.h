@@ -6,7 +6,8 @@
 // Groups are extracted by nesting level: a level-1 group is searched in
 // Arquivo, a level-n group (2 to 10) in the group extracted last at level
 // n - 1. The extracted group becomes Grupo, the text fields and attributes
-// are read from.
+// are read from. The groups of a repeated tag are read one after another
+// with TLeitorGrupos, which resumes each search where the last one stopped.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,7 @@ public:
     std::string Arquivo;  // the whole document
     std::string Grupo;    // the current group
     // The group extracted last at each level; entry 0 receives Arquivo at
-    // every rExtrai.
+    // every extraction of a level-1 group (the only one that searches it).
     std::vector<std::string> FNivel;
 
     // Loads a text file line by line; each line ends with CR LF. A UTF-8 byte
@@ -97,9 +98,90 @@ public:
 
     // Position of the last occurrence of SubStr in S; 0 when none.
     static int PosLast(std::string_view SubStr, std::string_view S);
+
+private:
+    // Grupo in upper case, kept while Grupo does not change: the fields of a
+    // group are read one after another from the same text.
+    std::string grupoLido_;
+    std::string grupoMaiusculo_;
+    const std::string& grupoMaiusculo();
 };
 
 // Entity decoding of a text read from the XML (see rCampo with tcStr).
 std::string DecodificarTextoXML(std::string_view texto);
+
+// The text of a document as the reader keeps it: UTF-8 as it is; bytes that
+// are not valid UTF-8 are read as Windows-1252.
+std::string TextoParaLeitura(std::string bytes);
+
+// The groups of one tag in a text, one after another: the k-th call of
+// Proximo gives what rExtrai gives for item k in that text. Each search
+// resumes where the previous one stopped, so reading every group of a text
+// reads the text about once, however many groups it holds. The text must
+// outlive the search.
+class TBuscaGrupos {
+public:
+    TBuscaGrupos(std::string_view texto, std::string_view TagInicio, std::string_view TagFim = {});
+
+    // Moves past the next group without extracting it (past the next closing
+    // tag, as rExtrai skips the groups before the one asked for).
+    void Pular();
+    // The next group, empty when there is none at this point; moves past it.
+    std::string Proximo();
+    // Nothing is left to search: every later group is empty.
+    bool Fim() const { return pos_ >= texto_.size(); }
+    // The text after the last search start holds no closing tag "</" +
+    // TagFim + ">": the groups from here on run to a "</TagFim:" or are cut
+    // short, and each later one lies inside the one before.
+    bool SemFechamento() const { return semFechamento_; }
+
+private:
+    // First occurrence of a pattern that lies whole in [pos, limite), with
+    // what the last search learnt kept while the positions asked for move
+    // forward: the text [de, ate) holds its first occurrence at achado, or
+    // none (achado = npos).
+    struct Busca {
+        std::string padrao;
+        std::size_t de = 0;
+        std::size_t ate = 0;
+        std::size_t achado = 0;
+        bool feita = false;
+        std::size_t em(std::string_view texto, std::size_t pos, std::size_t limite = std::string_view::npos);
+    };
+
+    std::string_view texto_;
+    std::size_t L_ = 0;    // length of the closing tag's name
+    std::size_t pos_ = 0;  // where the text left to search begins
+    bool semFechamento_ = false;
+    Busca fecha_, fechaPrefixo_;
+    Busca abre_[3];  // "<tag>", "<tag " and "<tag:", tried in that order
+};
+
+// The repeated groups of one tag at a level, read as rExtrai(nivel, TagInicio,
+// TagFim, k) for k = 1, 2, 3 ... (same groups, same effect on Grupo and the
+// level's entry) in time that grows with the length of the text, not with the
+// square of the number of groups. A text whose groups have no closing tag
+// any more would give groups nested in one another, each about as long as
+// the rest of the text: the reading stops after the first of them. The text
+// of the level above is copied when the object is made, so extractions at
+// other levels while the groups are read do not disturb it.
+class TLeitorGrupos {
+public:
+    // A level outside 1..10 raises EZvArgumentOutOfRange.
+    TLeitorGrupos(TLeitor& leitor, int nivel, std::string_view TagInicio, std::string_view TagFim = {});
+    TLeitorGrupos(const TLeitorGrupos&) = delete;
+    TLeitorGrupos& operator=(const TLeitorGrupos&) = delete;
+
+    // Extracts the next group into Grupo and the level's entry; false, with
+    // Grupo empty and the level's entry unchanged, when there is none (or
+    // the last one had no closing tag).
+    bool Proximo();
+
+private:
+    TLeitor& leitor_;
+    std::size_t nivel_;
+    std::string texto_;
+    TBuscaGrupos busca_;
+};
 
 }  // namespace zv

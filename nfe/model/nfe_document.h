@@ -12,6 +12,8 @@
 // the signature block and the authorisation protocol.
 #pragma once
 
+#include <string>
+
 #include "nfe/model/nfe_group.h"
 #include "nfe/model/nfe_header.h"
 #include "nfe/model/nfe_items.h"
@@ -36,6 +38,12 @@ public:
     // of the members below; the signature's and the protocol's generators are
     // not copied.
     void Assign(const TNFe& Source);
+
+    // Reads the document from its XML (TNFeR): the whole text, as UTF-8 (bytes
+    // that are not valid UTF-8 are taken as Windows-1252). Errors of the
+    // reader reach the caller; the document then holds what was read before
+    // the error. Reading does not reset the document: read into a new one.
+    void SetXMLString(const std::string& AValue);
 
     TInfNFe infNFe;            // attributes of "infNFe"
     TIde Ide;                  // "ide"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/core/exceptions.h"
 
@@ -331,7 +333,17 @@ int Utf8Length(std::string_view s) {
 }
 
 bool IsValidUtf8(std::string_view s) {
+    constexpr std::uint64_t kBitsAltos = 0x8080808080808080ULL;
     for (std::size_t i = 0; i < s.size();) {
+        // Plain ASCII, eight bytes at a time.
+        std::uint64_t oito;
+        if (i + sizeof oito <= s.size()) {
+            std::memcpy(&oito, s.data() + i, sizeof oito);
+            if ((oito & kBitsAltos) == 0) {
+                i += sizeof oito;
+                continue;
+            }
+        }
         const Utf8Char c = decodeAt(s, i);
         if (!c.valid) return false;
         i += static_cast<std::size_t>(c.len);
