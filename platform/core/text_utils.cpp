@@ -330,6 +330,10 @@ int Utf8Length(std::string_view s) {
     return n;
 }
 
+std::size_t Utf8CharSize(std::string_view s, std::size_t at) {
+    return at < s.size() ? static_cast<std::size_t>(decodeAt(s, at).len) : 0;
+}
+
 std::string Utf8Copy(std::string_view s, int index, int count) {
     if (index < 1) index = 1;
     if (count <= 0) return {};
