@@ -35,6 +35,9 @@ TZvJSONObject TZvJSONObject::Parse(std::string_view text) {
         *out.root_ = ordered_json::parse(t);
     } catch (const ordered_json::parse_error& e) {
         throw EZvJSONException("JSON inválido (posição " + std::to_string(e.byte) + ")");
+    } catch (const ordered_json::exception&) {
+        // A number too large for any numeric type, among others.
+        throw EZvJSONException("JSON inválido");
     }
     if (!out.root_->is_object()) throw EZvJSONException("JSON inválido: um objeto era esperado");
     return out;

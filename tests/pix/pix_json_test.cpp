@@ -75,4 +75,5 @@ TEST(PixJson, ParseErrors) {
     EXPECT_THROW(TZvJSONObject::Parse("{"), EZvJSONException);
     EXPECT_THROW(TZvJSONObject::Parse("5"), EZvJSONException);
     EXPECT_THROW(TZvJSONObject::Parse("\"x\""), EZvJSONException);
+    EXPECT_THROW(TZvJSONObject::Parse("{\"n\":1e999}"), EZvJSONException);  // out of any number's range
 }
