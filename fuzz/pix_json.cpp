@@ -19,14 +19,22 @@ namespace {
 
 std::unique_ptr<TZvPIXSchema> make(std::uint8_t kind) {
     switch (kind % 8) {
-        case 0: return std::make_unique<TZvPIXCobCompleta>();
-        case 1: return std::make_unique<TZvPIXCobVCompleta>();
-        case 2: return std::make_unique<TZvPIXCobsConsultadas>();
-        case 3: return std::make_unique<TZvPIXCobsVConsultadas>();
-        case 4: return std::make_unique<TZvPIXConsultados>();
-        case 5: return std::make_unique<TZvPIXProblema>();
-        case 6: return std::make_unique<TZvPIXDevolucao>();
-        default: return std::make_unique<TZvPIXCobVRevisada>();
+        case 0:
+            return std::make_unique<TZvPIXCobCompleta>();
+        case 1:
+            return std::make_unique<TZvPIXCobVCompleta>();
+        case 2:
+            return std::make_unique<TZvPIXCobsConsultadas>();
+        case 3:
+            return std::make_unique<TZvPIXCobsVConsultadas>();
+        case 4:
+            return std::make_unique<TZvPIXConsultados>();
+        case 5:
+            return std::make_unique<TZvPIXProblema>();
+        case 6:
+            return std::make_unique<TZvPIXDevolucao>();
+        default:
+            return std::make_unique<TZvPIXCobVRevisada>();
     }
 }
 

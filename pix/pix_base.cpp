@@ -1,7 +1,7 @@
 #include "pix/pix_base.h"
 
-#include <array>
 #include <cxxabi.h>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <typeinfo>
@@ -42,8 +42,8 @@ std::string nome(int value, const std::array<const char*, N>& names) {
     return (value >= 0 && value < static_cast<int>(N)) ? names[static_cast<std::size_t>(value)] : "";
 }
 
-constexpr std::array<const char*, 4> kStatusCobranca = {"ATIVA", "CONCLUIDA", "REMOVIDA_PELO_USUARIO_RECEBEDOR",
-                                                        "REMOVIDA_PELO_PSP"};
+constexpr std::array<const char*, 4> kStatusCobranca = {
+    "ATIVA", "CONCLUIDA", "REMOVIDA_PELO_USUARIO_RECEBEDOR", "REMOVIDA_PELO_PSP"};
 constexpr std::array<const char*, 3> kStatusDevolucao = {"EM_PROCESSAMENTO", "DEVOLVIDO", "NAO_REALIZADO"};
 constexpr std::array<const char*, 2> kNaturezaDevolucao = {"ORIGINAL", "RETIRADA"};
 constexpr std::array<const char*, 3> kModalidadeAgente = {"AGTEC", "AGTOT", "AGPSS"};
@@ -86,9 +86,9 @@ std::string StatusCobrancaToNome(TZvPIXStatusCobranca s) {
 }
 
 std::string APIVersionToNome(TZvPIXAPIVersion v) {
-    static constexpr std::array<const char*, 14> names = {"verNenhuma", "verPropria", "ver200", "ver210", "ver211",
-                                                          "ver212",     "ver220",     "ver221", "ver222", "ver230",
-                                                          "ver250",     "ver260",     "ver261", "ver262"};
+    static constexpr std::array<const char*, 14> names = {
+        "verNenhuma", "verPropria", "ver200", "ver210", "ver211", "ver212", "ver220",
+        "ver221",     "ver222",     "ver230", "ver250", "ver260", "ver261", "ver262"};
     return nome(v, names);
 }
 
@@ -126,7 +126,8 @@ std::string ConferirTxId(std::string_view txid, int tamanhoMaximo, int tamanhoMi
     const int len = str::Utf8Length(t);
     if (len < tamanhoMinimo)
         return str::Format("Chave TxId inferior a %d Caracteres", {std::to_string(tamanhoMinimo)});
-    if (len > tamanhoMaximo) return str::Format("Chave TxId excede %d Caracteres", {std::to_string(tamanhoMaximo)});
+    if (len > tamanhoMaximo)
+        return str::Format("Chave TxId excede %d Caracteres", {std::to_string(tamanhoMaximo)});
     if (!allAlnum(t)) return "Caracteres inválidos no TxId";
     return {};
 }
@@ -166,7 +167,8 @@ std::string CRC16BRCode(std::string_view text) {
     for (unsigned char b : text) {
         crc ^= static_cast<std::uint16_t>(b << 8);
         for (int i = 0; i < 8; ++i)
-            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
+            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                                 : static_cast<std::uint16_t>(crc << 1);
     }
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out(4, '0');
@@ -202,7 +204,9 @@ int numberAt(const std::string& s, int pos, int len) {
     return str::StrToInt(str::Copy(s, pos, len));
 }
 
-int numberOrZero(const std::string& s, int pos, int len) { return str::StrToIntDef(str::Copy(s, pos, len), 0); }
+int numberOrZero(const std::string& s, int pos, int len) {
+    return str::StrToIntDef(str::Copy(s, pos, len), 0);
+}
 
 }  // namespace
 
@@ -330,7 +334,8 @@ void TZvPIXSchema::setAsJSON(std::string_view text) {
 // ---- TZvPIXSchemaArray ----------------------------------------------------
 
 TZvPIXSchema& TZvPIXSchemaArray::NewSchema() {
-    throw EZvPixException(str::Format("Método %s não implementado para Classe %s", {"NewSchema", "TZvPIXSchemaArray"}));
+    throw EZvPixException(
+        str::Format("Método %s não implementado para Classe %s", {"NewSchema", "TZvPIXSchemaArray"}));
 }
 
 void TZvPIXSchemaArray::Assign(const TZvPIXSchemaArray& source) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pix/pix_json.h"
 #include "platform/core/currency.h"
@@ -200,21 +201,21 @@ private:
 
 // The typed Assign and the AssignSchema of a schema class: a whole copy of
 // the data (deep for held objects and arrays), ObjectName and IsBacen kept.
-#define ZV_PIX_SCHEMA_ASSIGN(Class)                                               \
-public:                                                                           \
-    void Assign(const Class& source) {                                            \
-        if (this != &source) *this = source;                                      \
-    }                                                                             \
-    void AssignSchema(const ::zv::TZvPIXSchema& source) override {               \
+#define ZV_PIX_SCHEMA_ASSIGN(Class)                                                  \
+public:                                                                              \
+    void Assign(const Class& source) {                                               \
+        if (this != &source) *this = source;                                         \
+    }                                                                                \
+    void AssignSchema(const ::zv::TZvPIXSchema& source) override {                   \
         if (const auto* typed = dynamic_cast<const Class*>(&source)) Assign(*typed); \
     }
 
 // Getter and setter of a field without rules (field member: name##_).
-#define ZV_PIX_PROPERTY(Type, name, Name)      \
-    Type name() const { return name##_; }      \
+#define ZV_PIX_PROPERTY(Type, name, Name) \
+    Type name() const { return name##_; } \
     void set##Name(Type value) { name##_ = value; }
-#define ZV_PIX_TEXT_PROPERTY(name, Name)                  \
-    const std::string& name() const { return name##_; }   \
+#define ZV_PIX_TEXT_PROPERTY(name, Name)                \
+    const std::string& name() const { return name##_; } \
     void set##Name(std::string_view value) { name##_ = std::string(value); }
 
 // A JSON array of schema objects under ArrayName, owning its items.
@@ -286,28 +287,41 @@ public:
     TZvPIXSchema& NewSchema() override { return New(); }
 
     // Typed iteration over the items.
-    template <class V, class It>
-    class Iter {
-    public:
-        explicit Iter(It it) : it_(it) {}
-        V& operator*() const { return static_cast<V&>(*it_); }
-        Iter& operator++() {
-            ++it_;
-            return *this;
-        }
-        bool operator==(const Iter& o) const { return it_ == o.it_; }
+    using List = TZvObjectList<TZvPIXSchema>;
+    using iterator = List::Iter<std::vector<std::unique_ptr<TZvPIXSchema>>::iterator, T>;
+    using const_iterator = List::Iter<std::vector<std::unique_ptr<TZvPIXSchema>>::const_iterator, const T>;
+    iterator begin() { return iterator(List::begin().base()); }
+    iterator end() { return iterator(List::end().base()); }
+    const_iterator begin() const { return const_iterator(List::begin().base()); }
+    const_iterator end() const { return const_iterator(List::end().base()); }
+};
 
-    private:
-        It it_;
-    };
-    auto begin() { return Iter<T, TZvObjectList<TZvPIXSchema>::iterator>(TZvObjectList<TZvPIXSchema>::begin()); }
-    auto end() { return Iter<T, TZvObjectList<TZvPIXSchema>::iterator>(TZvObjectList<TZvPIXSchema>::end()); }
-    auto begin() const {
-        return Iter<const T, TZvObjectList<TZvPIXSchema>::const_iterator>(TZvObjectList<TZvPIXSchema>::begin());
+// The answer of a query: the parameters as echoed, then the list found
+// (never empty while the parameters never count as empty).
+template <class TParametros, class TLista>
+class TZvPIXResultadoConsulta : public TZvPIXSchema {
+public:
+    TZvPIXResultadoConsulta(std::string objectName, std::string listaName)
+        : TZvPIXSchema(std::move(objectName)), lista_(std::move(listaName)) {}
+    void Clear() override {
+        parametros_.Clear();
+        lista_.Clear();
     }
-    auto end() const {
-        return Iter<const T, TZvObjectList<TZvPIXSchema>::const_iterator>(TZvObjectList<TZvPIXSchema>::end());
+    bool IsEmpty() const override { return parametros_.IsEmpty() && lista_.IsEmpty(); }
+    TParametros& parametros() { return parametros_; }
+    const TParametros& parametros() const { return parametros_; }
+
+protected:
+    void DoWriteToJSon(TZvJSONObject& json) const override {
+        parametros_.WriteToJSon(json);
+        lista_.WriteToJSon(json);
     }
+    void DoReadFromJSon(const TZvJSONObject& json) override {
+        parametros_.ReadFromJSon(json);
+        lista_.ReadFromJSon(json);
+    }
+    TParametros parametros_{"parametros"};
+    TLista lista_;
 };
 
 // A length limit of the API's text fields: the first n characters.

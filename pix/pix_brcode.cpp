@@ -273,7 +273,9 @@ void TZvPIXQRCodeEstatico::setAdditionalInfo(std::string_view value) {
     MerchantAccountInformation().SetValueID(2, str::Trim(value));
 }
 
-int TZvPIXQRCodeEstatico::pss() const { return str::StrToIntDef(MerchantAccountInformation().GetValueID(3), 0); }
+int TZvPIXQRCodeEstatico::pss() const {
+    return str::StrToIntDef(MerchantAccountInformation().GetValueID(3), 0);
+}
 
 void TZvPIXQRCodeEstatico::setPss(int value) {
     if (value <= 0) {

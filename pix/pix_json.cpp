@@ -18,6 +18,39 @@ std::string dump(const ordered_json& j) {
     return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+using jsondetail::Step;
+
+// The place the path leads to, made where missing (objects along the way).
+ordered_json& resolve(ordered_json& root, const std::vector<Step>& path) {
+    ordered_json* n = &root;
+    for (const Step& s : path) {
+        if (s.isIndex) {
+            n = &n->at(s.index);
+        } else {
+            if (!n->is_object()) *n = ordered_json::object();
+            n = &(*n)[s.key];
+        }
+    }
+    return *n;
+}
+
+// The place the path leads to, or nullptr when it is not there.
+const ordered_json* lookup(const ordered_json& root, const std::vector<Step>& path) {
+    const ordered_json* n = &root;
+    for (const Step& s : path) {
+        if (s.isIndex) {
+            if (!n->is_array() || s.index >= n->size()) return nullptr;
+            n = &(*n)[s.index];
+        } else {
+            if (!n->is_object()) return nullptr;
+            auto it = n->find(s.key);
+            if (it == n->end()) return nullptr;
+            n = &*it;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 // ---- TZvJSONObject ---------------------------------------------------------
@@ -44,33 +77,14 @@ TZvJSONObject TZvJSONObject::Parse(std::string_view text) {
 }
 
 ordered_json& TZvJSONObject::node() {
-    ordered_json* n = root_.get();
-    for (const Step& s : path_) {
-        if (s.isIndex) {
-            n = &n->at(s.index);
-        } else {
-            if (!n->is_object()) *n = ordered_json::object();
-            n = &(*n)[s.key];
-        }
-    }
-    if (!n->is_object()) *n = ordered_json::object();
-    return *n;
+    ordered_json& n = resolve(*root_, path_);
+    if (!n.is_object()) n = ordered_json::object();
+    return n;
 }
 
 const ordered_json* TZvJSONObject::find() const {
-    const ordered_json* n = root_.get();
-    for (const Step& s : path_) {
-        if (s.isIndex) {
-            if (!n->is_array() || s.index >= n->size()) return nullptr;
-            n = &(*n)[s.index];
-        } else {
-            if (!n->is_object()) return nullptr;
-            auto it = n->find(s.key);
-            if (it == n->end()) return nullptr;
-            n = &*it;
-        }
-    }
-    return n->is_object() ? n : nullptr;
+    const ordered_json* n = lookup(*root_, path_);
+    return n && n->is_object() ? n : nullptr;
 }
 
 const ordered_json* TZvJSONObject::member(std::string_view name) const {
@@ -157,7 +171,7 @@ std::int64_t TZvJSONObject::AsInt64(std::string_view name) const {
 int TZvJSONObject::AsInteger(std::string_view name) const {
     const std::int64_t v = AsInt64(name);
     return (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) ? 0
-                                                                                         : static_cast<int>(v);
+                                                                                        : static_cast<int>(v);
 }
 
 bool TZvJSONObject::AsBoolean(std::string_view name) const {
@@ -198,37 +212,18 @@ TZvJSONArray TZvJSONObject::AsArray(std::string_view name) const {
 
 // ---- TZvJSONArray ----------------------------------------------------------
 
-TZvJSONArray::TZvJSONArray(std::shared_ptr<ordered_json> root, std::vector<TZvJSONObject::Step> path)
+TZvJSONArray::TZvJSONArray(std::shared_ptr<ordered_json> root, std::vector<Step> path)
     : root_(std::move(root)), path_(std::move(path)) {}
 
 ordered_json& TZvJSONArray::node() {
-    ordered_json* n = root_.get();
-    for (const auto& s : path_) {
-        if (s.isIndex) {
-            n = &n->at(s.index);
-        } else {
-            if (!n->is_object()) *n = ordered_json::object();
-            n = &(*n)[s.key];
-        }
-    }
-    if (!n->is_array()) *n = ordered_json::array();
-    return *n;
+    ordered_json& n = resolve(*root_, path_);
+    if (!n.is_array()) n = ordered_json::array();
+    return n;
 }
 
 const ordered_json* TZvJSONArray::find() const {
-    const ordered_json* n = root_.get();
-    for (const auto& s : path_) {
-        if (s.isIndex) {
-            if (!n->is_array() || s.index >= n->size()) return nullptr;
-            n = &(*n)[s.index];
-        } else {
-            if (!n->is_object()) return nullptr;
-            auto it = n->find(s.key);
-            if (it == n->end()) return nullptr;
-            n = &*it;
-        }
-    }
-    return n->is_array() ? n : nullptr;
+    const ordered_json* n = lookup(*root_, path_);
+    return n && n->is_array() ? n : nullptr;
 }
 
 int TZvJSONArray::Count() const {

@@ -32,6 +32,16 @@ public:
 
 class TZvJSONArray;
 
+namespace jsondetail {
+// One step from a document's root to a place inside it: a member name or an
+// array index.
+struct Step {
+    std::string key;
+    std::size_t index = 0;
+    bool isIndex = false;
+};
+}  // namespace jsondetail
+
 class TZvJSONObject {
 public:
     // A new, empty document.
@@ -73,11 +83,7 @@ public:
 
 private:
     friend class TZvJSONArray;
-    struct Step {
-        std::string key;
-        std::size_t index = 0;
-        bool isIndex = false;
-    };
+    using Step = jsondetail::Step;
     TZvJSONObject(std::shared_ptr<nlohmann::ordered_json> root, std::vector<Step> path);
 
     nlohmann::ordered_json& node();
@@ -100,13 +106,13 @@ public:
 
 private:
     friend class TZvJSONObject;
-    TZvJSONArray(std::shared_ptr<nlohmann::ordered_json> root, std::vector<TZvJSONObject::Step> path);
+    TZvJSONArray(std::shared_ptr<nlohmann::ordered_json> root, std::vector<jsondetail::Step> path);
 
     nlohmann::ordered_json& node();
     const nlohmann::ordered_json* find() const;
 
     std::shared_ptr<nlohmann::ordered_json> root_;
-    std::vector<TZvJSONObject::Step> path_;
+    std::vector<jsondetail::Step> path_;
 };
 
 }  // namespace zv

@@ -199,7 +199,8 @@ void TZvPIXSaqueTroco::DoWriteToJSon(TZvJSONObject& json) const {
     if (valor_ >= Currency()) WriteValor(json, "valor", valor_);
     json.AddInteger("modalidadeAlteracao", modalidadeAlteracao_ ? 1 : 0);
     json.AddString("modalidadeAgente", ModalidadeAgenteToTexto(modalidadeAgente_), false);
-    if (prestadorDoServicoDeSaque_ >= 0) json.AddString(prestadorName_, PIXDigitos(prestadorDoServicoDeSaque_, 8));
+    if (prestadorDoServicoDeSaque_ >= 0)
+        json.AddString(prestadorName_, PIXDigitos(prestadorDoServicoDeSaque_, 8));
 }
 
 void TZvPIXSaqueTroco::DoReadFromJSon(const TZvJSONObject& json) {
@@ -226,8 +227,8 @@ void TZvPIXComponentesValor::Clear() {
 }
 
 bool TZvPIXComponentesValor::IsEmpty() const {
-    return original_.IsEmpty() && saque_.IsEmpty() && troco_.IsEmpty() && juros_.IsEmpty() && multa_.IsEmpty() &&
-           abatimento_.IsEmpty() && desconto_.IsEmpty();
+    return original_.IsEmpty() && saque_.IsEmpty() && troco_.IsEmpty() && juros_.IsEmpty() &&
+           multa_.IsEmpty() && abatimento_.IsEmpty() && desconto_.IsEmpty();
 }
 
 void TZvPIXComponentesValor::DoWriteToJSon(TZvJSONObject& json) const {
@@ -274,7 +275,8 @@ void TZvPIX::Clear() {
 
 bool TZvPIX::IsEmpty() const {
     return endToEndId_.empty() && txid_.empty() && valor_.isZero() && componentesValor_.IsEmpty() &&
-           chave_.empty() && horario_ == 0 && horario_Bias_ == 0 && infoPagador_.empty() && devolucoes_.IsEmpty();
+           chave_.empty() && horario_ == 0 && horario_Bias_ == 0 && infoPagador_.empty() &&
+           devolucoes_.IsEmpty();
 }
 
 void TZvPIX::setEndToEndId(std::string_view value) {
@@ -327,12 +329,14 @@ TZvPIXDevedorRecebedorBase::TZvPIXDevedorRecebedorBase(std::string objectName)
 }
 
 void TZvPIXDevedorRecebedorBase::Clear() {
-    for (std::string* s : {&cnpj_, &cpf_, &nome_, &nomeFantasia_, &email_, &logradouro_, &cidade_, &cep_, &uf_})
+    for (std::string* s :
+         {&cnpj_, &cpf_, &nome_, &nomeFantasia_, &email_, &logradouro_, &cidade_, &cep_, &uf_})
         s->clear();
 }
 
 bool TZvPIXDevedorRecebedorBase::IsEmpty() const {
-    for (const std::string* s : {&cnpj_, &cpf_, &nome_, &nomeFantasia_, &email_, &logradouro_, &cidade_, &cep_, &uf_})
+    for (const std::string* s :
+         {&cnpj_, &cpf_, &nome_, &nomeFantasia_, &email_, &logradouro_, &cidade_, &cep_, &uf_})
         if (!s->empty()) return false;
     return true;
 }
@@ -453,10 +457,13 @@ void TZvPIXProblema::DoReadFromJSon(const TZvJSONObject& json) {
 
 TZvPIXPaginacao::TZvPIXPaginacao(std::string objectName) : TZvPIXSchema(std::move(objectName)) { Clear(); }
 
-void TZvPIXPaginacao::Clear() { paginaAtual_ = itensPorPagina_ = quantidadeDePaginas_ = quantidadeTotalDeItens_ = 0; }
+void TZvPIXPaginacao::Clear() {
+    paginaAtual_ = itensPorPagina_ = quantidadeDePaginas_ = quantidadeTotalDeItens_ = 0;
+}
 
 bool TZvPIXPaginacao::IsEmpty() const {
-    return paginaAtual_ == 0 && itensPorPagina_ == 0 && quantidadeDePaginas_ == 0 && quantidadeTotalDeItens_ == 0;
+    return paginaAtual_ == 0 && itensPorPagina_ == 0 && quantidadeDePaginas_ == 0 &&
+           quantidadeTotalDeItens_ == 0;
 }
 
 void TZvPIXPaginacao::DoWriteToJSon(TZvJSONObject& json) const {
@@ -489,7 +496,9 @@ void TZvPIXParametrosConsultaPix::Clear() {
     paginacao_.Clear();
 }
 
-void TZvPIXParametrosConsultaPix::setTxid(std::string_view value) { txid_ = pixregras::TxId(value, IsBacen(), 35, 1); }
+void TZvPIXParametrosConsultaPix::setTxid(std::string_view value) {
+    txid_ = pixregras::TxId(value, IsBacen(), 35, 1);
+}
 
 void TZvPIXParametrosConsultaPix::setCpf(std::string_view value) {
     if (value != cpf_) cpf_ = pixregras::CPF(value);
@@ -519,27 +528,6 @@ void TZvPIXParametrosConsultaPix::DoReadFromJSon(const TZvJSONObject& json) {
     cpf_ = json.AsString("cpf");
     cnpj_ = json.AsString("cnpj");
     paginacao_.ReadFromJSon(json);
-}
-
-// ---- TZvPIXConsultados ----------------------------------------------------
-
-TZvPIXConsultados::TZvPIXConsultados(std::string objectName) : TZvPIXSchema(std::move(objectName)) { Clear(); }
-
-void TZvPIXConsultados::Clear() {
-    parametros_.Clear();
-    pix_.Clear();
-}
-
-bool TZvPIXConsultados::IsEmpty() const { return parametros_.IsEmpty() && pix_.IsEmpty(); }
-
-void TZvPIXConsultados::DoWriteToJSon(TZvJSONObject& json) const {
-    parametros_.WriteToJSon(json);
-    pix_.WriteToJSon(json);
-}
-
-void TZvPIXConsultados::DoReadFromJSon(const TZvJSONObject& json) {
-    parametros_.ReadFromJSon(json);
-    pix_.ReadFromJSon(json);
 }
 
 }  // namespace zv

@@ -407,22 +407,13 @@ protected:
 };
 
 // The answer of a PIX query.
-class TZvPIXConsultados : public TZvPIXSchema {
+class TZvPIXConsultados : public TZvPIXResultadoConsulta<TZvPIXParametrosConsultaPix, TZvPIXArray> {
     ZV_PIX_SCHEMA_ASSIGN(TZvPIXConsultados)
 public:
-    explicit TZvPIXConsultados(std::string objectName = {});
-    void Clear() override;
-    bool IsEmpty() const override;
-    TZvPIXParametrosConsultaPix& parametros() { return parametros_; }
-    const TZvPIXParametrosConsultaPix& parametros() const { return parametros_; }
-    TZvPIXArray& pix() { return pix_; }
-    const TZvPIXArray& pix() const { return pix_; }
-
-protected:
-    void DoWriteToJSon(TZvJSONObject& json) const override;
-    void DoReadFromJSon(const TZvJSONObject& json) override;
-    TZvPIXParametrosConsultaPix parametros_{"parametros"};
-    TZvPIXArray pix_{"pix"};
+    explicit TZvPIXConsultados(std::string objectName = {})
+        : TZvPIXResultadoConsulta(std::move(objectName), "pix") {}
+    TZvPIXArray& pix() { return lista_; }
+    const TZvPIXArray& pix() const { return lista_; }
 };
 
 }  // namespace zv

@@ -8,7 +8,8 @@ using namespace pixjson;
 
 // ---- TZvPIXCalendarioCobBase ----------------------------------------------
 
-TZvPIXCalendarioCobBase::TZvPIXCalendarioCobBase(std::string objectName) : TZvPIXSchema(std::move(objectName)) {
+TZvPIXCalendarioCobBase::TZvPIXCalendarioCobBase(std::string objectName)
+    : TZvPIXSchema(std::move(objectName)) {
     Clear();
 }
 
@@ -18,7 +19,8 @@ void TZvPIXCalendarioCobBase::Clear() {
 }
 
 bool TZvPIXCalendarioCobBase::IsEmpty() const {
-    return criacao_ == 0 && apresentacao_ == 0 && criacao_Bias_ == 0 && apresentacao_Bias_ == 0 && expiracao_ == 0;
+    return criacao_ == 0 && apresentacao_ == 0 && criacao_Bias_ == 0 && apresentacao_Bias_ == 0 &&
+           expiracao_ == 0;
 }
 
 void TZvPIXCalendarioCobBase::DoWriteToJSon(TZvJSONObject& json) const {
@@ -35,7 +37,9 @@ void TZvPIXCalendarioCobBase::DoReadFromJSon(const TZvJSONObject& json) {
 
 // ---- TZvPIXLocationBase ---------------------------------------------------
 
-TZvPIXLocationBase::TZvPIXLocationBase(std::string objectName) : TZvPIXSchema(std::move(objectName)) { Clear(); }
+TZvPIXLocationBase::TZvPIXLocationBase(std::string objectName) : TZvPIXSchema(std::move(objectName)) {
+    Clear();
+}
 
 void TZvPIXLocationBase::Clear() {
     id_ = 0;
@@ -73,7 +77,9 @@ void TZvPIXLocationCompleta::setTxId(std::string_view value) {
 
 // ---- TZvPIXInfoAdicional --------------------------------------------------
 
-TZvPIXInfoAdicional::TZvPIXInfoAdicional(std::string objectName) : TZvPIXSchema(std::move(objectName)) { Clear(); }
+TZvPIXInfoAdicional::TZvPIXInfoAdicional(std::string objectName) : TZvPIXSchema(std::move(objectName)) {
+    Clear();
+}
 
 void TZvPIXInfoAdicional::Clear() {
     nome_.clear();
@@ -175,7 +181,9 @@ void TZvPIXCobBase::setChave(std::string_view value) {
     chave_ = std::string(value);
 }
 
-void TZvPIXCobBase::setSolicitacaoPagador(std::string_view value) { solicitacaoPagador_ = PIXLimitar(value, 140); }
+void TZvPIXCobBase::setSolicitacaoPagador(std::string_view value) {
+    solicitacaoPagador_ = PIXLimitar(value, 140);
+}
 
 void TZvPIXCobBase::DoWriteToJSon(TZvJSONObject& json) const {
     json.AddString("chave", chave_, false);
@@ -191,7 +199,9 @@ void TZvPIXCobBase::DoReadFromJSon(const TZvJSONObject& json) {
 
 // ---- TZvPIXCobSolicitada / TZvPIXCobRevisada ------------------------------
 
-TZvPIXCobSolicitada::TZvPIXCobSolicitada(std::string objectName) : TZvPIXCobBase(std::move(objectName)) { Clear(); }
+TZvPIXCobSolicitada::TZvPIXCobSolicitada(std::string objectName) : TZvPIXCobBase(std::move(objectName)) {
+    Clear();
+}
 
 void TZvPIXCobSolicitada::Clear() {
     TZvPIXCobBase::Clear();
@@ -245,7 +255,8 @@ void TZvPIXCobRevisada::DoReadFromJSon(const TZvJSONObject& json) {
 
 // ---- TZvPIXCobBaseCopiaCola -----------------------------------------------
 
-TZvPIXCobBaseCopiaCola::TZvPIXCobBaseCopiaCola(std::string objectName) : TZvPIXCobBase(std::move(objectName)) {
+TZvPIXCobBaseCopiaCola::TZvPIXCobBaseCopiaCola(std::string objectName)
+    : TZvPIXCobBase(std::move(objectName)) {
     Clear();
 }
 
@@ -266,7 +277,7 @@ void TZvPIXCobBaseCopiaCola::DoReadFromJSon(const TZvJSONObject& json) {
     pixCopiaECola_ = json.AsString("pixCopiaECola");
 }
 
-// ---- TZvPIXCobGerada / TZvPIXCobCompleta ----------------------------------
+// ---- TZvPIXCobGerada -------------------------------------------------------
 
 TZvPIXCobGerada::TZvPIXCobGerada(std::string objectName) : TZvPIXCobBaseCopiaCola(std::move(objectName)) {
     Clear();
@@ -285,8 +296,9 @@ void TZvPIXCobGerada::Clear() {
 }
 
 bool TZvPIXCobGerada::IsEmpty() const {
-    return TZvPIXCobBaseCopiaCola::IsEmpty() && calendario_.IsEmpty() && devedor_.IsEmpty() && loc_.IsEmpty() &&
-           valor_.IsEmpty() && txId_.empty() && revisao_ == 0 && location_.empty() && status_ == stcNENHUM;
+    return TZvPIXCobBaseCopiaCola::IsEmpty() && calendario_.IsEmpty() && devedor_.IsEmpty() &&
+           loc_.IsEmpty() && valor_.IsEmpty() && txId_.empty() && revisao_ == 0 && location_.empty() &&
+           status_ == stcNENHUM;
 }
 
 void TZvPIXCobGerada::setTxId(std::string_view value) {
@@ -317,26 +329,7 @@ void TZvPIXCobGerada::DoReadFromJSon(const TZvJSONObject& json) {
     status_ = TextoToStatusCobranca(json.AsString("status"));
 }
 
-TZvPIXCobCompleta::TZvPIXCobCompleta(std::string objectName) : TZvPIXCobGerada(std::move(objectName)) { Clear(); }
-
-void TZvPIXCobCompleta::Clear() {
-    TZvPIXCobGerada::Clear();
-    pix_.Clear();
-}
-
-bool TZvPIXCobCompleta::IsEmpty() const { return TZvPIXCobGerada::IsEmpty() && pix_.IsEmpty(); }
-
-void TZvPIXCobCompleta::DoWriteToJSon(TZvJSONObject& json) const {
-    TZvPIXCobGerada::DoWriteToJSon(json);
-    pix_.WriteToJSon(json);
-}
-
-void TZvPIXCobCompleta::DoReadFromJSon(const TZvJSONObject& json) {
-    TZvPIXCobGerada::DoReadFromJSon(json);
-    pix_.ReadFromJSon(json);
-}
-
-// ---- TZvPIXParametrosConsultaCob / TZvPIXCobsConsultadas ------------------
+// ---- TZvPIXParametrosConsultaCob -------------------------------------------
 
 TZvPIXParametrosConsultaCob::TZvPIXParametrosConsultaCob(std::string objectName)
     : TZvPIXSchema(std::move(objectName)) {
@@ -353,7 +346,8 @@ void TZvPIXParametrosConsultaCob::Clear() {
 }
 
 bool TZvPIXParametrosConsultaCob::IsEmpty() const {
-    return inicio_ == 0 && fim_ == 0 && cpf_.empty() && cnpj_.empty() && status_.empty() && paginacao_.IsEmpty();
+    return inicio_ == 0 && fim_ == 0 && cpf_.empty() && cnpj_.empty() && status_.empty() &&
+           paginacao_.IsEmpty();
 }
 
 void TZvPIXParametrosConsultaCob::setCpf(std::string_view value) {
@@ -382,27 +376,6 @@ void TZvPIXParametrosConsultaCob::DoReadFromJSon(const TZvJSONObject& json) {
     locationPresente_ = json.AsBoolean("locationPresente");
     status_ = json.AsString("status");
     paginacao_.ReadFromJSon(json);
-}
-
-TZvPIXCobsConsultadas::TZvPIXCobsConsultadas(std::string objectName) : TZvPIXSchema(std::move(objectName)) {
-    Clear();
-}
-
-void TZvPIXCobsConsultadas::Clear() {
-    parametros_.Clear();
-    cobs_.Clear();
-}
-
-bool TZvPIXCobsConsultadas::IsEmpty() const { return parametros_.IsEmpty() && cobs_.IsEmpty(); }
-
-void TZvPIXCobsConsultadas::DoWriteToJSon(TZvJSONObject& json) const {
-    parametros_.WriteToJSon(json);
-    cobs_.WriteToJSon(json);
-}
-
-void TZvPIXCobsConsultadas::DoReadFromJSon(const TZvJSONObject& json) {
-    parametros_.ReadFromJSon(json);
-    cobs_.ReadFromJSon(json);
 }
 
 }  // namespace zv

@@ -87,7 +87,8 @@ protected:
 class TZvPIXLocationCobSolicitada : public TZvPIXLocationBase {
     ZV_PIX_SCHEMA_ASSIGN(TZvPIXLocationCobSolicitada)
 public:
-    explicit TZvPIXLocationCobSolicitada(std::string objectName = {}) : TZvPIXLocationBase(std::move(objectName)) {}
+    explicit TZvPIXLocationCobSolicitada(std::string objectName = {})
+        : TZvPIXLocationBase(std::move(objectName)) {}
     using TZvPIXLocationBase::id;
     using TZvPIXLocationBase::setId;
     using TZvPIXLocationBase::setTipoCob;
@@ -98,7 +99,8 @@ public:
 class TZvPIXLocationCompleta : public TZvPIXLocationBase {
     ZV_PIX_SCHEMA_ASSIGN(TZvPIXLocationCompleta)
 public:
-    explicit TZvPIXLocationCompleta(std::string objectName = {}) : TZvPIXLocationBase(std::move(objectName)) {}
+    explicit TZvPIXLocationCompleta(std::string objectName = {})
+        : TZvPIXLocationBase(std::move(objectName)) {}
     using TZvPIXLocationBase::criacao;
     using TZvPIXLocationBase::criacao_Bias;
     using TZvPIXLocationBase::id;
@@ -300,20 +302,37 @@ protected:
     TZvPIXStatusCobranca status_ = stcNENHUM;
 };
 
-// A charge with the payments received for it.
-class TZvPIXCobCompleta : public TZvPIXCobGerada {
-    ZV_PIX_SCHEMA_ASSIGN(TZvPIXCobCompleta)
+// A generated charge (immediate or due-date) with the payments received
+// for it, written after the charge's own members.
+template <class TGerada>
+class TZvPIXCobComPagamentos : public TGerada {
 public:
-    explicit TZvPIXCobCompleta(std::string objectName = {});
-    void Clear() override;
-    bool IsEmpty() const override;
+    explicit TZvPIXCobComPagamentos(std::string objectName) : TGerada(std::move(objectName)) {}
+    void Clear() override {
+        TGerada::Clear();
+        pix_.Clear();
+    }
+    bool IsEmpty() const override { return TGerada::IsEmpty() && pix_.IsEmpty(); }
     TZvPIXArray& pix() { return pix_; }
     const TZvPIXArray& pix() const { return pix_; }
 
 protected:
-    void DoWriteToJSon(TZvJSONObject& json) const override;
-    void DoReadFromJSon(const TZvJSONObject& json) override;
+    void DoWriteToJSon(TZvJSONObject& json) const override {
+        TGerada::DoWriteToJSon(json);
+        pix_.WriteToJSon(json);
+    }
+    void DoReadFromJSon(const TZvJSONObject& json) override {
+        TGerada::DoReadFromJSon(json);
+        pix_.ReadFromJSon(json);
+    }
     TZvPIXArray pix_{"pix"};
+};
+
+// An immediate charge with its payments.
+class TZvPIXCobCompleta : public TZvPIXCobComPagamentos<TZvPIXCobGerada> {
+    ZV_PIX_SCHEMA_ASSIGN(TZvPIXCobCompleta)
+public:
+    explicit TZvPIXCobCompleta(std::string objectName = {}) : TZvPIXCobComPagamentos(std::move(objectName)) {}
 };
 
 class TZvPIXCobCompletaArray : public TZvPIXSchemaArrayOf<TZvPIXCobCompleta> {
@@ -351,22 +370,14 @@ protected:
 };
 
 // The answer of a charge query.
-class TZvPIXCobsConsultadas : public TZvPIXSchema {
+class TZvPIXCobsConsultadas
+    : public TZvPIXResultadoConsulta<TZvPIXParametrosConsultaCob, TZvPIXCobCompletaArray> {
     ZV_PIX_SCHEMA_ASSIGN(TZvPIXCobsConsultadas)
 public:
-    explicit TZvPIXCobsConsultadas(std::string objectName = {});
-    void Clear() override;
-    bool IsEmpty() const override;
-    TZvPIXParametrosConsultaCob& parametros() { return parametros_; }
-    const TZvPIXParametrosConsultaCob& parametros() const { return parametros_; }
-    TZvPIXCobCompletaArray& cobs() { return cobs_; }
-    const TZvPIXCobCompletaArray& cobs() const { return cobs_; }
-
-protected:
-    void DoWriteToJSon(TZvJSONObject& json) const override;
-    void DoReadFromJSon(const TZvJSONObject& json) override;
-    TZvPIXParametrosConsultaCob parametros_{"parametros"};
-    TZvPIXCobCompletaArray cobs_{"cobs"};
+    explicit TZvPIXCobsConsultadas(std::string objectName = {})
+        : TZvPIXResultadoConsulta(std::move(objectName), "cobs") {}
+    TZvPIXCobCompletaArray& cobs() { return lista_; }
+    const TZvPIXCobCompletaArray& cobs() const { return lista_; }
 };
 
 }  // namespace zv

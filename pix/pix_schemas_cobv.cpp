@@ -21,13 +21,11 @@ std::string ValoresModalidadeToDescricao(TZvPIXValoresModalidade m) {
 }
 
 std::string DescontoModalidadeToDescricao(TZvPIXDescontoModalidade m) {
-    static constexpr std::array<const char*, 7> texts = {"Nenhum desconto aplicado",
-                                                         "Valor Fixo até a data informada",
-                                                         "Percentual até a data informada",
-                                                         "Valor por antecipação dia corrido",
-                                                         "Valor por antecipação dia útil",
-                                                         "Percentual por antecipação dia corrido",
-                                                         "Percentual por antecipação dia útil"};
+    static constexpr std::array<const char*, 7> texts = {
+        "Nenhum desconto aplicado",           "Valor Fixo até a data informada",
+        "Percentual até a data informada",    "Valor por antecipação dia corrido",
+        "Valor por antecipação dia útil",     "Percentual por antecipação dia corrido",
+        "Percentual por antecipação dia útil"};
     return descricao(m, texts);
 }
 
@@ -46,7 +44,8 @@ std::string JurosModalidadeToDescricao(TZvPIXJurosModalidade m) {
 
 // ---- TZvPIXCalendarioCobVBase ---------------------------------------------
 
-TZvPIXCalendarioCobVBase::TZvPIXCalendarioCobVBase(std::string objectName) : TZvPIXSchema(std::move(objectName)) {
+TZvPIXCalendarioCobVBase::TZvPIXCalendarioCobVBase(std::string objectName)
+    : TZvPIXSchema(std::move(objectName)) {
     Clear();
 }
 
@@ -71,48 +70,6 @@ void TZvPIXCalendarioCobVBase::DoReadFromJSon(const TZvJSONObject& json) {
     ReadDataHora(json, "criacao", criacao_, criacao_Bias_);
     dataDeVencimento_ = ReadData(json, "dataDeVencimento");
     validadeAposVencimento_ = json.AsInteger("validadeAposVencimento");
-}
-
-// ---- TZvPIXModalidadeValor / TZvPIXJuros ----------------------------------
-
-TZvPIXModalidadeValor::TZvPIXModalidadeValor(std::string objectName) : TZvPIXSchema(std::move(objectName)) {
-    Clear();
-}
-
-void TZvPIXModalidadeValor::Clear() {
-    modalidade_ = pvmNenhum;
-    valorPerc_ = Currency();
-}
-
-bool TZvPIXModalidadeValor::IsEmpty() const { return modalidade_ == pvmNenhum && valorPerc_.isZero(); }
-
-void TZvPIXModalidadeValor::DoWriteToJSon(TZvJSONObject& json) const {
-    json.AddInteger("modalidade", modalidade_, false);
-    if (valorPerc_ > Currency()) WriteValor(json, "valorPerc", valorPerc_);
-}
-
-void TZvPIXModalidadeValor::DoReadFromJSon(const TZvJSONObject& json) {
-    modalidade_ = static_cast<TZvPIXValoresModalidade>(json.AsInteger("modalidade"));
-    valorPerc_ = ReadValor(json, "valorPerc");
-}
-
-TZvPIXJuros::TZvPIXJuros(std::string objectName) : TZvPIXSchema(std::move(objectName)) { Clear(); }
-
-void TZvPIXJuros::Clear() {
-    modalidade_ = pjmNenhum;
-    valorPerc_ = Currency();
-}
-
-bool TZvPIXJuros::IsEmpty() const { return modalidade_ == pjmNenhum && valorPerc_.isZero(); }
-
-void TZvPIXJuros::DoWriteToJSon(TZvJSONObject& json) const {
-    json.AddInteger("modalidade", modalidade_, false);
-    if (valorPerc_ > Currency()) WriteValor(json, "valorPerc", valorPerc_);
-}
-
-void TZvPIXJuros::DoReadFromJSon(const TZvJSONObject& json) {
-    modalidade_ = static_cast<TZvPIXJurosModalidade>(json.AsInteger("modalidade"));
-    valorPerc_ = ReadValor(json, "valorPerc");
 }
 
 // ---- Discounts ------------------------------------------------------------
@@ -207,7 +164,8 @@ void TZvPIXCobVValor::DoReadFromJSon(const TZvJSONObject& json) {
 
 // ---- TZvPIXCobVSolicitada / TZvPIXCobVRevisada ----------------------------
 
-TZvPIXCobVSolicitada::TZvPIXCobVSolicitada(std::string objectName) : TZvPIXCobBaseCopiaCola(std::move(objectName)) {
+TZvPIXCobVSolicitada::TZvPIXCobVSolicitada(std::string objectName)
+    : TZvPIXCobBaseCopiaCola(std::move(objectName)) {
     Clear();
 }
 
@@ -220,8 +178,8 @@ void TZvPIXCobVSolicitada::Clear() {
 }
 
 bool TZvPIXCobVSolicitada::IsEmpty() const {
-    return TZvPIXCobBaseCopiaCola::IsEmpty() && calendario_.IsEmpty() && devedor_.IsEmpty() && loc_.IsEmpty() &&
-           valor_.IsEmpty();
+    return TZvPIXCobBaseCopiaCola::IsEmpty() && calendario_.IsEmpty() && devedor_.IsEmpty() &&
+           loc_.IsEmpty() && valor_.IsEmpty();
 }
 
 void TZvPIXCobVSolicitada::DoWriteToJSon(TZvJSONObject& json) const {
@@ -261,7 +219,7 @@ void TZvPIXCobVRevisada::DoReadFromJSon(const TZvJSONObject& json) {
     status_ = TextoToStatusCobranca(json.AsString("status"));
 }
 
-// ---- TZvPIXCobVGerada / TZvPIXCobVCompleta --------------------------------
+// ---- TZvPIXCobVGerada ------------------------------------------------------
 
 TZvPIXCobVGerada::TZvPIXCobVGerada(std::string objectName) : TZvPIXCobBaseCopiaCola(std::move(objectName)) {
     Clear();
@@ -311,50 +269,6 @@ void TZvPIXCobVGerada::DoReadFromJSon(const TZvJSONObject& json) {
     txId_ = json.AsString("txid");
     revisao_ = json.AsInteger("revisao");
     status_ = TextoToStatusCobranca(json.AsString("status"));
-}
-
-TZvPIXCobVCompleta::TZvPIXCobVCompleta(std::string objectName) : TZvPIXCobVGerada(std::move(objectName)) {
-    Clear();
-}
-
-void TZvPIXCobVCompleta::Clear() {
-    TZvPIXCobVGerada::Clear();
-    pix_.Clear();
-}
-
-bool TZvPIXCobVCompleta::IsEmpty() const { return TZvPIXCobVGerada::IsEmpty() && pix_.IsEmpty(); }
-
-void TZvPIXCobVCompleta::DoWriteToJSon(TZvJSONObject& json) const {
-    TZvPIXCobVGerada::DoWriteToJSon(json);
-    pix_.WriteToJSon(json);
-}
-
-void TZvPIXCobVCompleta::DoReadFromJSon(const TZvJSONObject& json) {
-    TZvPIXCobVGerada::DoReadFromJSon(json);
-    pix_.ReadFromJSon(json);
-}
-
-// ---- TZvPIXCobsVConsultadas -----------------------------------------------
-
-TZvPIXCobsVConsultadas::TZvPIXCobsVConsultadas(std::string objectName) : TZvPIXSchema(std::move(objectName)) {
-    Clear();
-}
-
-void TZvPIXCobsVConsultadas::Clear() {
-    parametros_.Clear();
-    cobs_.Clear();
-}
-
-bool TZvPIXCobsVConsultadas::IsEmpty() const { return parametros_.IsEmpty() && cobs_.IsEmpty(); }
-
-void TZvPIXCobsVConsultadas::DoWriteToJSon(TZvJSONObject& json) const {
-    parametros_.WriteToJSon(json);
-    cobs_.WriteToJSon(json);
-}
-
-void TZvPIXCobsVConsultadas::DoReadFromJSon(const TZvJSONObject& json) {
-    parametros_.ReadFromJSon(json);
-    cobs_.ReadFromJSon(json);
 }
 
 }  // namespace zv

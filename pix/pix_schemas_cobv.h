@@ -89,38 +89,46 @@ public:
     using TZvPIXCalendarioCobVBase::setCriacao_Bias;
 };
 
-// Fine (multa) or rebate (abatimento): a value or a percentage by modality.
-class TZvPIXModalidadeValor : public TZvPIXSchema {
-    ZV_PIX_SCHEMA_ASSIGN(TZvPIXModalidadeValor)
+// A modality with its value or percentage (by the modality): the base of
+// the fine, rebate and interest rules. The modality is written when set,
+// the amount when above zero.
+template <class TModalidade>
+class TZvPIXRegraValor : public TZvPIXSchema {
 public:
-    explicit TZvPIXModalidadeValor(std::string objectName = {});
-    void Clear() override;
-    bool IsEmpty() const override;
-    ZV_PIX_PROPERTY(TZvPIXValoresModalidade, modalidade, Modalidade)
+    explicit TZvPIXRegraValor(std::string objectName) : TZvPIXSchema(std::move(objectName)) {}
+    void Clear() override {
+        modalidade_ = TModalidade();
+        valorPerc_ = Currency();
+    }
+    bool IsEmpty() const override { return modalidade_ == TModalidade() && valorPerc_.isZero(); }
+    ZV_PIX_PROPERTY(TModalidade, modalidade, Modalidade)
     ZV_PIX_PROPERTY(Currency, valorPerc, ValorPerc)
 
 protected:
-    void DoWriteToJSon(TZvJSONObject& json) const override;
-    void DoReadFromJSon(const TZvJSONObject& json) override;
-    TZvPIXValoresModalidade modalidade_ = pvmNenhum;
+    void DoWriteToJSon(TZvJSONObject& json) const override {
+        json.AddInteger("modalidade", modalidade_, false);
+        if (valorPerc_ > Currency()) pixjson::WriteValor(json, "valorPerc", valorPerc_);
+    }
+    void DoReadFromJSon(const TZvJSONObject& json) override {
+        modalidade_ = static_cast<TModalidade>(json.AsInteger("modalidade"));
+        valorPerc_ = pixjson::ReadValor(json, "valorPerc");
+    }
+    TModalidade modalidade_{};
     Currency valorPerc_;
 };
 
+// Fine (multa) or rebate (abatimento).
+class TZvPIXModalidadeValor : public TZvPIXRegraValor<TZvPIXValoresModalidade> {
+    ZV_PIX_SCHEMA_ASSIGN(TZvPIXModalidadeValor)
+public:
+    explicit TZvPIXModalidadeValor(std::string objectName = {}) : TZvPIXRegraValor(std::move(objectName)) {}
+};
+
 // Interest.
-class TZvPIXJuros : public TZvPIXSchema {
+class TZvPIXJuros : public TZvPIXRegraValor<TZvPIXJurosModalidade> {
     ZV_PIX_SCHEMA_ASSIGN(TZvPIXJuros)
 public:
-    explicit TZvPIXJuros(std::string objectName = {});
-    void Clear() override;
-    bool IsEmpty() const override;
-    ZV_PIX_PROPERTY(TZvPIXJurosModalidade, modalidade, Modalidade)
-    ZV_PIX_PROPERTY(Currency, valorPerc, ValorPerc)
-
-protected:
-    void DoWriteToJSon(TZvJSONObject& json) const override;
-    void DoReadFromJSon(const TZvJSONObject& json) override;
-    TZvPIXJurosModalidade modalidade_ = pjmNenhum;
-    Currency valorPerc_;
+    explicit TZvPIXJuros(std::string objectName = {}) : TZvPIXRegraValor(std::move(objectName)) {}
 };
 
 // A discount up to a date. Empty unless both date and amount are set.
@@ -281,20 +289,12 @@ protected:
     TZvPIXStatusCobranca status_ = stcNENHUM;
 };
 
-// A due-date charge with the payments received for it.
-class TZvPIXCobVCompleta : public TZvPIXCobVGerada {
+// A due-date charge with its payments.
+class TZvPIXCobVCompleta : public TZvPIXCobComPagamentos<TZvPIXCobVGerada> {
     ZV_PIX_SCHEMA_ASSIGN(TZvPIXCobVCompleta)
 public:
-    explicit TZvPIXCobVCompleta(std::string objectName = {});
-    void Clear() override;
-    bool IsEmpty() const override;
-    TZvPIXArray& pix() { return pix_; }
-    const TZvPIXArray& pix() const { return pix_; }
-
-protected:
-    void DoWriteToJSon(TZvJSONObject& json) const override;
-    void DoReadFromJSon(const TZvJSONObject& json) override;
-    TZvPIXArray pix_{"pix"};
+    explicit TZvPIXCobVCompleta(std::string objectName = {})
+        : TZvPIXCobComPagamentos(std::move(objectName)) {}
 };
 
 class TZvPIXCobVCompletaArray : public TZvPIXSchemaArrayOf<TZvPIXCobVCompleta> {
@@ -303,22 +303,14 @@ public:
 };
 
 // The answer of a due-date charge query.
-class TZvPIXCobsVConsultadas : public TZvPIXSchema {
+class TZvPIXCobsVConsultadas
+    : public TZvPIXResultadoConsulta<TZvPIXParametrosConsultaCob, TZvPIXCobVCompletaArray> {
     ZV_PIX_SCHEMA_ASSIGN(TZvPIXCobsVConsultadas)
 public:
-    explicit TZvPIXCobsVConsultadas(std::string objectName = {});
-    void Clear() override;
-    bool IsEmpty() const override;
-    TZvPIXParametrosConsultaCob& parametros() { return parametros_; }
-    const TZvPIXParametrosConsultaCob& parametros() const { return parametros_; }
-    TZvPIXCobVCompletaArray& cobs() { return cobs_; }
-    const TZvPIXCobVCompletaArray& cobs() const { return cobs_; }
-
-protected:
-    void DoWriteToJSon(TZvJSONObject& json) const override;
-    void DoReadFromJSon(const TZvJSONObject& json) override;
-    TZvPIXParametrosConsultaCob parametros_{"parametros"};
-    TZvPIXCobVCompletaArray cobs_{"cobs"};
+    explicit TZvPIXCobsVConsultadas(std::string objectName = {})
+        : TZvPIXResultadoConsulta(std::move(objectName), "cobs") {}
+    TZvPIXCobVCompletaArray& cobs() { return lista_; }
+    const TZvPIXCobVCompletaArray& cobs() const { return lista_; }
 };
 
 }  // namespace zv

@@ -149,7 +149,8 @@ TEST(PixBase, SchemaBaseRaisesForWhatAClassDoesNotProvide) {
     expectMessage([&] { bare.AssignSchema(bare); }, "Método AssignSchema não implementado para Classe TBare");
     expectMessage([&] { (void)bare.AsJSON(); }, "Método DoWriteToJSon não implementado para Classe TBare");
     TZvPIXSchemaArray array("x");
-    expectMessage([&] { array.NewSchema(); }, "Método NewSchema não implementado para Classe TZvPIXSchemaArray");
+    expectMessage([&] { array.NewSchema(); },
+                  "Método NewSchema não implementado para Classe TZvPIXSchemaArray");
 }
 
 TEST(PixBase, SchemaAndArrayBasics) {

@@ -71,9 +71,10 @@ TEST(BRCode, StaticPayloadWithEveryItemAndAccentedInfo) {
 
     const std::string payload = qr.AsString();
     // CRC over the UTF-8 bytes of the payload.
-    EXPECT_EQ(payload,
-              "00020126690014br.gov.bcb.pix0118fulano@example.com0213Pão de queijo03080000000152040000530398654051"
-              "0.005802BR5925Jose Acougue Sao Joao Ltd6009Sao Paulo61080131010062130509PEDIDO1236304A470");
+    EXPECT_EQ(
+        payload,
+        "00020126690014br.gov.bcb.pix0118fulano@example.com0213Pão de queijo03080000000152040000530398654051"
+        "0.005802BR5925Jose Acougue Sao Joao Ltd6009Sao Paulo61080131010062130509PEDIDO1236304A470");
     expectCrcMatches(payload);
 
     TZvPIXQRCodeEstatico back;
@@ -102,16 +103,19 @@ TEST(BRCode, DynamicPayloadWrittenAndReadBack) {
     qr.setMerchantCity("BRASILIA");
     qr.setURL(" https://pix.example.com/qr/v2/9d36b84fc70b478fb95c12729b90ca25");
     EXPECT_EQ(qr.URL(), "pix.example.com/qr/v2/9d36b84fc70b478fb95c12729b90ca25");
-    EXPECT_EQ(qr.AsString(),
-              "00020101021226760014br.gov.bcb.pix2554pix.example.com/qr/v2/9d36b84fc70b478fb95c12729b90ca2552040000"
-              "53039865802BR5913Fulano de Tal6008BRASILIA62070503***63047EC0");
+    EXPECT_EQ(
+        qr.AsString(),
+        "00020101021226760014br.gov.bcb.pix2554pix.example.com/qr/v2/9d36b84fc70b478fb95c12729b90ca2552040000"
+        "53039865802BR5913Fulano de Tal6008BRASILIA62070503***63047EC0");
 
     qr.setTxId("7978c0c97ea847e78e8849634473c1f1");
     qr.setTransactionAmount(Currency::parse("25.90").value());
     const std::string payload = qr.AsString();
-    EXPECT_EQ(payload,
-              "00020101021226760014br.gov.bcb.pix2554pix.example.com/qr/v2/9d36b84fc70b478fb95c12729b90ca2552040000"
-              "5303986540525.905802BR5913Fulano de Tal6008BRASILIA623605327978c0c97ea847e78e8849634473c1f16304F28B");
+    EXPECT_EQ(
+        payload,
+        "00020101021226760014br.gov.bcb.pix2554pix.example.com/qr/v2/9d36b84fc70b478fb95c12729b90ca2552040000"
+        "5303986540525.905802BR5913Fulano de "
+        "Tal6008BRASILIA623605327978c0c97ea847e78e8849634473c1f16304F28B");
 
     TZvPIXQRCodeDinamico back;
     back.setAsString(payload);
@@ -201,14 +205,18 @@ TEST(BRCode, WriterRefusesMissingRequiredItems) {
         std::string message;
     };
     const Case cases[] = {
-        {"no name", [](TZvBRCode& q) { q.setMerchantName(""); }, "Campo obrigatório, não informado: MerchantName"},
-        {"no city", [](TZvBRCode& q) { q.setMerchantCity(" "); }, "Campo obrigatório, não informado: MerchantCity"},
+        {"no name", [](TZvBRCode& q) { q.setMerchantName(""); },
+         "Campo obrigatório, não informado: MerchantName"},
+        {"no city", [](TZvBRCode& q) { q.setMerchantCity(" "); },
+         "Campo obrigatório, não informado: MerchantCity"},
         {"no format", [](TZvBRCode& q) { q.SetValueID(0, ""); },
          "Campo obrigatório, não informado: PayloadFormatIndicator"},
-        {"no mcc", [](TZvBRCode& q) { q.SetValueID(52, ""); }, "Campo obrigatório, não informado: MerchantCategoryCode"},
+        {"no mcc", [](TZvBRCode& q) { q.SetValueID(52, ""); },
+         "Campo obrigatório, não informado: MerchantCategoryCode"},
         {"no currency", [](TZvBRCode& q) { q.setTransactionCurrency(0); },
          "Campo obrigatório, não informado: TransactionCurrency"},
-        {"no country", [](TZvBRCode& q) { q.SetValueID(58, ""); }, "Campo obrigatório, não informado: CountryCode"},
+        {"no country", [](TZvBRCode& q) { q.SetValueID(58, ""); },
+         "Campo obrigatório, não informado: CountryCode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +284,8 @@ TEST(BRCode, ListLimitsAreAlwaysRaised) {
     TZvEMVList list;
     expectPixError([&] { list.GetValueID(100); }, "O ID máximo para EMV é 99");
     expectPixError([&] { list.SetValueID(100, "x"); }, "O ID máximo para EMV é 99");
-    expectPixError([&] { list.SetValueID(5, std::string(100, 'x')); }, "O tamanho máximo para conteúdo EMV é 99");
+    expectPixError([&] { list.SetValueID(5, std::string(100, 'x')); },
+                   "O tamanho máximo para conteúdo EMV é 99");
     list.SetValueID(5, std::string(99, 'x'));
     list.SetValueID(1, " a ");
     list.SetValueID(3, "   ");
@@ -325,7 +334,10 @@ TEST(BRCode, OtherInformationTemplateSurvivesARoundTrip) {
     qr.MerchantAccountOtherInformation().SetValueID(1, "abc");
     qr.UnreservedTemplates().SetValueID(5, "zz");
     const std::string payload = qr.AsString();
-    EXPECT_NE(payload.find("2723" "0012br.com.other" "0103abc"), std::string::npos);
+    EXPECT_NE(payload.find("2723"
+                           "0012br.com.other"
+                           "0103abc"),
+              std::string::npos);
     // 80 after 62, and the CRC after 80.
     EXPECT_NE(payload.find("80220012br.com.other0502zz6304"), std::string::npos);
 

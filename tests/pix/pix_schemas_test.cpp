@@ -64,9 +64,10 @@ void fillPixPago(TZvPIX& p, const char* valor) {
 }
 
 std::vector<Fixture> fixtures() {
-    const std::string horario = std::string("{'solicitacao':'") + kDt1Text + "','liquidacao':'" + kDt2Text + "'}";
-    const std::string pixPago100 =
-        std::string("{'endToEndId':'") + kE2E + "','valor':'100.00','horario':'" + kDt2Text + "','infoPagador':''}";
+    const std::string horario =
+        std::string("{'solicitacao':'") + kDt1Text + "','liquidacao':'" + kDt2Text + "'}";
+    const std::string pixPago100 = std::string("{'endToEndId':'") + kE2E + "','valor':'100.00','horario':'" +
+                                   kDt2Text + "','infoPagador':''}";
     return {
         // ---- payments, refunds and common groups
         F<TZvPIXHorario>("Horario", fillHorario, horario),
@@ -91,7 +92,8 @@ std::vector<Fixture> fixtures() {
             "{'valor':'2.50','id':'D123','motivo':'Devolução pedida','rtrId':'D12345678202403051407rtr',"
             "'status':'DEVOLVIDO','horario':" +
                 horario + "}"),
-        F<TZvPIXValor>("Valor", [](auto& v) { v.setValor(money("12.3")); }, "{'valor':'12.30'}"),
+        F<TZvPIXValor>(
+            "Valor", [](auto& v) { v.setValor(money("12.3")); }, "{'valor':'12.30'}"),
         Fixture{"SaqueTroco",
                 [] { return std::make_unique<TZvPIXSaqueTroco>("", "prestadorDeServicoDeSaque"); },
                 [](TZvPIXSchema& s) {
@@ -135,9 +137,12 @@ std::vector<Fixture> fixtures() {
                 d.setStatus(stdEM_PROCESSAMENTO);
             },
             std::string("{'endToEndId':'") + kE2E + "','txid':'" + kTxId +
-                "','valor':'25.90','componentesValor':{'original':{'valor':'25.90'}},'chave':'fulano@example.com',"
-                "'horario':'" + kDt1Text +
-                "','infoPagador':'Obrigado','devolucoes':[{'valor':'1.00','id':'D1','status':'EM_PROCESSAMENTO'}]}"),
+                "','valor':'25.90','componentesValor':{'original':{'valor':'25.90'}},'chave':'fulano@example."
+                "com',"
+                "'horario':'" +
+                kDt1Text +
+                "','infoPagador':'Obrigado','devolucoes':[{'valor':'1.00','id':'D1','status':'EM_"
+                "PROCESSAMENTO'}]}"),
         F<TZvPIXDevedorRecebedorBase>(
             "DevedorRecebedorBase", nullptr,
             "{'cnpj':'11222333000181','cpf':'52998224725','nome':'N','nomeFantasia':'F','email':'a@b.com',"
@@ -221,22 +226,24 @@ std::vector<Fixture> fixtures() {
                 p.setCpf(kCpf);
                 p.paginacao().setItensPorPagina(100);
             },
-            "{'inicio':'2024-03-01T00:00:00.000Z','fim':'2024-03-31T23:59:59.999Z','txid':'abc','txIdPresente':true,"
+            "{'inicio':'2024-03-01T00:00:00.000Z','fim':'2024-03-31T23:59:59.999Z','txid':'abc','"
+            "txIdPresente':true,"
             "'devolucaoPresente':false,'cpf':'52998224725','paginacao':{'itensPorPagina':100,'paginaAtual':0,"
             "'quantidadeDePaginas':0,'quantidadeTotalDeItens':0}}",
             true),
         F<TZvPIXConsultados>(
             "Consultados", [](auto& c) { c.pix().New().setEndToEndId("E1"); },
             "{'parametros':{'inicio':'','fim':'','txIdPresente':false,'devolucaoPresente':false},"
-            "'pix':[{'endToEndId':'E1','valor':'0.00','horario':'1899-12-30T00:00:00.000Z','infoPagador':''}]}",
+            "'pix':[{'endToEndId':'E1','valor':'0.00','horario':'1899-12-30T00:00:00.000Z','infoPagador':''}]"
+            "}",
             true),
 
         // ---- immediate charges
         F<TZvPIXCalendarioCobBase>(
             "CalendarioCobBase", nullptr,
             std::string("{'criacao':'") + kDt1Text + "','apresentacao':'" + kDt2Text + "','expiracao':60}"),
-        F<TZvPIXCalendarioCobSolicitada>("CalendarioCobSolicitada", [](auto& c) { c.setExpiracao(3600); },
-                                         "{'expiracao':3600}"),
+        F<TZvPIXCalendarioCobSolicitada>(
+            "CalendarioCobSolicitada", [](auto& c) { c.setExpiracao(3600); }, "{'expiracao':3600}"),
         F<TZvPIXCalendarioCobGerada>(
             "CalendarioCobGerada",
             [](auto& c) {
@@ -246,8 +253,8 @@ std::vector<Fixture> fixtures() {
             },
             std::string("{'criacao':'") + kDt1Text + "','expiracao':3600}"),
         F<TZvPIXLocationBase>("LocationBase", nullptr,
-                              std::string("{'id':7716,'tipoCob':'cobv','criacao':'") + kDt1Text + "','txid':'" +
-                                  kTxId + "','location':'pix.example.com/qr/v2/9d36'}"),
+                              std::string("{'id':7716,'tipoCob':'cobv','criacao':'") + kDt1Text +
+                                  "','txid':'" + kTxId + "','location':'pix.example.com/qr/v2/9d36'}"),
         F<TZvPIXLocationCobSolicitada>(
             "LocationCobSolicitada",
             [](auto& l) {
@@ -263,7 +270,8 @@ std::vector<Fixture> fixtures() {
                 l.setTxId(kTxId);
                 l.setLocation("pix.example.com/qr/v2/9d36");
             },
-            std::string("{'id':7716,'tipoCob':'cobv','txid':'") + kTxId + "','location':'pix.example.com/qr/v2/9d36'}"),
+            std::string("{'id':7716,'tipoCob':'cobv','txid':'") + kTxId +
+                "','location':'pix.example.com/qr/v2/9d36'}"),
         F<TZvPIXLocationCompleta>("LocationCompleta with creation time", nullptr,
                                   std::string("{'id':7716,'tipoCob':'cob','criacao':'") + kDt2Text + "'}"),
         F<TZvPIXInfoAdicional>(
@@ -303,7 +311,8 @@ std::vector<Fixture> fixtures() {
                 a.setValor("1");
                 c.infoAdicionais().New().setNome("b");
             },
-            "{'chave':'+5511987654321','solicitacaoPagador':'Pague','infoAdicionais':[{'nome':'a','valor':'1'},"
+            "{'chave':'+5511987654321','solicitacaoPagador':'Pague','infoAdicionais':[{'nome':'a','valor':'1'"
+            "},"
             "{'nome':'b','valor':''}]}"),
         F<TZvPIXCobSolicitada>(
             "CobSolicitada",
@@ -329,8 +338,9 @@ std::vector<Fixture> fixtures() {
                 c.setStatus(stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
             },
             "{'valor':{'original':'12.00'},'status':'REMOVIDA_PELO_USUARIO_RECEBEDOR'}"),
-        F<TZvPIXCobBaseCopiaCola>("CobBaseCopiaCola", [](auto& c) { c.setPixCopiaECola("0002010102"); },
-                                  "{'pixCopiaECola':'0002010102'}"),
+        F<TZvPIXCobBaseCopiaCola>(
+            "CobBaseCopiaCola", [](auto& c) { c.setPixCopiaECola("0002010102"); },
+            "{'pixCopiaECola':'0002010102'}"),
         F<TZvPIXCobGerada>(
             "CobGerada",
             [](auto& c) {
@@ -350,10 +360,12 @@ std::vector<Fixture> fixtures() {
                 c.setLocation("pix.example.com/qr/v2/9d36");
                 c.setStatus(stcATIVA);
             },
-            std::string("{'chave':'fulano@example.com','pixCopiaECola':'00020101021226','calendario':{'criacao':'") +
+            std::string(
+                "{'chave':'fulano@example.com','pixCopiaECola':'00020101021226','calendario':{'criacao':'") +
                 kDt1Text +
                 "','expiracao':3600},'devedor':{'cnpj':'11222333000181','nome':'Empresa'},'loc':{'id':7716,"
-                "'tipoCob':'cob','location':'pix.example.com/qr/v2/9d36'},'valor':{'original':'10.00'},'txid':'" +
+                "'tipoCob':'cob','location':'pix.example.com/qr/v2/"
+                "9d36'},'valor':{'original':'10.00'},'txid':'" +
                 kTxId + "','revisao':1,'location':'pix.example.com/qr/v2/9d36','status':'ATIVA'}"),
         F<TZvPIXCobCompleta>(
             "CobCompleta",
@@ -409,7 +421,8 @@ std::vector<Fixture> fixtures() {
                 c.setCriacao_Bias(180);
                 c.setDataDeVencimento(EncodeDate(2024, 4, 10));
             },
-            std::string("{'criacao':'") + kDt1Text + "','dataDeVencimento':'2024-04-10','validadeAposVencimento':0}"),
+            std::string("{'criacao':'") + kDt1Text +
+                "','dataDeVencimento':'2024-04-10','validadeAposVencimento':0}"),
         F<TZvPIXModalidadeValor>(
             "ModalidadeValor",
             [](auto& m) {
@@ -465,7 +478,8 @@ std::vector<Fixture> fixtures() {
                 v.multa().setModalidade(pvmPercentual);
                 v.multa().setValorPerc(Currency(2));
             },
-            "{'original':'100.00','abatimento':{'modalidade':1,'valorPerc':'10.00'},'desconto':{'modalidade':6,"
+            "{'original':'100.00','abatimento':{'modalidade':1,'valorPerc':'10.00'},'desconto':{'modalidade':"
+            "6,"
             "'valorPerc':'1.00'},'juros':{'modalidade':5,'valorPerc':'0.33'},'multa':{'modalidade':2,"
             "'valorPerc':'2.00'}}"),
         F<TZvPIXCobVSolicitada>(
@@ -481,8 +495,10 @@ std::vector<Fixture> fixtures() {
                 c.loc().setId(5);
                 c.valor().setOriginal(Currency(100));
             },
-            "{'chave':'fulano@example.com','solicitacaoPagador':'Mensalidade','calendario':{'dataDeVencimento':"
-            "'2024-04-10','validadeAposVencimento':30},'devedor':{'cpf':'52998224725','nome':'Fulano','uf':'PE'},"
+            "{'chave':'fulano@example.com','solicitacaoPagador':'Mensalidade','calendario':{'"
+            "dataDeVencimento':"
+            "'2024-04-10','validadeAposVencimento':30},'devedor':{'cpf':'52998224725','nome':'Fulano','uf':'"
+            "PE'},"
             "'loc':{'id':5},'valor':{'original':'100.00'}}"),
         F<TZvPIXCobVRevisada>(
             "CobVRevisada",
@@ -516,8 +532,10 @@ std::vector<Fixture> fixtures() {
             },
             std::string("{'chave':'fulano@example.com','pixCopiaECola':'000201','calendario':{'criacao':'") +
                 kDt1Text +
-                "','dataDeVencimento':'2024-04-10','validadeAposVencimento':0},'devedor':{'cnpj':'11222333000181',"
-                "'nome':'Empresa'},'recebedor':{'cnpj':'11222333000181','nome':'Loja','nomeFantasia':'Loja do Zé',"
+                "','dataDeVencimento':'2024-04-10','validadeAposVencimento':0},'devedor':{'cnpj':'"
+                "11222333000181',"
+                "'nome':'Empresa'},'recebedor':{'cnpj':'11222333000181','nome':'Loja','nomeFantasia':'Loja "
+                "do Zé',"
                 "'cidade':'Recife','cep':'50030230','uf':'PE'},'loc':{'id':7716,'tipoCob':'cobv','location':"
                 "'pix.example.com/qr/v2/cobv/9d36'},'valor':{'original':'100.00'},'txid':'" +
                 kTxId + "','revisao':0,'status':'ATIVA'}"),
@@ -529,7 +547,8 @@ std::vector<Fixture> fixtures() {
                 c.setStatus(stcCONCLUIDA);
                 fillPixPago(c.pix().New(), "100");
             },
-            std::string("{'txid':'") + kTxId + "','revisao':2,'status':'CONCLUIDA','pix':[" + pixPago100 + "]}"),
+            std::string("{'txid':'") + kTxId + "','revisao':2,'status':'CONCLUIDA','pix':[" + pixPago100 +
+                "]}"),
         F<TZvPIXCobsVConsultadas>(
             "CobsVConsultadas",
             [](auto& c) {
@@ -580,8 +599,8 @@ TEST(PixSchemas, EveryClassWritesItsFixtureAndReadsItBack) {
 TEST(PixSchemas, NamedObjectsNestUnderTheirName) {
     TZvPIXHorario h("horario");
     fillHorario(h);
-    EXPECT_EQ(h.AsJSON(),
-              json(std::string("{'horario':{'solicitacao':'") + kDt1Text + "','liquidacao':'" + kDt2Text + "'}}"));
+    EXPECT_EQ(h.AsJSON(), json(std::string("{'horario':{'solicitacao':'") + kDt1Text + "','liquidacao':'" +
+                               kDt2Text + "'}}"));
     TZvPIXHorario other("horario");
     other.setAsJSON(h.AsJSON());
     EXPECT_EQ(other.solicitacao_Bias(), 180);
@@ -679,8 +698,9 @@ TEST(PixSchemas, MembersWrittenByData) {
     request.calendario().setExpiracao(3600);
     request.setChave("fulano@example.com");
     request.valor().setOriginal(Currency(10));
-    EXPECT_EQ(request.AsJSON(),
-              json("{'calendario':{'expiracao':3600},'valor':{'original':'10.00'},'chave':'fulano@example.com'}"));
+    EXPECT_EQ(
+        request.AsJSON(),
+        json("{'calendario':{'expiracao':3600},'valor':{'original':'10.00'},'chave':'fulano@example.com'}"));
 
     TZvPIXCobGerada gerada;
     gerada.setChave("fulano@example.com");
@@ -735,7 +755,8 @@ TEST(PixSchemas, SetterRules) {
     pix.setTxid(kTxId);
     expectPixError([&] { pix.setTxid(std::string(20, 'a')); }, "Chave TxId inferior a 26 Caracteres");
     EXPECT_EQ(pix.txid(), kTxId);
-    expectPixError([&] { pix.setEndToEndId("E1"); }, "EndToEndIdentification deve ser 32 caracteres alfanuméricos");
+    expectPixError([&] { pix.setEndToEndId("E1"); },
+                   "EndToEndIdentification deve ser 32 caracteres alfanuméricos");
     pix.setEndToEndId(kE2E);
     expectPixError([&] { pix.setChave("x"); }, "Chave Inválida: x");
     pix.setChave(kCpf);
@@ -773,7 +794,8 @@ TEST(PixSchemas, SetterRules) {
     EXPECT_EQ(d.cpf(), "");
 
     TZvPIXSaqueTroco saque("saque", "prestadorDoServicoDeSaque");
-    expectPixError([&] { saque.setPrestadorDoServicoDeSaque(100000000); }, "Código ISPB fora da Faixa, 0-99999999");
+    expectPixError([&] { saque.setPrestadorDoServicoDeSaque(100000000); },
+                   "Código ISPB fora da Faixa, 0-99999999");
     EXPECT_EQ(saque.prestadorDoServicoDeSaque(), -1);
 
     TZvPIXCobGerada cob;
@@ -821,7 +843,8 @@ TEST(PixSchemas, ArrayLimitsAlsoWhileReading) {
 
     TZvPIXDesconto desconto;
     std::string dated;
-    for (int i = 0; i < 4; ++i) dated += std::string(i ? "," : "") + "{'data':'2024-04-0" + std::to_string(i + 1) + "'}";
+    for (int i = 0; i < 4; ++i)
+        dated += std::string(i ? "," : "") + "{'data':'2024-04-0" + std::to_string(i + 1) + "'}";
     try {
         desconto.setAsJSON(json("{'modalidade':1,'descontoDataFixa':[" + dated + "]}"));
         ADD_FAILURE();
@@ -874,5 +897,6 @@ TEST(PixSchemas, ModalityDescriptions) {
     juros.setAsJSON("{\"modalidade\":9}");
     EXPECT_EQ(static_cast<int>(juros.modalidade()), 9);  // stored as read
     EXPECT_EQ(JurosModalidadeToDescricao(juros.modalidade()), "Nenhum juros aplicado");
-    EXPECT_EQ(DescontoModalidadeToDescricao(static_cast<TZvPIXDescontoModalidade>(-1)), "Nenhum desconto aplicado");
+    EXPECT_EQ(DescontoModalidadeToDescricao(static_cast<TZvPIXDescontoModalidade>(-1)),
+              "Nenhum desconto aplicado");
 }
