@@ -22,6 +22,12 @@ void coletarEstruturado(void* destino, xmlErrorPtr erro) { coletar(destino, erro
 struct Esquema {
     xmlSchemaPtr schema = nullptr;
     std::vector<std::string> erros;
+    Esquema() = default;
+    Esquema(const Esquema&) = delete;
+    Esquema& operator=(const Esquema&) = delete;
+    ~Esquema() {
+        if (schema) xmlSchemaFree(schema);
+    }
 };
 
 // Compiled schemas by path, for the whole process.
