@@ -223,10 +223,7 @@ void TNFeW::GerarIdeNFref() {
         if (ref.RefNF.nNF > 0) {
             const TRefNF& nf = ref.RefNF;
             g.wGrupo("refNF", "B14");
-            g.wCampo(tcInt, "B15", "cUF", 2, 2, 1, nf.cUF, "Código IBGE da UF");
-            if (!CodigoUFValido(nf.cUF)) g.wAlerta("B15", "cUF", "Código IBGE da UF", kMsgConteudoInvalido);
-            g.wCampo(tcEsp, "B16", "AAMM", 4, 4, 1, nf.AAMM, "Ano e Mês");
-            if (!AAMMValido(nf.AAMM)) g.wAlerta("B16", "AAMM", "Ano e Mês", "Periodo inválido");
+            GerarUFEPeriodo("B15", nf.cUF, "B16", nf.AAMM);
             g.wCampoCNPJ("B17", nf.CNPJ, kCodigoBrasil, true);
             g.wCampo(tcInt, "B18", "mod", 2, 2, 1, nf.modelo, "Modelo do Documento Fiscal");
             if (!ModeloRefNFValido(nf.modelo, NFe.infNFe.Versao))
@@ -238,10 +235,7 @@ void TNFeW::GerarIdeNFref() {
         if (ref.RefNFP.nNF > 0) {
             const TRefNFP& nfp = ref.RefNFP;
             g.wGrupo("refNFP", "B20a");
-            g.wCampo(tcInt, "B20b", "cUF", 2, 2, 1, nfp.cUF, "Código IBGE da UF");
-            if (!CodigoUFValido(nfp.cUF)) g.wAlerta("B20b", "cUF", "Código IBGE da UF", kMsgConteudoInvalido);
-            g.wCampo(tcEsp, "B20c", "AAMM", 4, 4, 1, nfp.AAMM, "Ano e Mês");
-            if (!AAMMValido(nfp.AAMM)) g.wAlerta("B20c", "AAMM", "Ano e Mês", "Periodo inválido");
+            GerarUFEPeriodo("B20b", nfp.cUF, "B20c", nfp.AAMM);
             g.wCampoCNPJCPF("B20d", "B20e", nfp.CNPJCPF, true, true);
             g.wCampo(tcStr, "B20f", "IE", 1, 14, 1, nfp.IE, "Inscrição Estadual");
             g.wCampo(tcInt, "B20f", "mod", 2, 2, 1, nfp.modelo, "Modelo do Documento Fiscal");
@@ -278,7 +272,7 @@ void TNFeW::GerarEmit() {
     g.wCampoCNPJCPF("C02", "C02a", emit.CNPJCPF, true, true);
     g.wCampo(tcStr, "C03", "xNome", 2, 60, 1, emit.xNome, "Razão social ou Nome");
     g.wCampo(tcStr, "C04", "xFant", 1, 60, 0, emit.xFant, "Nome fantasia");
-    GerarEnderEmit();
+    GerarEndereco(emit.EnderEmit, true);
     g.wCampo(tcStr, "C17", "IE", 0, 14, 1, ie(emit.IE), "Inscrição Estadual");
     g.wCampo(tcStr, "C18", "IEST", 2, 14, 0, emit.IEST, "Inscrição Estadual do Substituto tributário");
     g.wCampo(tcStr, "C19", "IM", 1, 15, 0, emit.IM, "Inscrição Municipal");
@@ -288,26 +282,55 @@ void TNFeW::GerarEmit() {
     g.wGrupo("/emit");
 }
 
-void TNFeW::GerarEnderEmit() {
+// enderEmit (C05) and enderDest (E05): the same elements, told apart by the
+// letter of their IDs and a few bounds.
+void TNFeW::GerarEndereco(const TEndereco& e, bool emitente) {
     TGerador& g = Gerador;
-    const TenderEmit& e = NFe.Emit.EnderEmit;
-    const Municipio m = NormatizarMunicipio(e.cMun, e.xMun, e.UF, kCodigoBrasil);
-    g.wGrupo("enderEmit", "C05");
-    g.wCampo(tcStr, "C06", "xLgr", 2, 60, 1, e.xLgr, "Logradouro");
-    g.wCampo(tcStr, "C07", "nro", 1, 60, 1, e.nro, "Número do Logradouro");
-    g.wCampo(tcStr, "C08", "xCpl", 1, 60, 0, e.xCpl, "Complemento");
-    g.wCampo(tcStr, "C09", "xBairro", 2, 60, 1, e.xBairro, "Bairro");
-    g.wCampo(tcInt, "C10", "cMun", 1, 7, 1, m.cMun, "Código IBGE do município");
+    const std::string l = emitente ? "C" : "E";
+    auto id = [&](const char* n) { return l + n; };
+    const Municipio m = NormatizarMunicipio(e.cMun, e.xMun, e.UF, emitente ? kCodigoBrasil : e.cPais);
+    g.wGrupo(emitente ? "enderEmit" : "enderDest", id("05"));
+    g.wCampo(tcStr, id("06"), "xLgr", 2, 60, 1, e.xLgr, "Logradouro");
+    g.wCampo(tcStr, id("07"), "nro", 1, 60, 1, e.nro, "Número do Logradouro");
+    g.wCampo(tcStr, id("08"), "xCpl", 1, 60, 0, e.xCpl, "Complemento");
+    g.wCampo(tcStr, id("09"), "xBairro", emitente ? 2 : 1, 60, 1, e.xBairro, "Bairro");
+    GerarMunicipio(m, id("10"), id("11"), id("12"));
+    g.wCampo(tcInt, id("13"), "CEP", 8, 8, emitente ? 1 : 0, e.CEP, "CEP");
+    if (emitente)
+        g.wCampo(tcInt, id("14"), "cPais", 4, 4, 0, kCodigoBrasil, "Código do País");
+    else
+        GerarPais(id("14"), e.cPais);
+    g.wCampo(tcStr, id("15"), "xPais", emitente ? 1 : 2, 60, 0, e.xPais, "Nome do País");
+    g.wCampo(tcStr, id("16"), "fone", 6, 14, 0, str::OnlyNumber(e.fone), "Telefone");
+    g.wGrupo(emitente ? "/enderEmit" : "/enderDest");
+}
+
+// cMun, xMun and UF of an address, each code checked.
+void TNFeW::GerarMunicipio(const Municipio& m, std::string_view idCMun, std::string_view idXMun,
+                           std::string_view idUF) {
+    TGerador& g = Gerador;
+    g.wCampo(tcInt, idCMun, "cMun", 1, 7, 1, m.cMun, "Código IBGE do município");
     if (!CodigoMunicipioValido(m.cMun))
-        g.wAlerta("C10", "cMun", "Código IBGE do município", kMsgConteudoInvalido);
-    g.wCampo(tcStr, "C11", "xMun", 2, 60, 1, m.xMun, "Nome do município");
-    g.wCampo(tcStr, "C12", "UF", 2, 2, 1, m.UF, "Sigla da UF");
-    if (!SiglaUFValida(m.UF)) g.wAlerta("C12", "UF", "Sigla da UF", kMsgConteudoInvalido);
-    g.wCampo(tcInt, "C13", "CEP", 8, 8, 1, e.CEP, "CEP");
-    g.wCampo(tcInt, "C14", "cPais", 4, 4, 0, kCodigoBrasil, "Código do País");
-    g.wCampo(tcStr, "C15", "xPais", 1, 60, 0, e.xPais, "Nome do País");
-    g.wCampo(tcStr, "C16", "fone", 6, 14, 0, str::OnlyNumber(e.fone), "Telefone");
-    g.wGrupo("/enderEmit");
+        g.wAlerta(idCMun, "cMun", "Código IBGE do município", kMsgConteudoInvalido);
+    g.wCampo(tcStr, idXMun, "xMun", 2, 60, 1, m.xMun, "Nome do município");
+    g.wCampo(tcStr, idUF, "UF", 2, 2, 1, m.UF, "Sigla da UF");
+    if (!SiglaUFValida(m.UF)) g.wAlerta(idUF, "UF", "Sigla da UF", kMsgConteudoInvalido);
+}
+
+void TNFeW::GerarPais(std::string_view ID, int cPais) {
+    Gerador.wCampo(tcInt, ID, "cPais", 2, 4, 0, cPais, "Código do País");
+    if (cPais > 0 && CodigoPaisValido(cPais) != 1)
+        Gerador.wAlerta(ID, "cPais", "Código do País", kMsgConteudoInvalido);
+}
+
+// cUF and AAMM of a referenced paper note, each checked.
+void TNFeW::GerarUFEPeriodo(std::string_view idCUF, int cUF, std::string_view idAAMM,
+                            const std::string& AAMM) {
+    TGerador& g = Gerador;
+    g.wCampo(tcInt, idCUF, "cUF", 2, 2, 1, cUF, "Código IBGE da UF");
+    if (!CodigoUFValido(cUF)) g.wAlerta(idCUF, "cUF", "Código IBGE da UF", kMsgConteudoInvalido);
+    g.wCampo(tcEsp, idAAMM, "AAMM", 4, 4, 1, AAMM, "Ano e Mês");
+    if (!AAMMValido(AAMM)) g.wAlerta(idAAMM, "AAMM", "Ano e Mês", "Periodo inválido");
 }
 
 void TNFeW::GerarAvulsa() {
@@ -347,7 +370,7 @@ void TNFeW::GerarDest() {
     g.wCampo(tcStr, "E04", "xNome", 2, 60, obrigatorio55,
              NFe.Ide.tpAmb == taHomologacao ? std::string(kNomeHomologacao) : dest.xNome,
              "Razão social ou Nome");
-    if (nfe55 || !dest.EnderDest.xLgr.empty()) GerarEnderDest();
+    if (nfe55 || !dest.EnderDest.xLgr.empty()) GerarEndereco(dest.EnderDest, false);
     if (VersaoDF >= ve310)
         g.wCampo(tcStr, "E16a", "indIEDest", 1, 1, 1, IndIEDestToCodigo(dest.indIEDest),
                  "Indicador da IE do Destinatário");
@@ -369,30 +392,6 @@ void TNFeW::GerarDest() {
     g.wGrupo("/dest");
 }
 
-void TNFeW::GerarEnderDest() {
-    TGerador& g = Gerador;
-    const TenderDest& e = NFe.Dest.EnderDest;
-    const Municipio m = NormatizarMunicipio(e.cMun, e.xMun, e.UF, e.cPais);
-    g.wGrupo("enderDest", "E05");
-    g.wCampo(tcStr, "E06", "xLgr", 2, 60, 1, e.xLgr, "Logradouro");
-    g.wCampo(tcStr, "E07", "nro", 1, 60, 1, e.nro, "Número do Logradouro");
-    g.wCampo(tcStr, "E08", "xCpl", 1, 60, 0, e.xCpl, "Complemento");
-    g.wCampo(tcStr, "E09", "xBairro", 1, 60, 1, e.xBairro, "Bairro");
-    g.wCampo(tcInt, "E10", "cMun", 1, 7, 1, m.cMun, "Código IBGE do município");
-    if (!CodigoMunicipioValido(m.cMun))
-        g.wAlerta("E10", "cMun", "Código IBGE do município", kMsgConteudoInvalido);
-    g.wCampo(tcStr, "E11", "xMun", 2, 60, 1, m.xMun, "Nome do município");
-    g.wCampo(tcStr, "E12", "UF", 2, 2, 1, m.UF, "Sigla da UF");
-    if (!SiglaUFValida(m.UF)) g.wAlerta("E12", "UF", "Sigla da UF", kMsgConteudoInvalido);
-    g.wCampo(tcInt, "E13", "CEP", 8, 8, 0, e.CEP, "CEP");
-    g.wCampo(tcInt, "E14", "cPais", 2, 4, 0, e.cPais, "Código do País");
-    if (e.cPais > 0 && CodigoPaisValido(e.cPais) != 1)
-        g.wAlerta("E14", "cPais", "Código do País", kMsgConteudoInvalido);
-    g.wCampo(tcStr, "E15", "xPais", 2, 60, 0, e.xPais, "Nome do País");
-    g.wCampo(tcStr, "E16", "fone", 6, 14, 0, str::OnlyNumber(e.fone), "Telefone");
-    g.wGrupo("/enderDest");
-}
-
 // ---- retirada, entrega, autXML -------------------------------------------------
 
 void TNFeW::GerarLocal(const TLocalRetiradaEntrega& local, bool retirada) {
@@ -409,16 +408,9 @@ void TNFeW::GerarLocal(const TLocalRetiradaEntrega& local, bool retirada) {
     g.wCampo(tcStr, id("04"), "nro", 1, 60, 1, local.nro, "Número do Logradouro");
     g.wCampo(tcStr, id("05"), "xCpl", 1, 60, 0, local.xCpl, "Complemento");
     g.wCampo(tcStr, id("06"), "xBairro", 1, 60, 1, local.xBairro, "Bairro");
-    g.wCampo(tcInt, id("07"), "cMun", 1, 7, 1, m.cMun, "Código IBGE do município");
-    if (!CodigoMunicipioValido(m.cMun))
-        g.wAlerta(id("07"), "cMun", "Código IBGE do município", kMsgConteudoInvalido);
-    g.wCampo(tcStr, id("08"), "xMun", 2, 60, 1, m.xMun, "Nome do município");
-    g.wCampo(tcStr, id("09"), "UF", 2, 2, 1, m.UF, "Sigla da UF");
-    if (!SiglaUFValida(m.UF)) g.wAlerta(id("09"), "UF", "Sigla da UF", kMsgConteudoInvalido);
+    GerarMunicipio(m, id("07"), id("08"), id("09"));
     g.wCampo(tcInt, id("10"), "CEP", 8, 8, 0, local.CEP, "CEP");
-    g.wCampo(tcInt, id("11"), "cPais", 2, 4, 0, local.cPais, "Código do País");
-    if (local.cPais > 0 && CodigoPaisValido(local.cPais) != 1)
-        g.wAlerta(id("11"), "cPais", "Código do País", kMsgConteudoInvalido);
+    GerarPais(id("11"), local.cPais);
     g.wCampo(tcStr, id("12"), "xPais", 2, 60, 0, local.xPais, "Nome do País");
     g.wCampo(tcStr, id("13"), "fone", 6, 14, 0, str::OnlyNumber(local.fone), "Telefone");
     g.wCampo(tcStr, id("14"), "email", 1, 60, 0, local.Email, "Endereço de E-mail");

@@ -108,10 +108,13 @@ private:
     void GerarIde();
     void GerarIdeNFref();
     void GerarEmit();
-    void GerarEnderEmit();
+    void GerarEndereco(const TEndereco& e, bool emitente);
+    void GerarMunicipio(const Municipio& m, std::string_view idCMun, std::string_view idXMun,
+                        std::string_view idUF);
+    void GerarPais(std::string_view ID, int cPais);
+    void GerarUFEPeriodo(std::string_view idCUF, int cUF, std::string_view idAAMM, const std::string& AAMM);
     void GerarAvulsa();
     void GerarDest();
-    void GerarEnderDest();
     void GerarLocal(const TLocalRetiradaEntrega& local, bool retirada);
     void GerarAutXML();
     void GerarInfNFeSupl();
@@ -167,6 +170,8 @@ private:
     void GerarTranspRetTransp();
     void GerarTranspVeicTransp();
     void GerarTranspReboque();
+    void GerarVeiculo(const TVeiculoTransporte& v, std::string_view grupo, std::string_view idGrupo,
+                      int primeiroID);
     void GerarTranspVol();
     void GerarCobr();
     void GerarPag();

@@ -171,33 +171,29 @@ void TNFeW::GerarTranspRetTransp() {
     g.wGrupo("/retTransp");
 }
 
-void TNFeW::GerarTranspVeicTransp() {
+// placa, UF and RNTC of the vehicle or of a trailer.
+void TNFeW::GerarVeiculo(const TVeiculoTransporte& v, std::string_view grupo, std::string_view idGrupo,
+                         int primeiroID) {
     TGerador& g = Gerador;
+    auto id = [&](int deslocamento) { return "X" + std::to_string(primeiroID + deslocamento); };
+    g.wGrupo(grupo, idGrupo);
+    g.wCampo(tcStr, id(0), "placa", 6, 7, 1, v.placa, "Placa do Veículo");
+    g.wCampo(tcStr, id(1), "UF", 2, 2, 0, v.UF, "Sigla da UF");
+    if (!v.UF.empty() && !SiglaUFValida(v.UF)) g.wAlerta(id(1), "UF", "Sigla da UF", kMsgConteudoInvalido);
+    g.wCampo(tcStr, id(2), "RNTC", 1, 20, 0, v.RNTC, "Registro Nacional de Transportador de Carga (ANTT)");
+    g.wGrupo("/" + std::string(grupo));
+}
+
+void TNFeW::GerarTranspVeicTransp() {
     const TveicTransp& v = NFe.Transp.veicTransp;
     if (vazio(v.placa) && vazio(v.UF) && vazio(v.RNTC)) return;
-    g.wGrupo("veicTransp", "X18");
-    g.wCampo(tcStr, "X19", "placa", 6, 7, 1, v.placa, "Placa do Veículo");
-    g.wCampo(tcStr, "X20", "UF", 2, 2, 0, v.UF, "Sigla da UF");
-    if (!v.UF.empty() && !SiglaUFValida(v.UF)) g.wAlerta("X20", "UF", "Sigla da UF", kMsgConteudoInvalido);
-    g.wCampo(tcStr, "X21", "RNTC", 1, 20, 0, v.RNTC, "Registro Nacional de Transportador de Carga (ANTT)");
-    g.wGrupo("/veicTransp");
+    GerarVeiculo(v, "veicTransp", "X18", 19);
 }
 
 void TNFeW::GerarTranspReboque() {
-    TGerador& g = Gerador;
     const TreboqueCollection& lista = NFe.Transp.Reboque;
     if (lista.Count() > 5) AlertaOcorrencias("X22", "reboque", 5, "Reboque");
-    for (int i = 0; i < lista.Count(); ++i) {
-        const TreboqueCollectionItem& r = lista[i];
-        g.wGrupo("reboque", "X22");
-        g.wCampo(tcStr, "X23", "placa", 6, 7, 1, r.placa, "Placa do Veículo");
-        g.wCampo(tcStr, "X24", "UF", 2, 2, 0, r.UF, "Sigla da UF");
-        if (!r.UF.empty() && !SiglaUFValida(r.UF))
-            g.wAlerta("X24", "UF", "Sigla da UF", kMsgConteudoInvalido);
-        g.wCampo(tcStr, "X25", "RNTC", 1, 20, 0, r.RNTC,
-                 "Registro Nacional de Transportador de Carga (ANTT)");
-        g.wGrupo("/reboque");
-    }
+    for (int i = 0; i < lista.Count(); ++i) GerarVeiculo(lista[i], "reboque", "X22", 23);
 }
 
 void TNFeW::GerarTranspVol() {

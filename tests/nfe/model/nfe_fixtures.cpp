@@ -176,6 +176,22 @@ void nfceAutorizada(TNFe& d) {
     protocolo(d, "135240000000104");
 }
 
+// A business customer in the same state.
+void clienteAtacado(TNFe& d) {
+    TDest& dest = d.Dest;
+    dest.CNPJCPF = "11444777000161";
+    dest.xNome = "MERCADO CENTRAL DISTRIBUIDORA LTDA";
+    dest.EnderDest.xLgr = "RUA DAS FLORES";
+    dest.EnderDest.nro = "250";
+    dest.EnderDest.xBairro = "CENTRO";
+    dest.EnderDest.cMun = 3509502;
+    dest.EnderDest.xMun = "CAMPINAS";
+    dest.EnderDest.UF = "SP";
+    dest.EnderDest.CEP = 13010000;
+    dest.indIEDest = inContribuinte;
+    dest.IE = "244123456789";
+}
+
 TDetCollectionItem& itemNormal(TNFe& d, const char* cProd, const char* xProd, const char* q, double vUn,
                                const char* vProd) {
     TDetCollectionItem& det = item(d, cProd, xProd, q, vUn, vProd);
@@ -195,20 +211,10 @@ void nfeIcmsIpiTransporte(TNFe& d) {
     d.Ide.dSaiEnt = EncodeDateTime(2024, 5, 17, 14, 0, 0);
     d.Ide.indPres = pcTeleatendimento;
 
-    TDest& dest = d.Dest;
-    dest.CNPJCPF = "11444777000161";
-    dest.xNome = "MERCADO CENTRAL DISTRIBUIDORA LTDA";
-    dest.EnderDest.xLgr = "RUA DAS FLORES";
-    dest.EnderDest.nro = "250";
-    dest.EnderDest.xBairro = "CENTRO";
-    dest.EnderDest.cMun = 3509502;
-    dest.EnderDest.xMun = "CAMPINAS";
-    dest.EnderDest.UF = "SP";
-    dest.EnderDest.CEP = 13010000;
-    dest.EnderDest.fone = "19 3232-1000";
-    dest.indIEDest = inContribuinte;
-    dest.IE = "244.123.456.789";
-    dest.Email = "compras@mercadocentral.com.br";
+    clienteAtacado(d);
+    d.Dest.EnderDest.fone = "19 3232-1000";
+    d.Dest.IE = "244.123.456.789";
+    d.Dest.Email = "compras@mercadocentral.com.br";
 
     TDetCollectionItem& i00 = itemNormal(d, "P-100", "PAO DE FORMA INTEGRAL 500G", "10", 8.9, "89.00");
     TICMS& a = i00.Imposto.ICMS;
@@ -376,17 +382,7 @@ void nfe310(TNFe& d) {
     d.infNFe.Versao = 3.10;
     emitente(d, crtRegimeNormal);
     d.Ide.indPag = ipVista;
-    d.Dest.CNPJCPF = "11444777000161";
-    d.Dest.xNome = "MERCADO CENTRAL DISTRIBUIDORA LTDA";
-    d.Dest.EnderDest.xLgr = "RUA DAS FLORES";
-    d.Dest.EnderDest.nro = "250";
-    d.Dest.EnderDest.xBairro = "CENTRO";
-    d.Dest.EnderDest.cMun = 3509502;
-    d.Dest.EnderDest.xMun = "CAMPINAS";
-    d.Dest.EnderDest.UF = "SP";
-    d.Dest.EnderDest.CEP = 13010000;
-    d.Dest.indIEDest = inContribuinte;
-    d.Dest.IE = "244123456789";
+    clienteAtacado(d);
     TDetCollectionItem& det = itemNormal(d, "P-100", "PAO DE FORMA INTEGRAL 500G", "10", 8.9, "89.00");
     det.Imposto.ICMS.CST = cst00;
     det.Imposto.ICMS.modBC = dbiValorOperacao;
