@@ -139,6 +139,9 @@ TEST(TextUtils, Utf8CountsCharacters) {
     EXPECT_EQ(Utf8Copy("Comércio", 4, 2), "ér");
     EXPECT_EQ(Utf8Copy("ab", 3, 2), "");
     EXPECT_EQ(Utf8Length("\xff\xfe"), 2);  // invalid bytes count one each
+    EXPECT_EQ(Utf8CharSize("Jé", 1), 2u);
+    EXPECT_EQ(Utf8CharSize("\xc3x", 0), 1u);  // a broken sequence steps one byte
+    EXPECT_EQ(Utf8CharSize("ab", 2), 0u);
 }
 
 TEST(TextUtils, Utf8ValidityAndAppend) {
