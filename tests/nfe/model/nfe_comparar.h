@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,17 +18,26 @@ namespace zv::teste {
 
 struct Diferenca {
     std::string caminho;
-    std::string a, b;
+    std::string a, b;    // the two values as text (texts as they are)
+    bool texto = false;  // a text field
 };
 
 class Comparacao {
 public:
     std::vector<Diferenca> diferencas;
+    bool todos = false;  // list every field, equal or not
 
     template <class T>
     void campo(std::string_view nome, const T& a, const T& b) {
-        if (a == b) return;
-        diferencas.push_back({caminho_ + std::string(nome), texto(a), texto(b)});
+        if (!todos && a == b) return;
+        diferencas.push_back(
+            {caminho_ + std::string(nome), texto(a), texto(b), std::is_same_v<T, std::string>});
+    }
+
+    // Dates are doubles in the model; they are listed as dates.
+    void campoData(std::string_view nome, TDateTime a, TDateTime b) {
+        if (!todos && a == b) return;
+        diferencas.push_back({caminho_ + std::string(nome), data(a), data(b), false});
     }
 
     template <class G>
@@ -48,7 +58,8 @@ public:
 private:
     std::string caminho_;
 
-    static std::string texto(const std::string& s) { return "\"" + s + "\""; }
+    static std::string texto(const std::string& s) { return s; }
+    static std::string data(TDateTime d) { return d == 0 ? "0" : DateTimeToISO8601(d); }
     static std::string texto(const Currency& c) { return c.toPlainString(); }
     static std::string texto(double d) {
         char buf[40];
@@ -64,16 +75,8 @@ private:
     }
 };
 
-// Dates are doubles in the model; they print as dates.
-inline void campoData(Comparacao& c, std::string_view nome, TDateTime a, TDateTime b) {
-    if (a == b) return;
-    c.campo(std::string(nome) + " (" + (a == 0 ? "0" : DateTimeToISO8601(a)) + " / " +
-                (b == 0 ? "0" : DateTimeToISO8601(b)) + ")",
-            a, b);
-}
-
 #define ZV_C(x) c.campo(#x, a.x, b.x)
-#define ZV_D(x) campoData(c, #x, a.x, b.x)
+#define ZV_D(x) c.campoData(#x, a.x, b.x)
 #define ZV_G(x) c.grupo(#x, a.x, b.x)
 #define ZV_L(x) c.lista(#x, a.x, b.x)
 
@@ -887,10 +890,23 @@ inline std::vector<Diferenca> Diferencas(const TNFe& a, const TNFe& b) {
     return c.diferencas;
 }
 
+// Every field of a document with its value as text, by path.
+inline std::map<std::string, std::string> Valores(const TNFe& d) {
+    Comparacao c;
+    c.todos = true;
+    comparar(c, d, d);
+    std::map<std::string, std::string> out;
+    for (Diferenca& v : c.diferencas) out[v.caminho] = std::move(v.a);
+    return out;
+}
+
 // The differences as lines, for a test's failure message.
 inline std::string Listar(const std::vector<Diferenca>& ds) {
     std::string s;
-    for (const Diferenca& d : ds) s += d.caminho + ": " + d.a + " | " + d.b + "\n";
+    for (const Diferenca& d : ds) {
+        const char* aspas = d.texto ? "\"" : "";
+        s += d.caminho + ": " + aspas + d.a + aspas + " | " + aspas + d.b + aspas + "\n";
+    }
     return s;
 }
 

@@ -186,8 +186,7 @@ TEST(NFeRLimites, DiferencasListadasCampoACampo) {
     b.Ide.dEmi = 0;
     std::vector<std::string> caminhos;
     for (const auto& d : teste::Diferencas(a, b)) caminhos.push_back(d.caminho);
-    EXPECT_EQ(caminhos, (std::vector<std::string>{"Ide.dEmi (2024-03-05T14:07:09 / 0)",
-                                                  "Det[3].Prod.comb.origComb[1].pOrig",
+    EXPECT_EQ(caminhos, (std::vector<std::string>{"Ide.dEmi", "Det[3].Prod.comb.origComb[1].pOrig",
                                                   "Transp.Vol[1].Lacres.Count", "pag.vTroco"}));
 }
 
