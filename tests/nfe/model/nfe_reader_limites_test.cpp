@@ -22,7 +22,13 @@ const std::string kCabecalho =
     "<ide><cUF>35</cUF><tpNF>1</tpNF></ide>";
 const std::string kRodape = "</infNFe></NFe>";
 const std::string kTotal = "<total><ICMSTot><vNF>1.00</vNF></ICMSTot></total>";
+// About 10 MB; 2 MB in the sanitizer build, which runs the same paths many
+// times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kDezMB = 2u << 20;
+#else
 constexpr std::size_t kDezMB = 10u << 20;
+#endif
 
 std::string lerDados(const std::string& nome) {
     std::ifstream f(std::string(ZV_TEST_DATA) + "/nfe/model/reader/" + nome, std::ios::binary);
@@ -125,52 +131,52 @@ TEST(NFeRLimites, TextoQueNaoEXMLEBytesBinarios) {
     }
 }
 
-TEST(NFeRLimites, DezMBDeGruposRepetidos) {
-    // Duplicates in the whole text.
+// About 10 MB of one repeated group: read in time that grows with the text
+// (each group is searched for once), every group read.
+TEST(NFeRLimites, DezMBDeDuplicatas) {
     std::string xml = kCabecalho + "<cobr>";
     int n = 0;
     while (xml.size() < kDezMB) xml += "<dup><nDup>" + std::to_string(++n) + "</nDup><vDup>1.00</vDup></dup>";
     xml += "</cobr>" + kRodape;
-    TNFe dups;
-    dups.SetXMLString(xml);
-    ASSERT_EQ(dups.Cobr.Dup.Count(), n);
-    EXPECT_EQ(dups.Cobr.Dup[n - 1].nDup, std::to_string(n));
+    TNFe nfe;
+    nfe.SetXMLString(xml);
+    ASSERT_EQ(nfe.Cobr.Dup.Count(), n);
+    EXPECT_EQ(nfe.Cobr.Dup[n - 1].nDup, std::to_string(n));
+}
 
-    // Items.
-    xml = kCabecalho;
-    n = 0;
+TEST(NFeRLimites, DezMBDeItens) {
+    std::string xml = kCabecalho;
+    int n = 0;
     while (xml.size() < kDezMB) xml += itemCompleto(++n);
     xml += kTotal + kRodape;
-    TNFe itens;
-    itens.SetXMLString(xml);
-    ASSERT_EQ(itens.Det.Count(), n);
-    EXPECT_EQ(itens.Det[n - 1].Prod.cProd, std::to_string(n));
+    TNFe nfe;
+    nfe.SetXMLString(xml);
+    ASSERT_EQ(nfe.Det.Count(), n);
+    EXPECT_EQ(nfe.Det[n - 1].Prod.cProd, std::to_string(n));
+}
 
-    // Groups inside one item's product.
-    xml = kCabecalho + "<det nItem=\"1\"><prod><cProd>A</cProd>";
-    n = 0;
+TEST(NFeRLimites, DezMBDeGruposNoProdutoDeUmItem) {
+    std::string xml = kCabecalho + "<det nItem=\"1\"><prod><cProd>A</cProd>";
+    int n = 0;
     while (xml.size() < kDezMB) xml += "<NVE>" + std::to_string(++n) + "</NVE>";
     xml += "</prod></det>" + kTotal + kRodape;
-    TNFe nve;
-    nve.SetXMLString(xml);
-    ASSERT_EQ(nve.Det.Count(), 1);
-    ASSERT_EQ(nve.Det[0].Prod.NVE.Count(), n);
-    EXPECT_EQ(nve.Det[0].Prod.NVE[n - 1].NVE, std::to_string(n));
+    TNFe nfe;
+    nfe.SetXMLString(xml);
+    ASSERT_EQ(nfe.Det.Count(), 1);
+    ASSERT_EQ(nfe.Det[0].Prod.NVE.Count(), n);
+    EXPECT_EQ(nfe.Det[0].Prod.NVE[n - 1].NVE, std::to_string(n));
+}
 
-    // Openings without closing tags.
-    const std::string abertos = kCabecalho + "<cobr>" + std::string(kDezMB / 16, 'x') +
-                                [] {
-                                    std::string s;
-                                    while (s.size() < kDezMB) s += "<det nItem=\"1\"><dup><vol><autXML>";
-                                    return s;
-                                }() +
-                                "</dup:x></cobr><total>" + kRodape;
-    TNFe semFechamento;
-    EXPECT_TRUE(ler(semFechamento, abertos));
-    EXPECT_EQ(semFechamento.Det.Count(), 0);
+TEST(NFeRLimites, DezMBDeGruposAbertosSemFechamento) {
+    std::string xml = kCabecalho + "<cobr>" + std::string(kDezMB / 16, 'x');
+    while (xml.size() < kDezMB) xml += "<det nItem=\"1\"><dup><vol><autXML>";
+    xml += "</dup:x></cobr><total>" + kRodape;
+    TNFe nfe;
+    EXPECT_TRUE(ler(nfe, xml));
+    EXPECT_EQ(nfe.Det.Count(), 0);
     // One duplicate runs to "</dup:"; the ones inside it are not read again.
-    EXPECT_EQ(semFechamento.Cobr.Dup.Count(), 1);
-    EXPECT_EQ(semFechamento.autXML.Count(), 0);
+    EXPECT_EQ(nfe.Cobr.Dup.Count(), 1);
+    EXPECT_EQ(nfe.autXML.Count(), 0);
 }
 
 TEST(NFeRLimites, DiferencasListadasCampoACampo) {
