@@ -213,7 +213,10 @@ void Leitura::lerNFref() {
 
 // ---- Parties -------------------------------------------------------------------
 
-void Leitura::lerEndereco(TEndereco& e) {
+// The address fields the issuer's and recipient's addresses share with the
+// pickup and delivery places, in reading order.
+template <class Endereco>
+void Leitura::lerCamposEndereco(Endereco& e) {
     e.xLgr = texto("xLgr");
     e.nro = texto("nro");
     e.xCpl = texto("xCpl");
@@ -223,10 +226,14 @@ void Leitura::lerEndereco(TEndereco& e) {
     e.UF = texto("UF");
     e.CEP = inteiro("CEP");
     e.cPais = inteiro("cPais");
-    if (e.cPais == 0) e.cPais = kCodigoPaisBrasil;
     e.xPais = texto("xPais");
-    if (e.xPais.empty()) e.xPais = kNomePaisBrasil;
     e.fone = texto("fone");
+}
+
+void Leitura::lerEndereco(TEndereco& e) {
+    lerCamposEndereco(e);
+    if (e.cPais == 0) e.cPais = kCodigoPaisBrasil;
+    if (e.xPais.empty()) e.xPais = kNomePaisBrasil;
 }
 
 void Leitura::lerEmit() {
@@ -279,17 +286,7 @@ void Leitura::lerDest() {
 void Leitura::lerLocal(TLocalRetiradaEntrega& local) {
     local.CNPJCPF = l.rCampoCNPJCPF();
     local.xNome = texto("xNome");
-    local.xLgr = texto("xLgr");
-    local.nro = texto("nro");
-    local.xCpl = texto("xCpl");
-    local.xBairro = texto("xBairro");
-    local.cMun = inteiro("cMun");
-    local.xMun = texto("xMun");
-    local.UF = texto("UF");
-    local.CEP = inteiro("CEP");
-    local.cPais = inteiro("cPais");
-    local.xPais = texto("xPais");
-    local.fone = texto("fone");
+    lerCamposEndereco(local);
     local.Email = texto("email");
     local.IE = texto("IE");
 }

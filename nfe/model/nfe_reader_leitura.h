@@ -63,6 +63,8 @@ private:
     void lerIde();
     void lerNFref();
     void lerEmit();
+    template <class Endereco>
+    void lerCamposEndereco(Endereco& e);
     void lerEndereco(TEndereco& e);
     void lerAvulsa();
     void lerDest();
