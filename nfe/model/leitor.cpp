@@ -350,13 +350,13 @@ std::string TBuscaGrupos::Proximo() {
 
 namespace {
 
-// The text a level-n group is searched in (Arquivo for level 1, which also
-// goes into entry 0 as rExtrai does).
 std::size_t nivelValido(int nivel) {
     if (nivel < 1 || nivel >= kNiveis) throw EZvArgumentOutOfRange();
     return static_cast<std::size_t>(nivel);
 }
 
+// The text a level-n group is searched in (Arquivo for level 1, which also
+// goes into entry 0 as rExtrai does).
 const std::string& textoAcima(TLeitor& leitor, std::size_t nivel) {
     leitor.FNivel.resize(kNiveis);
     if (nivel == 1) leitor.FNivel[0] = leitor.Arquivo;
