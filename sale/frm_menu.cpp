@@ -803,9 +803,9 @@ void TFrmMenu::ExibirPlayer1Click() {
     notAvailable();
 }
 
-void TFrmMenu::Image53Click() { ui->SplitView1->setVisible(!ui->SplitView1->isVisible()); }
+void TFrmMenu::Image53Click() { ui->SplitView1->setVisible(ui->SplitView1->isHidden()); }
 
-void TFrmMenu::Image54Click() { ui->SplitView2->setVisible(!ui->SplitView2->isVisible()); }
+void TFrmMenu::Image54Click() { ui->SplitView2->setVisible(ui->SplitView2->isHidden()); }
 
 void TFrmMenu::pageChanged(int index) {
     const QWidget* before = ui->PageControl2->widget(currentPage_);

@@ -48,6 +48,7 @@ protected:
         ensureMainSchema(*db);
         seedDemoData(*db);
         actionLog().attach(db);
+        actionLog().open();
         TDM1::create(db);
         loginState().reset();
         resetLoginHooks();
