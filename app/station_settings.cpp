@@ -114,6 +114,4 @@ const std::vector<RequiredValue>& requiredValues() {
 
 QString restartMessage() { return QString::fromUtf8(kRestart); }
 
-QString restartMessageShort() { return QString::fromUtf8(kRestartShort); }
-
 }  // namespace zv::station

@@ -88,8 +88,7 @@ struct RequiredValue {
 };
 const std::vector<RequiredValue>& requiredValues();
 
-// The restart messages of the options.
-QString restartMessage();          // "... fechar o sistema e abrir novamente ..."
-QString restartMessageShort();     // "... fechar o sistema para que tenha efeito"
+// "Você deve fechar o sistema e abrir novamente para que tenha efeito".
+QString restartMessage();
 
 }  // namespace zv::station

@@ -111,7 +111,12 @@ bool CurrentSale::newSale() {
     // The login can be asked for twice: when the sale is about to be made
     // nobody may be logged in after all.
     for (int round = 0; round < 2; ++round) {
-        if (!loginState().loggedIn()) requireLogin();
+        if (!loginState().loggedIn()) {
+            requireLogin();
+            // A login starts its own new sale: a second one would only ask
+            // to replace it.
+            if (loginState().loggedIn()) return hasCurrentSale();
+        }
         if (programEnding() || !requireOpenRegister()) return false;
         DM1->CadCliFornec.open(
             QStringLiteral("select * from cli_fornec where %1").arg(d.likeFolded("nome", ":PAR1")),

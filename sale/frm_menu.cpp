@@ -92,6 +92,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     Timer3 = timer(20000, &TFrmMenu::Timer3Timer);
     Timer4 = timer(30000, &TFrmMenu::Timer4Timer);
     Timer1->start();
+    Timer1Timer();
 
     auto onClick = [this](QAbstractButton* b, void (TFrmMenu::*handler)()) {
         connect(b, &QAbstractButton::clicked, this, handler);

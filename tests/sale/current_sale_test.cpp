@@ -296,3 +296,25 @@ TEST_F(CurrentSaleTest, TheReopeningAppendsOneSaleWithoutStatusOnlyOnADayWithSal
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CurrentSaleTest, ANewSaleThatHadToAskForTheLoginLeavesTheSaleToTheLogin) {
+    openRegister(QStringLiteral("caixa"));
+    loginState().reset();
+    int logins = 0;
+    loginHooks().showLoginWindow = [&] {
+        ++logins;
+        UserRecord user;
+        ASSERT_EQ(checkCredentials(QStringLiteral("caixa"), QStringLiteral("1234"), &user), CredentialCheck::Ok);
+        completeLogin(user);
+    };
+    loginHooks().startNewSale = [this] { sale->newSale(); };
+    loginHooks().loginChanged = nullptr;
+    test::ScriptedDialogs script;  // one sale, no question
+    EXPECT_TRUE(sale->newSale());
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(sales(), 1);
+}
+
+}  // namespace
