@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScroller>
 #include <QTime>
 #include <QTimer>
 #include <QWheelEvent>
@@ -46,6 +45,25 @@ std::optional<int> gridSize(const QString& text) {
 
 void showError(const QString& text) { zv::dialogs::error(text); }
 
+// Runs a write of station files; a file that cannot be written is reported
+// (the option keeps the state the operator gave it). True when written.
+template <class F>
+bool stationWrite(F&& write) {
+    try {
+        write();
+        return true;
+    } catch (const zv::station::StationFileError& e) {
+        showError(QString::fromStdString(e.Message()));
+        return false;
+    }
+}
+
+// The buttons that create a flag file for the ticket printing.
+void createFlagFile(const QString& name) {
+    if (stationWrite([&] { zv::station::writeFlag(name); }))
+        zv::dialogs::information(QStringLiteral("Arquivo criado com sucesso"));
+}
+
 }  // namespace
 
 TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFrmMenu>()) {
@@ -65,7 +83,6 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         view->horizontalHeader()->setSectionResizeMode(zv::SaleItemsModel::Description, QHeaderView::Stretch);
         view->addAction(ui->MudarValor);
         view->addAction(ui->MudarValorTotal);
-        QScroller::grabGesture(view->viewport(), QScroller::LeftMouseButtonGesture);
     }
     ui->DBCtrlGrid1->verticalHeader()->setDefaultSectionSize(kItemRowHeight);
     ui->DBGrid4->verticalHeader()->setDefaultSectionSize(kCompactRowHeight);
@@ -77,7 +94,6 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
                 view->clearSelection();
     });
     if (DM1) items_->setDataset(&DM1->VendaDados);
-    QScroller::grabGesture(ui->ScrollOpcoes->viewport(), QScroller::LeftMouseButtonGesture);
 
     // Timers: the clock runs from the start, the others when switched on.
     auto timer = [this](int ms, void (TFrmMenu::*handler)()) {
@@ -181,12 +197,7 @@ void TFrmMenu::flagOptionToggled(QCheckBox* box, const QString& file, bool on) {
         CHVendClick();
         return;
     }
-    try {
-        zv::station::setFlag(file, on);
-    } catch (const zv::station::StationFileError& e) {
-        // The option keeps the state the operator gave it.
-        showError(QString::fromStdString(e.Message()));
-    }
+    stationWrite([&] { zv::station::setFlag(file, on); });
     if (name == QLatin1String("CHNaoImprimir"))
         CHNaoImprimirClick();
     else if (name == QLatin1String("CHPrint"))
@@ -199,13 +210,8 @@ void TFrmMenu::flagOptionToggled(QCheckBox* box, const QString& file, bool on) {
 
 void TFrmMenu::radioSelected(QAbstractButton*, const QString& file, bool present, const QString& message) {
     if (present == flag(file)) return;  // the file already says so
-    try {
-        zv::station::setFlag(file, present);
-    } catch (const zv::station::StationFileError& e) {
-        showError(QString::fromStdString(e.Message()));
-        return;
-    }
-    if (!message.isEmpty()) zv::dialogs::warning(message);
+    if (stationWrite([&] { zv::station::setFlag(file, present); }) && !message.isEmpty())
+        zv::dialogs::warning(message);
 }
 
 void TFrmMenu::setOption(QCheckBox* box, const QString& file) { box->setChecked(flag(file)); }
@@ -263,13 +269,8 @@ void TFrmMenu::CHVendClick() {
 
 void TFrmMenu::CheckBox1Click() {
     const QString file = QStringLiteral("IMG.tvk");
-    try {
-        zv::station::setFlag(file, !flag(file));
-    } catch (const zv::station::StationFileError& e) {
-        showError(QString::fromStdString(e.Message()));
-        return;
-    }
-    zv::dialogs::warning(zv::station::restartMessage());
+    if (stationWrite([&] { zv::station::setFlag(file, !flag(file)); }))
+        zv::dialogs::warning(zv::station::restartMessage());
 }
 
 void TFrmMenu::CHZPClick() {
@@ -282,14 +283,12 @@ void TFrmMenu::Button7Click() {
         zv::dialogs::warning(QStringLiteral("Digite números inteiros de 1 a 50 em linhas e colunas."));
         return;
     }
-    try {
-        // Col.tvk holds the rows, Row.tvk the columns.
-        zv::station::writeValue(QStringLiteral("Col.tvk"), ui->MemoAlt->text().trimmed());
-        zv::station::writeValue(QStringLiteral("Row.tvk"), ui->MemoLarg->text().trimmed());
-    } catch (const zv::station::StationFileError& e) {
-        showError(QString::fromStdString(e.Message()));
+    // Col.tvk holds the rows, Row.tvk the columns.
+    if (!stationWrite([this] {
+            zv::station::writeValue(QStringLiteral("Col.tvk"), ui->MemoAlt->text().trimmed());
+            zv::station::writeValue(QStringLiteral("Row.tvk"), ui->MemoLarg->text().trimmed());
+        }))
         return;
-    }
     zv::dialogs::information(QStringLiteral("Alterado. Reinicie o sistema para que as alterações tenham efeito."));
 }
 
@@ -298,32 +297,13 @@ void TFrmMenu::SpeedButton8Click() {
                                             QStringLiteral("Digite a porta para novas tentativas de impressão"));
     if (port.isEmpty()) return;
     ui->Comando->setText(port);
-    try {
-        zv::station::writeValue(QStringLiteral("Print1.txt"), port);
-    } catch (const zv::station::StationFileError& e) {
-        showError(QString::fromStdString(e.Message()));
-        return;
-    }
-    zv::dialogs::information(QStringLiteral("Comando alterado com sucesso"));
+    if (stationWrite([&] { zv::station::writeValue(QStringLiteral("Print1.txt"), port); }))
+        zv::dialogs::information(QStringLiteral("Comando alterado com sucesso"));
 }
 
-void TFrmMenu::SpeedCorteClick() {
-    try {
-        zv::station::writeFlag(QStringLiteral("Corte.tvk"));
-        zv::dialogs::information(QStringLiteral("Arquivo criado com sucesso"));
-    } catch (const zv::station::StationFileError& e) {
-        showError(QString::fromStdString(e.Message()));
-    }
-}
+void TFrmMenu::SpeedCorteClick() { createFlagFile(QStringLiteral("Corte.tvk")); }
 
-void TFrmMenu::SpeedNegritoClick() {
-    try {
-        zv::station::writeFlag(QStringLiteral("Negrito.tvk"));
-        zv::dialogs::information(QStringLiteral("Arquivo criado com sucesso"));
-    } catch (const zv::station::StationFileError& e) {
-        showError(QString::fromStdString(e.Message()));
-    }
-}
+void TFrmMenu::SpeedNegritoClick() { createFlagFile(QStringLiteral("Negrito.tvk")); }
 
 // ------------------------------------------------------------- life cycle
 
@@ -346,7 +326,7 @@ void TFrmMenu::FormCreate() {
     ui->cbxVclStyles->addItems(zv::availableStyles());
     if (auto theme = value(QStringLiteral("Tema.tvk"))) {
         // A name the program does not carry leaves the current style.
-        const int i = ui->cbxVclStyles->findText(*theme);
+        const int i = ui->cbxVclStyles->findText(theme->trimmed(), Qt::MatchFixedString);
         if (i >= 0 && zv::applyStyle(*theme)) ui->cbxVclStyles->setCurrentIndex(i);
     } else {
         ui->cbxVclStyles->setCurrentText(zv::activeStyle());
@@ -847,12 +827,7 @@ void TFrmMenu::TabSheet7Hide() {
     const QString file = QStringLiteral("ChAtualizaAuto.txt");
     const bool was = flag(file);
     ui->ChAtualizaAuto->setChecked(false);
-    if (!was) return;
-    try {
-        zv::station::writeFlag(file);
-    } catch (const zv::station::StationFileError& e) {
-        showError(QString::fromStdString(e.Message()));
-    }
+    if (was) stationWrite([&] { zv::station::writeFlag(file); });
 }
 
 void TFrmMenu::TabSheet4Show() { CodigoVendaGuardada = sale_->currentCode(); }
