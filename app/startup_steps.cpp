@@ -1,5 +1,6 @@
 #include "app/startup_steps.h"
 
+#include "app/frm_aviso.h"
 #include "app/frm_login.h"
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
@@ -31,7 +32,8 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     // "Criando formulários...": TFrmEscolhaProdVenda, TFrmBuscaClienteVendas, TFrmPendentes.
     steps.push_back({QStringLiteral("Criando Login do sistema..."), [] { createScreen(FrmLogin); }, true});
     steps.push_back({QStringLiteral("Criando Passrword..."), [] { createScreen(PasswordDlg); }, true});
-    // From "Criando FrmAviso..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
+    // From "Criando FrmImpresso..." to "Criando FormNFCE...": one screen each, as listed in the header.
     return steps;
 }
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "app/action_log.h"
 #include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login.h"
@@ -446,6 +447,13 @@ void TFrmMenu::FormShow() {
     switchOn(ui->CHAgrupMesa, "CHAgrupMesa.tvk");
 
     if (DM1) {
+        // The action log answers for itself: a log that cannot be reached is
+        // said at once, not at the first sentence.
+        try {
+            zv::actionLog().open();
+        } catch (const zv::DbError& e) {
+            showError(e.message());
+        }
         try {
             if (DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty())
                 itemTextEnabled_ = DM1->TabParametros["F8Balcao"].asString() != QStringLiteral("Não");
