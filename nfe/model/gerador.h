@@ -48,8 +48,8 @@ public:
     TGeradorValor(std::string&& s) : v_(std::move(s)) {}
     TGeradorValor(const char* s) : v_(std::string(s ? s : "")) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    TGeradorValor(T n) : v_(static_cast<std::int64_t>(n)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) TGeradorValor(T n)
+        : v_(static_cast<std::int64_t>(n)) {}
     template <std::floating_point T>
     TGeradorValor(T d) : v_(static_cast<double>(d)) {}
     TGeradorValor(Currency c) : v_(c) {}
@@ -66,14 +66,14 @@ private:
 
 class TGeradorOpcoes {
 public:
-    char DecimalChar = '.';         // decimal separator of the decimal field types
-    bool SomenteValidar = false;    // wCampo only checks and records alerts
-    bool IdentarXML = false;        // one tag or element per line, indented
-    bool RetirarEspacos = true;     // cleaning collapses runs of blanks
-    bool RetirarAcentos = true;     // cleaning replaces accented letters
-    int FNivelIdentacao = 0;        // current indentation level (kept by wGrupo)
-    int TamanhoIdentacao = 3;       // blanks per indentation level
-    bool SuprimirDecimais = false;  // whole decimal values without decimals
+    char DecimalChar = '.';                 // decimal separator of the decimal field types
+    bool SomenteValidar = false;            // wCampo only checks and records alerts
+    bool IdentarXML = false;                // one tag or element per line, indented
+    bool RetirarEspacos = true;             // cleaning collapses runs of blanks
+    bool RetirarAcentos = true;             // cleaning replaces accented letters
+    int FNivelIdentacao = 0;                // current indentation level (kept by wGrupo)
+    int TamanhoIdentacao = 3;               // blanks per indentation level
+    bool SuprimirDecimais = false;          // whole decimal values without decimals
     bool TagVaziaNoFormatoResumido = true;  // empty mandatory element as <TAG/>
     std::string FormatoAlerta = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
     std::string QuebraLinha;  // what a line break inside a cleaned text becomes
@@ -93,10 +93,10 @@ public:
     std::string ArquivoFormatoTXT;              // the TXT written so far (CR LF lines)
     std::vector<std::string> LayoutArquivoTXT;  // TXT layout lines; empty: no TXT
     std::vector<std::string> ListaDeAlertas;    // one alert per line
-    std::string FTagNivel;   // path of the open groups, "<a><b>", for alerts
-    std::string IDNivel;     // layout ID of the current group, upper case
+    std::string FTagNivel;                      // path of the open groups, "<a><b>", for alerts
+    std::string IDNivel;                        // layout ID of the current group, upper case
     TGeradorOpcoes Opcoes;
-    std::string Prefixo;     // namespace prefix of every group and element name
+    std::string Prefixo;  // namespace prefix of every group and element name
     // Tag lists "|item|item|": a name is on a list when it begins with an item.
     std::string FIgnorarTagNivel;      // groups kept out of FTagNivel
     std::string FIgnorarTagIdentacao;  // tags that step the indentation back

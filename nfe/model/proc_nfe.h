@@ -58,6 +58,9 @@ public:
     // recorded; when nothing is written the text is emptied, an alert
     // explains why and the result is false.
     bool GerarXML();
+
+private:
+    std::string protocoloDasPropriedades() const;
 };
 
 }  // namespace zv

@@ -87,18 +87,21 @@ public:
     }
     void Clear() { items_.clear(); }
 
-    // Iteration over the items themselves (not the owning pointers).
+    // Iteration over the items themselves (not the owning pointers). V may
+    // be a class derived from T when the list's owner knows its items are of
+    // that class (typed lists built on a list of a base class).
     template <class It, class V>
     class Iter {
     public:
         explicit Iter(It it) : it_(it) {}
-        V& operator*() const { return **it_; }
-        V* operator->() const { return it_->get(); }
+        V& operator*() const { return static_cast<V&>(**it_); }
+        V* operator->() const { return static_cast<V*>(it_->get()); }
         Iter& operator++() {
             ++it_;
             return *this;
         }
         bool operator==(const Iter& o) const { return it_ == o.it_; }
+        It base() const { return it_; }
 
     private:
         It it_;

@@ -330,6 +330,21 @@ int Utf8Length(std::string_view s) {
     return n;
 }
 
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char c = decodeAt(s, i);
+        if (!c.valid) return false;
+        i += static_cast<std::size_t>(c.len);
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) { appendUtf8(out, cp); }
+
+std::size_t Utf8CharSize(std::string_view s, std::size_t at) {
+    return at < s.size() ? static_cast<std::size_t>(decodeAt(s, at).len) : 0;
+}
+
 std::string Utf8Copy(std::string_view s, int index, int count) {
     if (index < 1) index = 1;
     if (count <= 0) return {};

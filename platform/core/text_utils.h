@@ -9,6 +9,7 @@
 // functions, which count characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -89,7 +90,15 @@ std::string Format(std::string_view fmt, std::initializer_list<std::string_view>
 
 // UTF-8 text counted in characters (an invalid byte counts as one).
 int Utf8Length(std::string_view s);
+// Bytes taken by the character that starts at byte `at` (1 for an invalid
+// byte, 0 at or past the end): steps through a text as Utf8Length counts it.
+std::size_t Utf8CharSize(std::string_view s, std::size_t at);
 std::string Utf8Copy(std::string_view s, int index, int count = kMaxCount);
+// Every byte belongs to a well-formed UTF-8 character (no overlong forms,
+// surrogates or values past Unicode).
+bool IsValidUtf8(std::string_view s);
+// Appends the UTF-8 bytes of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Reduces a UTF-8 text to printable ASCII: accented Latin letters lose their
 // accents (Ç to C, ã to a, Ø to 0, ß to B, ÷ to /, × to x ...), backspace,

@@ -139,6 +139,19 @@ TEST(TextUtils, Utf8CountsCharacters) {
     EXPECT_EQ(Utf8Copy("Comércio", 4, 2), "ér");
     EXPECT_EQ(Utf8Copy("ab", 3, 2), "");
     EXPECT_EQ(Utf8Length("\xff\xfe"), 2);  // invalid bytes count one each
+    EXPECT_EQ(Utf8CharSize("Jé", 1), 2u);
+    EXPECT_EQ(Utf8CharSize("\xc3x", 0), 1u);  // a broken sequence steps one byte
+    EXPECT_EQ(Utf8CharSize("ab", 2), 0u);
+}
+
+TEST(TextUtils, Utf8ValidityAndAppend) {
+    EXPECT_TRUE(IsValidUtf8("Pão 日 😀"));
+    EXPECT_TRUE(IsValidUtf8(""));
+    for (const char* bad : {"P\xE3o", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x97"})
+        EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+    std::string s;
+    for (char32_t cp : {U'a', U'ã', U'日', U'😀'}) AppendUtf8(s, cp);
+    EXPECT_EQ(s, "aã日😀");
 }
 
 TEST(TextUtils, RemoveAccentsGivesPrintableAscii) {

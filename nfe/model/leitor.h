@@ -1,0 +1,105 @@
+// Reading of NF-e documents and SEFAZ answers by searching the literal text of
+// their tags, without an XML parser. Namespaces, prefixes, comments,
+// self-closing tags and nested groups of one name are not recognised: a tag is
+// found only by its exact text. Positions count bytes from 1.
+//
+// Groups are extracted by nesting level: a level-1 group is searched in
+// Arquivo, a level-n group (2 to 10) in the group extracted last at level
+// n - 1. The extracted group becomes Grupo, the text fields and attributes
+// are read from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nfe/model/code_tables.h"
+#include "platform/core/currency.h"
+#include "platform/core/date_time.h"
+
+namespace zv {
+
+// A field as rCampo reads it: a text, a whole number, a date-time or a
+// decimal number. Each As* converts to the property type the caller fills.
+class TLeitorValor {
+public:
+    enum class Tipo : std::uint8_t { Texto, Inteiro, DataHora, Decimal };
+
+    TLeitorValor() = default;  // the empty text
+    static TLeitorValor Texto(std::string s);
+    static TLeitorValor Inteiro(std::int64_t n);
+    static TLeitorValor DataHora(TDateTime dt);
+    // The plain text of a decimal number ("12.5", "-3"; "0" when the field
+    // did not read as a number).
+    static TLeitorValor Decimal(std::string plain);
+
+    Tipo tipo() const { return tipo_; }
+
+    // A text as read; a whole number in decimal; a decimal in plain text with
+    // a point; a date-time as "yyyy-mm-ddThh:nn:ss" (empty for the zero date).
+    std::string AsString() const;
+    // A whole number as read; a text by its digits (0 when it is not a whole
+    // number); a decimal rounded half away from zero; a date-time by its day.
+    std::int64_t AsInt64() const;
+    // AsInt64 cut to 32 bits (0 outside that range).
+    int AsInteger() const;
+    double AsFloat() const;
+    // A decimal exactly, rounded to four places (halves to even); 0 outside
+    // the Currency range.
+    Currency AsCurrency() const;
+    TDateTime AsDateTime() const;
+
+private:
+    Tipo tipo_ = Tipo::Texto;
+    std::string texto_;
+    std::int64_t inteiro_ = 0;
+    TDateTime dataHora_ = 0;
+};
+
+class TLeitor {
+public:
+    TLeitor() : FNivel(11) {}
+
+    std::string Arquivo;  // the whole document
+    std::string Grupo;    // the current group
+    // The group extracted last at each level; entry 0 receives Arquivo at
+    // every rExtrai.
+    std::vector<std::string> FNivel;
+
+    // Loads a text file line by line; each line ends with CR LF. A UTF-8 byte
+    // order mark is dropped and a file that is not valid UTF-8 is read as
+    // Windows-1252. A missing or unreadable file raises EZvException and
+    // leaves the object as it was.
+    bool CarregarArquivo(const std::string& CaminhoArquivo);
+
+    // The item-th group (from 1) opened by "<" + TagInicio (followed by ">",
+    // a blank or ":") and closed by "</" + TagFim + ">" (TagFim empty: the
+    // same name), inside the text of level nivel - 1; empty when absent.
+    // A level outside 1..10 raises EZvArgumentOutOfRange.
+    std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
+
+    // The field TAG of Grupo (tag names compared without regard to letter
+    // case) converted by its type:
+    //  tcStr text with the entities decoded (or a CDATA section unwrapped);
+    //  tcEsp the raw text; tcInt/tcInt64 the digits of the text (a sign is
+    //  lost; 0 when none or too large); tcDat, tcDatHor, tcHor a date-time
+    //  (EZvConvertError for a bad one); tcDe2..tcDe10 a decimal ("." or ","
+    //  as the point, 0 when not a number). Other types raise EZvException
+    //  "Tag <TAG> com conteúdo inválido. <content>".
+    TLeitorValor rCampo(TpcnTipoCampo Tipo, std::string_view TAG);
+    // The text of "CNPJ", or of "CPF" when that is blank.
+    std::string rCampoCNPJCPF();
+    // The value of an attribute in Grupo, searched after the first occurrence
+    // of Tag when Tag is given and found; between double quotes or
+    // apostrophes; empty when absent.
+    std::string rAtributo(std::string_view Atributo, std::string_view Tag = {});
+
+    // Position of the last occurrence of SubStr in S; 0 when none.
+    static int PosLast(std::string_view SubStr, std::string_view S);
+};
+
+// Entity decoding of a text read from the XML (see rCampo with tcStr).
+std::string DecodificarTextoXML(std::string_view texto);
+
+}  // namespace zv

@@ -1,0 +1,475 @@
+#include "nfe_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "nfe/model/access_key.h"
+#include "nfe/model/nfe_writer.h"
+#include "platform/core/fiscal_time_zone.h"
+#include "platform/core/text_utils.h"
+
+using namespace zv;
+
+namespace {
+
+Currency C(std::string_view texto) { return *Currency::parse(texto); }
+
+const std::string kHex40(40, 'a');
+const std::string kHex56(56, 'b');
+const std::string kUrlQR =
+    "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaQRCode.aspx?p=";
+const std::string kUrlChave = "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta";
+
+// A key of another note of the same issuer, for references and exports.
+std::string chaveReferenciada() {
+    return ComporChaveNFe(35, "11222333000181", 1, EncodeDate(2024, 4, 2), 100, 1, 11112222, 55);
+}
+
+void emitente(TNFe& d, TpcnCRT crt) {
+    TEmit& e = d.Emit;
+    e.CNPJCPF = "11.222.333/0001-81";
+    e.xNome = "PADARIA E LANCHONETE BOM SABOR LTDA";
+    e.xFant = "BOM SABOR";
+    e.EnderEmit.xLgr = "AVENIDA PAULISTA";
+    e.EnderEmit.nro = "1000";
+    e.EnderEmit.xCpl = "LOJA 2";
+    e.EnderEmit.xBairro = "BELA VISTA";
+    e.EnderEmit.cMun = 3550308;
+    e.EnderEmit.xMun = "SAO PAULO";
+    e.EnderEmit.UF = "SP";
+    e.EnderEmit.CEP = 1310100;
+    e.EnderEmit.fone = "(11) 3333-4444";
+    e.IE = "111.222.333.444";
+    e.CRT = crt;
+}
+
+void identificacao(TNFe& d, int modelo, int nNF, int cNF) {
+    TIde& i = d.Ide;
+    d.infNFe.Versao = 4.00;
+    i.cUF = 35;
+    i.cNF = cNF;
+    i.natOp = "VENDA DE MERCADORIA";
+    i.modelo = modelo;
+    i.serie = 1;
+    i.nNF = nNF;
+    i.dEmi = EncodeDateTime(2024, 5, 17, 12, 30, 15);
+    i.tpNF = tnSaida;
+    i.idDest = doInterna;
+    i.cMunFG = 3550308;
+    i.tpImp = modelo == 65 ? tiNFCe : tiRetrato;
+    i.tpEmis = teNormal;
+    i.tpAmb = taHomologacao;
+    i.finNFe = fnNormal;
+    i.indFinal = modelo == 65 ? cfConsumidorFinal : cfNao;
+    i.indPres = pcPresencial;
+    i.procEmi = peAplicativoContribuinte;
+    i.verProc = "Zovar 1.0";
+}
+
+TDetCollectionItem& item(TNFe& d, const char* cProd, const char* xProd, const char* qCom, double vUn,
+                         const char* vProd) {
+    TDetCollectionItem& det = d.Det.New();
+    TProd& p = det.Prod;
+    p.nItem = d.Det.Count();
+    p.cProd = cProd;
+    p.xProd = xProd;
+    p.NCM = "21069090";
+    p.CFOP = "5102";
+    p.uCom = "UN";
+    p.qCom = C(qCom);
+    p.vUnCom = vUn;
+    p.vProd = C(vProd);
+    p.uTrib = "UN";
+    p.qTrib = C(qCom);
+    p.vUnTrib = vUn;
+    p.IndTot = itSomaTotalNFe;
+    return det;
+}
+
+// Simples Nacional item without ICMS credit, PIS and COFINS of another
+// situation with zero values.
+void simplesNacional102(TDetCollectionItem& det) {
+    det.Imposto.ICMS.orig = oeNacional;
+    det.Imposto.ICMS.CSOSN = csosn102;
+    det.Imposto.PIS.CST = pis49;
+    det.Imposto.COFINS.CST = cof49;
+}
+
+void consumidorAVista(TNFe& d, const char* total) {
+    d.Total.ICMSTot.vProd = C(total);
+    d.Total.ICMSTot.vNF = C(total);
+    d.Transp.modFrete = mfSemFrete;
+}
+
+void protocolo(TNFe& d, const char* nProt) {
+    TProcNFe& p = d.procNFe;
+    p.tpAmb = taHomologacao;
+    p.verAplic = "SP_NFCE_PL_009_V400";
+    p.dhRecbto = EncodeDateTime(2024, 5, 17, 12, 30, 18);
+    p.nProt = nProt;
+    p.digVal = "9bqF0ZwzYp3hG0Dq1vTn2Dz5kJY=";
+    p.cStat = 100;
+    p.xMotivo = "Autorizado o uso da NF-e";
+}
+
+void nfceMinima(TNFe& d) {
+    identificacao(d, 65, 101, 10203040);
+    emitente(d, crtSimplesNacional);
+    simplesNacional102(item(d, "1001", "X-BURGUER", "2", 12.5, "25.00"));
+    consumidorAVista(d, "25.00");
+    TpagCollectionItem& pag = d.pag.New();
+    pag.tPag = fpDinheiro;
+    pag.vPag = C("25.00");
+    d.InfAdic.infCpl = "Obrigado pela preferência!";
+}
+
+void nfceCartaoTroco(TNFe& d) {
+    identificacao(d, 65, 102, 20304050);
+    emitente(d, crtSimplesNacional);
+    simplesNacional102(item(d, "1001", "X-BURGUER", "2", 12.5, "25.00"));
+    TDetCollectionItem& pizza = item(d, "2002", "PIZZA MUSSARELA GRANDE", "1", 50.0, "50.00");
+    simplesNacional102(pizza);
+    pizza.Imposto.vTotTrib = C("6.85");
+    consumidorAVista(d, "75.00");
+    d.Total.ICMSTot.vTotTrib = C("6.85");
+    d.Dest.CNPJCPF = "123.456.789-09";
+    d.Dest.xNome = "CONSUMIDOR IDENTIFICADO";
+    d.Dest.indIEDest = inNaoContribuinte;
+    TpagCollectionItem& dinheiro = d.pag.New();
+    dinheiro.tPag = fpDinheiro;
+    dinheiro.vPag = C("50.00");
+    TpagCollectionItem& cartao = d.pag.New();
+    cartao.indPag = ipVista;
+    cartao.tPag = fpCartaoCredito;
+    cartao.vPag = C("30.00");
+    cartao.tpIntegra = tiPagNaoIntegrado;
+    cartao.CNPJ = "11444777000161";
+    cartao.tBand = bcMasterCard;
+    cartao.cAut = "A1B2C3";
+    d.pag.vTroco = C("5.00");
+}
+
+void nfceContingencia(TNFe& d) {
+    identificacao(d, 65, 103, 30405060);
+    emitente(d, crtSimplesNacional);
+    d.Ide.tpEmis = teOffLine;
+    d.Ide.dhCont = EncodeDateTime(2024, 5, 17, 12, 10, 0);
+    d.Ide.xJust = "SEM COMUNICACAO COM A SEFAZ AUTORIZADORA";
+    TDetCollectionItem& det = item(d, "3003", "REFRIGERANTE LATA 350ML", "3", 6.0, "18.00");
+    det.Prod.cEAN = "7894900011517";
+    det.Prod.cEANTrib = "7894900011517";
+    det.Prod.NCM = "22021000";
+    det.Prod.CEST = "03.007.00";
+    det.Prod.CFOP = "5405";
+    det.Imposto.ICMS.CSOSN = csosn500;
+    det.Imposto.PIS.CST = pis07;
+    det.Imposto.COFINS.CST = cof07;
+    consumidorAVista(d, "18.00");
+    TpagCollectionItem& pag = d.pag.New();
+    pag.tPag = fpDinheiro;
+    pag.vPag = C("18.00");
+}
+
+void nfceAutorizada(TNFe& d) {
+    nfceMinima(d);
+    d.Ide.nNF = 104;
+    d.Ide.cNF = 40506070;
+    protocolo(d, "135240000000104");
+}
+
+// A business customer in the same state.
+void clienteAtacado(TNFe& d) {
+    TDest& dest = d.Dest;
+    dest.CNPJCPF = "11444777000161";
+    dest.xNome = "MERCADO CENTRAL DISTRIBUIDORA LTDA";
+    dest.EnderDest.xLgr = "RUA DAS FLORES";
+    dest.EnderDest.nro = "250";
+    dest.EnderDest.xBairro = "CENTRO";
+    dest.EnderDest.cMun = 3509502;
+    dest.EnderDest.xMun = "CAMPINAS";
+    dest.EnderDest.UF = "SP";
+    dest.EnderDest.CEP = 13010000;
+    dest.indIEDest = inContribuinte;
+    dest.IE = "244123456789";
+}
+
+TDetCollectionItem& itemNormal(TNFe& d, const char* cProd, const char* xProd, const char* q, double vUn,
+                               const char* vProd) {
+    TDetCollectionItem& det = item(d, cProd, xProd, q, vUn, vProd);
+    det.Prod.NCM = "19059090";
+    det.Imposto.PIS.CST = pis01;
+    det.Imposto.PIS.vBC = C(vProd);
+    det.Imposto.PIS.pPIS = C("1.65");
+    det.Imposto.COFINS.CST = cof01;
+    det.Imposto.COFINS.vBC = C(vProd);
+    det.Imposto.COFINS.pCOFINS = C("7.60");
+    return det;
+}
+
+void nfeIcmsIpiTransporte(TNFe& d) {
+    identificacao(d, 55, 2001, 50607080);
+    emitente(d, crtRegimeNormal);
+    d.Ide.dSaiEnt = EncodeDateTime(2024, 5, 17, 14, 0, 0);
+    d.Ide.indPres = pcTeleatendimento;
+
+    clienteAtacado(d);
+    d.Dest.EnderDest.fone = "19 3232-1000";
+    d.Dest.IE = "244.123.456.789";
+    d.Dest.Email = "compras@mercadocentral.com.br";
+
+    TDetCollectionItem& i00 = itemNormal(d, "P-100", "PAO DE FORMA INTEGRAL 500G", "10", 8.9, "89.00");
+    TICMS& a = i00.Imposto.ICMS;
+    a.CST = cst00;
+    a.modBC = dbiValorOperacao;
+    a.vBC = C("89.00");
+    a.pICMS = C("18");
+    a.vICMS = C("16.02");
+    i00.Imposto.IPI.CST = ipi50;
+    i00.Imposto.IPI.vBC = C("89.00");
+    i00.Imposto.IPI.pIPI = C("5");
+    i00.Imposto.IPI.vIPI = C("4.45");
+    i00.Imposto.PIS.vPIS = C("1.47");
+    i00.Imposto.COFINS.vCOFINS = C("6.76");
+
+    TDetCollectionItem& i10 = itemNormal(d, "P-200", "BISCOITO RECHEADO 140G", "24", 3.25, "78.00");
+    TICMS& b = i10.Imposto.ICMS;
+    b.CST = cst10;
+    b.modBC = dbiValorOperacao;
+    b.vBC = C("78.00");
+    b.pICMS = C("18");
+    b.vICMS = C("14.04");
+    b.modBCST = dbisMargemValorAgregado;
+    b.pMVAST = C("35.5");
+    b.vBCST = C("105.69");
+    b.pICMSST = C("18");
+    b.vICMSST = C("4.98");
+    i10.Imposto.IPI.CST = ipi53;
+    i10.Imposto.PIS.vPIS = C("1.29");
+    i10.Imposto.COFINS.vCOFINS = C("5.93");
+
+    TDetCollectionItem& i20 = itemNormal(d, "P-300", "BOLO DE CHOCOLATE 1KG", "2", 32.0, "64.00");
+    TICMS& c = i20.Imposto.ICMS;
+    c.CST = cst20;
+    c.modBC = dbiValorOperacao;
+    c.pRedBC = C("33.33");
+    c.vBC = C("42.67");
+    c.pICMS = C("18");
+    c.vICMS = C("7.68");
+    i20.Prod.vDesc = C("4.00");
+    i20.Imposto.PIS.vPIS = C("1.06");
+    i20.Imposto.COFINS.vCOFINS = C("4.86");
+
+    TDetCollectionItem& i60 = itemNormal(d, "P-400", "REFRIGERANTE COLA 2L", "6", 7.5, "45.00");
+    i60.Prod.NCM = "22021000";
+    i60.Prod.CEST = "0300700";
+    i60.Prod.CFOP = "5405";
+    i60.Prod.cEAN = "7894900011517";
+    i60.Prod.cEANTrib = "7894900011517";
+    TICMS& e = i60.Imposto.ICMS;
+    e.orig = oeNacional;
+    e.CST = cst60;
+    e.vBCSTRet = C("45.00");
+    e.pST = C("18");
+    e.vICMSSubstituto = C("5.40");
+    e.vICMSSTRet = C("2.70");
+    i60.Imposto.PIS.vPIS = C("0.74");
+    i60.Imposto.COFINS.vCOFINS = C("3.42");
+
+    TICMSTot& t = d.Total.ICMSTot;
+    t.vBC = C("209.67");
+    t.vICMS = C("37.74");
+    t.vBCST = C("105.69");
+    t.vST = C("4.98");
+    t.vProd = C("276.00");
+    t.vDesc = C("4.00");
+    t.vIPI = C("4.45");
+    t.vPIS = C("4.56");
+    t.vCOFINS = C("20.97");
+    t.vNF = C("281.43");
+
+    TTransp& tr = d.Transp;
+    tr.modFrete = mfContaEmitente;
+    tr.Transporta.CNPJCPF = "11.444.777/0001-61";
+    tr.Transporta.xNome = "TRANSPORTES RAPIDOS LTDA";
+    tr.Transporta.IE = "ISENTO";
+    tr.Transporta.xEnder = "RODOVIA ANHANGUERA KM 20";
+    tr.Transporta.xMun = "SAO PAULO";
+    tr.Transporta.UF = "SP";
+    tr.veicTransp.placa = "ABC1D23";
+    tr.veicTransp.UF = "SP";
+    TVolCollectionItem& vol = tr.Vol.New();
+    vol.qVol = 3;
+    vol.esp = "CAIXA";
+    vol.marca = "BOM SABOR";
+    vol.pesoL = C("25.5");
+    vol.pesoB = C("27.125");
+    vol.Lacres.New().nLacre = "L-0001";
+
+    d.Cobr.Fat.nFat = "2001";
+    d.Cobr.Fat.vOrig = C("281.43");
+    d.Cobr.Fat.vLiq = C("281.43");
+    TDupCollectionItem& dup = d.Cobr.Dup.New();
+    dup.nDup = "001";
+    dup.dVenc = EncodeDate(2024, 6, 16);
+    dup.vDup = C("281.43");
+
+    TpagCollectionItem& pag = d.pag.New();
+    pag.indPag = ipPrazo;
+    pag.tPag = fpBoletoBancario;
+    pag.vPag = C("281.43");
+
+    d.InfAdic.infCpl = "Pedido 5521 & entrega em horario comercial";
+    TobsItem& obs = d.InfAdic.obsCont.New();
+    obs.xCampo = "Vendedor";
+    obs.xTexto = "JOAO";
+
+    d.infRespTec.CNPJ = "11222333000181";
+    d.infRespTec.xContato = "Suporte Zovar";
+    d.infRespTec.email = "suporte@zovar.com.br";
+    d.infRespTec.fone = "1133334444";
+}
+
+void nfeAutorizada(TNFe& d) {
+    nfeIcmsIpiTransporte(d);
+    d.Ide.nNF = 2002;
+    d.Ide.cNF = 60708090;
+    protocolo(d, "135240000002002");
+    d.procNFe.verAplic = "SP_NFE_PL009_V4";
+}
+
+void nfeReferenciaExportacao(TNFe& d) {
+    identificacao(d, 55, 3001, 70809010);
+    emitente(d, crtRegimeNormal);
+    d.Ide.natOp = "EXPORTACAO DE MERCADORIA";
+    d.Ide.idDest = doExterior;
+    d.Ide.NFref.New().refNFe = chaveReferenciada();
+
+    TDest& dest = d.Dest;
+    dest.idEstrangeiro = "A1234567";
+    dest.xNome = "GLOBAL FOODS INC";
+    dest.EnderDest.xLgr = "5TH AVENUE";
+    dest.EnderDest.nro = "100";
+    dest.EnderDest.xBairro = "MANHATTAN";
+    dest.EnderDest.cPais = 2496;
+    dest.EnderDest.xPais = "ESTADOS UNIDOS";
+    dest.indIEDest = inNaoContribuinte;
+
+    TDetCollectionItem& det = item(d, "E-500", "CAFE TORRADO EM GRAOS 1KG", "100", 45.0, "4500.00");
+    det.Prod.NCM = "09012100";
+    det.Prod.CFOP = "7101";
+    TdetExportCollectionItem& exp = det.Prod.detExport.New();
+    exp.nRE = "000000000000";
+    exp.chNFe = chaveReferenciada();
+    exp.qExport = C("100");
+    det.Imposto.ICMS.CST = cst41;
+    det.Imposto.IPI.CST = ipi54;
+    det.Imposto.PIS.CST = pis08;
+    det.Imposto.COFINS.CST = cof08;
+
+    d.Total.ICMSTot.vProd = C("4500.00");
+    d.Total.ICMSTot.vNF = C("4500.00");
+    d.Transp.modFrete = mfContaDestinatario;
+    TpagCollectionItem& pag = d.pag.New();
+    pag.tPag = fpDepositoBancario;
+    pag.vPag = C("4500.00");
+    d.exporta.UFSaidaPais = "SP";
+    d.exporta.xLocExporta = "PORTO DE SANTOS";
+    d.exporta.xLocDespacho = "RECINTO ALFANDEGADO SANTOS";
+}
+
+// The same kind of note in layout 3.10: no payment group for model 55.
+void nfe310(TNFe& d) {
+    identificacao(d, 55, 4001, 80901020);
+    d.infNFe.Versao = 3.10;
+    emitente(d, crtRegimeNormal);
+    d.Ide.indPag = ipVista;
+    clienteAtacado(d);
+    TDetCollectionItem& det = itemNormal(d, "P-100", "PAO DE FORMA INTEGRAL 500G", "10", 8.9, "89.00");
+    det.Imposto.ICMS.CST = cst00;
+    det.Imposto.ICMS.modBC = dbiValorOperacao;
+    det.Imposto.ICMS.vBC = C("89.00");
+    det.Imposto.ICMS.pICMS = C("18");
+    det.Imposto.ICMS.vICMS = C("16.02");
+    det.Imposto.PIS.vPIS = C("1.47");
+    det.Imposto.COFINS.vCOFINS = C("6.76");
+    d.Total.ICMSTot.vBC = C("89.00");
+    d.Total.ICMSTot.vICMS = C("16.02");
+    d.Total.ICMSTot.vProd = C("89.00");
+    d.Total.ICMSTot.vPIS = C("1.47");
+    d.Total.ICMSTot.vCOFINS = C("6.76");
+    d.Total.ICMSTot.vNF = C("89.00");
+    d.Transp.modFrete = mfSemFrete;
+}
+
+TpcnVersaoDF versaoDoDocumento(const TNFe& d) {
+    bool ok = false;
+    return NumeroToVersaoDF(ok, d.infNFe.Versao);
+}
+
+// The QR text of an NFC-e as the note collection builds it (online or
+// offline form by the emission type).
+std::string qrCode(const TNFe& d, const std::string& chave) {
+    std::string p = chave + "|2|" + TipoAmbienteToCodigo(d.Ide.tpAmb);
+    if (d.Ide.tpEmis == teOffLine)
+        p += "|" + str::ZeroPad(DayOf(d.Ide.dEmi), 2) + "|" + d.Total.ICMSTot.vNF.toString(2) + "|" + kHex56 +
+             "|1|" + kHex40;
+    else
+        p += "|1|" + kHex40;
+    return kUrlQR + p;
+}
+
+}  // namespace
+
+const std::vector<NFeFixture>& nfeFixtures() {
+    static const std::vector<NFeFixture> fixtures = {
+        {"nfce-minima", nfceMinima, "nfe_v4.00.xsd", false},
+        {"nfce-cartao-troco", nfceCartaoTroco, "nfe_v4.00.xsd", false},
+        {"nfce-contingencia-offline", nfceContingencia, "nfe_v4.00.xsd", false},
+        {"nfe-icms-ipi-transporte", nfeIcmsIpiTransporte, "nfe_v4.00.xsd", false},
+        {"nfe-referencia-exportacao", nfeReferenciaExportacao, "nfe_v4.00.xsd", false},
+        {"nfce-autorizada", nfceAutorizada, "procNFe_v4.00.xsd", true},
+        {"nfe-autorizada", nfeAutorizada, "procNFe_v4.00.xsd", true},
+        {"nfe-310", nfe310, "nfe_v3.10.xsd", false},
+    };
+    return fixtures;
+}
+
+const NFeFixture& nfeFixture(std::string_view name) {
+    for (const NFeFixture& f : nfeFixtures())
+        if (f.name == name) return f;
+    ADD_FAILURE() << "no NF-e fixture named " << name;
+    return nfeFixtures().front();
+}
+
+std::string writeFixture(const NFeFixture& fixture, TNFe& doc, std::vector<std::string>* alerts) {
+    SetFiscalTimeZone({tzManual, kFixtureTimeZone});
+    fixture.fill(doc);
+    TNFeW w(doc);
+    w.VersaoDF = versaoDoDocumento(doc);
+    w.ModeloDF = doc.Ide.modelo == 65 ? moNFCe : moNFe;
+    w.tpAmb = doc.Ide.tpAmb;
+    w.tpEmis = doc.Ide.tpEmis;
+    w.Opcoes.GerarTagAssinatura = taSempre;
+    w.GerarXml();
+    bool novamente = false;
+    if (doc.Ide.modelo == 65 && doc.infNFeSupl.qrCode.empty()) {
+        doc.infNFeSupl.qrCode = qrCode(doc, w.ChaveNFe());
+        doc.infNFeSupl.urlChave = kUrlChave;
+        novamente = true;
+    }
+    if (fixture.withProtocol && doc.procNFe.chNFe.empty()) {
+        doc.procNFe.chNFe = w.ChaveNFe();
+        novamente = true;
+    }
+    if (novamente) w.GerarXml();
+    if (alerts) *alerts = w.Gerador.ListaDeAlertas;
+    return w.Gerador.ArquivoFormatoXML;
+}
+
+std::string writeFixture(const NFeFixture& fixture) {
+    TNFe doc;
+    return writeFixture(fixture, doc);
+}
+
+std::string nfeSchemaPath(std::string_view schemaFile) {
+    return std::string(ZV_SOURCE_DIR) + "/nfe/schemas/PL_009_V4/" + std::string(schemaFile);
+}
