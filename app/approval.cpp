@@ -19,10 +19,10 @@ enum class Check {
 
 struct Rule {
     Approval op;
-    const char* warning;     // shown before the dialog; empty: none
+    const char* warning;        // shown before the dialog; empty: none
     std::vector<Check> checks;  // in order; the first failing one refuses
-    const char* noApprover;  // no user has the password; empty: nothing is shown
-    const char* refused;     // a check failed; empty: nothing is shown
+    const char* noApprover;     // no user has the password; empty: nothing is shown
+    const char* refused;        // a check failed; empty: nothing is shown
     DialogKind kind;
 };
 
@@ -30,31 +30,66 @@ const std::vector<Rule>& rules() {
     using C = Check;
     using K = DialogKind;
     static const std::vector<Rule> table = {
-        {Approval::SellerOptionOff, "Você não tem permissão. Solicite a senha de um administrador",
-         {C::ApproverExcluirLimpar}, "Senha incorreta ou usuário não tem permissão.",
-         "Senha incorreta ou usuário não tem permissão.", K::Error},
-        {Approval::DeletePrintedItem, "", {C::ApproverExcluirLimpar},
-         "Você não pode mais excluir itens já impressos.", "Você não pode mais excluir itens já impressos.",
+        {Approval::SellerOptionOff,
+         "Você não tem permissão. Solicite a senha de um administrador",
+         {C::ApproverExcluirLimpar},
+         "Senha incorreta ou usuário não tem permissão.",
+         "Senha incorreta ou usuário não tem permissão.",
+         K::Error},
+        {Approval::DeletePrintedItem,
+         "",
+         {C::ApproverExcluirLimpar},
+         "Você não pode mais excluir itens já impressos.",
+         "Você não pode mais excluir itens já impressos.",
          K::Warning},
-        {Approval::SaleDiscount, "", {C::ApproverAdministrator, C::OperatorExcluirLimpar},
+        {Approval::SaleDiscount,
+         "",
+         {C::ApproverAdministrator, C::OperatorExcluirLimpar},
          "Senha não cadastrada ou usuário não é administrador",
-         "Senha não cadastrada ou usuário não é administrador", K::Warning},
-        {Approval::AdminDiscount, "", {C::ApproverAdministrator},
          "Senha não cadastrada ou usuário não é administrador",
-         "Senha não cadastrada ou usuário não é administrador", K::Warning},
-        {Approval::DeletePermission, "", {C::ApproverAdministrator, C::OperatorExcluirLimpar}, "", "",
          K::Warning},
-        {Approval::CashDrawer, "A abertura da gaveta só pode ser feita por usuários administradores",
-         {C::ApproverAdministrator, C::ApproverExcluirLimpar}, "",
-         "Senha incorreta ou usuário não é administrador", K::Error},
-        {Approval::ViewMovements, "", {C::ApproverIndicesParcelasSim, C::ApproverAdministrator},
-         "Usuário não autorizado", "Usuário não autorizado", K::Warning},
-        {Approval::CreditLimit, "", {C::ApproverAdministrator}, "Senha incorreta",
-         "Usuário não é administrador", K::Warning},
-        {Approval::PaymentDiscountUnlock, "", {C::ApproverAdministrator}, "Senha incorreta",
-         "Usuário não autorizado a executar essa operação", K::Warning},
-        {Approval::SalesReport, "", {C::ApproverAdministrator, C::ApproverExcluirLimpar}, "Senha incorreta",
-         "Usuário não administrador", K::Warning},
+        {Approval::AdminDiscount,
+         "",
+         {C::ApproverAdministrator},
+         "Senha não cadastrada ou usuário não é administrador",
+         "Senha não cadastrada ou usuário não é administrador",
+         K::Warning},
+        {Approval::DeletePermission,
+         "",
+         {C::ApproverAdministrator, C::OperatorExcluirLimpar},
+         "",
+         "",
+         K::Warning},
+        {Approval::CashDrawer,
+         "A abertura da gaveta só pode ser feita por usuários administradores",
+         {C::ApproverAdministrator, C::ApproverExcluirLimpar},
+         "",
+         "Senha incorreta ou usuário não é administrador",
+         K::Error},
+        {Approval::ViewMovements,
+         "",
+         {C::ApproverIndicesParcelasSim, C::ApproverAdministrator},
+         "Usuário não autorizado",
+         "Usuário não autorizado",
+         K::Warning},
+        {Approval::CreditLimit,
+         "",
+         {C::ApproverAdministrator},
+         "Senha incorreta",
+         "Usuário não é administrador",
+         K::Warning},
+        {Approval::PaymentDiscountUnlock,
+         "",
+         {C::ApproverAdministrator},
+         "Senha incorreta",
+         "Usuário não autorizado a executar essa operação",
+         K::Warning},
+        {Approval::SalesReport,
+         "",
+         {C::ApproverAdministrator, C::ApproverExcluirLimpar},
+         "Senha incorreta",
+         "Usuário não administrador",
+         K::Warning},
     };
     return table;
 }
@@ -99,7 +134,8 @@ std::optional<UserRecord> findApprover(const QString& typed, Database& db) {
     return std::nullopt;
 }
 
-ApprovalOutcome decideApproval(Approval op, const QString& typed, const UserRecord& operatorRow, Database& db) {
+ApprovalOutcome decideApproval(Approval op, const QString& typed, const UserRecord& operatorRow,
+                               Database& db) {
     const Rule& rule = ruleOf(op);
     ApprovalOutcome out;
     out.refusalKind = rule.kind;

@@ -48,7 +48,8 @@ struct ApprovalOutcome {
 std::optional<UserRecord> findApprover(const QString& typed, Database& db);
 
 // The decision for a password already typed, without any dialog.
-ApprovalOutcome decideApproval(Approval op, const QString& typed, const UserRecord& operatorRow, Database& db);
+ApprovalOutcome decideApproval(Approval op, const QString& typed, const UserRecord& operatorRow,
+                               Database& db);
 
 // Whether the operation asks at all for this operator (the operations whose
 // question depends on the operator's own row; the others always ask).

@@ -4,6 +4,8 @@
 
 TFrmAviso* FrmAviso = nullptr;
 
-TFrmAviso::TFrmAviso(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmAviso>()) { ui->setupUi(this); }
+TFrmAviso::TFrmAviso(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmAviso>()) {
+    ui->setupUi(this);
+}
 
 TFrmAviso::~TFrmAviso() = default;

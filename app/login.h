@@ -69,11 +69,11 @@ bool requireOpenRegister();
 
 // Where the login meets the screens; tests replace the members.
 struct LoginHooks {
-    std::function<void()> showLoginWindow;         // the login window, modal
-    std::function<void(int)> showOfflineWarning;   // the contingency warning, modal
-    std::function<void()> startNewSale;            // the main screen's new sale
-    std::function<void()> loginChanged;            // the main screen shows the new state
-    std::function<void()> endProgram;              // leaves the message loop
+    std::function<void()> showLoginWindow;        // the login window, modal
+    std::function<void(int)> showOfflineWarning;  // the contingency warning, modal
+    std::function<void()> startNewSale;           // the main screen's new sale
+    std::function<void()> loginChanged;           // the main screen shows the new state
+    std::function<void()> endProgram;             // leaves the message loop
 };
 LoginHooks& loginHooks();
 // Puts the program's own hooks back.

@@ -16,8 +16,9 @@ void writeFile(const QString& name, const QByteArray& content) {
     const QString target = path(name);
     QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        throw StationFileError(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, f.errorString()).toStdString());
+        throw StationFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                   .arg(target, f.errorString())
+                                   .toStdString());
 }
 
 }  // namespace
@@ -106,8 +107,8 @@ const std::vector<RadioOption>& radioOptions() {
 
 const std::vector<RequiredValue>& requiredValues() {
     static const std::vector<RequiredValue> values = {
-        {"Cli.txt", "CONSUMIDOR"},     {"Print1.txt", "LPT1"},     {"Localcomanda2.txt", ""},
-        {"Localcomanda3.txt", ""},     {"Localcomanda4.txt", ""},  {"Localcomanda6.txt", ""},
+        {"Cli.txt", "CONSUMIDOR"}, {"Print1.txt", "LPT1"},    {"Localcomanda2.txt", ""},
+        {"Localcomanda3.txt", ""}, {"Localcomanda4.txt", ""}, {"Localcomanda6.txt", ""},
     };
     return values;
 }

@@ -55,7 +55,8 @@ bool CallNumbers::change() {
         return false;
     }
     const QString current = DBAutoSenha["Senha"].asString();
-    const QString typed = dialogs::input(QStringLiteral("Senha"), QStringLiteral("Digite a nova senha"), current);
+    const QString typed =
+        dialogs::input(QStringLiteral("Senha"), QStringLiteral("Digite a nova senha"), current);
     bool ok = false;
     const int number = typed.trimmed().toInt(&ok);
     if (!ok) {

@@ -57,7 +57,8 @@ QString plainQuantity(Currency quantity) {
 }
 
 void createPaymentRows(Database& db, qint64 codigo) {
-    Dataset formas(&db, QStringLiteral("Select * from TabFormas order by formapgto"), QStringLiteral("TabFormas"));
+    Dataset formas(&db, QStringLiteral("Select * from TabFormas order by formapgto"),
+                   QStringLiteral("TabFormas"));
     Dataset pagamentos(&db, QStringLiteral("Select TOP 0* from pagamentos"), QStringLiteral("pagamentos"));
     formas.open();
     pagamentos.open();
@@ -124,8 +125,8 @@ bool CurrentSale::newSale() {
 
         const QString code = currentCode();
         if (Currency::parseAny(state_.resto.toStdString()).value_or(Currency()) != Currency()) {
-            dialogs::error(
-                QStringLiteral("Você não pode iniciar uma venda em cima de uma comanda com recebimento parcial"));
+            dialogs::error(QStringLiteral(
+                "Você não pode iniciar uma venda em cima de uma comanda com recebimento parcial"));
             actionLog().write(
                 QStringLiteral(" tentou abrir uma nova venda em cima de uma comanda com pagamento parcial. "
                                "Comanda: ") +
@@ -136,7 +137,8 @@ bool CurrentSale::newSale() {
         // The current sale, as the database holds it now.
         bool current = false;
         if (!code.isEmpty()) {
-            venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code.toLongLong()}});
+            venda.open(QStringLiteral("select * from venda where codigo = :PAR1"),
+                       {{"PAR1", code.toLongLong()}});
             current = !venda.isEmpty();
         }
         if (current) {
@@ -164,8 +166,8 @@ void CurrentSale::discardUnfinished() {
     }
     // Its payment rows stay.
     try {
-        actionLog().write(QStringLiteral(" excluiu a comanda: ") + code + QStringLiteral(" Valor da comanda: ") +
-                          QString::fromStdString(total.formatBR(2)));
+        actionLog().write(QStringLiteral(" excluiu a comanda: ") + code +
+                          QStringLiteral(" Valor da comanda: ") + QString::fromStdString(total.formatBR(2)));
         actionLog().write(QStringLiteral(" inseriu a comanda imediatamente após a comanda: ") + code);
     } catch (const DbError&) {
         // The action log is a record of its own: a failure there does not
@@ -185,9 +187,10 @@ bool CurrentSale::startFresh() {
 
     // The operator's recent sales; the new one is appended to them.
     const Dialect& d = DM1->Database->dialect();
-    venda.open(QStringLiteral("select * from venda where %1 and data >=:PAR2 order by codigo")
-                   .arg(d.likeFolded("vendedor", ":PAR1")),
-               {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0))}});
+    venda.open(
+        QStringLiteral("select * from venda where %1 and data >=:PAR2 order by codigo")
+            .arg(d.likeFolded("vendedor", ":PAR1")),
+        {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0))}});
     state_.usePrice2 = false;
     if (!loginState().loggedIn()) return false;
 
@@ -210,8 +213,8 @@ void CurrentSale::appendReopening() {
     postWithPaymentRows(venda);
     calculate();
     state_.desc = kZero;
-    actionLog().write(
-        QStringLiteral(" ampliou a sequencia de senha do sistema em uma nova ativação do ambiente(REABERTURA)"));
+    actionLog().write(QStringLiteral(
+        " ampliou a sequencia de senha do sistema em uma nova ativação do ambiente(REABERTURA)"));
 }
 
 void CurrentSale::reload() {
@@ -221,7 +224,8 @@ void CurrentSale::reload() {
                                         "(ClassFiscal <> :PAR2 or classfiscal is null)"),
                          {{"PAR1", codigo}, {"PAR2", QStringLiteral("(IA)")}});
     DM1->VendaDados.last();
-    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"), {{"PAR1", codigo}});
+    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"),
+                            {{"PAR1", codigo}});
 }
 
 void CurrentSale::calculate() {
@@ -243,17 +247,19 @@ void CurrentSale::calculate() {
     Database& sums = sums_ ? *sums_ : *DM1->Database;
     const Params byCode{{"PAR1", codigo}};
     // Every item row, hidden command rows included.
-    const Currency s = decimalOf(
-        sums.scalar(QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
-    const Currency q = decimalOf(
-        sums.scalar(QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"), byCode));
+    const Currency s = decimalOf(sums.scalar(
+        QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
+    const Currency q = decimalOf(sums.scalar(
+        QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"), byCode));
     state_.quantity = plainQuantity(q);
-    if (!DM1->VendaDados.isOpen() || DM1->VendaDados.isEmpty()) venda["DescontoReal"].setCurrency(Currency(0));
+    if (!DM1->VendaDados.isOpen() || DM1->VendaDados.isEmpty())
+        venda["DescontoReal"].setCurrency(Currency(0));
 
     const Currency descontoReal = venda["DescontoReal"].asCurrency();
     state_.subtotal = QString::fromStdString(s.formatBR(2));
     state_.desc = QString::fromStdString(descontoReal.formatBR(2));
-    venda["TotalGeral"].setCurrency(amountToPay(s, descontoReal, Currency::fromDouble(venda["Valor12"].asDouble()),
+    venda["TotalGeral"].setCurrency(amountToPay(s, descontoReal,
+                                                Currency::fromDouble(venda["Valor12"].asDouble()),
                                                 venda["DescontoCento"].asCurrency()));
     venda.post();
     reload();

@@ -136,8 +136,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     // Functions that come with the item list, the picker, the quantity
     // dialog, the kitchen notes, the customer choice, the drawer and the
     // discount.
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-             ui->BtnF2, ui->BtnF3, ui->BtnF4, ui->BtnF6, ui->BtnF11, ui->BtnF12, ui->SpeedButton2, ui->SpeedButton15})
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{ui->BtnF2, ui->BtnF3, ui->BtnF4, ui->BtnF6, ui->BtnF11,
+                                                 ui->BtnF12, ui->SpeedButton2, ui->SpeedButton15})
         onClick(b, &TFrmMenu::notAvailable);
     connect(ui->MudarValor, &QAction::triggered, this, &TFrmMenu::notAvailable);
     connect(ui->MudarValorTotal, &QAction::triggered, this, &TFrmMenu::notAvailable);
@@ -163,7 +164,8 @@ void TFrmMenu::bindOptions() {
     for (const zv::station::FlagOption& o : zv::station::flagOptions()) {
         auto* box = findChild<QCheckBox*>(QString::fromLatin1(o.control));
         const QString file = QString::fromLatin1(o.file);
-        connect(box, &QCheckBox::toggled, this, [this, box, file](bool on) { flagOptionToggled(box, file, on); });
+        connect(box, &QCheckBox::toggled, this,
+                [this, box, file](bool on) { flagOptionToggled(box, file, on); });
     }
     for (const zv::station::RadioOption& o : zv::station::radioOptions()) {
         const QString file = QString::fromLatin1(o.file);
@@ -184,8 +186,8 @@ void TFrmMenu::bindOptions() {
     });
     // Copies of options on the touch pages set their master.
     const std::pair<QCheckBox*, QCheckBox*> copies[] = {
-        {ui->CheckBox11, ui->ChPreco},   {ui->CheckBox10, ui->ChPreco},    {ui->CheckBox6, ui->CH1},
-        {ui->CheckBox4, ui->CH1},        {ui->CheckBox7, ui->ChSomarSub}, {ui->CheckBox5, ui->ChSomarSub},
+        {ui->CheckBox11, ui->ChPreco},  {ui->CheckBox10, ui->ChPreco},   {ui->CheckBox6, ui->CH1},
+        {ui->CheckBox4, ui->CH1},       {ui->CheckBox7, ui->ChSomarSub}, {ui->CheckBox5, ui->ChSomarSub},
         {ui->CheckBox14, ui->ChLetras},
     };
     for (const auto& [copy, master] : copies)
@@ -290,12 +292,14 @@ void TFrmMenu::Button7Click() {
             zv::station::writeValue(QStringLiteral("Row.tvk"), ui->MemoLarg->text().trimmed());
         }))
         return;
-    zv::dialogs::information(QStringLiteral("Alterado. Reinicie o sistema para que as alterações tenham efeito."));
+    zv::dialogs::information(
+        QStringLiteral("Alterado. Reinicie o sistema para que as alterações tenham efeito."));
 }
 
 void TFrmMenu::SpeedButton8Click() {
-    const QString port = zv::dialogs::input(QStringLiteral("Porta de Impressora"),
-                                            QStringLiteral("Digite a porta para novas tentativas de impressão"));
+    const QString port =
+        zv::dialogs::input(QStringLiteral("Porta de Impressora"),
+                           QStringLiteral("Digite a porta para novas tentativas de impressão"));
     if (port.isEmpty()) return;
     ui->Comando->setText(port);
     if (stationWrite([&] { zv::station::writeValue(QStringLiteral("Print1.txt"), port); }))
@@ -372,13 +376,15 @@ void TFrmMenu::readRequiredValues(const QStringList& files) {
         else if (file == QLatin1String("Print1.txt"))
             field = ui->Comando;
         else
-            field = findChild<QLineEdit*>(QStringLiteral("Comando") + file.mid(12, 1));  // Localcomanda2.txt ...
+            field =
+                findChild<QLineEdit*>(QStringLiteral("Comando") + file.mid(12, 1));  // Localcomanda2.txt ...
         if (auto text = zv::station::value(file)) {
             field->setText(*text);
             continue;
         }
         for (const zv::station::RequiredValue& r : zv::station::requiredValues())
-            if (file == QLatin1String(r.file) && field->text().isEmpty()) field->setText(QString::fromUtf8(r.fallback));
+            if (file == QLatin1String(r.file) && field->text().isEmpty())
+                field->setText(QString::fromUtf8(r.fallback));
         if (!missing_.contains(file)) missing_ << file;
     }
 }
@@ -387,7 +393,8 @@ void TFrmMenu::showMissingFilesOnce() {
     if (missing_.isEmpty() || missingShown_) return;
     missingShown_ = true;
     zv::dialogs::warning(
-        QStringLiteral("Arquivos de configuração do posto ausentes ou inválidos: %1. Foram usados os valores padrão.")
+        QStringLiteral(
+            "Arquivos de configuração do posto ausentes ou inválidos: %1. Foram usados os valores padrão.")
             .arg(missing_.join(QStringLiteral(", "))));
 }
 
@@ -420,7 +427,8 @@ void TFrmMenu::FormShow() {
 
     QPixmap logo;
     if (flag(QStringLiteral("Logo.jpg")) && logo.load(zv::station::path(QStringLiteral("Logo.jpg"))))
-        ui->Image40->setPixmap(logo.scaled(ui->Image40->maximumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        ui->Image40->setPixmap(
+            logo.scaled(ui->Image40->maximumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     switchOn(ui->CHForm, "CHForm.tvk");
     switchOn(ui->CHA4, "CHA4.tvk");
@@ -459,8 +467,9 @@ void TFrmMenu::FormShow() {
                 itemTextEnabled_ = DM1->TabParametros["F8Balcao"].asString() != QStringLiteral("Não");
             // Today's sales, the newest current.
             const QDateTime today(QDate::currentDate(), QTime(0, 0));
-            DM1->Venda.open(QStringLiteral("Select * from Venda where data >=:PAR1 and data <:PAR2 order by Data"),
-                            {{"PAR1", today}, {"PAR2", today.addDays(1)}});
+            DM1->Venda.open(
+                QStringLiteral("Select * from Venda where data >=:PAR1 and data <:PAR2 order by Data"),
+                {{"PAR1", today}, {"PAR2", today.addDays(1)}});
             DM1->Venda.last();
             if (DM1->Comando.isOpen()) DM1->Comando.first();
             if (ui->CheckBox8->isChecked()) Timer2->start();
@@ -592,7 +601,8 @@ void TFrmMenu::pushSaleState() {
     ui->DBEdit6->setEnabled(state_.codeFieldEnabled);
     ui->DBText1->setText(numbers_.currentText());
     QString total = kZero;
-    if (sale_->hasCurrentSale()) total = QString::fromStdString(DM1->Venda["TotalGeral"].asCurrency().formatBR(2));
+    if (sale_->hasCurrentSale())
+        total = QString::fromStdString(DM1->Venda["TotalGeral"].asCurrency().formatBR(2));
     ui->DBTotalGeral->setText(total);
     showLoginState();
 }
@@ -634,8 +644,9 @@ void TFrmMenu::SpeedAlteraClick() {
 void TFrmMenu::saleNote() {
     if (!sale_->hasCurrentSale()) return;
     zv::Dataset& venda = DM1->Venda;
-    const QString note = zv::dialogs::input(QStringLiteral("Obs."), QStringLiteral("Digite a observação para a venda"),
-                                            venda["Observacao"].asString());
+    const QString note =
+        zv::dialogs::input(QStringLiteral("Obs."), QStringLiteral("Digite a observação para a venda"),
+                           venda["Observacao"].asString());
     if (note.isEmpty()) return;
     saleOperation([&] {
         venda.edit();
@@ -670,7 +681,8 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
             return ScrollMouse(static_cast<QWheelEvent*>(event));
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
-            if (keyResend_ || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this) break;
+            if (keyResend_ || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
+                break;
             auto* key = static_cast<QKeyEvent*>(event);
             if (event->type() == QEvent::KeyRelease) return !key->isAutoRepeat() && FormKeyUp(key);
             return FormKeyDown(key) || FormKeyPress(watched, key);
@@ -743,7 +755,9 @@ bool TFrmMenu::FormKeyPress(QObject* receiver, QKeyEvent* event) {
 
 bool TFrmMenu::modalDialogOpen() const { return QApplication::activeModalWidget() != nullptr; }
 
-void TFrmMenu::Timer1Timer() { ui->Label22->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); }
+void TFrmMenu::Timer1Timer() {
+    ui->Label22->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+}
 
 void TFrmMenu::Timer2Timer() {
     // App orders come with the orders part; like every timer that touches
@@ -763,9 +777,10 @@ void TFrmMenu::Timer3Timer() {
     const bool items = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
     bool go = true;
     if (items && ui->CHPerguntaAtualiza->isChecked())
-        go = zv::dialogs::ask(zv::DialogKind::Warning,
-                              QStringLiteral("A atualização automática estava ativa. O sistema permanece com tempo "
-                                             "ocioso... Ele irá atualizar agora. Continuar?")) == zv::DialogButton::Ok;
+        go = zv::dialogs::ask(
+                 zv::DialogKind::Warning,
+                 QStringLiteral("A atualização automática estava ativa. O sistema permanece com tempo "
+                                "ocioso... Ele irá atualizar agora. Continuar?")) == zv::DialogButton::Ok;
     if (go) {
         Timer4->stop();
         Button10Click();

@@ -49,7 +49,9 @@ int SaleItemsModel::rowCount(const QModelIndex& parent) const {
     return items_->recordCount();
 }
 
-int SaleItemsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int SaleItemsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant SaleItemsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !items_) return {};

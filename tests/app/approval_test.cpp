@@ -133,7 +133,8 @@ TEST_F(ApprovalTest, WhenSeveralUsersShareAPasswordTheFirstByNameDecides) {
     const auto approver = findApprover(QStringLiteral("dup"), *db);
     ASSERT_TRUE(approver);
     EXPECT_EQ(approver->usuario, "aaa");
-    EXPECT_FALSE(decideApproval(Approval::AdminDiscount, QStringLiteral("dup"), operatorWith("Sim"), *db).approved);
+    EXPECT_FALSE(
+        decideApproval(Approval::AdminDiscount, QStringLiteral("dup"), operatorWith("Sim"), *db).approved);
 }
 
 TEST_F(ApprovalTest, TheDialogDecidesOnlyWhenClosedWithOk) {
@@ -175,8 +176,14 @@ TEST_F(ApprovalTest, TheDialogDecidesOnlyWhenClosedWithOk) {
          "o2",
          false,
          false,
-         {"Você não tem permissão. Solicite a senha de um administrador", "Entre com a sua senha", kNoPermission}},
-        {Approval::CreditLimit, DialogButton::Ok, "", false, false, {"Entre com a sua senha", "Senha incorreta"}},
+         {"Você não tem permissão. Solicite a senha de um administrador", "Entre com a sua senha",
+          kNoPermission}},
+        {Approval::CreditLimit,
+         DialogButton::Ok,
+         "",
+         false,
+         false,
+         {"Entre com a sua senha", "Senha incorreta"}},
     };
     for (const Case& c : cases) {
         test::ScriptedDialogs script;

@@ -60,20 +60,21 @@ TEST_F(LoginTest, CredentialsAreCheckedExactlyAgainstTheHashOrTheLegacyClearPass
         CredentialCheck expected;
     } cases[] = {
         {"", "1234", CredentialCheck::EmptyUser},
-        {"caixa", "1234", CredentialCheck::Ok},         // hash
+        {"caixa", "1234", CredentialCheck::Ok},  // hash
         {"caixa", "1234 ", CredentialCheck::Invalid},
         {"caixa", "", CredentialCheck::Invalid},
-        {"CAIXA", "1234", CredentialCheck::Invalid},    // the name is exact too
-        {"antigo", "Abc1", CredentialCheck::Ok},        // no hash yet: the clear password
-        {"antigo", "abc1", CredentialCheck::Invalid},   // case counts
-        {"misto", "h1", CredentialCheck::Ok},           // with a hash the clear text is not read
+        {"CAIXA", "1234", CredentialCheck::Invalid},   // the name is exact too
+        {"antigo", "Abc1", CredentialCheck::Ok},       // no hash yet: the clear password
+        {"antigo", "abc1", CredentialCheck::Invalid},  // case counts
+        {"misto", "h1", CredentialCheck::Ok},          // with a hash the clear text is not read
         {"misto", "c1", CredentialCheck::Invalid},
         {"ninguem", "1234", CredentialCheck::Invalid},
         {"Reindexar", "1234", CredentialCheck::Invalid},  // no maintenance window: refused as any other
     };
     for (const Case& c : cases) {
         UserRecord found;
-        EXPECT_EQ(checkCredentials(QString::fromUtf8(c.user), QString::fromUtf8(c.password), &found), c.expected)
+        EXPECT_EQ(checkCredentials(QString::fromUtf8(c.user), QString::fromUtf8(c.password), &found),
+                  c.expected)
             << c.user << "/" << c.password;
         if (c.expected == CredentialCheck::Ok) {
             EXPECT_EQ(found.usuario, QString::fromUtf8(c.user));
@@ -108,7 +109,8 @@ TEST_F(LoginTest, NoContingencyNoWarningAndNoRegisterNoOpenGuard) {
     addUser("semvendedor", "s", true, "Operador", "Sim", "Não", Currency(0), " ");
     db->execute(QStringLiteral("update Cad_usu set Vendedor = NULL where Usuario = 'semvendedor'"));
     UserRecord user;
-    ASSERT_EQ(checkCredentials(QStringLiteral("semvendedor"), QStringLiteral("s"), &user), CredentialCheck::Ok);
+    ASSERT_EQ(checkCredentials(QStringLiteral("semvendedor"), QStringLiteral("s"), &user),
+              CredentialCheck::Ok);
     completeLogin(user);
     EXPECT_TRUE(offlineWarnings.isEmpty());
     EXPECT_EQ(history(), QStringList{"O USUÁRIO:  EFETUOU LOGIN"});
@@ -147,12 +149,14 @@ TEST_F(LoginTest, TheWindowListsTheUsersAndRefusesEmptyOrWrongCredentials) {
     TFrmLogin& w = window(QString(), QStringLiteral("1234"));
     EXPECT_EQ(w.windowTitle(), "Login do sistema");
     QStringList names;
-    for (int i = 0; i < w.ui->DBLookupListBox1->count(); ++i) names << w.ui->DBLookupListBox1->item(i)->text();
+    for (int i = 0; i < w.ui->DBLookupListBox1->count(); ++i)
+        names << w.ui->DBLookupListBox1->item(i)->text();
     EXPECT_EQ(names, (QStringList{"antigo", "caixa", "gerente"}));
     EXPECT_TRUE(w.userName().isEmpty());
     w.OkClick();
     window(QStringLiteral("caixa"), QStringLiteral("4321")).OkClick();
-    EXPECT_EQ(script.texts(), (QStringList{"Digite o nome do usuário e a senha.", "Usuário ou senha inválidos. "}));
+    EXPECT_EQ(script.texts(),
+              (QStringList{"Digite o nome do usuário e a senha.", "Usuário ou senha inválidos. "}));
     EXPECT_FALSE(loginState().loggedIn());
     EXPECT_EQ(newSales, 0);
     EXPECT_EQ(w.ui->Edit1->echoMode(), QLineEdit::Password);

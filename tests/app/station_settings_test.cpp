@@ -45,7 +45,8 @@ TEST_F(StationFiles, FlagsAreFilesWhateverTheirContentAndTheCaseOfTheirName) {
 TEST_F(StationFiles, ValuesAreTheTrimmedTextOrNothingWhenAbsent) {
     EXPECT_FALSE(station::value(QStringLiteral("Print1.txt")).has_value());
     write(QStringLiteral("PRINT1.TXT"), "  /dev/usb/lp0 \r\n\r\n");
-    EXPECT_EQ(station::value(QStringLiteral("Print1.txt")), std::optional<QString>(QStringLiteral("/dev/usb/lp0")));
+    EXPECT_EQ(station::value(QStringLiteral("Print1.txt")),
+              std::optional<QString>(QStringLiteral("/dev/usb/lp0")));
     write(QStringLiteral("Cli.txt"), "CONSUMIDOR FINAL\n");
     EXPECT_EQ(*station::value(QStringLiteral("cli.txt")), "CONSUMIDOR FINAL");
     write(QStringLiteral("Serie.txt"), "");
@@ -61,7 +62,8 @@ TEST_F(StationFiles, AFileThatCannotBeWrittenIsReportedInPortuguese) {
         station::writeFlag(QStringLiteral("CH40.tvk"));
         FAIL() << "no error";
     } catch (const station::StationFileError& e) {
-        EXPECT_TRUE(QString::fromStdString(e.Message()).startsWith(QStringLiteral("Não foi possível gravar o arquivo")));
+        EXPECT_TRUE(QString::fromStdString(e.Message())
+                        .startsWith(QStringLiteral("Não foi possível gravar o arquivo")));
         EXPECT_TRUE(QString::fromStdString(e.Message()).contains(QStringLiteral("CH40.tvk")));
     }
 }
@@ -72,7 +74,8 @@ TEST_F(StationFiles, EveryOptionHasOneFileAndEveryFileOneOption) {
         controls << QString::fromLatin1(o.control);
         fileNames << QString::fromLatin1(o.file).toLower();
     }
-    for (const station::RadioOption& o : station::radioOptions()) fileNames << QString::fromLatin1(o.file).toLower();
+    for (const station::RadioOption& o : station::radioOptions())
+        fileNames << QString::fromLatin1(o.file).toLower();
     EXPECT_EQ(controls.size(), 30);
     EXPECT_EQ(controls.removeDuplicates(), 0);
     EXPECT_EQ(fileNames.removeDuplicates(), 0);

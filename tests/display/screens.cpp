@@ -40,8 +40,8 @@ void shoot(const QString& name) {
     for (int y = 0; y < image.height(); y += 4)
         for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
     const bool ok = image.size() == QSize(1024, 768) && colours.size() > 16 && image.save(path);
-    std::printf("%s %s: %dx%d, %d colours\n", ok ? "ok" : "FAIL", qPrintable(path), image.width(), image.height(),
-                static_cast<int>(colours.size()));
+    std::printf("%s %s: %dx%d, %d colours\n", ok ? "ok" : "FAIL", qPrintable(path), image.width(),
+                image.height(), static_cast<int>(colours.size()));
     if (!ok) ++failures;
 }
 
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     zv::loginHooks().showLoginWindow = [] {
         FrmLogin->show();
         QTest::qWait(200);
-        const auto found = FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
+        const auto found =
+            FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
         FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.value(0));
         FrmLogin->ui->Edit1->setFocus();
         QTest::keyClicks(FrmLogin->ui->Edit1, QStringLiteral("1234"));

@@ -20,9 +20,10 @@ protected:
 };
 
 TEST_F(CallNumbersTest, SequencesRunPerUserAndPerDay) {
-    db->insert(QStringLiteral("autosenha"), {{"Senha", 7},
-                                             {"Data", QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0))},
-                                             {"Filial", QStringLiteral("caixa")}});
+    db->insert(QStringLiteral("autosenha"),
+               {{"Senha", 7},
+                {"Data", QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0))},
+                {"Filial", QStringLiteral("caixa")}});
     EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 1);  // yesterday's numbers do not count
     EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 2);
     EXPECT_EQ(numbers.next(QStringLiteral("gerente")), 1);

@@ -19,20 +19,21 @@ TEST(AmountToPay, PercentageOfTheItemSumAndOneRoundingHalfToEven) {
         const char* descontoCento;
         const char* expected;
     } cases[] = {
-        {"100,00", "5,00", "0", "10", "85,00"},       // the percentage applies to the item sum
+        {"100,00", "5,00", "0", "10", "85,00"},  // the percentage applies to the item sum
         {"100,00", "0", "0", "0", "100,00"},
-        {"0,125", "0", "0", "0", "0,12"},             // half a cent goes to the even cent
+        {"0,125", "0", "0", "0", "0,12"},  // half a cent goes to the even cent
         {"0,135", "0", "0", "0", "0,14"},
-        {"10,10", "0", "0", "15", "8,58"},            // 8,585
-        {"10,30", "0", "0", "15", "8,76"},            // 8,755
-        {"50,00", "0", "2,5", "0", "47,50"},          // Valor12 comes off too
-        {"33,33", "0", "0", "33,3333", "22,22"},      // 22,22001111: the percentage is not rounded first
+        {"10,10", "0", "0", "15", "8,58"},        // 8,585
+        {"10,30", "0", "0", "15", "8,76"},        // 8,755
+        {"50,00", "0", "2,5", "0", "47,50"},      // Valor12 comes off too
+        {"33,33", "0", "0", "33,3333", "22,22"},  // 22,22001111: the percentage is not rounded first
         {"19,99", "20,00", "0", "0", "-0,01"},
         {"0", "0", "0", "10", "0,00"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(amountToPay(money(c.items), money(c.descontoReal), money(c.valor12), money(c.descontoCento)),
-                  money(c.expected))
+        EXPECT_EQ(
+            amountToPay(money(c.items), money(c.descontoReal), money(c.valor12), money(c.descontoCento)),
+            money(c.expected))
             << c.items << " - " << c.descontoReal << " - " << c.valor12 << " - " << c.descontoCento << "%";
 }
 
@@ -89,29 +90,61 @@ TEST_F(CurrentSaleTest, TotalsOnTheDatabaseForItemAndDiscountCases) {
         int visible;
     } cases[] = {
         {"two rows", {{"2", "20,00", ""}, {"1", "5,50", ""}}, "0", "0", "25,50", "25,50", "0,00", "3", 2},
-        {"money and percentage discount", {{"1", "100,00", ""}}, "5,00", "10", "85,00", "100,00", "5,00", "1", 1},
+        {"money and percentage discount",
+         {{"1", "100,00", ""}},
+         "5,00",
+         "10",
+         "85,00",
+         "100,00",
+         "5,00",
+         "1",
+         1},
         {"hidden command rows count in the total",
-         {{"1", "10,00", ""}, {"1", "3,00", "(IA)"}}, "0", "0", "13,00", "13,00", "0,00", "2", 1},
+         {{"1", "10,00", ""}, {"1", "3,00", "(IA)"}},
+         "0",
+         "0",
+         "13,00",
+         "13,00",
+         "0,00",
+         "2",
+         1},
         {"only hidden rows: empty list, discount dropped",
-         {{"1", "4,00", "(IA)"}}, "1,00", "0", "4,00", "4,00", "0,00", "1", 0},
+         {{"1", "4,00", "(IA)"}},
+         "1,00",
+         "0",
+         "4,00",
+         "4,00",
+         "0,00",
+         "1",
+         0},
         {"no items", {}, "2,00", "0", "0,00", "0,00", "0,00", "0", 0},
         {"half cent to even", {{"1", "10,10", ""}}, "0", "15", "8,58", "10,10", "0,00", "1", 1},
-        {"fractional quantity", {{"1,5", "15,00", "(E) sem cebola"}, {"1", "2,00", ""}}, "0", "0", "17,00",
-         "17,00", "0,00", "2,5", 2},
+        {"fractional quantity",
+         {{"1,5", "15,00", "(E) sem cebola"}, {"1", "2,00", ""}},
+         "0",
+         "0",
+         "17,00",
+         "17,00",
+         "0,00",
+         "2,5",
+         2},
     };
     for (const Case& c : cases) {
         const qint64 codigo = addSale(QStringLiteral("Efetuada"));
         for (const Item& i : c.items)
-            addItem(codigo, QStringLiteral("ITEM"), money(i.quant), money(i.total), QString::fromUtf8(i.classFiscal));
-        db->execute(QStringLiteral("update Venda set DescontoReal = :PAR1, DescontoCento = :PAR2 where codigo = :PAR3"),
+            addItem(codigo, QStringLiteral("ITEM"), money(i.quant), money(i.total),
+                    QString::fromUtf8(i.classFiscal));
+        db->execute(QStringLiteral(
+                        "update Venda set DescontoReal = :PAR1, DescontoCento = :PAR2 where codigo = :PAR3"),
                     {{"PAR1", money(c.descontoReal)}, {"PAR2", money(c.descontoCento)}, {"PAR3", codigo}});
         makeCurrent(codigo);
         sale->reload();
         sale->calculate();
         EXPECT_EQ(DM1->Venda.state(), Dataset::State::Browse) << c.what;
-        EXPECT_EQ(Currency::fromDouble(db->scalar(QStringLiteral("select TotalGeral from Venda where codigo = :PAR1"),
-                                                  {{"PAR1", codigo}})
-                                           .toDouble()),
+        EXPECT_EQ(Currency::fromDouble(
+                      db->scalar(QStringLiteral("select TotalGeral from Venda where codigo = :PAR1"),
+                                 {{"PAR1", codigo}})
+                          .toDouble()),
                   money(c.total))
             << c.what;
         EXPECT_EQ(state.subtotal, QString::fromUtf8(c.subtotal)) << c.what;
@@ -171,7 +204,8 @@ TEST_F(CurrentSaleTest, WithoutACurrentSaleTheNewSaleIsMadeAtOnceWithItsDefaults
 
     const qint64 codigo = v["Codigo"].asInt64();
     Dataset pag(db);
-    pag.open(QStringLiteral("select * from pagamentos where numvenda = :PAR1 order by FormaPGTO"), {{"PAR1", codigo}});
+    pag.open(QStringLiteral("select * from pagamentos where numvenda = :PAR1 order by FormaPGTO"),
+             {{"PAR1", codigo}});
     QStringList methods;
     for (pag.first(); !pag.eof(); pag.next()) {
         methods << pag["FormaPGTO"].asString() + "/" + pag["Tipo"].asString() + "/" + pag["ECF"].asString();
@@ -208,8 +242,11 @@ TEST_F(CurrentSaleTest, AnUnfinishedCounterSaleIsDeletedAfterTheQuestionItsPayme
         EXPECT_TRUE(sale->newSale());
     }
     EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where codigo = :PAR1"), {{"PAR1", old}}), 0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", old}}), 0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", old}}), 6);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", old}}),
+        0);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", old}}), 6);
     EXPECT_EQ(sales(), 1);
     const QString code = QString::number(old);
     EXPECT_EQ(actionLogLines(),
@@ -227,7 +264,8 @@ TEST_F(CurrentSaleTest, OpenTablesAndFinishedSalesStayWhenANewSaleStarts) {
         script.answer(DialogButton::Ok);
         ASSERT_TRUE(sale->newSale()) << status;
         EXPECT_NE(DM1->Venda["Codigo"].asInt64(), kept);
-        EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", kept}}),
+        EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"),
+                        {{"PAR1", kept}}),
                   1)
             << status;
     }
@@ -255,9 +293,10 @@ TEST_F(CurrentSaleTest, APartialPaymentOnTheCurrentTabRefusesANewSale) {
     EXPECT_EQ(script.texts(),
               QStringList{"Você não pode iniciar uma venda em cima de uma comanda com recebimento parcial"});
     EXPECT_EQ(actionLogLines(),
-              QStringList{"O usuário caixa tentou abrir uma nova venda em cima de uma comanda com pagamento parcial. "
-                          "Comanda: " +
-                          QString::number(tab)});
+              QStringList{
+                  "O usuário caixa tentou abrir uma nova venda em cima de uma comanda com pagamento parcial. "
+                  "Comanda: " +
+                  QString::number(tab)});
     EXPECT_EQ(sales(), 1);
 }
 
@@ -291,8 +330,9 @@ TEST_F(CurrentSaleTest, TheReopeningAppendsOneSaleWithoutStatusOnlyOnADayWithSal
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"),
                     {{"PAR1", DM1->Venda["Codigo"].asInt64()}}),
               6);
-    EXPECT_EQ(actionLogLines(), QStringList{"O usuário Não logado ampliou a sequencia de senha do sistema em uma nova "
-                                            "ativação do ambiente(REABERTURA)"});
+    EXPECT_EQ(actionLogLines(),
+              QStringList{"O usuário Não logado ampliou a sequencia de senha do sistema em uma nova "
+                          "ativação do ambiente(REABERTURA)"});
 }
 
 }  // namespace
@@ -306,7 +346,8 @@ TEST_F(CurrentSaleTest, ANewSaleThatHadToAskForTheLoginLeavesTheSaleToTheLogin) 
     loginHooks().showLoginWindow = [&] {
         ++logins;
         UserRecord user;
-        ASSERT_EQ(checkCredentials(QStringLiteral("caixa"), QStringLiteral("1234"), &user), CredentialCheck::Ok);
+        ASSERT_EQ(checkCredentials(QStringLiteral("caixa"), QStringLiteral("1234"), &user),
+                  CredentialCheck::Ok);
         completeLogin(user);
     };
     loginHooks().startNewSale = [this] { sale->newSale(); };

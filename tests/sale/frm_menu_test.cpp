@@ -121,7 +121,8 @@ TEST_F(MainScreen, RadioPairsWriteOrDeleteTheirFileOnlyOnAChangeAndAskForARestar
         const char* presentMessage;  // "" = none
         const char* absentMessage;
     } cases[] = {
-        {"RadioButton1", "RadioCodigo", "Touch.tvk", "Você deve fechar o sistema e abrir novamente para que tenha efeito",
+        {"RadioButton1", "RadioCodigo", "Touch.tvk",
+         "Você deve fechar o sistema e abrir novamente para que tenha efeito",
          "Você deve fechar o sistema para que tenha efeito"},
         {"RadioButton3", "RadioButton2", "Sequencial.tvk", "Você deve fechar o sistema para que tenha efeito",
          "Você deve fechar o sistema para que tenha efeito"},
@@ -192,8 +193,9 @@ TEST_F(MainScreen, SwitchingOffTheSellerQuestionNeedsASupervisorForAnOperatorWho
         script.acknowledgeMessages();
         script.answerText(QStringLiteral("1234"));  // an operator's password
         ui().CHVend->click();
-        EXPECT_EQ(script.texts(), (QStringList{"Você não tem permissão. Solicite a senha de um administrador",
-                                               "Entre com a sua senha", "Senha incorreta ou usuário não tem permissão."}));
+        EXPECT_EQ(script.texts(),
+                  (QStringList{"Você não tem permissão. Solicite a senha de um administrador",
+                               "Entre com a sua senha", "Senha incorreta ou usuário não tem permissão."}));
         EXPECT_TRUE(ui().CHVend->isChecked());
         EXPECT_TRUE(stationFile(QStringLiteral("chVend.txt")));
     }
@@ -238,11 +240,20 @@ TEST_F(MainScreen, CopiesOnTheTouchPagesSetTheirMaster) {
 
 TEST_F(MainScreen, ValueFilesAreReadWhenThePartSays) {
     const std::pair<const char*, const char*> files[] = {
-        {"Impressora.txt", " EPSON TM-T20 \n"}, {"IMPRESSORA2.TXT", "Cozinha"}, {"Impressora3.txt", "Bar"},
-        {"Impressora4.txt", "Pizzaria"},        {"Impressora6.txt", "Entrega"}, {"Serie.txt", "3\r\n"},
-        {"Cli.txt", "CLIENTE BALCAO\n"},        {"ZP.txt", "loja42"},           {"HostZP.txt", "db.exemplo, 1433"},
-        {"Col.tvk", "3"},                       {"Row.tvk", "5"},               {"Print1.txt", "/dev/usb/lp0\n"},
-        {"Localcomanda2.txt", "/dev/usb/lp1"},  {"Tema.tvk", "Inexistente"},
+        {"Impressora.txt", " EPSON TM-T20 \n"},
+        {"IMPRESSORA2.TXT", "Cozinha"},
+        {"Impressora3.txt", "Bar"},
+        {"Impressora4.txt", "Pizzaria"},
+        {"Impressora6.txt", "Entrega"},
+        {"Serie.txt", "3\r\n"},
+        {"Cli.txt", "CLIENTE BALCAO\n"},
+        {"ZP.txt", "loja42"},
+        {"HostZP.txt", "db.exemplo, 1433"},
+        {"Col.tvk", "3"},
+        {"Row.tvk", "5"},
+        {"Print1.txt", "/dev/usb/lp0\n"},
+        {"Localcomanda2.txt", "/dev/usb/lp1"},
+        {"Tema.tvk", "Inexistente"},
     };
     for (const auto& [name, content] : files) writeStationFile(QString::fromLatin1(name), content);
     start();
@@ -302,7 +313,8 @@ TEST_F(MainScreen, TheGridSizeButtonWritesRowsToColAndColumnsToRow) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         FrmMenu->Button7Click();
-        EXPECT_EQ(script.texts(), QStringList{"Alterado. Reinicie o sistema para que as alterações tenham efeito."});
+        EXPECT_EQ(script.texts(),
+                  QStringList{"Alterado. Reinicie o sistema para que as alterações tenham efeito."});
     }
     EXPECT_EQ(*station::value(QStringLiteral("Col.tvk")), "5");
     EXPECT_EQ(*station::value(QStringLiteral("Row.tvk")), "8");
@@ -321,7 +333,8 @@ TEST_F(MainScreen, GeneralSalesButtonsWriteThePortAndTheFlagFiles) {
     const QString port = *station::value(QStringLiteral("Print1.txt"));
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
-    script.answerText(QString(), DialogButton::Cancel, QStringLiteral("Digite a porta para novas tentativas de impressão"));
+    script.answerText(QString(), DialogButton::Cancel,
+                      QStringLiteral("Digite a porta para novas tentativas de impressão"));
     FrmMenu->SpeedButton8Click();  // nothing typed: nothing changes
     EXPECT_EQ(*station::value(QStringLiteral("Print1.txt")), port);
     script.answerText(QStringLiteral("/dev/usb/lp3"));
@@ -332,8 +345,9 @@ TEST_F(MainScreen, GeneralSalesButtonsWriteThePortAndTheFlagFiles) {
     FrmMenu->SpeedNegritoClick();
     EXPECT_TRUE(stationFile(QStringLiteral("Corte.tvk")));
     EXPECT_TRUE(stationFile(QStringLiteral("Negrito.tvk")));
-    EXPECT_EQ(script.texts().mid(2), (QStringList{"Comando alterado com sucesso", "Arquivo criado com sucesso",
-                                                  "Arquivo criado com sucesso"}));
+    EXPECT_EQ(script.texts().mid(2),
+              (QStringList{"Comando alterado com sucesso", "Arquivo criado com sucesso",
+                           "Arquivo criado com sucesso"}));
 }
 
 // ------------------------------------------------------- login and sales
@@ -507,7 +521,8 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     EXPECT_EQ(ui().DBEdit6->text(), "ABC1");  // letters become capitals
     {
         test::ScriptedDialogs script;
-        script.answerText(QStringLiteral("sem troco"), DialogButton::Ok, QStringLiteral("Digite a observação para a venda"));
+        script.answerText(QStringLiteral("sem troco"), DialogButton::Ok,
+                          QStringLiteral("Digite a observação para a venda"));
         QTest::keyClick(ui().DBEdit6, Qt::Key_F1);
         EXPECT_EQ(DM1->Venda["Observacao"].asString(), "sem troco");
         script.answerText(QString(), DialogButton::Ok);  // emptied: the note stays
@@ -519,19 +534,23 @@ TEST_F(MainScreen, KeysOfTheScreen) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         QTest::keyClick(ui().DBEdit6, Qt::Key_F8);
-        EXPECT_EQ(script.texts(), QStringList{"Você deve ter um item lançado para ter acesso as observações"});
+        EXPECT_EQ(script.texts(),
+                  QStringList{"Você deve ter um item lançado para ter acesso as observações"});
     }
-    addItem(DM1->Venda["Codigo"].asInt64(), QStringLiteral("PIZZA"), Currency(1), Currency(40), QStringLiteral("1/2"));
+    addItem(DM1->Venda["Codigo"].asInt64(), QStringLiteral("PIZZA"), Currency(1), Currency(40),
+            QStringLiteral("1/2"));
     FrmMenu->SQL();
     {
         test::ScriptedDialogs script;
-        script.answerText(QStringLiteral("bem assada"), DialogButton::Ok, QStringLiteral("Digite a observação para o produto"));
+        script.answerText(QStringLiteral("bem assada"), DialogButton::Ok,
+                          QStringLiteral("Digite a observação para o produto"));
         QTest::keyClick(ui().DBEdit6, Qt::Key_F8);
     }
     EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
     EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
     // Functions of later parts say so in one line.
-    for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F6, Qt::Key_F7, Qt::Key_F11, Qt::Key_F12, Qt::Key_F4}) {
+    for (Qt::Key key :
+         {Qt::Key_F2, Qt::Key_F3, Qt::Key_F6, Qt::Key_F7, Qt::Key_F11, Qt::Key_F12, Qt::Key_F4}) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         QTest::keyClick(ui().DBEdit6, key);

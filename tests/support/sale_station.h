@@ -80,19 +80,21 @@ protected:
     // A user; `hashed`: the password goes into SenhaHash, otherwise into the
     // clear Senha as older back offices wrote it.
     void addUser(const QString& name, const QString& password, bool hashed, const QString& tipo,
-                 const QString& excluir = QStringLiteral("Sim"), const QString& indices = QStringLiteral("Não"),
-                 Currency desconto = Currency(0), const QString& seller = {}) {
-        db->insert(QStringLiteral("Cad_usu"),
-                   {{"Usuario", name},
-                    {"Senha", hashed ? QVariant() : QVariant(password)},
-                    {"SenhaHash", hashed ? QVariant(QString::fromStdString(hashPassword(password.toStdString())))
-                                         : QVariant()},
-                    {"Tipo", tipo},
-                    {"Vendedor", seller.isEmpty() ? name.toUpper() : seller},
-                    {"Filial", QStringLiteral("LOJA 2")},
-                    {"ExcluirLimpar", excluir},
-                    {"IndicesParcelas", indices},
-                    {"DescontoPermitido", QVariant::fromValue(desconto)}});
+                 const QString& excluir = QStringLiteral("Sim"),
+                 const QString& indices = QStringLiteral("Não"), Currency desconto = Currency(0),
+                 const QString& seller = {}) {
+        db->insert(
+            QStringLiteral("Cad_usu"),
+            {{"Usuario", name},
+             {"Senha", hashed ? QVariant() : QVariant(password)},
+             {"SenhaHash",
+              hashed ? QVariant(QString::fromStdString(hashPassword(password.toStdString()))) : QVariant()},
+             {"Tipo", tipo},
+             {"Vendedor", seller.isEmpty() ? name.toUpper() : seller},
+             {"Filial", QStringLiteral("LOJA 2")},
+             {"ExcluirLimpar", excluir},
+             {"IndicesParcelas", indices},
+             {"DescontoPermitido", QVariant::fromValue(desconto)}});
     }
 
     // A sale of today (or of `when`) with `status`; returns its code.
