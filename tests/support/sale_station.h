@@ -47,6 +47,8 @@ protected:
         db = Database::open(settings);
         ensureMainSchema(*db);
         seedDemoData(*db);
+        // The demo opens every user's register; the tests open the ones they need.
+        db->execute(QStringLiteral("UPDATE AberturaCaixa SET Status = 'Fechado'"));
         actionLog().attach(db);
         actionLog().open();
         TDM1::create(db);
