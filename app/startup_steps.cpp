@@ -1,5 +1,7 @@
 #include "app/startup_steps.h"
 
+#include "app/frm_aviso.h"
+#include "app/frm_login.h"
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
@@ -28,9 +30,10 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     if (dataModule.openCompany) steps.push_back({{}, dataModule.openCompany, true});
     steps.push_back({QStringLiteral("Criando Lançamentos bancários..."), nullptr, true});
     // "Criando formulários...": TFrmEscolhaProdVenda, TFrmBuscaClienteVendas, TFrmPendentes.
-    // "Criando Login do sistema...": TFrmLogin.
+    steps.push_back({QStringLiteral("Criando Login do sistema..."), [] { createScreen(FrmLogin); }, true});
     steps.push_back({QStringLiteral("Criando Passrword..."), [] { createScreen(PasswordDlg); }, true});
-    // From "Criando FrmAviso..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
+    // From "Criando FrmImpresso..." to "Criando FormNFCE...": one screen each, as listed in the header.
     return steps;
 }
 

@@ -1,17 +1,560 @@
 #include "sale/frm_menu.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTime>
+#include <QTimer>
+#include <QWheelEvent>
 
+#include "app/action_log.h"
+#include "app/approval.h"
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/login_state.h"
+#include "app/station_settings.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "platform/style.h"
+#include "sale/sale_items_model.h"
 #include "ui_frm_menu.h"
 
 TFrmMenu* FrmMenu = nullptr;
 
-TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFrmMenu>()) {
-    ui->setupUi(this);
+namespace {
+
+using zv::station::flag;
+
+constexpr int kItemRowHeight = 57;
+constexpr int kCompactRowHeight = 34;
+constexpr int kCompactScreenWidth = 1100;
+
+const QString kZero = QStringLiteral("0,00");
+
+// A whole number of rows or columns of the touch grid; nothing when the
+// text is not one.
+std::optional<int> gridSize(const QString& text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < 1 || n > 50) return std::nullopt;
+    return n;
 }
 
-TFrmMenu::~TFrmMenu() = default;
+void showError(const QString& text) { zv::dialogs::error(text); }
+
+// Runs a write of station files; a file that cannot be written is reported
+// (the option keeps the state the operator gave it). True when written.
+template <class F>
+bool stationWrite(F&& write) {
+    try {
+        write();
+        return true;
+    } catch (const zv::station::StationFileError& e) {
+        showError(QString::fromStdString(e.Message()));
+        return false;
+    }
+}
+
+// The buttons that create a flag file for the ticket printing.
+void createFlagFile(const QString& name) {
+    if (stationWrite([&] { zv::station::writeFlag(name); }))
+        zv::dialogs::information(QStringLiteral("Arquivo criado com sucesso"));
+}
+
+}  // namespace
+
+TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFrmMenu>()) {
+    ui->setupUi(this);
+    if (DM1) {
+        menuDb_ = openMenuConnection();
+        numbers_.setDatabase(menuDb_);
+    }
+    sale_ = std::make_unique<zv::CurrentSale>(state_, numbers_, menuDb_);
+
+    // The item lists: panels of 57 pixels, or the compact grid.
+    items_ = new zv::SaleItemsModel(this);
+    for (QTableView* view : {ui->DBCtrlGrid1, ui->DBGrid4}) {
+        view->setModel(items_);
+        view->verticalHeader()->hide();
+        view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        view->horizontalHeader()->setSectionResizeMode(zv::SaleItemsModel::Description, QHeaderView::Stretch);
+        view->addAction(ui->MudarValor);
+        view->addAction(ui->MudarValorTotal);
+    }
+    ui->DBCtrlGrid1->verticalHeader()->setDefaultSectionSize(kItemRowHeight);
+    ui->DBGrid4->verticalHeader()->setDefaultSectionSize(kCompactRowHeight);
+    connect(items_, &zv::SaleItemsModel::currentRowChanged, this, [this](int row) {
+        for (QTableView* view : {ui->DBCtrlGrid1, ui->DBGrid4})
+            if (row >= 0)
+                view->selectRow(row);
+            else
+                view->clearSelection();
+    });
+    if (DM1) items_->setDataset(&DM1->VendaDados);
+
+    // Timers: the clock runs from the start, the others when switched on.
+    auto timer = [this](int ms, void (TFrmMenu::*handler)()) {
+        auto* t = new QTimer(this);
+        t->setInterval(ms);
+        connect(t, &QTimer::timeout, this, handler);
+        return t;
+    };
+    Timer1 = timer(1000, &TFrmMenu::Timer1Timer);
+    Timer2 = timer(10000, &TFrmMenu::Timer2Timer);
+    TimerZarpo = timer(15000, &TFrmMenu::TimerZarpoTimer);
+    Timer3 = timer(20000, &TFrmMenu::Timer3Timer);
+    Timer4 = timer(30000, &TFrmMenu::Timer4Timer);
+    Timer1->start();
+    Timer1Timer();
+
+    auto onClick = [this](QAbstractButton* b, void (TFrmMenu::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this, handler);
+    };
+    onClick(ui->inserir, &TFrmMenu::inserirClick);
+    onClick(ui->BtnNovaVendaTouch1, &TFrmMenu::inserirClick);
+    onClick(ui->BtnNovaVendaTouch2, &TFrmMenu::inserirClick);
+    onClick(ui->Calcular, &TFrmMenu::CalcularClick);
+    onClick(ui->BtnTouchCalcular, &TFrmMenu::CalcularClick);
+    onClick(ui->Salvar, &TFrmMenu::SalvarClick);
+    onClick(ui->BtnTouchReceber, &TFrmMenu::SalvarClick);
+    onClick(ui->Autosenha, &TFrmMenu::AutosenhaClick);
+    onClick(ui->BtnTouchAutoSenha, &TFrmMenu::AutosenhaClick);
+    onClick(ui->SpeedAltera, &TFrmMenu::SpeedAlteraClick);
+    onClick(ui->Image53, &TFrmMenu::Image53Click);
+    onClick(ui->Image54, &TFrmMenu::Image54Click);
+    onClick(ui->Button7, &TFrmMenu::Button7Click);
+    onClick(ui->SpeedButton8, &TFrmMenu::SpeedButton8Click);
+    onClick(ui->SpeedCorte, &TFrmMenu::SpeedCorteClick);
+    onClick(ui->SpeedNegrito, &TFrmMenu::SpeedNegritoClick);
+    onClick(ui->CheckBox1, &TFrmMenu::CheckBox1Click);
+    onClick(ui->BtnF1, &TFrmMenu::saleNote);
+    onClick(ui->BtnF8, &TFrmMenu::itemNote);
+    // Functions that come with the item list, the picker, the quantity
+    // dialog, the kitchen notes, the customer choice, the drawer and the
+    // discount.
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{ui->BtnF2, ui->BtnF3, ui->BtnF4, ui->BtnF6, ui->BtnF11,
+                                                 ui->BtnF12, ui->SpeedButton2, ui->SpeedButton15})
+        onClick(b, &TFrmMenu::notAvailable);
+    connect(ui->MudarValor, &QAction::triggered, this, &TFrmMenu::notAvailable);
+    connect(ui->MudarValorTotal, &QAction::triggered, this, &TFrmMenu::notAvailable);
+    connect(ui->T1, &QAction::triggered, this, &TFrmMenu::T1Click);
+    connect(ui->ExibirPlayer1, &QAction::triggered, this, &TFrmMenu::ExibirPlayer1Click);
+    connect(ui->PageControl2, &QTabWidget::currentChanged, this, &TFrmMenu::pageChanged);
+    bindOptions();
+
+    // The window sees every key of its controls first; the wheel hook
+    // works for every screen.
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+TFrmMenu::~TFrmMenu() {
+    qApp->removeEventFilter(this);
+    items_->setDataset(nullptr);
+}
+
+// ---------------------------------------------------------------- options
+
+void TFrmMenu::bindOptions() {
+    for (const zv::station::FlagOption& o : zv::station::flagOptions()) {
+        auto* box = findChild<QCheckBox*>(QString::fromLatin1(o.control));
+        const QString file = QString::fromLatin1(o.file);
+        connect(box, &QCheckBox::toggled, this,
+                [this, box, file](bool on) { flagOptionToggled(box, file, on); });
+    }
+    for (const zv::station::RadioOption& o : zv::station::radioOptions()) {
+        const QString file = QString::fromLatin1(o.file);
+        for (bool present : {true, false}) {
+            auto* button = findChild<QRadioButton*>(QString::fromLatin1(present ? o.present : o.absent));
+            const QString message = QString::fromUtf8(present ? o.presentMessage : o.absentMessage);
+            connect(button, &QRadioButton::toggled, this, [=, this](bool on) {
+                if (on) radioSelected(button, file, present, message);
+            });
+        }
+    }
+    connect(ui->CHZP, &QCheckBox::toggled, this, &TFrmMenu::CHZPClick);
+    connect(ui->CHZP, &QCheckBox::clicked, this, [this](bool on) {
+        // The link to the online-ordering service comes with the orders.
+        const QSignalBlocker block(ui->CHZP);
+        ui->CHZP->setChecked(!on);
+        notAvailable();
+    });
+    // Copies of options on the touch pages set their master.
+    const std::pair<QCheckBox*, QCheckBox*> copies[] = {
+        {ui->CheckBox11, ui->ChPreco},  {ui->CheckBox10, ui->ChPreco},   {ui->CheckBox6, ui->CH1},
+        {ui->CheckBox4, ui->CH1},       {ui->CheckBox7, ui->ChSomarSub}, {ui->CheckBox5, ui->ChSomarSub},
+        {ui->CheckBox14, ui->ChLetras},
+    };
+    for (const auto& [copy, master] : copies)
+        connect(copy, &QCheckBox::clicked, master, &QCheckBox::setChecked);
+}
+
+void TFrmMenu::flagOptionToggled(QCheckBox* box, const QString& file, bool on) {
+    const QString name = box->objectName();
+    if (name == QLatin1String("CHVend")) {
+        CHVendClick();
+        return;
+    }
+    stationWrite([&] { zv::station::setFlag(file, on); });
+    if (name == QLatin1String("CHNaoImprimir"))
+        CHNaoImprimirClick();
+    else if (name == QLatin1String("CHPrint"))
+        CHPrintClick();
+    else if (name == QLatin1String("ChAtualizaAuto"))
+        ChAtualizaAutoClick();
+    else if (name == QLatin1String("CheckBox8"))
+        CheckBox8Click();
+}
+
+void TFrmMenu::radioSelected(QAbstractButton*, const QString& file, bool present, const QString& message) {
+    if (present == flag(file)) return;  // the file already says so
+    if (stationWrite([&] { zv::station::setFlag(file, present); }) && !message.isEmpty())
+        zv::dialogs::warning(message);
+}
+
+void TFrmMenu::setOption(QCheckBox* box, const QString& file) { box->setChecked(flag(file)); }
+
+void TFrmMenu::CHNaoImprimirClick() {
+    if (ui->CHNaoImprimir->isChecked()) ui->CHPrint->setChecked(false);
+}
+
+void TFrmMenu::CHPrintClick() {
+    if (ui->CHPrint->isChecked()) ui->CHNaoImprimir->setChecked(false);
+}
+
+void TFrmMenu::ChAtualizaAutoClick() {
+    if (ui->ChAtualizaAuto->isChecked())
+        Timer3->start();
+    else
+        Timer3->stop();
+}
+
+void TFrmMenu::CheckBox8Click() {
+    if (ui->CheckBox8->isChecked())
+        Timer2->start();
+    else
+        Timer2->stop();
+}
+
+void TFrmMenu::CHVendClick() {
+    const QString file = QStringLiteral("ChVend.txt");
+    try {
+        if (ui->CHVend->isChecked()) {
+            zv::station::writeFlag(file);
+            return;
+        }
+        if (sellerApproval_) return;
+        // Switching the seller question off is a supervisor's decision for
+        // an operator who may not delete.
+        if (zv::approvalAsked(zv::Approval::SellerOptionOff, zv::operatorRecord())) {
+            sellerApproval_ = true;
+            const zv::ApprovalOutcome out = zv::requestApproval(zv::Approval::SellerOptionOff);
+            sellerApproval_ = false;
+            if (!out.approved) {
+                ui->CHVend->setChecked(true);
+                return;
+            }
+        }
+        zv::station::removeFlag(file);
+    } catch (const zv::station::StationFileError& e) {
+        showError(QString::fromStdString(e.Message()));
+    } catch (const zv::DbError& e) {
+        sellerApproval_ = false;
+        showError(e.message());
+        ui->CHVend->setChecked(true);
+    }
+}
+
+void TFrmMenu::CheckBox1Click() {
+    const QString file = QStringLiteral("IMG.tvk");
+    if (stationWrite([&] { zv::station::setFlag(file, !flag(file)); }))
+        zv::dialogs::warning(zv::station::restartMessage());
+}
+
+void TFrmMenu::CHZPClick() {
+    // The online-ordering link is switched by the orders part; until then
+    // the switch only mirrors ZP.txt.
+}
+
+void TFrmMenu::Button7Click() {
+    if (!gridSize(ui->MemoAlt->text()) || !gridSize(ui->MemoLarg->text())) {
+        zv::dialogs::warning(QStringLiteral("Digite números inteiros de 1 a 50 em linhas e colunas."));
+        return;
+    }
+    // Col.tvk holds the rows, Row.tvk the columns.
+    if (!stationWrite([this] {
+            zv::station::writeValue(QStringLiteral("Col.tvk"), ui->MemoAlt->text().trimmed());
+            zv::station::writeValue(QStringLiteral("Row.tvk"), ui->MemoLarg->text().trimmed());
+        }))
+        return;
+    zv::dialogs::information(
+        QStringLiteral("Alterado. Reinicie o sistema para que as alterações tenham efeito."));
+}
+
+void TFrmMenu::SpeedButton8Click() {
+    const QString port =
+        zv::dialogs::input(QStringLiteral("Porta de Impressora"),
+                           QStringLiteral("Digite a porta para novas tentativas de impressão"));
+    if (port.isEmpty()) return;
+    ui->Comando->setText(port);
+    if (stationWrite([&] { zv::station::writeValue(QStringLiteral("Print1.txt"), port); }))
+        zv::dialogs::information(QStringLiteral("Comando alterado com sucesso"));
+}
+
+void TFrmMenu::SpeedCorteClick() { createFlagFile(QStringLiteral("Corte.tvk")); }
+
+void TFrmMenu::SpeedNegritoClick() { createFlagFile(QStringLiteral("Negrito.tvk")); }
+
+// ------------------------------------------------------------- life cycle
+
+void TFrmMenu::FormCreate() {
+    using zv::station::value;
+    if (flag(QStringLiteral("Expandido.tvk"))) ui->RadioButton7->setChecked(true);
+    setOption(ui->CheckBox3, QStringLiteral("Agrupar.tvk"));
+    if (!flag(QStringLiteral("Sequencial.tvk"))) ui->RadioButton2->setChecked(true);
+    if (flag(QStringLiteral("Estoque.tvk"))) ui->CheckBox2->setChecked(true);
+    if (flag(QStringLiteral("AdicValor.tvk"))) ui->RadioButton5->setChecked(true);
+    if (flag(QStringLiteral("Pr.tvk"))) ui->CHPrint->setChecked(true);
+    if (flag(QStringLiteral("CHLeitor.txt"))) ui->CHLeitor->setChecked(true);
+    if (auto serie = value(QStringLiteral("Serie.txt"))) ui->MemoSerie->setText(*serie);
+    // The touch tiles read these two when the catalogue fills them.
+    setOption(ui->CheckBox13, QStringLiteral("RetiraFoto.tvk"));
+    setOption(ui->ChNeg, QStringLiteral("NegTou.tvk"));
+    if (auto rows = value(QStringLiteral("Col.tvk"))) ui->MemoAlt->setText(*rows);
+    if (auto columns = value(QStringLiteral("Row.tvk"))) ui->MemoLarg->setText(*columns);
+
+    ui->cbxVclStyles->addItems(zv::availableStyles());
+    if (auto theme = value(QStringLiteral("Tema.tvk"))) {
+        // A name the program does not carry leaves the current style.
+        const int i = ui->cbxVclStyles->findText(theme->trimmed(), Qt::MatchFixedString);
+        if (i >= 0 && zv::applyStyle(*theme)) ui->cbxVclStyles->setCurrentIndex(i);
+    } else {
+        ui->cbxVclStyles->setCurrentText(zv::activeStyle());
+    }
+
+    // A grid size that is not a number stands for its default.
+    if (auto rows = gridSize(ui->MemoAlt->text()))
+        touchRows_ = *rows;
+    else
+        missing_ << QStringLiteral("Col.tvk");
+    if (auto columns = gridSize(ui->MemoLarg->text()))
+        touchColumns_ = *columns;
+    else
+        missing_ << QStringLiteral("Row.tvk");
+
+    ui->DateTimePicker1->setDate(QDate::currentDate());
+    readRequiredValues({QStringLiteral("Cli.txt")});
+    if (flag(QStringLiteral("Touch.tvk"))) {
+        ui->PageControl2->setCurrentWidget(ui->TabSheet8);
+        ui->RadioButton1->setChecked(true);
+    }
+    if (!DM1) return;
+    try {
+        zv::Dataset& param = DM1->TabParametros;
+        if (param.isOpen() && !param.isEmpty()) {
+            const QString picture = param["ImagemP"].asString();
+            if (!picture.isEmpty()) deletePicture_.load(picture);
+            const QString program = param["NomePrograma"].asString();
+            if (!program.isEmpty()) setWindowTitle(QStringLiteral("Zovar PDV ") + program);
+        }
+        DM1->openCashRegisterQuery(zv::loginState().user);
+    } catch (const zv::DbError& e) {
+        showError(e.message());
+    }
+}
+
+void TFrmMenu::readRequiredValues(const QStringList& files) {
+    for (const QString& file : files) {
+        QLineEdit* field = nullptr;
+        if (file == QLatin1String("Cli.txt"))
+            field = ui->Memo3;
+        else if (file == QLatin1String("Print1.txt"))
+            field = ui->Comando;
+        else
+            field =
+                findChild<QLineEdit*>(QStringLiteral("Comando") + file.mid(12, 1));  // Localcomanda2.txt ...
+        if (auto text = zv::station::value(file)) {
+            field->setText(*text);
+            continue;
+        }
+        for (const zv::station::RequiredValue& r : zv::station::requiredValues())
+            if (file == QLatin1String(r.file) && field->text().isEmpty())
+                field->setText(QString::fromUtf8(r.fallback));
+        if (!missing_.contains(file)) missing_ << file;
+    }
+}
+
+void TFrmMenu::showMissingFilesOnce() {
+    if (missing_.isEmpty() || missingShown_) return;
+    missingShown_ = true;
+    zv::dialogs::warning(
+        QStringLiteral(
+            "Arquivos de configuração do posto ausentes ou inválidos: %1. Foram usados os valores padrão.")
+            .arg(missing_.join(QStringLiteral(", "))));
+}
+
+void TFrmMenu::FormShow() {
+    if (shown_) return;
+    shown_ = true;
+    using zv::station::value;
+    auto switchOn = [](QCheckBox* box, const char* file) {
+        if (flag(QString::fromLatin1(file))) box->setChecked(true);
+    };
+    switchOn(ui->CHPerguntaNF, "CHPerguntaNF.tvk");
+    switchOn(ui->CHNaoImprimir, "CHNaoImprimir.tvk");
+    switchOn(ui->CHAdicionais, "CHAdicionais.tvk");
+    setOption(ui->CHVend, QStringLiteral("ChVend.txt"));
+    switchOn(ui->CHMenor, "chmenor.tvk");
+    switchOn(ui->CHDividir, "CHDividir.txt");
+    switchOn(ui->CHSemValor, "CHSemValor.tvk");
+    switchOn(ui->CH40, "CH40.tvk");
+
+    if (auto zp = value(QStringLiteral("ZP.txt"))) {
+        ui->MemoZP->setText(*zp);
+        if (auto host = value(QStringLiteral("HostZP.txt"))) ui->MemoHostZP->setText(*host);
+        ui->CHZP->setChecked(true);
+    } else {
+        ui->CHZP->setChecked(false);
+    }
+    UpdateGrupoClick();
+    ui->QtdPadrao->setText(QStringLiteral("1"));
+    ui->DateTimePicker1->setDate(QDate::currentDate());
+
+    QPixmap logo;
+    if (flag(QStringLiteral("Logo.jpg")) && logo.load(zv::station::path(QStringLiteral("Logo.jpg"))))
+        ui->Image40->setPixmap(
+            logo.scaled(ui->Image40->maximumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    switchOn(ui->CHForm, "CHForm.tvk");
+    switchOn(ui->CHA4, "CHA4.tvk");
+    switchOn(ui->CHEstMesa, "CHEstMesa.tvk");
+    const bool changeValue = flag(QStringLiteral("PermiteValor.txt"));
+    ui->MudarValor->setEnabled(changeValue);
+    ui->MudarValorTotal->setEnabled(changeValue);
+
+    if (auto printer = value(QStringLiteral("Impressora.txt"))) ui->MemoPrinter->setText(*printer);
+    switchOn(ui->CheckBox12, "PrintMob.tvk");
+    setOption(ui->ChLetras, QStringLiteral("ChLetras.txt"));
+    switchOn(ui->CHOld, "chold.tvk");
+    if (auto printer = value(QStringLiteral("Impressora2.txt"))) ui->MemoPrinter2->setText(*printer);
+    switchOn(ui->CheckBox8, "VerMob.tvk");
+    if (auto printer = value(QStringLiteral("Impressora3.txt"))) ui->MemoPrinter3->setText(*printer);
+    if (auto printer = value(QStringLiteral("Impressora4.txt"))) ui->MemoPrinter4->setText(*printer);
+    if (auto printer = value(QStringLiteral("Impressora6.txt"))) ui->MemoPrinter6->setText(*printer);
+    switchOn(ui->CHTaxa, "Taxa.tvk");
+    switchOn(ui->ChPrimeira, "Prim.tvk");
+    switchOn(ui->CheckBox9, "SegDel.tvk");
+    switchOn(ui->CHCorte, "CorteIn.tvk");
+    switchOn(ui->ChInt, "Inteiros.tvk");
+    switchOn(ui->CHImp, "ImpNF.tvk");
+    switchOn(ui->CHAgrupMesa, "CHAgrupMesa.tvk");
+
+    if (DM1) {
+        // The action log answers for itself: a log that cannot be reached is
+        // said at once, not at the first sentence.
+        try {
+            zv::actionLog().open();
+        } catch (const zv::DbError& e) {
+            showError(e.message());
+        }
+        try {
+            if (DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty())
+                itemTextEnabled_ = DM1->TabParametros["F8Balcao"].asString() != QStringLiteral("Não");
+            // Today's sales, the newest current.
+            const QDateTime today(QDate::currentDate(), QTime(0, 0));
+            DM1->Venda.open(
+                QStringLiteral("Select * from Venda where data >=:PAR1 and data <:PAR2 order by Data"),
+                {{"PAR1", today}, {"PAR2", today.addDays(1)}});
+            DM1->Venda.last();
+            if (DM1->Comando.isOpen()) DM1->Comando.first();
+            if (ui->CheckBox8->isChecked()) Timer2->start();
+            saleOperation([this] { sale_->appendReopening(); });
+            saleOperation([this] { sale_->reload(); });
+            if (auto picture = value(QStringLiteral("LocalImagem.txt"))) {
+                ui->MemoImagem->setText(*picture);
+                if (!picture->isEmpty()) deletePicture_.load(*picture);
+            }
+            DM1->openCashRegisterQuery(zv::loginState().user);
+            AutosenhaClick();
+        } catch (const zv::DbError& e) {
+            showError(e.message());
+        }
+    }
+    const QScreen* s = screen();
+    if (s && s->geometry().width() < kCompactScreenWidth) applyCompactLayout();
+    focusCodeField();
+}
+
+void TFrmMenu::applyCompactLayout() {
+    compact_ = true;
+    ui->SpeedButton2->setText(QStringLiteral("Adic."));
+    ui->SpeedButton15->setText(QStringLiteral("Desconto"));
+    ui->DBCtrlGrid1->hide();
+    ui->DBGrid4->show();
+}
+
+void TFrmMenu::FormActivate() {
+    if (activating_ || !DM1 || zv::programEnding()) return;
+    activating_ = true;
+    try {
+        if (!DM1->Venda.isOpen()) DM1->Venda.open();
+        if (!DM1->VendaDados.isOpen()) DM1->VendaDados.open();
+        if (!zv::loginState().loggedIn()) {
+            zv::requireLogin();
+            showLoginState();
+        }
+        if (!zv::programEnding()) {
+            readRequiredValues({QStringLiteral("Localcomanda2.txt"), QStringLiteral("Localcomanda3.txt"),
+                                QStringLiteral("Localcomanda4.txt"), QStringLiteral("Localcomanda6.txt")});
+            const QString drawer = QStringLiteral("ComandoAbreFecha.txt");
+            if (!flag(drawer)) zv::station::writeValue(drawer, QString());
+            ui->ComandoAbreFecha->setText(zv::station::value(drawer).value_or(QString()));
+            readRequiredValues({QStringLiteral("Print1.txt")});
+            if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+                setWindowState(windowState() | Qt::WindowMaximized);
+            focusCodeField();
+            showMissingFilesOnce();
+        }
+    } catch (const zv::DbError& e) {
+        showError(e.message());
+    } catch (const zv::station::StationFileError& e) {
+        showError(QString::fromStdString(e.Message()));
+    }
+    activating_ = false;
+}
+
+void TFrmMenu::focusCodeField() {
+    const QWidget* page = ui->PageControl2->currentWidget();
+    if (page != ui->TabSheet3 && ui->PageControl2->currentIndex() != 0) return;
+    ui->DBEdit6->setFocus();
+    ui->DBEdit6->setStyleSheet(QStringLiteral("background: #fef08a;"));
+    ui->Shape2->setStyleSheet(QStringLiteral("#Shape2 { background: #fef08a; border: 2px solid #ca8a04; }"));
+}
+
+void TFrmMenu::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+    scheduleActivate();
+}
+
+void TFrmMenu::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) scheduleActivate();
+}
+
+void TFrmMenu::scheduleActivate() {
+    if (activatePending_) return;
+    activatePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        activatePending_ = false;
+        FormActivate();
+    });
+}
 
 void TFrmMenu::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
@@ -19,3 +562,307 @@ void TFrmMenu::closeEvent(QCloseEvent* event) {
     // are still open.
     if (event->isAccepted()) QCoreApplication::quit();
 }
+
+// ------------------------------------------------------------ current sale
+
+template <class F>
+void TFrmMenu::saleOperation(F&& op) {
+    pullSaleState();
+    try {
+        op();
+    } catch (const zv::DbError& e) {
+        showError(e.message());
+    } catch (const zv::EZvException& e) {
+        showError(QString::fromStdString(e.Message()));
+    }
+    pushSaleState();
+}
+
+void TFrmMenu::pullSaleState() {
+    state_.subtotal = ui->Subtotal->text();
+    state_.desc = ui->Desc->text();
+    state_.parcial = ui->Parcial->text();
+    state_.resto = ui->RESTO->text();
+    state_.quantity = ui->Label32->text();
+    state_.defaultCustomer = ui->Memo3->text();
+    state_.anchorPayments = ui->LbAncoraMesa->text() == QLatin1String("1");
+    state_.usePrice2 = ui->ChPreco->isChecked();
+    state_.codeFieldEnabled = ui->DBEdit6->isEnabled();
+}
+
+void TFrmMenu::pushSaleState() {
+    ui->Subtotal->setText(state_.subtotal);
+    ui->Desc->setText(state_.desc);
+    ui->Parcial->setText(state_.parcial);
+    ui->RESTO->setText(state_.resto);
+    ui->Label32->setText(state_.quantity);
+    ui->LbAncoraMesa->setText(state_.anchorPayments ? QStringLiteral("1") : QStringLiteral("0"));
+    ui->ChPreco->setChecked(state_.usePrice2);
+    ui->DBEdit6->setEnabled(state_.codeFieldEnabled);
+    ui->DBText1->setText(numbers_.currentText());
+    QString total = kZero;
+    if (sale_->hasCurrentSale())
+        total = QString::fromStdString(DM1->Venda["TotalGeral"].asCurrency().formatBR(2));
+    ui->DBTotalGeral->setText(total);
+    showLoginState();
+}
+
+void TFrmMenu::showLoginState() {
+    const zv::LoginState& login = zv::loginState();
+    ui->Label7->setText(login.user);
+    ui->Label16->setText(login.branch);
+    ui->LbVendedor->setText(login.seller);
+}
+
+QString TFrmMenu::callNumberText() const { return ui->DBText1->text(); }
+
+void TFrmMenu::inserirClick() {
+    saleOperation([this] { sale_->newSale(); });
+}
+
+void TFrmMenu::SQL() {
+    saleOperation([this] { sale_->reload(); });
+}
+
+void TFrmMenu::CalcularClick() {
+    saleOperation([this] { sale_->calculate(); });
+}
+
+void TFrmMenu::SalvarClick() {
+    // The receive opens the payment form, which comes with the payment part.
+    notAvailable();
+}
+
+void TFrmMenu::AutosenhaClick() {
+    saleOperation([this] { numbers_.next(zv::loginState().user); });
+}
+
+void TFrmMenu::SpeedAlteraClick() {
+    saleOperation([this] { numbers_.change(); });
+}
+
+void TFrmMenu::saleNote() {
+    if (!sale_->hasCurrentSale()) return;
+    zv::Dataset& venda = DM1->Venda;
+    const QString note =
+        zv::dialogs::input(QStringLiteral("Obs."), QStringLiteral("Digite a observação para a venda"),
+                           venda["Observacao"].asString());
+    if (note.isEmpty()) return;
+    saleOperation([&] {
+        venda.edit();
+        venda["Observacao"].setString(note);
+        venda.post();
+    });
+}
+
+void TFrmMenu::itemNote() {
+    if (!DM1 || !DM1->VendaDados.isOpen() || DM1->VendaDados.isEmpty()) {
+        zv::dialogs::error(QStringLiteral("Você deve ter um item lançado para ter acesso as observações"));
+        return;
+    }
+    if (!itemTextEnabled_) return;
+    const QString note =
+        zv::dialogs::input(QStringLiteral("Obs."), QStringLiteral("Digite a observação para o produto"));
+    if (note.isEmpty()) return;
+    zv::Dataset& items = DM1->VendaDados;
+    saleOperation([&] {
+        items.edit();
+        items["ClassFiscal"].setString(items["ClassFiscal"].asString() + QStringLiteral(" (E) ") + note);
+        if (items["Data"].isNull()) items["Data"].setDateTime(QDateTime::currentDateTime());
+        items.post();
+    });
+}
+
+// -------------------------------------------------------- keys and wheel
+
+bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Wheel:
+            return ScrollMouse(static_cast<QWheelEvent*>(event));
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            if (keyResend_ || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
+                break;
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::KeyRelease) return !key->isAutoRepeat() && FormKeyUp(key);
+            return FormKeyDown(key) || FormKeyPress(watched, key);
+        }
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFrmMenu::ScrollMouse(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return false;
+    if (QWidget* target = QApplication::focusWidget()) {
+        QKeyEvent press(QEvent::KeyPress, delta > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+    }
+    return true;
+}
+
+bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_F1:
+            saleNote();
+            break;
+        case Qt::Key_F5:
+            inserirClick();
+            break;
+        case Qt::Key_F7:
+            SalvarClick();
+            break;
+        case Qt::Key_F8:
+            itemNote();
+            break;
+        case Qt::Key_F9:
+            CalcularClick();
+            break;
+        case Qt::Key_F2:   // delete the current item
+        case Qt::Key_F3:   // kitchen exceptions of the item
+        case Qt::Key_F6:   // product search
+        case Qt::Key_F11:  // the sale's customer
+        case Qt::Key_F12:  // cash drawer
+            notAvailable();
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+bool TFrmMenu::FormKeyDown(QKeyEvent* event) {
+    if (event->key() != Qt::Key_F4) return false;
+    notAvailable();  // the quantity dialog
+    return true;
+}
+
+bool TFrmMenu::FormKeyPress(QObject* receiver, QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.size() != 1 || text[0] < QLatin1Char('a') || text[0] > QLatin1Char('z')) return false;
+    // Letters are typed as capitals.
+    QKeyEvent upper(event->type(), event->key(), event->modifiers(), text.toUpper(), event->isAutoRepeat(),
+                    event->count());
+    keyResend_ = true;
+    QCoreApplication::sendEvent(receiver, &upper);
+    keyResend_ = false;
+    return true;
+}
+
+// ------------------------------------------------------------------ timers
+
+bool TFrmMenu::modalDialogOpen() const { return QApplication::activeModalWidget() != nullptr; }
+
+void TFrmMenu::Timer1Timer() {
+    ui->Label22->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+}
+
+void TFrmMenu::Timer2Timer() {
+    // App orders come with the orders part; like every timer that touches
+    // the current sale, it waits while a dialog is open.
+    if (modalDialogOpen()) return;
+}
+
+void TFrmMenu::TimerZarpoTimer() {
+    if (modalDialogOpen()) return;
+}
+
+void TFrmMenu::Timer3Timer() {
+    // Never in the middle of another operation's dialog (the login, the
+    // payment form, a question): the current sale is theirs.
+    if (idleRefreshing_ || modalDialogOpen() || !DM1) return;
+    idleRefreshing_ = true;
+    const bool items = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
+    bool go = true;
+    if (items && ui->CHPerguntaAtualiza->isChecked())
+        go = zv::dialogs::ask(
+                 zv::DialogKind::Warning,
+                 QStringLiteral("A atualização automática estava ativa. O sistema permanece com tempo "
+                                "ocioso... Ele irá atualizar agora. Continuar?")) == zv::DialogButton::Ok;
+    if (go) {
+        Timer4->stop();
+        Button10Click();
+        if (items) saleOperation([this] { sale_->startFresh(); });
+    }
+    idleRefreshing_ = false;
+}
+
+void TFrmMenu::Timer4Timer() {
+    ui->ChAtualizaAuto->setChecked(true);
+    Timer3->start();
+    Timer4->stop();
+}
+
+// ------------------------------------------------- menu, panels and pages
+
+void TFrmMenu::T1Click() {
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    showMaximized();
+}
+
+void TFrmMenu::ExibirPlayer1Click() {
+    // The media player plays the order alerts of the online orders.
+    notAvailable();
+}
+
+void TFrmMenu::Image53Click() { ui->SplitView1->setVisible(ui->SplitView1->isHidden()); }
+
+void TFrmMenu::Image54Click() { ui->SplitView2->setVisible(ui->SplitView2->isHidden()); }
+
+void TFrmMenu::pageChanged(int index) {
+    const QWidget* before = ui->PageControl2->widget(currentPage_);
+    const QWidget* now = ui->PageControl2->widget(index);
+    currentPage_ = index;
+    if (before == ui->TabSheet7 && now != ui->TabSheet7) TabSheet7Hide();
+    if (now == ui->TabSheet3)
+        TabSheet3Show();
+    else if (now == ui->TabSheet8)
+        TabSheet8Show();
+    else if (now == ui->TabSheet7)
+        TabSheet7Show();
+    else if (now == ui->TabSheet4)
+        TabSheet4Show();
+    else if (now == ui->TabSheet9)
+        TabSheet9Show();
+}
+
+void TFrmMenu::TabSheet3Show() {
+    // Back on an entry page after a view that changed the current sale: a
+    // new counter sale, once.
+    if (CodigoVendaGuardada.isEmpty()) return;
+    const QString stored = CodigoVendaGuardada;
+    CodigoVendaGuardada.clear();
+    if (sale_->currentCode() != stored) inserirClick();
+}
+
+void TFrmMenu::TabSheet8Show() { TabSheet3Show(); }
+
+void TFrmMenu::TabSheet7Show() {
+    CodigoVendaGuardada = sale_->currentCode();
+    if (flag(QStringLiteral("ChAtualizaAuto.txt"))) ui->ChAtualizaAuto->setChecked(true);
+    if (flag(QStringLiteral("CHPerguntaAtualiza.txt"))) ui->CHPerguntaAtualiza->setChecked(true);
+}
+
+void TFrmMenu::TabSheet7Hide() {
+    // The refresh stops away from the tables, but the option survives.
+    const QString file = QStringLiteral("ChAtualizaAuto.txt");
+    const bool was = flag(file);
+    ui->ChAtualizaAuto->setChecked(false);
+    if (was) stationWrite([&] { zv::station::writeFlag(file); });
+}
+
+void TFrmMenu::TabSheet4Show() { CodigoVendaGuardada = sale_->currentCode(); }
+
+void TFrmMenu::TabSheet9Show() { CodigoVendaGuardada = sale_->currentCode(); }
+
+void TFrmMenu::UpdateGrupoClick() {
+    // The touch catalogue's group lists come with the catalogue.
+}
+
+void TFrmMenu::Button10Click() {
+    // The list of open tables comes with the tables view.
+}
+
+void TFrmMenu::notAvailable() { zv::dialogs::information(QStringLiteral("Função ainda não disponível.")); }

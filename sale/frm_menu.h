@@ -1,12 +1,40 @@
 // The main sale screen and main window of the program: every other screen
-// is opened from it. Created once at start-up; closing it ends the program.
+// is opened from it, and the other screens call its handlers (new sale,
+// reload, totals, call numbers) and read its controls (options, station
+// values, money labels). Created once at start-up; closing it ends the
+// program.
+//
+// Life cycle: the constructor is the creation (FormCreate), the first
+// showing runs FormShow, and every activation FormActivate, which asks for
+// the login while nobody is logged in. The options mirror the station files
+// (app/station_settings.h): setting an option from its file runs the same
+// handler as a click.
+//
+// Money labels (Subtotal, Desc, Parcial, RESTO), Label32, Memo3, LbAncoraMesa
+// and ChPreco are the screen's own values: a screen that changes them writes
+// the control itself.
 #pragma once
 
 #include <QMainWindow>
+#include <QPixmap>
+#include <QStringList>
 #include <memory>
+
+#include "sale/call_numbers.h"
+#include "sale/current_sale.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QKeyEvent;
+class QTimer;
+class QWheelEvent;
 
 namespace Ui {
 class TFrmMenu;
+}
+
+namespace zv {
+class SaleItemsModel;
 }
 
 class TFrmMenu : public QMainWindow {
@@ -18,8 +46,144 @@ public:
     // The screen's controls, read and written by the other screens.
     std::unique_ptr<Ui::TFrmMenu> ui;
 
+    // Life cycle.
+    void FormShow();      // once, at the first showing (showEvent runs it)
+    void FormActivate();  // at every activation (the activation runs it)
+
+    // Keys: the window sees the keys of its controls first. True when the key was used.
+    bool FormKeyUp(QKeyEvent* event);
+    bool FormKeyDown(QKeyEvent* event);
+    bool FormKeyPress(QObject* receiver, QKeyEvent* event);
+    // The program-wide wheel hook: a wheel turn becomes an Up or Down key for
+    // the focused control, on every screen.
+    bool ScrollMouse(QWheelEvent* event);
+
+    // Timers.
+    void Timer1Timer();      // clock
+    void Timer2Timer();      // app orders
+    void TimerZarpoTimer();  // online orders
+    void Timer3Timer();      // idle refresh
+    void Timer4Timer();      // switches the automatic refresh on again
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* TimerZarpo = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* Timer4 = nullptr;
+
+    // Current sale.
+    void inserirClick();   // "NOVA VENDA", F5
+    void SQL();            // reload of the items and payments
+    void CalcularClick();  // "[F9] CALCULAR", F9
+    void SalvarClick();    // "[F7] Receber", F7
+    // Call numbers.
+    void AutosenhaClick();
+    void SpeedAlteraClick();
+    // Notes.
+    void saleNote();  // F1
+    void itemNote();  // F8
+
+    // Menu items, side panels and pages.
+    void T1Click();
+    void ExibirPlayer1Click();
+    void Image53Click();
+    void Image54Click();
+    void TabSheet3Show();
+    void TabSheet8Show();
+    void TabSheet7Show();
+    void TabSheet7Hide();
+    void TabSheet4Show();
+    void TabSheet9Show();
+
+    // Options with more than their file.
+    void CHNaoImprimirClick();
+    void CHPrintClick();
+    void ChAtualizaAutoClick();
+    void CheckBox8Click();
+    void CHVendClick();
+    void CheckBox1Click();
+    void CHZPClick();
+    void Button7Click();
+    // "Vendas Gerais": the main printer's port and the flag-file buttons.
+    void SpeedButton8Click();
+    void SpeedCorteClick();
+    void SpeedNegritoClick();
+
+    // Handlers whose work comes with other parts of the program.
+    void UpdateGrupoClick();
+    void Button10Click();
+
+    // Shows the login state (Label7, Label16, LbVendedor).
+    void showLoginState();
+    // Copies the money labels and options into the sale state and back.
+    void pullSaleState();
+    void pushSaleState();
+
+    zv::CurrentSale& currentSale() { return *sale_; }
+    zv::CallNumbers& callNumbers() { return numbers_; }
+    // The call number shown beside "Senha:" (DBText1).
+    QString callNumberText() const;
+
+    // The code of the sale that was current when the operator opened the
+    // deliveries, pickups or tables view; empty otherwise.
+    QString CodigoVendaGuardada;
+
+    // Touch tile grid size (rows from Col.tvk, columns from Row.tvk).
+    int touchRows() const { return touchRows_; }
+    int touchColumns() const { return touchColumns_; }
+    // The item panels' delete picture (parametro.ImagemP or LocalImagem.txt).
+    const QPixmap& deletePicture() const { return deletePicture_; }
+    // The current item's text field may be changed (parametro.F8Balcao not "Não").
+    bool itemTextEnabled() const { return itemTextEnabled_; }
+    bool compactLayout() const { return compact_; }
+    bool isFormShown() const { return shown_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void bindOptions();
+    void flagOptionToggled(QCheckBox* box, const QString& file, bool on);
+    void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);
+    // Sets an option from its station file; its handler runs when it changes.
+    void setOption(QCheckBox* box, const QString& file);
+    void readRequiredValues(const QStringList& files);
+    void showMissingFilesOnce();
+    void focusCodeField();
+    void pageChanged(int index);
+    void applyCompactLayout();
+    void scheduleActivate();
+    // Shows "Função ainda não disponível." for a function of a later part.
+    void notAvailable();
+    // Runs a sale operation with the labels pulled before and pushed after;
+    // a database or station-file error is shown.
+    template <class F>
+    void saleOperation(F&& op);
+    bool modalDialogOpen() const;
+
+    zv::SaleScreenState state_;
+    zv::CallNumbers numbers_;
+    std::unique_ptr<zv::CurrentSale> sale_;
+    zv::SaleItemsModel* items_ = nullptr;
+    std::shared_ptr<zv::Database> menuDb_;
+
+    QPixmap deletePicture_;
+    int touchRows_ = 4;
+    int touchColumns_ = 6;
+    bool itemTextEnabled_ = true;
+    bool compact_ = false;
+    bool shown_ = false;
+    bool activating_ = false;
+    bool activatePending_ = false;
+    bool idleRefreshing_ = false;
+    bool sellerApproval_ = false;
+    bool keyResend_ = false;
+    bool missingShown_ = false;
+    int currentPage_ = 0;
+    QStringList missing_;  // station files missing or unreadable, for the one notice
 };
 
 // The instance created at start-up; null before and after.

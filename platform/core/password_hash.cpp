@@ -98,4 +98,15 @@ bool verifyPassword(std::string_view password, std::string_view stored) {
 
 bool isPasswordHash(std::string_view stored) { return parse(stored).has_value(); }
 
+bool clearPasswordEquals(std::string_view typed, std::string_view stored) {
+    // Equal-length digests compared in constant time: neither the position
+    // of the first difference nor the stored length shows in the timing.
+    unsigned char a[EVP_MAX_MD_SIZE], b[EVP_MAX_MD_SIZE];
+    unsigned int la = 0, lb = 0;
+    if (EVP_Digest(typed.data(), typed.size(), a, &la, EVP_sha256(), nullptr) != 1 ||
+        EVP_Digest(stored.data(), stored.size(), b, &lb, EVP_sha256(), nullptr) != 1 || la != lb)
+        return false;
+    return CRYPTO_memcmp(a, b, la) == 0;
+}
+
 }  // namespace zv

@@ -26,4 +26,8 @@ bool verifyPassword(std::string_view password, std::string_view stored);
 // Whether `stored` is a hash in the form above (as opposed to a clear text).
 bool isPasswordHash(std::string_view stored);
 
+// Whether a typed password equals a password stored in clear by older
+// tools, compared in constant time (exact: case counts).
+bool clearPasswordEquals(std::string_view typed, std::string_view stored);
+
 }  // namespace zv

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "app/apres.h"
+#include "app/frm_aviso.h"
+#include "app/frm_login.h"
 #include "app/startup_steps.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
@@ -155,11 +157,17 @@ TEST_F(Startup, ProgramStepsFollowTheOrderAndMakeTheMainWindowFirst) {
     EXPECT_EQ(FrmMenu->windowTitle(), "Zovar PDV");
     EXPECT_FALSE(FrmMenu->isVisible()) << "the message loop shows it, not start-up";
     EXPECT_NE(PasswordDlg, nullptr);
+    ASSERT_NE(FrmLogin, nullptr);
+    EXPECT_EQ(FrmLogin->windowTitle(), "Login do sistema");
+    ASSERT_NE(FrmAviso, nullptr);
+    EXPECT_EQ(FrmAviso->windowTitle(), QStringLiteral("C U I D A D O   -   A T E N Ç Ã O"));
     EXPECT_TRUE(visibleWindows().isEmpty()) << "the splash is gone";
 
     zv::destroyScreens();
     EXPECT_EQ(FrmMenu, nullptr);
     EXPECT_EQ(PasswordDlg, nullptr);
+    EXPECT_EQ(FrmLogin, nullptr);
+    EXPECT_EQ(FrmAviso, nullptr);
     EXPECT_EQ(zv::screenCount(), 0);
 }
 

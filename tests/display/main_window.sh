@@ -39,7 +39,7 @@ fail() {
 win=""
 for _ in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended before its main window appeared"
-    win=$(xwininfo -root -tree | awk '/"Zovar PDV"/ {print $1; exit}')
+    win=$(xwininfo -root -tree | awk '/"Zovar PDV( [^"]*)?":/ {print $1; exit}')
     [ -n "$win" ] && xwininfo -id "$win" | grep -q "Map State: IsViewable" && break
     win=""
     sleep 0.1
@@ -48,7 +48,8 @@ done
 sleep 0.5  # let it paint
 
 title=$(xprop -id "$win" WM_NAME | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')
-[ "$title" = "Zovar PDV" ] || fail "window title is '$title'"
+# "Zovar PDV", followed by the shop's program name when it has one.
+case "$title" in "Zovar PDV"|"Zovar PDV "*) ;; *) fail "window title is '$title'" ;; esac
 geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$geometry" = "1024x768" ] || fail "main window is $geometry, not 1024x768"
 if xwininfo -root -tree | grep -q "555x355"; then fail "the splash window is still there"; fi

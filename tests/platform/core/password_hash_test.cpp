@@ -43,3 +43,16 @@ TEST(PasswordHash, MalformedStoredTextsNeverMatch) {
     }
     EXPECT_THROW(hashPassword("x", 0), std::invalid_argument);
 }
+
+TEST(PasswordHash, ClearPasswordsOfOlderToolsCompareExactly) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+        bool equal;
+    } cases[] = {
+        {"1234", "1234", true},   {"", "", true},           {"abc", "ABC", false}, {"1234", "12345", false},
+        {"12345", "1234", false}, {"1234 ", "1234", false}, {"", "1234", false},   {"ção", "ção", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clearPasswordEquals(c.typed, c.stored), c.equal) << c.typed << "|" << c.stored;
+}

@@ -1,0 +1,187 @@
+#include "app/approval.h"
+
+#include "app/dm1.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+
+namespace zv {
+
+namespace {
+
+const QString kNao = QStringLiteral("Não");
+
+enum class Check {
+    ApproverAdministrator,       // the approver's Tipo is "Administrador"
+    ApproverExcluirLimpar,       // the approver's ExcluirLimpar is not "Não"
+    ApproverIndicesParcelasSim,  // the approver's IndicesParcelas is "Sim"
+    OperatorExcluirLimpar,       // the operator's own ExcluirLimpar is not "Não"
+};
+
+struct Rule {
+    Approval op;
+    const char* warning;        // shown before the dialog; empty: none
+    std::vector<Check> checks;  // in order; the first failing one refuses
+    const char* noApprover;     // no user has the password; empty: nothing is shown
+    const char* refused;        // a check failed; empty: nothing is shown
+    DialogKind kind;
+};
+
+const std::vector<Rule>& rules() {
+    using C = Check;
+    using K = DialogKind;
+    static const std::vector<Rule> table = {
+        {Approval::SellerOptionOff,
+         "Você não tem permissão. Solicite a senha de um administrador",
+         {C::ApproverExcluirLimpar},
+         "Senha incorreta ou usuário não tem permissão.",
+         "Senha incorreta ou usuário não tem permissão.",
+         K::Error},
+        {Approval::DeletePrintedItem,
+         "",
+         {C::ApproverExcluirLimpar},
+         "Você não pode mais excluir itens já impressos.",
+         "Você não pode mais excluir itens já impressos.",
+         K::Warning},
+        {Approval::SaleDiscount,
+         "",
+         {C::ApproverAdministrator, C::OperatorExcluirLimpar},
+         "Senha não cadastrada ou usuário não é administrador",
+         "Senha não cadastrada ou usuário não é administrador",
+         K::Warning},
+        {Approval::AdminDiscount,
+         "",
+         {C::ApproverAdministrator},
+         "Senha não cadastrada ou usuário não é administrador",
+         "Senha não cadastrada ou usuário não é administrador",
+         K::Warning},
+        {Approval::DeletePermission,
+         "",
+         {C::ApproverAdministrator, C::OperatorExcluirLimpar},
+         "",
+         "",
+         K::Warning},
+        {Approval::CashDrawer,
+         "A abertura da gaveta só pode ser feita por usuários administradores",
+         {C::ApproverAdministrator, C::ApproverExcluirLimpar},
+         "",
+         "Senha incorreta ou usuário não é administrador",
+         K::Error},
+        {Approval::ViewMovements,
+         "",
+         {C::ApproverIndicesParcelasSim, C::ApproverAdministrator},
+         "Usuário não autorizado",
+         "Usuário não autorizado",
+         K::Warning},
+        {Approval::CreditLimit,
+         "",
+         {C::ApproverAdministrator},
+         "Senha incorreta",
+         "Usuário não é administrador",
+         K::Warning},
+        {Approval::PaymentDiscountUnlock,
+         "",
+         {C::ApproverAdministrator},
+         "Senha incorreta",
+         "Usuário não autorizado a executar essa operação",
+         K::Warning},
+        {Approval::SalesReport,
+         "",
+         {C::ApproverAdministrator, C::ApproverExcluirLimpar},
+         "Senha incorreta",
+         "Usuário não administrador",
+         K::Warning},
+    };
+    return table;
+}
+
+const Rule& ruleOf(Approval op) {
+    for (const Rule& r : rules())
+        if (r.op == op) return r;
+    return rules().front();  // every operation has its rule
+}
+
+bool passes(Check check, const UserRecord& approver, const UserRecord& operatorRow) {
+    switch (check) {
+        case Check::ApproverAdministrator:
+            return approver.isAdministrator();
+        case Check::ApproverExcluirLimpar:
+            return approver.excluirLimpar != kNao;
+        case Check::ApproverIndicesParcelasSim:
+            return approver.indicesParcelas == QStringLiteral("Sim");
+        case Check::OperatorExcluirLimpar:
+            return operatorRow.excluirLimpar != kNao;
+    }
+    return false;
+}
+
+void showRefusal(const ApprovalOutcome& outcome) {
+    if (outcome.approved || outcome.refusal.isEmpty()) return;
+    if (outcome.refusalKind == DialogKind::Error)
+        dialogs::error(outcome.refusal);
+    else
+        dialogs::warning(outcome.refusal);
+}
+
+}  // namespace
+
+std::optional<UserRecord> findApprover(const QString& typed, Database& db) {
+    if (typed.isEmpty()) return std::nullopt;
+    Dataset users(&db, QStringLiteral("select * from Cad_usu order by Usuario"), QStringLiteral("Aprovador"));
+    users.open();
+    for (users.first(); !users.eof(); users.next())
+        if (passwordMatches(typed, users["SenhaHash"].asString(), users["Senha"].asString()))
+            return userRecordOf(users);
+    return std::nullopt;
+}
+
+ApprovalOutcome decideApproval(Approval op, const QString& typed, const UserRecord& operatorRow,
+                               Database& db) {
+    const Rule& rule = ruleOf(op);
+    ApprovalOutcome out;
+    out.refusalKind = rule.kind;
+    out.approver = findApprover(typed, db);
+    if (!out.approver) {
+        out.refusal = QString::fromUtf8(rule.noApprover);
+        return out;
+    }
+    for (Check c : rule.checks)
+        if (!passes(c, *out.approver, operatorRow)) {
+            out.refusal = QString::fromUtf8(rule.refused);
+            return out;
+        }
+    out.approved = true;
+    return out;
+}
+
+bool approvalAsked(Approval op, const UserRecord& operatorRow) {
+    switch (op) {
+        case Approval::SellerOptionOff:
+            return operatorRow.excluirLimpar == kNao;
+        case Approval::SaleDiscount:
+            return operatorRow.descontoPermitido <= Currency(0);
+        default:
+            return true;
+    }
+}
+
+ApprovalOutcome approveWithPassword(Approval op, const QString& typed) {
+    ApprovalOutcome out;
+    if (DM1) out = decideApproval(op, typed, operatorRecord(), *DM1->Database);
+    showRefusal(out);
+    return out;
+}
+
+ApprovalOutcome requestApproval(Approval op) {
+    const Rule& rule = ruleOf(op);
+    if (*rule.warning) dialogs::warning(QString::fromUtf8(rule.warning));
+    const DialogAnswer answer = dialogs::password();
+    if (answer.button != DialogButton::Ok) {
+        // Cancelar or the close box: the operator gave up; nothing to refuse.
+        ApprovalOutcome out;
+        out.cancelled = true;
+        return out;
+    }
+    return approveWithPassword(op, answer.text);
+}
+
+}  // namespace zv

@@ -1,0 +1,11 @@
+#include "app/frm_aviso.h"
+
+#include "ui_frm_aviso.h"
+
+TFrmAviso* FrmAviso = nullptr;
+
+TFrmAviso::TFrmAviso(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmAviso>()) {
+    ui->setupUi(this);
+}
+
+TFrmAviso::~TFrmAviso() = default;

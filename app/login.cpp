@@ -1,0 +1,167 @@
+#include "app/login.h"
+
+#include <QApplication>
+
+#include "app/dm1.h"
+#include "app/frm_advertencia.h"
+#include "app/frm_login.h"
+#include "app/login_state.h"
+#include "platform/core/password_hash.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "sale/frm_menu.h"
+
+namespace zv {
+
+namespace {
+
+bool& ending() {
+    static bool e = false;
+    return e;
+}
+
+LoginHooks programHooks() {
+    LoginHooks h;
+    h.showLoginWindow = [] {
+        if (FrmLogin && !FrmLogin->isVisible()) FrmLogin->exec();
+    };
+    h.showOfflineWarning = [](int count) {
+        TFrmAdvertencia warning(count, QApplication::activeWindow());
+        warning.exec();
+    };
+    h.startNewSale = [] {
+        if (FrmMenu) FrmMenu->inserirClick();
+    };
+    h.loginChanged = [] {
+        if (FrmMenu) FrmMenu->showLoginState();
+    };
+    h.endProgram = [] {
+        // Leaves every message loop, the modal ones included; the main
+        // program then frees the screens and the data module.
+        QCoreApplication::exit(0);
+    };
+    return h;
+}
+
+}  // namespace
+
+UserRecord userRecordOf(Dataset& users) {
+    UserRecord u;
+    u.usuario = users["Usuario"].asString();
+    u.tipo = users["Tipo"].asString();
+    u.vendedor = users["Vendedor"].asString();
+    u.filial = users["Filial"].asString();
+    u.excluirLimpar = users["ExcluirLimpar"].asString();
+    u.indicesParcelas = users["IndicesParcelas"].asString();
+    u.descontoPermitido = users["DescontoPermitido"].asCurrency();
+    return u;
+}
+
+bool passwordMatches(const QString& typed, const QString& senhaHash, const QString& senha) {
+    if (!senhaHash.isEmpty()) return verifyPassword(typed.toStdString(), senhaHash.toStdString());
+    return clearPasswordEquals(typed.toStdString(), senha.toStdString());
+}
+
+CredentialCheck checkCredentials(const QString& user, const QString& password, UserRecord* found) {
+    if (user.isEmpty()) return CredentialCheck::EmptyUser;
+    if (!DM1) return CredentialCheck::Invalid;
+    Dataset& users = DM1->Usuario;
+    // Users added by the back office since the last look count too.
+    if (users.isOpen())
+        users.requery();
+    else
+        users.open();
+    if (!users.locate(QStringLiteral("Usuario"), user)) return CredentialCheck::Invalid;
+    if (!passwordMatches(password, users["SenhaHash"].asString(), users["Senha"].asString()))
+        return CredentialCheck::Invalid;
+    if (found) *found = userRecordOf(users);
+    return CredentialCheck::Ok;
+}
+
+QString credentialMessage(CredentialCheck check) {
+    switch (check) {
+        case CredentialCheck::EmptyUser:
+            return QStringLiteral("Digite o nome do usuário e a senha.");
+        case CredentialCheck::Invalid:
+            return QStringLiteral("Usuário ou senha inválidos. ");
+        case CredentialCheck::Ok:
+            break;
+    }
+    return QString();
+}
+
+void completeLogin(const UserRecord& user) {
+    LoginState& state = loginState();
+    state.user = user.usuario;
+    state.seller = user.vendedor;
+    state.branch = user.filial;
+    LoginHooks& hooks = loginHooks();
+    if (hooks.loginChanged) hooks.loginChanged();
+    if (!DM1) return;
+
+    int offline = 0;
+    try {
+        DM1->openCashRegisterQuery(user.usuario);
+        DM1->writeHistory(user.vendedor, QStringLiteral(" EFETUOU LOGIN"));
+        const Dialect& d = DM1->Database->dialect();
+        DM1->VendaOFF.open(QStringLiteral("select * from venda where %1")
+                               .arg(d.likeFolded(QStringLiteral("status"), QStringLiteral(":PAR1"))),
+                           {{"PAR1", likeContains(QStringLiteral("offline"))}});
+        offline = DM1->VendaOFF.recordCount();
+    } catch (const DbError& e) {
+        dialogs::error(e.message());
+        return;
+    }
+    if (offline > 0 && hooks.showOfflineWarning) hooks.showOfflineWarning(offline);
+    if (hooks.startNewSale) hooks.startNewSale();
+}
+
+UserRecord operatorRecord() {
+    UserRecord none;
+    none.usuario = loginState().user;
+    if (!DM1 || !loginState().loggedIn()) return none;
+    Dataset& users = DM1->Usuario;
+    if (!users.isOpen()) users.open();
+    if (!users.locate(QStringLiteral("Usuario"), loginState().user)) return none;
+    return userRecordOf(users);
+}
+
+bool requireLogin() {
+    if (!loginState().loggedIn()) {
+        LoginHooks& hooks = loginHooks();
+        if (hooks.showLoginWindow) hooks.showLoginWindow();
+    }
+    return loginState().loggedIn();
+}
+
+bool cashRegisterOpen() {
+    if (!DM1) return false;
+    Dataset& reg = DM1->TabAberturaCaixa;
+    return reg.isOpen() && !reg.isEmpty() &&
+           reg["Status"].asString().compare(QStringLiteral("Aberto"), Qt::CaseInsensitive) == 0;
+}
+
+bool requireOpenRegister() {
+    if (cashRegisterOpen()) return true;
+    dialogs::warning(QStringLiteral("Zovar não aberto"));
+    return false;
+}
+
+LoginHooks& loginHooks() {
+    static LoginHooks hooks = programHooks();
+    return hooks;
+}
+
+void resetLoginHooks() { loginHooks() = programHooks(); }
+
+void endProgram() {
+    ending() = true;
+    LoginHooks& hooks = loginHooks();
+    if (hooks.endProgram) hooks.endProgram();
+}
+
+bool programEnding() { return ending(); }
+
+void clearProgramEnding() { ending() = false; }
+
+}  // namespace zv

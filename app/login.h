@@ -1,0 +1,88 @@
+// Login of the station's operator and the guards every sale operation
+// starts with.
+//
+//   if (!zv::requireLogin()) return;          // shows the login window when nobody is logged in
+//   if (!zv::requireOpenRegister()) return;   // "Zovar não aberto"
+//
+// Passwords are checked against Cad_usu.SenhaHash (salted PBKDF2-SHA256).
+// A user the back office has not given a hash yet is checked against the
+// clear Senha it wrote, in constant time. This program never writes a
+// password.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "platform/core/currency.h"
+#include "platform/db/dataset.h"
+
+namespace zv {
+
+// One user of Cad_usu, as the login and the permission checks read it.
+struct UserRecord {
+    QString usuario;
+    QString tipo;
+    QString vendedor;
+    QString filial;
+    QString excluirLimpar;    // "Sim"/"Não"
+    QString indicesParcelas;  // "Sim"/"Não"
+    Currency descontoPermitido;
+
+    bool isAdministrator() const { return tipo == QStringLiteral("Administrador"); }
+};
+
+// The current row of a dataset on Cad_usu.
+UserRecord userRecordOf(Dataset& users);
+
+// Whether `typed` is the password of a user whose stored hash is
+// `senhaHash` (when not empty) or, without a hash, whose clear password is
+// `senha`. Exact: case counts.
+bool passwordMatches(const QString& typed, const QString& senhaHash, const QString& senha);
+
+// The login window's check of a user name and password.
+enum class CredentialCheck { Ok, EmptyUser, Invalid };
+// Looks the user up in DM1->Usuario (exact name) and leaves it on that row.
+CredentialCheck checkCredentials(const QString& user, const QString& password, UserRecord* found = nullptr);
+// "Digite o nome do usuário e a senha." / "Usuário ou senha inválidos. "
+QString credentialMessage(CredentialCheck check);
+
+// What a successful login does, in order: the login state (user, seller,
+// branch), the user's open cash register, the history row "O USUÁRIO: " +
+// seller + " EFETUOU LOGIN", the warning about NFC-e still in offline
+// contingency, and a new sale (which reports "Zovar não aberto" when the
+// user's register is not open). A database error in the history or the
+// contingency query is shown and ends the steps; the login state stays.
+void completeLogin(const UserRecord& user);
+
+// The logged-in operator's own user row: DM1->Usuario is moved onto it.
+// Empty fields when nobody is logged in or the row is gone.
+UserRecord operatorRecord();
+
+// Login guard: when nobody is logged in, shows the login window modally.
+// True when somebody is logged in afterwards.
+bool requireLogin();
+// Whether the operator's cash register (DM1->TabAberturaCaixa) is open.
+bool cashRegisterOpen();
+// Open-register guard: "Zovar não aberto" and false unless it is open.
+bool requireOpenRegister();
+
+// Where the login meets the screens; tests replace the members.
+struct LoginHooks {
+    std::function<void()> showLoginWindow;        // the login window, modal
+    std::function<void(int)> showOfflineWarning;  // the contingency warning, modal
+    std::function<void()> startNewSale;           // the main screen's new sale
+    std::function<void()> loginChanged;           // the main screen shows the new state
+    std::function<void()> endProgram;             // leaves the message loop
+};
+LoginHooks& loginHooks();
+// Puts the program's own hooks back.
+void resetLoginHooks();
+
+// Ends the program from the login window (Cancelar, Escape).
+void endProgram();
+// True once endProgram() ran.
+bool programEnding();
+void clearProgramEnding();  // tests
+
+}  // namespace zv

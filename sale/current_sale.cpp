@@ -1,0 +1,268 @@
+#include "sale/current_sale.h"
+
+#include <QDate>
+
+#include "app/action_log.h"
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/login_state.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "sale/call_numbers.h"
+
+namespace zv {
+
+namespace {
+
+const QString kZero = QStringLiteral("0,00");
+
+Currency decimalOf(const QVariant& raw) {
+    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
+    return v.isValid() ? v.value<Currency>() : Currency();
+}
+
+// Posts a new sale row together with its payment rows: both or neither.
+void postWithPaymentRows(Dataset& venda) {
+    Database& db = *DM1->Database;
+    try {
+        Transaction tx(db);
+        venda.post();
+        createPaymentRows(db, venda["Codigo"].asInt64());
+        tx.commit();
+    } catch (...) {
+        // The row the dataset holds may be one the database took back.
+        try {
+            if (venda.isEditing()) venda.cancel();
+            venda.requery();
+        } catch (const DbError&) {
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+Currency amountToPay(Currency itemSum, Currency descontoReal, Currency valor12, Currency descontoCento) {
+    // Worked in ten-billionths, so that the percentage is exact, then rounded
+    // once to cents.
+    const __int128 s = itemSum.raw();
+    const __int128 rest = s - descontoReal.raw() - valor12.raw();
+    const __int128 total = rest * 1'000'000 - s * descontoCento.raw();
+    return Currency::fromRaw(zvDivRoundHalfEven(total, 100'000'000) * 100);
+}
+
+QString plainQuantity(Currency quantity) {
+    return QString::fromStdString(quantity.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+void createPaymentRows(Database& db, qint64 codigo) {
+    Dataset formas(&db, QStringLiteral("Select * from TabFormas order by formapgto"),
+                   QStringLiteral("TabFormas"));
+    Dataset pagamentos(&db, QStringLiteral("Select TOP 0* from pagamentos"), QStringLiteral("pagamentos"));
+    formas.open();
+    pagamentos.open();
+    const QDate today = QDate::currentDate();
+    for (formas.first(); !formas.eof(); formas.next()) {
+        pagamentos.append();
+        pagamentos["NumVenda"].setInt(codigo);
+        pagamentos["FormaPGTO"].setString(formas["FormaPGTO"].asString());
+        pagamentos["Data"].setDate(today);
+        pagamentos["Valor"].setCurrency(Currency(0));
+        pagamentos["Tipo"].setString(formas["Tipo"].asString());
+        pagamentos["ECF"].setString(formas["Desconsiderar"].asString());
+        pagamentos.post();
+    }
+}
+
+void setNewSaleDefaults(Dataset& venda, const SaleScreenState& state, const QDateTime& now, bool withStatus) {
+    const LoginState& login = loginState();
+    const QString time = QStringLiteral("hh:mm:ss");
+    venda["QuemAtende"].setString(login.user);
+    venda["Data"].setDateTime(now);
+    venda["HoraEntrada"].setString(now.toString(time));
+    venda["FinanceiroLiberado"].setString(QStringLiteral("Sim"));
+    venda["ComercialLiberado"].setString(QStringLiteral("Sim"));
+    venda["CFOP"].setString(QStringLiteral("5102"));
+    venda["CFOP1"].setString(QStringLiteral("Venda"));
+    venda["PrevisaoSaida"].setString(now.addSecs(40 * 60).toString(time));
+    venda["Cliente"].setString(state.defaultCustomer.trimmed());
+    venda["Vendedor"].setString(login.seller);
+    venda["Filial"].setString(login.branch);
+    if (withStatus) venda["Status"].setString(QStringLiteral("Efetuada"));
+}
+
+CurrentSale::CurrentSale(SaleScreenState& state, CallNumbers& numbers, std::shared_ptr<Database> sums)
+    : state_(state), numbers_(numbers), sums_(std::move(sums)) {}
+
+bool CurrentSale::hasCurrentSale() const {
+    if (!DM1 || !DM1->Venda.isOpen()) return false;
+    return !DM1->Venda.isEmpty() || DM1->Venda.state() == Dataset::State::Insert;
+}
+
+QString CurrentSale::currentCode() const {
+    if (!hasCurrentSale()) return QString();
+    return DM1->Venda["Codigo"].asString();
+}
+
+bool CurrentSale::newSale() {
+    if (!DM1) return false;
+    Dataset& venda = DM1->Venda;
+    const Dialect& d = DM1->Database->dialect();
+    // The login can be asked for twice: when the sale is about to be made
+    // nobody may be logged in after all.
+    for (int round = 0; round < 2; ++round) {
+        if (!loginState().loggedIn()) {
+            requireLogin();
+            // A login starts its own new sale: a second one would only ask
+            // to replace it.
+            if (loginState().loggedIn()) return hasCurrentSale();
+        }
+        if (programEnding() || !requireOpenRegister()) return false;
+        DM1->CadCliFornec.open(
+            QStringLiteral("select * from cli_fornec where %1").arg(d.likeFolded("nome", ":PAR1")),
+            {{"PAR1", QStringLiteral("%CONSUMIDOR%")}});
+
+        const QString code = currentCode();
+        if (Currency::parseAny(state_.resto.toStdString()).value_or(Currency()) != Currency()) {
+            dialogs::error(QStringLiteral(
+                "Você não pode iniciar uma venda em cima de uma comanda com recebimento parcial"));
+            actionLog().write(
+                QStringLiteral(" tentou abrir uma nova venda em cima de uma comanda com pagamento parcial. "
+                               "Comanda: ") +
+                code);
+            return false;
+        }
+
+        // The current sale, as the database holds it now.
+        bool current = false;
+        if (!code.isEmpty()) {
+            venda.open(QStringLiteral("select * from venda where codigo = :PAR1"),
+                       {{"PAR1", code.toLongLong()}});
+            current = !venda.isEmpty();
+        }
+        if (current) {
+            if (!dialogs::confirm(QStringLiteral("Você deseja mesmo iniciar uma nova venda?"))) return false;
+            discardUnfinished();
+        }
+        if (startFresh()) return true;
+    }
+    return false;
+}
+
+void CurrentSale::discardUnfinished() {
+    Dataset& venda = DM1->Venda;
+    const QString status = venda["Status"].asString();
+    if (!status.isEmpty() && status != QStringLiteral("Efetuada")) return;  // tables, tabs, finished sales
+    const QString code = venda["Codigo"].asString();
+    const Currency total = venda["TotalGeral"].asCurrency();
+    Database& db = *DM1->Database;
+    {
+        Transaction tx(db);
+        db.execute(QStringLiteral("delete from VendaDados where codigovenda = :PAR1"),
+                   {{"PAR1", code.toLongLong()}});
+        venda.remove();
+        tx.commit();
+    }
+    // Its payment rows stay.
+    try {
+        actionLog().write(QStringLiteral(" excluiu a comanda: ") + code +
+                          QStringLiteral(" Valor da comanda: ") + QString::fromStdString(total.formatBR(2)));
+        actionLog().write(QStringLiteral(" inseriu a comanda imediatamente após a comanda: ") + code);
+    } catch (const DbError&) {
+        // The action log is a record of its own: a failure there does not
+        // undo the new sale.
+    }
+}
+
+bool CurrentSale::startFresh() {
+    if (!DM1) return false;
+    Dataset& venda = DM1->Venda;
+    state_.codeFieldEnabled = true;
+    state_.desc = kZero;
+    if (venda.state() == Dataset::State::Insert) venda.cancel();
+    const QString user = loginState().user;
+    if (DM1->Usuario.isOpen()) DM1->Usuario.locate(QStringLiteral("Usuario"), user);
+    numbers_.next(user);
+
+    // The operator's recent sales; the new one is appended to them.
+    const Dialect& d = DM1->Database->dialect();
+    venda.open(
+        QStringLiteral("select * from venda where %1 and data >=:PAR2 order by codigo")
+            .arg(d.likeFolded("vendedor", ":PAR1")),
+        {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0))}});
+    state_.usePrice2 = false;
+    if (!loginState().loggedIn()) return false;
+
+    venda.append();
+    setNewSaleDefaults(venda, state_, QDateTime::currentDateTime(), true);
+    state_.desc = state_.parcial = state_.resto = kZero;
+    postWithPaymentRows(venda);
+    reload();
+    venda.edit();
+    return true;
+}
+
+void CurrentSale::appendReopening() {
+    if (!DM1) return;
+    Dataset& venda = DM1->Venda;
+    if (!venda.isOpen() || venda.recordCount() <= 1) return;
+    venda.append();
+    setNewSaleDefaults(venda, state_, QDateTime::currentDateTime(), false);
+    venda["TotalGeral"].setCurrency(Currency(0));
+    postWithPaymentRows(venda);
+    calculate();
+    state_.desc = kZero;
+    actionLog().write(QStringLiteral(
+        " ampliou a sequencia de senha do sistema em uma nova ativação do ambiente(REABERTURA)"));
+}
+
+void CurrentSale::reload() {
+    if (!DM1) return;
+    const qint64 codigo = hasCurrentSale() ? DM1->Venda["Codigo"].asInt64() : 0;
+    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 and "
+                                        "(ClassFiscal <> :PAR2 or classfiscal is null)"),
+                         {{"PAR1", codigo}, {"PAR2", QStringLiteral("(IA)")}});
+    DM1->VendaDados.last();
+    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"),
+                            {{"PAR1", codigo}});
+}
+
+void CurrentSale::calculate() {
+    if (!hasCurrentSale()) {
+        // No sale to total (a new one could not be made): nothing to write.
+        state_.quantity = QStringLiteral("0");
+        state_.subtotal = state_.desc = kZero;
+        reload();
+        return;
+    }
+    Dataset& venda = DM1->Venda;
+    state_.quantity = QStringLiteral("0");
+    venda.edit();
+    venda["TotalGeral"].setCurrency(Currency(0));
+    venda.post();
+    venda.edit();
+
+    const qint64 codigo = venda["Codigo"].asInt64();
+    Database& sums = sums_ ? *sums_ : *DM1->Database;
+    const Params byCode{{"PAR1", codigo}};
+    // Every item row, hidden command rows included.
+    const Currency s = decimalOf(sums.scalar(
+        QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
+    const Currency q = decimalOf(sums.scalar(
+        QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"), byCode));
+    state_.quantity = plainQuantity(q);
+    if (!DM1->VendaDados.isOpen() || DM1->VendaDados.isEmpty())
+        venda["DescontoReal"].setCurrency(Currency(0));
+
+    const Currency descontoReal = venda["DescontoReal"].asCurrency();
+    state_.subtotal = QString::fromStdString(s.formatBR(2));
+    state_.desc = QString::fromStdString(descontoReal.formatBR(2));
+    venda["TotalGeral"].setCurrency(amountToPay(s, descontoReal,
+                                                Currency::fromDouble(venda["Valor12"].asDouble()),
+                                                venda["DescontoCento"].asCurrency()));
+    venda.post();
+    reload();
+}
+
+}  // namespace zv

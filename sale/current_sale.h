@@ -1,0 +1,100 @@
+// The current sale of the main screen: the current row of DM1->Venda, its
+// items (DM1->VendaDados) and its payment rows (DM1->TabPagamentos). The
+// operations here start a new sale, reload it and total it; the main screen
+// calls them from its buttons and keys, and so does every screen that has
+// changed the sale.
+//
+// The main screen's own values that these operations read and write (money
+// labels, the default customer, a few options) live in SaleScreenState; the
+// screen shows them after each operation.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+#include "platform/core/currency.h"
+#include "platform/db/database.h"
+
+namespace zv {
+
+class CallNumbers;
+class Dataset;
+
+struct SaleScreenState {
+    QString subtotal = QStringLiteral("0,00");  // Subtotal: sum of the items
+    QString desc = QStringLiteral("0,00");      // Desc: money discount
+    QString parcial = QStringLiteral("0,00");   // Parcial: partial payment (tabs)
+    QString resto = QStringLiteral("0,00");     // RESTO: rest after a partial payment
+    QString quantity = QStringLiteral("0");     // Label32: quantity of the items
+    QString defaultCustomer;                    // Memo3: customer of new sales (Cli.txt)
+    bool anchorPayments = false;                // LbAncoraMesa "1": keep the payment amounts
+    bool usePrice2 = false;                     // ChPreco "Usar preço 2"
+    bool codeFieldEnabled = true;               // DBEdit6
+};
+
+// The amount to pay of a sale: (S - DescontoReal - Valor12) - S * DescontoCento / 100,
+// with S the sum of its items, rounded to cents, a half cent going to the even cent.
+Currency amountToPay(Currency itemSum, Currency descontoReal, Currency valor12, Currency descontoCento);
+
+// The quantity as the screen shows it: "3", "2,5".
+QString plainQuantity(Currency quantity);
+
+// One pagamentos row of value 0 per payment method of TabFormas (by name),
+// for the sale `codigo`.
+void createPaymentRows(Database& db, qint64 codigo);
+
+// The values every new counter sale starts with (QuemAtende, Data, times,
+// CFOP, customer, seller, branch, Status "Efetuada" when `withStatus`).
+void setNewSaleDefaults(Dataset& venda, const SaleScreenState& state, const QDateTime& now, bool withStatus);
+
+class CurrentSale {
+public:
+    // `sums`: the main screen's own connection, on which the totals are
+    // summed; `numbers`: its call numbers.
+    CurrentSale(SaleScreenState& state, CallNumbers& numbers, std::shared_ptr<Database> sums);
+
+    void setSumsDatabase(std::shared_ptr<Database> sums) { sums_ = std::move(sums); }
+
+    // "NOVA VENDA" (F5). Guards: login, the open register, no partial
+    // payment on the current tab. With a current sale it asks "Você deseja
+    // mesmo iniciar uma nova venda?" and deletes the current sale when it is
+    // an unfinished counter sale (its payment rows stay); without one the new
+    // sale is made at once. True when a new sale became current (in edit,
+    // no items, one payment row of 0 per method, money labels "0,00").
+    bool newSale();
+
+    // A new counter sale without the guards, the question or the deletion
+    // (the idle refresh, and the last steps of newSale). False when nobody
+    // is logged in (nothing was created).
+    bool startFresh();
+
+    // The reopening of the day when the screen is first shown: with more
+    // than one sale today, one more sale without status is appended, totalled
+    // and logged, with its payment rows.
+    void appendReopening();
+
+    // Reload: the visible items of the current sale (hidden command rows
+    // "(IA)" left out), the newest current, and its payment rows.
+    void reload();
+
+    // "[F9] CALCULAR": the totals of the current sale into TotalGeral and the
+    // screen's labels; the sale is posted and reloaded.
+    void calculate();
+
+    // Whether DM1->Venda has a current row, and its code ("" when none).
+    bool hasCurrentSale() const;
+    QString currentCode() const;
+
+private:
+    // Deletes the current sale and its items when it is an unfinished
+    // counter sale (no status or "Efetuada"), with the action-log sentences.
+    void discardUnfinished();
+
+    SaleScreenState& state_;
+    CallNumbers& numbers_;
+    std::shared_ptr<Database> sums_;
+};
+
+}  // namespace zv

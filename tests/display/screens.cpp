@@ -1,0 +1,119 @@
+// Screenshots of the sale screens on a real display (run under a virtual X
+// display by screens.sh): the login window over the main screen, the main
+// screen with a sale, and its options page. Each picture must have the
+// screen's size and not be blank.
+//   display_screens OUTPUT_FOLDER
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <cstdio>
+
+#include "app/action_log.h"
+#include "app/demo_data.h"
+#include "app/dm1.h"
+#include "app/frm_login.h"
+#include "app/login.h"
+#include "platform/core/station_folder.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/style.h"
+#include "sale/frm_menu.h"
+#include "ui_frm_login.h"
+#include "ui_frm_menu.h"
+
+namespace {
+
+QString output;
+int failures = 0;
+
+void shoot(const QString& name) {
+    QTest::qWait(400);
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QString path = QDir(output).filePath(name);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+    const bool ok = image.size() == QSize(1024, 768) && colours.size() > 16 && image.save(path);
+    std::printf("%s %s: %dx%d, %d colours\n", ok ? "ok" : "FAIL", qPrintable(path), image.width(),
+                image.height(), static_cast<int>(colours.size()));
+    if (!ok) ++failures;
+}
+
+// A sale in progress: what the item entry will put there.
+void ringUpItems() {
+    zv::Dataset products(DM1->Database, QStringLiteral("select * from Cad_prod order by Indice"));
+    products.open();
+    const qint64 sale = DM1->Venda["Codigo"].asInt64();
+    int n = 0;
+    for (products.first(); !products.eof() && n < 5; products.next(), ++n) {
+        const Currency quant(n == 0 ? 2 : 1);
+        const Currency price = products["PrecoVendaVarR"].asCurrency();
+        DM1->Database->insert(QStringLiteral("VendaDados"),
+                              {{"CodigoVenda", sale},
+                               {"CodigoProduto", products["Indice"].asString()},
+                               {"Descricao", products["Descricao"].asString()},
+                               {"Quant", QVariant::fromValue(quant)},
+                               {"ValorUnit", QVariant::fromValue(price)},
+                               {"ValorTotal", QVariant::fromValue(price * quant)},
+                               {"Data", QDateTime::currentDateTime()}});
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zovar"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: display_screens OUTPUT_FOLDER\n");
+        return 2;
+    }
+    output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(output);
+    QTemporaryDir station;
+    zv::setStationFolder(station.path().toStdString());
+    zv::prepareDemoStation();
+    zv::applyStyle(QStringLiteral("Light"));
+    TDM1::create();
+    DM1->Database->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
+                                                            {"Data", QDateTime::currentDateTime()},
+                                                            {"Valor", QVariant::fromValue(Currency(150))},
+                                                            {"Status", QStringLiteral("Aberto")}});
+    FrmMenu = new TFrmMenu();
+    FrmLogin = new TFrmLogin();
+
+    zv::loginHooks().showLoginWindow = [] {
+        FrmLogin->show();
+        QTest::qWait(200);
+        const auto found =
+            FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
+        FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.value(0));
+        FrmLogin->ui->Edit1->setFocus();
+        QTest::keyClicks(FrmLogin->ui->Edit1, QStringLiteral("1234"));
+        shoot(QStringLiteral("login.png"));
+        FrmLogin->OkClick();
+    };
+    FrmMenu->show();
+    QTest::qWait(600);  // shown, activated, logged in
+    ringUpItems();
+    FrmMenu->SQL();
+    FrmMenu->CalcularClick();
+    FrmMenu->ui->DBEdit6->setText(QStringLiteral("7891234567895"));
+    shoot(QStringLiteral("main_window.png"));
+    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet2);
+    shoot(QStringLiteral("main_options.png"));
+
+    delete FrmLogin;
+    FrmLogin = nullptr;
+    delete FrmMenu;
+    FrmMenu = nullptr;
+    TDM1::destroy();
+    zv::actionLog().detach();
+    return failures == 0 ? 0 : 1;
+}

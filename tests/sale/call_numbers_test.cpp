@@ -1,0 +1,104 @@
+// Customer call numbers: sequences per user and day, the change by hand,
+// random numbers.
+#include "sale/call_numbers.h"
+
+#include "support/dialog_script.h"
+#include "support/sale_station.h"
+
+using namespace zv;
+
+namespace {
+
+class CallNumbersTest : public test::SaleStation {
+protected:
+    void SetUp() override {
+        SaleStation::SetUp();
+        numbers.setDatabase(db);
+        loginState().user = QStringLiteral("caixa");
+    }
+    CallNumbers numbers;
+};
+
+TEST_F(CallNumbersTest, SequencesRunPerUserAndPerDay) {
+    db->insert(QStringLiteral("autosenha"),
+               {{"Senha", 7},
+                {"Data", QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0))},
+                {"Filial", QStringLiteral("caixa")}});
+    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 1);  // yesterday's numbers do not count
+    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 2);
+    EXPECT_EQ(numbers.next(QStringLiteral("gerente")), 1);
+    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 3);
+    EXPECT_EQ(numbers.currentText(), "3");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from autosenha where Filial = 'caixa'")), 4);
+}
+
+TEST_F(CallNumbersTest, AChangedNumberSteersTheSequenceWhenItIsTheHighest) {
+    struct Case {
+        const char* typed;
+        int next;
+    } cases[] = {{"50", 51}, {"2", 3}};
+    for (const Case& c : cases) {
+        db->execute(QStringLiteral("delete from autosenha"));
+        for (int i = 0; i < 3; ++i) numbers.next(QStringLiteral("caixa"));
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você tem certeza que deseja alterar a senha?"))
+            .answerText(QString::fromUtf8(c.typed), DialogButton::Ok, QStringLiteral("Digite a nova senha"));
+        EXPECT_TRUE(numbers.change());
+        EXPECT_EQ(script.shown()[1].request.defaultText, "3");
+        EXPECT_EQ(numbers.currentText(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(numbers.next(QStringLiteral("caixa")), c.next) << c.typed;
+    }
+    EXPECT_EQ(actionLogLines(), (QStringList{"O usuário caixa alterou a sequencia de senha do sistema",
+                                             "O usuário caixa alterou a sequencia de senha do sistema"}));
+}
+
+TEST_F(CallNumbersTest, AChangeCancelledOrNotANumberChangesNothing) {
+    numbers.next(QStringLiteral("caixa"));
+    {
+        test::ScriptedDialogs script;
+        script.cancel(QStringLiteral("Você tem certeza que deseja alterar a senha?"));
+        EXPECT_FALSE(numbers.change());
+    }
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answer(DialogButton::Ok).answerText(QStringLiteral("dez"));
+        EXPECT_FALSE(numbers.change());
+        EXPECT_EQ(script.texts().last(), "'dez' não é um valor inteiro válido");
+        EXPECT_EQ(script.shown().last().request.kind, DialogKind::Error);
+    }
+    EXPECT_EQ(numbers.currentText(), "1");
+    EXPECT_TRUE(actionLogLines().isEmpty());
+    {
+        // Cancelling the input box gives the number back: written unchanged, logged all the same.
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok).answerText(QStringLiteral("1"), DialogButton::Cancel);
+        EXPECT_TRUE(numbers.change());
+    }
+    EXPECT_EQ(actionLogLines().size(), 1);
+}
+
+TEST_F(CallNumbersTest, WithTheStationFileNumbersAreRandomFrom0To998) {
+    writeStationFile(QStringLiteral("SEQUENCIAL.TVK"));
+    QList<std::uint64_t> bounds;
+    std::uint64_t next = 998;
+    numbers.setRandomSource([&](std::uint64_t bound) {
+        bounds << bound;
+        return next;
+    });
+    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 998);
+    next = 0;
+    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 0);
+    next = 0;
+    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 0);  // numbers may repeat
+    EXPECT_EQ(bounds, (QList<std::uint64_t>{999, 999, 999}));
+
+    numbers.setRandomSource(SecureRandomBelow);
+    for (int i = 0; i < 30; ++i) {
+        const int n = numbers.next(QStringLiteral("gerente"));
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, 998);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,624 @@
+// The main sale screen without a display: options and their station files,
+// the files read at creation, showing and activation, the login at
+// activation and the sale it starts, timers, keys, the wheel and the pages.
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+
+#include "app/station_settings.h"
+#include "support/dialog_script.h"
+#include "support/sale_station.h"
+#include "ui_frm_login.h"
+#include "ui_frm_menu.h"
+
+using namespace zv;
+
+namespace {
+
+const QString kNewSale = QStringLiteral("Você deseja mesmo iniciar uma nova venda?");
+const QString kNotAvailable = QStringLiteral("Função ainda não disponível.");
+
+class MainScreen : public test::SaleStation {
+protected:
+    void SetUp() override {
+        SaleStation::SetUp();
+        openRegister(QStringLiteral("caixa"));
+        // The login window: the user and password of `loginAs`, then OK
+        // (or Cancelar when `cancelLogin`).
+        loginHooks().showLoginWindow = [this] {
+            ++loginWindows;
+            if (!FrmLogin) FrmLogin = new TFrmLogin();
+            FrmLogin->loadUsers();
+            if (cancelLogin) {
+                FrmLogin->CancelarClick();
+                return;
+            }
+            const auto found = FrmLogin->ui->DBLookupListBox1->findItems(loginAs.first, Qt::MatchExactly);
+            if (!found.isEmpty()) FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
+            FrmLogin->ui->Edit1->setText(loginAs.second);
+            FrmLogin->OkClick();
+        };
+    }
+
+    // The screen created and shown once, as start-up and the message loop do.
+    TFrmMenu& start() {
+        FrmMenu = new TFrmMenu();
+        FrmMenu->FormShow();
+        return *FrmMenu;
+    }
+    // The program started again on the same station folder.
+    TFrmMenu& restart() {
+        delete FrmMenu;
+        FrmMenu = nullptr;
+        TDM1::destroy();
+        TDM1::create(db);
+        return start();
+    }
+    Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
+
+    qint64 salesToday() {
+        return count(QStringLiteral("select count(*) from Venda where Data >= :PAR1"),
+                     {{"PAR1", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+    }
+
+    std::pair<QString, QString> loginAs{QStringLiteral("caixa"), QStringLiteral("1234")};
+    bool cancelLogin = false;
+    int loginWindows = 0;
+};
+
+// ------------------------------------------------------------------ options
+
+TEST_F(MainScreen, EveryOptionWritesAndDeletesItsFileAndComesBackAfterARestart) {
+    test::ScriptedDialogs script;
+    start();
+    for (const station::FlagOption& o : station::flagOptions()) {
+        const QString name = QString::fromLatin1(o.control), file = QString::fromLatin1(o.file);
+        auto* box = FrmMenu->findChild<QCheckBox*>(name);
+        ASSERT_NE(box, nullptr) << o.control;
+        box->click();
+        EXPECT_TRUE(box->isChecked()) << o.control;
+        EXPECT_TRUE(stationFile(file)) << o.file;
+        if (o.when == station::When::Use) continue;  // read by the tables page
+        restart();
+        box = FrmMenu->findChild<QCheckBox*>(name);
+        EXPECT_TRUE(box->isChecked()) << o.control << " after a restart";
+        box->click();
+        EXPECT_FALSE(stationFile(file)) << o.file;
+        if (name != QLatin1String("CHNaoImprimir")) box->click();  // leave it on for the next restarts
+    }
+    EXPECT_TRUE(script.shown().isEmpty()) << script.texts().join(" | ").toStdString();
+    // "Não Imprimir" switched "Imprimir Sempre" off, the last one clicked on stays.
+    restart();
+    int on = 0;
+    for (const station::FlagOption& o : station::flagOptions())
+        on += FrmMenu->findChild<QCheckBox*>(QString::fromLatin1(o.control))->isChecked();
+    EXPECT_EQ(on, 27);  // all but CHNaoImprimir and the two of the tables page
+}
+
+TEST_F(MainScreen, TheTablesPageOptionsComeBackWhenThePageIsShownAndSurviveLeavingIt) {
+    writeStationFile(QStringLiteral("chatualizaauto.txt"));
+    writeStationFile(QStringLiteral("CHPerguntaAtualiza.txt"));
+    start();
+    EXPECT_FALSE(ui().ChAtualizaAuto->isChecked());
+    ui().PageControl2->setCurrentWidget(ui().TabSheet7);
+    EXPECT_TRUE(ui().ChAtualizaAuto->isChecked());
+    EXPECT_TRUE(ui().CHPerguntaAtualiza->isChecked());
+    EXPECT_TRUE(FrmMenu->Timer3->isActive());
+    ui().PageControl2->setCurrentWidget(ui().TabSheet2);
+    EXPECT_FALSE(ui().ChAtualizaAuto->isChecked());
+    EXPECT_FALSE(FrmMenu->Timer3->isActive());
+    EXPECT_TRUE(station::flag(QStringLiteral("ChAtualizaAuto.txt")));
+}
+
+TEST_F(MainScreen, RadioPairsWriteOrDeleteTheirFileOnlyOnAChangeAndAskForARestart) {
+    struct Case {
+        const char* present;
+        const char* absent;
+        const char* file;
+        const char* presentMessage;  // "" = none
+        const char* absentMessage;
+    } cases[] = {
+        {"RadioButton1", "RadioCodigo", "Touch.tvk",
+         "Você deve fechar o sistema e abrir novamente para que tenha efeito",
+         "Você deve fechar o sistema para que tenha efeito"},
+        {"RadioButton3", "RadioButton2", "Sequencial.tvk", "Você deve fechar o sistema para que tenha efeito",
+         "Você deve fechar o sistema para que tenha efeito"},
+        {"RadioButton5", "RadioButton4", "AdicValor.tvk", "Você deve fechar o sistema para que tenha efeito",
+         "Você deve fechar o sistema para que tenha efeito"},
+        {"RadioButton7", "RadioButton6", "Expandido.tvk", "", ""},
+    };
+    start();
+    for (const Case& c : cases) {
+        auto* present = FrmMenu->findChild<QRadioButton*>(QString::fromLatin1(c.present));
+        auto* absent = FrmMenu->findChild<QRadioButton*>(QString::fromLatin1(c.absent));
+        ASSERT_TRUE(present && absent);
+        EXPECT_TRUE(absent->isChecked()) << c.absent << " is the start without the file";
+        auto messages = [](const char* m) { return *m ? QStringList{QString::fromUtf8(m)} : QStringList{}; };
+        {
+            test::ScriptedDialogs script;
+            script.acknowledgeMessages();
+            present->click();
+            EXPECT_TRUE(stationFile(QString::fromLatin1(c.file))) << c.file;
+            EXPECT_EQ(script.texts(), messages(c.presentMessage)) << c.present;
+        }
+        {
+            test::ScriptedDialogs script;  // selected again: nothing
+            present->click();
+        }
+        {
+            test::ScriptedDialogs script;
+            script.acknowledgeMessages();
+            restart();
+            present = FrmMenu->findChild<QRadioButton*>(QString::fromLatin1(c.present));
+            absent = FrmMenu->findChild<QRadioButton*>(QString::fromLatin1(c.absent));
+            EXPECT_TRUE(present->isChecked()) << c.present << " after a restart";
+            EXPECT_TRUE(script.texts().isEmpty()) << "reading the file writes nothing";
+            absent->click();
+            EXPECT_FALSE(stationFile(QString::fromLatin1(c.file))) << c.file;
+            EXPECT_EQ(script.texts(), messages(c.absentMessage)) << c.absent;
+        }
+    }
+    EXPECT_EQ(ui().PageControl2->currentWidget(), ui().TabSheet3);
+    writeStationFile(QStringLiteral("Touch.tvk"));
+    test::ScriptedDialogs script;
+    restart();
+    EXPECT_EQ(ui().PageControl2->currentWidget(), ui().TabSheet8);  // the start page follows the file
+}
+
+TEST_F(MainScreen, PrintAlwaysAndNeverPrintExcludeEachOther) {
+    writeStationFile(QStringLiteral("Pr.tvk"));
+    writeStationFile(QStringLiteral("CHNaoImprimir.tvk"));
+    start();  // "Não Imprimir" is read later and wins
+    EXPECT_TRUE(ui().CHNaoImprimir->isChecked());
+    EXPECT_FALSE(ui().CHPrint->isChecked());
+    EXPECT_FALSE(stationFile(QStringLiteral("Pr.tvk")));
+    ui().CHPrint->click();
+    EXPECT_TRUE(stationFile(QStringLiteral("Pr.tvk")));
+    EXPECT_FALSE(stationFile(QStringLiteral("CHNaoImprimir.tvk")));
+    ui().CHNaoImprimir->click();
+    EXPECT_FALSE(stationFile(QStringLiteral("Pr.tvk")));
+    EXPECT_TRUE(stationFile(QStringLiteral("CHNaoImprimir.tvk")));
+}
+
+TEST_F(MainScreen, SwitchingOffTheSellerQuestionNeedsASupervisorForAnOperatorWhoMayNotDelete) {
+    writeStationFile(QStringLiteral("chVend.txt"));
+    start();
+    EXPECT_TRUE(ui().CHVend->isChecked());
+    loginState().user = QStringLiteral("caixa");  // ExcluirLimpar "Não"
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("1234"));  // an operator's password
+        ui().CHVend->click();
+        EXPECT_EQ(script.texts(),
+                  (QStringList{"Você não tem permissão. Solicite a senha de um administrador",
+                               "Entre com a sua senha", "Senha incorreta ou usuário não tem permissão."}));
+        EXPECT_TRUE(ui().CHVend->isChecked());
+        EXPECT_TRUE(stationFile(QStringLiteral("chVend.txt")));
+    }
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("4321"), DialogButton::Cancel);  // the right one, cancelled
+        ui().CHVend->click();
+        EXPECT_TRUE(ui().CHVend->isChecked());
+    }
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("4321"));
+        ui().CHVend->click();
+        EXPECT_FALSE(ui().CHVend->isChecked());
+        EXPECT_FALSE(stationFile(QStringLiteral("ChVend.txt")));
+    }
+    ui().CHVend->click();
+    loginState().user = QStringLiteral("gerente");  // may delete: no question
+    test::ScriptedDialogs script;
+    ui().CHVend->click();
+    EXPECT_FALSE(stationFile(QStringLiteral("ChVend.txt")));
+}
+
+TEST_F(MainScreen, CopiesOnTheTouchPagesSetTheirMaster) {
+    start();
+    ui().CheckBox11->click();
+    EXPECT_TRUE(ui().ChPreco->isChecked());
+    ui().CheckBox10->click();
+    EXPECT_TRUE(ui().ChPreco->isChecked());
+    ui().CheckBox6->click();
+    EXPECT_TRUE(ui().CH1->isChecked());
+    ui().CheckBox5->click();
+    EXPECT_TRUE(ui().ChSomarSub->isChecked());
+    ui().CheckBox14->click();
+    EXPECT_TRUE(ui().ChLetras->isChecked());
+    EXPECT_TRUE(stationFile(QStringLiteral("ChLetras.txt")));
+}
+
+// ---------------------------------------------------------- value files
+
+TEST_F(MainScreen, ValueFilesAreReadWhenThePartSays) {
+    const std::pair<const char*, const char*> files[] = {
+        {"Impressora.txt", " EPSON TM-T20 \n"},
+        {"IMPRESSORA2.TXT", "Cozinha"},
+        {"Impressora3.txt", "Bar"},
+        {"Impressora4.txt", "Pizzaria"},
+        {"Impressora6.txt", "Entrega"},
+        {"Serie.txt", "3\r\n"},
+        {"Cli.txt", "CLIENTE BALCAO\n"},
+        {"ZP.txt", "loja42"},
+        {"HostZP.txt", "db.exemplo, 1433"},
+        {"Col.tvk", "3"},
+        {"Row.tvk", "5"},
+        {"Print1.txt", "/dev/usb/lp0\n"},
+        {"Localcomanda2.txt", "/dev/usb/lp1"},
+        {"Tema.tvk", "Inexistente"},
+    };
+    for (const auto& [name, content] : files) writeStationFile(QString::fromLatin1(name), content);
+    start();
+    EXPECT_EQ(ui().MemoPrinter->text(), "EPSON TM-T20");
+    EXPECT_EQ(ui().MemoPrinter2->text(), "Cozinha");
+    EXPECT_EQ(ui().MemoPrinter3->text(), "Bar");
+    EXPECT_EQ(ui().MemoPrinter4->text(), "Pizzaria");
+    EXPECT_EQ(ui().MemoPrinter6->text(), "Entrega");
+    EXPECT_EQ(ui().MemoSerie->text(), "3");
+    EXPECT_EQ(ui().Memo3->text(), "CLIENTE BALCAO");
+    EXPECT_EQ(ui().MemoZP->text(), "loja42");
+    EXPECT_EQ(ui().MemoHostZP->text(), "db.exemplo, 1433");
+    EXPECT_TRUE(ui().CHZP->isChecked());
+    // Col.tvk holds the rows, Row.tvk the columns.
+    EXPECT_EQ(FrmMenu->touchRows(), 3);
+    EXPECT_EQ(FrmMenu->touchColumns(), 5);
+    EXPECT_EQ(ui().cbxVclStyles->currentText(), "Light");  // an unknown style leaves the current one
+
+    // Ports are read at every activation; the drawer's file is made empty.
+    EXPECT_EQ(ui().Comando->text(), "LPT1");
+    FrmMenu->FormActivate();
+    EXPECT_EQ(ui().Comando->text(), "/dev/usb/lp0");
+    EXPECT_EQ(ui().Comando2->text(), "/dev/usb/lp1");
+    EXPECT_TRUE(stationFile(QStringLiteral("ComandoAbreFecha.txt")));
+    EXPECT_EQ(ui().ComandoAbreFecha->text(), "");
+    writeStationFile(QStringLiteral("Print1.txt"), "/dev/usb/lp9");
+    FrmMenu->FormActivate();
+    EXPECT_EQ(ui().Comando->text(), "/dev/usb/lp9");
+}
+
+TEST_F(MainScreen, MissingOrWrongFilesStandForTheirDefaultsWithOneNotice) {
+    for (const char* f : {"Cli.txt", "Print1.txt", "Localcomanda3.txt"}) QFile::remove(dir.filePath(f));
+    writeStationFile(QStringLiteral("Col.tvk"), "três");
+    start();
+    EXPECT_EQ(ui().Memo3->text(), "CONSUMIDOR");
+    EXPECT_EQ(FrmMenu->touchRows(), 4);
+    EXPECT_EQ(FrmMenu->touchColumns(), 6);
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    FrmMenu->FormActivate();
+    FrmMenu->FormActivate();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.texts()[0],
+              "Arquivos de configuração do posto ausentes ou inválidos: Col.tvk, Cli.txt, Localcomanda3.txt, "
+              "Print1.txt. Foram usados os valores padrão.");
+    EXPECT_EQ(ui().Comando->text(), "LPT1");
+    // The rest of the activation ran: the login came and the sale was made.
+    EXPECT_EQ(loginState().user, "caixa");
+    EXPECT_EQ(salesToday(), 1);
+}
+
+TEST_F(MainScreen, TheGridSizeButtonWritesRowsToColAndColumnsToRow) {
+    start();
+    ui().MemoAlt->setText(QStringLiteral("5"));
+    ui().MemoLarg->setText(QStringLiteral("8"));
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        FrmMenu->Button7Click();
+        EXPECT_EQ(script.texts(),
+                  QStringList{"Alterado. Reinicie o sistema para que as alterações tenham efeito."});
+    }
+    EXPECT_EQ(*station::value(QStringLiteral("Col.tvk")), "5");
+    EXPECT_EQ(*station::value(QStringLiteral("Row.tvk")), "8");
+    ui().MemoAlt->setText(QStringLiteral("x"));
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    FrmMenu->Button7Click();
+    EXPECT_EQ(*station::value(QStringLiteral("Col.tvk")), "5");
+    restart();
+    EXPECT_EQ(FrmMenu->touchRows(), 5);
+    EXPECT_EQ(FrmMenu->touchColumns(), 8);
+}
+
+TEST_F(MainScreen, GeneralSalesButtonsWriteThePortAndTheFlagFiles) {
+    start();
+    const QString port = *station::value(QStringLiteral("Print1.txt"));
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    script.answerText(QString(), DialogButton::Cancel,
+                      QStringLiteral("Digite a porta para novas tentativas de impressão"));
+    FrmMenu->SpeedButton8Click();  // nothing typed: nothing changes
+    EXPECT_EQ(*station::value(QStringLiteral("Print1.txt")), port);
+    script.answerText(QStringLiteral("/dev/usb/lp3"));
+    FrmMenu->SpeedButton8Click();
+    EXPECT_EQ(*station::value(QStringLiteral("Print1.txt")), "/dev/usb/lp3");
+    EXPECT_EQ(ui().Comando->text(), "/dev/usb/lp3");
+    FrmMenu->SpeedCorteClick();
+    FrmMenu->SpeedNegritoClick();
+    EXPECT_TRUE(stationFile(QStringLiteral("Corte.tvk")));
+    EXPECT_TRUE(stationFile(QStringLiteral("Negrito.tvk")));
+    EXPECT_EQ(script.texts().mid(2),
+              (QStringList{"Comando alterado com sucesso", "Arquivo criado com sucesso",
+                           "Arquivo criado com sucesso"}));
+}
+
+// ------------------------------------------------------- login and sales
+
+TEST_F(MainScreen, LoginOnADayWithSalesEndsWithTheLabelsTheHistoryAndOneNewSale) {
+    addSale(QStringLiteral("Faturada"), QDateTime::currentDateTime().addSecs(-600));
+    const qint64 unfinished = addSale(QStringLiteral("Efetuada"), QDateTime::currentDateTime().addSecs(-300));
+    addItem(unfinished, QStringLiteral("SUCO"), Currency(1), Currency(8));
+    start();  // two sales today: the reopening appends a third, without status
+    EXPECT_EQ(salesToday(), 3);
+    EXPECT_EQ(ui().Label7->text(), "Não logado");
+
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kNewSale);
+    FrmMenu->FormActivate();
+    EXPECT_EQ(loginWindows, 1);
+    EXPECT_EQ(ui().Label7->text(), "caixa");
+    EXPECT_EQ(ui().Label16->text(), "MATRIZ");
+    EXPECT_EQ(ui().LbVendedor->text(), "CAIXA 1");
+    EXPECT_EQ(db->scalar(QStringLiteral("select Historico from HistoricoSistema")).toString(),
+              "O USUÁRIO: CAIXA 1 EFETUOU LOGIN");
+
+    // The reopening row went (no status), the unfinished sale of before stays
+    // (not current), and exactly one new sale is current.
+    EXPECT_EQ(salesToday(), 3);
+    Dataset& v = DM1->Venda;
+    EXPECT_EQ(v.state(), Dataset::State::Edit);
+    EXPECT_EQ(v["Status"].asString(), "Efetuada");
+    EXPECT_EQ(v["Vendedor"].asString(), "CAIXA 1");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Status is null")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Vendedor = 'CAIXA 1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1 and Valor = 0"),
+                    {{"PAR1", v["Codigo"].asInt64()}}),
+              6);
+    EXPECT_EQ(ui().DBText1->text(), "1");  // caixa's first number of the day
+    for (QLabel* l : {ui().Subtotal, ui().Desc, ui().Parcial, ui().RESTO}) EXPECT_EQ(l->text(), "0,00");
+
+    FrmMenu->FormActivate();  // logged in: no second login
+    EXPECT_EQ(loginWindows, 1);
+}
+
+TEST_F(MainScreen, LoginOnAnEmptyDayMakesOneSaleWithoutAsking) {
+    start();
+    EXPECT_EQ(salesToday(), 0);
+    test::ScriptedDialogs script;
+    FrmMenu->FormActivate();
+    EXPECT_TRUE(script.shown().isEmpty());
+    EXPECT_EQ(salesToday(), 1);
+    EXPECT_EQ(DM1->Venda["Vendedor"].asString(), "CAIXA 1");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Vendedor is null or Vendedor = ''")), 0);
+}
+
+TEST_F(MainScreen, ALoginWithoutAnOpenRegisterSaysSoAndMakesNoSale) {
+    loginAs = {QStringLiteral("gerente"), QStringLiteral("4321")};
+    start();
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    FrmMenu->FormActivate();
+    EXPECT_EQ(script.texts(), QStringList{"Zovar não aberto"});
+    EXPECT_EQ(ui().Label7->text(), "gerente");
+    EXPECT_EQ(salesToday(), 0);
+}
+
+TEST_F(MainScreen, CancellingTheLoginEndsTheProgram) {
+    cancelLogin = true;
+    start();
+    test::ScriptedDialogs script;
+    FrmMenu->FormActivate();
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(salesToday(), 0);
+    EXPECT_EQ(ui().Label7->text(), "Não logado");
+    FrmMenu->FormActivate();  // ending: no more login windows
+    EXPECT_EQ(loginWindows, 1);
+}
+
+TEST_F(MainScreen, EscapeInTheLoginWindowEndsTheProgram) {
+    loginHooks().showLoginWindow = [this] {
+        if (!FrmLogin) FrmLogin = new TFrmLogin();
+        QTimer::singleShot(0, [] { QTest::keyClick(FrmLogin->ui->Edit1, Qt::Key_Escape); });
+        FrmLogin->exec();
+    };
+    start();
+    FrmMenu->FormActivate();
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_FALSE(FrmLogin->isVisible());
+    EXPECT_EQ(salesToday(), 0);
+}
+
+TEST_F(MainScreen, F5AndTheButtonAskBeforeReplacingTheCurrentSaleAndF9Totals) {
+    start();
+    FrmMenu->FormActivate();
+    const qint64 first = DM1->Venda["Codigo"].asInt64();
+    addItem(first, QStringLiteral("X-BURGUER"), Currency(2), *Currency::parseBR("37,80"));
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F9);
+    EXPECT_EQ(ui().Subtotal->text(), "37,80");
+    EXPECT_EQ(ui().DBTotalGeral->text(), "37,80");
+    EXPECT_EQ(ui().Label32->text(), "2");
+    EXPECT_EQ(ui().DBGrid4->model()->rowCount(), 1);
+    {
+        test::ScriptedDialogs script;
+        script.cancel(kNewSale);
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F5);
+        EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), first);
+    }
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kNewSale);
+    ui().inserir->click();
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), first);
+    EXPECT_EQ(ui().DBTotalGeral->text(), "0,00");
+    EXPECT_EQ(ui().DBGrid4->model()->rowCount(), 0);
+    EXPECT_EQ(ui().DBText1->text(), "2");
+}
+
+// ------------------------------------------------------------ timers
+
+TEST_F(MainScreen, TheIdleRefreshStartsAFreshSaleOnlyWithItemsAndNeverUnderADialog) {
+    start();
+    FrmMenu->FormActivate();
+    const qint64 first = DM1->Venda["Codigo"].asInt64();
+    FrmMenu->Timer3Timer();  // no items: nothing
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), first);
+
+    addItem(first, QStringLiteral("SUCO"), Currency(1), Currency(8));
+    FrmMenu->SQL();
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+    FrmMenu->Timer3Timer();
+    FrmMenu->Timer2Timer();
+    FrmMenu->TimerZarpoTimer();
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), first);
+    modal.hide();
+
+    ui().CHPerguntaAtualiza->setChecked(true);
+    {
+        test::ScriptedDialogs script;
+        script.cancel(QStringLiteral("A atualização automática estava ativa."));
+        FrmMenu->Timer3Timer();
+        EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), first);
+    }
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok);
+    FrmMenu->Timer3Timer();
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), first);
+    // Without the new-sale question and without deleting the sale with items.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where codigo = :PAR1"), {{"PAR1", first}}), 1);
+    EXPECT_EQ(script.shown()[0].request.kind, DialogKind::Warning);
+}
+
+TEST_F(MainScreen, TheTablesTimerSwitchesTheAutomaticRefreshOnAgain) {
+    start();
+    FrmMenu->Timer4->start();
+    FrmMenu->Timer4Timer();
+    EXPECT_TRUE(ui().ChAtualizaAuto->isChecked());
+    EXPECT_TRUE(stationFile(QStringLiteral("ChAtualizaAuto.txt")));
+    EXPECT_TRUE(FrmMenu->Timer3->isActive());
+    EXPECT_FALSE(FrmMenu->Timer4->isActive());
+    ui().CheckBox8->click();
+    EXPECT_TRUE(FrmMenu->Timer2->isActive());
+    EXPECT_EQ(FrmMenu->Timer1->interval(), 1000);
+    EXPECT_TRUE(FrmMenu->Timer1->isActive());
+}
+
+// ------------------------------------------------------ keys and wheel
+
+TEST_F(MainScreen, KeysOfTheScreen) {
+    start();
+    FrmMenu->FormActivate();
+    QTest::keyClicks(ui().DBEdit6, QStringLiteral("abc1"));
+    EXPECT_EQ(ui().DBEdit6->text(), "ABC1");  // letters become capitals
+    {
+        test::ScriptedDialogs script;
+        script.answerText(QStringLiteral("sem troco"), DialogButton::Ok,
+                          QStringLiteral("Digite a observação para a venda"));
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F1);
+        EXPECT_EQ(DM1->Venda["Observacao"].asString(), "sem troco");
+        script.answerText(QString(), DialogButton::Ok);  // emptied: the note stays
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F1);
+        EXPECT_EQ(DM1->Venda["Observacao"].asString(), "sem troco");
+        EXPECT_EQ(script.shown()[1].request.defaultText, "sem troco");
+    }
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F8);
+        EXPECT_EQ(script.texts(),
+                  QStringList{"Você deve ter um item lançado para ter acesso as observações"});
+    }
+    addItem(DM1->Venda["Codigo"].asInt64(), QStringLiteral("PIZZA"), Currency(1), Currency(40),
+            QStringLiteral("1/2"));
+    FrmMenu->SQL();
+    {
+        test::ScriptedDialogs script;
+        script.answerText(QStringLiteral("bem assada"), DialogButton::Ok,
+                          QStringLiteral("Digite a observação para o produto"));
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F8);
+    }
+    EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
+    EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
+    // Functions of later parts say so in one line.
+    for (Qt::Key key :
+         {Qt::Key_F2, Qt::Key_F3, Qt::Key_F6, Qt::Key_F7, Qt::Key_F11, Qt::Key_F12, Qt::Key_F4}) {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        QTest::keyClick(ui().DBEdit6, key);
+        EXPECT_EQ(script.texts(), QStringList{kNotAvailable}) << key;
+    }
+}
+
+TEST_F(MainScreen, AWheelTurnIsAnArrowKeyForTheFocusedControlOfAnyScreen) {
+    start();
+    QListWidget other;  // a list of another screen
+    other.addItems({"um", "dois", "três"});
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus();
+    other.setCurrentRow(1);
+    ASSERT_EQ(QApplication::focusWidget(), &other);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(other.viewport(), &e);
+    };
+    wheel(-120);  // towards the user: Down
+    EXPECT_EQ(other.currentRow(), 2);
+    wheel(120);  // away: Up
+    wheel(120);
+    EXPECT_EQ(other.currentRow(), 0);
+}
+
+// ---------------------------------------------------------------- pages
+
+TEST_F(MainScreen, BackOnTheEntryPagesANewSaleOnlyAfterAViewChangedTheCurrentSale) {
+    start();
+    FrmMenu->FormActivate();
+    const qint64 first = DM1->Venda["Codigo"].asInt64();
+    {
+        test::ScriptedDialogs script;  // the options and back: no question
+        ui().PageControl2->setCurrentWidget(ui().TabSheet2);
+        ui().PageControl2->setCurrentWidget(ui().TabSheet3);
+    }
+    // The tables view, where another sale became current, then back.
+    ui().PageControl2->setCurrentWidget(ui().TabSheet7);
+    const qint64 table = addSale(QStringLiteral("Aberta"));
+    DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", table}});
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kNewSale);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet8);
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), table);
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), first);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet2);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet3);  // once only
+}
+
+TEST_F(MainScreen, SidePanelsAndTheCompactLayout) {
+    start();
+    EXPECT_FALSE(ui().SplitView2->isVisibleTo(FrmMenu));
+    FrmMenu->Image54Click();
+    EXPECT_TRUE(ui().SplitView2->isVisibleTo(FrmMenu));
+    FrmMenu->Image54Click();
+    EXPECT_FALSE(ui().SplitView2->isVisibleTo(FrmMenu));
+    FrmMenu->Image53Click();
+    EXPECT_FALSE(ui().SplitView1->isHidden());
+    // The test screen is narrower than 1100 pixels.
+    EXPECT_TRUE(FrmMenu->compactLayout());
+    EXPECT_EQ(ui().SpeedButton2->text(), "Adic.");
+    EXPECT_TRUE(ui().DBGrid4->isVisibleTo(FrmMenu));
+    EXPECT_FALSE(ui().DBCtrlGrid1->isVisibleTo(FrmMenu));
+    // No PermiteValor.txt: the value menu items are off.
+    EXPECT_FALSE(ui().MudarValor->isEnabled());
+}
+
+}  // namespace

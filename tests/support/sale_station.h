@@ -1,0 +1,149 @@
+// A station for the tests of the sale screens: a station folder of its own
+// with the demo station files, a SQLite main database with the demo data
+// (users gerente/4321 and caixa/1234, six payment methods), the data module
+// on it and the action log in the same database. The login hooks are the
+// program's own, except that ending the program only records it.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/action_log.h"
+#include "app/demo_data.h"
+#include "app/dm1.h"
+#include "app/frm_login.h"
+#include "app/login.h"
+#include "app/login_state.h"
+#include "app/schema.h"
+#include "platform/core/password_hash.h"
+#include "platform/core/station_folder.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "sale/frm_menu.h"
+
+// Readable Qt texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+namespace zv::test {
+
+class SaleStation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        setStationFolder(dir.path().toStdString());
+        writeDemoStationFiles(dir.path());
+        ConnectionSettings settings;
+        settings.engine = Engine::SQLite;
+        settings.file = dir.filePath(QStringLiteral("Zovar.db"));
+        db = Database::open(settings);
+        ensureMainSchema(*db);
+        seedDemoData(*db);
+        // The demo opens every user's register; the tests open the ones they need.
+        db->execute(QStringLiteral("UPDATE AberturaCaixa SET Status = 'Fechado'"));
+        actionLog().attach(db);
+        actionLog().open();
+        TDM1::create(db);
+        loginState().reset();
+        resetLoginHooks();
+        clearProgramEnding();
+        loginHooks().endProgram = [this] { ++programEnds; };
+    }
+
+    void TearDown() override {
+        // Screens first: they listen to the data module's datasets.
+        delete FrmLogin;
+        FrmLogin = nullptr;
+        delete FrmMenu;
+        FrmMenu = nullptr;
+        TDM1::destroy();
+        actionLog().detach();
+        loginState().reset();
+        resetLoginHooks();
+        clearProgramEnding();
+    }
+
+    // An open cash register for `user`.
+    void openRegister(const QString& user) {
+        db->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", user},
+                                                     {"Data", QDateTime::currentDateTime()},
+                                                     {"Valor", QVariant::fromValue(Currency(100))},
+                                                     {"Status", QStringLiteral("Aberto")}});
+    }
+
+    // A user; `hashed`: the password goes into SenhaHash, otherwise into the
+    // clear Senha as older back offices wrote it.
+    void addUser(const QString& name, const QString& password, bool hashed, const QString& tipo,
+                 const QString& excluir = QStringLiteral("Sim"),
+                 const QString& indices = QStringLiteral("Não"), Currency desconto = Currency(0),
+                 const QString& seller = {}) {
+        db->insert(
+            QStringLiteral("Cad_usu"),
+            {{"Usuario", name},
+             {"Senha", hashed ? QVariant() : QVariant(password)},
+             {"SenhaHash",
+              hashed ? QVariant(QString::fromStdString(hashPassword(password.toStdString()))) : QVariant()},
+             {"Tipo", tipo},
+             {"Vendedor", seller.isEmpty() ? name.toUpper() : seller},
+             {"Filial", QStringLiteral("LOJA 2")},
+             {"ExcluirLimpar", excluir},
+             {"IndicesParcelas", indices},
+             {"DescontoPermitido", QVariant::fromValue(desconto)}});
+    }
+
+    // A sale of today (or of `when`) with `status`; returns its code.
+    qint64 addSale(const QString& status, const QDateTime& when = QDateTime::currentDateTime(),
+                   Currency total = Currency(0)) {
+        return db
+            ->insert(QStringLiteral("Venda"), {{"Data", when},
+                                               {"Status", status.isEmpty() ? QVariant() : QVariant(status)},
+                                               {"Cliente", QStringLiteral("CONSUMIDOR")},
+                                               {"TotalGeral", QVariant::fromValue(total)}})
+            .toLongLong();
+    }
+
+    void addItem(qint64 sale, const QString& description, Currency quant, Currency total,
+                 const QString& classFiscal = {}) {
+        db->insert(QStringLiteral("VendaDados"),
+                   {{"CodigoVenda", sale},
+                    {"Descricao", description},
+                    {"Quant", QVariant::fromValue(quant)},
+                    {"ValorUnit", QVariant::fromValue(quant.isZero() ? total : total / quant)},
+                    {"ValorTotal", QVariant::fromValue(total)},
+                    {"ClassFiscal", classFiscal.isEmpty() ? QVariant() : QVariant(classFiscal)}});
+    }
+
+    qint64 count(const QString& statement, const Params& params = {}) {
+        return db->scalar(statement, params).toLongLong();
+    }
+
+    // The sentences of the action log, oldest first.
+    QStringList actionLogLines() {
+        QStringList out;
+        Dataset log(db, QStringLiteral("select movimento from TabMovimento order by ID"));
+        log.open();
+        for (log.first(); !log.eof(); log.next()) out << log["movimento"].asString();
+        return out;
+    }
+
+    bool stationFile(const QString& name) const { return QFile::exists(dir.filePath(name)); }
+    void writeStationFile(const QString& name, const QByteArray& content = "x") const {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<Database> db;
+    int programEnds = 0;
+};
+
+}  // namespace zv::test
