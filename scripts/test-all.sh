@@ -27,7 +27,7 @@ fi
 
 echo "== full suite"
 if ./scripts/build.sh build; then
-  (cd build && ctest -j"$jobs" --output-on-failure -LE fuzz) || failed=1
+  (cd build && ctest -j"$jobs" --output-on-failure --no-label-summary -LE fuzz) || failed=1
 else
   failed=1
 fi
