@@ -348,22 +348,7 @@ TEST(ModelAssign, ItemTaxesAreCopiedWithTheNoValueMarkersAndFuelValues) {
 
 namespace {
 
-// The signature block and the protocol copy through their own Assign, which
-// is built with the text generator; until then this test has nothing to check.
-bool CopiaDeAssinaturaEProtocoloPronta() {
-    TSignature s;
-    s.URI = "#x";
-    TSignature cs;
-    cs.Assign(s);
-    TProcNFe p;
-    p.nProt = "1";
-    TProcNFe cp;
-    cp.Assign(p);
-    return cs.URI == "#x" && cp.nProt == "1";
-}
-
 TEST(ModelAssign, SignatureAndProtocolAreCopiedWithTheDocument) {
-    if (!CopiaDeAssinaturaEProtocoloPronta()) GTEST_SKIP() << "signature and protocol copy not built yet";
     auto a = std::make_unique<TNFe>();
     a->signature.URI = "#NFe1";
     a->signature.DigestValue = "d";
