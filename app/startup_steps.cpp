@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
+#include "sale/frm_ean.h"
 #include "sale/frm_menu.h"
 
 namespace zv {
@@ -34,6 +35,7 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     steps.push_back({QStringLiteral("Criando Passrword..."), [] { createScreen(PasswordDlg); }, true});
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
     // From "Criando FrmImpresso..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
     return steps;
 }
 
