@@ -36,8 +36,9 @@ namespace {
 using zv::station::flag;
 
 constexpr int kItemRowHeight = 57;
-constexpr int kCompactRowHeight = 34;
+constexpr int kCompactRowHeight = 48;
 constexpr int kCompactScreenWidth = 1100;
+constexpr int kButtonColumnWidth = 46;
 
 const QString kZero = QStringLiteral("0,00");
 
@@ -88,6 +89,11 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         view->verticalHeader()->hide();
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         view->horizontalHeader()->setSectionResizeMode(zv::SaleItemsModel::Description, QHeaderView::Stretch);
+        // The panel buttons: a finger wide.
+        for (int c : {zv::SaleItemsModel::AddUnit, zv::SaleItemsModel::RemoveUnit, zv::SaleItemsModel::Delete}) {
+            view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+            view->setColumnWidth(c, kButtonColumnWidth);
+        }
         for (QAction* a : {ui->M1, ui->MudarValornavenda1, ui->Mudarvalortotalquantautomatica1,
                            ui->CriarPermissoparaexcluso1})
             view->addAction(a);
@@ -544,6 +550,12 @@ void TFrmMenu::applyCompactLayout() {
     ui->SpeedButton15->setText(QStringLiteral("Desconto"));
     ui->DBCtrlGrid1->hide();
     ui->DBGrid4->show();
+    // Room for the description: the compact list leaves out the unit price
+    // and the time, and wraps long descriptions on two lines.
+    ui->DBGrid4->setColumnHidden(zv::SaleItemsModel::UnitPrice, true);
+    ui->DBGrid4->setColumnHidden(zv::SaleItemsModel::Time, true);
+    ui->DBGrid4->setWordWrap(true);
+    ui->DBGrid4->setTextElideMode(Qt::ElideNone);
 }
 
 void TFrmMenu::FormActivate() {
