@@ -19,9 +19,9 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "app/station_settings.h"
+#include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
-#include "platform/core/ean13_label.h"
 #include "platform/style.h"
 #include "sale/barcode.h"
 #include "sale/frm_ean.h"
@@ -90,7 +90,8 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         view->horizontalHeader()->setSectionResizeMode(zv::SaleItemsModel::Description, QHeaderView::Stretch);
         // The panel buttons: a finger wide.
-        for (int c : {zv::SaleItemsModel::AddUnit, zv::SaleItemsModel::RemoveUnit, zv::SaleItemsModel::Delete}) {
+        for (int c :
+             {zv::SaleItemsModel::AddUnit, zv::SaleItemsModel::RemoveUnit, zv::SaleItemsModel::Delete}) {
             view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
             view->setColumnWidth(c, kButtonColumnWidth);
         }
@@ -139,9 +140,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     if (DM1) items_->setDataset(&DM1->VendaDados);
 
     codePanel_ = {zv::EntryPanel::Code, ui->DBEdit6, ui->DBEdit7, ui->DBEdit8, ui->Edit2,
-                  ui->dbedit10,          ui->Label28, ui->Shape2};
-    touchPanel_ = {zv::EntryPanel::Touch, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, nullptr, ui->Label18,
-                   ui->Shape1};
+                  ui->dbedit10,         ui->Label28, ui->Shape2};
+    touchPanel_ = {zv::EntryPanel::Touch, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, nullptr,
+                   ui->Label18,           ui->Shape1};
     connect(qApp, &QApplication::focusChanged, this, &TFrmMenu::applicationFocusChanged);
 
     // Timers: the clock runs from the start, the others when switched on.
@@ -185,14 +186,15 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
     // Functions that come with the picker, the kitchen notes, the customer
     // choice, the drawer, the add-ons and the discount.
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF3, ui->BtnF6, ui->BtnF11, ui->BtnF12,
-                                                                      ui->SpeedButton2, ui->SpeedButton15})
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             ui->BtnF3, ui->BtnF6, ui->BtnF11, ui->BtnF12, ui->SpeedButton2, ui->SpeedButton15})
         onClick(b, &TFrmMenu::notAvailable);
     connect(ui->M1, &QAction::triggered, this, &TFrmMenu::M1Click);
     connect(ui->MudarValornavenda1, &QAction::triggered, this, &TFrmMenu::MudarValornavenda1Click);
     connect(ui->Mudarvalortotalquantautomatica1, &QAction::triggered, this,
             &TFrmMenu::Mudarvalortotalquantautomatica1Click);
-    connect(ui->CriarPermissoparaexcluso1, &QAction::triggered, this, &TFrmMenu::CriarPermissoparaexcluso1Click);
+    connect(ui->CriarPermissoparaexcluso1, &QAction::triggered, this,
+            &TFrmMenu::CriarPermissoparaexcluso1Click);
     connect(ui->T1, &QAction::triggered, this, &TFrmMenu::T1Click);
     connect(ui->ExibirPlayer1, &QAction::triggered, this, &TFrmMenu::ExibirPlayer1Click);
     connect(ui->PageControl2, &QTabWidget::currentChanged, this, &TFrmMenu::pageChanged);
@@ -536,9 +538,9 @@ void TFrmMenu::FormShow() {
             showError(e.message());
         }
     }
-    items_->setDeletePicture(deletePicture_.isNull()
-                                 ? QPixmap()
-                                 : deletePicture_.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    items_->setDeletePicture(deletePicture_.isNull() ? QPixmap()
+                                                     : deletePicture_.scaled(20, 20, Qt::KeepAspectRatio,
+                                                                             Qt::SmoothTransformation));
     const QScreen* s = screen();
     if (s && s->geometry().width() < kCompactScreenWidth) applyCompactLayout();
     focusCodeField();
@@ -959,7 +961,8 @@ zv::EntryOptions TFrmMenu::entryOptions() const {
 
 TFrmMenu::EntryFields* TFrmMenu::panelOf(QWidget* field) {
     for (EntryFields* p : {&codePanel_, &touchPanel_})
-        for (QWidget* w : std::initializer_list<QWidget*>{p->code, p->description, p->quantity, p->price, p->total})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{p->code, p->description, p->quantity, p->price, p->total})
             if (w && w == field) return p;
     return nullptr;
 }
@@ -1045,8 +1048,8 @@ void TFrmMenu::colourCode(EntryFields& p, bool yellow) {
     const QString colour = yellow ? kYellow : QStringLiteral("white");
     p.code->setStyleSheet(QStringLiteral("background: %1;").arg(colour));
     p.frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 2px solid %3; }")
-                               .arg(p.frame->objectName(), colour, yellow ? QStringLiteral("#ca8a04")
-                                                                          : QStringLiteral("#94a3b8")));
+                               .arg(p.frame->objectName(), colour,
+                                    yellow ? QStringLiteral("#ca8a04") : QStringLiteral("#94a3b8")));
 }
 
 void TFrmMenu::codeEntered(EntryFields& p) {
@@ -1070,8 +1073,8 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
     if (code.isEmpty()) focusField(p.code);
     if (found) {
         try {
-            const Currency price =
-                zv::shownPrice(zv::productOf(DM1->CadProd), ui->ChPreco->isChecked(), QDateTime::currentDateTime());
+            const Currency price = zv::shownPrice(zv::productOf(DM1->CadProd), ui->ChPreco->isChecked(),
+                                                  QDateTime::currentDateTime());
             p.price->setText(QString::fromStdString(price.formatBR(2)));
         } catch (const zv::EZvPromotionError& e) {
             showError(QString::fromStdString(e.Message()));

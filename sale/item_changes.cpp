@@ -52,8 +52,10 @@ void returnStock(Database& db, const QString& codigoProduto, Currency quant) {
 // sale with the same description.
 void removeAddOns(Database& db, const QVariant& codigoItem, qint64 sale) {
     const Dialect& d = db.dialect();
-    Dataset addOns(&db, QStringLiteral("Select * from TempAdicional where idvendadados = :PAR1 order by tipo, descricao"),
-                   QStringLiteral("TempAdicional"));
+    Dataset addOns(
+        &db,
+        QStringLiteral("Select * from TempAdicional where idvendadados = :PAR1 order by tipo, descricao"),
+        QStringLiteral("TempAdicional"));
     addOns.setParam(QStringLiteral("PAR1"), codigoItem);
     addOns.open();
     for (addOns.first(); !addOns.eof(); addOns.next()) {
@@ -64,7 +66,8 @@ void removeAddOns(Database& db, const QVariant& codigoItem, qint64 sale) {
             {{"PAR1", sale}, {"PAR2", escapeLike(addOns["Descricao"].asString())}, {"PAR3", kHidden}});
         if (hidden.isValid() && !hidden.isNull())
             db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :PAR1"), {{"PAR1", hidden}});
-        db.execute(QStringLiteral("delete from TempAdicional where ID = :PAR1"), {{"PAR1", addOns["ID"].value()}});
+        db.execute(QStringLiteral("delete from TempAdicional where ID = :PAR1"),
+                   {{"PAR1", addOns["ID"].value()}});
     }
 }
 
@@ -78,7 +81,8 @@ bool ItemChanges::itemsCheck() {
 
 bool ItemChanges::saleCheck() {
     Dataset& venda = DM1->Venda;
-    if (venda["Status"].asString() != QStringLiteral("Cancelada") && venda["Transmitido"].asString().isEmpty())
+    if (venda["Status"].asString() != QStringLiteral("Cancelada") &&
+        venda["Transmitido"].asString().isEmpty())
         return true;
     dialogs::message(QStringLiteral("Comanda em status de transmição"));
     return false;
@@ -98,15 +102,18 @@ bool ItemChanges::deleteItem(bool formato72) {
         return false;
     }
     if (venda["DescontoReal"].asCurrency() > Currency() && !station::flag(kPermissionFile)) {
-        dialogs::error(QStringLiteral("Você não pode mais excluir itens de uma venda com DESCONTO INFORMADO"));
+        dialogs::error(
+            QStringLiteral("Você não pode mais excluir itens de uma venda com DESCONTO INFORMADO"));
         return false;
     }
-    if (item["Local"].asString() == QStringLiteral("*") || venda["Status"].asString() == QStringLiteral("Aberta")) {
+    if (item["Local"].asString() == QStringLiteral("*") ||
+        venda["Status"].asString() == QStringLiteral("Aberta")) {
         // A supervisor's word for an item the kitchen already has, or for an open table.
         if (!requestApproval(Approval::DeletePrintedItem).approved) return false;
     }
     if (!venda["Transmitido"].asString().isEmpty()) {
-        dialogs::message(QStringLiteral("Você não pode modificar uma venda com status de transmissão ou em Aberto"));
+        dialogs::message(
+            QStringLiteral("Você não pode modificar uma venda com status de transmissão ou em Aberto"));
         return false;
     }
     if (!dialogs::confirm(QStringLiteral("Você tem certesa que deseja excluir esse item?"))) return false;
@@ -152,7 +159,8 @@ bool ItemChanges::removeOneUnit() {
     const QVariant id = items()["CodigoItem"].value();
     bool changed = false;
     if (venda["DescontoReal"].asCurrency() > Currency() || venda["DescontoCento"].asCurrency() > Currency()) {
-        if (dialogs::ask(DialogKind::Warning, QStringLiteral("Essa ação excluirá o desconto. Deseja continuar?")) !=
+        if (dialogs::ask(DialogKind::Warning,
+                         QStringLiteral("Essa ação excluirá o desconto. Deseja continuar?")) !=
             DialogButton::Ok)
             return false;
         venda.edit();
@@ -201,7 +209,8 @@ bool ItemChanges::setItemTotal() {
     Dataset& item = items();
     const Currency unit = item["ValorUnit"].asCurrency();
     if (unit.isZero()) {
-        dialogs::error(QStringLiteral("O item está com valor unitário zero: a quantidade não pode ser calculada."));
+        dialogs::error(
+            QStringLiteral("O item está com valor unitário zero: a quantidade não pode ser calculada."));
         return false;
     }
     const QVariant id = item["CodigoItem"].value();
@@ -231,12 +240,14 @@ PanelTotal panelTotal(Database& db, const QVariant& codigoItem, const QString& c
         return out;
     }
     const QVariant sum = Dialect::normalize(
-        db.scalar(QStringLiteral("Select SUM(valortotal) AS VTot from TempAdicional where idvendadados = :PAR1"),
-                  {{"PAR1", codigoItem}}),
+        db.scalar(
+            QStringLiteral("Select SUM(valortotal) AS VTot from TempAdicional where idvendadados = :PAR1"),
+            {{"PAR1", codigoItem}}),
         FieldKind::Decimal);
     const Currency addOns = sum.isValid() ? sum.value<Currency>() : Currency();
     out.withAddOns = true;
-    out.caption = QStringLiteral("Val. Tot.: ") + QString::fromStdString(addOns.formatBR(2)) + QStringLiteral(" + ");
+    out.caption =
+        QStringLiteral("Val. Tot.: ") + QString::fromStdString(addOns.formatBR(2)) + QStringLiteral(" + ");
     return out;
 }
 

@@ -37,7 +37,9 @@ QDate readPromotionDate(const QString& text) {
         if (d.isValid()) return d.addYears(100);  // two-digit years are of this century
     }
     throw EZvPromotionError(
-        QStringLiteral("A data de fim da promoção do produto (\"%1\") não é uma data válida.").arg(t).toStdString());
+        QStringLiteral("A data de fim da promoção do produto (\"%1\") não é uma data válida.")
+            .arg(t)
+            .toStdString());
 }
 
 QTime readPromotionTime(const QString& text) {
@@ -47,7 +49,9 @@ QTime readPromotionTime(const QString& text) {
         if (time.isValid()) return time;
     }
     throw EZvPromotionError(
-        QStringLiteral("O horário da promoção do produto (\"%1\") não é um horário válido.").arg(t).toStdString());
+        QStringLiteral("O horário da promoção do produto (\"%1\") não é um horário válido.")
+            .arg(t)
+            .toStdString());
 }
 
 // The price while a promotion is defined; nothing without one.
@@ -270,7 +274,8 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
     // no row is added.
     int rows = 1;
     Currency perRow = *quantity;
-    const bool grouping = options.group && items.isOpen() && items.locate(QStringLiteral("CodigoProduto"), p.indiceText());
+    const bool grouping =
+        options.group && items.isOpen() && items.locate(QStringLiteral("CodigoProduto"), p.indiceText());
     if (!options.group && options.divide) {
         bool whole = false;
         rows = quantityText.trimmed().toInt(&whole);
@@ -280,8 +285,8 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
     try {
         Transaction tx(*DM1->Database);
         if (grouping) {
-            const RowAmounts a = groupedRowAmounts(items["Quant"].asCurrency(), items["ValorUnit"].asCurrency(),
-                                                   *quantity, p);
+            const RowAmounts a =
+                groupedRowAmounts(items["Quant"].asCurrency(), items["ValorUnit"].asCurrency(), *quantity, p);
             items.edit();
             if (items["Data"].isNull()) items["Data"].setDateTime(now);
             items["Quant"].setCurrency(a.quant);
@@ -326,8 +331,9 @@ LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2, const QDateT
         a.total = a.unit * a.quant;  // kept to four decimals
     } else {
         if (a.unit <= Currency()) {
-            dialogs::error(QStringLiteral("O produto \"%1\" está sem preço de venda: a etiqueta não pode ser lançada.")
-                               .arg(p.descricao));
+            dialogs::error(
+                QStringLiteral("O produto \"%1\" está sem preço de venda: a etiqueta não pode ser lançada.")
+                    .arg(p.descricao));
             return LabelOutcome::ZeroPrice;
         }
         a.total = split.total;

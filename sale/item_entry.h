@@ -52,9 +52,7 @@ struct ProductRow {
     bool found() const { return indice.isValid() && !indice.isNull(); }
     // VendaDados.CodigoProduto: the text of Indice.
     QString indiceText() const { return indice.toString(); }
-    bool promotionDefined() const {
-        return !dataFimPromo.trimmed().isEmpty() && precoPromo > Currency();
-    }
+    bool promotionDefined() const { return !dataFimPromo.trimmed().isEmpty() && precoPromo > Currency(); }
 };
 
 // The current row of a dataset on Cad_prod; an empty or closed dataset gives
@@ -136,9 +134,7 @@ struct EntryResult {
     // The product has add-ons of type "Venda": the add-on dialog opens after
     // the focus is back in the code field.
     bool openAddOns = false;
-    bool refused() const {
-        return outcome != EntryOutcome::Added && outcome != EntryOutcome::NotBuilt;
-    }
+    bool refused() const { return outcome != EntryOutcome::Added && outcome != EntryOutcome::NotBuilt; }
 };
 
 // Adds the current product of DM1->CadProd to the current sale with the

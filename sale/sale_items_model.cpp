@@ -10,7 +10,8 @@ namespace zv {
 
 namespace {
 
-const char* const kFields[SaleItemsModel::Time + 1] = {"Descricao", "Quant", "ValorUnit", "ValorTotal", "Data"};
+const char* const kFields[SaleItemsModel::Time + 1] = {"Descricao", "Quant", "ValorUnit", "ValorTotal",
+                                                       "Data"};
 
 QString money(const QVariant& v, int decimals) {
     const QVariant c = Dialect::normalize(v, FieldKind::Decimal);

@@ -49,8 +49,9 @@ void shoot(const QString& name) {
 
 // The demo products' barcodes, in order.
 QStringList barcodes() {
-    zv::Dataset products(DM1->Database,
-                         QStringLiteral("select CodBarras from Cad_prod where TipoProduto = 'Produto' order by Indice"));
+    zv::Dataset products(
+        DM1->Database,
+        QStringLiteral("select CodBarras from Cad_prod where TipoProduto = 'Produto' order by Indice"));
     products.open();
     QStringList out;
     for (products.first(); !products.eof(); products.next()) out << products["CodBarras"].asString();

@@ -5,8 +5,8 @@
 #include "sale/item_changes.h"
 
 #include "app/action_log.h"
-#include "support/dialog_script.h"
 #include "item_station.h"
+#include "support/dialog_script.h"
 
 using namespace zv;
 using test::money;
@@ -28,7 +28,8 @@ protected:
     }
 
     // An item of the current sale, made current in the list.
-    qint64 addItemRow(const QString& description, const char* quant, const char* unit, const ColumnValues& extra = {}) {
+    qint64 addItemRow(const QString& description, const char* quant, const char* unit,
+                      const ColumnValues& extra = {}) {
         const qint64 id = insertItemRow(description, quant, unit, extra);
         select(id);
         return id;
@@ -36,8 +37,10 @@ protected:
     // A row written by another screen, the list not reloaded (hidden rows).
     qint64 insertItemRow(const QString& description, const char* quant, const char* unit,
                          const ColumnValues& extra = {}) {
-        ColumnValues v{{"CodigoVenda", saleCode()}, {"Descricao", description},
-                       {"Quant", QVariant::fromValue(money(quant))}, {"ValorUnit", QVariant::fromValue(money(unit))},
+        ColumnValues v{{"CodigoVenda", saleCode()},
+                       {"Descricao", description},
+                       {"Quant", QVariant::fromValue(money(quant))},
+                       {"ValorUnit", QVariant::fromValue(money(unit))},
                        {"ValorTotal", QVariant::fromValue(money(quant) * money(unit))},
                        {"Data", QDateTime::currentDateTime()}};
         v.insert(v.end(), extra.begin(), extra.end());
@@ -59,12 +62,14 @@ protected:
     }
 
     bool itemExists(qint64 id) {
-        return count(QStringLiteral("select count(*) from VendaDados where CodigoItem = :PAR1"), {{"PAR1", id}}) == 1;
+        return count(QStringLiteral("select count(*) from VendaDados where CodigoItem = :PAR1"),
+                     {{"PAR1", id}}) == 1;
     }
 
     Currency column(const QString& table, const QString& col, const QString& key, const QVariant& id) {
         return Currency::fromDouble(
-            db->scalar(QStringLiteral("select %1 from %2 where %3 = :PAR1").arg(col, table, key), {{"PAR1", id}})
+            db->scalar(QStringLiteral("select %1 from %2 where %3 = :PAR1").arg(col, table, key),
+                       {{"PAR1", id}})
                 .toDouble());
     }
 
@@ -89,26 +94,149 @@ TEST_F(ItemChangesTest, DeletionRulesTable) {
         bool deleted;
         QStringList messages;
     } cases[] = {
-        {"unprinted item of a counter sale", "Efetuada", "P2", "0", "0", "0,00", false, "", nullptr, true, true, {kConfirm}},
-        {"confirmation declined", "Efetuada", "P2", "0", "0", "0,00", false, "", nullptr, false, false, {kConfirm}},
-        {"printed item, supervisor who may delete", "Efetuada", "*", "0", "0", "0,00", false, "", "9999", true, true,
-         {"Entre com a sua senha", kConfirm}},
-        {"printed item, administrator", "Efetuada", "*", "0", "0", "0,00", false, "", "4321", true, true,
-         {"Entre com a sua senha", kConfirm}},
-        {"printed item, operator who may not delete", "Efetuada", "*", "0", "0", "0,00", false, "", "1234", true, false,
-         {"Entre com a sua senha", kPrinted}},
-        {"printed item, unknown password", "Efetuada", "*", "0", "0", "0,00", false, "", "0000", true, false,
-         {"Entre com a sua senha", kPrinted}},
-        {"any item of an open table", "Aberta", "P2", "0", "0", "0,00", false, "", "4321", true, true,
-         {"Entre com a sua senha", kConfirm}},
-        {"value discount", "Efetuada", "P2", "5,00", "0", "0,00", false, "", nullptr, true, false,
-         {"Você não pode mais excluir itens de uma venda com DESCONTO INFORMADO"}},
-        {"value discount on a station with PE.tvk", "Efetuada", "P2", "5,00", "0", "0,00", true, "", nullptr, true, true,
+        {"unprinted item of a counter sale",
+         "Efetuada",
+         "P2",
+         "0",
+         "0",
+         "0,00",
+         false,
+         "",
+         nullptr,
+         true,
+         true,
          {kConfirm}},
-        {"percent discount only", "Efetuada", "P2", "0", "10", "0,00", false, "", nullptr, true, true, {kConfirm}},
-        {"partial payment", "Aberta", "P2", "0", "0", "12,00", true, "", nullptr, true, false,
+        {"confirmation declined",
+         "Efetuada",
+         "P2",
+         "0",
+         "0",
+         "0,00",
+         false,
+         "",
+         nullptr,
+         false,
+         false,
+         {kConfirm}},
+        {"printed item, supervisor who may delete",
+         "Efetuada",
+         "*",
+         "0",
+         "0",
+         "0,00",
+         false,
+         "",
+         "9999",
+         true,
+         true,
+         {"Entre com a sua senha", kConfirm}},
+        {"printed item, administrator",
+         "Efetuada",
+         "*",
+         "0",
+         "0",
+         "0,00",
+         false,
+         "",
+         "4321",
+         true,
+         true,
+         {"Entre com a sua senha", kConfirm}},
+        {"printed item, operator who may not delete",
+         "Efetuada",
+         "*",
+         "0",
+         "0",
+         "0,00",
+         false,
+         "",
+         "1234",
+         true,
+         false,
+         {"Entre com a sua senha", kPrinted}},
+        {"printed item, unknown password",
+         "Efetuada",
+         "*",
+         "0",
+         "0",
+         "0,00",
+         false,
+         "",
+         "0000",
+         true,
+         false,
+         {"Entre com a sua senha", kPrinted}},
+        {"any item of an open table",
+         "Aberta",
+         "P2",
+         "0",
+         "0",
+         "0,00",
+         false,
+         "",
+         "4321",
+         true,
+         true,
+         {"Entre com a sua senha", kConfirm}},
+        {"value discount",
+         "Efetuada",
+         "P2",
+         "5,00",
+         "0",
+         "0,00",
+         false,
+         "",
+         nullptr,
+         true,
+         false,
+         {"Você não pode mais excluir itens de uma venda com DESCONTO INFORMADO"}},
+        {"value discount on a station with PE.tvk",
+         "Efetuada",
+         "P2",
+         "5,00",
+         "0",
+         "0,00",
+         true,
+         "",
+         nullptr,
+         true,
+         true,
+         {kConfirm}},
+        {"percent discount only",
+         "Efetuada",
+         "P2",
+         "0",
+         "10",
+         "0,00",
+         false,
+         "",
+         nullptr,
+         true,
+         true,
+         {kConfirm}},
+        {"partial payment",
+         "Aberta",
+         "P2",
+         "0",
+         "0",
+         "12,00",
+         true,
+         "",
+         nullptr,
+         true,
+         false,
          {"Você não pode mais excluir itens de uma venda com pagamento parcial"}},
-        {"transmitted sale", "Efetuada", "P2", "0", "0", "0,00", false, "Não", nullptr, true, false,
+        {"transmitted sale",
+         "Efetuada",
+         "P2",
+         "0",
+         "0",
+         "0,00",
+         false,
+         "Não",
+         nullptr,
+         true,
+         false,
          {"Você não pode modificar uma venda com status de transmissão ou em Aberto"}},
     };
     for (const auto& c : cases) {
@@ -122,11 +250,13 @@ TEST_F(ItemChangesTest, DeletionRulesTable) {
         else
             QFile::remove(dir.filePath("PE.tvk"));
         const qint64 keep = addItemRow(QStringLiteral("SUCO"), "1", "9,00");
-        const qint64 id = addItemRow(QStringLiteral("X-BURGUER"), "2", "18,90", {{"Local", QString::fromUtf8(c.local)}});
+        const qint64 id =
+            addItemRow(QStringLiteral("X-BURGUER"), "2", "18,90", {{"Local", QString::fromUtf8(c.local)}});
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         if (c.password) script.answerText(QString::fromUtf8(c.password));
-        if (c.messages.contains(kConfirm)) script.answer(c.confirm ? DialogButton::Ok : DialogButton::Cancel, kConfirm);
+        if (c.messages.contains(kConfirm))
+            script.answer(c.confirm ? DialogButton::Ok : DialogButton::Cancel, kConfirm);
         EXPECT_EQ(changes->deleteItem(false), c.deleted) << c.what;
         EXPECT_EQ(script.texts(), c.messages) << c.what;
         EXPECT_EQ(itemExists(id), !c.deleted) << c.what;
@@ -134,27 +264,30 @@ TEST_F(ItemChangesTest, DeletionRulesTable) {
         if (c.deleted) {
             // The totals follow at once.
             EXPECT_EQ(DM1->Venda["TotalGeral"].asCurrency(),
-                      amountToPay(Currency::fromDouble(db->scalar(QStringLiteral("select sum(ValorTotal) from VendaDados "
-                                                                                 "where codigovenda = :PAR1"),
-                                                                  {{"PAR1", saleCode()}})
-                                                           .toDouble()),
+                      amountToPay(Currency::fromDouble(
+                                      db->scalar(QStringLiteral("select sum(ValorTotal) from VendaDados "
+                                                                "where codigovenda = :PAR1"),
+                                                 {{"PAR1", saleCode()}})
+                                          .toDouble()),
                                   money(c.descontoReal), Currency(), money(c.descontoCento)))
                 << c.what;
-            EXPECT_EQ(actionLogLines().back(), QStringLiteral("Produto excluido: \"X-BURGUER\" da comanda: ") +
-                                                   QString::number(saleCode()))
+            EXPECT_EQ(
+                actionLogLines().back(),
+                QStringLiteral("Produto excluido: \"X-BURGUER\" da comanda: ") + QString::number(saleCode()))
                 << c.what;
         }
     }
 }
 
 TEST_F(ItemChangesTest, DeletingAnItemWhoseStockWasTakenGivesItBack) {
-    const qint64 product = addProduct("789", "X-BURGUER", "18,90", "0",
-                                      {{"QtdEstoque", QVariant::fromValue(Currency(10))},
-                                       {"QuantCD", QVariant::fromValue(Currency(3))}});
+    const qint64 product = addProduct(
+        "789", "X-BURGUER", "18,90", "0",
+        {{"QtdEstoque", QVariant::fromValue(Currency(10))}, {"QuantCD", QVariant::fromValue(Currency(3))}});
     const ColumnValues taken{{"CodigoProduto", QString::number(product)}, {"Estoque", QStringLiteral("*")}};
     for (bool stockTaken : {false, true}) {
-        const qint64 id = addItemRow(QStringLiteral("X-BURGUER"), "2", "18,90",
-                                     stockTaken ? taken : ColumnValues{{"CodigoProduto", QString::number(product)}});
+        const qint64 id =
+            addItemRow(QStringLiteral("X-BURGUER"), "2", "18,90",
+                       stockTaken ? taken : ColumnValues{{"CodigoProduto", QString::number(product)}});
         test::ScriptedDialogs script;
         script.answer(DialogButton::Ok, kConfirm);
         ASSERT_TRUE(changes->deleteItem(false));
@@ -166,11 +299,14 @@ TEST_F(ItemChangesTest, DeletingAnItemWhoseStockWasTakenGivesItBack) {
 }
 
 TEST_F(ItemChangesTest, AnItemAlreadyCancelledStaysAsItWas) {
-    const qint64 product = addProduct("789", "X-BURGUER", "18,90", "0", {{"QtdEstoque", QVariant::fromValue(Currency(10))}});
+    const qint64 product =
+        addProduct("789", "X-BURGUER", "18,90", "0", {{"QtdEstoque", QVariant::fromValue(Currency(10))}});
     const qint64 id = addItemRow(QStringLiteral("CANCELADO X-BURGUER"), "2", "0",
-                                 {{"CodigoProduto", QString::number(product)}, {"Estoque", QStringLiteral("*")},
+                                 {{"CodigoProduto", QString::number(product)},
+                                  {"Estoque", QStringLiteral("*")},
                                   {"ClassFiscal", QStringLiteral("*")}});
-    db->insert(QStringLiteral("TempAdicional"), {{"IDVendaDados", id}, {"Descricao", QStringLiteral("BACON")}});
+    db->insert(QStringLiteral("TempAdicional"),
+               {{"IDVendaDados", id}, {"Descricao", QStringLiteral("BACON")}});
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     script.answer(DialogButton::Ok, kConfirm);
@@ -186,12 +322,16 @@ TEST_F(ItemChangesTest, DeletingAnItemTakesItsAddOnsAndOneHiddenRowOfEach) {
     for (bool formato72 : {false, true}) {
         db->execute(QStringLiteral("delete from VendaDados"));
         db->execute(QStringLiteral("delete from TempAdicional"));
-        const qint64 other = addItemRow(QStringLiteral("X-SALADA"), "1", "21,50", {{"ClassFiscal", QStringLiteral("*")}});
-        db->insert(QStringLiteral("TempAdicional"), {{"IDVendaDados", other}, {"Descricao", QStringLiteral("BACON EXTRA")}});
+        const qint64 other =
+            addItemRow(QStringLiteral("X-SALADA"), "1", "21,50", {{"ClassFiscal", QStringLiteral("*")}});
+        db->insert(QStringLiteral("TempAdicional"),
+                   {{"IDVendaDados", other}, {"Descricao", QStringLiteral("BACON EXTRA")}});
         for (int i = 0; i < 2; ++i)
-            insertItemRow(QStringLiteral("BACON EXTRA"), "1", "4,00", {{"ClassFiscal", QStringLiteral("(IA)")}});
+            insertItemRow(QStringLiteral("BACON EXTRA"), "1", "4,00",
+                          {{"ClassFiscal", QStringLiteral("(IA)")}});
         insertItemRow(QStringLiteral("BACON_EXTRA"), "1", "4,00", {{"ClassFiscal", QStringLiteral("(IA)")}});
-        const qint64 id = addItemRow(QStringLiteral("X-BURGUER"), "1", "18,90", {{"ClassFiscal", QStringLiteral("*")}});
+        const qint64 id =
+            addItemRow(QStringLiteral("X-BURGUER"), "1", "18,90", {{"ClassFiscal", QStringLiteral("*")}});
         for (const char* a : {"BACON EXTRA", "OVO"})
             db->insert(QStringLiteral("TempAdicional"), {{"IDVendaDados", id},
                                                          {"Descricao", QString::fromUtf8(a)},
@@ -200,11 +340,13 @@ TEST_F(ItemChangesTest, DeletingAnItemTakesItsAddOnsAndOneHiddenRowOfEach) {
         script.answer(DialogButton::Ok, kConfirm);
         ASSERT_TRUE(changes->deleteItem(formato72));
         const auto hidden = [&](const char* d) {
-            return count(QStringLiteral("select count(*) from VendaDados where ClassFiscal = '(IA)' and Descricao = :PAR1"),
-                         {{"PAR1", QString::fromUtf8(d)}});
+            return count(
+                QStringLiteral(
+                    "select count(*) from VendaDados where ClassFiscal = '(IA)' and Descricao = :PAR1"),
+                {{"PAR1", QString::fromUtf8(d)}});
         };
-        const qint64 addOns =
-            count(QStringLiteral("select count(*) from TempAdicional where IDVendaDados = :PAR1"), {{"PAR1", id}});
+        const qint64 addOns = count(
+            QStringLiteral("select count(*) from TempAdicional where IDVendaDados = :PAR1"), {{"PAR1", id}});
         if (formato72) {
             EXPECT_EQ(addOns, 2);
             EXPECT_EQ(hidden("BACON EXTRA"), 2);
@@ -213,7 +355,8 @@ TEST_F(ItemChangesTest, DeletingAnItemTakesItsAddOnsAndOneHiddenRowOfEach) {
             EXPECT_EQ(hidden("BACON EXTRA"), 1);  // the first of the two
         }
         EXPECT_EQ(hidden("BACON_EXTRA"), 1) << formato72;  // a pattern character is no wildcard
-        EXPECT_EQ(count(QStringLiteral("select count(*) from TempAdicional where IDVendaDados = :PAR1"), {{"PAR1", other}}),
+        EXPECT_EQ(count(QStringLiteral("select count(*) from TempAdicional where IDVendaDados = :PAR1"),
+                        {{"PAR1", other}}),
                   1);
         // The hidden rows that stay still count in the total.
         EXPECT_EQ(DM1->Venda["TotalGeral"].asCurrency(),
@@ -251,10 +394,10 @@ TEST_F(ItemChangesTest, UnitStepsKeepTheChosenItemAndTotal) {
         const char* after;
         const char* total;
     } cases[] = {
-        {"1", true, true, "2", "8,00"},   {"1,5", true, true, "2,5", "10,00"},
+        {"1", true, true, "2", "8,00"},      {"1,5", true, true, "2,5", "10,00"},
         {"1,5", false, true, "0,5", "2,00"},  // 1,5 counts as 2
         {"2,5", false, true, "1,5", "6,00"},  // 2,5 counts as 2 (to even)
-        {"1", false, false, "1", "4,00"},     {"0,5", false, false, "0,5", "2,00"},
+        {"1", false, false, "1", "4,00"},    {"0,5", false, false, "0,5", "2,00"},
     };
     for (const auto& c : cases) {
         db->execute(QStringLiteral("delete from VendaDados"));
@@ -282,7 +425,8 @@ TEST_F(ItemChangesTest, RemovingAUnitFromADiscountedSaleDropsTheDiscountFirst) {
     const qint64 id = addItemRow(QStringLiteral("COXINHA"), "1", "4,00");
     addItemRow(QStringLiteral("SUCO"), "2", "9,00");
     select(id);
-    setSale({{"DescontoReal", QVariant::fromValue(money("2,00"))}, {"DescontoCento", QVariant::fromValue(money("10"))}});
+    setSale({{"DescontoReal", QVariant::fromValue(money("2,00"))},
+             {"DescontoCento", QVariant::fromValue(money("10"))}});
     state.desc = QStringLiteral("2,00");
     {
         test::ScriptedDialogs script;
@@ -338,7 +482,8 @@ TEST_F(ItemChangesTest, ValueChangesOfTheContextMenu) {
         }
     }
     // A free item has no quantity to derive.
-    db->execute(QStringLiteral("update VendaDados set ValorUnit = 0 where CodigoItem = :PAR1"), {{"PAR1", id}});
+    db->execute(QStringLiteral("update VendaDados set ValorUnit = 0 where CodigoItem = :PAR1"),
+                {{"PAR1", id}});
     select(id);
     answer = QStringLiteral("10");
     test::ScriptedDialogs script;
@@ -375,9 +520,11 @@ TEST_F(ItemChangesTest, ThePermissionFileComesAndGoesWithAnAdministrator) {
 }
 
 TEST_F(ItemChangesTest, APanelWithAddOnsShowsTheirSum) {
-    const qint64 id = addItemRow(QStringLiteral("X-BURGUER"), "1", "18,90", {{"ClassFiscal", QStringLiteral("*")}});
+    const qint64 id =
+        addItemRow(QStringLiteral("X-BURGUER"), "1", "18,90", {{"ClassFiscal", QStringLiteral("*")}});
     for (const char* v : {"4,00", "2,50"})
-        db->insert(QStringLiteral("TempAdicional"), {{"IDVendaDados", id}, {"ValorTotal", QVariant::fromValue(money(v))}});
+        db->insert(QStringLiteral("TempAdicional"),
+                   {{"IDVendaDados", id}, {"ValorTotal", QVariant::fromValue(money(v))}});
     const PanelTotal with = panelTotal(*db, id, QStringLiteral("*"), false);
     EXPECT_TRUE(with.withAddOns);
     EXPECT_EQ(with.caption, "Val. Tot.: 6,50 + ");

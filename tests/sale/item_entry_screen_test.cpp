@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QtTest/QTest>
 
+#include "item_station.h"
 #include "platform/core/ean13_label.h"
 #include "sale/frm_ean.h"
 #include "sale/sale_items_model.h"
 #include "support/dialog_script.h"
-#include "item_station.h"
 #include "ui_frm_ean.h"
 #include "ui_frm_menu.h"
 
@@ -280,9 +280,10 @@ TEST_F(EntryScreen, F4SetsTheNextProductsQuantity) {
 }
 
 TEST_F(EntryScreen, AddOnsOpenAfterTheItemByTheStationsOption) {
-    db->insert("CadAtacadoDados", {{"CodigoItem", db->scalar("select Indice from Cad_prod where CodBarras = '7890000000001'")},
-                                   {"Tipo", QStringLiteral("Venda")},
-                                   {"Descricao", QStringLiteral("BACON")}});
+    db->insert("CadAtacadoDados",
+               {{"CodigoItem", db->scalar("select Indice from Cad_prod where CodBarras = '7890000000001'")},
+                {"Tipo", QStringLiteral("Venda")},
+                {"Descricao", QStringLiteral("BACON")}});
     test::ScriptedDialogs script;
     scan(ui().DBEdit6, "7890000000001");
     QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
@@ -325,7 +326,8 @@ TEST_F(EntryScreen, TheItemListsKeysButtonsAndPanels) {
     // Its add-ons show beside its total.
     const qint64 first = db->scalar("select min(CodigoItem) from VendaDados").toLongLong();
     db->execute("update VendaDados set ClassFiscal = '*' where CodigoItem = :PAR1", {{"PAR1", first}});
-    db->insert("TempAdicional", {{"IDVendaDados", first}, {"ValorTotal", QVariant::fromValue(money("4,00"))}});
+    db->insert("TempAdicional",
+               {{"IDVendaDados", first}, {"ValorTotal", QVariant::fromValue(money("4,00"))}});
     FrmMenu->SQL();
     EXPECT_EQ(model->index(0, SaleItemsModel::Total).data().toString(), "Val. Tot.: 4,00 + 18,90");
     EXPECT_EQ(model->index(0, SaleItemsModel::Description).data().toString(), "X-Burguer\nCom Adicionais");

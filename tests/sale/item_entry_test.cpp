@@ -3,20 +3,22 @@
 // row per unit), the refusals, and scale labels by the station's mask.
 #include "sale/item_entry.h"
 
+#include "item_station.h"
 #include "platform/core/ean13_label.h"
 #include "sale/barcode.h"
 #include "support/dialog_script.h"
-#include "item_station.h"
 
 using namespace zv;
 using test::money;
 
 namespace {
 
-QDateTime at(const char* text) { return QDateTime::fromString(QString::fromLatin1(text), "dd/MM/yyyy hh:mm:ss"); }
+QDateTime at(const char* text) {
+    return QDateTime::fromString(QString::fromLatin1(text), "dd/MM/yyyy hh:mm:ss");
+}
 
-ProductRow product(const char* qtdPromo = "0", const char* dataFim = "", const char* inicio = "", const char* fim = "",
-                   const char* promo = "7,00") {
+ProductRow product(const char* qtdPromo = "0", const char* dataFim = "", const char* inicio = "",
+                   const char* fim = "", const char* promo = "7,00") {
     ProductRow p;
     p.indice = 1;
     p.precoVendaVarR = money("10,00");
@@ -56,10 +58,10 @@ TEST(PriceRules, FirstMatchWins) {
          "15/03/2025 23:00:00", "10,00", "10,00"},
         {"quantity price from QtdPromo", product("5"), false, "5", "15/03/2025 12:00:00", "8,00", "10,00"},
         {"below QtdPromo", product("5"), false, "4,999", "15/03/2025 12:00:00", "10,00", "10,00"},
-        {"a promotion, even over, hides the quantity price", product("5", "15/03/2025", "11:00", "14:00"), false,
-         "10", "16/03/2025 12:00:00", "10,00", "10,00"},
-        {"a promotion price of 0 is no promotion", product("5", "15/03/2025", "11:00", "14:00", "0"), false, "5",
-         "15/03/2025 12:00:00", "8,00", "10,00"},
+        {"a promotion, even over, hides the quantity price", product("5", "15/03/2025", "11:00", "14:00"),
+         false, "10", "16/03/2025 12:00:00", "10,00", "10,00"},
+        {"a promotion price of 0 is no promotion", product("5", "15/03/2025", "11:00", "14:00", "0"), false,
+         "5", "15/03/2025 12:00:00", "8,00", "10,00"},
         {"two-digit year", product("0", "15/03/25", "11:00", "14:00"), false, "1", "15/03/2025 12:00:00",
          "7,00", "7,00"},
     };
@@ -70,13 +72,15 @@ TEST(PriceRules, FirstMatchWins) {
 }
 
 TEST(PriceRules, APromotionThatCannotBeReadIsAnError) {
-    for (const ProductRow& p : {product("0", "31/02/2025", "11:00", "14:00"), product("0", "amanhã", "11:00", "14:00"),
-                                product("0", "15/03/2025", "", "14:00"), product("0", "15/03/2025", "11h", "14:00")}) {
+    for (const ProductRow& p :
+         {product("0", "31/02/2025", "11:00", "14:00"), product("0", "amanhã", "11:00", "14:00"),
+          product("0", "15/03/2025", "", "14:00"), product("0", "15/03/2025", "11h", "14:00")}) {
         EXPECT_THROW(entryPrice(p, false, Currency(1), at("15/03/2025 12:00:00")), EZvPromotionError)
             << p.dataFimPromo.toStdString() << " " << p.horaInicio.toStdString();
     }
     // Price 2 does not look at the promotion at all.
-    EXPECT_EQ(entryPrice(product("0", "amanhã"), true, Currency(1), at("15/03/2025 12:00:00")), money("8,00"));
+    EXPECT_EQ(entryPrice(product("0", "amanhã"), true, Currency(1), at("15/03/2025 12:00:00")),
+              money("8,00"));
 }
 
 TEST(RowAmounts, ANewRowRoundsItsTotalOnceAndDerivesItsQuantity) {
@@ -115,17 +119,20 @@ TEST(RowAmounts, AGroupedRowTakesTheQuantityPriceAtItsThreshold) {
         {"plain", "2", "18,90", "3", "0", "5", "18,90", "94,50"},
         {"threshold reached", "2", "10,00", "3", "5", "5", "8,00", "40,00"},
         {"threshold not reached", "2", "10,00", "2", "5", "4", "10,00", "40,00"},
-        {"quantity to three decimals, price to cents", "0,333", "3,00", "0,333", "0", "0,667", "3,00", "2,00"},
+        {"quantity to three decimals, price to cents", "0,333", "3,00", "0,333", "0", "0,667", "3,00",
+         "2,00"},
         {"free item", "2", "0", "1", "0", "3", "0", "0"},
     };
     for (const auto& c : cases) {
-        const RowAmounts a = groupedRowAmounts(money(c.oldQuant), money(c.oldUnit), money(c.added), product(c.qtdPromo));
+        const RowAmounts a =
+            groupedRowAmounts(money(c.oldQuant), money(c.oldUnit), money(c.added), product(c.qtdPromo));
         EXPECT_EQ(a.quant, money(c.quant)) << c.what;
         EXPECT_EQ(a.unit, money(c.unit)) << c.what;
         EXPECT_EQ(a.total, money(c.total)) << c.what;
     }
     // A total that comes to nothing cannot give a unit price back.
-    EXPECT_THROW(groupedRowAmounts(money("0,0004"), money("9,99"), money("0,0001"), product()), std::domain_error);
+    EXPECT_THROW(groupedRowAmounts(money("0,0004"), money("9,99"), money("0,0001"), product()),
+                 std::domain_error);
 }
 
 TEST(StockCheck, TheCodePanelRefusesAtTheStockTheTouchPanelOnlyBeyondIt) {
@@ -143,8 +150,10 @@ TEST(StockCheck, TheCodePanelRefusesAtTheStockTheTouchPanelOnlyBeyondIt) {
         {"0,5", "0,25", StockCheck::Ok, StockCheck::Ok},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(checkStock(money(c.stock), money(c.quantity), EntryPanel::Code), c.code) << c.stock << " " << c.quantity;
-        EXPECT_EQ(checkStock(money(c.stock), money(c.quantity), EntryPanel::Touch), c.touch) << c.stock << " " << c.quantity;
+        EXPECT_EQ(checkStock(money(c.stock), money(c.quantity), EntryPanel::Code), c.code)
+            << c.stock << " " << c.quantity;
+        EXPECT_EQ(checkStock(money(c.stock), money(c.quantity), EntryPanel::Touch), c.touch)
+            << c.stock << " " << c.quantity;
     }
 }
 
@@ -167,7 +176,8 @@ protected:
     }
 
     EntryResult add(const char* quantity, const EntryOptions& o = {}, EntryPanel panel = EntryPanel::Code,
-                    const char* barcode = "7890000000001", const QDateTime& now = QDateTime::currentDateTime()) {
+                    const char* barcode = "7890000000001",
+                    const QDateTime& now = QDateTime::currentDateTime()) {
         lookupByBarcode(QString::fromLatin1(barcode));
         return addCurrentProduct(panel, QString::fromUtf8(quantity), o, now);
     }
@@ -216,7 +226,8 @@ TEST_F(ItemEntry, GroupingAddsToTheFirstEqualRowAndReachesTheQuantityPrice) {
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_EQ(rows()[0].unit, money("18,90"));
     // A row already printed for the kitchen takes the units all the same.
-    db->execute(QStringLiteral("update VendaDados set Local = '*' where codigovenda = :PAR1"), {{"PAR1", saleCode()}});
+    db->execute(QStringLiteral("update VendaDados set Local = '*' where codigovenda = :PAR1"),
+                {{"PAR1", saleCode()}});
     sale->reload();
     ASSERT_EQ(add("3", group).outcome, EntryOutcome::Added);
     const auto rs = rows();
@@ -255,7 +266,8 @@ TEST_F(ItemEntry, DividingMakesOneRowPerUnitPricedByTheWholeQuantity) {
 }
 
 TEST_F(ItemEntry, StockIsCheckedOnlyWhenNegativeBalanceIsOff) {
-    db->execute(QStringLiteral("update Cad_prod set QtdEstoque = 5 where Indice = :PAR1"), {{"PAR1", burger}});
+    db->execute(QStringLiteral("update Cad_prod set QtdEstoque = 5 where Indice = :PAR1"),
+                {{"PAR1", burger}});
     {
         test::ScriptedDialogs script;  // SaldoNegativo "Sim": no check
         EXPECT_EQ(add("50").outcome, EntryOutcome::Added);
@@ -285,7 +297,8 @@ TEST_F(ItemEntry, StockIsCheckedOnlyWhenNegativeBalanceIsOff) {
             EXPECT_TRUE(script.texts().isEmpty()) << c.quantity;
         }
     }
-    db->execute(QStringLiteral("update Cad_prod set QtdEstoque = 0 where Indice = :PAR1"), {{"PAR1", burger}});
+    db->execute(QStringLiteral("update Cad_prod set QtdEstoque = 0 where Indice = :PAR1"),
+                {{"PAR1", burger}});
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     EXPECT_EQ(add("1").outcome, EntryOutcome::NoStock);
@@ -314,7 +327,8 @@ TEST_F(ItemEntry, RefusalsWriteNothing) {
     {
         // A sale sent as a fiscal document takes no more items.
         const qint64 code = saleCode();
-        db->execute(QStringLiteral("update Venda set Transmitido = 'Não' where codigo = :PAR1"), {{"PAR1", code}});
+        db->execute(QStringLiteral("update Venda set Transmitido = 'Não' where codigo = :PAR1"),
+                    {{"PAR1", code}});
         DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
@@ -333,8 +347,9 @@ TEST_F(ItemEntry, RefusalsWriteNothing) {
 }
 
 TEST_F(ItemEntry, APromotionThatCannotBeReadIsSaidAndAddsNothing) {
-    db->execute(QStringLiteral("update Cad_prod set PrecoPromo = 5, DataFimPromo = '99/99/2025', HoraInicio = '10:00', "
-                               "HoraFim = '12:00' where Indice = :PAR1"),
+    db->execute(QStringLiteral(
+                    "update Cad_prod set PrecoPromo = 5, DataFimPromo = '99/99/2025', HoraInicio = '10:00', "
+                    "HoraFim = '12:00' where Indice = :PAR1"),
                 {{"PAR1", burger}});
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
@@ -350,22 +365,24 @@ TEST_F(ItemEntry, TheFirstItemGivesTheSaleTheOperatorsSeller) {
     test::ScriptedDialogs script;
     ASSERT_EQ(add("1").outcome, EntryOutcome::Added);
     EXPECT_EQ(loginState().seller, "CAIXA 1");  // the seller of caixa in Cad_usu
-    EXPECT_EQ(db->scalar(QStringLiteral("select Vendedor from Venda where codigo = :PAR1"), {{"PAR1", saleCode()}})
-                  .toString(),
-              "CAIXA 1");
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("select Vendedor from Venda where codigo = :PAR1"), {{"PAR1", saleCode()}})
+            .toString(),
+        "CAIXA 1");
 }
 
 TEST_F(ItemEntry, AProductWithAddOnsAsksForThemAfterTheRow) {
     db->insert(QStringLiteral("CadAtacadoDados"), {{"CodigoItem", burger},
-                                                  {"Tipo", QStringLiteral("Venda")},
-                                                  {"Descricao", QStringLiteral("BACON")},
-                                                  {"ValorUnit", 4.0}});
-    db->insert(QStringLiteral("CadAtacadoDados"), {{"CodigoItem", burger},
-                                                  {"Tipo", QStringLiteral("Matéria")},
-                                                  {"Descricao", QStringLiteral("PÃO")}});
+                                                   {"Tipo", QStringLiteral("Venda")},
+                                                   {"Descricao", QStringLiteral("BACON")},
+                                                   {"ValorUnit", 4.0}});
+    db->insert(
+        QStringLiteral("CadAtacadoDados"),
+        {{"CodigoItem", burger}, {"Tipo", QStringLiteral("Matéria")}, {"Descricao", QStringLiteral("PÃO")}});
     const qint64 juice = addProduct("7890000000002", "SUCO", "9,00");
-    db->insert(QStringLiteral("CadAtacadoDados"),
-               {{"CodigoItem", juice}, {"Tipo", QStringLiteral("Matéria")}, {"Descricao", QStringLiteral("LARANJA")}});
+    db->insert(QStringLiteral("CadAtacadoDados"), {{"CodigoItem", juice},
+                                                   {"Tipo", QStringLiteral("Matéria")},
+                                                   {"Descricao", QStringLiteral("LARANJA")}});
     test::ScriptedDialogs script;
     EXPECT_TRUE(add("1").openAddOns);
     EXPECT_FALSE(add("1", {}, EntryPanel::Code, "7890000000002").openAddOns);  // raw materials are no add-ons
@@ -413,16 +430,19 @@ TEST_F(ScaleLabels, LabelsByTheShopsSetting) {
     } cases[] = {
         // 2 1234 0 001234 8: product 1234, total 12,34.
         {"price label", "Valor", "2CCCC0TTTTTTDV", "2123400012348", false, "0,5", "24,68", "12,34"},
-        {"price label at price 2", "Valor", "2CCCC0TTTTTTDV", "2123400012348", true, "0,617", "20,00", "12,34"},
+        {"price label at price 2", "Valor", "2CCCC0TTTTTTDV", "2123400012348", true, "0,617", "20,00",
+         "12,34"},
         // 2 1234 0 001250 8 under a weight mask: 1,25 kg.
         {"weight label", "Peso", "2CCCC0PPPPPPDV", "2123400012508", false, "1,25", "24,68", "30,85"},
         // The default mask read as weight: the weight the splitter gave (total ÷ 10).
-        {"default mask, weight", "Peso", "2CCCC0TTTTTTDV", "2123400012348", false, "1,234", "24,68", "30,4551"},
+        {"default mask, weight", "Peso", "2CCCC0TTTTTTDV", "2123400012348", false, "1,234", "24,68",
+         "30,4551"},
     };
     for (const auto& c : cases) {
         setParameter("EAN", QString::fromLatin1(c.ean));
         test::ScriptedDialogs script;
-        ASSERT_EQ(scan(QString::fromLatin1(c.label), QString::fromLatin1(c.mask), c.price2), LabelOutcome::Added)
+        ASSERT_EQ(scan(QString::fromLatin1(c.label), QString::fromLatin1(c.mask), c.price2),
+                  LabelOutcome::Added)
             << c.what;
         const auto r = rows().back();
         EXPECT_EQ(r.descricao, "QUEIJO PRATO KG") << c.what;

@@ -78,7 +78,8 @@ protected:
     // The item rows of the current sale as the database holds them.
     std::vector<Row> rows() {
         std::vector<Row> out;
-        Dataset d(db, QStringLiteral("select * from VendaDados where codigovenda = :PAR1 order by CodigoItem"));
+        Dataset d(db,
+                  QStringLiteral("select * from VendaDados where codigovenda = :PAR1 order by CodigoItem"));
         d.setParam(QStringLiteral("PAR1"), saleCode());
         d.open();
         for (d.first(); !d.eof(); d.next())
@@ -90,7 +91,8 @@ protected:
 
     Currency totalGeral() {
         return Currency::fromDouble(
-            db->scalar(QStringLiteral("select TotalGeral from Venda where codigo = :PAR1"), {{"PAR1", saleCode()}})
+            db->scalar(QStringLiteral("select TotalGeral from Venda where codigo = :PAR1"),
+                       {{"PAR1", saleCode()}})
                 .toDouble());
     }
 

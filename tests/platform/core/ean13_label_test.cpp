@@ -16,9 +16,9 @@ TEST(Ean13, CheckDigitByThePublishedRule) {
         const char* first12;
         int digit;
     } cases[] = {
-        {"212340012345", 7}, {"789123400001", 9}, {"200000000000", 8},
-        {"212340000000", 0},  // a sum that is already a multiple of ten
-        {"21234001234", -1},  // eleven digits
+        {"212340012345", 7},  {"789123400001", 9},
+        {"200000000000", 8},  {"212340000000", 0},  // a sum that is already a multiple of ten
+        {"21234001234", -1},                        // eleven digits
         {"21234001234X", -1}, {"", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(Ean13CheckDigit(c.first12), c.digit) << c.first12;
@@ -59,9 +59,8 @@ TEST(ScaleLabelSplit, FieldsByTheLettersOfTheMask) {
 }
 
 TEST(ScaleLabelSplit, APriceOfNothingLeavesTheWeightOfAPriceLabelAtZero) {
-    const ScaleLabel s = SplitScaleLabel("2123400012348", "2CCCC0TTTTTTDV", [](const std::string&) {
-        return Currency();
-    });
+    const ScaleLabel s =
+        SplitScaleLabel("2123400012348", "2CCCC0TTTTTTDV", [](const std::string&) { return Currency(); });
     EXPECT_EQ(s.total, money("12,34"));
     EXPECT_EQ(s.weight, Currency());
 }
@@ -75,9 +74,9 @@ TEST(ScaleLabelSplit, LabelsAndMasksThatDoNotSplit) {
         {"2123400123458", "2CCCC0TTTTTTDV", "Digito verificador do código EAN13 inválido!"},
         {"212340012345", "2CCCC0TTTTTTDV", "Digito verificador do código EAN13 inválido!"},
         {"212340012345A", "2CCCC0TTTTTTDV", "Digito verificador do código EAN13 inválido!"},
-        {"2123400123457", "2CCCC0TTTTTT", "Codificação inválida!"},           // shorter than 13
-        {"2123400123457", "2CCCC0DVXXXXXTT", "Codificação inválida!"},        // a field past the label
-        {"2123400123458", "2CCCC", "Codificação inválida!"},                  // the mask is checked first
+        {"2123400123457", "2CCCC0TTTTTT", "Codificação inválida!"},     // shorter than 13
+        {"2123400123457", "2CCCC0DVXXXXXTT", "Codificação inválida!"},  // a field past the label
+        {"2123400123458", "2CCCC", "Codificação inválida!"},            // the mask is checked first
     };
     for (const auto& c : cases) {
         try {
