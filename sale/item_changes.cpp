@@ -126,13 +126,17 @@ bool ItemChanges::deleteItem(bool formato72) {
 
     Database& db = *DM1->Database;
     const QString code = venda["Codigo"].asString();
-    {
+    try {
         Transaction tx(db);
         if (item["Estoque"].asString() == QStringLiteral("*"))
             returnStock(db, item["CodigoProduto"].asString(), item["Quant"].asCurrency());
         if (!formato72) removeAddOns(db, item["CodigoItem"].value(), venda["Codigo"].asInt64());
         item.remove();
         tx.commit();
+    } catch (...) {
+        // All or nothing: the list shows what the database kept.
+        sale_.reload();
+        throw;
     }
     sale_.calculate();
     actionLog().writeSentence(QStringLiteral("Produto excluido: \"") + description +
@@ -140,16 +144,20 @@ bool ItemChanges::deleteItem(bool formato72) {
     return true;
 }
 
-bool ItemChanges::addOneUnit() {
-    if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
+void ItemChanges::stepQuantity(int units) {
     Dataset& item = items();
     const QVariant id = item["CodigoItem"].value();
     item.edit();
-    item["Quant"].setCurrency(item["Quant"].asCurrency() + Currency(1));
+    item["Quant"].setCurrency(item["Quant"].asCurrency() + Currency(units));
     item["ValorTotal"].setCurrency(item["ValorUnit"].asCurrency() * item["Quant"].asCurrency());
     item["Data"].setDateTime(QDateTime::currentDateTime());
     item.post();
     totalsKeeping(id);
+}
+
+bool ItemChanges::addOneUnit() {
+    if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
+    stepQuantity(1);
     return true;
 }
 
@@ -175,12 +183,7 @@ bool ItemChanges::removeOneUnit() {
     Dataset& item = items();
     if (item.isEmpty() || item["CodigoItem"].value() != id) return changed;
     if (item["Quant"].asCurrency().rounded(0) <= Currency(1)) return changed;
-    item.edit();
-    item["Quant"].setCurrency(item["Quant"].asCurrency() - Currency(1));
-    item["ValorTotal"].setCurrency(item["ValorUnit"].asCurrency() * item["Quant"].asCurrency());
-    item["Data"].setDateTime(QDateTime::currentDateTime());
-    item.post();
-    totalsKeeping(id);
+    stepQuantity(-1);
     return true;
 }
 

@@ -55,6 +55,8 @@ public:
 private:
     bool itemsCheck();
     bool saleCheck();
+    // Quant + units, its total, its time; then the totals.
+    void stepQuantity(int units);
     // Runs the totals and brings the list back to the item `codigoItem`.
     void totalsKeeping(const QVariant& codigoItem);
 
