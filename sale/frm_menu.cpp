@@ -634,6 +634,9 @@ void TFrmMenu::saleOperation(F&& op) {
         showError(e.message());
     } catch (const zv::EZvException& e) {
         showError(QString::fromStdString(e.Message()));
+    } catch (const std::exception& e) {
+        // An amount beyond what money can hold, typed or multiplied.
+        showError(QString::fromUtf8(e.what()));
     }
     pushSaleState();
 }

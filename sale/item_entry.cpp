@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QTime>
 
+#include <limits>
 #include <stdexcept>
 
 #include "app/dm1.h"
@@ -122,6 +123,14 @@ void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTim
     items["ValorTotal"].setCurrency(a.total);
 }
 
+// A value counted in units of 10^-decimals, as a Currency.
+Currency scaledUp(std::int64_t units, int decimals) {
+    const __int128 raw = static_cast<__int128>(units) * kPow10[4 - decimals];
+    if (raw > std::numeric_limits<std::int64_t>::max() || raw < std::numeric_limits<std::int64_t>::min())
+        throw std::overflow_error("Valor fora da faixa permitida");
+    return Currency::fromRaw(static_cast<std::int64_t>(raw));
+}
+
 // The dialogs of screens still to come.
 ItemEntryHooks standInHooks() {
     ItemEntryHooks h;
@@ -171,13 +180,13 @@ Currency shownPrice(const ProductRow& p, bool usePrice2, const QDateTime& now) {
 
 Currency productRounded(Currency a, Currency b, int decimals) {
     const __int128 exact = static_cast<__int128>(a.raw()) * b.raw();  // ten-thousandths squared
-    return Currency::fromRaw(zvDivRoundHalfEven(exact, kPow10[8 - decimals]) * kPow10[4 - decimals]);
+    return scaledUp(zvDivRoundHalfEven(exact, kPow10[8 - decimals]), decimals);
 }
 
 Currency quotientRounded(Currency a, Currency b, int decimals) {
     if (b.isZero()) throw std::domain_error("Divisão por zero");
     const __int128 scaled = static_cast<__int128>(a.raw()) * kPow10[decimals];
-    return Currency::fromRaw(zvDivRoundHalfEven(scaled, b.raw()) * kPow10[4 - decimals]);
+    return scaledUp(zvDivRoundHalfEven(scaled, b.raw()), decimals);
 }
 
 RowAmounts newRowAmounts(Currency quant, Currency unit) {
@@ -313,6 +322,9 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
     } catch (const std::domain_error&) {
         // A grouped row whose total came to nothing keeps what it had.
         reloadItemsAfterFailure();
+    } catch (const std::overflow_error& e) {
+        reloadItemsAfterFailure();
+        dialogs::error(QString::fromUtf8(e.what()));
     }
     return r;
 }

@@ -130,6 +130,7 @@ TEST(RowAmounts, AGroupedRowTakesTheQuantityPriceAtItsThreshold) {
         EXPECT_EQ(a.unit, money(c.unit)) << c.what;
         EXPECT_EQ(a.total, money(c.total)) << c.what;
     }
+    EXPECT_THROW(productRounded(money("99999999999999"), money("18,90"), 2), std::overflow_error);
     // A total that comes to nothing cannot give a unit price back.
     EXPECT_THROW(groupedRowAmounts(money("0,0004"), money("9,99"), money("0,0001"), product()),
                  std::domain_error);
@@ -317,6 +318,8 @@ TEST_F(ItemEntry, RefusalsWriteNothing) {
         {"below a hundredth", "0,009", "7890000000001", EntryOutcome::TooSmall, {}},
         {"not a number", "2x", "7890000000001", EntryOutcome::BadQuantity, {"'2x' não é um número válido."}},
         {"no product", "1", "000", EntryOutcome::NoProduct, {}},
+        {"beyond what money holds", "99999999999999", "7890000000001", EntryOutcome::NotBuilt,
+         {"Valor fora da faixa permitida"}},
     };
     for (const auto& c : cases) {
         test::ScriptedDialogs script;
