@@ -208,6 +208,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
 
 TFrmMenu::~TFrmMenu() {
     qApp->removeEventFilter(this);
+    // The controls go after this screen's own part: their focus moves are no
+    // longer its business.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     items_->setDataset(nullptr);
 }
 
