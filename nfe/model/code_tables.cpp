@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "platform/core/br_states.h"
+
 bool CodigosIguais(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -95,18 +97,6 @@ constexpr CodeRow<TSituacaoDFe> kSituacaoDFe[] = {
 constexpr CodeRow<TpcteModal> kModalCTe[] = {
     {"01", mdRodoviario},  {"02", mdAereo},      {"03", mdAquaviario},
     {"04", mdFerroviario}, {"05", mdDutoviario}, {"06", mdMultimodal},
-};
-
-// UF letters and IBGE state codes, in this order.
-struct EstadoRow {
-    std::string_view sigla;
-    int codigo;
-};
-constexpr EstadoRow kEstados[] = {
-    {"AC", 12}, {"AL", 27}, {"AP", 16}, {"AM", 13}, {"BA", 29}, {"CE", 23}, {"DF", 53},
-    {"ES", 32}, {"GO", 52}, {"MA", 21}, {"MT", 51}, {"MS", 50}, {"MG", 31}, {"PA", 15},
-    {"PB", 25}, {"PR", 41}, {"PE", 26}, {"PI", 22}, {"RJ", 33}, {"RN", 24}, {"RS", 43},
-    {"RO", 11}, {"RR", 14}, {"SC", 42}, {"SP", 35}, {"SE", 28}, {"TO", 17},
 };
 
 // Names of the TSchemaDFe values, in declaration order.
@@ -207,19 +197,9 @@ TpcteModal CodigoToModalCTe(bool& ok, std::string_view codigo) {
     return BuscarValorPorTexto(ok, codigo, kModalCTe);
 }
 
-int SiglaUFToCodigoUF(std::string_view siglaUF) {
-    for (const EstadoRow& estado : kEstados) {
-        if (estado.sigla == siglaUF) return estado.codigo;
-    }
-    return -1;
-}
+int SiglaUFToCodigoUF(std::string_view siglaUF) { return zv::UFToIbgeCode(siglaUF); }
 
-std::string CodigoUFToSiglaUF(int codigoUF) {
-    for (const EstadoRow& estado : kEstados) {
-        if (estado.codigo == codigoUF) return std::string(estado.sigla);
-    }
-    return {};
-}
+std::string CodigoUFToSiglaUF(int codigoUF) { return zv::IbgeCodeToUF(codigoUF); }
 
 TSchemaDFe NomeToSchemaDFe(std::string_view nome) {
     std::string nomeSchema(nome.substr(0, nome.find('_')));

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/core/br_states.h"
 #include "platform/core/date_time.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
 
 namespace zv {
 namespace {
-
-constexpr std::array<int, 29> kStateCodes = {12, 27, 16, 13, 29, 23, 53, 32, 52, 21, 51, 50, 31, 15, 25,
-                                             41, 26, 22, 33, 24, 43, 11, 14, 42, 35, 28, 17, 90, 91};
-
-constexpr std::array<const char*, 28> kUFLetters = {
-    "AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
-    "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO", "EX"};
 
 // Municipalities created with codes that carry no check digit.
 constexpr std::array<int, 9> kMunicipiosSemDV = {2201919, 2202251, 2201988, 2611533, 3117836,
@@ -67,11 +61,9 @@ int dvFromSum(int sum) {
 
 }  // namespace
 
-bool CodigoUFValido(int cUF) { return contains(kStateCodes, cUF); }
+bool CodigoUFValido(int cUF) { return cUF == 90 || cUF == 91 || FindBrState(cUF) != nullptr; }
 
-bool SiglaUFValida(std::string_view uf) {
-    return std::any_of(kUFLetters.begin(), kUFLetters.end(), [uf](const char* l) { return uf == l; });
-}
+bool SiglaUFValida(std::string_view uf) { return uf == "EX" || IsBrStateUF(uf); }
 
 bool CodigoMunicipioValido(int cMun) {
     if (cMun == 9999999) return true;
