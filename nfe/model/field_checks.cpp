@@ -53,12 +53,6 @@ bool contains(const C& c, const V& v) {
 
 int twoDigitYear() { return YearOf(Now()) % 100; }
 
-// 0 when the remainder is 0 or 1, else 11 minus it.
-int dvFromSum(int sum) {
-    const int r = sum % 11;
-    return r < 2 ? 0 : 11 - r;
-}
-
 }  // namespace
 
 bool CodigoUFValido(int cUF) { return cUF == 90 || cUF == 91 || FindBrState(cUF) != nullptr; }
@@ -86,8 +80,7 @@ int CodigoPaisValido(int cPais) {
     if (cPais < 0) return -1;
     if (contains(kPaises, cPais % 10000)) return 1;
     const std::string s = str::ZeroPad(cPais % 10000, 4);
-    const int sum = (s[0] - '0') * 4 + (s[1] - '0') * 3 + (s[2] - '0') * 2;
-    return dvFromSum(sum) == s[3] - '0' ? 0 : -1;
+    return TZvValidador::Modulo11(s.substr(0, 3)) == s[3] - '0' ? 0 : -1;
 }
 
 bool AAMMValido(std::string_view aamm) {
