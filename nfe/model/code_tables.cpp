@@ -5,26 +5,6 @@
 
 #include "platform/core/br_states.h"
 
-bool CodigosIguais(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string MaiusculasASCII(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
-
 namespace {
 
 constexpr CodeRow<TpcnTipoAmbiente> kTipoAmbiente[] = {{"1", taProducao}, {"2", taHomologacao}};
@@ -205,7 +185,7 @@ TSchemaDFe NomeToSchemaDFe(std::string_view nome) {
     std::string nomeSchema(nome.substr(0, nome.find('_')));
     if (nomeSchema.compare(0, 3, "sch") != 0) nomeSchema.insert(0, "sch");
     for (std::size_t i = 0; i < std::size(kSchemaDFeNomes); ++i) {
-        if (CodigosIguais(kSchemaDFeNomes[i], nomeSchema)) return static_cast<TSchemaDFe>(i);
+        if (zv::str::SameText(kSchemaDFeNomes[i], nomeSchema)) return static_cast<TSchemaDFe>(i);
     }
     throw EZvCodeTableError("\"" + nomeSchema + "\" não é um valor TSchemaDFe válido.");
 }
