@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "nfe/model/dfe_types.h"
 #include "nfe/model/access_key.h"
 #include "nfe/model/field_checks.h"
 #include "nfe/model/municipality_lookup.h"
@@ -15,7 +16,6 @@ namespace zv {
 
 namespace {
 
-constexpr const char* kNsNFe = "http://www.portalfiscal.inf.br/nfe";
 constexpr const char* kNomeHomologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 constexpr const char* kMsgOcorrencias = "Número de ocorrências maior que o máximo permitido - Máximo ";
 
