@@ -16,14 +16,15 @@
 // 255 of the enumerations that have it) simply stand on no row.
 #pragma once
 
-#include "platform/core/exceptions.h"
-#include "platform/core/text_utils.h"
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/text_utils.h"
 
 // One row of a code table. `Value` is usually a fiscal enumeration; the
 // printed-text tables of integer codes use int.

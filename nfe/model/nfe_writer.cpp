@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "nfe/model/dfe_types.h"
 #include "nfe/model/access_key.h"
+#include "nfe/model/dfe_types.h"
 #include "nfe/model/field_checks.h"
 #include "nfe/model/municipality_lookup.h"
 #include "platform/core/fiscal_time_zone.h"

@@ -89,7 +89,9 @@ TEST_F(MunicipalityFile, MissingOrBadFileRaisesWhenAsked) {
 }
 
 TEST_F(MunicipalityFile, FileSavedWithAByteOrderMarkReads) {
-    write("\xEF\xBB\xBF" "3550308;SP;São Paulo\r\n4106902;PR;Curitiba\r\n");
+    write(
+        "\xEF\xBB\xBF"
+        "3550308;SP;São Paulo\r\n4106902;PR;Curitiba\r\n");
     std::string uf, nome;
     BuscarMunicipioPorCodigo(3550308, uf, dir_.string(), nome, true);
     EXPECT_EQ(nome, "São Paulo");
