@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <utility>
@@ -288,14 +287,9 @@ void writeConnectionFile(const QString& fileName, const ConnectionSettings& sett
         fail(QStringLiteral("Não foi possível gravar o arquivo de conexão %1: %2")
                  .arg(path, QString::fromUtf8(e.what())));
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Não foi possível gravar o arquivo de conexão %1: %2.")
-                 .arg(path, f.errorString()));
-    f.write(text.toUtf8() + '\n');
-    if (!f.commit())
-        fail(QStringLiteral("Não foi possível gravar o arquivo de conexão %1: %2.")
-                 .arg(path, f.errorString()));
+    QString reason;
+    if (!writeStationFile(fileName, text.toUtf8() + '\n', &reason))
+        fail(QStringLiteral("Não foi possível gravar o arquivo de conexão %1: %2.").arg(path, reason));
 }
 
 }  // namespace zv
