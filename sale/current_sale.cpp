@@ -238,11 +238,8 @@ void CurrentSale::calculate() {
     }
     Dataset& venda = DM1->Venda;
     state_.quantity = QStringLiteral("0");
-    venda.edit();
-    venda["TotalGeral"].setCurrency(Currency(0));
-    venda.post();
-    venda.edit();
-
+    // The sums first: a sum that fails leaves the stored total as it was,
+    // instead of the 0 written below.
     const qint64 codigo = venda["Codigo"].asInt64();
     Database& sums = sums_ ? *sums_ : *DM1->Database;
     const Params byCode{{"PAR1", codigo}};
@@ -251,6 +248,11 @@ void CurrentSale::calculate() {
         QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
     const Currency q = decimalOf(sums.scalar(
         QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"), byCode));
+
+    venda.edit();
+    venda["TotalGeral"].setCurrency(Currency(0));
+    venda.post();
+    venda.edit();
     state_.quantity = plainQuantity(q);
     if (!DM1->VendaDados.isOpen() || DM1->VendaDados.isEmpty())
         venda["DescontoReal"].setCurrency(Currency(0));
