@@ -17,9 +17,15 @@ namespace {
 
 const QString kZero = QStringLiteral("0,00");
 
+// A sum read from the database; one beyond the money range is refused.
 Currency decimalOf(const QVariant& raw) {
     const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
-    return v.isValid() ? v.value<Currency>() : Currency();
+    if (!v.isValid()) return Currency();
+    if (v.metaType() != QMetaType::fromType<Currency>())
+        throw DbError(
+            DbError::Kind::Conversion,
+            QStringLiteral("A soma dos itens da venda passa do maior valor aceito: %1.").arg(v.toString()));
+    return v.value<Currency>();
 }
 
 // Posts a new sale row together with its payment rows: both or neither.
@@ -260,9 +266,8 @@ void CurrentSale::calculate() {
     const Currency descontoReal = venda["DescontoReal"].asCurrency();
     state_.subtotal = QString::fromStdString(s.formatBR(2));
     state_.desc = QString::fromStdString(descontoReal.formatBR(2));
-    venda["TotalGeral"].setCurrency(amountToPay(s, descontoReal,
-                                                Currency::fromDouble(venda["Valor12"].asDouble()),
-                                                venda["DescontoCento"].asCurrency()));
+    venda["TotalGeral"].setCurrency(
+        amountToPay(s, descontoReal, venda["Valor12"].asCurrency(), venda["DescontoCento"].asCurrency()));
     venda.post();
     reload();
 }
