@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     FrmMenu->CalcularClick();
     FrmMenu->ui->DBEdit6->setText(QStringLiteral("7891234567895"));
     shoot(QStringLiteral("main_window.png"));
-    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet2);
+    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet5);
     shoot(QStringLiteral("main_options.png"));
 
     delete FrmLogin;
