@@ -59,7 +59,7 @@ void TFrmDatas::Button1Click() {
     if (!ready) return;
     if (FrmFechamento) {
         FrmFechamento->setPeriod(*p);
-        FrmFechamento->show();
+        FrmFechamento->showMaximized();
         FrmFechamento->raise();
     }
     accept();

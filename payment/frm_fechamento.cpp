@@ -1,6 +1,7 @@
 #include "payment/frm_fechamento.h"
 
 #include <QHeaderView>
+#include <QLocale>
 
 #include "app/dm1.h"
 #include "app/login_state.h"
@@ -25,6 +26,7 @@ TFrmFechamento::TFrmFechamento(QWidget* parent)
     ui->setupUi(this);
     setWindowFlag(Qt::Window);
     // FormCreate: the calendar shows the day of the closing.
+    ui->MonthCalendar1->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     ui->MonthCalendar1->setSelectedDate(QDate::currentDate());
 
     using Column = zv::DatasetTableModel::Column;
