@@ -304,20 +304,13 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
         Dataset sums(&db, QStringLiteral("RanckinkProdutos"));
         try {
             sums.open(
-                QStringLiteral(
-                    "select d.Descricao, d.Quant, d.ValorTotal, sum(d.Quant) as QtdTot "
-                    "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
-                    "where %1 and v.Data >= :PAR1 and v.Data <= :PAR2 "
-                    "and v.Status is not null and v.Status <> '' and v.Status not in (:PAR3, :PAR4, :PAR5) "
-                    "and v.QuemAtende = :PAR6 and d.ValorTotal > 0 "
-                    "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
-                    .arg(cfopList(QStringLiteral("v.CFOP"))),
-                {{"PAR1", period.start},
-                 {"PAR2", period.end},
-                 {"PAR3", QStringLiteral("Efetuada")},
-                 {"PAR4", QStringLiteral("Aberta")},
-                 {"PAR5", QStringLiteral("Enviada")},
-                 {"PAR6", user}});
+                QStringLiteral("select d.Descricao, d.Quant, d.ValorTotal, sum(d.Quant) as QtdTot "
+                               "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
+                               "where %1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
+                               "and v.QuemAtende = :PAR3 and d.ValorTotal > 0 "
+                               "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
+                    .arg(cfopList(QStringLiteral("v.CFOP")), finishedSaleCondition(QStringLiteral("v"))),
+                {{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}});
         } catch (const DbError&) {
             dialogs::warning(QStringLiteral("Busca da soma e agrupamento dos produtos falhou."));
             return false;
@@ -365,15 +358,9 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     // The withdrawals of the shift.
     try {
         Dataset rows(&db, QStringLiteral("FechaCaixa"));
-        rows.open(
-            QStringLiteral("select * from FechamentoCaixa where Data >= :PAR1 and Data < :PAR2 "
-                           "and Tipo = :PAR3 and Operador = :PAR4 order by ID"),
-            {{"PAR1", period.start}, {"PAR2", period.end.addDays(1)}, {"PAR3", kWithdrawal}, {"PAR4", user}});
-        for (rows.first(); !rows.eof(); rows.next()) {
-            const Currency amount = rows["Sistema"].asCurrency();
-            r.withdrawalRows.emplace_back(rows["FormaPGTO"].asString(), amount);
-            t.withdrawals -= amount;
-        }
+        t.withdrawals = -openWithdrawals(rows, user, period.start, period.end.addDays(1));
+        for (rows.first(); !rows.eof(); rows.next())
+            r.withdrawalRows.emplace_back(rows["FormaPGTO"].asString(), rows["Sistema"].asCurrency());
     } catch (const DbError&) {
         dialogs::warning(QStringLiteral("Seleção do Fecha Zovar falhou."));
         r.withdrawalRows.clear();
@@ -599,14 +586,9 @@ void produceClosingReports(const ClosingPeriod& period, const QString& user, con
         in.orders = static_cast<int>(
             db.scalar(
                   QStringLiteral("select count(*) from Venda where Vendedor = :PAR1 and Data >= :PAR2 and "
-                                 "Data < :PAR3 and Status is not null and Status <> '' and Status not in "
-                                 "(:PAR4, :PAR5, :PAR6)"),
-                  {{"PAR1", result.inForce.vendedor},
-                   {"PAR2", period.start},
-                   {"PAR3", period.end},
-                   {"PAR4", QStringLiteral("Aberta")},
-                   {"PAR5", QStringLiteral("Efetuada")},
-                   {"PAR6", QStringLiteral("Enviada")}})
+                                 "Data < :PAR3 and %1")
+                      .arg(finishedSaleCondition(QString())),
+                  {{"PAR1", result.inForce.vendedor}, {"PAR2", period.start}, {"PAR3", period.end}})
                 .toLongLong());
     } catch (const DbError&) {
         // The count stays 0.

@@ -295,13 +295,21 @@ bool recordWithdrawal(const QString& mainPrinter) {
 
 // -------------------------------------------------------------- movements
 
-Currency withdrawalsOf(Database& db, const QString& user, const QDateTime& from, const QDateTime& to) {
-    const QVariant sum =
-        db.scalar(QStringLiteral("select sum(Sistema) from FechamentoCaixa where Data >= :PAR1 "
-                                 "and Data < :PAR2 and Tipo = :PAR3 and Operador = :PAR4"),
-                  {{"PAR1", from}, {"PAR2", to}, {"PAR3", kWithdrawal}, {"PAR4", user}});
-    const QVariant v = Dialect::normalize(sum, FieldKind::Decimal);
-    return v.isValid() ? v.value<Currency>() : Currency();
+Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& from, const QDateTime& to) {
+    rows.open(
+        QStringLiteral("select * from FechamentoCaixa where Data >= :PAR1 and Data < :PAR2 and Tipo = :PAR3 "
+                       "and Operador = :PAR4 order by ID"),
+        {{"PAR1", from}, {"PAR2", to}, {"PAR3", kWithdrawal}, {"PAR4", user}});
+    Currency sum;
+    for (rows.first(); !rows.eof(); rows.next()) sum += rows["Sistema"].asCurrency();
+    rows.first();
+    return sum;
+}
+
+QString finishedSaleCondition(const QString& alias) {
+    const QString status = alias.isEmpty() ? QStringLiteral("Status") : alias + QStringLiteral(".Status");
+    return QStringLiteral("%1 is not null and %1 <> '' and %1 not in ('Aberta', 'Efetuada', 'Enviada')")
+        .arg(status);
 }
 
 Currency fillMovementsByMethod(Database& db, const QDate& openingDay, const QDate& mainDay,
@@ -352,12 +360,7 @@ bool showMovements(const QDate& mainDay, const std::function<void(const Movement
     try {
         loadOperatorRegister(user, RegisterFallback::StatusContains);
         const QDateTime from(mainDay, QTime(0, 0)), to(mainDay.addDays(1), QTime(0, 0));
-        DM1->FechaCaixa.open(
-            QStringLiteral("select * from FechamentoCaixa where Data >= :PAR1 and Data < :PAR2 "
-                           "and Tipo = :PAR3 and Operador = :PAR4 order by ID"),
-            {{"PAR1", from}, {"PAR2", to}, {"PAR3", kWithdrawal}, {"PAR4", user}});
-        for (DM1->FechaCaixa.first(); !DM1->FechaCaixa.eof(); DM1->FechaCaixa.next())
-            m.withdrawals += DM1->FechaCaixa["Sistema"].asCurrency();
+        m.withdrawals = openWithdrawals(DM1->FechaCaixa, user, from, to);
         if (!cashRegisterOpen()) {
             dialogs::warning(QStringLiteral(
                 "Seu caixa está fechado. Você deve estar com ele aberto para ver o movimento."));

@@ -23,6 +23,7 @@
 namespace zv {
 
 class Database;
+class Dataset;
 struct SaleScreenState;
 struct UserRecord;
 
@@ -120,9 +121,14 @@ bool recordWithdrawal(const QString& mainPrinter);
 
 // -------------------------------------------------------------- movements
 
-// Sum of Sistema of `user`'s withdrawals recorded from `from` (included) to
-// `to` (excluded): minus the money taken out, or 0.
-Currency withdrawalsOf(Database& db, const QString& user, const QDateTime& from, const QDateTime& to);
+// `rows` := `user`'s withdrawals recorded from `from` (included) to `to`
+// (excluded), oldest first; returns the sum of their Sistema (minus the
+// money taken out, or 0).
+Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& from, const QDateTime& to);
+
+// The condition a finished sale of Venda (named `alias` in the statement)
+// meets: a status, and none of "Aberta", "Efetuada" and "Enviada".
+QString finishedSaleCondition(const QString& alias);
 
 // The payments of `seller`'s sales dated from `openingDay` (start of day) to
 // the day after `mainDay` (start of day, both included), identical rows

@@ -39,16 +39,11 @@ void TFrmRelVendas::DateTimePicker1Change() {
     if (!sales_.database()) return;
     const QDate day = ui->DateTimePicker1->date();
     try {
-        // Finished sales: not open, not just received, not sent to a table.
         sales_.open(
             QStringLiteral("select Codigo, HoraEntrada, Cliente, Vendedor, Status, TotalGeral from Venda "
-                           "where Data >= :PAR1 and Data < :PAR2 and Status is not null and Status <> '' "
-                           "and Status not in (:PAR3, :PAR4, :PAR5) order by Data"),
-            {{"PAR1", QDateTime(day, QTime(0, 0))},
-             {"PAR2", QDateTime(day.addDays(1), QTime(0, 0))},
-             {"PAR3", QStringLiteral("Aberta")},
-             {"PAR4", QStringLiteral("Efetuada")},
-             {"PAR5", QStringLiteral("Enviada")}});
+                           "where Data >= :PAR1 and Data < :PAR2 and %1 order by Data")
+                .arg(zv::finishedSaleCondition(QString())),
+            {{"PAR1", QDateTime(day, QTime(0, 0))}, {"PAR2", QDateTime(day.addDays(1), QTime(0, 0))}});
     } catch (const zv::DbError& e) {
         zv::dialogs::error(e.message());
         return;

@@ -385,6 +385,10 @@ protected:
         screen->setPeriod(todaysPeriod());
         screen->FormShow();
     }
+    void TearDown() override {
+        screen.reset();  // before the data module it shows
+        ClosingRun::TearDown();
+    }
     std::unique_ptr<TFrmFechamento> screen;
 };
 

@@ -2,9 +2,11 @@
 // sales report's checks ("Relat. Vendas").
 #include "app/dm1.h"
 #include "payment/frm_fechar.h"
+#include "payment/frm_rel_vendas.h"
 #include "payment/register_station.h"
 #include "ui_frm_fechar.h"
 #include "ui_frm_menu.h"
+#include "ui_frm_rel_vendas.h"
 
 using namespace zv;
 using test::brl;
@@ -234,6 +236,27 @@ TEST_F(Withdrawals, TheSalesReportNeedsAnOpenRegisterAndAnAdministratorsPassword
         FrmMenu->RelVendasClick();
         EXPECT_TRUE(FrmMenu->ui->Edit1->text().isEmpty()) << "the password is not left on the screen";
     }
+}
+
+TEST_F(Withdrawals, TheSalesReportListsTheFinishedSalesOfTheDay) {
+    paidSale(brl("10,5"), QStringLiteral("DINHEIRO"));
+    paidSale(brl("20"), QStringLiteral("CARTAO"));
+    for (const char* status : {"Aberta", "Efetuada", "Enviada"}) {
+        SaleSpec s;
+        s.status = QString::fromLatin1(status);
+        s.total = brl("100");
+        sale(s);
+    }
+    SaleSpec yesterday;
+    yesterday.dayOffset = -1;
+    yesterday.total = brl("7");
+    sale(yesterday);
+    TFrmRelVendas report(today);
+    EXPECT_EQ(report.ui->DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(report.ui->LbQuantidade->text(), QStringLiteral("2"));
+    EXPECT_EQ(report.ui->LbTotal->text(), QStringLiteral("30,50"));
+    report.ui->DateTimePicker1->setDate(today.addDays(-1));
+    EXPECT_EQ(report.ui->LbTotal->text(), QStringLiteral("7,00"));
 }
 
 }  // namespace
