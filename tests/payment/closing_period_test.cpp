@@ -60,32 +60,31 @@ protected:
 TEST_F(ClosingPeriodTest, OnlyFinishedSalesOfTheOperatorInThePeriodWithASaleCfopCount) {
     struct Case {
         const char* what;
-        SaleSpec sale;
+        SaleRow sale;
         bool counts;
     };
-    auto spec = [](auto&& change) {
-        SaleSpec s;
+    auto row = [](auto&& change) {
+        SaleRow s;
         change(s);
         return s;
     };
     const Case cases[] = {
-        {"finished", spec([](SaleSpec&) {}), true},
-        {"fiscal receipt sent", spec([](SaleSpec& s) { s.status = QStringLiteral("NFCE ENVIADA"); }), true},
-        {"name inside a longer one", spec([](SaleSpec& s) { s.quemAtende = QStringLiteral("caixa2"); }),
-         true},
-        {"name in other case", spec([](SaleSpec& s) { s.quemAtende = QStringLiteral("CAIXA"); }), true},
-        {"interstate CFOP", spec([](SaleSpec& s) { s.cfop = QStringLiteral("6405"); }), true},
-        {"last second", spec([](SaleSpec& s) { s.time = QTime(23, 59, 59); }), true},
-        {"CFOP 5949", spec([](SaleSpec& s) { s.cfop = QStringLiteral("5949"); }), false},
-        {"open", spec([](SaleSpec& s) { s.status = QStringLiteral("Aberta"); }), false},
-        {"received only", spec([](SaleSpec& s) { s.status = QStringLiteral("Efetuada"); }), false},
-        {"consigned", spec([](SaleSpec& s) { s.status = QStringLiteral("CONSIGNADO"); }), false},
-        {"cancelled invoice", spec([](SaleSpec& s) { s.status = QStringLiteral("NFE CANCELADA"); }), false},
-        {"no status", spec([](SaleSpec& s) { s.status = QString(); }), false},
-        {"empty status", spec([](SaleSpec& s) { s.status = QStringLiteral(""); }), false},
-        {"another user", spec([](SaleSpec& s) { s.quemAtende = QStringLiteral("gerente"); }), false},
-        {"yesterday", spec([](SaleSpec& s) { s.dayOffset = -1; }), false},
-        {"tomorrow", spec([](SaleSpec& s) {
+        {"finished", row([](SaleRow&) {}), true},
+        {"fiscal receipt sent", row([](SaleRow& s) { s.status = QStringLiteral("NFCE ENVIADA"); }), true},
+        {"name inside a longer one", row([](SaleRow& s) { s.quemAtende = QStringLiteral("caixa2"); }), true},
+        {"name in other case", row([](SaleRow& s) { s.quemAtende = QStringLiteral("CAIXA"); }), true},
+        {"interstate CFOP", row([](SaleRow& s) { s.cfop = QStringLiteral("6405"); }), true},
+        {"last second", row([](SaleRow& s) { s.time = QTime(23, 59, 59); }), true},
+        {"CFOP 5949", row([](SaleRow& s) { s.cfop = QStringLiteral("5949"); }), false},
+        {"open", row([](SaleRow& s) { s.status = QStringLiteral("Aberta"); }), false},
+        {"received only", row([](SaleRow& s) { s.status = QStringLiteral("Efetuada"); }), false},
+        {"consigned", row([](SaleRow& s) { s.status = QStringLiteral("CONSIGNADO"); }), false},
+        {"cancelled invoice", row([](SaleRow& s) { s.status = QStringLiteral("NFE CANCELADA"); }), false},
+        {"no status", row([](SaleRow& s) { s.status = QString(); }), false},
+        {"empty status", row([](SaleRow& s) { s.status = QStringLiteral(""); }), false},
+        {"another user", row([](SaleRow& s) { s.quemAtende = QStringLiteral("gerente"); }), false},
+        {"yesterday", row([](SaleRow& s) { s.dayOffset = -1; }), false},
+        {"tomorrow", row([](SaleRow& s) {
              s.dayOffset = 1;
              s.time = QTime(0, 0);
          }),
@@ -139,7 +138,7 @@ TEST_F(ClosingPeriodTest, ASecondRunForASellerNamedLikeTheUserRecomputesTheSameL
             QStringLiteral("Sim"), QStringLiteral("Não"), Currency(0), QStringLiteral("ana"));
     logIn(QStringLiteral("ana"), QStringLiteral("55"));
     openTodaysRegister(QStringLiteral("ana"), brl("0"));
-    SaleSpec s;
+    SaleRow s;
     s.quemAtende = s.vendedor = QStringLiteral("ana");
     s.total = brl("10");
     payment(sale(s), QStringLiteral("DINHEIRO"), brl("10"));
@@ -169,7 +168,7 @@ TEST_F(ClosingPeriodTest, NoPaymentsOrAnEndBeforeTheStartMakeNoLine) {
 }
 
 TEST_F(ClosingPeriodTest, OpenSalesAreWarnedAboutAndTheRunGoesOn) {
-    SaleSpec open;
+    SaleRow open;
     open.status = QStringLiteral("Aberta");
     sale(open);
     test::ScriptedDialogs script;

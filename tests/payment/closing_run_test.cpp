@@ -38,7 +38,7 @@ protected:
     // a withdrawal of 20.
     void shift(const QString& user, const QString& seller) {
         registerId = openTodaysRegister(user, brl("100"));
-        SaleSpec a;
+        SaleRow a;
         a.quemAtende = user;
         a.vendedor = seller;
         a.total = brl("300");
@@ -175,7 +175,7 @@ TEST_F(ClosingRun, AnOperatorWhoGivesTheAdministratorsPasswordClosesAfterTheRank
     logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
     shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
     // Items of the operator's sales, grouped by description, quantity and total.
-    SaleSpec s;
+    SaleRow s;
     const qint64 v = sale(s);
     addItem(v, QStringLiteral("X-BURGUER"), brl("2"), brl("37,8"));
     addItem(v, QStringLiteral("X-BURGUER"), brl("1"), brl("18,9"));

@@ -91,7 +91,7 @@ protected:
         return id;
     }
 
-    struct SaleSpec {
+    struct SaleRow {
         QString status = QStringLiteral("Faturada");
         Currency total;
         QString quemAtende = QStringLiteral("caixa");
@@ -101,7 +101,7 @@ protected:
         int dayOffset = 0;
         Currency discount;
     };
-    qint64 sale(const SaleSpec& s) {
+    qint64 sale(const SaleRow& s) {
         return db
             ->insert(QStringLiteral("Venda"),
                      {{"Data", QDateTime(today.addDays(s.dayOffset), s.time)},
@@ -125,7 +125,7 @@ protected:
     }
     // A finished sale paid in one method.
     qint64 paidSale(Currency total, const QString& method, const QString& ecf = QStringLiteral("01")) {
-        SaleSpec s;
+        SaleRow s;
         s.total = total;
         const qint64 v = sale(s);
         payment(v, method, total, ecf);

@@ -144,7 +144,7 @@ TEST_F(Movements, TheViewShowsThePaymentsByMethodTheWithdrawalsAndTheMoneyInTheD
     paidSale(brl("200"), QStringLiteral("DINHEIRO"));
     paidSale(brl("100"), QStringLiteral("CARTAO"), QStringLiteral("3"));
     paidSale(brl("50"), QStringLiteral("DINHEIRO"));
-    SaleSpec other;  // another seller's sale is not counted
+    SaleRow other;  // another seller's sale is not counted
     other.vendedor = QStringLiteral("GERENTE");
     payment(sale(other), QStringLiteral("DINHEIRO"), brl("999"));
     withdrawal(QStringLiteral("caixa"), QStringLiteral("Troco"), brl("50"));
@@ -242,12 +242,12 @@ TEST_F(Withdrawals, TheSalesReportListsTheFinishedSalesOfTheDay) {
     paidSale(brl("10,5"), QStringLiteral("DINHEIRO"));
     paidSale(brl("20"), QStringLiteral("CARTAO"));
     for (const char* status : {"Aberta", "Efetuada", "Enviada"}) {
-        SaleSpec s;
+        SaleRow s;
         s.status = QString::fromLatin1(status);
         s.total = brl("100");
         sale(s);
     }
-    SaleSpec yesterday;
+    SaleRow yesterday;
     yesterday.dayOffset = -1;
     yesterday.total = brl("7");
     sale(yesterday);
