@@ -1,6 +1,5 @@
 #include "app/demo_data.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -77,13 +76,8 @@ bool seedDemoData(Database& db) {
                         {"IndicesParcelas", QString::fromUtf8(u.indices)},
                         {"Vendas", QString::fromUtf8(u.indices)},
                         {"Estoque", QStringLiteral("QuantFilial01")}});
-    // Each demo user's cash register is already open with a float of 100,00,
-    // so that a sale can be rung up right after the login.
-    for (const User& u : users)
-        ins("AberturaCaixa", {{"Usuario", QString::fromUtf8(u.name)},
-                              {"Data", QDateTime::currentDateTime()},
-                              {"Valor", money("100")},
-                              {"Status", QStringLiteral("Aberto")}});
+    // The users' cash registers start closed: the operator opens one with a
+    // float ("ABRIR CAIXA") before the first sale.
 
     // Payment methods: name, type, code (copied into pagamentos.ECF), action.
     const char* methods[][4] = {

@@ -28,25 +28,6 @@ Currency decimalOf(const QVariant& raw) {
     return v.value<Currency>();
 }
 
-// Posts a new sale row together with its payment rows: both or neither.
-void postWithPaymentRows(Dataset& venda) {
-    Database& db = *DM1->Database;
-    try {
-        Transaction tx(db);
-        venda.post();
-        createPaymentRows(db, venda["Codigo"].asInt64());
-        tx.commit();
-    } catch (...) {
-        // The row the dataset holds may be one the database took back.
-        try {
-            if (venda.isEditing()) venda.cancel();
-            venda.requery();
-        } catch (const DbError&) {
-        }
-        throw;
-    }
-}
-
 }  // namespace
 
 Currency amountToPay(Currency itemSum, Currency descontoReal, Currency valor12, Currency descontoCento) {
@@ -78,6 +59,24 @@ void createPaymentRows(Database& db, qint64 codigo) {
         pagamentos["Tipo"].setString(formas["Tipo"].asString());
         pagamentos["ECF"].setString(formas["Desconsiderar"].asString());
         pagamentos.post();
+    }
+}
+
+void postNewSale(Dataset& venda) {
+    Database& db = *DM1->Database;
+    try {
+        Transaction tx(db);
+        venda.post();
+        createPaymentRows(db, venda["Codigo"].asInt64());
+        tx.commit();
+    } catch (...) {
+        // The row the dataset holds may be one the database took back.
+        try {
+            if (venda.isEditing()) venda.cancel();
+            venda.requery();
+        } catch (const DbError&) {
+        }
+        throw;
     }
 }
 
@@ -203,7 +202,7 @@ bool CurrentSale::startFresh() {
     venda.append();
     setNewSaleDefaults(venda, state_, QDateTime::currentDateTime(), true);
     state_.desc = state_.parcial = state_.resto = kZero;
-    postWithPaymentRows(venda);
+    postNewSale(venda);
     reload();
     venda.edit();
     return true;
@@ -216,7 +215,7 @@ void CurrentSale::appendReopening() {
     venda.append();
     setNewSaleDefaults(venda, state_, QDateTime::currentDateTime(), false);
     venda["TotalGeral"].setCurrency(Currency(0));
-    postWithPaymentRows(venda);
+    postNewSale(venda);
     calculate();
     state_.desc = kZero;
     actionLog().write(QStringLiteral(

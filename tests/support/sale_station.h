@@ -46,9 +46,7 @@ protected:
         settings.file = dir.filePath(QStringLiteral("Zovar.db"));
         db = Database::open(settings);
         ensureMainSchema(*db);
-        seedDemoData(*db);
-        // The demo opens every user's register; the tests open the ones they need.
-        db->execute(QStringLiteral("UPDATE AberturaCaixa SET Status = 'Fechado'"));
+        seedDemoData(*db);  // every register closed: the tests open the ones they need
         actionLog().attach(db);
         actionLog().open();
         TDM1::create(db);
