@@ -76,6 +76,7 @@ void iniciarXmlSec() {
         }
         if (xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
             falha = "Falha ao iniciar a criptografia da assinatura XML.";
+        xmlSecErrorsSetCallback(coletarErroXmlSec);
     });
     if (!falha.empty()) throw EZvDFeException(falha);
 }
@@ -309,10 +310,14 @@ const Esquema& esquemaCompilado(const std::string& caminho) {
         xmlInitParser();
         e = std::make_unique<Esquema>();
         std::vector<std::string> erros;
+        // Errors of reading the schema files themselves come through the
+        // thread's handler: collect them too instead of printing them.
+        xmlSetStructuredErrorFunc(&erros, coletarErroLibXml);
         xmlSchemaParserCtxtPtr ctxt = xmlSchemaNewParserCtxt(caminho.c_str());
         xmlSchemaSetParserStructuredErrors(ctxt, coletarErroLibXml, &erros);
         e->schema = xmlSchemaParse(ctxt);
         xmlSchemaFreeParserCtxt(ctxt);
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
         if (!e->schema) {
             e->erro = "Erro ao carregar o Schema: " + caminho;
             for (const std::string& l : erros) e->erro += "\n" + l;

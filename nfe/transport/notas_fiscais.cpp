@@ -129,10 +129,12 @@ void NotaFiscal::prepararWriter(bool completo) {
     w.Gerador.Opcoes.FormatoAlerta = geral.FormatoAlerta();
     w.Gerador.Opcoes.RetirarAcentos = geral.RetirarAcentos;
     w.Gerador.Opcoes.RetirarEspacos = geral.RetirarEspacos;
-    // A signed document is never indented: the signature covers the text as
-    // it was signed, without line breaks.
+    // A signed document, or one being signed, is never indented: the
+    // signature covers the text as signed, and regenerating it (the NFC-e's
+    // QR code) must give the same text.
     const TSignature& s = FNFe->signature;
-    w.Gerador.Opcoes.IdentarXML = geral.IdentarXML && s.SignatureValue.empty() && s.DigestValue.empty();
+    w.Gerador.Opcoes.IdentarXML =
+        geral.IdentarXML && !FAssinando && s.SignatureValue.empty() && s.DigestValue.empty();
     w.Opcoes.CamposFatObrigatorios = geral.CamposFatObrigatorios;
     w.Opcoes.ForcarGerarTagRejeicao938 = geral.ForcarGerarTagRejeicao938;
     w.Opcoes.ForcarGerarTagRejeicao906 = geral.ForcarGerarTagRejeicao906;
@@ -187,7 +189,14 @@ void NotaFiscal::Assinar() {
     TDFeSSL& ssl = c.SSL();
     if (!c.OnAntesDeAssinar()) ssl.ValidarCNPJCertificado(FNFe->Emit.CNPJCPF);
 
-    GerarXML();
+    {
+        struct Assinando {
+            bool& f;
+            explicit Assinando(bool& a) : f(a) { f = true; }
+            ~Assinando() { f = false; }
+        } marca(FAssinando);
+        GerarXML();
+    }
     const std::string assinado = ssl.Assinar(ConverterXMLParaUTF8(FXMLOriginal), "NFe", "infNFe");
     FXMLAssinado = assinado;
     FXMLOriginal = assinado;

@@ -123,6 +123,7 @@ private:
     std::string FErroValidacao;
     std::string FErroValidacaoCompleto;
     std::string FNomeArq;
+    bool FAssinando = false;  // generating for the signature: never indented
 };
 
 class TNotasFiscais {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,23 @@ protected:
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
 };
+
+// Runs "xmlsec1 --verify" on the signed text, trusting the test authority;
+// 0 when the signature verifies. The tool's output goes to `log`.
+inline int verificarComXmlsec1(const std::string& assinado, const std::filesystem::path& pasta,
+                               std::string& log, const Pkcs12Teste& cert = certificadoPadrao()) {
+    const auto arquivo = pasta / "xmlsec1-assinado.xml";
+    const auto ca = pasta / "xmlsec1-ca.pem";
+    const auto saida = pasta / "xmlsec1.log";
+    std::ofstream(arquivo, std::ios::binary) << assinado;
+    std::ofstream(ca, std::ios::binary) << cert.caPem;
+    const std::string cmd = "xmlsec1 --verify --id-attr:Id infNFe --trusted-pem '" + ca.string() + "' '" +
+                            arquivo.string() + "' > '" + saida.string() + "' 2>&1";
+    const int r = std::system(cmd.c_str());
+    std::ifstream f(saida, std::ios::binary);
+    log.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return r;
+}
 
 // The folder of the published NF-e schemas, with a trailing "/".
 inline std::string pastaEsquemas() { return std::string(ZV_SOURCE_DIR) + "/nfe/schemas/PL_009_V4/"; }

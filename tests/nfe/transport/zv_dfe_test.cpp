@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "dubles_teste.h"
 #include "nfe/model/dfe_exception.h"
 #include "nfe/transport/mem_ini.h"
 #include "nfe/transport/servicos_sefaz.h"
@@ -56,30 +57,6 @@ public:
     ComponenteBase() {
         Configuracoes().WebServices().ResourceName = "ZvNFeServicos";
         Configuracoes().Arquivos().SetIniServicos({});  // the default follows the new name
-    }
-};
-
-// A mail component that records what it was asked to do.
-class MailGravado : public TZvMail {
-public:
-    std::vector<std::string> passos;
-    bool falhar = false;
-    void Clear() override { passos.push_back("Clear"); }
-    void AddAddress(const std::string& e) override { passos.push_back("To:" + e); }
-    void AddCC(const std::string& e) override { passos.push_back("CC:" + e); }
-    void AddBCC(const std::string& e) override { passos.push_back("BCC:" + e); }
-    void AddReplyTo(const std::string& e) override { passos.push_back("ReplyTo:" + e); }
-    void SetSubject(const std::string& s) override { passos.push_back("Subject:" + s); }
-    void SetBody(const std::string& s) override { passos.push_back("Body:" + s); }
-    void SetAltBody(const std::string& s) override { passos.push_back("AltBody:" + s); }
-    void ClearAttachments() override { passos.push_back("ClearAttachments"); }
-    void AddAttachment(const std::string& bytes, const std::string& nome) override {
-        passos.push_back("Attach:" + nome + "=" + bytes);
-    }
-    void AddAttachmentFile(const std::string& p) override { passos.push_back("AttachFile:" + p); }
-    void Send() override {
-        if (falhar) throw std::runtime_error("SMTP indisponível");
-        passos.push_back("Send");
     }
 };
 
