@@ -115,6 +115,8 @@ public:
     // docElement, or to the element SignatureNode when given; a Signature
     // already there is replaced. IdAttr names the Id attribute ("Id" when
     // empty); IdSignature, when given, becomes the Id of the Signature.
+    // SelectionNamespaces is taken for the callers' sake: elements are found
+    // by local name, whatever their namespace. AntesDeAssinar runs first.
     // Returns the signed document, UTF-8 with its declaration. Raises
     // EZvDFeException when the text does not parse, an element or the Id is
     // missing, or signing fails.

@@ -61,7 +61,9 @@ public:
     // Writes an XML text to a file, UTF-8 with its declaration, replacing
     // the file as a whole (written beside it, then renamed). The folder: that
     // of NomeArquivo, else aPath, else Arquivos.PathSalvar; created when
-    // missing. "<-><->" is removed from the text. Failures go through
+    // missing. "<-><->" is removed from the text. Texts are UTF-8 here
+    // whether ConteudoEhUTF8 says so or not: one not declared UTF-8 is given
+    // the declaration (see ConverterXMLParaUTF8). Failures go through
     // GerarException ("Erro ao salvar." and the cause); false when the log
     // hook handled them.
     bool Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath = {},

@@ -26,15 +26,6 @@ void carregar(TDFeSSL& ssl, const Pkcs12Teste& c, const std::string& senha = "se
     ssl.SetSenha(senha);
 }
 
-std::string mensagemDe(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "sem erro";
-}
-
 }  // namespace
 
 using SecurityLayer = PastaTeste;

@@ -3,8 +3,6 @@
 // reading, saving and loading notes, printing and mailing them.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -26,28 +24,6 @@ namespace {
 constexpr const char* kQRHomologacaoSP = "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode";
 constexpr const char* kConsultaHomologacaoSP =
     "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica";
-
-std::string mensagemDe(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "sem erro";
-}
-
-std::string sha1(const std::string& texto) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(texto.data(), texto.size(), md, &n, EVP_sha1(), nullptr);
-    std::string r;
-    char b[3];
-    for (unsigned int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X", md[i]);
-        r += b;
-    }
-    return r;
-}
 
 }  // namespace
 
@@ -148,7 +124,7 @@ TEST_F(NoteCollection, SigningAnNfceAddsTheQrCodeOutsideTheSignedGroup) {
 
     const std::string parametros = n.NumID() + "|2|2|";
     EXPECT_EQ(d.infNFeSupl.qrCode, std::string(kQRHomologacaoSP) + "?p=" + parametros + "1|" +
-                                       sha1(parametros + "1" + "CSC-DE-TESTE-123"));
+                                       sha1Hex(parametros + "1" + "CSC-DE-TESTE-123"));
     EXPECT_EQ(d.infNFeSupl.urlChave, kConsultaHomologacaoSP);
 
     const std::string& xml = n.XMLAssinado();

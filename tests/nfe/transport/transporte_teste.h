@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -50,6 +55,33 @@ protected:
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
 };
+
+// The message of the exception the call raises; "sem erro" when none.
+inline std::string mensagemDe(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "sem erro";
+}
+
+// The bytes in upper-case hexadecimal, and the SHA-1 digest of a text so.
+inline std::string hexMaiusculo(std::string_view bytes) {
+    std::string r;
+    char b[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02X", c);
+        r += b;
+    }
+    return r;
+}
+inline std::string sha1Hex(const std::string& texto) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(texto.data(), texto.size(), md, &n, EVP_sha1(), nullptr);
+    return hexMaiusculo(std::string_view(reinterpret_cast<const char*>(md), n));
+}
 
 // Runs "xmlsec1 --verify" on the signed text, trusting the test authority;
 // 0 when the signature verifies. The tool's output goes to `log`.

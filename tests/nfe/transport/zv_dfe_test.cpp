@@ -150,13 +150,10 @@ TEST_F(ServiceTable, LookupErrors) {
     double v = 4;
     std::string url;
     auto mensagem = [&](std::string_view m, std::string_view uf, std::string_view s) {
-        try {
+        return mensagemDe([&] {
             v = 4;
             dfe.LerServicoDeParams(m, uf, taProducao, s, v, url);
-        } catch (const EZvDFeException& e) {
-            return std::string(e.what());
-        }
-        return std::string("sem erro");
+        });
     };
     EXPECT_EQ(mensagem("", "SP", "NfeStatusServico"), "ModeloDFe não pode ser vazio");
     EXPECT_EQ(mensagem("NFe", "", "NfeStatusServico"), "UF não pode ser vazia");
@@ -192,13 +189,10 @@ TEST_F(ServiceTable, ReplacementFileVersionRuleAndLoops) {
     EXPECT_THROW(dfe.LerURLDeParams("NFe", "SP", taProducao, "NfeStatusServico", 4), EZvDFeException);
 
     auto erro = [&](std::string_view uf, std::string_view s) {
-        try {
+        return mensagemDe([&] {
             v = 4;
             dfe.LerServicoDeParams("NFe", uf, taProducao, s, v, url);
-        } catch (const EZvDFeException& e) {
-            return std::string(e.what());
-        }
-        return std::string("sem erro");
+        });
     };
     // An empty address counts as missing.
     EXPECT_EQ(erro("XX", "NfeConsultaCadastro"),

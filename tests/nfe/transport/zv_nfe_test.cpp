@@ -3,8 +3,6 @@
 // link and the exception classes.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <type_traits>
 
@@ -24,29 +22,6 @@ const std::string kChaveSP = "35240511222333000181650010000001011102030405";
 const std::string kChaveSPOffline = "35240511222333000181650010000001039304050603";
 const std::string kChaveRJ = "33240511222333000181650010000001011102030405";
 const std::string kDigest = "Z9WVKvLRWHVuAWGkZR+5eLUw8d4=";
-
-std::string sha1(const std::string& texto) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(texto.data(), texto.size(), md, &n, EVP_sha1(), nullptr);
-    std::string r;
-    char b[3];
-    for (unsigned int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X", md[i]);
-        r += b;
-    }
-    return r;
-}
-
-std::string hex(const std::string& s) {
-    std::string r;
-    char b[3];
-    for (unsigned char c : s) {
-        std::snprintf(b, sizeof b, "%02X", c);
-        r += b;
-    }
-    return r;
-}
 
 }  // namespace
 
@@ -72,12 +47,13 @@ protected:
 TEST_F(NFeComponent, QrCodeVersion2) {
     const std::string base = "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode";
     std::string p = kChaveSP + "|2|2|";
-    EXPECT_EQ(qr(kChaveSP, 35), base + "?p=" + p + "1|" + sha1(p + "1CSC123"));
+    EXPECT_EQ(qr(kChaveSP, 35), base + "?p=" + p + "1|" + sha1Hex(p + "1CSC123"));
     // Offline: day, total and the digest in hexadecimal (lower case for SP).
-    p = kChaveSPOffline + "|2|2|17|25.50|" + str::LowerCase(hex(kDigest)) + "|";
-    EXPECT_EQ(qr(kChaveSPOffline, 35), base + "?p=" + p + "1|" + sha1(p + "1CSC123"));
+    p = kChaveSPOffline + "|2|2|17|25.50|" + str::LowerCase(hexMaiusculo(kDigest)) + "|";
+    EXPECT_EQ(qr(kChaveSPOffline, 35), base + "?p=" + p + "1|" + sha1Hex(p + "1CSC123"));
     // Upper case for RJ.
-    EXPECT_NE(qr("33240511222333000181650010000001039304050603", 33).find(hex(kDigest)), std::string::npos);
+    EXPECT_NE(qr("33240511222333000181650010000001039304050603", 33).find(hexMaiusculo(kDigest)),
+              std::string::npos);
 
     // An address that already ends in "?p=" gets nothing inserted.
     gravar("ZvNFeServicos.ini", "[NFCe_SP_H]\nURL-QRCode=https://qr.sp/consulta?p=\n");
@@ -93,11 +69,11 @@ TEST_F(NFeComponent, QrCodeVersions0And1) {
     // Layout 3.10: version 0, six-digit token id, recipient, hexadecimal
     // emission time with the state's offset.
     const std::string texto = qr(kChaveRJ, 33, 3.10, " 12345678909 ");
-    const std::string p = "chNFe=" + kChaveRJ +
-                          "&nVersao=100&tpAmb=2&cDest=12345678909&dhEmi=" + hex("2024-05-17T12:30:15-03:00") +
-                          "&vNF=25.50&vICMS=4.59&digVal=" + hex(kDigest) + "&cIdToken=";
+    const std::string p = "chNFe=" + kChaveRJ + "&nVersao=100&tpAmb=2&cDest=12345678909&dhEmi=" +
+                          hexMaiusculo("2024-05-17T12:30:15-03:00") +
+                          "&vNF=25.50&vICMS=4.59&digVal=" + hexMaiusculo(kDigest) + "&cIdToken=";
     EXPECT_EQ(texto, "http://www4.fazenda.rj.gov.br/consultaNFCe/QRCode?" + p +
-                         "000001&cHashQRCode=" + sha1(p + "000001CSC123"));
+                         "000001&cHashQRCode=" + sha1Hex(p + "000001CSC123"));
     EXPECT_EQ(qr(kChaveRJ, 33, 3.10).find("cDest"), std::string::npos);
 
     // Layout 4.00 with the setting on version 1: the same form.
