@@ -386,13 +386,7 @@ bool TNotasFiscais::GravarTXT(const std::string& APathNomeArquivo) {
             if (!l.empty()) linhas.push_back(std::move(l));
     std::string caminho = APathNomeArquivo;
     if (caminho.empty()) caminho = Configuracoes().Arquivos().PathSalvar() + "NFe.TXT";
-    const std::filesystem::path destino(caminho);
-    std::error_code ec;
-    if (destino.has_parent_path()) std::filesystem::create_directories(destino.parent_path(), ec);
-    std::ofstream f(destino, std::ios::binary | std::ios::trunc);
-    const std::string texto = juntar(linhas, "\r\n") + "\r\n";
-    f.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-    if (!f) throw EZvNFeException("Erro ao gravar o arquivo " + caminho);
+    GravarArquivoInteiro(caminho, juntar(linhas, "\r\n") + "\r\n");
     return true;
 }
 

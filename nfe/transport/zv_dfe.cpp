@@ -47,6 +47,36 @@ std::string juntarLinhas(const std::vector<std::string>& linhas) {
 
 }  // namespace
 
+void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes) {
+    namespace fs = std::filesystem;
+    const fs::path destino(Arquivo);
+    std::error_code ec;
+    if (destino.has_parent_path()) {
+        fs::create_directories(destino.parent_path(), ec);
+        if (ec)
+            throw EZvDFeException("Não foi possível criar a pasta " + destino.parent_path().string() + ": " +
+                                  ec.message());
+    }
+    fs::path temporario = destino;
+    temporario += ".tmp";
+    {
+        std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
+        if (!f) throw EZvDFeException("Não foi possível criar o arquivo " + temporario.string());
+        f.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+        f.flush();
+        if (!f) {
+            f.close();
+            fs::remove(temporario, ec);
+            throw EZvDFeException("Não foi possível gravar o arquivo " + temporario.string());
+        }
+    }
+    fs::rename(temporario, destino, ec);
+    if (ec) {
+        fs::remove(temporario, ec);
+        throw EZvDFeException("Não foi possível gravar o arquivo " + destino.string());
+    }
+}
+
 TZvDFe::TZvDFe(TZvComponent* AOwner) : TZvComponent(AOwner), FSSL(std::make_unique<TDFeSSL>()) {}
 
 TZvDFe::~TZvDFe() { SetMAIL(nullptr); }
@@ -110,28 +140,7 @@ bool TZvDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoX
         // is given the declaration.
         const std::string conteudo = ConverterXMLParaUTF8(str::StringReplace(ConteudoXML, "<-><->", ""));
 
-        std::error_code ec;
-        fs::create_directories(pasta, ec);
-        if (ec) throw EZvDFeException("Não foi possível criar a pasta " + pasta + ": " + ec.message());
-        const fs::path destino = fs::path(pasta) / nome.filename();
-        fs::path temporario = destino;
-        temporario += ".tmp";
-        {
-            std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-            if (!f) throw EZvDFeException("Não foi possível criar o arquivo " + temporario.string());
-            f.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
-            f.flush();
-            if (!f) {
-                f.close();
-                fs::remove(temporario, ec);
-                throw EZvDFeException("Não foi possível gravar o arquivo " + temporario.string());
-            }
-        }
-        fs::rename(temporario, destino, ec);
-        if (ec) {
-            fs::remove(temporario, ec);
-            throw EZvDFeException("Não foi possível gravar o arquivo " + destino.string());
-        }
+        GravarArquivoInteiro((fs::path(pasta) / nome.filename()).string(), conteudo);
         return true;
     } catch (const std::exception& e) {
         GerarException("Erro ao salvar.", &e);

@@ -35,6 +35,11 @@ using TZvDFeOnTransmitError = std::function<void(
 using TZvGravarLog = std::function<void(const std::string& ALogLine, bool& Tratado)>;
 using TZvNotifyEvent = std::function<void(TZvComponent& Sender)>;
 
+// Writes the bytes as the whole file, creating its folder: written beside
+// it first and then renamed over it, so a failure leaves the old file.
+// EZvDFeException when the folder or the file cannot be written.
+void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes);
+
 class TZvDFe : public TZvComponent {
 public:
     explicit TZvDFe(TZvComponent* AOwner = nullptr);
