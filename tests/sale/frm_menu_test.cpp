@@ -238,7 +238,7 @@ TEST_F(MainScreen, CopiesOnTheTouchPagesSetTheirMaster) {
 
 // ---------------------------------------------------------- value files
 
-TEST_F(MainScreen, ValueFilesAreReadWhenThePartSays) {
+TEST_F(MainScreen, ValueFilesAreReadAtCreationShowingAndActivation) {
     const std::pair<const char*, const char*> files[] = {
         {"Impressora.txt", " EPSON TM-T20 \n"},
         {"IMPRESSORA2.TXT", "Cozinha"},
@@ -548,7 +548,7 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     }
     EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
     EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
-    // Functions of later parts say so in one line.
+    // Functions not built yet say so in one line.
     for (Qt::Key key :
          {Qt::Key_F2, Qt::Key_F3, Qt::Key_F6, Qt::Key_F7, Qt::Key_F11, Qt::Key_F12, Qt::Key_F4}) {
         test::ScriptedDialogs script;

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         setStationFolder(dir.path().toStdString());
-        writeDemoStationFiles(dir.path());
+        writeDemoStationFiles();
         ConnectionSettings settings;
         settings.engine = Engine::SQLite;
         settings.file = dir.filePath(QStringLiteral("Zovar.db"));
