@@ -60,7 +60,7 @@ std::string decodificarReferencias(std::string texto) {
 }
 
 std::string semNamespaceNFe(std::string texto) {
-    const std::string ns(kNameSpaceNFe);
+    const std::string ns(kNsNFe);
     texto = str::StringReplace(texto, " xmlns=\"" + ns + "\"", "");
     return str::StringReplace(texto, " xmlns='" + ns + "'", "");
 }
@@ -229,7 +229,7 @@ void NotaFiscal::Assinar() {
 void NotaFiscal::Validar() {
     TZvNFe& c = componente();
     const std::string& xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
-    const std::string documento = ExtrairElementoDFe(xml, "NFe", kNameSpaceNFe);
+    const std::string documento = ExtrairElementoDFe(xml, "NFe", kNsNFe);
 
     TNFe& d = *FNFe;
     bool ok = false;

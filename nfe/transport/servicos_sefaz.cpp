@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "nfe/model/dfe_types.h"
 #include "nfe/transport/mem_ini.h"
 #include "platform/core/text_utils.h"
 
@@ -145,7 +146,7 @@ std::string montarTabela() {
 }  // namespace
 
 std::string NamespaceDaOperacaoSefaz(std::string_view operacao) {
-    return "http://www.portalfiscal.inf.br/nfe/wsdl/" + std::string(operacao);
+    return std::string(kNsNFe) + "/wsdl/" + std::string(operacao);
 }
 
 std::string TabelaServicosSefaz() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nfe/model/code_tables.h"
+#include "nfe/model/dfe_types.h"
 #include "nfe/model/nfe_code_tables.h"
 #include "nfe/transport/configuracoes.h"
 #include "nfe/transport/danfe_report.h"
@@ -24,8 +25,6 @@
 #include "platform/core/date_time.h"
 
 namespace zv {
-
-inline constexpr std::string_view kNameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
 
 class TZvNFe : public TZvDFe {
 public:
@@ -84,7 +83,7 @@ public:
 
     std::string SchemaDoServico(std::string_view NomeServico) override;
     std::string GetNomeModeloDFe() override;
-    std::string GetNameSpaceURI() override { return std::string(kNameSpaceNFe); }
+    std::string GetNameSpaceURI() override { return kNsNFe; }
 
 protected:
     std::unique_ptr<TConfiguracoes> CriarConfiguracoes() override;
