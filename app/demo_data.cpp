@@ -1,11 +1,10 @@
 #include "app/demo_data.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "app/schema.h"
+#include "app/station_settings.h"
 #include "platform/core/password_hash.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
@@ -46,14 +45,6 @@ struct Product {
     const char* brand;
 };
 
-void writeFile(const QString& path, const QString& content) {
-    if (QFile::exists(path)) return;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content.toUtf8()) < 0 || !f.commit())
-        throw DbError(DbError::Kind::Usage,
-                      QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()));
-}
-
 }  // namespace
 
 bool seedDemoData(Database& db) {
@@ -85,13 +76,8 @@ bool seedDemoData(Database& db) {
                         {"IndicesParcelas", QString::fromUtf8(u.indices)},
                         {"Vendas", QString::fromUtf8(u.indices)},
                         {"Estoque", QStringLiteral("QuantFilial01")}});
-    // Each demo user's cash register is already open with a float of 100,00,
-    // so that a sale can be rung up right after the login.
-    for (const User& u : users)
-        ins("AberturaCaixa", {{"Usuario", QString::fromUtf8(u.name)},
-                              {"Data", QDateTime::currentDateTime()},
-                              {"Valor", money("100")},
-                              {"Status", QStringLiteral("Aberto")}});
+    // The users' cash registers start closed: the operator opens one with a
+    // float ("ABRIR CAIXA") before the first sale.
 
     // Payment methods: name, type, code (copied into pagamentos.ECF), action.
     const char* methods[][4] = {
@@ -272,32 +258,34 @@ bool seedDemoData(Database& db) {
     return true;
 }
 
-void writeDemoStationFiles(const QString& folder) {
-    QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral("Impressoes")))
+void writeDemoStationFiles() {
+    const QDir prints(QDir(stationDir()).filePath(QStringLiteral("Impressoes")));
+    if (!QDir().mkpath(prints.path()))
         throw DbError(DbError::Kind::Usage,
-                      QStringLiteral("Não foi possível criar a pasta %1.").arg(dir.filePath("Impressoes")));
-    ConnectionSettings main;
-    main.file = QStringLiteral("Zovar.db");
-    ConnectionSettings local;
-    local.file = QStringLiteral("Local.db");
-    writeFile(dir.filePath(QStringLiteral("Vorna.udl")), main.toConnectionString() + u'\n');
-    writeFile(dir.filePath(QStringLiteral("Local.udl")), local.toConnectionString() + u'\n');
-    writeFile(dir.filePath(QStringLiteral("Cli.txt")), QStringLiteral("CONSUMIDOR\n"));
-    const QDir prints(dir.filePath(QStringLiteral("Impressoes")));
-    writeFile(dir.filePath(QStringLiteral("Print1.txt")),
-              prints.filePath(QStringLiteral("Ticket.txt")) + u'\n');
-    const char* production[][2] = {{"Localcomanda2.txt", "Producao1.txt"},
-                                   {"Localcomanda3.txt", "Producao2.txt"},
-                                   {"Localcomanda4.txt", "Producao3.txt"},
-                                   {"Localcomanda6.txt", "Entrega2.txt"}};
-    for (const auto& p : production)
-        writeFile(dir.filePath(QString::fromLatin1(p[0])),
-                  prints.filePath(QString::fromLatin1(p[1])) + u'\n');
+                      QStringLiteral("Não foi possível criar a pasta %1.").arg(prints.path()));
+    // A file the station already has (whatever the case of its name) is kept.
+    auto missing = [](const char* name) { return !QFile::exists(stationPath(QString::fromLatin1(name))); };
+    for (const auto& [udl, database] :
+         {std::pair{"Vorna.udl", "Zovar.db"}, std::pair{"Local.udl", "Local.db"}}) {
+        ConnectionSettings settings;
+        settings.file = QString::fromLatin1(database);
+        if (missing(udl)) writeConnectionFile(QString::fromLatin1(udl), settings);
+    }
+    if (missing("Cli.txt")) station::writeValue(QStringLiteral("Cli.txt"), QStringLiteral("CONSUMIDOR\n"));
+    // The printers print into files of the print folder.
+    const char* printers[][2] = {{"Print1.txt", "Ticket.txt"},
+                                 {"Localcomanda2.txt", "Producao1.txt"},
+                                 {"Localcomanda3.txt", "Producao2.txt"},
+                                 {"Localcomanda4.txt", "Producao3.txt"},
+                                 {"Localcomanda6.txt", "Entrega2.txt"}};
+    for (const auto& [file, target] : printers)
+        if (missing(file))
+            station::writeValue(QString::fromLatin1(file),
+                                prints.filePath(QString::fromLatin1(target)) + u'\n');
 }
 
 void prepareDemoStation() {
-    writeDemoStationFiles(stationDir());
+    writeDemoStationFiles();
     auto main = Database::openFile(QStringLiteral("Vorna.udl"));
     ensureMainSchema(*main);
     seedDemoData(*main);

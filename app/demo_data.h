@@ -15,16 +15,17 @@ class Database;
 // database already has users or payment methods.
 bool seedDemoData(Database& db);
 
-// Writes the demo station files into `folder`: Vorna.udl and Local.udl
-// (SQLite files Zovar.db and Local.db beside them), Cli.txt ("CONSUMIDOR"),
-// Print1.txt and Localcomanda2/3/4/6.txt naming files in the folder's
-// "Impressoes" subfolder (which is created). Files that exist are kept.
-// Throws DbError when a file cannot be written.
-void writeDemoStationFiles(const QString& folder);
+// Writes the demo station files into the station folder (zv::stationDir()):
+// Vorna.udl and Local.udl (SQLite files Zovar.db and Local.db beside them),
+// Cli.txt ("CONSUMIDOR"), Print1.txt and Localcomanda2/3/4/6.txt naming files
+// in the folder's "Impressoes" subfolder (which is created). Files that exist
+// are kept. Throws DbError or station::StationFileError when a file cannot be
+// written.
+void writeDemoStationFiles();
 
-// Prepares the station folder of this process (zv::stationDir()) as a demo
-// station: the files above, the main and action-log databases with their
-// tables, and the demo data when the main database is empty. Throws DbError.
+// Prepares the station folder as a demo station: the files above, the main
+// and action-log databases with their tables, and the demo data when the
+// main database is empty. Throws as writeDemoStationFiles() does.
 void prepareDemoStation();
 
 }  // namespace zv

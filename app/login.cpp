@@ -53,6 +53,9 @@ UserRecord userRecordOf(Dataset& users) {
     u.filial = users["Filial"].asString();
     u.excluirLimpar = users["ExcluirLimpar"].asString();
     u.indicesParcelas = users["IndicesParcelas"].asString();
+    u.vendas = users["Vendas"].asString();
+    u.zovar = users["Zovar"].asString();
+    u.conta = users["Conta"].asString();
     u.descontoPermitido = users["DescontoPermitido"].asCurrency();
     return u;
 }

@@ -27,6 +27,9 @@ struct UserRecord {
     QString filial;
     QString excluirLimpar;    // "Sim"/"Não"
     QString indicesParcelas;  // "Sim"/"Não"
+    QString vendas;           // "Sim"/"Não": sees the sales totals of the cash closing
+    QString zovar;            // bank (Banco.Codigo) of the user's cash entries
+    QString conta;            // account (Conta.Conta) of those entries
     Currency descontoPermitido;
 
     bool isAdministrator() const { return tipo == QStringLiteral("Administrador"); }

@@ -2,6 +2,7 @@
 
 #include "app/frm_aviso.h"
 #include "app/frm_login.h"
+#include "payment/frm_fechamento.h"
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
@@ -34,8 +35,11 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     steps.push_back({QStringLiteral("Criando Login do sistema..."), [] { createScreen(FrmLogin); }, true});
     steps.push_back({QStringLiteral("Criando Passrword..."), [] { createScreen(PasswordDlg); }, true});
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
-    // From "Criando FrmImpresso..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    // "Criando FrmImpresso...": TFrmImpresso.
+    steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
+    // From "Criando FrmComandos..." to "Criando Bairro...": one screen each, as listed in the header.
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
+    // From "Criando FrmFormas..." to "Criando FormNFCE...": one screen each, as listed in the header.
     return steps;
 }
 

@@ -1,7 +1,6 @@
 #include "app/station_settings.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/station.h"
 
@@ -13,12 +12,10 @@ constexpr char kRestart[] = "Você deve fechar o sistema e abrir novamente para 
 constexpr char kRestartShort[] = "Você deve fechar o sistema para que tenha efeito";
 
 void writeFile(const QString& name, const QByteArray& content) {
-    const QString target = path(name);
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        throw StationFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                   .arg(target, f.errorString())
-                                   .toStdString());
+    QString reason;
+    if (!writeStationFile(name, content, &reason))
+        throw StationFileError(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path(name), reason).toStdString());
 }
 
 }  // namespace

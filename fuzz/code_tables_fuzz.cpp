@@ -20,7 +20,7 @@ void OneToOne(std::string (*write)(E), E (*read)(bool&, std::string_view), std::
               std::uint8_t byte) {
     bool ok = false;
     const E value = read(ok, text);
-    if (ok && !CodigosIguais(write(value), text)) __builtin_trap();
+    if (ok && !zv::str::SameText(write(value), text)) __builtin_trap();
     const std::string code = write(static_cast<E>(byte));
     if (static_cast<int>(byte) >= kEnumCount<E> && !code.empty()) __builtin_trap();
 }

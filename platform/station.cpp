@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "platform/core/station_folder.h"
@@ -30,6 +31,13 @@ QString stationPath(const QString& name) {
     for (const QString& e : entries)
         if (e.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(e);
     return dir.filePath(name);
+}
+
+bool writeStationFile(const QString& name, const QByteArray& content, QString* reason) {
+    QSaveFile f(stationPath(name));
+    if (f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.commit()) return true;
+    if (reason) *reason = f.errorString();
+    return false;
 }
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 // Station folder access for the Qt side of the program.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,5 +17,11 @@ QString stationDir();
 // Path of a file in the station folder. When a file whose name matches
 // `name` without regard to case exists there, its real name is used.
 QString stationPath(const QString& name);
+
+// Writes `content` as the whole file `name` of the station folder (at
+// stationPath(name)), replacing it in one step: a reader finds the old file
+// or the new one, never a part. False, with the system's reason in `reason`,
+// when it cannot be written.
+bool writeStationFile(const QString& name, const QByteArray& content, QString* reason = nullptr);
 
 }  // namespace zv

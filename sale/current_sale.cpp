@@ -17,28 +17,15 @@ namespace {
 
 const QString kZero = QStringLiteral("0,00");
 
+// A sum read from the database; one beyond the money range is refused.
 Currency decimalOf(const QVariant& raw) {
     const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
-    return v.isValid() ? v.value<Currency>() : Currency();
-}
-
-// Posts a new sale row together with its payment rows: both or neither.
-void postWithPaymentRows(Dataset& venda) {
-    Database& db = *DM1->Database;
-    try {
-        Transaction tx(db);
-        venda.post();
-        createPaymentRows(db, venda["Codigo"].asInt64());
-        tx.commit();
-    } catch (...) {
-        // The row the dataset holds may be one the database took back.
-        try {
-            if (venda.isEditing()) venda.cancel();
-            venda.requery();
-        } catch (const DbError&) {
-        }
-        throw;
-    }
+    if (!v.isValid()) return Currency();
+    if (v.metaType() != QMetaType::fromType<Currency>())
+        throw DbError(
+            DbError::Kind::Conversion,
+            QStringLiteral("A soma dos itens da venda passa do maior valor aceito: %1.").arg(v.toString()));
+    return v.value<Currency>();
 }
 
 }  // namespace
@@ -72,6 +59,24 @@ void createPaymentRows(Database& db, qint64 codigo) {
         pagamentos["Tipo"].setString(formas["Tipo"].asString());
         pagamentos["ECF"].setString(formas["Desconsiderar"].asString());
         pagamentos.post();
+    }
+}
+
+void postNewSale(Dataset& venda) {
+    Database& db = *DM1->Database;
+    try {
+        Transaction tx(db);
+        venda.post();
+        createPaymentRows(db, venda["Codigo"].asInt64());
+        tx.commit();
+    } catch (...) {
+        // The row the dataset holds may be one the database took back.
+        try {
+            if (venda.isEditing()) venda.cancel();
+            venda.requery();
+        } catch (const DbError&) {
+        }
+        throw;
     }
 }
 
@@ -197,7 +202,7 @@ bool CurrentSale::startFresh() {
     venda.append();
     setNewSaleDefaults(venda, state_, QDateTime::currentDateTime(), true);
     state_.desc = state_.parcial = state_.resto = kZero;
-    postWithPaymentRows(venda);
+    postNewSale(venda);
     reload();
     venda.edit();
     return true;
@@ -210,7 +215,7 @@ void CurrentSale::appendReopening() {
     venda.append();
     setNewSaleDefaults(venda, state_, QDateTime::currentDateTime(), false);
     venda["TotalGeral"].setCurrency(Currency(0));
-    postWithPaymentRows(venda);
+    postNewSale(venda);
     calculate();
     state_.desc = kZero;
     actionLog().write(QStringLiteral(
@@ -238,11 +243,8 @@ void CurrentSale::calculate() {
     }
     Dataset& venda = DM1->Venda;
     state_.quantity = QStringLiteral("0");
-    venda.edit();
-    venda["TotalGeral"].setCurrency(Currency(0));
-    venda.post();
-    venda.edit();
-
+    // The sums first: a sum that fails leaves the stored total as it was,
+    // instead of the 0 written below.
     const qint64 codigo = venda["Codigo"].asInt64();
     Database& sums = sums_ ? *sums_ : *DM1->Database;
     const Params byCode{{"PAR1", codigo}};
@@ -251,6 +253,11 @@ void CurrentSale::calculate() {
         QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
     const Currency q = decimalOf(sums.scalar(
         QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"), byCode));
+
+    venda.edit();
+    venda["TotalGeral"].setCurrency(Currency(0));
+    venda.post();
+    venda.edit();
     state_.quantity = plainQuantity(q);
     if (!DM1->VendaDados.isOpen() || DM1->VendaDados.isEmpty())
         venda["DescontoReal"].setCurrency(Currency(0));
@@ -258,9 +265,8 @@ void CurrentSale::calculate() {
     const Currency descontoReal = venda["DescontoReal"].asCurrency();
     state_.subtotal = QString::fromStdString(s.formatBR(2));
     state_.desc = QString::fromStdString(descontoReal.formatBR(2));
-    venda["TotalGeral"].setCurrency(amountToPay(s, descontoReal,
-                                                Currency::fromDouble(venda["Valor12"].asDouble()),
-                                                venda["DescontoCento"].asCurrency()));
+    venda["TotalGeral"].setCurrency(
+        amountToPay(s, descontoReal, venda["Valor12"].asCurrency(), venda["DescontoCento"].asCurrency()));
     venda.post();
     reload();
 }

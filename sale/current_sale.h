@@ -45,6 +45,11 @@ QString plainQuantity(Currency quantity);
 // for the sale `codigo`.
 void createPaymentRows(Database& db, qint64 codigo);
 
+// Posts the sale row being appended to `venda` together with its payment
+// rows (createPaymentRows): both or neither. On a failure the dataset is
+// read again and the error is raised.
+void postNewSale(Dataset& venda);
+
 // The values every new counter sale starts with (QuemAtende, Data, times,
 // CFOP, customer, seller, branch, Status "Efetuada" when `withStatus`).
 void setNewSaleDefaults(Dataset& venda, const SaleScreenState& state, const QDateTime& now, bool withStatus);

@@ -199,6 +199,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     connect(ui->ExibirPlayer1, &QAction::triggered, this, &TFrmMenu::ExibirPlayer1Click);
     connect(ui->PageControl2, &QTabWidget::currentChanged, this, &TFrmMenu::pageChanged);
     bindOptions();
+    bindCashRegister();
 
     // The window sees every key of its controls first; the wheel hook
     // works for every screen.
@@ -644,6 +645,8 @@ void TFrmMenu::saleOperation(F&& op) {
     pushSaleState();
 }
 
+void TFrmMenu::runSaleOperation(const std::function<void()>& op) { saleOperation(op); }
+
 void TFrmMenu::pullSaleState() {
     state_.subtotal = ui->Subtotal->text();
     state_.desc = ui->Desc->text();
@@ -897,6 +900,8 @@ void TFrmMenu::pageChanged(int index) {
         TabSheet4Show();
     else if (now == ui->TabSheet9)
         TabSheet9Show();
+    else if (now == ui->TabSheet5)
+        TabSheet5Show();
 }
 
 void TFrmMenu::TabSheet3Show() {

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "payment/cash_register.h"
 #include "sale/call_numbers.h"
 #include "sale/current_sale.h"
 #include "sale/item_changes.h"
@@ -168,6 +169,24 @@ public:
     // F4: the default quantity of the next product, asked with the quantity prompt.
     void askDefaultQuantity();
 
+    // Cash register: the options page, the "Menu opções" panels and the
+    // pop-up menu.
+    void Speedbutton1Click();  // "ABRIR CAIXA", "Abrir Zovar": opening and the first sale
+    void A1Click();            // pop-up "Abrir Zovar"
+    void SpeedValoresClick();  // "Incluir Valores"
+    void TabSheet5Show();      // the options page shown
+    void SpeedSangriaClick();  // "Sangria"
+    void ButFecharClick();     // "Ver movimentos"
+    void RelVendasClick();     // "Relat. Vendas" with the password typed in Edit1
+    void FechaCaixaClick();    // "FECHAR CAIXA", "Fechar Zovar": the closing period form
+    void F1Click();            // pop-up "Fechar Zovar"
+    // The opening printout (its title changes once values are added).
+    zv::OpeningPrintout openingPrintout;
+
+    // Runs a sale operation with the screen's values pulled before and
+    // pushed after; a database or program error is shown.
+    void runSaleOperation(const std::function<void()>& op);
+
     // Shows the login state (Label7, Label16, LbVendedor).
     void showLoginState();
     // Copies the money labels and options into the sale state and back.
@@ -201,6 +220,7 @@ protected:
 
 private:
     void FormCreate();
+    void bindCashRegister();
     void bindOptions();
     void flagOptionToggled(QCheckBox* box, const QString& file, bool on);
     void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);

@@ -33,8 +33,6 @@ int keyNumber(std::string_view field, std::string_view chave) {
 
 int keyModel(std::string_view chave) { return keyNumber(ExtrairModeloChave(chave), chave); }
 
-std::string number(std::int64_t v, int width) { return str::PadLeft(std::to_string(v), width, '0'); }
-
 void requireNotNegative(int v, const char* field) {
     if (v < 0) throw EZvDFeException(std::string("Chave de acesso: valor negativo em ") + field);
 }
@@ -69,9 +67,10 @@ std::string ComporChaveNFe(int cUF, std::string_view cnpjCpf, int serie, TDateTi
     requireNotNegative(modelo, "modelo");
     if (cNF == -1 || cNF == 0) cNF = GerarCodigoNumerico(nNF, 8, rnd);
     if (cNF < -1) cNF = 0;
-    std::string key = number(cUF, 2) + FormatDateTime("yymm", dataEmissao) +
-                      str::PadLeft(str::OnlyNumber(cnpjCpf), 14, '0') + number(modelo, 2) + number(serie, 3) +
-                      number(nNF, 9) + number(tpEmis, 1) + number(cNF, 8);
+    std::string key = str::ZeroPad(cUF, 2) + FormatDateTime("yymm", dataEmissao) +
+                      str::ZeroPad(str::OnlyNumber(cnpjCpf), 14) + str::ZeroPad(modelo, 2) +
+                      str::ZeroPad(serie, 3) + str::ZeroPad(nNF, 9) + str::ZeroPad(tpEmis, 1) +
+                      str::ZeroPad(cNF, 8);
     int dv = 0;
     CalcularDigitoChave(dv, key);
     return key + std::to_string(dv);

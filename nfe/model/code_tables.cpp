@@ -3,25 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-bool CodigosIguais(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string MaiusculasASCII(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
+#include "platform/core/br_states.h"
 
 namespace {
 
@@ -95,18 +77,6 @@ constexpr CodeRow<TSituacaoDFe> kSituacaoDFe[] = {
 constexpr CodeRow<TpcteModal> kModalCTe[] = {
     {"01", mdRodoviario},  {"02", mdAereo},      {"03", mdAquaviario},
     {"04", mdFerroviario}, {"05", mdDutoviario}, {"06", mdMultimodal},
-};
-
-// UF letters and IBGE state codes, in this order.
-struct EstadoRow {
-    std::string_view sigla;
-    int codigo;
-};
-constexpr EstadoRow kEstados[] = {
-    {"AC", 12}, {"AL", 27}, {"AP", 16}, {"AM", 13}, {"BA", 29}, {"CE", 23}, {"DF", 53},
-    {"ES", 32}, {"GO", 52}, {"MA", 21}, {"MT", 51}, {"MS", 50}, {"MG", 31}, {"PA", 15},
-    {"PB", 25}, {"PR", 41}, {"PE", 26}, {"PI", 22}, {"RJ", 33}, {"RN", 24}, {"RS", 43},
-    {"RO", 11}, {"RR", 14}, {"SC", 42}, {"SP", 35}, {"SE", 28}, {"TO", 17},
 };
 
 // Names of the TSchemaDFe values, in declaration order.
@@ -207,25 +177,15 @@ TpcteModal CodigoToModalCTe(bool& ok, std::string_view codigo) {
     return BuscarValorPorTexto(ok, codigo, kModalCTe);
 }
 
-int SiglaUFToCodigoUF(std::string_view siglaUF) {
-    for (const EstadoRow& estado : kEstados) {
-        if (estado.sigla == siglaUF) return estado.codigo;
-    }
-    return -1;
-}
+int SiglaUFToCodigoUF(std::string_view siglaUF) { return zv::UFToIbgeCode(siglaUF); }
 
-std::string CodigoUFToSiglaUF(int codigoUF) {
-    for (const EstadoRow& estado : kEstados) {
-        if (estado.codigo == codigoUF) return std::string(estado.sigla);
-    }
-    return {};
-}
+std::string CodigoUFToSiglaUF(int codigoUF) { return zv::IbgeCodeToUF(codigoUF); }
 
 TSchemaDFe NomeToSchemaDFe(std::string_view nome) {
     std::string nomeSchema(nome.substr(0, nome.find('_')));
     if (nomeSchema.compare(0, 3, "sch") != 0) nomeSchema.insert(0, "sch");
     for (std::size_t i = 0; i < std::size(kSchemaDFeNomes); ++i) {
-        if (CodigosIguais(kSchemaDFeNomes[i], nomeSchema)) return static_cast<TSchemaDFe>(i);
+        if (zv::str::SameText(kSchemaDFeNomes[i], nomeSchema)) return static_cast<TSchemaDFe>(i);
     }
     throw EZvCodeTableError("\"" + nomeSchema + "\" não é um valor TSchemaDFe válido.");
 }

@@ -240,7 +240,7 @@ TpcnIndOperacao CodigoToIndOperacao(bool& ok, std::string_view codigo);
 TSituacaoDFe CodigoToSituacaoDFe(bool& ok, std::string_view codigo);
 TpcteModal CodigoToModalCTe(bool& ok, std::string_view codigo);
 
-// ---- State table -------------------------------------------------------------
+// ---- State table (the platform's table of the 27 states) ----------------------
 
 // IBGE state code of the UF letters (compared exactly, upper case), -1 when unknown.
 int SiglaUFToCodigoUF(std::string_view siglaUF);

@@ -16,13 +16,15 @@
 // 255 of the enumerations that have it) simply stand on no row.
 #pragma once
 
-#include "platform/core/exceptions.h"
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/text_utils.h"
 
 // One row of a code table. `Value` is usually a fiscal enumeration; the
 // printed-text tables of integer codes use int.
@@ -55,13 +57,6 @@ public:
     using zv::EZvException::EZvException;
 };
 
-// Code texts are compared letter by letter without regard to case. Every code
-// of the layout is plain ASCII, so only the ASCII letters are folded.
-bool CodigosIguais(std::string_view a, std::string_view b);
-
-// ASCII upper case (letters a to z only; other bytes, UTF-8 included, unchanged).
-std::string MaiusculasASCII(std::string_view text);
-
 template <typename Value>
 std::string BuscarTextoPorValor(Value value, std::span<const CodeRow<Value>> table) {
     std::string_view result;
@@ -81,7 +76,7 @@ Value BuscarValorPorTexto(bool& ok, std::string_view text, std::span<const CodeR
     ok = false;
     Value result{};
     for (const CodeRow<Value>& row : table) {
-        if (CodigosIguais(row.code, text)) {
+        if (zv::str::SameText(row.code, text)) {
             result = row.value;
             ok = true;
         }

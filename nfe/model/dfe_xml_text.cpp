@@ -6,9 +6,6 @@
 namespace zv {
 namespace {
 
-constexpr const char* kDSig = "http://www.w3.org/2000/09/xmldsig#";
-constexpr const char* kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
-
 std::string withLeadingBlank(std::string_view attrs) {
     if (attrs.empty() || attrs.front() == ' ') return std::string(attrs);
     return " " + std::string(attrs);
@@ -60,19 +57,19 @@ std::string MontarTemplateAssinatura(std::string_view uri, bool comX509, std::st
             digestMethod = "http://www.w3.org/2001/04/xmlenc#sha512";
             break;
         default:
-            signatureMethod = std::string(kDSig) + "rsa-sha1";
-            digestMethod = std::string(kDSig) + "sha1";
+            signatureMethod = std::string(kNsXmlDSig) + "rsa-sha1";
+            digestMethod = std::string(kNsXmlDSig) + "sha1";
             break;
     }
     const std::string reference = uri.empty() ? std::string() : "#" + std::string(uri);
     std::string t;
-    t += "<Signature xmlns=\"" + std::string(kDSig) + "\"" + withLeadingBlank(signatureAttrs) + ">";
+    t += "<Signature xmlns=\"" + std::string(kNsXmlDSig) + "\"" + withLeadingBlank(signatureAttrs) + ">";
     t += "<SignedInfo>";
     t += "<CanonicalizationMethod Algorithm=\"" + std::string(kC14N) + "\" />";
     t += "<SignatureMethod Algorithm=\"" + signatureMethod + "\" />";
     t += "<Reference URI=\"" + reference + "\">";
     t += "<Transforms>";
-    t += "<Transform Algorithm=\"" + std::string(kDSig) + "enveloped-signature\" />";
+    t += "<Transform Algorithm=\"" + std::string(kNsXmlDSig) + "enveloped-signature\" />";
     t += "<Transform Algorithm=\"" + std::string(kC14N) + "\" />";
     t += "</Transforms>";
     t += "<DigestMethod Algorithm=\"" + digestMethod + "\" />";

@@ -173,7 +173,7 @@ std::string TpEventoToCodigo(TpcnTpEvento value) {
 std::string TpEventoToNome(TpcnTpEvento value) { return BuscarTextoPorValor(value, kNomes); }
 
 void RegistrarConversorTpEvento(TStrToTpEvento conversor, std::string_view nomeDFe) {
-    std::string nome = MaiusculasASCII(nomeDFe);
+    std::string nome = zv::str::UpperCase(nomeDFe);
     for (const TStrToTpEventoDFe& entrada : Registro()) {
         if (entrada.NomeDFe == nome) return;
     }
@@ -181,7 +181,7 @@ void RegistrarConversorTpEvento(TStrToTpEvento conversor, std::string_view nomeD
 }
 
 TpcnTpEvento CodigoToTpEventoPorDFe(bool& ok, std::string_view codigo, std::string_view nomeDFe) {
-    const std::string nome = MaiusculasASCII(nomeDFe);
+    const std::string nome = zv::str::UpperCase(nomeDFe);
     ok = false;
     TpcnTpEvento result = teNaoMapeado;
     for (const TStrToTpEventoDFe& entrada : Registro()) {

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/core/br_states.h"
 #include "platform/core/date_time.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
 
 namespace zv {
 namespace {
-
-constexpr std::array<int, 29> kStateCodes = {12, 27, 16, 13, 29, 23, 53, 32, 52, 21, 51, 50, 31, 15, 25,
-                                             41, 26, 22, 33, 24, 43, 11, 14, 42, 35, 28, 17, 90, 91};
-
-constexpr std::array<const char*, 28> kUFLetters = {
-    "AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
-    "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO", "EX"};
 
 // Municipalities created with codes that carry no check digit.
 constexpr std::array<int, 9> kMunicipiosSemDV = {2201919, 2202251, 2201988, 2611533, 3117836,
@@ -59,19 +53,11 @@ bool contains(const C& c, const V& v) {
 
 int twoDigitYear() { return YearOf(Now()) % 100; }
 
-// 0 when the remainder is 0 or 1, else 11 minus it.
-int dvFromSum(int sum) {
-    const int r = sum % 11;
-    return r < 2 ? 0 : 11 - r;
-}
-
 }  // namespace
 
-bool CodigoUFValido(int cUF) { return contains(kStateCodes, cUF); }
+bool CodigoUFValido(int cUF) { return cUF == 90 || cUF == 91 || FindBrState(cUF) != nullptr; }
 
-bool SiglaUFValida(std::string_view uf) {
-    return std::any_of(kUFLetters.begin(), kUFLetters.end(), [uf](const char* l) { return uf == l; });
-}
+bool SiglaUFValida(std::string_view uf) { return uf == "EX" || IsBrStateUF(uf); }
 
 bool CodigoMunicipioValido(int cMun) {
     if (cMun == 9999999) return true;
@@ -94,8 +80,7 @@ int CodigoPaisValido(int cPais) {
     if (cPais < 0) return -1;
     if (contains(kPaises, cPais % 10000)) return 1;
     const std::string s = str::ZeroPad(cPais % 10000, 4);
-    const int sum = (s[0] - '0') * 4 + (s[1] - '0') * 3 + (s[2] - '0') * 2;
-    return dvFromSum(sum) == s[3] - '0' ? 0 : -1;
+    return TZvValidador::Modulo11(s.substr(0, 3)) == s[3] - '0' ? 0 : -1;
 }
 
 bool AAMMValido(std::string_view aamm) {

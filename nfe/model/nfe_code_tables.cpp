@@ -1,6 +1,5 @@
 #include "nfe/model/nfe_code_tables.h"
 
-#include <charconv>
 #include <cstddef>
 #include <iterator>
 
@@ -289,15 +288,6 @@ constexpr CodeRow<TpcnModalidadeFrete> kModalidadeFreteDescricao[] = {
     {"9 - SEM FRETE", mfSemFrete},
 };
 
-// A code text read as a whole number; 0 when it is not one.
-int CodigoComoNumero(std::string_view codigo) {
-    int numero = 0;
-    const char* fim = codigo.data() + codigo.size();
-    auto [resto, erro] = std::from_chars(codigo.data(), fim, numero);
-    if (erro != std::errc() || resto != fim) return 0;
-    return numero;
-}
-
 // The table's text of the number, else `semTexto` preceded by `entrada`.
 template <std::size_t N>
 std::string TextoOuNaoDefinido(const CodeRow<int> (&tabela)[N], int numero, std::string_view entrada,
@@ -442,7 +432,7 @@ std::string RestricaoVeiculoToDescricao(int restricao) {
 }
 
 std::string CorDENATRANToDescricao(std::string_view cor) {
-    return TextoOuNaoDefinido(kCorDENATRAN, CodigoComoNumero(cor), cor, "NÃO DEFINIDA");
+    return TextoOuNaoDefinido(kCorDENATRAN, zv::str::StrToIntDef(cor, 0), cor, "NÃO DEFINIDA");
 }
 
 std::string VINToDescricao(std::string_view vin) {
@@ -461,7 +451,7 @@ std::string TipoVeiculoToDescricao(int tipo) {
 }
 
 std::string CombustivelVeiculoToDescricao(std::string_view combustivel) {
-    return TextoOuNaoDefinido(kCombustivelVeiculo, CodigoComoNumero(combustivel), combustivel,
+    return TextoOuNaoDefinido(kCombustivelVeiculo, zv::str::StrToIntDef(combustivel, 0), combustivel,
                               "NÃO DEFINIDO");
 }
 

@@ -2,11 +2,6 @@
 
 namespace zv {
 
-namespace {
-constexpr int kCodigoPaisBrasil = 1058;
-constexpr const char* kNomePaisBrasil = "BRASIL";
-}  // namespace
-
 TNFe::TNFe() {
     infNFe.Versao = 0;
     Emit.EnderEmit.xPais = kNomePaisBrasil;

@@ -101,6 +101,10 @@ struct TIde : TNFeGroup<TIde> {
 
 // ---- Issuer, separate issue, recipient ---------------------------------------
 
+// Country code and name of Brazil in addresses.
+inline constexpr int kCodigoPaisBrasil = 1058;
+inline constexpr const char* kNomePaisBrasil = "BRASIL";
+
 // "enderEmit" and "enderDest" (same fields). A new document gives both the
 // country 1058 "BRASIL".
 struct TEndereco : TNFeGroup<TEndereco> {

@@ -1,8 +1,9 @@
 #include "nfe/model/nfe_items.h"
 
 #include <array>
-#include <charconv>
 #include <string_view>
+
+#include "platform/core/text_utils.h"
 
 namespace zv {
 
@@ -29,20 +30,10 @@ constexpr std::array<std::string_view, 18> kCombustiveis = {
     "18 - GASOLINA/ELETRICO",
 };
 
-// The whole text as a decimal integer with an optional sign; 0 when it is not one.
-int InteiroOuZero(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) return 0;
-    return value;
-}
-
 }  // namespace
 
 std::string TveicProd::CombDescricao() const {
-    const int codigo = InteiroOuZero(tpComb);
+    const int codigo = str::StrToIntDef(tpComb, 0);
     if (codigo >= 1 && codigo <= static_cast<int>(kCombustiveis.size()))
         return std::string(kCombustiveis[static_cast<std::size_t>(codigo - 1)]);
     return tpComb;

@@ -13,8 +13,6 @@
 namespace zv {
 
 namespace {
-constexpr int kCodigoPaisBrasil = 1058;
-constexpr const char* kNomePaisBrasil = "BRASIL";
 // cNF 0 is kept as -2: the access-key composer then writes eight zeros
 // instead of drawing a new code.
 constexpr int kCNFZeros = -2;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "nfe/model/access_key.h"
+#include "nfe/model/dfe_types.h"
 #include "nfe/model/field_checks.h"
 #include "nfe/model/municipality_lookup.h"
 #include "platform/core/fiscal_time_zone.h"
@@ -15,8 +16,6 @@ namespace zv {
 
 namespace {
 
-constexpr const char* kNsNFe = "http://www.portalfiscal.inf.br/nfe";
-constexpr int kCodigoBrasil = 1058;
 constexpr const char* kNomeHomologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 constexpr const char* kMsgOcorrencias = "Número de ocorrências maior que o máximo permitido - Máximo ";
 
@@ -224,7 +223,7 @@ void TNFeW::GerarIdeNFref() {
             const TRefNF& nf = ref.RefNF;
             g.wGrupo("refNF", "B14");
             GerarUFEPeriodo("B15", nf.cUF, "B16", nf.AAMM);
-            g.wCampoCNPJ("B17", nf.CNPJ, kCodigoBrasil, true);
+            g.wCampoCNPJ("B17", nf.CNPJ, kCodigoPaisBrasil, true);
             g.wCampo(tcInt, "B18", "mod", 2, 2, 1, nf.modelo, "Modelo do Documento Fiscal");
             if (!ModeloRefNFValido(nf.modelo, NFe.infNFe.Versao))
                 g.wAlerta("B18", "mod", "Modelo do Documento Fiscal", "Modelo de documento inválido");
@@ -288,7 +287,7 @@ void TNFeW::GerarEndereco(const TEndereco& e, bool emitente) {
     TGerador& g = Gerador;
     const std::string l = emitente ? "C" : "E";
     auto id = [&](const char* n) { return l + n; };
-    const Municipio m = NormatizarMunicipio(e.cMun, e.xMun, e.UF, emitente ? kCodigoBrasil : e.cPais);
+    const Municipio m = NormatizarMunicipio(e.cMun, e.xMun, e.UF, emitente ? kCodigoPaisBrasil : e.cPais);
     g.wGrupo(emitente ? "enderEmit" : "enderDest", id("05"));
     g.wCampo(tcStr, id("06"), "xLgr", 2, 60, 1, e.xLgr, "Logradouro");
     g.wCampo(tcStr, id("07"), "nro", 1, 60, 1, e.nro, "Número do Logradouro");
@@ -297,7 +296,7 @@ void TNFeW::GerarEndereco(const TEndereco& e, bool emitente) {
     GerarMunicipio(m, id("10"), id("11"), id("12"));
     g.wCampo(tcInt, id("13"), "CEP", 8, 8, emitente ? 1 : 0, e.CEP, "CEP");
     if (emitente)
-        g.wCampo(tcInt, id("14"), "cPais", 4, 4, 0, kCodigoBrasil, "Código do País");
+        g.wCampo(tcInt, id("14"), "cPais", 4, 4, 0, kCodigoPaisBrasil, "Código do País");
     else
         GerarPais(id("14"), e.cPais);
     g.wCampo(tcStr, id("15"), "xPais", emitente ? 1 : 2, 60, 0, e.xPais, "Nome do País");
@@ -362,7 +361,7 @@ void TNFeW::GerarDest() {
     const int obrigatorio55 = nfe55 ? 1 : 0;
     g.wGrupo("dest", "E01");
     const int cPais = dest.EnderDest.cPais;
-    if (VersaoDF >= ve300 && (!dest.idEstrangeiro.empty() || (cPais != 0 && cPais != kCodigoBrasil)))
+    if (VersaoDF >= ve300 && (!dest.idEstrangeiro.empty() || (cPais != 0 && cPais != kCodigoPaisBrasil)))
         g.wCampo(tcStr, "E03a", "idEstrangeiro", 0, 20, 1, dest.idEstrangeiro,
                  "Documento de Identificação do Estrangeiro");
     else
@@ -434,7 +433,7 @@ void TNFeW::GerarAutXML() {
 
 TNFeW::Municipio TNFeW::NormatizarMunicipio(int cMun, std::string xMun, std::string UF, int cPais) const {
     Municipio m{cMun, std::move(xMun), std::move(UF)};
-    if (cPais != kCodigoBrasil) m = {9999999, "EXTERIOR", "EX"};
+    if (cPais != kCodigoPaisBrasil) m = {9999999, "EXTERIOR", "EX"};
     if (!Opcoes.NormatizarMunicipios) return m;
     if (m.cMun == 0 && m.xMun != "EXTERIOR") {
         m.cMun = BuscarCodigoMunicipio(m.xMun, m.UF, Opcoes.PathArquivoMunicipios);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "nfe/model/dfe_types.h"
 #include "nfe/model/leitor.h"
 #include "platform/core/br_states.h"
 #include "platform/core/fiscal_time_zone.h"
@@ -11,7 +12,6 @@ namespace zv {
 
 namespace {
 
-constexpr const char* kNsNFe = "http://www.portalfiscal.inf.br/nfe";
 constexpr const char* kArquivoNaoEncontrado = "Arquivo não encontrado";
 
 bool existe(const std::string& caminho) {

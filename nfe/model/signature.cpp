@@ -1,13 +1,11 @@
 #include "nfe/model/signature.h"
 
+#include "nfe/model/dfe_types.h"
 #include "platform/core/exceptions.h"
 
 namespace zv {
 
 namespace {
-
-constexpr const char* kNsXmlDSig = "http://www.w3.org/2000/09/xmldsig#";
-constexpr const char* kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
 
 std::string algoritmo(std::string_view elemento, std::string_view uri) {
     return std::string(elemento) + " Algorithm=\"" + std::string(uri) + "\"/";

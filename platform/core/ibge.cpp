@@ -35,6 +35,8 @@ void TZvIBGE::carregar() {
     int n = 0;
     while (std::getline(in, line)) {
         ++n;
+        // A byte order mark, as some editors save UTF-8 text.
+        if (n == 1 && str::StartsStr("\xEF\xBB\xBF", line)) line.erase(0, 3);
         const std::string t = str::Trim(line);
         if (t.empty() || t[0] == '#') continue;
         const auto a = t.find(';');

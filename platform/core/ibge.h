@@ -3,8 +3,9 @@
 //
 //   code;UF;name          e.g.  3550308;SP;São Paulo
 //
-// Blank lines and lines beginning with "#" are skipped. The table is read on
-// the first search and again whenever the file name or the file changes.
+// A byte order mark at the start, blank lines and lines beginning with "#"
+// are skipped. The table is read on the first search and again whenever the
+// file name or the file changes.
 #pragma once
 
 #include <filesystem>

@@ -74,7 +74,10 @@ public:
         items_.erase(pos);
         return out;
     }
+    // Moves the item at from to index to; both must be indexes of the list,
+    // and a bad one leaves the list as it was.
     void Move(int from, int to) {
+        checked(to);
         auto item = Extract(from);
         Insert(to, std::move(item));
     }

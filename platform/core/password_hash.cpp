@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/core/base64.h"
+
 namespace zv {
 
 namespace {
@@ -16,26 +18,6 @@ constexpr std::string_view kPrefix = "pbkdf2-sha256";
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
 constexpr int kMaxIterations = 10'000'000;
-
-std::string base64(const unsigned char* data, size_t len) {
-    std::string out(4 * ((len + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(len));
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
-
-std::optional<std::vector<unsigned char>> unbase64(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::vector<unsigned char> out(text.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
-    size_t len = static_cast<size_t>(n);
-    if (text.back() == '=') --len;
-    if (text.size() >= 2 && text[text.size() - 2] == '=') --len;
-    out.resize(len);
-    return out;
-}
 
 bool derive(std::string_view password, const unsigned char* salt, size_t saltLen, int iterations,
             unsigned char* out, size_t outLen) {
@@ -68,8 +50,8 @@ std::optional<Parsed> parse(std::string_view stored) {
         iterations = iterations * 10 + (c - '0');
     }
     if (iterations < 1 || iterations > kMaxIterations) return std::nullopt;
-    auto salt = unbase64(parts[2]);
-    auto hash = unbase64(parts[3]);
+    auto salt = base64Decode(parts[2]);
+    auto hash = base64Decode(parts[3]);
     if (!salt || !hash || salt->empty() || hash->size() != kHashBytes) return std::nullopt;
     return Parsed{iterations, std::move(*salt), std::move(*hash)};
 }
@@ -84,8 +66,8 @@ std::string hashPassword(std::string_view password, int iterations) {
     unsigned char hash[kHashBytes];
     if (!derive(password, salt, sizeof salt, iterations, hash, sizeof hash))
         throw std::runtime_error("password hash failed");
-    return std::string(kPrefix) + '$' + std::to_string(iterations) + '$' + base64(salt, sizeof salt) + '$' +
-           base64(hash, sizeof hash);
+    return std::string(kPrefix) + '$' + std::to_string(iterations) + '$' + base64Encode(salt, sizeof salt) +
+           '$' + base64Encode(hash, sizeof hash);
 }
 
 bool verifyPassword(std::string_view password, std::string_view stored) {

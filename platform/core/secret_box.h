@@ -17,17 +17,18 @@
 // file that other users could read is refused.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/core/exceptions.h"
 
 namespace zv::secret {
 
 // A secret that cannot be protected or read back (no key, altered value,
-// key of another installation). what() is a Portuguese message for the user.
-class Error : public std::runtime_error {
+// key of another installation). Its message is Portuguese, for the user.
+class Error : public EZvException {
 public:
-    using std::runtime_error::runtime_error;
+    using EZvException::EZvException;
 };
 
 inline constexpr std::string_view kPrefix = "zv1:";

@@ -54,8 +54,8 @@ std::string PadRight(std::string_view s, int width, char fill = ' ');
 std::string ZeroPad(std::string_view s, int width);
 std::string ZeroPad(std::int64_t n, int width);
 
-// Removes bytes up to and including blank (control characters and space),
-// as a Pascal-style trim does.
+// Removes the bytes up to and including the blank (control characters and
+// space) from the ends.
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <utility>
@@ -171,7 +170,13 @@ ConnectionSettings ConnectionSettings::parse(const QString& text, const QString&
         } else if (key == u"user" || key == u"user id" || key == u"uid") {
             s.user = value;
         } else if (key == u"password" || key == u"pwd") {
-            s.password = revealSecret(value);
+            try {
+                s.password = revealSecret(value);
+            } catch (const secret::Error& e) {
+                // A key file that is missing or not this installation's: the
+                // connection cannot be made, said like any other fault of the file.
+                fail(label(source) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            }
         } else if (key == u"driver") {
             s.odbcDriver = value;
         } else if (key == u"tds_version" || key == u"tdsversion") {
@@ -275,14 +280,16 @@ ConnectionSettings readConnectionFile(const QString& fileName) {
 
 void writeConnectionFile(const QString& fileName, const ConnectionSettings& settings) {
     const QString path = stationPath(fileName);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Não foi possível gravar o arquivo de conexão %1: %2.")
-                 .arg(path, f.errorString()));
-    f.write(settings.toConnectionString().toUtf8() + '\n');
-    if (!f.commit())
-        fail(QStringLiteral("Não foi possível gravar o arquivo de conexão %1: %2.")
-                 .arg(path, f.errorString()));
+    QString text;
+    try {
+        text = settings.toConnectionString();
+    } catch (const secret::Error& e) {
+        fail(QStringLiteral("Não foi possível gravar o arquivo de conexão %1: %2")
+                 .arg(path, QString::fromUtf8(e.what())));
+    }
+    QString reason;
+    if (!writeStationFile(fileName, text.toUtf8() + '\n', &reason))
+        fail(QStringLiteral("Não foi possível gravar o arquivo de conexão %1: %2.").arg(path, reason));
 }
 
 }  // namespace zv

@@ -39,7 +39,8 @@ struct ConnectionSettings {
     QString source;           // where the settings came from (file name), for messages
 
     // Parses a connection string (the content of a connection file).
-    // Throws DbError (Kind::Connection) with a Portuguese message.
+    // Throws DbError (Kind::Connection) with a Portuguese message, also for a
+    // protected password that this installation's key does not open.
     static ConnectionSettings parse(const QString& text, const QString& source = {});
     // The connection string, password in protected form (protectSecret).
     QString toConnectionString() const;
@@ -53,9 +54,11 @@ struct ConnectionSettings {
 
 // Reads a connection file of the station folder (name compared without regard
 // to case). Throws DbError with a Portuguese message when the file is missing,
-// unreadable or wrong.
+// unreadable or wrong, or holds a protected password this installation cannot
+// read.
 ConnectionSettings readConnectionFile(const QString& fileName);
 // Writes a connection file into the station folder (password protected).
+// Throws DbError with a Portuguese message when it cannot.
 void writeConnectionFile(const QString& fileName, const ConnectionSettings& settings);
 
 }  // namespace zv

@@ -105,8 +105,6 @@ QVariant convertValue(const QVariant& value, FieldKind kind, int size, const QSt
         }
         case FieldKind::Decimal: {
             if (cur) return value;
-            if (id == QMetaType::Double || id == QMetaType::Float)
-                return QVariant::fromValue(Currency::fromDouble(value.toDouble()));
             if (id == QMetaType::QString) {
                 const QString t = value.toString().trimmed();
                 if (t.isEmpty()) return QVariant();
@@ -114,10 +112,9 @@ QVariant convertValue(const QVariant& value, FieldKind kind, int size, const QSt
                 if (!c) conversion(t, QStringLiteral("um valor"), field);
                 return QVariant::fromValue(*c);
             }
-            bool ok = false;
-            const qint64 i = value.toLongLong(&ok);
-            if (!ok) conversion(value.toString(), QStringLiteral("um valor"), field);
-            return QVariant::fromValue(Currency(static_cast<long long>(i)));
+            const auto c = currencyOfNumber(value);
+            if (!c) conversion(value.toString(), QStringLiteral("um valor"), field);
+            return QVariant::fromValue(*c);
         }
         case FieldKind::Float: {
             if (cur) return value.value<Currency>().toDouble();

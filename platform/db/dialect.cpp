@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
@@ -198,6 +199,22 @@ QVariant Dialect::toBind(const QVariant& value) const {
     }
 }
 
+std::optional<Currency> currencyOfNumber(const QVariant& number) {
+    const int id = number.metaType().id();
+    if (id == QMetaType::Double || id == QMetaType::Float) {
+        try {
+            return Currency::fromDouble(number.toDouble());
+        } catch (const std::exception&) {
+            return std::nullopt;  // not finite, or too large
+        }
+    }
+    bool ok = false;
+    const qint64 units = number.toLongLong(&ok);
+    constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / Currency::kScale;
+    if (!ok || units > kLimit || units < -kLimit) return std::nullopt;
+    return Currency(static_cast<long long>(units));
+}
+
 QDateTime parseStoredDateTime(const QString& text) {
     const QString s = text.trimmed();
     if (s.size() == 10) {
@@ -231,13 +248,13 @@ QVariant Dialect::normalize(const QVariant& raw, FieldKind kind) {
             }
         case FieldKind::Decimal:
             if (raw.metaType() == QMetaType::fromType<Currency>()) return raw;
-            if (id == QMetaType::Double || id == QMetaType::Float)
-                return QVariant::fromValue(Currency::fromDouble(raw.toDouble()));
             if (id == QMetaType::QString || id == QMetaType::QByteArray) {
                 auto c = Currency::parse(raw.toString().trimmed().toStdString());
                 return c ? QVariant::fromValue(*c) : raw;
             }
-            return QVariant::fromValue(Currency(static_cast<long long>(raw.toLongLong())));
+            // A number beyond the money range stays as read: the field's getters refuse it.
+            if (auto c = currencyOfNumber(raw)) return QVariant::fromValue(*c);
+            return raw;
         case FieldKind::Float:
             if (id == QMetaType::Double) return raw;
             {

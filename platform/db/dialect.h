@@ -16,6 +16,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
+
 #include "platform/db/connection.h"
 #include "platform/db/params.h"
 
@@ -88,6 +90,10 @@ QString escapeLike(const QString& text);
 // "%" + escaped text + "%", and escaped text + "%".
 QString likeContains(const QString& text);
 QString likeStartsWith(const QString& text);
+
+// The money value of a number (a double, or an integer of whole units);
+// nothing when it lies beyond the range Currency holds.
+std::optional<Currency> currencyOfNumber(const QVariant& number);
 
 // Parses a stored date-time text ("yyyy-MM-dd hh:mm:ss.zzz", with 'T' or
 // without milliseconds or time). Invalid QDateTime when it is none.

@@ -102,7 +102,7 @@ int migrate(Database& db, const QString& module, const std::vector<SchemaStep>& 
     int target = 0;
     for (const SchemaStep& s : steps) target = std::max(target, s.version);
     // Quick look without the lock: nothing to do is the usual case at start-up.
-    if (schemaVersion(db, module) >= target) return schemaVersion(db, module);
+    if (const int version = schemaVersion(db, module); version >= target) return version;
 
     Transaction tx(db);
     lockSchema(db);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "platform/db/dataset.h"
@@ -235,6 +236,33 @@ TEST_F(DatasetTest, DecimalsRoundTripAndSumExactly) {
     sum.open();
     EXPECT_EQ(sum["N"].asInt(), 2000);
     EXPECT_EQ(sum["vtot"].asCurrency().raw(), static_cast<std::int64_t>(reference));
+}
+
+TEST_F(DatasetTest, ANumberBeyondTheMoneyRangeIsAConversionErrorOfItsField) {
+    SCOPED_TRACE(zvtest::engineLabel());
+    // A float column another program filled with what no money value holds.
+    t.db->execute(QStringLiteral("INSERT INTO Teste (Nome, Taxa) VALUES ('enorme', 1e300)"));
+    Dataset ds(t.db, QStringLiteral("Select * from Teste"));
+    ds.open();
+    EXPECT_EQ(ds["Taxa"].asDouble(), 1e300);
+    try {
+        ds["Taxa"].asCurrency();
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Conversion);
+    }
+    ds.edit();
+    EXPECT_THROW(ds["Valor"].setDouble(1e300), DbError);
+    EXPECT_THROW(ds["Valor"].setInt(std::numeric_limits<qint64>::max()), DbError);
+    ds.cancel();
+    if (zvtest::testEngine() == Engine::SQLite) {
+        // SQLite keeps whatever number is stored in a decimal column: the
+        // dataset still opens, and the field says what is wrong.
+        t.db->execute(QStringLiteral("UPDATE Teste SET Valor = 1e300"));
+        ds.open();
+        EXPECT_THROW(ds["Valor"].asCurrency(), DbError);
+        EXPECT_EQ(ds["Nome"].asString(), QStringLiteral("enorme"));
+    }
 }
 
 TEST_F(DatasetTest, NavigationFollowsTheDatasetRules) {

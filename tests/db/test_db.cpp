@@ -70,9 +70,8 @@ TestDatabase::~TestDatabase() {
 std::shared_ptr<zv::Database> TestDatabase::connect() const { return zv::Database::open(settings); }
 
 void TestDatabase::writeConnectionFile(const QString& name) const {
-    QFile f(station.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(settings.toConnectionString().toUtf8());
+    zv::setStationFolder(station.path().toStdString());
+    zv::writeConnectionFile(name, settings);
 }
 
 }  // namespace zvtest

@@ -31,7 +31,10 @@ check_case() {
     local box=""
     for _ in $(seq 1 300); do
         kill -0 "$pid" 2>/dev/null || fail "$name: the program ended without a message"
-        box=$(xdotool search --onlyvisible --name '^Zovar$' 2>/dev/null | head -n 1 || true)
+        # The splash bears the title "Zovar" too: the box is the other one.
+        for w in $(xdotool search --onlyvisible --name '^Zovar$' 2>/dev/null || true); do
+            xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 555x355' || { box=$w; break; }
+        done
         [ -n "$box" ] && break
         sleep 0.1
     done

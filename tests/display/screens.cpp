@@ -1,8 +1,9 @@
 // Screenshots of the sale screens on a real display (run under a virtual X
 // display by screens.sh): the login window over the main screen, the main
-// screen with a sale rung up at the code field, its options page, the touch
-// page and the scale-label splitter. Each picture must have the
-// screen's size and not be blank.
+// screen with a sale rung up at the code field, its options page, its touch
+// page, the scale-label splitter, and the cash closing's period form, closing
+// screen and movements view. Each picture must have the screen's size and not
+// be blank.
 //   display_screens OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,9 @@
 #include "app/dm1.h"
 #include "app/frm_login.h"
 #include "app/login.h"
+#include "payment/frm_datas.h"
+#include "payment/frm_fechamento.h"
+#include "payment/frm_fechar.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
     QTest::keyClicks(FrmMenu->ui->DBEdit6, codes.value(5));
     QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_Return);
     shoot(QStringLiteral("main_window.png"));
-    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet2);
+    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet5);
     shoot(QStringLiteral("main_options.png"));
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet8);
     shoot(QStringLiteral("main_touch.png"));
@@ -121,6 +125,45 @@ int main(int argc, char** argv) {
     shoot(QStringLiteral("ean.png"));
     delete EAN;
     EAN = nullptr;
+
+    // The closing of the register: its period, the lines to count and the
+    // movements of the day.
+    const QDateTime opened(QDate::currentDate(), QTime(0, 0));
+    const char* const methods[][3] = {
+        {"DINHEIRO", "412.5", "400"}, {"CARTAO", "230.9", ""}, {"PIX", "88", "88"}};
+    for (const auto& m : methods)
+        DM1->Database->insert(QStringLiteral("FechamentoCaixa"),
+                              {{"FormaPGTO", QString::fromLatin1(m[0])},
+                               {"Sistema", QVariant::fromValue(*Currency::parse(m[1]))},
+                               {"Digitado", *m[2] ? QVariant::fromValue(*Currency::parse(m[2])) : QVariant()},
+                               {"Operador", QStringLiteral("caixa")},
+                               {"Tipo", QStringLiteral("Fechame")},
+                               {"Data", QDateTime::currentDateTime()}});
+    {
+        TFrmDatas period(opened, FrmMenu);
+        period.show();
+        shoot(QStringLiteral("closing_period.png"));
+    }
+    const zv::ClosingPeriod period{opened, QDateTime(QDate::currentDate(), QTime(23, 59, 59))};
+    zv::loadClosingLines(QStringLiteral("caixa"), period);
+    FrmFechamento = new TFrmFechamento();
+    FrmFechamento->setPeriod(period);
+    FrmFechamento->show();
+    shoot(QStringLiteral("closing.png"));
+    delete FrmFechamento;
+    FrmFechamento = nullptr;
+    {
+        DM1->Database->execute(QStringLiteral("delete from tempfinanceiro"));
+        for (const auto& m : methods)
+            DM1->Database->insert(QStringLiteral("tempfinanceiro"),
+                                  {{"Cliente", QString::fromLatin1(m[0])},
+                                   {"Total", QVariant::fromValue(*Currency::parse(m[1]))}});
+        DM1->TempValores.open();
+        zv::Movements m{opened, Currency(150), *Currency::parse("731.4"), Currency(-50)};
+        TFrmFechar view(m, QDate::currentDate(), FrmMenu);
+        view.show();
+        shoot(QStringLiteral("movements.png"));
+    }
 
     delete FrmLogin;
     FrmLogin = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/secret_box.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -24,9 +25,22 @@ QString messageOf(const QString& text) {
     return {};
 }
 
+// Connection tests protect their passwords with a key of their own, never
+// the key of the user running them.
+class ConnectionFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        secret::setKeyFile(dir.filePath(QStringLiteral("secret.key")).toStdString());
+    }
+    void TearDown() override { secret::setKeyFile(""); }
+
+    QTemporaryDir dir;
+};
+
 }  // namespace
 
-TEST(ConnectionFile, ParsesEachEngine) {
+TEST_F(ConnectionFile, ParsesEachEngine) {
     ConnectionSettings s = ConnectionSettings::parse(QStringLiteral("Engine=SQLite;File=dados/Zovar.db"));
     EXPECT_EQ(s.engine, Engine::SQLite);
     EXPECT_EQ(s.file, QStringLiteral("dados/Zovar.db"));
@@ -67,7 +81,7 @@ TEST(ConnectionFile, ParsesEachEngine) {
     EXPECT_EQ(s.file, QStringLiteral("Zovar.db"));
 }
 
-TEST(ConnectionFile, WrongFilesGetPortugueseMessages) {
+TEST_F(ConnectionFile, WrongFilesGetPortugueseMessages) {
     EXPECT_EQ(messageOf(QString()), QStringLiteral("O arquivo de conexão Vorna.udl está vazio."));
     EXPECT_EQ(messageOf(QStringLiteral("# só comentário")),
               QStringLiteral("O arquivo de conexão Vorna.udl está vazio."));
@@ -87,8 +101,27 @@ TEST(ConnectionFile, WrongFilesGetPortugueseMessages) {
               QStringLiteral("O arquivo de conexão Vorna.udl está mal formado perto de \"Engine\"."));
 }
 
-TEST(ConnectionFile, WrittenFilesReadBackWithTheirPasswordProtected) {
-    QTemporaryDir dir;
+TEST_F(ConnectionFile, AProtectedPasswordThisInstallationCannotReadIsAConnectionError) {
+    const QString stored = protectSecret(QStringLiteral("s3nh@"));
+    EXPECT_EQ(
+        ConnectionSettings::parse(QStringLiteral("Engine=PostgreSQL;Host=x;Database=y;Password=") + stored)
+            .password,
+        QStringLiteral("s3nh@"));
+    // Another installation's key (here: none at all) does not open it.
+    secret::setKeyFile(dir.filePath(QStringLiteral("outra.key")).toStdString());
+    try {
+        ConnectionSettings::parse(QStringLiteral("Engine=PostgreSQL;Host=x;Database=y;Password=") + stored,
+                                  QStringLiteral("Local.udl"));
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Connection);
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("O arquivo de conexão Local.udl: A senha protegida não pode ser lida")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(ConnectionFile, WrittenFilesReadBackWithTheirPasswordProtected) {
     setStationFolder(dir.path().toStdString());
     ConnectionSettings s;
     s.engine = Engine::PostgreSQL;
@@ -100,10 +133,8 @@ TEST(ConnectionFile, WrittenFilesReadBackWithTheirPasswordProtected) {
     QFile f(dir.filePath(QStringLiteral("Vorna.udl")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
-    const QString stored = protectSecret(s.password);
-    if (stored != s.password) {
-        EXPECT_FALSE(text.contains(s.password));  // protected when the installation protects
-    }
+    EXPECT_FALSE(text.contains(s.password));
+    EXPECT_TRUE(text.contains(QStringLiteral("Password=zv1:"))) << text.toStdString();
     const ConnectionSettings back =
         readConnectionFile(QStringLiteral("VORNA.udl"));  // name without regard to case
     EXPECT_EQ(back.password, s.password);

@@ -154,6 +154,22 @@ TEST_F(CurrentSaleTest, TotalsOnTheDatabaseForItemAndDiscountCases) {
     }
 }
 
+TEST_F(CurrentSaleTest, ASumThatFailsLeavesTheStoredTotalAsItWas) {
+    const qint64 codigo = addSale(QStringLiteral("Efetuada"), QDateTime::currentDateTime(), money("12,50"));
+    addItem(codigo, QStringLiteral("ITEM"), Currency(1), money("12,50"));
+    makeCurrent(codigo);
+    // The screen's own connection names a database without the sale tables.
+    ConnectionSettings empty;
+    empty.file = dir.filePath(QStringLiteral("vazio.db"));
+    sale->setSumsDatabase(Database::open(empty));
+    EXPECT_THROW(sale->calculate(), DbError);
+    EXPECT_EQ(
+        Currency::fromDouble(db->scalar(QStringLiteral("select TotalGeral from Venda where codigo = :PAR1"),
+                                        {{"PAR1", codigo}})
+                                 .toDouble()),
+        money("12,50"));
+}
+
 TEST_F(CurrentSaleTest, TheReloadHidesCommandRowsAndBringsThePaymentRows) {
     const qint64 codigo = addSale(QStringLiteral("Efetuada"));
     addItem(codigo, QStringLiteral("X-BURGUER"), Currency(1), Currency(20));

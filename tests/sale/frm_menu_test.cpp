@@ -107,7 +107,7 @@ TEST_F(MainScreen, TheTablesPageOptionsComeBackWhenThePageIsShownAndSurviveLeavi
     EXPECT_TRUE(ui().ChAtualizaAuto->isChecked());
     EXPECT_TRUE(ui().CHPerguntaAtualiza->isChecked());
     EXPECT_TRUE(FrmMenu->Timer3->isActive());
-    ui().PageControl2->setCurrentWidget(ui().TabSheet2);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet5);
     EXPECT_FALSE(ui().ChAtualizaAuto->isChecked());
     EXPECT_FALSE(FrmMenu->Timer3->isActive());
     EXPECT_TRUE(station::flag(QStringLiteral("ChAtualizaAuto.txt")));
@@ -238,7 +238,7 @@ TEST_F(MainScreen, CopiesOnTheTouchPagesSetTheirMaster) {
 
 // ---------------------------------------------------------- value files
 
-TEST_F(MainScreen, ValueFilesAreReadWhenThePartSays) {
+TEST_F(MainScreen, ValueFilesAreReadAtCreationShowingAndActivation) {
     const std::pair<const char*, const char*> files[] = {
         {"Impressora.txt", " EPSON TM-T20 \n"},
         {"IMPRESSORA2.TXT", "Cozinha"},
@@ -549,7 +549,7 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     }
     EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
     EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
-    // Functions of later parts say so in one line.
+    // Functions not built yet say so in one line.
     for (Qt::Key key : {Qt::Key_F3, Qt::Key_F6, Qt::Key_F7, Qt::Key_F11, Qt::Key_F12}) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
@@ -587,7 +587,7 @@ TEST_F(MainScreen, BackOnTheEntryPagesANewSaleOnlyAfterAViewChangedTheCurrentSal
     const qint64 first = DM1->Venda["Codigo"].asInt64();
     {
         test::ScriptedDialogs script;  // the options and back: no question
-        ui().PageControl2->setCurrentWidget(ui().TabSheet2);
+        ui().PageControl2->setCurrentWidget(ui().TabSheet5);
         ui().PageControl2->setCurrentWidget(ui().TabSheet3);
     }
     // The tables view, where another sale became current, then back.
@@ -599,7 +599,7 @@ TEST_F(MainScreen, BackOnTheEntryPagesANewSaleOnlyAfterAViewChangedTheCurrentSal
     ui().PageControl2->setCurrentWidget(ui().TabSheet8);
     EXPECT_NE(DM1->Venda["Codigo"].asInt64(), table);
     EXPECT_NE(DM1->Venda["Codigo"].asInt64(), first);
-    ui().PageControl2->setCurrentWidget(ui().TabSheet2);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet5);
     ui().PageControl2->setCurrentWidget(ui().TabSheet3);  // once only
 }
 

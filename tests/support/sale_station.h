@@ -40,15 +40,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         setStationFolder(dir.path().toStdString());
-        writeDemoStationFiles(dir.path());
+        writeDemoStationFiles();
         ConnectionSettings settings;
         settings.engine = Engine::SQLite;
         settings.file = dir.filePath(QStringLiteral("Zovar.db"));
         db = Database::open(settings);
         ensureMainSchema(*db);
-        seedDemoData(*db);
-        // The demo opens every user's register; the tests open the ones they need.
-        db->execute(QStringLiteral("UPDATE AberturaCaixa SET Status = 'Fechado'"));
+        seedDemoData(*db);  // every register closed: the tests open the ones they need
         actionLog().attach(db);
         actionLog().open();
         TDM1::create(db);

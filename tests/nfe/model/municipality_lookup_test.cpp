@@ -88,6 +88,16 @@ TEST_F(MunicipalityFile, MissingOrBadFileRaisesWhenAsked) {
     EXPECT_THROW(BuscarCodigoMunicipio("São Paulo", "SP", dir_.string()), EZvDFeException);
 }
 
+TEST_F(MunicipalityFile, FileSavedWithAByteOrderMarkReads) {
+    write(
+        "\xEF\xBB\xBF"
+        "3550308;SP;São Paulo\r\n4106902;PR;Curitiba\r\n");
+    std::string uf, nome;
+    BuscarMunicipioPorCodigo(3550308, uf, dir_.string(), nome, true);
+    EXPECT_EQ(nome, "São Paulo");
+    EXPECT_EQ(BuscarCodigoMunicipio("Curitiba", "PR", dir_.string()), 4106902);
+}
+
 TEST_F(MunicipalityFile, StationFolderByDefaultAndReloadOnChange) {
     const std::string saved = stationFolder();
     setStationFolder(dir_.string());

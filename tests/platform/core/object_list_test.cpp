@@ -69,6 +69,9 @@ TEST(ObjectList, BadIndexRaisesArgumentOutOfRange) {
         EXPECT_THROW(l.Items(bad), EZvArgumentOutOfRange) << bad;
         EXPECT_THROW(l.Delete(bad), EZvArgumentOutOfRange) << bad;
         EXPECT_THROW(l.SetItem(bad, std::make_unique<Item>()), EZvArgumentOutOfRange) << bad;
+        EXPECT_THROW(l.Move(bad, 0), EZvArgumentOutOfRange) << bad;
+        EXPECT_THROW(l.Move(0, bad), EZvArgumentOutOfRange) << bad;
+        EXPECT_EQ(names(l), "a") << "a bad move keeps the item";
     }
     EXPECT_THROW(l.Insert(2, std::make_unique<Item>()), EZvArgumentOutOfRange);
     EXPECT_THROW(l.Add(nullptr), EZvArgumentOutOfRange);

@@ -1,0 +1,723 @@
+#include "nfe/transport/dfe_ssl.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xmlschemas.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/provider.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <xmlsec/base64.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/keys.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "nfe/model/dfe_exception.h"
+#include "nfe/model/dfe_types.h"
+#include "nfe/model/dfe_xml_text.h"
+#include "nfe/transport/xml_utf8.h"
+#include "platform/core/secret_box.h"
+#include "platform/core/text_utils.h"
+#include "platform/core/validators.h"
+
+namespace zv {
+namespace {
+
+// ---- Library start-up ---------------------------------------------------------
+
+// The last errors xmlsec reported on this thread, for the exception text.
+thread_local std::string gErrosXmlSec;
+
+void coletarErroXmlSec(const char* /*file*/, int /*line*/, const char* func, const char* errorObject,
+                       const char* errorSubject, int /*reason*/, const char* msg) {
+    std::string linha;
+    if (func) linha += func;
+    if (errorObject && *errorObject) linha += std::string(linha.empty() ? "" : ": ") + errorObject;
+    if (errorSubject && *errorSubject) linha += std::string(linha.empty() ? "" : ": ") + errorSubject;
+    if (msg && *msg) linha += std::string(linha.empty() ? "" : ": ") + msg;
+    if (!gErrosXmlSec.empty()) gErrosXmlSec += "\n";
+    gErrosXmlSec += linha;
+}
+
+void iniciarXmlSec() {
+    static std::once_flag uma;
+    static std::string falha;
+    std::call_once(uma, [] {
+        IniciarOpenSSL();
+        xmlInitParser();
+        if (xmlSecInit() < 0) {
+            falha = "Falha ao iniciar a biblioteca de assinatura XML.";
+            return;
+        }
+        // xmlSecInit resets the callback: set ours after it.
+        xmlSecErrorsSetCallback(coletarErroXmlSec);
+        if (xmlSecCheckVersion() != 1) {
+            falha = "Versão incompatível da biblioteca de assinatura XML.";
+            return;
+        }
+        if (xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
+            falha = "Falha ao iniciar a criptografia da assinatura XML.";
+        xmlSecErrorsSetCallback(coletarErroXmlSec);
+    });
+    if (!falha.empty()) throw EZvDFeException(falha);
+}
+
+std::string errosOpenSSL() {
+    std::string r;
+    while (const unsigned long e = ERR_get_error()) {
+        char buf[256];
+        ERR_error_string_n(e, buf, sizeof buf);
+        if (!r.empty()) r += "; ";
+        r += buf;
+    }
+    return r;
+}
+
+// ---- OpenSSL helpers ---------------------------------------------------------------
+
+struct FreeX509 {
+    void operator()(X509* x) const { X509_free(x); }
+};
+struct FreeEvp {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct FreeX509Stack {
+    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
+};
+
+std::string nomeX509(const X509_NAME* nome) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    X509_NAME_print_ex(bio, nome, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* dados = nullptr;
+    const long n = BIO_get_mem_data(bio, &dados);
+    std::string r(dados, static_cast<std::size_t>(n));
+    BIO_free(bio);
+    return r;
+}
+
+std::string nomeComum(const X509* cert) {
+    const X509_NAME* nome = X509_get_subject_name(cert);
+    const int i = X509_NAME_get_index_by_NID(nome, NID_commonName, -1);
+    if (i < 0) return {};
+    const ASN1_STRING* s = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(nome, i));
+    unsigned char* utf8 = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&utf8, s);
+    if (n < 0) return {};
+    std::string r(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(n));
+    OPENSSL_free(utf8);
+    return r;
+}
+
+// The CNPJ in the subject alternative name of an ICP-Brasil company
+// certificate (other name 2.16.76.1.3.3).
+std::string cnpjDoNomeAlternativo(const X509* cert) {
+    auto* nomes = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+    if (!nomes) return {};
+    std::string r;
+    for (int i = 0; i < sk_GENERAL_NAME_num(nomes) && r.empty(); ++i) {
+        const GENERAL_NAME* g = sk_GENERAL_NAME_value(nomes, i);
+        if (g->type != GEN_OTHERNAME) continue;
+        char oid[64];
+        OBJ_obj2txt(oid, sizeof oid, g->d.otherName->type_id, 1);
+        if (std::string(oid) != "2.16.76.1.3.3") continue;
+        const ASN1_TYPE* v = g->d.otherName->value;
+        if (v->type == V_ASN1_OCTET_STRING || v->type == V_ASN1_PRINTABLESTRING ||
+            v->type == V_ASN1_UTF8STRING || v->type == V_ASN1_IA5STRING) {
+            const ASN1_STRING* s = v->value.asn1_string;
+            r = str::OnlyNumber(
+                std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)), ASN1_STRING_length(s)));
+        }
+    }
+    GENERAL_NAMES_free(nomes);
+    return r;
+}
+
+TDateTime dataAsn1(const ASN1_TIME* t) {
+    std::tm tm{};
+    if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return 0;
+    TDateTime utc = 0;
+    if (!TryEncodeDateTime(
+            {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0}, utc))
+        return 0;
+    return UTCToLocal(utc);
+}
+
+std::string lerArquivo(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) throw EZvDFeException("Arquivo do certificado digital não encontrado: " + caminho);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// ---- libxml2 helpers -------------------------------------------------------------------
+
+struct FreeDoc {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using Doc = std::unique_ptr<xmlDoc, FreeDoc>;
+
+// Parses without dropping blanks (a signed text must keep them) and without
+// network or external entities.
+Doc lerDocumento(const std::string& xml, std::string& erro) {
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        erro = "sem memória";
+        return nullptr;
+    }
+    Doc doc(xmlCtxtReadMemory(ctxt, xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt);
+        erro = e && e->message ? str::TrimRight(e->message) : "XML inválido";
+    }
+    xmlFreeParserCtxt(ctxt);
+    return doc;
+}
+
+std::string nomeLocal(xmlNodePtr n) { return n && n->name ? reinterpret_cast<const char*>(n->name) : ""; }
+
+// The first element of that local name at or below node, in document order.
+xmlNodePtr acharElemento(xmlNodePtr node, std::string_view nome) {
+    for (xmlNodePtr n = node; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (nomeLocal(n) == nome) return n;
+        if (xmlNodePtr achado = acharElemento(n->children, nome)) return achado;
+    }
+    return nullptr;
+}
+
+xmlNodePtr primeiroFilho(xmlNodePtr pai, std::string_view nome) {
+    for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && nomeLocal(n) == nome) return n;
+    return nullptr;
+}
+
+// Elements at or below node whose attribute `atributo` has that value.
+int contarId(xmlNodePtr node, const std::string& atributo, const std::string& valor) {
+    int n = 0;
+    for (xmlNodePtr e = node; e; e = e->next) {
+        if (e->type != XML_ELEMENT_NODE) continue;
+        if (xmlChar* v = xmlGetProp(e, BAD_CAST atributo.c_str())) {
+            if (valor == reinterpret_cast<const char*>(v)) ++n;
+            xmlFree(v);
+        }
+        n += contarId(e->children, atributo, valor);
+    }
+    return n;
+}
+
+bool ehAssinatura(xmlNodePtr n) {
+    return n->type == XML_ELEMENT_NODE && nomeLocal(n) == "Signature" && n->ns &&
+           xmlStrEqual(n->ns->href, xmlSecDSigNs);
+}
+
+std::string conteudo(xmlNodePtr n) {
+    xmlChar* c = xmlNodeGetContent(n);
+    std::string r = c ? reinterpret_cast<const char*>(c) : "";
+    xmlFree(c);
+    return r;
+}
+
+std::string semBrancos(std::string_view s) {
+    std::string r;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) > ' ') r += c;
+    return r;
+}
+
+// Removes the blank text nodes below node.
+void retirarBrancos(xmlNodePtr node) {
+    for (xmlNodePtr n = node->children; n;) {
+        xmlNodePtr proximo = n->next;
+        if (n->type == XML_TEXT_NODE && xmlIsBlankNode(n)) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        } else if (n->type == XML_ELEMENT_NODE) {
+            retirarBrancos(n);
+        }
+        n = proximo;
+    }
+}
+
+// The root element as UTF-8 text behind the UTF-8 declaration.
+std::string serializar(xmlDocPtr doc) {
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_DECL);
+    xmlSaveTree(ctxt, xmlDocGetRootElement(doc));
+    xmlSaveClose(ctxt);
+    std::string r(kDeclaracaoXMLUTF8);
+    r.append(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+             static_cast<std::size_t>(xmlBufferLength(buf)));
+    xmlBufferFree(buf);
+    return r;
+}
+
+struct FreeDSigCtx {
+    void operator()(xmlSecDSigCtx* c) const { xmlSecDSigCtxDestroy(c); }
+};
+
+// Keeps the Base64 of xmlsec on one line while signing.
+class LinhaBase64Longa {
+public:
+    LinhaBase64Longa() : antes_(xmlSecBase64GetDefaultLineSize()) { xmlSecBase64SetDefaultLineSize(1 << 24); }
+    ~LinhaBase64Longa() { xmlSecBase64SetDefaultLineSize(antes_); }
+
+private:
+    int antes_;
+};
+
+// ---- Compiled schemas ---------------------------------------------------------------------
+
+void coletarErroLibXml(void* destino, xmlErrorPtr erro) {
+    auto* lista = static_cast<std::vector<std::string>*>(destino);
+    std::string m = erro && erro->message ? str::TrimRight(erro->message) : "erro desconhecido";
+    lista->push_back(std::move(m));
+}
+
+struct Esquema {
+    xmlSchemaPtr schema = nullptr;
+    std::string erro;
+    ~Esquema() {
+        if (schema) xmlSchemaFree(schema);
+    }
+};
+
+// Each schema file compiled once per process.
+const Esquema& esquemaCompilado(const std::string& caminho) {
+    static std::mutex m;
+    static std::map<std::string, std::unique_ptr<Esquema>> cache;
+    std::lock_guard trava(m);
+    auto& e = cache[caminho];
+    if (!e) {
+        xmlInitParser();
+        e = std::make_unique<Esquema>();
+        std::vector<std::string> erros;
+        // Errors of reading the schema files themselves come through the
+        // thread's handler: collect them too instead of printing them.
+        xmlSetStructuredErrorFunc(&erros, coletarErroLibXml);
+        xmlSchemaParserCtxtPtr ctxt = xmlSchemaNewParserCtxt(caminho.c_str());
+        xmlSchemaSetParserStructuredErrors(ctxt, coletarErroLibXml, &erros);
+        e->schema = xmlSchemaParse(ctxt);
+        xmlSchemaFreeParserCtxt(ctxt);
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        if (!e->schema) {
+            e->erro = "Erro ao carregar o Schema: " + caminho;
+            for (const std::string& l : erros) e->erro += "\n" + l;
+        }
+    }
+    return *e;
+}
+
+}  // namespace
+
+void IniciarOpenSSL() {
+    static std::once_flag uma;
+    std::call_once(uma, [] {
+        // Loading "legacy" alone would switch "default" off: load both.
+        OSSL_PROVIDER_load(nullptr, "legacy");
+        OSSL_PROVIDER_load(nullptr, "default");
+        ERR_clear_error();
+    });
+}
+
+// ---- Certificate -------------------------------------------------------------------------
+
+struct TDFeSSL::Certificado {
+    std::unique_ptr<EVP_PKEY, FreeEvp> chave;
+    std::unique_ptr<X509, FreeX509> cert;
+    std::unique_ptr<STACK_OF(X509), FreeX509Stack> cadeia;
+};
+
+TDFeSSL::TDFeSSL() = default;
+TDFeSSL::~TDFeSSL() = default;
+
+void TDFeSSL::SetArquivoPFX(const std::string& v) {
+    if (v == FArquivoPFX) return;
+    FArquivoPFX = v;
+    DescarregarCertificado();
+}
+
+void TDFeSSL::SetURLPFX(const std::string& v) {
+    if (v == FURLPFX) return;
+    FURLPFX = v;
+    DescarregarCertificado();
+}
+
+void TDFeSSL::SetDadosPFX(const std::string& v) {
+    if (v == FDadosPFX) return;
+    FDadosPFX = v;
+    DescarregarCertificado();
+}
+
+void TDFeSSL::SetNumeroSerie(const std::string& v) {
+    if (v == FNumeroSerie) return;
+    FNumeroSerie = v;
+    DescarregarCertificado();
+}
+
+void TDFeSSL::SetSenha(const std::string& v) {
+    if (v == FSenha) return;
+    FSenha = v;
+    DescarregarCertificado();
+}
+
+bool TDFeSSL::CertificadoLido() const { return FCertificado != nullptr; }
+
+void TDFeSSL::DescarregarCertificado() { FCertificado.reset(); }
+
+void TDFeSSL::CarregarCertificado() {
+    if (FCertificado) return;
+    std::string dados = FDadosPFX;
+    if (dados.empty() && !FArquivoPFX.empty()) dados = lerArquivo(FArquivoPFX);
+    if (dados.empty()) {
+        if (!FURLPFX.empty())
+            throw EZvDFeException(
+                "Leitura do certificado digital por endereço (URLPFX) não disponível: informe o "
+                "arquivo PFX.");
+        if (!FNumeroSerie.empty())
+            throw EZvDFeException("Certificado digital de número de série " + FNumeroSerie +
+                                  " não disponível: informe o arquivo PFX.");
+        throw EZvDFeException("Certificado digital não informado.");
+    }
+    std::string senha;
+    try {
+        senha = secret::reveal(FSenha);
+    } catch (const secret::Error& e) {
+        throw EZvDFeException(std::string("Senha do certificado digital ilegível: ") + e.what());
+    }
+    IniciarOpenSSL();
+    ERR_clear_error();
+    BIO* bio = BIO_new_mem_buf(dados.data(), static_cast<int>(dados.size()));
+    PKCS12* p12 = d2i_PKCS12_bio(bio, nullptr);
+    BIO_free(bio);
+    if (!p12) throw EZvDFeException("Arquivo do certificado digital inválido (PKCS#12): " + errosOpenSSL());
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    STACK_OF(X509)* cadeia = nullptr;
+    const int ok = PKCS12_parse(p12, senha.c_str(), &chave, &cert, &cadeia);
+    PKCS12_free(p12);
+    OPENSSL_cleanse(senha.data(), senha.size());
+    if (!ok) {
+        const std::string detalhe = errosOpenSSL();
+        throw EZvDFeException(
+            "Não foi possível abrir o certificado digital: senha incorreta ou arquivo danificado" +
+            (detalhe.empty() ? std::string(".") : " (" + detalhe + ")."));
+    }
+    auto c = std::make_unique<Certificado>();
+    c->chave.reset(chave);
+    c->cert.reset(cert);
+    c->cadeia.reset(cadeia);
+    if (!c->chave) throw EZvDFeExceptionNoPrivateKey("Certificado não permite Exportar Chave Privada.");
+    if (!c->cert) throw EZvDFeException("O arquivo PKCS#12 não contém o certificado da chave privada.");
+    if (X509_check_private_key(c->cert.get(), c->chave.get()) != 1) {
+        ERR_clear_error();
+        throw EZvDFeException("A chave privada do arquivo PKCS#12 não pertence ao seu certificado.");
+    }
+    FCertificado = std::move(c);
+    if (!FNumeroSerie.empty() && str::UpperCase(FNumeroSerie) != CertNumeroSerie()) {
+        FCertificado.reset();
+        throw EZvDFeException("O certificado digital informado não tem o número de série " + FNumeroSerie +
+                              ".");
+    }
+}
+
+void TDFeSSL::exigirCertificado() { CarregarCertificado(); }
+
+std::string TDFeSSL::CertNumeroSerie() {
+    exigirCertificado();
+    BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(FCertificado->cert.get()), nullptr);
+    char* hex = BN_bn2hex(bn);
+    std::string r = hex ? hex : "";
+    OPENSSL_free(hex);
+    BN_free(bn);
+    return str::UpperCase(r);
+}
+
+std::string TDFeSSL::CertCNPJ() {
+    exigirCertificado();
+    const X509* cert = FCertificado->cert.get();
+    std::string cnpj = cnpjDoNomeAlternativo(cert);
+    if (!cnpj.empty()) return cnpj;
+    const std::string cn = nomeComum(cert);
+    const auto doisPontos = cn.rfind(':');
+    if (doisPontos != std::string::npos) {
+        const std::string d = str::OnlyNumber(cn.substr(doisPontos + 1));
+        if (d.size() == 14) return d;
+    }
+    return {};
+}
+
+std::string TDFeSSL::CertRazaoSocial() {
+    exigirCertificado();
+    const std::string cn = nomeComum(FCertificado->cert.get());
+    const auto doisPontos = cn.find(':');
+    return doisPontos == std::string::npos ? cn : cn.substr(0, doisPontos);
+}
+
+std::string TDFeSSL::CertSubjectName() {
+    exigirCertificado();
+    return nomeX509(X509_get_subject_name(FCertificado->cert.get()));
+}
+
+std::string TDFeSSL::CertIssuerName() {
+    exigirCertificado();
+    return nomeX509(X509_get_issuer_name(FCertificado->cert.get()));
+}
+
+TDateTime TDFeSSL::CertDataVenc() {
+    exigirCertificado();
+    return dataAsn1(X509_get0_notAfter(FCertificado->cert.get()));
+}
+
+TDateTime TDFeSSL::CertDataInicio() {
+    exigirCertificado();
+    return dataAsn1(X509_get0_notBefore(FCertificado->cert.get()));
+}
+
+std::string TDFeSSL::CertificadoBase64() {
+    exigirCertificado();
+    unsigned char* der = nullptr;
+    const int n = i2d_X509(FCertificado->cert.get(), &der);
+    if (n <= 0) return {};
+    std::string b64(static_cast<std::size_t>(4 * ((n + 2) / 3)), '\0');
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), der, n);
+    OPENSSL_free(der);
+    return b64;
+}
+
+void TDFeSSL::ValidarCNPJCertificado(std::string_view CNPJDocumento) {
+    const std::string doc = str::OnlyNumber(CNPJDocumento);
+    const std::string cert = CertCNPJ();
+    if (doc.size() != 14 || cert.size() != 14) return;
+    const std::string erro = TZvValidador::ValidarCNPJ(doc);
+    if (!erro.empty()) throw EZvDFeException("Erro CNPJ Documento: " + erro);
+    if (doc.substr(0, 8) != cert.substr(0, 8))
+        throw EZvDFeException("O CNPJ do Documento é diferente do CNPJ do Certificado Digital");
+}
+
+// ---- Signature ------------------------------------------------------------------------------
+
+std::string TDFeSSL::Assinar(const std::string& ConteudoXML, std::string_view docElement,
+                             std::string_view infElement, std::string_view SignatureNode,
+                             std::string_view /*SelectionNamespaces*/, std::string_view IdSignature,
+                             std::string_view IdAttr) {
+    std::string xml = ConteudoXML;
+    if (AntesDeAssinar) AntesDeAssinar(xml, docElement, infElement);
+    exigirCertificado();
+    iniciarXmlSec();
+    gErrosXmlSec.clear();
+
+    std::string erro;
+    Doc doc = lerDocumento(ConverterXMLParaUTF8(xml), erro);
+    if (!doc) throw EZvDFeException("Erro ao assinar: o texto não é um XML válido: " + erro);
+    xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
+    xmlNodePtr elementoDoc = docElement.empty() ? raiz : acharElemento(raiz, docElement);
+    if (!elementoDoc)
+        throw EZvDFeException("Erro ao assinar: elemento <" + std::string(docElement) + "> não encontrado.");
+    xmlNodePtr assinado = acharElemento(elementoDoc->children, infElement);
+    if (!assinado)
+        throw EZvDFeException("Erro ao assinar: elemento <" + std::string(infElement) + "> não encontrado.");
+    const std::string atributoId = IdAttr.empty() ? std::string("Id") : std::string(IdAttr);
+    xmlAttrPtr id = xmlHasProp(assinado, BAD_CAST atributoId.c_str());
+    const std::string valorId = id ? conteudo(reinterpret_cast<xmlNodePtr>(id)) : std::string();
+    if (valorId.empty())
+        throw EZvDFeException("Erro ao assinar: atributo " + atributoId + " de <" + std::string(infElement) +
+                              "> não encontrado.");
+    if (!xmlAddID(nullptr, doc.get(), BAD_CAST valorId.c_str(), id))
+        throw EZvDFeException("Erro ao assinar: o identificador " + valorId + " aparece mais de uma vez.");
+
+    xmlNodePtr destino = SignatureNode.empty() ? elementoDoc : acharElemento(raiz, SignatureNode);
+    if (!destino)
+        throw EZvDFeException("Erro ao assinar: elemento <" + std::string(SignatureNode) +
+                              "> não encontrado.");
+    for (xmlNodePtr n = destino->children; n;) {
+        xmlNodePtr proximo = n->next;
+        if (ehAssinatura(n)) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        }
+        n = proximo;
+    }
+
+    const std::string atributosAssinatura =
+        IdSignature.empty() ? std::string() : "Id=\"" + std::string(IdSignature) + "\"";
+    const std::string modelo = MontarTemplateAssinatura(valorId, true, atributosAssinatura, {}, dgstSHA1);
+    Doc docModelo = lerDocumento(modelo, erro);
+    if (!docModelo) throw EZvDFeException("Erro ao assinar: modelo de assinatura inválido: " + erro);
+    xmlNodePtr assinatura = xmlDocCopyNode(xmlDocGetRootElement(docModelo.get()), doc.get(), 1);
+    xmlAddChild(destino, assinatura);
+
+    std::unique_ptr<xmlSecDSigCtx, FreeDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
+    if (!ctx) throw EZvDFeException("Erro ao assinar: falha ao criar o contexto de assinatura.");
+    ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+    EVP_PKEY* chave = FCertificado->chave.get();
+    EVP_PKEY_up_ref(chave);
+    xmlSecKeyDataPtr dadosChave = xmlSecOpenSSLEvpKeyAdopt(chave);
+    if (!dadosChave) {
+        EVP_PKEY_free(chave);
+        throw EZvDFeException("Erro ao assinar: chave privada não aceita.\n" + gErrosXmlSec);
+    }
+    ctx->signKey = xmlSecKeyCreate();
+    if (!ctx->signKey || xmlSecKeySetValue(ctx->signKey, dadosChave) < 0) {
+        xmlSecKeyDataDestroy(dadosChave);
+        throw EZvDFeException("Erro ao assinar: chave privada não aceita.\n" + gErrosXmlSec);
+    }
+    // KeyInfo carries the signer's certificate only, not the rest of the
+    // PKCS#12's chain.
+    xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id);
+    if (!x509 || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, X509_dup(FCertificado->cert.get())) < 0 ||
+        xmlSecOpenSSLKeyDataX509AdoptCert(x509, X509_dup(FCertificado->cert.get())) < 0)
+        throw EZvDFeException("Erro ao assinar: certificado não aceito.\n" + gErrosXmlSec);
+    {
+        LinhaBase64Longa umaLinha;
+        if (xmlSecDSigCtxSign(ctx.get(), assinatura) < 0)
+            throw EZvDFeException("Erro ao assinar o documento.\n" + gErrosXmlSec);
+    }
+    // No line breaks inside the Signature: KeyInfo is not signed, and the
+    // Base64 texts read the same without blanks.
+    if (xmlNodePtr keyInfo = primeiroFilho(assinatura, "KeyInfo")) retirarBrancos(keyInfo);
+    for (const char* nome : {"SignatureValue", "X509Certificate"})
+        if (xmlNodePtr n = acharElemento(assinatura->children, nome)) {
+            const std::string limpo = semBrancos(conteudo(n));
+            xmlNodeSetContent(n, BAD_CAST limpo.c_str());
+        }
+    return serializar(doc.get());
+}
+
+bool TDFeSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
+                                  std::string_view infElement, std::string_view IdAttr) {
+    MsgErro.clear();
+    iniciarXmlSec();
+    gErrosXmlSec.clear();
+    std::string erro;
+    Doc doc = lerDocumento(ConteudoXML, erro);
+    if (!doc) {
+        MsgErro = "XML inválido: " + erro;
+        return false;
+    }
+    xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
+    xmlNodePtr assinatura = xmlSecFindNode(raiz, xmlSecNodeSignature, xmlSecDSigNs);
+    if (!assinatura) {
+        MsgErro = "Assinatura não encontrada.";
+        return false;
+    }
+    const std::string atributoId = IdAttr.empty() ? std::string("Id") : std::string(IdAttr);
+    const xmlChar* ids[] = {BAD_CAST atributoId.c_str(), nullptr};
+    xmlSecAddIDs(doc.get(), raiz, ids);
+
+    // The one reference must point, through its Id, at the element meant.
+    xmlNodePtr signedInfo = primeiroFilho(assinatura, "SignedInfo");
+    int referencias = 0;
+    std::string uri;
+    for (xmlNodePtr n = signedInfo ? signedInfo->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && nomeLocal(n) == "Reference") {
+            ++referencias;
+            xmlChar* u = xmlGetProp(n, xmlSecAttrURI);
+            uri = u ? reinterpret_cast<const char*>(u) : "";
+            xmlFree(u);
+        }
+    if (referencias != 1 || uri.size() < 2 || uri[0] != '#') {
+        MsgErro = "A assinatura deve ter uma única referência a um elemento do documento.";
+        return false;
+    }
+    if (contarId(raiz, atributoId, uri.substr(1)) != 1) {
+        MsgErro = "O identificador " + uri.substr(1) + " deve aparecer uma única vez no documento.";
+        return false;
+    }
+    if (!infElement.empty()) {
+        xmlAttrPtr alvo = xmlGetID(doc.get(), BAD_CAST uri.c_str() + 1);
+        if (!alvo || nomeLocal(alvo->parent) != infElement) {
+            MsgErro = "A assinatura não se refere ao elemento <" + std::string(infElement) + ">.";
+            return false;
+        }
+    }
+
+    xmlNodePtr certNode = xmlSecFindNode(assinatura, xmlSecNodeX509Certificate, xmlSecDSigNs);
+    const std::string b64 = certNode ? semBrancos(conteudo(certNode)) : std::string();
+    std::string der(b64.size(), '\0');
+    const int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
+                        reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    std::unique_ptr<X509, FreeX509> cert(n > 0 ? d2i_X509(nullptr, &p, n) : nullptr);
+    if (!cert) {
+        ERR_clear_error();
+        MsgErro = "Certificado da assinatura ausente ou inválido.";
+        return false;
+    }
+    EVP_PKEY* publica = X509_get_pubkey(cert.get());
+    xmlSecKeyDataPtr dadosChave = publica ? xmlSecOpenSSLEvpKeyAdopt(publica) : nullptr;
+    if (!dadosChave) {
+        EVP_PKEY_free(publica);
+        MsgErro = "Chave pública do certificado não aceita.";
+        return false;
+    }
+    std::unique_ptr<xmlSecDSigCtx, FreeDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
+    ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+    ctx->signKey = xmlSecKeyCreate();
+    if (!ctx->signKey || xmlSecKeySetValue(ctx->signKey, dadosChave) < 0) {
+        xmlSecKeyDataDestroy(dadosChave);
+        MsgErro = "Chave pública do certificado não aceita.";
+        return false;
+    }
+    if (xmlSecDSigCtxVerify(ctx.get(), assinatura) < 0) {
+        MsgErro = "Erro ao verificar a assinatura.\n" + gErrosXmlSec;
+        return false;
+    }
+    if (ctx->status != xmlSecDSigStatusSucceeded) {
+        MsgErro = "Assinatura inválida: o documento foi alterado depois de assinado.";
+        return false;
+    }
+    return true;
+}
+
+// ---- Schema validation -----------------------------------------------------------------------
+
+bool TDFeSSL::Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) {
+    MsgErro.clear();
+    std::error_code ec;
+    if (ArqSchema.empty() || !std::filesystem::is_regular_file(ArqSchema, ec)) {
+        MsgErro = "Arquivo de Schema não encontrado: " + ArqSchema;
+        return false;
+    }
+    const Esquema& esquema = esquemaCompilado(ArqSchema);
+    if (!esquema.schema) {
+        MsgErro = esquema.erro;
+        return false;
+    }
+    std::string erro;
+    Doc doc = lerDocumento(ConteudoXML, erro);
+    if (!doc) {
+        MsgErro = "XML inválido: " + erro;
+        return false;
+    }
+    std::vector<std::string> erros;
+    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(esquema.schema);
+    xmlSchemaSetValidStructuredErrors(v, coletarErroLibXml, &erros);
+    const int r = xmlSchemaValidateDoc(v, doc.get());
+    xmlSchemaFreeValidCtxt(v);
+    if (r == 0) return true;
+    if (erros.empty()) erros.push_back("Falha na validação do Schema (" + std::to_string(r) + ").");
+    for (const std::string& l : erros) MsgErro += (MsgErro.empty() ? "" : "\n") + l;
+    return false;
+}
+
+}  // namespace zv

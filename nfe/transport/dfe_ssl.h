@@ -1,0 +1,148 @@
+// The security layer of the fiscal component: the issuer's certificate
+// (PKCS#12), the enveloped XML signature of fiscal documents, their
+// validation against the published XML schemas, and the settings of the
+// HTTPS transport. Built on OpenSSL 3, libxml2 and xmlsec (OpenSSL back end),
+// whatever the library choice in the settings says: those choices name
+// Windows back ends and are only kept for the settings tree.
+//
+// Certificate: a PKCS#12 given as bytes (DadosPFX) or as a file
+// (ArquivoPFX). The password is kept as it was given, in protected form or in
+// clear (platform/core/secret_box.h), and revealed only to open the PKCS#12;
+// it is never written to a log or a message. Older PKCS#12 files (RC2, 3DES)
+// open because OpenSSL's "legacy" provider is loaded beside "default".
+//
+// Signature (Assinar): XML-DSig enveloped, canonical XML 1.0, RSA-SHA1 with
+// a SHA-1 digest, one Reference to "#" + the Id of the signed element, and
+// KeyInfo with the signer's certificate only. The Signature element is
+// written without line breaks.
+//
+// Schemas (Validar): each schema file is compiled once per process and kept.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/date_time.h"
+
+namespace zv {
+
+enum TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomDelphiSoap, libWinCrypt, libCustom };
+enum TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
+enum TSSLHttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };
+enum TSSLXmlSignLib { xsNone, xsXmlSec, xsMsXml, xsMsXmlCapicom, xsLibXml2 };
+enum TSSLType { LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT_TLSv1_3, LT_SSHv2 };
+
+// Called before each signature with the text about to be signed, which it
+// may change; setting it also switches off the check of the issuer's CNPJ
+// against the certificate done by the note collection.
+using TDFeSSLAntesDeAssinar =
+    std::function<void(std::string& ConteudoXML, std::string_view docElement, std::string_view infElement)>;
+
+// Loads OpenSSL's "legacy" and "default" providers, once per process.
+void IniciarOpenSSL();
+
+class TDFeSSL {
+public:
+    TDFeSSL();
+    ~TDFeSSL();
+
+    TDFeSSL(const TDFeSSL&) = delete;
+    TDFeSSL& operator=(const TDFeSSL&) = delete;
+
+    // ---- Certificate source; changing one drops the certificate read.
+    const std::string& ArquivoPFX() const { return FArquivoPFX; }
+    void SetArquivoPFX(const std::string& v);
+    const std::string& URLPFX() const { return FURLPFX; }
+    void SetURLPFX(const std::string& v);
+    const std::string& DadosPFX() const { return FDadosPFX; }  // PKCS#12 bytes
+    void SetDadosPFX(const std::string& v);
+    // Serial number (hexadecimal, upper case) the certificate must have;
+    // empty: any.
+    const std::string& NumeroSerie() const { return FNumeroSerie; }
+    void SetNumeroSerie(const std::string& v);
+    // The password as stored (protected or clear).
+    void SetSenha(const std::string& v);
+    bool TemSenha() const { return !FSenha.empty(); }
+
+    // ---- Transport settings (HTTPS POST of SOAP envelopes).
+    std::string NameSpaceURI;
+    std::string ProxyHost, ProxyPort, ProxyUser;
+    std::string ProxyPass;  // as stored (protected or clear)
+    int TimeOut = 5000;     // milliseconds
+    bool TimeOutPorThread = false;
+    TSSLType SSLType = LT_TLSv1_2;
+    bool UseCertificateHTTP = true;
+    TSSLCryptLib SSLCryptLib = cryNone;
+    TSSLHttpLib SSLHttpLib = httpNone;
+    TSSLXmlSignLib SSLXmlSignLib = xsNone;
+
+    TDFeSSLAntesDeAssinar AntesDeAssinar;
+
+    // ---- Certificate.
+    // Reads the certificate when not read yet. Raises EZvDFeException:
+    // "Certificado digital não informado." without a source, a message on a
+    // PKCS#12 that does not open (wrong password, damaged file) or whose
+    // serial number is not NumeroSerie; EZvDFeExceptionNoPrivateKey when it
+    // holds no private key.
+    void CarregarCertificado();
+    void DescarregarCertificado();
+    bool CertificadoLido() const;
+    // Facts of the certificate (read first when needed).
+    std::string CertNumeroSerie();  // hexadecimal, upper case
+    // The CNPJ of an ICP-Brasil company certificate: the subject alternative
+    // name 2.16.76.1.3.3, else the 14 digits after the last ":" of the
+    // common name; empty when neither.
+    std::string CertCNPJ();
+    std::string CertRazaoSocial();  // common name before its ":"
+    std::string CertSubjectName();
+    std::string CertIssuerName();
+    TDateTime CertDataVenc();         // end of validity, local time
+    TDateTime CertDataInicio();       // start of validity, local time
+    std::string CertificadoBase64();  // DER of the certificate in Base64
+
+    // When both the document's and the certificate's CNPJ have 14 digits:
+    // an invalid document CNPJ raises "Erro CNPJ Documento: " + the reason,
+    // and a CNPJ whose first 8 digits (the company) differ from the
+    // certificate's raises "O CNPJ do Documento é diferente do CNPJ do
+    // Certificado Digital".
+    void ValidarCNPJCertificado(std::string_view CNPJDocumento);
+
+    // ---- Signature.
+    // Signs the element infElement (by local name, first below docElement;
+    // docElement empty: the root) with an enveloped signature appended to
+    // docElement, or to the element SignatureNode when given; a Signature
+    // already there is replaced. IdAttr names the Id attribute ("Id" when
+    // empty); IdSignature, when given, becomes the Id of the Signature.
+    // SelectionNamespaces is taken for the callers' sake: elements are found
+    // by local name, whatever their namespace. AntesDeAssinar runs first.
+    // Returns the signed document, UTF-8 with its declaration. Raises
+    // EZvDFeException when the text does not parse, an element or the Id is
+    // missing, or signing fails.
+    std::string Assinar(const std::string& ConteudoXML, std::string_view docElement,
+                        std::string_view infElement, std::string_view SignatureNode = {},
+                        std::string_view SelectionNamespaces = {}, std::string_view IdSignature = {},
+                        std::string_view IdAttr = {});
+
+    // Checks the first signature of the document with the certificate it
+    // carries: its references must cover the element infElement (local name;
+    // any when empty) through its Id, and digest and signature must match.
+    // It proves the text is unchanged since signing, not who signed.
+    bool VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
+                             std::string_view infElement = {}, std::string_view IdAttr = {});
+
+    // ---- Schema validation.
+    // True when the text is valid against the schema file; otherwise false
+    // with the validator's messages, one per line, in MsgErro.
+    bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro);
+
+private:
+    struct Certificado;
+    void exigirCertificado();
+
+    std::string FArquivoPFX, FURLPFX, FDadosPFX, FNumeroSerie, FSenha;
+    std::unique_ptr<Certificado> FCertificado;
+};
+
+}  // namespace zv

@@ -1,0 +1,398 @@
+#include "nfe/transport/notas_fiscais.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "nfe/model/dfe_xml_text.h"
+#include "nfe/model/leitor.h"
+#include "nfe/transport/mem_ini.h"
+#include "nfe/transport/nfe_exception.h"
+#include "nfe/transport/xml_utf8.h"
+#include "nfe/transport/zv_nfe.h"
+#include "platform/core/fiscal_time_zone.h"
+#include "platform/core/secret_box.h"
+#include "platform/core/text_utils.h"
+
+namespace zv {
+namespace {
+
+std::string juntar(const std::vector<std::string>& linhas, std::string_view separador) {
+    std::string r;
+    for (const std::string& l : linhas) {
+        if (!r.empty()) r += separador;
+        r += l;
+    }
+    return r;
+}
+
+// The content of the first element <nome>...</nome> of the text.
+std::string conteudoDe(const std::string& xml, const std::string& nome) {
+    return str::Between(xml, "<" + nome + ">", "</" + nome + ">");
+}
+
+// The HTML names of the Latin-1 letters, from U+00C0 on.
+constexpr const char* kEntidadesLatin1[] = {
+    "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute",
+    "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute",
+    "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute",
+    "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",    "ntilde",
+    "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute", "ucirc",
+    "uuml",   "yacute", "thorn",  "yuml"};
+
+// Character references the reader does not decode itself: the apostrophe
+// and hyphen written as decimal references and the HTML names of accented
+// letters. The five XML entities stay: the reader decodes them field by
+// field, and decoding them here would decode "&amp;lt;" twice and could put a
+// "<" of a text where the reader looks for tags.
+std::string decodificarReferencias(std::string texto) {
+    if (texto.find('&') == std::string::npos) return texto;
+    texto = str::StringReplace(texto, "&#39;", "'");
+    texto = str::StringReplace(texto, "&#45;", "-");
+    char32_t cp = 0xC0;
+    for (const char* nome : kEntidadesLatin1) {
+        std::string utf8;
+        str::AppendUtf8(utf8, cp++);
+        texto = str::StringReplace(texto, "&" + std::string(nome) + ";", utf8);
+    }
+    return texto;
+}
+
+std::string semNamespaceNFe(std::string texto) {
+    const std::string ns(kNsNFe);
+    texto = str::StringReplace(texto, " xmlns=\"" + ns + "\"", "");
+    return str::StringReplace(texto, " xmlns='" + ns + "'", "");
+}
+
+std::string lerArquivo(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) throw EZvNFeException("Arquivo não encontrado: " + caminho);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// ---- NotaFiscal ----------------------------------------------------------------------
+
+NotaFiscal::NotaFiscal(TNotasFiscais& ACollection)
+    : FCollection(ACollection),
+      FNFe(std::make_unique<TNFe>()),
+      FNFeW(std::make_unique<TNFeW>(*FNFe)),
+      FNFeR(std::make_unique<TNFeR>(*FNFe)) {
+    TNFe& d = *FNFe;
+    d.Ide.tpNF = tnSaida;
+    d.Ide.indPag = ipVista;
+    d.Ide.verProc = "ZvNFe";
+    d.Emit.EnderEmit.xPais = "BRASIL";
+    d.Emit.EnderEmit.cPais = 1058;
+    d.Emit.EnderEmit.nro = "SEM NUMERO";
+    d.Dest.EnderDest.xPais = "BRASIL";
+    d.Dest.EnderDest.cPais = 1058;
+}
+
+// Reader and writer go before the document they refer to.
+NotaFiscal::~NotaFiscal() {
+    FNFeR.reset();
+    FNFeW.reset();
+    FNFe.reset();
+}
+
+TZvNFe& NotaFiscal::componente() const { return FCollection.ZvNFe(); }
+
+TConfiguracoesNFe& NotaFiscal::Configuracoes() const { return FCollection.Configuracoes(); }
+
+void NotaFiscal::SetXMLOriginal(const std::string& AValue) {
+    FXMLOriginal = ConverterXMLParaUTF8(AValue);
+    if (XmlContemAssinatura(FXMLOriginal))
+        FXMLAssinado = FXMLOriginal;
+    else
+        FXMLAssinado.clear();
+}
+
+const std::string& NotaFiscal::XMLAssinado() {
+    if (FXMLAssinado.empty()) Assinar();
+    return FXMLAssinado;
+}
+
+int NotaFiscal::cStat() const { return FNFe->procNFe.cStat; }
+std::string NotaFiscal::Msg() const { return FNFe->procNFe.xMotivo; }
+bool NotaFiscal::Confirmada() const { return TZvNFe::CstatConfirmada(cStat()); }
+bool NotaFiscal::Processada() const { return TZvNFe::CstatProcessado(cStat()); }
+std::string NotaFiscal::NumID() const { return str::OnlyNumber(FNFe->infNFe.ID); }
+
+void NotaFiscal::prepararWriter(bool completo) {
+    TConfiguracoesNFe& c = Configuracoes();
+    TGeralConfNFe& geral = c.Geral();
+    TArquivosConfNFe& arquivos = c.Arquivos();
+    TNFeW& w = *FNFeW;
+    w.Gerador.Opcoes.FormatoAlerta = geral.FormatoAlerta();
+    w.Gerador.Opcoes.RetirarAcentos = geral.RetirarAcentos;
+    w.Gerador.Opcoes.RetirarEspacos = geral.RetirarEspacos;
+    // A signed document, or one being signed, is never indented: the
+    // signature covers the text as signed, and regenerating it (the NFC-e's
+    // QR code) must give the same text.
+    const TSignature& s = FNFe->signature;
+    w.Gerador.Opcoes.IdentarXML =
+        geral.IdentarXML && !FAssinando && s.SignatureValue.empty() && s.DigestValue.empty();
+    w.Opcoes.CamposFatObrigatorios = geral.CamposFatObrigatorios;
+    w.Opcoes.ForcarGerarTagRejeicao938 = geral.ForcarGerarTagRejeicao938;
+    w.Opcoes.ForcarGerarTagRejeicao906 = geral.ForcarGerarTagRejeicao906;
+    w.Opcoes.NormatizarMunicipios = arquivos.NormatizarMunicipios;
+    w.Opcoes.PathArquivoMunicipios = arquivos.PathArquivoMunicipios;
+    if (!completo) return;
+    w.VersaoDF = geral.VersaoDF;
+    w.ModeloDF = geral.ModeloDF;
+    w.tpEmis = geral.FormaEmissao;
+    w.tpAmb = c.WebServices().Ambiente;
+    SetFiscalTimeZone(c.WebServices().TimeZoneConf);
+    w.IdCSRT = c.RespTec().IdCSRT;
+    try {
+        w.CSRT = secret::reveal(c.RespTec().CSRT);
+    } catch (const secret::Error& e) {
+        throw EZvNFeException(std::string("CSRT ilegível: ") + e.what());
+    }
+}
+
+std::string NotaFiscal::GerarXML() {
+    const std::string idAnterior = FNFe->infNFe.ID;
+    prepararWriter(true);
+    FNFeW->Opcoes.GerarTXTSimultaneamente = false;
+    FNFeW->GerarXml();
+    FNFeW->CSRT.clear();
+    SetXMLOriginal(FNFeW->Gerador.ArquivoFormatoXML);
+    if (!FNomeArq.empty() && FNFe->infNFe.ID != idAnterior)
+        FNomeArq = CalcularNomeArquivoCompleto({}, std::filesystem::path(FNomeArq).parent_path().string());
+    FAlertas = juntar(FNFeW->Gerador.ListaDeAlertas, "\n");
+    return FXMLOriginal;
+}
+
+std::string NotaFiscal::GerarTXT() {
+    const std::string idAnterior = FNFe->infNFe.ID;
+    // The whole set of settings, as for the XML: a writer left at its
+    // defaults would write (and change in the document) the model,
+    // environment and emission type of a note never generated before.
+    prepararWriter(true);
+    FNFeW->Opcoes.GerarTXTSimultaneamente = true;
+    FNFeW->GerarXml();
+    FNFeW->Opcoes.GerarTXTSimultaneamente = false;
+    FNFeW->CSRT.clear();
+    SetXMLOriginal(FNFeW->Gerador.ArquivoFormatoXML);
+    if (!FNomeArq.empty() && FNFe->infNFe.ID != idAnterior)
+        FNomeArq = CalcularNomeArquivoCompleto({}, std::filesystem::path(FNomeArq).parent_path().string());
+    FAlertas = juntar(FNFeW->Gerador.ListaDeAlertas, "\n");
+    return FNFeW->Gerador.ArquivoFormatoTXT;
+}
+
+void NotaFiscal::Assinar() {
+    TZvNFe& c = componente();
+    TDFeSSL& ssl = c.SSL();
+    if (!c.OnAntesDeAssinar()) ssl.ValidarCNPJCertificado(FNFe->Emit.CNPJCPF);
+
+    {
+        struct Assinando {
+            bool& f;
+            explicit Assinando(bool& a) : f(a) { f = true; }
+            ~Assinando() { f = false; }
+        } marca(FAssinando);
+        GerarXML();
+    }
+    const std::string assinado = ssl.Assinar(ConverterXMLParaUTF8(FXMLOriginal), "NFe", "infNFe");
+    FXMLAssinado = assinado;
+    FXMLOriginal = assinado;
+
+    TSignature& s = FNFe->signature;
+    s.URI = str::Between(assinado, "Reference URI=\"", "\"");
+    s.DigestValue = conteudoDe(assinado, "DigestValue");
+    s.SignatureValue = conteudoDe(assinado, "SignatureValue");
+    s.X509Certificate = conteudoDe(assinado, "X509Certificate");
+
+    TNFe& d = *FNFe;
+    if (d.Ide.modelo == 65) {
+        const std::string destinatario =
+            !d.Dest.idEstrangeiro.empty() ? d.Dest.idEstrangeiro : str::Trim(str::OnlyNumber(d.Dest.CNPJCPF));
+        d.infNFeSupl.qrCode =
+            c.GetURLQRCode(d.Ide.cUF, d.Ide.tpAmb, NumID(), destinatario, d.Ide.dEmi, d.Total.ICMSTot.vNF,
+                           d.Total.ICMSTot.vICMS, s.DigestValue, d.infNFe.Versao);
+        if (d.infNFe.Versao >= 4)
+            d.infNFeSupl.urlChave = c.GetURLConsultaNFCe(d.Ide.cUF, d.Ide.tpAmb, d.infNFe.Versao);
+        // The supplementary group lies outside infNFe: the signature, rebuilt
+        // from the values above, stays valid.
+        GerarXML();
+    }
+
+    TArquivosConfNFe& arquivos = Configuracoes().Arquivos();
+    if (arquivos.Salvar && !arquivos.SalvarApenasNFeProcessadas)
+        c.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq, FXMLAssinado);
+}
+
+void NotaFiscal::Validar() {
+    TZvNFe& c = componente();
+    const std::string& xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
+    const std::string documento = ExtrairElementoDFe(xml, "NFe", kNsNFe);
+
+    TNFe& d = *FNFe;
+    bool ok = false;
+    const TpcnVersaoDF versao = NumeroToVersaoDF(ok, d.infNFe.Versao);
+    const TpcnModeloDF modelo = d.Ide.modelo == 65 ? moNFCe : moNFe;
+    const TLayOut layout = c.EhAutorizacao(versao, modelo, d.Ide.cUF) ? LayNfeAutorizacao : LayNfeRecepcao;
+
+    std::string mensagem;
+    bool valido = false;
+    if (documento.empty()) {
+        mensagem = "NFe não encontrada no XML";
+    } else {
+        const std::string schema = c.GerarNomeArqSchema(layout, d.infNFe.Versao);
+        valido = c.SSL().Validar(documento, schema, mensagem);
+    }
+    if (valido) return;
+    FErroValidacao = "Falha na validação dos dados da nota: " + std::to_string(d.Ide.nNF) + "\n" + FAlertas;
+    FErroValidacaoCompleto = FErroValidacao + "\n" + mensagem;
+    throw EZvNFeException(Configuracoes().Geral().ExibirErroSchema ? FErroValidacaoCompleto : FErroValidacao);
+}
+
+bool NotaFiscal::LerXML(const std::string& AXML) {
+    SetXMLOriginal(AXML);
+    std::string copia = semNamespaceNFe(decodificarReferencias(TextoParaLeitura(FXMLOriginal)));
+    // A note read again starts from an empty document: what the new text
+    // lacks must not survive from the old one.
+    FNFe->Assign(TNFe());
+    FNFeR->Leitor = TLeitor();
+    FNFeR->Leitor.Arquivo = std::move(copia);
+    FNFeR->LerXml();
+    return true;
+}
+
+bool NotaFiscal::GravarXML(const std::string& NomeArquivo, const std::string& PathArquivo) {
+    if (FXMLOriginal.empty()) GerarXML();
+    FNomeArq = CalcularNomeArquivoCompleto(NomeArquivo, PathArquivo);
+    return componente().Gravar(FNomeArq, FXMLOriginal);
+}
+
+bool NotaFiscal::GravarStream(std::string& AStream) {
+    if (FXMLOriginal.empty()) GerarXML();
+    AStream = FXMLOriginal;
+    return true;
+}
+
+std::string NotaFiscal::CalcularNomeArquivoCompleto(std::string NomeArquivo, std::string PathArquivo) {
+    if (NomeArquivo.empty()) {
+        const std::string id = NumID();
+        if (id.empty()) throw EZvNFeException("ID Inválido. Impossível Salvar XML");
+        NomeArquivo = id + "-nfe.xml";
+    }
+    if (std::filesystem::path(NomeArquivo).has_parent_path()) return NomeArquivo;
+    if (PathArquivo.empty()) {
+        TArquivosConfNFe& arquivos = Configuracoes().Arquivos();
+        const TNFe& d = *FNFe;
+        PathArquivo = arquivos.GetPathNFe(arquivos.EmissaoPathNFe ? d.Ide.dEmi : Now(), d.Emit.CNPJCPF,
+                                          d.Emit.IE, d.Ide.modelo);
+    } else {
+        PathArquivo = str::Trim(PathArquivo);
+    }
+    return PathWithDelim(PathArquivo) + NomeArquivo;
+}
+
+void NotaFiscal::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                             const std::vector<std::string>& sMensagem, bool EnviaPDF,
+                             const std::vector<std::string>& sCC, const std::vector<std::string>& Anexos,
+                             const std::vector<std::string>& sReplyTo) {
+    TZvNFe& c = componente();
+    if (!c.MAIL()) throw EZvNFeException("Componente ZvMail não associado");
+    std::vector<std::string> anexos = Anexos;
+    std::string xml;
+    GravarStream(xml);
+    if (EnviaPDF && c.DANFE()) {
+        c.DANFE()->ImprimirDANFEPDF(FNFe.get());
+        anexos.push_back(c.DANFE()->ArquivoPDF);
+    }
+    c.EnviarEmail(sPara, sAssunto, sMensagem, sCC, anexos, &xml, NumID() + "-nfe.xml", sReplyTo, {});
+}
+
+void NotaFiscal::Imprimir() {
+    TZvNFe& c = componente();
+    if (!c.DANFE())
+        throw EZvNFeException(std::string("Componente DA") +
+                              (Configuracoes().Geral().ModeloDF == moNFCe ? "NFCe" : "NFe") +
+                              " não associado.");
+    c.DANFE()->ImprimirDANFE(FNFe.get());
+}
+
+// ---- TNotasFiscais ----------------------------------------------------------------------
+
+TNotasFiscais::TNotasFiscais(TZvComponent* AOwner) : FZvNFe(dynamic_cast<TZvNFe*>(AOwner)) {
+    if (!FZvNFe) throw EZvNFeException("AOwner deve ser do tipo TZvNFe");
+}
+
+TConfiguracoesNFe& TNotasFiscais::Configuracoes() const { return FZvNFe->Configuracoes(); }
+
+NotaFiscal& TNotasFiscais::Add() {
+    FItems.push_back(std::make_unique<NotaFiscal>(*this));
+    return *FItems.back();
+}
+
+void TNotasFiscais::Assinar() {
+    for (auto& n : FItems) n->Assinar();
+}
+
+void TNotasFiscais::Validar() {
+    for (auto& n : FItems) n->Validar();
+}
+
+bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe) {
+    std::string texto = lerArquivo(CaminhoArquivo);
+    if (str::Pos("<?xml", texto) == 0) texto = std::string(kDeclaracaoXMLUTF8) + texto;
+    const int antes = Count();
+    const bool r = LoadFromString(texto, AGerarNFe);
+    if (r)
+        for (int i = antes; i < Count(); ++i) GetItem(i).SetNomeArq(CaminhoArquivo);
+    return r;
+}
+
+bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe) {
+    std::string resto = AXMLString;
+    if (XmlEhUTF8(resto)) resto = RemoverDeclaracaoXML(TextoParaLeitura(resto));
+    static constexpr std::string_view kFimNFe = "</NFe>";
+    while (true) {
+        const auto fimNFe = resto.find(kFimNFe);
+        if (fimNFe == std::string::npos) break;
+        // The document ends with its wrapper ("</nfeProc>", else
+        // "</procNFe>") when that closes before another document begins;
+        // else with "</NFe>".
+        std::size_t fim = fimNFe + kFimNFe.size();
+        for (std::string_view fechamento : {std::string_view("</nfeProc>"), std::string_view("</procNFe>")}) {
+            const auto p = resto.find(fechamento);
+            if (p == std::string::npos) continue;
+            const auto outro = resto.find("<NFe", fimNFe);
+            if (outro == std::string::npos || outro > p) fim = p + fechamento.size();
+            break;
+        }
+        const std::string documento = resto.substr(0, fim);
+        resto = str::Trim(std::string_view(resto).substr(fim));
+        NotaFiscal& n = Add();
+        n.LerXML(documento);
+        if (AGerarNFe) n.GerarXML();
+    }
+    return Count() > 0;
+}
+
+bool TNotasFiscais::GravarTXT(const std::string& APathNomeArquivo) {
+    std::vector<std::string> textos;
+    for (auto& n : FItems) textos.push_back(n->GerarTXT());
+    if (textos.empty()) return false;
+    std::vector<std::string> linhas{"NOTA FISCAL|" + std::to_string(textos.size())};
+    for (const std::string& t : textos)
+        for (std::string& l : LinhasDoTexto(t))
+            if (!l.empty()) linhas.push_back(std::move(l));
+    std::string caminho = APathNomeArquivo;
+    if (caminho.empty()) caminho = Configuracoes().Arquivos().PathSalvar() + "NFe.TXT";
+    GravarArquivoInteiro(caminho, juntar(linhas, "\r\n") + "\r\n");
+    return true;
+}
+
+void TNotasFiscais::Imprimir() {
+    if (!FZvNFe->DANFE()) throw EZvNFeException("Componente DANFE não associado.");
+    FZvNFe->DANFE()->ImprimirDANFE(nullptr);
+}
+
+}  // namespace zv

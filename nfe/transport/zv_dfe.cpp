@@ -1,0 +1,381 @@
+#include "nfe/transport/zv_dfe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "nfe/model/dfe_exception.h"
+#include "nfe/transport/xml_utf8.h"
+#include "platform/core/text_utils.h"
+
+namespace zv {
+namespace {
+
+// Versions compared in hundredths, as they are written.
+long centesimos(double v) { return std::lround(v * 100); }
+
+std::string versaoComPonto(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string entreAspas(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// The text without its "<...>" tags.
+std::string semTags(std::string_view s) {
+    std::string r;
+    bool dentro = false;
+    for (char c : s) {
+        if (c == '<')
+            dentro = true;
+        else if (c == '>' && dentro)
+            dentro = false;
+        else if (!dentro)
+            r += c;
+    }
+    return r;
+}
+
+std::string juntarLinhas(const std::vector<std::string>& linhas) {
+    std::string r;
+    for (const std::string& l : linhas) r += l + "\n";
+    return r;
+}
+
+}  // namespace
+
+void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes) {
+    namespace fs = std::filesystem;
+    const fs::path destino(Arquivo);
+    std::error_code ec;
+    if (destino.has_parent_path()) {
+        fs::create_directories(destino.parent_path(), ec);
+        if (ec)
+            throw EZvDFeException("Não foi possível criar a pasta " + destino.parent_path().string() + ": " +
+                                  ec.message());
+    }
+    fs::path temporario = destino;
+    temporario += ".tmp";
+    {
+        std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
+        if (!f) throw EZvDFeException("Não foi possível criar o arquivo " + temporario.string());
+        f.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+        f.flush();
+        if (!f) {
+            f.close();
+            fs::remove(temporario, ec);
+            throw EZvDFeException("Não foi possível gravar o arquivo " + temporario.string());
+        }
+    }
+    fs::rename(temporario, destino, ec);
+    if (ec) {
+        fs::remove(temporario, ec);
+        throw EZvDFeException("Não foi possível gravar o arquivo " + destino.string());
+    }
+}
+
+TZvDFe::TZvDFe(TZvComponent* AOwner) : TZvComponent(AOwner), FSSL(std::make_unique<TDFeSSL>()) {}
+
+TZvDFe::~TZvDFe() { SetMAIL(nullptr); }
+
+std::unique_ptr<TConfiguracoes> TZvDFe::CriarConfiguracoes() {
+    return std::make_unique<TConfiguracoes>(this);
+}
+
+TConfiguracoes& TZvDFe::Configuracoes() {
+    if (!FPConfiguracoes) {
+        FPConfiguracoes = CriarConfiguracoes();
+        TConfiguracoes& c = *FPConfiguracoes;
+        TDFeSSL& ssl = *FSSL;
+        ssl.SetURLPFX(c.Certificados().URLPFX());
+        ssl.SetArquivoPFX(c.Certificados().ArquivoPFX());
+        ssl.SetDadosPFX(c.Certificados().DadosPFX());
+        ssl.NameSpaceURI = GetNameSpaceURI();
+        ssl.SetNumeroSerie(c.Certificados().NumeroSerie());
+        ssl.SetSenha(c.Certificados().Senha());
+        ssl.ProxyHost = c.WebServices().ProxyHost();
+        ssl.ProxyPass = c.WebServices().ProxyPass();
+        ssl.ProxyPort = c.WebServices().ProxyPort();
+        ssl.ProxyUser = c.WebServices().ProxyUser();
+        ssl.TimeOut = c.WebServices().TimeOut();
+        ssl.TimeOutPorThread = c.WebServices().TimeOutPorThread();
+        ssl.SSLType = c.WebServices().SSLType();
+        ssl.SSLCryptLib = c.Geral().SSLCryptLib();
+        ssl.SSLHttpLib = c.Geral().SSLHttpLib();
+        ssl.SSLXmlSignLib = c.Geral().SSLXmlSignLib();
+        FPIniParams = TMemIniFile(c.Arquivos().IniServicos());
+        FPIniParamsCarregado = false;
+    }
+    return *FPConfiguracoes;
+}
+
+void TZvDFe::SetMAIL(TZvMail* AValue) {
+    if (AValue == FMAIL) return;
+    if (FMAIL) FMAIL->RemoveFreeNotification(this);
+    FMAIL = AValue;
+    if (FMAIL) FMAIL->FreeNotification(this);
+}
+
+void TZvDFe::Notification(TZvComponent* AComponent, TOperation Operation) {
+    if (Operation == TOperation::opRemove && FMAIL && AComponent == FMAIL) FMAIL = nullptr;
+}
+
+// ---- Files, log and errors -------------------------------------------------------
+
+bool TZvDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath,
+                    bool /*ConteudoEhUTF8*/) {
+    namespace fs = std::filesystem;
+    try {
+        const fs::path nome(NomeArquivo);
+        if (nome.filename().empty()) throw EZvDFeException("Nome de arquivo não informado");
+        std::string pasta = nome.parent_path().string();
+        if (pasta.empty()) pasta = aPath;
+        if (pasta.empty()) pasta = Configuracoes().Arquivos().PathSalvar();
+        pasta = PathWithDelim(pasta);
+
+        // Our texts are UTF-8 whether flagged or not; one not declared UTF-8
+        // is given the declaration.
+        const std::string conteudo = ConverterXMLParaUTF8(str::StringReplace(ConteudoXML, "<-><->", ""));
+
+        GravarArquivoInteiro((fs::path(pasta) / nome.filename()).string(), conteudo);
+        return true;
+    } catch (const std::exception& e) {
+        GerarException("Erro ao salvar.", &e);
+        return false;
+    }
+}
+
+void TZvDFe::FazerLog(const std::string& Msg, bool& Tratado) {
+    Tratado = false;
+    if (!Msg.empty() && OnGerarLog) OnGerarLog(Msg, Tratado);
+}
+
+void TZvDFe::GerarException(const std::string& Msg, const std::exception* E) {
+    std::string texto = Msg;
+    if (E) texto += "\n" + std::string(E->what());
+    bool tratado = false;
+    FazerLog("ERRO: " + texto, tratado);
+    if (!tratado) throw EZvDFeException::CreateDef(texto);
+}
+
+void TZvDFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                         const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                         const std::vector<std::string>& Anexos, const std::string* StreamNFe,
+                         const std::string& NomeArq, const std::vector<std::string>& sReplyTo,
+                         const std::vector<std::string>& sBCC) {
+    if (!FMAIL) throw EZvDFeException("Componente ZvMail não associado");
+    TZvMail& m = *FMAIL;
+    m.Clear();
+    m.AddAddress(sPara);
+    m.SetSubject(sAssunto);
+    if (!sMensagem.empty()) {
+        const std::string corpo = juntarLinhas(sMensagem);
+        m.SetBody(corpo);
+        m.SetAltBody(semTags(corpo));
+    }
+    m.ClearAttachments();
+    if (StreamNFe) m.AddAttachment(*StreamNFe, NomeArq);
+    for (const std::string& a : Anexos) m.AddAttachmentFile(a);
+    for (const std::string& e : sCC) m.AddCC(e);
+    for (const std::string& e : sBCC) m.AddBCC(e);
+    for (const std::string& e : sReplyTo) m.AddReplyTo(e);
+    m.Send();
+}
+
+// ---- Service-address table ----------------------------------------------------------
+
+void TZvDFe::CarregarParams(bool SomenteUmaVez) {
+    if (SomenteUmaVez && FPIniParamsCarregado) return;
+    TConfiguracoes& c = Configuracoes();
+    if (c.WebServices().Params.empty()) c.WebServices().LerParams();
+    FPIniParams.SetStrings(c.WebServices().Params);
+    FPIniParamsCarregado = true;
+}
+
+void TZvDFe::LerServicoChaveDeParams(std::string_view NomeSessao, std::string_view NomeServico,
+                                     double& Versao, std::string& URL) {
+    URL.clear();
+    double A = Versao;
+    CarregarParams();
+    if (!FPIniParams.SectionExists(NomeSessao)) return;
+    const std::string prefixo = str::UpperCase(NomeServico) + "_";
+    std::string chave = prefixo + versaoComPonto(A);
+    if (FPIniParams.ReadString(NomeSessao, chave).empty()) A = 0;
+    if (A == 0) {
+        double melhor = 0;
+        for (const std::string& k : FPIniParams.ReadSection(NomeSessao)) {
+            const std::string K = str::UpperCase(k);
+            if (!str::StartsStr(prefixo, K)) continue;
+            const double v = LerNumeroVersao(std::string_view(K).substr(prefixo.size()));
+            if (v > 0 && centesimos(v) <= centesimos(Versao) && centesimos(v) > centesimos(melhor)) {
+                melhor = v;
+                chave = k;
+            }
+        }
+        A = melhor;
+    }
+    Versao = A;
+    URL = A > 0 ? FPIniParams.ReadString(NomeSessao, chave) : FPIniParams.ReadString(NomeSessao, NomeServico);
+}
+
+void TZvDFe::LerDeParams(std::string_view NomeSessao, std::string_view NomeServico, double& Versao,
+                         std::string& Servico) {
+    LerServicoChaveDeParams(NomeSessao, NomeServico, Versao, Servico);
+}
+
+void TZvDFe::LerServicoDeParams(std::string_view ModeloDFe, std::string_view UF,
+                                TpcnTipoAmbiente TipoAmbiente, std::string_view NomeServico, double& Versao,
+                                std::string& URL, std::string& Servico, std::string& SoapAction) {
+    if (ModeloDFe.empty()) throw EZvDFeException("ModeloDFe não pode ser vazio");
+    if (UF.empty()) throw EZvDFeException("UF não pode ser vazia");
+    CarregarParams();
+    const std::string recurso = Configuracoes().WebServices().ResourceName;
+    std::string S =
+        std::string(ModeloDFe) + "_" + std::string(UF) + "_" + (TipoAmbiente == taProducao ? "P" : "H");
+    double V = Versao;
+    auto ler = [&] {
+        LerServicoChaveDeParams(S, NomeServico, V, URL);
+        Servico.clear();
+        SoapAction.clear();
+        LerDeParams(FPIniParams.ReadString(S, "WSDL"), NomeServico, V, Servico);
+        LerDeParams(FPIniParams.ReadString(S, "SoapAction"), NomeServico, V, SoapAction);
+    };
+    ler();
+    std::vector<std::string> visitadas;
+    while (URL.empty()) {
+        if (!S.empty()) {
+            const bool visitada = std::any_of(visitadas.begin(), visitadas.end(),
+                                              [&](const std::string& v) { return str::SameText(v, S); });
+            if (visitada)
+                throw EZvDFeException("Redirecionamento circular detectado: Sessão " + entreAspas(S) +
+                                      " no arquivo " + entreAspas(recurso));
+            visitadas.push_back(S);
+        }
+        if (!FPIniParams.SectionExists(S))
+            throw EZvDFeException("Sessão " + entreAspas(S) + ", não encontrada no arquivo " +
+                                  entreAspas(recurso));
+        const std::string usar = FPIniParams.ReadString(S, "Usar");
+        if (usar.empty())
+            throw EZvDFeException("URL para o serviço " + entreAspas(NomeServico) +
+                                  " não encontrada na sessão " + entreAspas(S) + " no arquivo " +
+                                  entreAspas(recurso));
+        S = usar;
+        V = Versao;
+        ler();
+    }
+    const std::string schema = SchemaDoServico(NomeServico);
+    if (!schema.empty()) {
+        double W = Versao;
+        std::string arquivo;
+        LocalizarArquivoSchema(schema, W, arquivo);
+        if (W > 0) V = W;
+    }
+    if (V > 0) Versao = V;
+}
+
+void TZvDFe::LerServicoDeParams(std::string_view ModeloDFe, std::string_view UF,
+                                TpcnTipoAmbiente TipoAmbiente, std::string_view NomeServico, double& Versao,
+                                std::string& URL) {
+    std::string servico, acao;
+    LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, Versao, URL, servico, acao);
+}
+
+double TZvDFe::LerVersaoDeParams(std::string_view ModeloDFe, std::string_view UF,
+                                 TpcnTipoAmbiente TipoAmbiente, std::string_view NomeServico,
+                                 double VersaoBase) {
+    double v = VersaoBase;
+    std::string url;
+    LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, v, url);
+    return v;
+}
+
+std::string TZvDFe::LerURLDeParams(std::string_view ModeloDFe, std::string_view UF,
+                                   TpcnTipoAmbiente TipoAmbiente, std::string_view NomeServico,
+                                   double VersaoBase) {
+    double v = VersaoBase;
+    std::string url;
+    LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, v, url);
+    return url;
+}
+
+// ---- Schema files --------------------------------------------------------------------------
+
+std::string TZvDFe::SchemaDoServico(std::string_view /*NomeServico*/) { return {}; }
+
+std::string TZvDFe::FormatarVersao(double Versao) {
+    return Versao <= 0 ? std::string() : versaoComPonto(Versao);
+}
+
+double TZvDFe::LerNumeroVersao(std::string_view Texto) {
+    std::string t = str::Trim(Texto);
+    for (char& c : t)
+        if (c == ',') c = '.';
+    if (t.empty()) return 0;
+    try {
+        std::size_t lidos = 0;
+        const double v = std::stod(t, &lidos);
+        return lidos == t.size() ? v : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::string TZvDFe::VersaoDoArquivoSchema(std::string_view NomeArquivo) {
+    const auto p = NomeArquivo.find(FPSeparadorVersaoSchema);
+    if (p == std::string_view::npos) return {};
+    const std::size_t ini = p + FPSeparadorVersaoSchema.size();
+    auto fim = NomeArquivo.find(".xsd", ini);
+    if (fim == std::string_view::npos) fim = NomeArquivo.empty() ? 0 : NomeArquivo.size() - 1;
+    return fim > ini ? std::string(NomeArquivo.substr(ini, fim - ini)) : std::string();
+}
+
+void TZvDFe::LocalizarArquivoSchema(std::string_view NomeSchema, double& Versao, std::string& ArqSchema) {
+    if (NomeSchema.empty()) return;
+    ArqSchema.clear();
+    const std::string pasta = Configuracoes().Arquivos().PathSchemas();
+    if (pasta != FPathSchemas) {
+        FListaDeSchemas.clear();
+        FPathSchemas = pasta;
+    }
+    if (FListaDeSchemas.empty()) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(pasta, ec)) {
+            const std::string nome = e.path().filename().string();
+            if (str::EndsStr(".xsd", str::LowerCase(nome))) FListaDeSchemas.push_back(nome);
+        }
+        std::sort(FListaDeSchemas.begin(), FListaDeSchemas.end());
+        if (FListaDeSchemas.empty())
+            throw EZvDFeException("Nenhum arquivo de Schema encontrado na pasta: \n" + pasta);
+    }
+    const std::string nomeSchema(NomeSchema);
+    const std::string exato = Versao != 0
+                                  ? nomeSchema + FPSeparadorVersaoSchema + FormatarVersao(Versao) + ".xsd"
+                                  : nomeSchema + ".xsd";
+    std::string escolhido;
+    for (const std::string& n : FListaDeSchemas)
+        if (str::SameText(n, exato)) {
+            escolhido = n;
+            break;
+        }
+    if (escolhido.empty()) {
+        double melhor = 0;
+        if (Versao > 0) {
+            const std::string prefixo = nomeSchema + FPSeparadorVersaoSchema;
+            for (const std::string& n : FListaDeSchemas) {
+                if (!str::StartsStr(prefixo, n)) continue;
+                const double v = LerNumeroVersao(VersaoDoArquivoSchema(n));
+                if (v > 0 && centesimos(v) > centesimos(melhor) && centesimos(v) <= centesimos(Versao)) {
+                    melhor = v;
+                    escolhido = n;
+                }
+            }
+        }
+        Versao = melhor;
+    }
+    if (!escolhido.empty()) ArqSchema = pasta + escolhido;
+}
+
+}  // namespace zv

@@ -1,0 +1,658 @@
+#include "payment/cash_closing.h"
+
+#include <QDir>
+
+#include "app/action_log.h"
+#include "app/approval.h"
+#include "app/dm1.h"
+#include "app/login_state.h"
+#include "app/station_settings.h"
+#include "payment/cash_register.h"
+#include "platform/core/date_words.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "platform/station.h"
+
+namespace zv {
+
+namespace {
+
+const QString kWithdrawal = QStringLiteral("Sangria");
+const QString kClosingLine = QStringLiteral("Fechamento");
+const QString kPix = QStringLiteral("04");
+const QString kSigns = QStringLiteral("========================================");
+const QString kFinalMessage = QStringLiteral("O sistema será finalizado agora. Clique em OK para continuar");
+
+// The marker files of a closing and the opening files it removes.
+const QString kClosingFile = QStringLiteral("Fechamento.txt");
+const QStringList kOpeningFiles = {QStringLiteral("Abertura.txt"), QStringLiteral("AberturaData.txt")};
+
+// The user names whose closing is the administrative one (the period's
+// sales as they are, announced as such).
+bool administrativeName(const QString& user) {
+    static const QStringList names = {QStringLiteral("Administrador"), QStringLiteral("administrador"),
+                                      QStringLiteral("ADMINISTRADOR"), QStringLiteral("aDMINISTRADOR")};
+    return names.contains(user);
+}
+
+// "v.CFOP in ('5101', ...)": the codes are the program's own constants.
+QString cfopList(const QString& column) {
+    return column + QStringLiteral(" in ('") + closingCfops().join(QStringLiteral("', '")) +
+           QStringLiteral("')");
+}
+
+// Writes a one-line station file; a failure is reported with `warning` and
+// the run goes on.
+void writeMarker(const QString& name, const QString& warning) {
+    try {
+        station::writeValue(name, shortDate(QDate::currentDate()) + QLatin1Char('\n'));
+    } catch (const station::StationFileError&) {
+        dialogs::warning(warning);
+    }
+}
+
+void removeOpeningFiles() {
+    for (const QString& f : kOpeningFiles) station::removeFlag(f);
+}
+
+// Whose password `typed` is, for closing `user`'s register: the operator's
+// own, else the first administrator's (by user name). Another operator's
+// password closes nothing.
+std::optional<UserRecord> closingApprover(Database& db, const QString& user, const QString& typed) {
+    if (typed.isEmpty()) return std::nullopt;
+    Dataset users(&db, QStringLiteral("Usuarios"));
+    users.open(QStringLiteral("select * from Cad_usu order by Usuario"));
+    if (users.locate(QStringLiteral("Usuario"), user) &&
+        passwordMatches(typed, users["SenhaHash"].asString(), users["Senha"].asString()))
+        return userRecordOf(users);
+    for (users.first(); !users.eof(); users.next())
+        if (users["Tipo"].asString() == QStringLiteral("Administrador") &&
+            passwordMatches(typed, users["SenhaHash"].asString(), users["Senha"].asString()))
+            return userRecordOf(users);
+    return std::nullopt;
+}
+
+// Closes the register row with the float left for the next day, asked in
+// "Valor do saldo". A failure is reported with `failure` and leaves the row
+// as it was.
+bool closeRegisterRow(const QString& failure) {
+    const QString typed = dialogs::input(QStringLiteral("Valor do saldo"),
+                                         QStringLiteral("Digite o valor final para lastro no próximo dia"),
+                                         QStringLiteral("0,00"));
+    Dataset& reg = DM1->TabAberturaCaixa;
+    try {
+        const Currency next = typedAmount(typed);
+        reg.edit();
+        reg["DataFechamento"].setDateTime(QDateTime::currentDateTime());
+        reg["Status"].setString(QStringLiteral("Fechado"));
+        reg["SaldoFinal"].setCurrency(next);
+        reg.post();
+        return true;
+    } catch (const std::exception&) {
+        if (reg.isEditing()) reg.cancel();
+        dialogs::warning(failure);
+        return false;
+    }
+}
+
+Currency decimalOf(const QVariant& raw) {
+    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
+    return v.isValid() ? v.value<Currency>() : Currency();
+}
+
+QString rs(Currency value) { return QStringLiteral("R$") + moneyText(value); }
+
+}  // namespace
+
+const QStringList& closingCfops() {
+    static const QStringList codes = [] {
+        const char* const tails[] = {"101", "102", "103", "104", "105", "106", "109", "110", "111",
+                                     "112", "113", "114", "115", "116", "117", "118", "119", "120",
+                                     "122", "123", "401", "402", "403", "404", "405", "551"};
+        QStringList out;
+        for (const char* first : {"5", "6"})
+            for (const char* tail : tails) out << QString::fromLatin1(first) + QString::fromLatin1(tail);
+        return out;
+    }();
+    return codes;
+}
+
+QString closingSalesFilter(const Dialect& d, Params& params, const QString& user,
+                           const ClosingPeriod& period) {
+    params.set(QStringLiteral("cfA"), QStringLiteral("Aberta"));
+    params.set(QStringLiteral("cfB"), QStringLiteral("NFE CANCELADA"));
+    params.set(QStringLiteral("cfC"), QStringLiteral("CONSIGNADO"));
+    params.set(QStringLiteral("cfD"), QStringLiteral("Efetuada"));
+    params.set(QStringLiteral("cfUser"), likeContains(user));
+    params.set(QStringLiteral("cfStart"), period.start);
+    params.set(QStringLiteral("cfEnd"), period.end);
+    return QStringLiteral(
+               "v.Status is not null and v.Status <> '' and v.Status not in (:cfA, :cfB, :cfC, :cfD) and %1 "
+               "and v.Data >= :cfStart and v.Data <= :cfEnd and %2")
+        .arg(d.likeFolded(QStringLiteral("v.QuemAtende"), QStringLiteral(":cfUser")),
+             cfopList(QStringLiteral("v.CFOP")));
+}
+
+QString shortDate(const QDate& day) { return day.toString(QStringLiteral("dd/MM/yyyy")); }
+
+QString fileNamePart(const QString& text) {
+    QString out;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x20 && !QStringLiteral("/\\:*?\"<>|").contains(c)) out += c;
+    // Nothing that reads as the folder itself or its parent.
+    while (out.startsWith(QLatin1Char('.'))) out.remove(0, 1);
+    return out;
+}
+
+QString dayMarkerName(const QDate& day, const QString& user) {
+    return QString::fromStdString(DataPorExtenso(day.year(), day.month(), day.day())) + fileNamePart(user) +
+           QStringLiteral("fe.txt");
+}
+
+QString closingReportPath(const QDate& day, const QString& user, bool simplified) {
+    const QString date = shortDate(day);
+    QString digits = date;
+    digits.remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
+    return QDir(stationDir())
+        .filePath(QStringLiteral("Fechamentos/Fechamento") + date.left(2) + QLatin1Char('(') + digits +
+                  QLatin1Char('-') + fileNamePart(user) +
+                  (simplified ? QStringLiteral(")SIMPLIFICADO.pdf") : QStringLiteral(").pdf")));
+}
+
+// ---------------------------------------------------------- closing period
+
+std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
+    Params params;
+    const QString filter = closingSalesFilter(db.dialect(), params, user, period);
+    Dataset sums(&db, QStringLiteral("Somas"));
+    sums.open(QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from pagamentos p "
+                             "join Venda v on p.NumVenda = v.Codigo where %1 "
+                             "group by p.FormaPGTO, p.ECF order by p.FormaPGTO, p.ECF")
+                  .arg(filter),
+              params);
+    std::vector<MethodSum> out;
+    for (sums.first(); !sums.eof(); sums.next())
+        out.push_back(
+            {sums["FormaPGTO"].asString(), sums["ECF"].asString(), decimalOf(sums["vtot"].value())});
+    return out;
+}
+
+void loadClosingLines(const QString& seller, const ClosingPeriod& period) {
+    DM1->FechaCaixa.open(
+        QStringLiteral("select * from FechamentoCaixa where Operador = :PAR1 and "
+                       "(Tipo is null or Tipo <> :PAR2) and Data >= :PAR3 and Data <= :PAR4 "
+                       "order by ID"),
+        {{"PAR1", seller}, {"PAR2", kWithdrawal}, {"PAR3", period.start}, {"PAR4", period.end}});
+}
+
+void writeClosingLines(const std::vector<MethodSum>& sums, const QString& user,
+                       const std::function<void()>& step) {
+    Dataset& lines = DM1->FechaCaixa;
+    Database& db = *DM1->Database;
+    try {
+        Transaction tx(db);
+        for (lines.first(); !lines.eof(); lines.next()) {
+            lines.edit();
+            lines["Sistema"].setCurrency(Currency(0));
+            lines.post();
+        }
+        for (const MethodSum& s : sums) {
+            if (lines.locate(QStringLiteral("FormaPGTO"), s.method)) {
+                lines.edit();
+                lines["Sistema"].setCurrency(lines["Sistema"].asCurrency() + s.total);
+                if (s.code == kPix) lines["Digitado"].setCurrency(lines["Digitado"].asCurrency() + s.total);
+            } else {
+                lines.append();
+                lines["FormaPGTO"].setString(s.method);
+                lines["Sistema"].setCurrency(s.total);
+                if (s.code == kPix) lines["Digitado"].setCurrency(s.total);
+                lines["Operador"].setString(user);
+                lines["Tipo"].setString(kClosingLine);
+                lines["Data"].setDateTime(QDateTime::currentDateTime());
+            }
+            lines.post();
+            if (step) step();
+        }
+        tx.commit();
+    } catch (...) {
+        // The lines as the database still holds them.
+        if (lines.isEditing()) lines.cancel();
+        lines.requery();
+        throw;
+    }
+    lines.first();
+}
+
+bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& gaugeStep) {
+    const QString user = loginState().user;
+    Database& db = *DM1->Database;
+    try {
+        const qint64 open =
+            db.scalar(QStringLiteral("select count(*) from Venda where Status = :PAR1 and QuemAtende = :PAR2 "
+                                     "and Data >= :PAR3 and Data <= :PAR4"),
+                      {{"PAR1", QStringLiteral("Aberta")},
+                       {"PAR2", user},
+                       {"PAR3", period.start},
+                       {"PAR4", period.end}})
+                .toLongLong();
+        if (open > 0)
+            dialogs::warning(
+                QStringLiteral("A T E N Ç Ã O ! EXISTE VENDAS ABERTAS AINDA. ESSAS VENDAS CONSTARÃO NO "
+                               "FECHAMENTO, PORÉM AINDA "
+                               "NÃO POSSUEM FORMA DE PAGAMENTO IMPOSSIBILITANDO ASSIM SUA VISUALIZAÇÃO NA "
+                               "GRADE DE FORMAS DE "
+                               "PAGAMENTO"));
+
+        // The operator's own password: another user's closes nothing.
+        const DialogAnswer pw = dialogs::password();
+        if (pw.button != DialogButton::Ok || pw.text.isEmpty()) return false;
+        const std::optional<UserRecord> owner = closingApprover(db, user, pw.text);
+        const std::optional<UserRecord> anyone = owner ? owner : findApprover(pw.text, db);
+        if (!anyone) return false;
+        if (anyone->usuario != user) {
+            dialogs::error(QStringLiteral("Você deve indicar a senha do usuário da abertura do caixa"));
+            return false;
+        }
+
+        loadClosingLines(operatorRecord().vendedor, period);
+        if (!DM1->TabFormas.isOpen()) DM1->TabFormas.open();
+        if (!dialogs::confirm(
+                QStringLiteral("Atenção! ESTA AÇÃO É IRREVERSÍVEL. O SISTEMA NÃO ACEITARÁ VENDAS FUTURAS "
+                               "APÓS ESSA AÇÃO. VOCÊ TEM CERTEZA QUE DESEJA CONTINUAR?"))) {
+            dialogs::information(QStringLiteral("Processo cancelado"));
+            return false;
+        }
+
+        writeMarker(kClosingFile,
+                    QStringLiteral("O Windows está impedindo o sistema de gravar o arquivo de finalização"));
+        Dataset& venda = DM1->Venda;
+        if (venda.isOpen() && (!venda.isEmpty() || venda.isEditing())) {
+            venda.edit();
+            venda["Observacao"].setString(venda["Observacao"].asString() + QLatin1Char(' ') + user +
+                                          QStringLiteral(" fechou o caixa"));
+            venda.post();
+        }
+        writeMarker(dayMarkerName(QDate::currentDate(), user),
+                    QStringLiteral("O Windows está impedindo o sistema de gravar o arquivo de datas"));
+
+        const std::vector<MethodSum> sums = paymentSums(db, user, period);
+        dialogs::message(QStringLiteral("Formas de pagamento selecionadas: ") + QString::number(sums.size()));
+        writeClosingLines(sums, user, gaugeStep);
+        dialogs::message(QStringLiteral("Somatória efetuada... abrindo fechamento caixa."));
+
+        Params params;
+        const QString filter = closingSalesFilter(db.dialect(), params, user, period);
+        const qint64 found =
+            db.scalar(QStringLiteral("select count(*) from Venda v where %1").arg(filter), params)
+                .toLongLong();
+        dialogs::message(QStringLiteral("Vendas localizadas: ") + QString::number(found));
+    } catch (const DbError& e) {
+        dialogs::error(e.message());
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ closing run
+
+bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& period) {
+    try {
+        Transaction tx(db);
+        db.execute(QStringLiteral("delete from RankingProd"));
+        Dataset sums(&db, QStringLiteral("RanckinkProdutos"));
+        try {
+            sums.open(
+                QStringLiteral("select d.Descricao, d.Quant, d.ValorTotal, sum(d.Quant) as QtdTot "
+                               "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
+                               "where %1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
+                               "and v.QuemAtende = :PAR3 and d.ValorTotal > 0 "
+                               "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
+                    .arg(cfopList(QStringLiteral("v.CFOP")), finishedSaleCondition(QStringLiteral("v"))),
+                {{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}});
+        } catch (const DbError&) {
+            dialogs::warning(QStringLiteral("Busca da soma e agrupamento dos produtos falhou."));
+            return false;
+        }
+        Dataset ranking(&db, QStringLiteral("select * from RankingProd"), QStringLiteral("RankingProd"));
+        ranking.open();
+        for (sums.first(); !sums.eof(); sums.next()) {
+            const QString description = sums["Descricao"].asString();
+            const double quantity = sums["QtdTot"].asDouble();
+            if (ranking.locate(QStringLiteral("Descricao"), description)) {
+                ranking.edit();
+                ranking["Quant"].setDouble(ranking["Quant"].asDouble() + quantity);
+            } else {
+                ranking.append();
+                ranking["Descricao"].setString(description);
+                ranking["Quant"].setDouble(quantity);
+                ranking["Valor"].setCurrency(sums["ValorTotal"].asCurrency());
+            }
+            ranking.post();
+        }
+        tx.commit();
+    } catch (const DbError&) {
+        dialogs::warning(QStringLiteral("Deletar do ranckink produtos falhou."));
+        return false;
+    }
+    return true;
+}
+
+std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QString& mainPrinter,
+                                        const ClosingScreenHooks& hooks) {
+    const QString user = loginState().user;
+    Database& db = *DM1->Database;
+    Dataset& lines = DM1->FechaCaixa;
+    Dataset& reg = DM1->TabAberturaCaixa;
+    ClosingResult r;
+    ClosingTotals& t = r.totals;
+
+    if (!lines.isOpen()) lines.open();
+    lines.first();
+    selectReportPrinter(mainPrinter);
+    r.inForce = operatorRecord();
+    if (!(r.inForce.isAdministrator() && r.inForce.vendas == QStringLiteral("Sim")) && hooks.cover)
+        hooks.cover();
+
+    // The withdrawals of the shift.
+    try {
+        Dataset rows(&db, QStringLiteral("FechaCaixa"));
+        t.withdrawals = -openWithdrawals(rows, user, period.start, period.end.addDays(1));
+        for (rows.first(); !rows.eof(); rows.next())
+            r.withdrawalRows.emplace_back(rows["FormaPGTO"].asString(), rows["Sistema"].asCurrency());
+    } catch (const DbError&) {
+        dialogs::warning(QStringLiteral("Seleção do Fecha Zovar falhou."));
+        r.withdrawalRows.clear();
+        t.withdrawals = Currency();
+    }
+
+    // The differences of the counted lines, all or none.
+    Currency typed;
+    try {
+        Transaction tx(db);
+        for (lines.first(); !lines.eof(); lines.next()) {
+            const Currency counted = lines["Digitado"].asCurrency();
+            typed += counted;
+            if (counted > Currency(0)) {
+                lines.edit();
+                lines["Diferenca"].setCurrency(counted - lines["Sistema"].asCurrency());
+                lines.post();
+            }
+        }
+        tx.commit();
+    } catch (const DbError&) {
+        if (lines.isEditing()) lines.cancel();
+        try {
+            lines.requery();
+        } catch (const DbError&) {
+        }
+        dialogs::warning(QStringLiteral("Indicação da diferença falhou."));
+    }
+    lines.first();
+    t.breakdown = QStringLiteral("Dig.: ") + moneyText(typed) + QStringLiteral(" + Sangrias: ") +
+                  plainNumber(t.withdrawals) + QStringLiteral(" = ") + moneyText(typed + t.withdrawals);
+    t.typed = typed + t.withdrawals;
+
+    writeMarker(kClosingFile,
+                QStringLiteral("O Windows está impedindo o sistema de gravar o arquivo de finalização"));
+    removeOpeningFiles();
+
+    // The sales of the period.
+    const bool administrative = administrativeName(user);
+    ClosingPeriod salesPeriod = period;
+    if (!administrative) salesPeriod.end = period.end.addDays(1);
+    try {
+        Params params;
+        const QString filter = closingSalesFilter(db.dialect(), params, user, salesPeriod);
+        Dataset sales(&db, QStringLiteral("Vendas"));
+        sales.open(QStringLiteral("select v.TotalGeral, v.DescontoReal from Venda v where %1 order by v.Data")
+                       .arg(filter),
+                   params);
+        for (sales.first(); !sales.eof(); sales.next()) {
+            t.sales += sales["TotalGeral"].asCurrency();
+            t.discounts += sales["DescontoReal"].asCurrency();
+        }
+        t.salesFound = sales.recordCount();
+        if (administrative)
+            dialogs::message(QStringLiteral("Fechamento administrativo"));
+        else if (t.salesFound > 0)
+            dialogs::message(QStringLiteral("Vendas detectadas: ") + QString::number(t.salesFound));
+    } catch (const DbError&) {
+        dialogs::warning(administrative ? QStringLiteral("Seleção da venda no período falhou.")
+                                        : QStringLiteral("Seleção da venda (2) no período falhou."));
+    }
+    if (reg.isOpen() && !reg.isEmpty()) t.openingFloat = reg["Valor"].asCurrency();
+
+    // The register row, first chance: an operator closes it with the own
+    // password; an administrator's password leaves it to the second chance.
+    if (!r.inForce.isAdministrator()) {
+        for (;;) {
+            const DialogAnswer pw = dialogs::password();
+            if (pw.button != DialogButton::Ok)
+                return std::nullopt;  // the closing is left; the register stays open
+            std::optional<UserRecord> who;
+            try {
+                who = closingApprover(db, user, pw.text);
+            } catch (const DbError& e) {
+                dialogs::error(e.message());
+                return std::nullopt;
+            }
+            if (!who) {
+                dialogs::error(QStringLiteral("Senha incorreta"));
+                continue;
+            }
+            r.inForce = *who;
+            if (!who->isAdministrator())
+                r.registerClosed = closeRegisterRow(
+                    QStringLiteral("Edição da Abertura para indicação de saldo final falhou."));
+            break;
+        }
+    }
+
+    if (hooks.show) hooks.show(t);
+    removeOpeningFiles();
+
+    if (r.inForce.isAdministrator()) {
+        if (dialogs::confirm(QStringLiteral("Deseja buscar os produtos na comanda de fechamento?")))
+            r.rankingBuilt = rebuildRanking(db, user, period);
+        r.registerClosed = closeRegisterRow(QStringLiteral("Indicação do valor do lastro inicial falhou."));
+    }
+    if (reg.isOpen() && !reg.isEmpty()) r.nextFloat = reg["SaldoFinal"].asCurrency();
+
+    try {
+        if (hooks.reports) hooks.reports(r);
+    } catch (const std::exception&) {
+        dialogs::warning(QStringLiteral("Impressão falhou."));
+    }
+    removeOpeningFiles();
+    if (hooks.close) hooks.close();
+    return r;
+}
+
+// --------------------------------------------------------------- reports
+
+ClosingStatement buildStatement(const StatementInput& in) {
+    ClosingStatement st;
+    auto both = [&st](const QString& line) {
+        st.complete << line;
+        st.simplified << line;
+    };
+    auto complete = [&st](const QString& line) { st.complete << line; };
+    const ClosingTotals& t = in.totals;
+
+    complete(kSigns);
+    complete(QString());
+    both(QStringLiteral("Total DE VENDAS: ") + rs(t.sales));
+    both(QStringLiteral("Total DE VENDAS com saldo inicial: ") + rs(t.salesWithFloat()));
+    both(QStringLiteral("Total DE DESCONTOS INFORMADOS: ") + rs(t.discounts));
+    both(QStringLiteral("Total digitado + Sangrias: ") + rs(t.typed));
+    complete(QStringLiteral("Total digitado discriminado: ") + t.breakdown);
+    both(QStringLiteral("Total SANGRIAS: ") + rs(t.withdrawals));
+    if (!in.withdrawals.empty()) {
+        both(QStringLiteral(" *Sangrias"));
+        for (const auto& [description, amount] : in.withdrawals)
+            both(QStringLiteral("   * ") + description + QLatin1Char(' ') + moneyText(amount));
+    }
+    complete(QStringLiteral("Total diferença sem saldo: ") + rs(t.differenceWithoutFloat()));
+    complete(QStringLiteral("Total diferença com saldo: ") + rs(t.differenceWithFloat()));
+    complete(QStringLiteral("Lastro final para o prox. dia: ") + rs(in.nextFloat));
+    complete(kSigns);
+    both(QStringLiteral("Quantidade pedidos: ") + QString::number(in.orders));
+    complete(QString());
+    complete(kSigns);
+    if (in.products) {
+        both(QStringLiteral("Produtos vendidos: "));
+        both(QStringLiteral("Quant.   Descricao "));
+        for (const auto& [quantity, description] : *in.products)
+            both(plainNumber(Currency::fromDouble(quantity)) + QStringLiteral("    ") + description);
+    }
+    if (in.actions) {
+        complete(kSigns);
+        complete(QStringLiteral("Produtos excluidos: "));
+        complete(kSigns);
+        for (const QString& a : *in.actions) complete(a);
+        complete(kSigns);
+    }
+    return st;
+}
+
+ReportForm closingReport(bool complete, Dataset& lines, const QString& attendant, Currency openingFloat,
+                         Currency nextFloat, const QStringList& statement, const QDateTime& when) {
+    PageSetup page;
+    page.paperMm = QSizeF(74, 1200);
+    page.marginsMm = QMarginsF(2.5, 3.0, 1.0, 0);
+    page.innerMarginMm = 1.2;
+    ReportForm report(
+        complete ? QStringLiteral("Fechamento de caixa") : QStringLiteral("Fechamento de caixa simplificado"),
+        page);
+    const double w = report.bandWidthMm();
+    const double col = complete ? w * 0.28 : w * 0.4;  // width of a money column
+    const double methodWidth = w - (complete ? 2 : 1) * col;
+    auto cell = [](const QString& text, double left, double width, ReportAlign align, bool bold = false) {
+        ReportCell c;
+        c.text = text;
+        c.left = left;
+        c.width = width;
+        c.align = align;
+        c.font.bold = bold;
+        return c;
+    };
+    auto currency = [](Currency v) { return QStringLiteral("R$ ") + moneyText(v); };
+
+    ReportBand& header = report.header();
+    header.text(QStringLiteral("Fechamento de caixa"), {12, true})
+        .labelled(QStringLiteral("Data:"), when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")))
+        .labelled(QStringLiteral("Atendente:"), attendant)
+        .labelled(QStringLiteral("Saldo inicial:"), moneyText(openingFloat));
+    if (complete) header.labelled(QStringLiteral("Lastro:"), moneyText(nextFloat));
+    std::vector<ReportCell> titles = {
+        cell(QStringLiteral("Forma PGTO.:"), 0, methodWidth, ReportAlign::Left, true),
+        cell(QStringLiteral("Sistema"), methodWidth, col, ReportAlign::Right, true)};
+    if (complete)
+        titles.push_back(cell(QStringLiteral("Digitado"), methodWidth + col, col, ReportAlign::Right, true));
+    header.line(titles).rule();
+
+    for (lines.first(); !lines.eof(); lines.next()) {
+        ReportBand& d = report.addDetail();
+        std::vector<ReportCell> row = {
+            cell(lines["FormaPGTO"].asString(), 0, methodWidth, ReportAlign::Left),
+            cell(currency(lines["Sistema"].asCurrency()), methodWidth, col, ReportAlign::Right)};
+        if (complete) {
+            row.push_back(
+                cell(currency(lines["Digitado"].asCurrency()), methodWidth + col, col, ReportAlign::Right));
+            d.line(row);
+            d.line({cell(QStringLiteral("Diferença"), methodWidth, col, ReportAlign::Right),
+                    cell(currency(lines["Diferenca"].asCurrency()), methodWidth + col, col,
+                         ReportAlign::Right)});
+        } else {
+            d.line(row);
+        }
+    }
+    report.summary()
+        .rule()
+        .text(QStringLiteral("Demonstrativo:"), {8, true})
+        .memo(statement.join(QLatin1Char('\n')), {7.5, false});
+    return report;
+}
+
+void produceClosingReports(const ClosingPeriod& period, const QString& user, const ClosingResult& result) {
+    Database& db = *DM1->Database;
+    StatementInput in;
+    in.totals = result.totals;
+    in.nextFloat = result.nextFloat;
+    in.withdrawals = result.withdrawalRows;
+    try {
+        in.orders = static_cast<int>(
+            db.scalar(
+                  QStringLiteral("select count(*) from Venda where Vendedor = :PAR1 and Data >= :PAR2 and "
+                                 "Data < :PAR3 and %1")
+                      .arg(finishedSaleCondition(QString())),
+                  {{"PAR1", result.inForce.vendedor}, {"PAR2", period.start}, {"PAR3", period.end}})
+                .toLongLong());
+    } catch (const DbError&) {
+        // The count stays 0.
+    }
+    if (dialogs::confirm(QStringLiteral("Deseja imprimir os produtos vendidos no dia?")) &&
+        result.rankingBuilt) {
+        Dataset ranking(&db, QStringLiteral("select Descricao, Quant from RankingProd order by Quant desc"));
+        ranking.open();
+        std::vector<std::pair<double, QString>> products;
+        for (ranking.first(); !ranking.eof(); ranking.next())
+            products.emplace_back(ranking["Quant"].asDouble(), ranking["Descricao"].asString());
+        in.products = std::move(products);
+    }
+    if (dialogs::confirm(QStringLiteral("Deseja imprimir as ações do dia?"))) {
+        QStringList actions;
+        try {
+            actionLog().open();
+            Dataset log(actionLog().database().get(), QStringLiteral("TabMovimento"));
+            log.open(
+                QStringLiteral("select movimento from TabMovimento where data >= :PAR1 and data <= :PAR2 "
+                               "and %1 order by data")
+                    .arg(
+                        log.database()->dialect().like(QStringLiteral("movimento"), QStringLiteral(":PAR3"))),
+                {{"PAR1", period.start},
+                 {"PAR2", period.end},
+                 {"PAR3", QStringLiteral("%Produto excluido: \"%")}});
+            for (log.first(); !log.eof(); log.next()) actions << log["movimento"].asString();
+        } catch (const DbError&) {
+            // The list ends where the reading failed.
+        }
+        in.actions = actions;
+    }
+    const ClosingStatement st = buildStatement(in);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const ReportForm complete = closingReport(true, DM1->FechaCaixa, result.inForce.usuario,
+                                              result.totals.openingFloat, result.nextFloat, st.complete, now);
+    const ReportForm simplified =
+        closingReport(false, DM1->FechaCaixa, result.inForce.usuario, result.totals.openingFloat,
+                      result.nextFloat, st.simplified, now);
+    QDir(stationDir()).mkpath(QStringLiteral("Fechamentos"));
+    const QDate today = now.date();
+    for (const auto& [form, simple] : {std::pair{&complete, false}, std::pair{&simplified, true}}) {
+        try {
+            form->exportPdf(closingReportPath(today, user, simple));
+        } catch (const ReportError& e) {
+            dialogs::warning(QStringLiteral("O relatório de fechamento não foi gravado: ") +
+                             QString::fromStdString(e.Message()));
+        }
+    }
+
+    if (result.inForce.isAdministrator()) {
+        const bool full =
+            dialogs::ask(
+                DialogKind::Confirmation,
+                QStringLiteral("Deseja imprimir o relatório COMPLETO? Caso selecione o não o sistema irá "
+                               "imprimir o SIMPLIFICADO"),
+                {}, DialogButtons::YesNo) == DialogButton::Yes;
+        const ReportForm& chosen = full ? complete : simplified;
+        printReport(chosen);
+        previewReport(chosen);
+    }
+    dialogs::information(kFinalMessage);
+    endProgram();
+}
+
+}  // namespace zv

@@ -1,0 +1,392 @@
+#include "payment/cash_register.h"
+
+#include <algorithm>
+
+#include "app/action_log.h"
+#include "app/approval.h"
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/login_state.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/random.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "sale/current_sale.h"
+
+namespace zv {
+
+namespace {
+
+const QString kOpen = QStringLiteral("Aberto");
+const QString kWithdrawal = QStringLiteral("Sangria");
+const QString kDateTime = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+const QString kAlreadyOpen = QStringLiteral("Você deve finalizar o movimento antes de iniciar novamente");
+
+// Roll paper of the counter printer, as the register's slips use it.
+PageSetup rollSlip() {
+    PageSetup page;
+    page.paperMm = QSizeF(74, 400);
+    page.marginsMm = QMarginsF(1, 3, 1, 0);
+    return page;
+}
+
+// Shows the message of a failure that stops an operation.
+void showFailure(const std::exception& e) {
+    if (auto* db = dynamic_cast<const DbError*>(&e))
+        dialogs::error(db->message());
+    else
+        dialogs::error(QString::fromStdString(e.what()));
+}
+
+// A transaction that keeps other stations from opening a register for the
+// same operator until it ends: the check for an open row and the insert of
+// a new one are then one step.
+void lockRegisters(Database& db) {
+    if (db.engine() == Engine::PostgreSQL)
+        db.execute(QStringLiteral("LOCK TABLE AberturaCaixa IN SHARE ROW EXCLUSIVE MODE"));
+    // SQLite: the transaction already holds the write lock. SQL Server: the
+    // count below takes its range lock.
+}
+
+qint64 openRegistersOf(Database& db, const QString& user) {
+    const Dialect& d = db.dialect();
+    QString sql = QStringLiteral("select count(*) from AberturaCaixa");
+    if (db.engine() == Engine::SqlServer) sql += QStringLiteral(" with (updlock, holdlock)");
+    sql += QStringLiteral(" where %1 = %2 and usuario = :PAR2")
+               .arg(d.fold(QStringLiteral("status")), d.fold(QStringLiteral(":PAR1")));
+    return db.scalar(sql, {{"PAR1", kOpen}, {"PAR2", user}}).toLongLong();
+}
+
+}  // namespace
+
+QString moneyText(Currency value) { return QString::fromStdString(value.formatBR(2)); }
+
+QString plainNumber(Currency value) {
+    return QString::fromStdString(value.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+Currency typedAmount(const QString& text) {
+    const std::optional<Currency> v = Currency::parseAny(text.trimmed().toStdString());
+    if (!v) throw EZvConvertError("'" + text.toStdString() + "' não é um valor válido");
+    return *v;
+}
+
+void loadOperatorRegister(const QString& user, RegisterFallback fallback) {
+    DM1->openCashRegisterQuery(user);
+    Dataset& reg = DM1->TabAberturaCaixa;
+    if (!reg.isEmpty()) return;
+    if (fallback == RegisterFallback::AllRows) {
+        reg.open(QStringLiteral("select * from aberturacaixa where usuario = :PAR1 order by ID"),
+                 {{"PAR1", user}});
+    } else {
+        const Dialect& d = DM1->Database->dialect();
+        reg.open(QStringLiteral("select * from aberturacaixa where usuario = :PAR1 and %1 order by ID")
+                     .arg(d.likeFolded(QStringLiteral("status"), QStringLiteral(":PAR2"))),
+                 {{"PAR1", user}, {"PAR2", likeContains(QStringLiteral("Abert"))}});
+    }
+    reg.last();
+}
+
+// ---------------------------------------------------------------- opening
+
+ReportForm OpeningPrintout::form(const UserRecord& operatorRow, const QDateTime& when) const {
+    ReportForm report(QStringLiteral("Abertura de caixa"), rollSlip());
+    report.header()
+        .text(RLLabel20, {12, true})
+        .labelled(QStringLiteral("Data:"), when.toString(kDateTime))
+        .labelled(QStringLiteral("Atendente:"), operatorRow.usuario)
+        .labelled(QStringLiteral("Saldo inicial:"), RLLabel16, {11, true}, {11, true})
+        .text(operatorRow.filial)
+        .rule();
+    return report;
+}
+
+QString floatPrompt(Currency value) { return plainNumber(value.rounded(2)); }
+
+Opening openRegister(OpeningPrintout& printout) {
+    const QString user = loginState().user;
+    Database& db = *DM1->Database;
+    Dataset& reg = DM1->TabAberturaCaixa;
+    Opening result = Opening::Failed;
+    try {
+        // The float offered is what the last closing left for the next day.
+        DM1->openCashRegisterQuery(user);
+        Currency offered;
+        if (reg.isEmpty()) {
+            loadOperatorRegister(user, RegisterFallback::AllRows);
+            if (!reg.isEmpty()) offered = reg["SaldoFinal"].asCurrency();
+        }
+        if (cashRegisterOpen()) {
+            dialogs::warning(kAlreadyOpen);
+            return Opening::AlreadyOpen;
+        }
+        const Currency amount = typedAmount(
+            dialogs::input(QStringLiteral("Valor"), QStringLiteral("Digite o valor do início do movimento"),
+                           floatPrompt(offered)));
+        const UserRecord op = operatorRecord();
+        {
+            Transaction tx(db);
+            lockRegisters(db);
+            if (openRegistersOf(db, user) > 0) {
+                tx.rollback();
+                DM1->openCashRegisterQuery(user);
+                dialogs::warning(kAlreadyOpen);
+                return Opening::AlreadyOpen;
+            }
+            db.insert(QStringLiteral("AberturaCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                        {"Status", kOpen},
+                                                        {"Usuario", op.usuario.isEmpty() ? user : op.usuario},
+                                                        {"Valor", QVariant::fromValue(amount)}});
+            tx.commit();
+        }
+        result = Opening::Opened;
+        DM1->openCashRegisterQuery(user);
+        printout.RLLabel16 = moneyText(reg["Valor"].asCurrency());
+        if (dialogs::confirm(QStringLiteral("Deseja imprimir a abertura?")))
+            printReport(printout.form(op, QDateTime::currentDateTime()));
+    } catch (const DbError&) {
+        dialogs::error(QStringLiteral("Erro ao abrir o movimento"));
+    } catch (const EZvException&) {  // a float that is not a number, a printing error
+        dialogs::error(QStringLiteral("Erro ao abrir o movimento"));
+    }
+    return result;
+}
+
+qint64 createOpeningSale(const SaleScreenState& state) {
+    Dataset& venda = DM1->Venda;
+    if (!venda.isOpen()) venda.open();
+    if (venda.state() == Dataset::State::Insert) venda.cancel();
+    venda.append();
+    setNewSaleDefaults(venda, state, QDateTime::currentDateTime(), false);
+    venda["TotalGeral"].setCurrency(Currency(0));
+    venda["formapgto"].setString(QStringLiteral("MULTIPLO"));
+    postNewSale(venda);
+    return venda["Codigo"].asInt64();
+}
+
+void addToFloat(OpeningPrintout& printout, const QString& mainPrinter) {
+    if (!requireOpenRegister()) return;
+    selectReportPrinter(mainPrinter);
+    const QString typed = dialogs::input(
+        QStringLiteral("Valor"), QStringLiteral("Digite o valor da inclusão"), QStringLiteral("0,00"));
+    Dataset& reg = DM1->TabAberturaCaixa;
+    try {
+        const Currency amount = typedAmount(typed);
+        reg.edit();
+        reg["Valor"].setCurrency(reg["Valor"].asCurrency() + amount);
+        reg.post();
+    } catch (const std::exception& e) {
+        if (reg.isEditing()) reg.cancel();
+        showFailure(e);
+        return;
+    }
+    if (!dialogs::confirm(QStringLiteral("Valores incluidos. Deseja Reimprimir a abertura?"))) return;
+    printout.RLLabel16 = moneyText(reg["Valor"].asCurrency());
+    printout.RLLabel20 = QStringLiteral("Novo valor de abertura");
+    try {
+        printReport(printout.form(operatorRecord(), QDateTime::currentDateTime()));
+    } catch (const ReportError& e) {
+        showFailure(e);
+    }
+}
+
+void checkOpenRegisters() {
+    DM1->openCashRegisterQuery(loginState().user);
+    if (DM1->TabAberturaCaixa.recordCount() > 1)
+        dialogs::error(QStringLiteral(
+            "Atenção! EXISTE MAIS DE UM CAIXA ABERTO NO SISTEMA. FAVOR ENTRAR EM CONTATO COM O SUPORTE!!"));
+}
+
+// ------------------------------------------------------------ withdrawals
+
+qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, const UserRecord& userRow) {
+    Transaction tx(db);
+    db.insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", w.description.left(50)},
+                                                  {"Sistema", QVariant::fromValue(-w.amount)},
+                                                  {"Operador", user},
+                                                  {"Tipo", kWithdrawal},
+                                                  {"Data", w.when}});
+    // The expected balance of the user's cash account before the entry (the
+    // account row itself is left as it is).
+    Currency before;
+    Dataset account(&db);
+    bool bankIsNumber = false;
+    const qint64 bank = userRow.zovar.trimmed().toLongLong(&bankIsNumber);
+    if (bankIsNumber)
+        account.open(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1 and Banco = :PAR2"),
+                     {{"PAR1", userRow.conta}, {"PAR2", bank}});
+    else
+        account.open(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
+                     {{"PAR1", userRow.conta}});
+    if (!account.isEmpty()) before = Currency::fromDouble(account["SaldoPrevisto"].asDouble());
+
+    Dataset entry(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario"));
+    entry.open();
+    entry.append();
+    entry["Operacao"].setString(QStringLiteral("Débito"));
+    entry["Especie"].setString(QStringLiteral("Dinheiro"));
+    entry["Banco"].setString(userRow.zovar);
+    entry["Conta"].setString(userRow.conta);
+    entry["Data"].setDate(w.when.date());
+    entry["Competencia"].setDate(w.when.date());
+    entry["Historico"].setString(QStringLiteral("Sangria - ") + w.description);
+    entry["Valor"].setDouble(w.amount.toDouble());
+    entry["SaldoAnterior"].setDouble(before.toDouble());
+    entry["SaldoAtual"].setDouble((before - w.amount).toDouble());
+    const qint64 code = entry.postNextCode(QStringLiteral("Codigo"));
+    tx.commit();
+    return code;
+}
+
+ReportForm withdrawalReceipt(const Withdrawal& w, const QString& attendant, int document) {
+    ReportForm report(QStringLiteral("Sangria"), rollSlip());
+    report.header()
+        .text(QStringLiteral("Sangria / Retiradas"), {12, true})
+        .labelled(QStringLiteral("Data:"), w.when.toString(kDateTime))
+        .labelled(QStringLiteral("Atendente:"), attendant)
+        .labelled(QStringLiteral("Doc. nº:"), QString::number(document))
+        .labelled(QStringLiteral("Valor:"), moneyText(w.amount))
+        .text(QStringLiteral("Histórico:"), {8, true})
+        .memo(w.description)
+        .rule();
+    return report;
+}
+
+bool recordWithdrawal(const QString& mainPrinter) {
+    selectReportPrinter(mainPrinter);
+    if (!requireOpenRegister()) return false;
+    Withdrawal w;
+    w.description =
+        dialogs::input(kWithdrawal, QStringLiteral("Digite sobre o que será a sangria"), kWithdrawal);
+    const QString typed = dialogs::input(
+        QStringLiteral("Valor"), QStringLiteral("Digite o valor da retirada"), QStringLiteral("0,00"));
+    UserRecord op;
+    try {
+        w.amount = typedAmount(typed);
+        if (w.amount < Currency(0)) {
+            dialogs::error(QStringLiteral("O valor da retirada não pode ser negativo."));
+            return false;
+        }
+        w.when = QDateTime::currentDateTime();
+        op = operatorRecord();
+        writeWithdrawal(*DM1->Database, w, loginState().user, op);
+    } catch (const std::exception& e) {
+        showFailure(e);
+        return false;
+    }
+    // The withdrawal is recorded: the log sentence and the receipt follow,
+    // each reported on its own when it fails.
+    try {
+        actionLog().write(QStringLiteral(" incluiu a sangria: \"") + w.description +
+                          QStringLiteral("\" no valor: ") + moneyText(w.amount));
+    } catch (const DbError& e) {
+        showFailure(e);
+    }
+    try {
+        const int document = static_cast<int>(SecureRandomBelow(99999));
+        printReport(withdrawalReceipt(w, op.usuario, document));
+    } catch (const EZvException& e) {
+        showFailure(e);
+    }
+    return true;
+}
+
+// -------------------------------------------------------------- movements
+
+Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& from, const QDateTime& to) {
+    rows.open(
+        QStringLiteral("select * from FechamentoCaixa where Data >= :PAR1 and Data < :PAR2 and Tipo = :PAR3 "
+                       "and Operador = :PAR4 order by ID"),
+        {{"PAR1", from}, {"PAR2", to}, {"PAR3", kWithdrawal}, {"PAR4", user}});
+    Currency sum;
+    for (rows.first(); !rows.eof(); rows.next()) sum += rows["Sistema"].asCurrency();
+    rows.first();
+    return sum;
+}
+
+QString finishedSaleCondition(const QString& alias) {
+    const QString status = alias.isEmpty() ? QStringLiteral("Status") : alias + QStringLiteral(".Status");
+    return QStringLiteral("%1 is not null and %1 <> '' and %1 not in ('Aberta', 'Efetuada', 'Enviada')")
+        .arg(status);
+}
+
+Currency fillMovementsByMethod(Database& db, const QDate& openingDay, const QDate& mainDay,
+                               const QString& seller) {
+    Dataset payments(&db, QStringLiteral("Movimentos"));
+    payments.open(
+        QStringLiteral("select distinct p.FormaPGTO, p.Valor, v.Codigo, v.Data, v.Vendedor, p.NumVenda "
+                       "from pagamentos p join Venda v on p.NumVenda = v.Codigo "
+                       "where v.Data >= :PAR1 and v.Data <= :PAR2 and v.Vendedor = :PAR3"),
+        {{"PAR1", QDateTime(openingDay, QTime(0, 0))},
+         {"PAR2", QDateTime(mainDay.addDays(1), QTime(0, 0))},
+         {"PAR3", seller}});
+    // Totals by method, in the order the methods first appear.
+    std::vector<std::pair<QString, Currency>> byMethod;
+    Currency total;
+    for (payments.first(); !payments.eof(); payments.next()) {
+        const QString method = payments["FormaPGTO"].asString();
+        const Currency amount = payments["Valor"].asCurrency();
+        total += amount;
+        auto it =
+            std::find_if(byMethod.begin(), byMethod.end(), [&](const auto& m) { return m.first == method; });
+        if (it == byMethod.end())
+            byMethod.emplace_back(method, amount);
+        else
+            it->second += amount;
+    }
+    Transaction tx(db);
+    db.execute(QStringLiteral("delete from tempfinanceiro"));
+    for (const auto& [method, amount] : byMethod)
+        db.insert(QStringLiteral("tempfinanceiro"),
+                  {{"Cliente", method}, {"Total", QVariant::fromValue(amount)}});
+    tx.commit();
+    return total;
+}
+
+void loadDayCashLines(const QDate& day) {
+    DM1->FechaCaixa.open(
+        QStringLiteral("select * from FechamentoCaixa where Data >= :PAR1 and Data < :PAR2 "
+                       "order by ID"),
+        {{"PAR1", QDateTime(day, QTime(0, 0))}, {"PAR2", QDateTime(day.addDays(1), QTime(0, 0))}});
+}
+
+bool showMovements(const QDate& mainDay, const std::function<void(const Movements&)>& show) {
+    const QString user = loginState().user;
+    Database& db = *DM1->Database;
+    Dataset& reg = DM1->TabAberturaCaixa;
+    Movements m;
+    try {
+        loadOperatorRegister(user, RegisterFallback::StatusContains);
+        const QDateTime from(mainDay, QTime(0, 0)), to(mainDay.addDays(1), QTime(0, 0));
+        m.withdrawals = openWithdrawals(DM1->FechaCaixa, user, from, to);
+        if (!cashRegisterOpen()) {
+            dialogs::warning(QStringLiteral(
+                "Seu caixa está fechado. Você deve estar com ele aberto para ver o movimento."));
+            return false;
+        }
+        // A second password, which any registered user may give.
+        const DialogAnswer second = dialogs::password();
+        if (second.button != DialogButton::Ok || !findApprover(second.text, db)) return false;
+
+        m.openedAt = reg["Data"].asDateTime();
+        m.openingFloat = reg["Valor"].asCurrency();
+        // The seller of the current sale; without one, the operator's own.
+        QString seller = loginState().seller;
+        if (DM1->Venda.isOpen() && (!DM1->Venda.isEmpty() || DM1->Venda.isEditing()))
+            seller = DM1->Venda["Vendedor"].asString();
+        m.payments = fillMovementsByMethod(db, m.openedAt.date(), mainDay, seller);
+        if (!DM1->TempValores.isOpen())
+            DM1->TempValores.open();
+        else
+            DM1->TempValores.requery();
+    } catch (const DbError& e) {
+        dialogs::error(e.message());
+        return false;
+    }
+    show(m);
+    return true;
+}
+
+}  // namespace zv

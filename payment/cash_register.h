@@ -1,0 +1,160 @@
+// The logged-in operator's cash register: opening it with a float (and the
+// first sale of the register), adding values to the float, the withdrawals
+// ("Sangria") with their bank debit and receipt, and the totals of the
+// movements view. The main screen's buttons call these after their own
+// guards; questions and messages go through the dialog service.
+//
+// The register is the current row of DM1->TabAberturaCaixa (AberturaCaixa:
+// Usuario, Data, Valor = the opening float, Status "Aberto"/"Fechado",
+// SaldoFinal = the float left for the next opening, DataFechamento).
+// Withdrawals are FechamentoCaixa rows with Tipo "Sangria" and Sistema =
+// minus the amount taken out.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+#include "platform/core/currency.h"
+#include "platform/report_form.h"
+
+namespace zv {
+
+class Database;
+class Dataset;
+struct SaleScreenState;
+struct UserRecord;
+
+// Money as the totals and printouts show it: "1.234,56".
+QString moneyText(Currency value);
+// A number as plain text with a decimal comma and only the decimals it has:
+// "20", "20,5", "-0,25".
+QString plainNumber(Currency value);
+// An amount typed by the operator: "150,5", "1.234,56", "10" (a point is the
+// decimal sign only when there is no comma). Throws EZvConvertError
+// "'abc' não é um valor válido".
+Currency typedAmount(const QString& text);
+
+// Loads DM1->TabAberturaCaixa with `user`'s open registers; when there is
+// none, with the user's rows chosen by `fallback`, placed on the last one.
+enum class RegisterFallback {
+    AllRows,         // every row of the user
+    StatusContains,  // the rows whose Status contains "Abert"
+};
+void loadOperatorRegister(const QString& user, RegisterFallback fallback);
+
+// ---------------------------------------------------------------- opening
+
+// The opening printout of the main screen: its title (RLLabel20) stays
+// "Novo valor de abertura" once values were added and reprinted; RLLabel16
+// is the float as last printed.
+struct OpeningPrintout {
+    QString RLLabel20 = QStringLiteral("Abertura de caixa");
+    QString RLLabel16 = QStringLiteral("0,00");
+
+    // The printout (roll paper 74 mm x 400 mm): the title, "Data:" `when`,
+    // "Atendente:" and the float, and the operator's branch.
+    ReportForm form(const UserRecord& operatorRow, const QDateTime& when) const;
+};
+
+// The float the opening's input box offers: rounded to two decimals and
+// written in its shortest form with a decimal comma ("150,5", "0").
+QString floatPrompt(Currency value);
+
+// "ABRIR CAIXA" after the login guard: with the operator's register already
+// open, "Você deve finalizar o movimento antes de iniciar novamente" and
+// nothing else; otherwise the float is asked (the default is the SaldoFinal
+// of the operator's last register), the register row is written (the check
+// and the insert are one step: another station cannot open the same
+// operator's register meanwhile), becomes DM1->TabAberturaCaixa's current
+// row, and the printout is printed on request ("Deseja imprimir a
+// abertura?"). A float that is not a number, a database or a printing error
+// shows "Erro ao abrir o movimento" (a row already written stays).
+enum class Opening {
+    AlreadyOpen,  // refused: nothing else is to happen
+    Failed,       // no register row (the first sale is made all the same)
+    Opened,       // the register row is written
+};
+Opening openRegister(OpeningPrintout& printout);
+
+// The first sale of an opened register, appended to DM1->Venda with its
+// payment rows (one transaction): the new-sale defaults of the screen's
+// state without a Status, TotalGeral 0 and formapgto "MULTIPLO". Returns its
+// Codigo. Needs a logged-in operator.
+qint64 createOpeningSale(const SaleScreenState& state);
+
+// "Incluir Valores" after the login guard: the open-register guard, the
+// main printer selected, the amount asked and added to the float, and the
+// reprint on request (title "Novo valor de abertura"). Text that is not a
+// number is reported and the float stays.
+void addToFloat(OpeningPrintout& printout, const QString& mainPrinter);
+
+// The options page shown, after the login guard: the operator's open
+// registers are read again; more than one is reported.
+void checkOpenRegisters();
+
+// ------------------------------------------------------------ withdrawals
+
+struct Withdrawal {
+    QString description;
+    Currency amount;
+    QDateTime when;
+};
+
+// The withdrawal row (FechamentoCaixa, Tipo "Sangria", Sistema = minus the
+// amount, Operador = `user`) and the bank debit (LancBancario, "Débito",
+// "Dinheiro", on the bank and account of `userRow`, with the account's
+// expected balance before and after), as one transaction. Returns the bank
+// entry's Codigo.
+qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, const UserRecord& userRow);
+
+// The withdrawal receipt (roll paper 74 mm x 400 mm).
+ReportForm withdrawalReceipt(const Withdrawal& w, const QString& attendant, int document);
+
+// "Sangria" after the login guard: the main printer selected, the
+// open-register guard, the description and the amount asked, the rows
+// written, the action-log sentence and the receipt printed. True when the
+// withdrawal was recorded.
+bool recordWithdrawal(const QString& mainPrinter);
+
+// -------------------------------------------------------------- movements
+
+// `rows` := `user`'s withdrawals recorded from `from` (included) to `to`
+// (excluded), oldest first; returns the sum of their Sistema (minus the
+// money taken out, or 0).
+Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& from, const QDateTime& to);
+
+// The condition a finished sale of Venda (named `alias` in the statement)
+// meets: a status, and none of "Aberta", "Efetuada" and "Enviada".
+QString finishedSaleCondition(const QString& alias);
+
+// The payments of `seller`'s sales dated from `openingDay` (start of day) to
+// the day after `mainDay` (start of day, both included), identical rows
+// counted once: the work table tempfinanceiro is rebuilt with one row per
+// payment method (Cliente = the method, Total) and the total is returned.
+Currency fillMovementsByMethod(Database& db, const QDate& openingDay, const QDate& mainDay,
+                               const QString& seller);
+
+struct Movements {
+    QDateTime openedAt;     // the register's Data
+    Currency openingFloat;  // F, the register's Valor
+    Currency payments;      // P
+    Currency withdrawals;   // W (0 or negative)
+    Currency inDrawer() const { return openingFloat + payments + withdrawals; }
+};
+
+// "Ver movimentos" after the administrator's approval, for the main
+// screen's day `mainDay`: the register row, the day's withdrawals of the
+// operator (DM1->FechaCaixa), the closed-register warning, a second
+// password that must be a user's, the payments by method (DM1->TempValores),
+// then `show` with the totals (the view, modal). False when it stopped
+// before the view.
+bool showMovements(const QDate& mainDay, const std::function<void(const Movements&)>& show);
+
+// The lower grid of the movements view: DM1->FechaCaixa := every
+// FechamentoCaixa row recorded on `day`.
+void loadDayCashLines(const QDate& day);
+
+}  // namespace zv

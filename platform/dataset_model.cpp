@@ -1,0 +1,171 @@
+#include "platform/dataset_model.h"
+
+#include <QLabel>
+
+#include "platform/core/currency.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+
+namespace zv {
+
+namespace {
+
+QString moneyText(const QVariant& v) {
+    const QVariant c = Dialect::normalize(v, FieldKind::Decimal);
+    return c.isValid() ? QString::fromStdString(c.value<Currency>().formatBR(2)) : QString();
+}
+
+}  // namespace
+
+DatasetTableModel::DatasetTableModel(std::vector<Column> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)), fields_(columns_.size(), -1) {}
+
+DatasetTableModel::~DatasetTableModel() { setDataset(nullptr); }
+
+void DatasetTableModel::setDataset(Dataset* dataset) {
+    if (dataset_ && token_) dataset_->removeListener(token_);
+    dataset_ = dataset;
+    token_ = 0;
+    if (dataset_)
+        token_ = dataset_->addListener([this](Dataset&, Dataset::Event e) {
+            if (!writing_ && e != Dataset::Event::Scrolled && e != Dataset::Event::StateChanged &&
+                e != Dataset::Event::ValueChanged)
+                refresh();
+        });
+    refresh();
+}
+
+void DatasetTableModel::refresh() {
+    beginResetModel();
+    for (size_t c = 0; c < columns_.size(); ++c)
+        fields_[c] = dataset_ && dataset_->isOpen() ? dataset_->fieldIndex(columns_[c].field) : -1;
+    endResetModel();
+}
+
+int DatasetTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !dataset_ || !dataset_->isOpen()) return 0;
+    return dataset_->recordCount();
+}
+
+int DatasetTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !dataset_ || fields_[index.column()] < 0) return {};
+    const Column& col = columns_[index.column()];
+    if (role == Qt::TextAlignmentRole)
+        return col.kind == Kind::Money ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const QVariant v = dataset_->valueAt(index.row(), fields_[index.column()]);
+    if (col.kind == Kind::Money) return moneyText(v);
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !dataset_ || fields_[index.column()] < 0) return false;
+    const Column& col = columns_[index.column()];
+    if (!col.editable) return false;
+    const QString text = value.toString().trimmed();
+    writing_ = true;
+    bool ok = false;
+    try {
+        dataset_->moveTo(index.row());
+        if (col.kind == Kind::Money) {
+            const std::optional<Currency> amount =
+                text.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parseAny(text.toStdString());
+            if (!amount) {
+                writing_ = false;
+                dialogs::error(QStringLiteral("'%1' não é um valor válido").arg(text));
+                return false;
+            }
+            dataset_->edit();
+            dataset_->field(fields_[index.column()]).setCurrency(*amount);
+        } else {
+            dataset_->edit();
+            dataset_->field(fields_[index.column()]).setString(text);
+        }
+        dataset_->post();
+        ok = true;
+    } catch (const DbError& e) {
+        if (dataset_->isEditing()) dataset_->cancel();
+        writing_ = false;
+        dialogs::error(e.message());
+        return false;
+    }
+    writing_ = false;
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return ok;
+}
+
+Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && columns_[index.column()].editable) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(columns_.size()))
+        return {};
+    return columns_[section].title;
+}
+
+}  // namespace zv
+
+namespace zv {
+
+DatasetLabels::DatasetLabels(QObject* parent) : QObject(parent) {}
+
+DatasetLabels::~DatasetLabels() {
+    // The labels may be gone already: only the listener is removed.
+    if (dataset_ && token_) dataset_->removeListener(token_);
+}
+
+void DatasetLabels::bind(QLabel* label, const QString& field, Kind kind) {
+    bindings_.push_back({label, field, kind});
+    refresh();
+}
+
+void DatasetLabels::setDataset(Dataset* dataset) {
+    if (dataset_ && token_) dataset_->removeListener(token_);
+    dataset_ = dataset;
+    token_ = 0;
+    if (dataset_)
+        token_ = dataset_->addListener([this](Dataset&, Dataset::Event e) {
+            if (e != Dataset::Event::StateChanged && e != Dataset::Event::ValueChanged) refresh();
+        });
+    refresh();
+}
+
+void DatasetLabels::refresh() {
+    const bool row = dataset_ && dataset_->isOpen() && !dataset_->isEmpty() && dataset_->currentIndex() >= 0;
+    for (const Binding& b : bindings_) {
+        if (!b.label) continue;
+        QString text;
+        const int field = row ? dataset_->fieldIndex(b.field) : -1;
+        if (field >= 0) {
+            const QVariant v = dataset_->valueAt(dataset_->currentIndex(), field);
+            if (!v.isNull()) {
+                switch (b.kind) {
+                    case Kind::Text:
+                        text = v.toString();
+                        break;
+                    case Kind::Money:
+                        text = moneyText(v);
+                        break;
+                    case Kind::DateTime:
+                        text = Dialect::normalize(v, FieldKind::DateTime)
+                                   .toDateTime()
+                                   .toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+                        break;
+                }
+            }
+        }
+        b.label->setText(text);
+    }
+}
+
+}  // namespace zv

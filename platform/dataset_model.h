@@ -1,0 +1,87 @@
+// A grid's view of a dataset: chosen fields as columns, one row per row of
+// the dataset, money shown as "1.234,56". Follows the dataset (reopening,
+// posting and deleting refresh the view). Columns marked editable take the
+// operator's text: a money column reads Brazilian text ("90", "1.234,5"),
+// and the row is posted at once; text that is not a number is refused with
+// a message through the dialog service.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+namespace zv {
+
+class Dataset;
+
+class DatasetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class Kind { Text, Money };
+    struct Column {
+        QString field;
+        QString title;
+        Kind kind = Kind::Text;
+        bool editable = false;
+    };
+
+    explicit DatasetTableModel(std::vector<Column> columns, QObject* parent = nullptr);
+    ~DatasetTableModel() override;
+
+    // The dataset shown (not owned; it must outlive the model or be
+    // detached with setDataset(nullptr)).
+    void setDataset(Dataset* dataset);
+    Dataset* dataset() const { return dataset_; }
+    const std::vector<Column>& columns() const { return columns_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void refresh();
+
+    std::vector<Column> columns_;
+    std::vector<int> fields_;
+    Dataset* dataset_ = nullptr;
+    int token_ = 0;
+    bool writing_ = false;
+};
+
+}  // namespace zv
+
+namespace zv {
+
+// Labels that show fields of a dataset's current row and follow it (opened,
+// moved, posted). Unbound when destroyed.
+class DatasetLabels : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Text, Money, DateTime };
+
+    explicit DatasetLabels(QObject* parent = nullptr);
+    ~DatasetLabels() override;
+
+    void bind(QLabel* label, const QString& field, Kind kind = Kind::Text);
+    // The dataset shown (not owned); nullptr unbinds.
+    void setDataset(Dataset* dataset);
+    void refresh();
+
+private:
+    struct Binding {
+        QPointer<QLabel> label;
+        QString field;
+        Kind kind;
+    };
+    std::vector<Binding> bindings_;
+    Dataset* dataset_ = nullptr;
+    int token_ = 0;
+};
+
+}  // namespace zv

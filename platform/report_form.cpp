@@ -1,0 +1,402 @@
+#include "platform/report_form.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zv {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kMeasureDpi = 1200;  // fonts are measured at this resolution, then kept in mm
+constexpr double kCellGapMm = 1.0;    // between a label and the value that follows it
+constexpr double kRuleHeightMm = 1.2;
+constexpr double kRuleWidthMm = 0.2;
+constexpr int kPdfDpi = 600;
+
+QFont fontOf(const QString& family, const ReportFont& f) {
+    QFont font(family);
+    font.setPointSizeF(f.size);
+    font.setBold(f.bold);
+    return font;
+}
+
+// Measures texts in mm.
+class Measure {
+public:
+    explicit Measure(QString family) : family_(std::move(family)), device_(8, 8, QImage::Format_Mono) {
+        const int dpm = static_cast<int>(std::lround(kMeasureDpi / kMmPerInch * 1000));
+        device_.setDotsPerMeterX(dpm);
+        device_.setDotsPerMeterY(dpm);
+    }
+
+    double lineHeight(const ReportFont& f) const { return toMm(metrics(f).lineSpacing()); }
+    double width(const ReportFont& f, const QString& text) const {
+        return toMm(metrics(f).horizontalAdvance(text));
+    }
+    // Height of `text` broken into lines `widthMm` wide.
+    double wrappedHeight(const ReportFont& f, const QString& text, double widthMm) const {
+        if (text.isEmpty()) return lineHeight(f);
+        const QRectF r = metrics(f).boundingRect(QRectF(0, 0, widthMm / kMmPerInch * kMeasureDpi, 1e9),
+                                                 Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        return std::max(toMm(r.height()), lineHeight(f));
+    }
+
+private:
+    QFontMetricsF metrics(const ReportFont& f) const { return QFontMetricsF(fontOf(family_, f), &device_); }
+    static double toMm(double px) { return px / kMeasureDpi * kMmPerInch; }
+
+    QString family_;
+    QImage device_;
+};
+
+int flagsOf(const ReportCell& cell) {
+    int flags = Qt::AlignTop;
+    switch (cell.align) {
+        case ReportAlign::Left:
+            flags |= Qt::AlignLeft;
+            break;
+        case ReportAlign::Center:
+            flags |= Qt::AlignHCenter;
+            break;
+        case ReportAlign::Right:
+            flags |= Qt::AlignRight;
+            break;
+    }
+    flags |= cell.wrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+    return flags;
+}
+
+// Paints one page; `pxPerMm` converts the layout's millimetres.
+void paintPage(QPainter& painter, const ReportForm::Page& page, const QString& family, double pxPerMmX,
+               double pxPerMmY) {
+    for (const ReportForm::Placed& p : page) {
+        const QRectF r(p.x * pxPerMmX, p.y * pxPerMmY, p.w * pxPerMmX, p.h * pxPerMmY);
+        if (p.rule) {
+            QPen pen(Qt::black);
+            pen.setWidthF(kRuleWidthMm * pxPerMmY);
+            painter.setPen(pen);
+            const double y = r.center().y();
+            painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+            continue;
+        }
+        painter.setPen(Qt::black);
+        painter.setFont(fontOf(family, p.cell.font));
+        painter.drawText(r, flagsOf(p.cell), p.cell.text);
+    }
+}
+
+QPageSize pageSizeOf(const ReportForm& form) {
+    return QPageSize(form.page().paperMm, QPageSize::Millimeter, form.name(), QPageSize::ExactMatch);
+}
+
+// The system's printers.
+class SystemPrinter : public ReportPrinter {
+public:
+    QStringList printerNames() override { return QPrinterInfo::availablePrinterNames(); }
+    QString defaultPrinter() override { return QPrinterInfo::defaultPrinterName(); }
+
+    void print(const ReportForm& form, const QString& name) override {
+        const QString target = name.isEmpty() ? defaultPrinter() : name;
+        if (target.isEmpty())
+            throw ReportError("Nenhuma impressora instalada para imprimir \"" + form.name().toStdString() +
+                              "\".");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(target);
+        if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
+            throw ReportError("A impressora \"" + target.toStdString() + "\" não está disponível.");
+        printer.setDocName(form.name());
+        printer.setFullPage(true);
+        printer.setPageSize(pageSizeOf(form));
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        if (!form.render(printer))
+            throw ReportError("Não foi possível imprimir \"" + form.name().toStdString() +
+                              "\" na impressora \"" + target.toStdString() + "\".");
+    }
+
+    void preview(const ReportForm& form) override {
+        QDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(form.name());
+        dialog.resize(520, 700);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* scroll = new QScrollArea(&dialog);
+        auto* pages = new QWidget(scroll);
+        auto* column = new QVBoxLayout(pages);
+        for (int i = 0; i < form.pageCount(); ++i) {
+            auto* label = new QLabel(pages);
+            label->setPixmap(QPixmap::fromImage(form.pageImage(i, 110)));
+            label->setStyleSheet(QStringLiteral("background: white; border: 1px solid #888;"));
+            column->addWidget(label, 0, Qt::AlignHCenter);
+        }
+        scroll->setWidget(pages);
+        scroll->setWidgetResizable(true);
+        layout->addWidget(scroll);
+        auto* buttons = new QDialogButtonBox(&dialog);
+        buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole)->setMinimumHeight(48);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        dialog.exec();
+    }
+};
+
+ReportPrinter*& installedPrinter() {
+    static ReportPrinter* printer = nullptr;
+    return printer;
+}
+
+QString& selectedPrinter() {
+    static QString name;
+    return name;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ bands
+
+ReportBand& ReportBand::line(std::vector<ReportCell> cells) {
+    lines_.push_back({std::move(cells), false, 0});
+    return *this;
+}
+
+ReportBand& ReportBand::text(const QString& text, ReportFont font, ReportAlign align) {
+    ReportCell cell;
+    cell.text = text;
+    cell.font = font;
+    cell.align = align;
+    return line({cell});
+}
+
+ReportBand& ReportBand::labelled(const QString& label, const QString& value, ReportFont valueFont,
+                                 ReportFont labelFont) {
+    ReportCell l;
+    l.text = label;
+    l.font = labelFont;
+    ReportCell v;
+    v.text = value;
+    v.font = valueFont;
+    v.left = -1;
+    return line({l, v});
+}
+
+ReportBand& ReportBand::memo(const QString& text, ReportFont font) {
+    ReportCell cell;
+    cell.text = text;
+    cell.font = font;
+    cell.wrap = true;
+    return line({cell});
+}
+
+ReportBand& ReportBand::rule() {
+    lines_.push_back({{}, true, 0});
+    return *this;
+}
+
+ReportBand& ReportBand::space(double mm) {
+    lines_.push_back({{}, false, mm});
+    return *this;
+}
+
+// ------------------------------------------------------------------- form
+
+ReportForm::ReportForm(QString name, PageSetup page) : name_(std::move(name)), page_(std::move(page)) {}
+
+ReportBand& ReportForm::addDetail() {
+    details_.emplace_back();
+    return details_.back();
+}
+
+double ReportForm::bandWidthMm() const {
+    return page_.paperMm.width() - page_.marginsMm.left() - page_.marginsMm.right() - 2 * page_.innerMarginMm;
+}
+
+QStringList ReportForm::textLines() const {
+    QStringList out;
+    auto add = [&out](const ReportBand& band) {
+        for (const ReportBand::Line& line : band.lines()) {
+            if (line.cells.empty()) continue;
+            QStringList cells;
+            for (const ReportCell& c : line.cells) cells << c.text;
+            out << cells.join(QLatin1Char(' ')).split(QLatin1Char('\n'));
+        }
+    };
+    add(header_);
+    for (const ReportBand& d : details_) add(d);
+    add(summary_);
+    return out;
+}
+
+std::vector<ReportForm::Page> ReportForm::layout() const {
+    const Measure measure(page_.fontFamily);
+    const double left = page_.marginsMm.left() + page_.innerMarginMm;
+    const double top = page_.marginsMm.top() + page_.innerMarginMm;
+    const double bottom = page_.paperMm.height() - page_.marginsMm.bottom() - page_.innerMarginMm;
+    const double width = bandWidthMm();
+
+    std::vector<Page> pages(1);
+    double y = top;
+    auto lineHeight = [&](const ReportBand::Line& line, std::vector<Placed>& placed) {
+        placed.clear();
+        if (line.rule) {
+            Placed p;
+            p.rule = true;
+            p.x = left;
+            p.w = width;
+            p.h = kRuleHeightMm;
+            placed.push_back(p);
+            return kRuleHeightMm;
+        }
+        double height = line.space;
+        double next = 0;  // where a cell placed "right after" begins
+        for (const ReportCell& c : line.cells) {
+            Placed p;
+            p.cell = c;
+            const double x = c.left < 0 ? next : c.left;
+            p.x = left + x;
+            p.w = c.width > 0 ? c.width : std::max(width - x, 0.0);
+            p.h = c.wrap ? measure.wrappedHeight(c.font, c.text, p.w) : measure.lineHeight(c.font);
+            next = x + (c.width > 0 ? c.width : measure.width(c.font, c.text)) + kCellGapMm;
+            height = std::max(height, p.h);
+            placed.push_back(p);
+        }
+        return height;
+    };
+    auto place = [&](const ReportBand& band) {
+        if (band.isEmpty()) return;
+        // A band starts on a new page when it does not fit on this one.
+        std::vector<Placed> scratch;
+        double bandHeight = 0;
+        for (const ReportBand::Line& line : band.lines()) bandHeight += lineHeight(line, scratch);
+        if (y + bandHeight > bottom && y > top) {
+            pages.emplace_back();
+            y = top;
+        }
+        for (const ReportBand::Line& line : band.lines()) {
+            const double h = lineHeight(line, scratch);
+            if (y + h > bottom && y > top) {  // a band taller than a page goes on line by line
+                pages.emplace_back();
+                y = top;
+            }
+            for (Placed& p : scratch) {
+                p.y = y;
+                pages.back().push_back(p);
+            }
+            y += h;
+        }
+    };
+    place(header_);
+    for (const ReportBand& d : details_) place(d);
+    place(summary_);
+    return pages;
+}
+
+int ReportForm::pageCount() const { return static_cast<int>(layout().size()); }
+
+double ReportForm::usedHeightOfLastPageMm() const {
+    const std::vector<Page> pages = layout();
+    double end = page_.marginsMm.top() + page_.innerMarginMm;
+    for (const Placed& p : pages.back()) end = std::max(end, p.y + p.h);
+    return std::min(end + page_.marginsMm.bottom() + page_.innerMarginMm + 2, page_.paperMm.height());
+}
+
+bool ReportForm::render(QPagedPaintDevice& device) const {
+    const std::vector<Page> pages = layout();
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    const double x = device.logicalDpiX() / kMmPerInch, y = device.logicalDpiY() / kMmPerInch;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !device.newPage()) return false;
+        paintPage(painter, pages[i], page_.fontFamily, x, y);
+    }
+    return painter.end();
+}
+
+QImage ReportForm::pageImage(int page, double dpi, bool cropLast) const {
+    const std::vector<Page> pages = layout();
+    if (page < 0 || page >= static_cast<int>(pages.size())) return QImage();
+    const double pxPerMm = dpi / kMmPerInch;
+    double heightMm = page_.paperMm.height();
+    if (cropLast && page == static_cast<int>(pages.size()) - 1) heightMm = usedHeightOfLastPageMm();
+    QImage image(static_cast<int>(std::ceil(page_.paperMm.width() * pxPerMm)),
+                 static_cast<int>(std::ceil(heightMm * pxPerMm)), QImage::Format_RGB32);
+    const int dpm = static_cast<int>(std::lround(dpi / kMmPerInch * 1000));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintPage(painter, pages[page], page_.fontFamily, pxPerMm, pxPerMm);
+    return image;
+}
+
+void ReportForm::exportPdf(const QString& path) const {
+    const std::string where = path.toStdString();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError("Não foi possível gravar o arquivo " + where + ": " +
+                          file.errorString().toStdString());
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(kPdfDpi);
+        writer.setTitle(name_);
+        writer.setCreator(QStringLiteral("Zovar"));
+        writer.setPageSize(pageSizeOf(*this));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        if (!render(writer)) {
+            file.cancelWriting();
+            throw ReportError("Não foi possível gerar o PDF " + where + ".");
+        }
+    }
+    if (!file.commit())
+        throw ReportError("Não foi possível gravar o arquivo " + where + ": " +
+                          file.errorString().toStdString());
+}
+
+// --------------------------------------------------------------- printing
+
+ReportPrinter* setReportPrinter(ReportPrinter* printer) {
+    ReportPrinter* previous = installedPrinter();
+    installedPrinter() = printer;
+    return previous;
+}
+
+ReportPrinter& reportPrinter() {
+    static SystemPrinter system;
+    ReportPrinter* p = installedPrinter();
+    return p ? *p : system;
+}
+
+void selectReportPrinter(const QString& name) {
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty()) return;
+    selectedPrinter().clear();
+    for (const QString& installed : reportPrinter().printerNames())
+        if (installed.compare(wanted, Qt::CaseInsensitive) == 0) {
+            selectedPrinter() = installed;
+            return;
+        }
+}
+
+QString currentReportPrinter() { return selectedPrinter(); }
+
+void printReport(const ReportForm& form) { reportPrinter().print(form, selectedPrinter()); }
+
+void previewReport(const ReportForm& form) { reportPrinter().preview(form); }
+
+}  // namespace zv

@@ -1,0 +1,180 @@
+// Report forms: printed slips and reports laid out as bands of text lines on
+// a page of a given paper size (roll paper for the counter printer, A4 for
+// documents), exported to PDF or printed on a named printer without a print
+// dialog.
+//
+//   zv::ReportForm slip(QStringLiteral("Sangria"), {{74, 400}, {1, 3, 1, 0}});
+//   slip.header()
+//       .text(QStringLiteral("Sangria / Retiradas"), {10, true})
+//       .labelled(QStringLiteral("Valor:"), QStringLiteral("50,00"))
+//       .rule();
+//   slip.exportPdf(path);                  // throws ReportError
+//   zv::printReport(slip);                 // on the current report printer
+//
+// Bands: the header is printed once at the top, then one detail band per
+// data row in the order added, then the summary. A band is a list of lines;
+// a line holds one or more cells side by side and is as tall as its tallest
+// cell. A band that does not fit on what is left of a page starts a new page.
+// Lengths are millimetres from the band's left edge (inside the margins);
+// font sizes are points.
+#pragma once
+
+#include <QMarginsF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+
+class QImage;
+class QPagedPaintDevice;
+
+namespace zv {
+
+// A report that could not be exported or printed; Portuguese message.
+class ReportError : public EZvException {
+public:
+    using EZvException::EZvException;
+};
+
+struct ReportFont {
+    double size = 8;  // points
+    bool bold = false;
+};
+
+enum class ReportAlign { Left, Center, Right };
+
+struct ReportCell {
+    QString text;
+    double left = 0;   // mm from the band's left edge; below 0: right after the previous cell
+    double width = 0;  // mm; 0: to the band's right edge
+    ReportAlign align = ReportAlign::Left;
+    ReportFont font;
+    bool wrap = false;  // breaks into as many lines as the text needs (memos)
+};
+
+class ReportBand {
+public:
+    struct Line {
+        std::vector<ReportCell> cells;
+        bool rule = false;  // a horizontal line across the band
+        double space = 0;   // mm of blank (with no cells)
+    };
+
+    // One line of cells side by side.
+    ReportBand& line(std::vector<ReportCell> cells);
+    // One cell across the band.
+    ReportBand& text(const QString& text, ReportFont font = {}, ReportAlign align = ReportAlign::Left);
+    // A bold label and its value right after it ("Data:" 14/03/2025 10:00).
+    ReportBand& labelled(const QString& label, const QString& value, ReportFont valueFont = {},
+                         ReportFont labelFont = {8, true});
+    // Text that wraps and makes the band grow with it.
+    ReportBand& memo(const QString& text, ReportFont font = {});
+    // A horizontal line across the band.
+    ReportBand& rule();
+    ReportBand& space(double mm);
+
+    const std::vector<Line>& lines() const { return lines_; }
+    bool isEmpty() const { return lines_.empty(); }
+
+private:
+    std::vector<Line> lines_;
+};
+
+struct PageSetup {
+    QSizeF paperMm{210, 297};             // width, height
+    QMarginsF marginsMm{10, 10, 10, 10};  // left, top, right, bottom
+    double innerMarginMm = 0;             // further space inside the margins, on every side
+    QString fontFamily = QStringLiteral("Arial");
+};
+
+class ReportForm {
+public:
+    explicit ReportForm(QString name = {}, PageSetup page = {});
+
+    const QString& name() const { return name_; }
+    const PageSetup& page() const { return page_; }
+
+    ReportBand& header() { return header_; }
+    ReportBand& addDetail();
+    ReportBand& summary() { return summary_; }
+    const ReportBand& header() const { return header_; }
+    const std::vector<ReportBand>& details() const { return details_; }
+    const ReportBand& summary() const { return summary_; }
+
+    // The width between the margins, in mm.
+    double bandWidthMm() const;
+
+    // Every line's texts, in printing order, the cells of a line joined by a
+    // blank and a memo's lines kept apart (for logs and checks).
+    QStringList textLines() const;
+
+    // Number of pages the form takes.
+    int pageCount() const;
+    // Height in mm from the top of the last page to the end of its content
+    // (previews show no more of the paper than that).
+    double usedHeightOfLastPageMm() const;
+
+    // Paints the form on a paged device (a PDF writer, a printer) set to the
+    // form's paper, one page after the other. False when the device could
+    // not be painted on.
+    bool render(QPagedPaintDevice& device) const;
+    // One page as a picture at `dpi`; the last page only as tall as its
+    // content when `cropLast` (for previews).
+    QImage pageImage(int page, double dpi, bool cropLast = true) const;
+    // Writes the form as a PDF file (the folder must exist; a file of that
+    // name is replaced). Throws ReportError.
+    void exportPdf(const QString& path) const;
+
+    // A piece of the laid-out form: a cell's text or a rule, in mm from the
+    // paper's top left corner.
+    struct Placed {
+        double x = 0, y = 0, w = 0, h = 0;
+        ReportCell cell;
+        bool rule = false;
+    };
+    using Page = std::vector<Placed>;
+    std::vector<Page> layout() const;
+
+private:
+    QString name_;
+    PageSetup page_;
+    ReportBand header_;
+    std::vector<ReportBand> details_;
+    ReportBand summary_;
+};
+
+// Where printed reports go: the system's printers, or a stand-in in tests.
+class ReportPrinter {
+public:
+    virtual ~ReportPrinter() = default;
+    // Names of the installed printers and the default one ("" when none).
+    virtual QStringList printerNames() = 0;
+    virtual QString defaultPrinter() = 0;
+    // Prints the form on the printer `name` ("" = the default printer)
+    // without a dialog. Throws ReportError.
+    virtual void print(const ReportForm& form, const QString& name) = 0;
+    // Shows the form in a modal preview window.
+    virtual void preview(const ReportForm& form) = 0;
+};
+
+// Installs `printer` (not owned) and returns the previous one; nullptr puts
+// the system's printers back.
+ReportPrinter* setReportPrinter(ReportPrinter* printer);
+ReportPrinter& reportPrinter();
+
+// The printer report forms print on, chosen by name: a name that no
+// installed printer has (compared without regard to case) selects the
+// default printer; an empty name changes nothing. Blanks around the name
+// are ignored.
+void selectReportPrinter(const QString& name);
+// The selected printer's name; "" = the default printer.
+QString currentReportPrinter();
+// Prints on the selected printer. Throws ReportError.
+void printReport(const ReportForm& form);
+void previewReport(const ReportForm& form);
+
+}  // namespace zv

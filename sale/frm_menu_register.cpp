@@ -1,0 +1,122 @@
+// The main screen's cash-register handlers: opening, values added to the
+// float, withdrawals, the movements view, the sales report and the closing
+// entry. Their work is in payment/; here they are bound to the screen.
+#include <QAction>
+
+#include "app/approval.h"
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/login_state.h"
+#include "payment/cash_register.h"
+#include "payment/frm_datas.h"
+#include "payment/frm_fechar.h"
+#include "payment/frm_rel_vendas.h"
+#include "platform/dataset_model.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "sale/frm_menu.h"
+#include "ui_frm_menu.h"
+
+void TFrmMenu::bindCashRegister() {
+    auto onClick = [this](QAbstractButton* b, void (TFrmMenu::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this, handler);
+    };
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(ui->Speedbutton1), static_cast<QAbstractButton*>(ui->BtnAbrirZovar1),
+          static_cast<QAbstractButton*>(ui->BtnAbrirZovar2)})
+        onClick(b, &TFrmMenu::Speedbutton1Click);
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(ui->FechaCaixa), static_cast<QAbstractButton*>(ui->BtnFecharZovar1),
+          static_cast<QAbstractButton*>(ui->BtnFecharZovar2)})
+        onClick(b, &TFrmMenu::FechaCaixaClick);
+    onClick(ui->SpeedValores, &TFrmMenu::SpeedValoresClick);
+    onClick(ui->SpeedSangria, &TFrmMenu::SpeedSangriaClick);
+    onClick(ui->ButFechar, &TFrmMenu::ButFecharClick);
+    onClick(ui->RelVendas, &TFrmMenu::RelVendasClick);
+    connect(ui->A1, &QAction::triggered, this, &TFrmMenu::A1Click);
+    connect(ui->F1, &QAction::triggered, this, &TFrmMenu::F1Click);
+
+    // The register's row on the options page.
+    auto* labels = new zv::DatasetLabels(this);
+    using Kind = zv::DatasetLabels::Kind;
+    labels->bind(ui->DBTextDataAbertura, QStringLiteral("Data"), Kind::DateTime);
+    labels->bind(ui->DBTextValorAbertura, QStringLiteral("Valor"), Kind::Money);
+    labels->bind(ui->DBTextStatusCaixa, QStringLiteral("Status"));
+    labels->bind(ui->DBTextSaldoCaixa, QStringLiteral("SaldoFinal"), Kind::Money);
+    if (DM1) labels->setDataset(&DM1->TabAberturaCaixa);
+}
+
+void TFrmMenu::Speedbutton1Click() {
+    if (!DM1 || !zv::requireLogin()) return;
+    zv::Opening opening = zv::Opening::Failed;
+    runSaleOperation([this, &opening] { opening = zv::openRegister(openingPrintout); });
+    if (opening == zv::Opening::AlreadyOpen) return;
+    // The register's first sale, whether or not the opening went through.
+    runSaleOperation([this] {
+        zv::createOpeningSale(state_);
+        numbers_.next(zv::loginState().user);
+        sale_->calculate();
+        state_.desc = QStringLiteral("0,00");
+    });
+}
+
+void TFrmMenu::A1Click() { Speedbutton1Click(); }
+
+void TFrmMenu::SpeedValoresClick() {
+    if (!DM1 || !zv::requireLogin()) return;
+    runSaleOperation([this] { zv::addToFloat(openingPrintout, ui->MemoPrinter->text()); });
+}
+
+void TFrmMenu::TabSheet5Show() {
+    if (!DM1 || !zv::requireLogin()) return;
+    runSaleOperation([] { zv::checkOpenRegisters(); });
+}
+
+void TFrmMenu::SpeedSangriaClick() {
+    if (!DM1 || !zv::requireLogin()) return;
+    runSaleOperation([this] { zv::recordWithdrawal(ui->MemoPrinter->text()); });
+}
+
+void TFrmMenu::ButFecharClick() {
+    if (!DM1) return;
+    const QDate day = ui->DateTimePicker1->date();
+    runSaleOperation([this, day] {
+        if (!zv::requestApproval(zv::Approval::ViewMovements).approved) return;
+        zv::showMovements(day, [this, day](const zv::Movements& m) {
+            TFrmFechar view(m, day, this);
+            view.exec();
+        });
+    });
+}
+
+void TFrmMenu::RelVendasClick() {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    // The password is used once and not left on the screen.
+    const QString typed = ui->Edit1->text();
+    ui->Edit1->clear();
+    runSaleOperation([this, typed] {
+        if (!zv::approveWithPassword(zv::Approval::SalesReport, typed).approved) return;
+        TFrmRelVendas report(ui->DateTimePicker1->date(), this);
+        report.exec();
+    });
+}
+
+void TFrmMenu::FechaCaixaClick() {
+    if (!DM1 || !zv::requireLogin()) return;
+    QDateTime opening;
+    try {
+        zv::loadOperatorRegister(zv::loginState().user, zv::RegisterFallback::AllRows);
+        if (!zv::cashRegisterOpen()) {
+            zv::dialogs::warning(QStringLiteral("Você deve Iniciar o movimento antes de fechar o caixa"));
+            return;
+        }
+        opening = DM1->TabAberturaCaixa["Data"].asDateTime();
+    } catch (const zv::DbError& e) {
+        zv::dialogs::error(e.message());
+        return;
+    }
+    TFrmDatas period(opening, this);
+    period.exec();
+}
+
+void TFrmMenu::F1Click() { FechaCaixaClick(); }

@@ -1,0 +1,462 @@
+// "Executar o fechamento" and the closing reports: the differences, the
+// totals, the register closed with the float for the next day, the ranking,
+// the PDF files and their text, the printing for administrators and the end
+// of the program.
+#include <QFile>
+
+#include "app/action_log.h"
+#include "app/dm1.h"
+#include "app/station_settings.h"
+#include "payment/frm_fechamento.h"
+#include "payment/register_station.h"
+#include "platform/secrets.h"
+#include "ui_frm_fechamento.h"
+#include "ui_frm_menu.h"
+
+using namespace zv;
+using test::brl;
+
+namespace {
+
+const QString kSaldo = QStringLiteral("Digite o valor final para lastro no próximo dia");
+const QString kProducts = QStringLiteral("Deseja imprimir os produtos vendidos no dia?");
+const QString kActions = QStringLiteral("Deseja imprimir as ações do dia?");
+const QString kRanking = QStringLiteral("Deseja buscar os produtos na comanda de fechamento?");
+const QString kWhich = QStringLiteral("Deseja imprimir o relatório COMPLETO?");
+const QString kEnd = QStringLiteral("O sistema será finalizado agora. Clique em OK para continuar");
+
+class ClosingRun : public test::RegisterStation {
+protected:
+    void SetUp() override {
+        RegisterStation::SetUp();
+        writeStationFile(QStringLiteral("Abertura.txt"));
+        writeStationFile(QStringLiteral("AberturaData.txt"));
+    }
+
+    // The operator's shift: float 100,00; counted 310 and 250 against
+    // recorded 300 and 200; sales of 300 and 200 (5 of discount);
+    // a withdrawal of 20.
+    void shift(const QString& user, const QString& seller) {
+        registerId = openTodaysRegister(user, brl("100"));
+        SaleRow a;
+        a.quemAtende = user;
+        a.vendedor = seller;
+        a.total = brl("300");
+        a.discount = brl("5");
+        sale(a);
+        a.total = brl("200");
+        a.discount = Currency();
+        sale(a);
+        line(seller, QStringLiteral("DINHEIRO"), brl("300"), brl("310"));
+        line(seller, QStringLiteral("CARTAO"), brl("200"), brl("250"));
+        withdrawal(user, QStringLiteral("Troco"), brl("20"));
+        loadClosingLines(seller, todaysPeriod());
+    }
+    void line(const QString& seller, const QString& method, Currency sistema,
+              std::optional<Currency> digitado, std::optional<Currency> diferenca = std::nullopt) {
+        db->insert(QStringLiteral("FechamentoCaixa"),
+                   {{"FormaPGTO", method},
+                    {"Sistema", QVariant::fromValue(sistema)},
+                    {"Digitado", digitado ? QVariant::fromValue(*digitado) : QVariant()},
+                    {"Diferenca", diferenca ? QVariant::fromValue(*diferenca) : QVariant()},
+                    {"Operador", seller},
+                    {"Tipo", QStringLiteral("Fechame")},
+                    {"Data", QDateTime::currentDateTime()}});
+    }
+
+    std::optional<ClosingResult> run() {
+        ClosingScreenHooks hooks;
+        hooks.cover = [this] { ++covers; };
+        hooks.show = [this](const ClosingTotals& t) { shown = t; };
+        hooks.reports = [this](const ClosingResult& r) {
+            produceClosingReports(todaysPeriod(), loginState().user, r);
+        };
+        hooks.close = [this] { ++closes; };
+        return runClosing(todaysPeriod(), QString(), hooks);
+    }
+
+    QString complete() const { return closingReportPath(today, loginState().user, false); }
+    QString simplified() const { return closingReportPath(today, loginState().user, true); }
+
+    qint64 registerId = 0;
+    int covers = 0;
+    int closes = 0;
+    std::optional<ClosingTotals> shown;
+};
+
+TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheProgramEnds) {
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 2"))
+        .answerText(QStringLiteral("1234"), DialogButton::Ok)
+        .answerText(QStringLiteral("50"), DialogButton::Ok, kSaldo)
+        .answer(DialogButton::Ok, kProducts)
+        .answer(DialogButton::Ok, kActions)
+        .answer(DialogButton::Ok, kEnd);
+    const std::optional<ClosingResult> r = run();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(script.shown()[0].request.kind, DialogKind::Plain);
+
+    // The totals of the screen.
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->typed, brl("580"));
+    EXPECT_EQ(shown->sales, brl("500"));
+    EXPECT_EQ(shown->differenceWithoutFloat(), brl("80"));
+    EXPECT_EQ(shown->salesWithFloat(), brl("600"));
+    EXPECT_EQ(shown->differenceWithFloat(), brl("-20"));
+    EXPECT_EQ(shown->withdrawals, brl("20"));
+    EXPECT_EQ(shown->registerTotal(), brl("480"));
+    EXPECT_EQ(shown->discounts, brl("5"));
+    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 560,00 + Sangrias: 20 = 580,00"));
+    EXPECT_EQ(covers, 1) << "an operator sees only the counted total";
+    EXPECT_EQ(closes, 1);
+
+    // The differences, the register and the files.
+    EXPECT_EQ(money(QStringLiteral("select Diferenca from FechamentoCaixa where FormaPGTO = 'DINHEIRO'")),
+              brl("10"));
+    EXPECT_EQ(money(QStringLiteral("select Diferenca from FechamentoCaixa where FormaPGTO = 'CARTAO'")),
+              brl("50"));
+    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Fechado"));
+    EXPECT_EQ(money(QStringLiteral("select SaldoFinal from AberturaCaixa")), brl("50"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select DataFechamento from AberturaCaixa")).toDateTime().date(),
+              today);
+    EXPECT_TRUE(stationFile(QStringLiteral("Fechamento.txt")));
+    EXPECT_FALSE(stationFile(QStringLiteral("Abertura.txt")));
+    EXPECT_FALSE(stationFile(QStringLiteral("AberturaData.txt")));
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_TRUE(printer.printed.empty()) << "an operator prints nothing";
+    EXPECT_FALSE(cashRegisterOpen());
+
+    // Both reports, as PDF.
+    ASSERT_TRUE(QFile::exists(complete())) << complete().toStdString();
+    ASSERT_TRUE(QFile::exists(simplified()));
+    EXPECT_TRUE(complete().endsWith(QStringLiteral("Fechamentos/Fechamento") + today.toString("dd") + "(" +
+                                    today.toString("ddMMyyyy") + "-caixa).pdf"));
+    const QString full = test::pdfText(complete());
+    for (const char* expected : {"Fechamento de caixa",
+                                 "Atendente:",
+                                 "Saldo inicial:",
+                                 "100,00",
+                                 "Lastro:",
+                                 "50,00",
+                                 "Forma PGTO.:",
+                                 "Sistema",
+                                 "Digitado",
+                                 "DINHEIRO",
+                                 "R$ 310,00",
+                                 "Diferença",
+                                 "R$ 10,00",
+                                 "Demonstrativo:",
+                                 "Total DE VENDAS: R$500,00",
+                                 "Total DE VENDAS com saldo inicial: R$600,00",
+                                 "Total DE DESCONTOS INFORMADOS: R$5,00",
+                                 "Total digitado + Sangrias: R$580,00",
+                                 "Total digitado discriminado: Dig.: 560,00 + Sangrias: 20 = 580,00",
+                                 "Total SANGRIAS: R$20,00",
+                                 "*Sangrias",
+                                 "* Troco -20,00",
+                                 "Total diferença sem saldo: R$80,00",
+                                 "Total diferença com saldo: R$-20,00",
+                                 "Lastro final para o prox. dia: R$50,00",
+                                 "Quantidade pedidos: 2",
+                                 "Produtos excluidos:"})
+        EXPECT_TRUE(full.contains(QString::fromUtf8(expected))) << expected << "\n" << full.toStdString();
+    const QString simple = test::pdfText(simplified());
+    for (const char* expected :
+         {"Fechamento de caixa", "Total DE VENDAS: R$500,00", "* Troco -20,00", "Quantidade pedidos: 2"})
+        EXPECT_TRUE(simple.contains(QString::fromUtf8(expected))) << expected << "\n" << simple.toStdString();
+    for (const char* absent :
+         {"Digitado", "Diferença", "diferença", "Lastro", "discriminado", "Produtos excluidos"})
+        EXPECT_FALSE(simple.contains(QString::fromUtf8(absent))) << absent;
+}
+
+TEST_F(ClosingRun, AnOperatorWhoGivesTheAdministratorsPasswordClosesAfterTheRankingAndPrintsTheChosenReport) {
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+    // Items of the operator's sales, grouped by description, quantity and total.
+    SaleRow s;
+    const qint64 v = sale(s);
+    addItem(v, QStringLiteral("X-BURGUER"), brl("2"), brl("37,8"));
+    addItem(v, QStringLiteral("X-BURGUER"), brl("1"), brl("18,9"));
+    addItem(v, QStringLiteral("COCA-COLA LATA 350ML"), brl("1"), brl("6,5"));
+    addItem(v, QStringLiteral("BRINDE"), brl("5"), brl("0"));
+    s.quemAtende = QStringLiteral("caixa2");
+    addItem(sale(s), QStringLiteral("OUTRO CAIXA"), brl("9"), brl("9"));
+    db->execute(QStringLiteral("insert into RankingProd (Descricao, Quant) values ('VELHO', 99)"));
+    actionLog().write(QStringLiteral(" excluiu o item. Produto excluido: \"PIZZA\" da venda 3"));
+    actionLog().write(QStringLiteral(" efetuou login"));
+
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 4"))
+        .answerText(QStringLiteral("4321"), DialogButton::Ok)
+        .answer(DialogButton::Ok, kRanking)
+        .answerText(QStringLiteral("75,5"), DialogButton::Ok, kSaldo)
+        .answer(DialogButton::Ok, kProducts)
+        .answer(DialogButton::Ok, kActions)
+        .answer(DialogButton::Yes, kWhich)
+        .answer(DialogButton::Ok, kEnd);
+    const std::optional<ClosingResult> r = run();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->inForce.usuario, QStringLiteral("gerente"));
+    EXPECT_TRUE(r->rankingBuilt);
+    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Fechado"));
+    EXPECT_EQ(money(QStringLiteral("select SaldoFinal from AberturaCaixa")), brl("75,5"));
+
+    Dataset ranking(db, QStringLiteral("select * from RankingProd order by Quant desc"));
+    ranking.open();
+    ASSERT_EQ(ranking.recordCount(), 2);
+    EXPECT_EQ(ranking["Descricao"].asString(), QStringLiteral("X-BURGUER"));
+    EXPECT_EQ(ranking["Quant"].asDouble(), 3.0);
+    EXPECT_EQ(ranking["Valor"].asCurrency(), brl("37,8")) << "the value of the first group";
+
+    ASSERT_EQ(printer.printed.size(), 1u);
+    EXPECT_EQ(printer.printed[0].form, QStringLiteral("Fechamento de caixa"));
+    ASSERT_EQ(printer.previewed.size(), 1u);
+    const QStringList& lines = printer.printed[0].lines;
+    EXPECT_TRUE(lines.contains(QStringLiteral("Atendente: gerente")));
+    const int products = lines.indexOf(QStringLiteral("Produtos vendidos: "));
+    ASSERT_GE(products, 0);
+    EXPECT_EQ(lines.mid(products + 1, 3),
+              QStringList({"Quant.   Descricao ", "3    X-BURGUER", "1    COCA-COLA LATA 350ML"}));
+    const int deleted = lines.indexOf(QStringLiteral("Produtos excluidos: "));
+    ASSERT_GE(deleted, 0);
+    EXPECT_EQ(lines.value(deleted + 2),
+              QStringLiteral("O usuário caixa excluiu o item. Produto excluido: \"PIZZA\" da venda 3"));
+    EXPECT_EQ(lines.value(deleted + 3), QStringLiteral("========================================"));
+    EXPECT_TRUE(QFile::exists(simplified()));
+    EXPECT_EQ(programEnds, 1);
+}
+
+TEST_F(ClosingRun, TheAdministratorNamedAdministradorClosesWithoutPasswordAndMayPrintTheSimplifiedReport) {
+    addUser(QStringLiteral("ADMINISTRADOR"), QStringLiteral("9"), true, QStringLiteral("Administrador"));
+    logIn(QStringLiteral("ADMINISTRADOR"), QStringLiteral("9"));
+    shift(QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMINISTRADOR"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Fechamento administrativo"))
+        .cancel(kRanking)
+        .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
+        .answer(DialogButton::Ok, kProducts)
+        .cancel(kActions)
+        .answer(DialogButton::No, kWhich)
+        .answer(DialogButton::Ok, kEnd);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(covers, 1) << "an administrator without the sales right sees only the counted total";
+    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Fechado"));
+    ASSERT_EQ(printer.printed.size(), 1u);
+    EXPECT_EQ(printer.printed[0].form, QStringLiteral("Fechamento de caixa simplificado"));
+    EXPECT_FALSE(printer.printed[0].lines.contains(QStringLiteral("Produtos vendidos: ")))
+        << "no ranking was built";
+}
+
+TEST_F(ClosingRun, WrongPasswordsAreRefusedAndCancellingLeavesTheRegisterOpen) {
+    addUser(QStringLiteral("outro"), QStringLiteral("555"), true, QStringLiteral("Operador"));
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas"))
+        .answerText(QStringLiteral("nada"), DialogButton::Ok)
+        .answer(DialogButton::Ok, QStringLiteral("Senha incorreta"))
+        .answerText(QStringLiteral("555"), DialogButton::Ok)  // another operator's
+        .answer(DialogButton::Ok, QStringLiteral("Senha incorreta"))
+        .cancel();
+    EXPECT_FALSE(run());
+    EXPECT_EQ(script.shown()[2].request.kind, DialogKind::Error);
+    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Aberto"));
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(QFile::exists(complete()));
+    EXPECT_EQ(programEnds, 0);
+}
+
+TEST_F(ClosingRun, AFloatThatIsNoNumberLeavesTheRegisterOpen) {
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas"))
+        .answerText(QStringLiteral("1234"), DialogButton::Ok)
+        .answerText(QStringLiteral("muito"), DialogButton::Ok, kSaldo)
+        .answer(DialogButton::Ok, QStringLiteral("Edição da Abertura para indicação de saldo final falhou."))
+        .answer(DialogButton::Ok, kProducts)
+        .answer(DialogButton::Ok, kActions)
+        .answer(DialogButton::Ok, kEnd);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Aberto"));
+}
+
+TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsCount) {
+    logIn(QStringLiteral("gerente"), QStringLiteral("4321"));  // no password step
+    registerId = openTodaysRegister(QStringLiteral("gerente"), brl("0"));
+    line(QStringLiteral("GERENTE"), QStringLiteral("DINHEIRO"), brl("100"), brl("90"), brl("1"));
+    line(QStringLiteral("GERENTE"), QStringLiteral("CARTAO"), brl("30"), brl("0"), brl("7"));
+    line(QStringLiteral("GERENTE"), QStringLiteral("CHEQUE"), brl("10"), std::nullopt, brl("3"));
+    line(QStringLiteral("GERENTE"), QStringLiteral("PIX"), brl("0"), brl("30"));
+    withdrawal(QStringLiteral("gerente"), QStringLiteral("Troco"), brl("20"));
+    withdrawal(QStringLiteral("caixa"), QStringLiteral("Outro"), brl("40"));
+    withdrawal(QStringLiteral("gerente"), QStringLiteral("Ontem"), brl("9"),
+               QDateTime(today.addDays(-1), QTime(23, 0)));
+    loadClosingLines(QStringLiteral("GERENTE"), todaysPeriod());
+    test::ScriptedDialogs script;
+    script.cancel(kRanking)
+        .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
+        .cancel(kProducts)
+        .cancel(kActions)
+        .answer(DialogButton::Yes, kWhich)
+        .answer(DialogButton::Ok, kEnd);
+    ASSERT_TRUE(run());
+    const std::pair<const char*, const char*> differences[] = {
+        {"DINHEIRO", "-10"}, {"CARTAO", "7"}, {"CHEQUE", "3"}, {"PIX", "30"}};
+    for (const auto& [method, difference] : differences)
+        EXPECT_EQ(money(QStringLiteral("select Diferenca from FechamentoCaixa where FormaPGTO = :PAR1"),
+                        {{"PAR1", QString::fromLatin1(method)}}),
+                  brl(difference))
+            << method;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 120,00 + Sangrias: 20 = 140,00"));
+    EXPECT_EQ(covers, 0) << "an administrator with the sales right sees every total";
+    EXPECT_TRUE(printer.printed[0].lines.contains(QStringLiteral("   * Troco -20,00")));
+    EXPECT_FALSE(printer.printed[0].lines.contains(QStringLiteral("   * Outro -40,00")));
+}
+
+TEST_F(ClosingRun, TheStatementsPutEachLineInTheReportsThatShowIt) {
+    StatementInput in;
+    in.totals.typed = brl("100");
+    in.totals.withdrawals = brl("20");
+    in.totals.sales = brl("90");
+    in.totals.discounts = brl("1,5");
+    in.totals.openingFloat = brl("10");
+    in.totals.breakdown = QStringLiteral("Dig.: 80,00 + Sangrias: 20 = 100,00");
+    in.nextFloat = brl("1234,5");
+    in.orders = 4;
+    const QString signs = QStringLiteral("========================================");
+    const QStringList both = {"Total DE VENDAS: R$90,00", "Total DE VENDAS com saldo inicial: R$100,00",
+                              "Total DE DESCONTOS INFORMADOS: R$1,50", "Total digitado + Sangrias: R$100,00"};
+    ClosingStatement st = buildStatement(in);
+    const QStringList simplified = both + QStringList{"Total SANGRIAS: R$20,00", "Quantidade pedidos: 4"};
+    EXPECT_EQ(st.simplified, simplified);
+    const QStringList complete =
+        QStringList{signs, ""} + both +
+        QStringList{"Total digitado discriminado: Dig.: 80,00 + Sangrias: 20 = 100,00",
+                    "Total SANGRIAS: R$20,00",
+                    "Total diferença sem saldo: R$10,00",
+                    "Total diferença com saldo: R$0,00",
+                    "Lastro final para o prox. dia: R$1.234,50",
+                    signs,
+                    "Quantidade pedidos: 4",
+                    "",
+                    signs};
+    EXPECT_EQ(st.complete, complete);
+
+    in.withdrawals = {{QStringLiteral("Troco"), brl("-20")}};
+    in.products = std::vector<std::pair<double, QString>>{{2.5, QStringLiteral("QUEIJO")}};
+    in.actions = QStringList{QStringLiteral("O usuário caixa ... Produto excluido: \"X\"")};
+    st = buildStatement(in);
+    EXPECT_EQ(st.simplified.mid(5, 2), QStringList({" *Sangrias", "   * Troco -20,00"}));
+    EXPECT_EQ(st.simplified.mid(8),
+              QStringList({"Produtos vendidos: ", "Quant.   Descricao ", "2,5    QUEIJO"}));
+    EXPECT_EQ(st.complete.mid(st.complete.size() - 5),
+              QStringList({signs, "Produtos excluidos: ", signs,
+                           "O usuário caixa ... Produto excluido: \"X\"", signs}));
+}
+
+TEST_F(ClosingRun, FileNamesKeepTheDayTheUserAndNothingThatLeavesTheFolder) {
+    const QDate day(2025, 3, 14);
+    EXPECT_EQ(dayMarkerName(day, QStringLiteral("operador1")),
+              QStringLiteral("14 de Março de 2025operador1fe.txt"));
+    EXPECT_EQ(QFileInfo(closingReportPath(day, QStringLiteral("caixa"), false)).fileName(),
+              QStringLiteral("Fechamento14(14032025-caixa).pdf"));
+    EXPECT_EQ(QFileInfo(closingReportPath(day, QStringLiteral("caixa"), true)).fileName(),
+              QStringLiteral("Fechamento14(14032025-caixa)SIMPLIFICADO.pdf"));
+    EXPECT_EQ(fileNamePart(QStringLiteral("../../etc/x")), QStringLiteral("etcx"));
+    EXPECT_EQ(fileNamePart(QStringLiteral("a\\b:c*?\"<>|d")), QStringLiteral("abcd"));
+    EXPECT_EQ(fileNamePart(QStringLiteral("José Ávila")), QStringLiteral("José Ávila"));
+    EXPECT_EQ(QFileInfo(closingReportPath(day, QStringLiteral("../x"), false)).dir().dirName(),
+              QStringLiteral("Fechamentos"));
+}
+
+// ---------------------------------------------------------- the screen
+
+class ClosingScreen : public ClosingRun {
+protected:
+    void SetUp() override {
+        ClosingRun::SetUp();
+        logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+        shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+        screen = std::make_unique<TFrmFechamento>();
+        screen->setPeriod(todaysPeriod());
+        screen->FormShow();
+    }
+    void TearDown() override {
+        screen.reset();  // before the data module it shows
+        ClosingRun::TearDown();
+    }
+    std::unique_ptr<TFrmFechamento> screen;
+};
+
+TEST_F(ClosingScreen, TheSystemColumnOpensOnlyWithTheClosingPassword) {
+    EXPECT_FALSE(screen->systemColumnVisible());
+    auto tick = [this](const QString& typed) {
+        test::ScriptedDialogs script;
+        script.answerText(typed, DialogButton::Ok);
+        screen->ui->CheckBox1->setChecked(false);
+        screen->ui->CheckBox1->click();
+    };
+    tick(QStringLiteral("segredo"));  // no password set
+    EXPECT_FALSE(screen->systemColumnVisible());
+    station::writeValue(TFrmFechamento::columnPasswordFile(), protectSecret(QStringLiteral("segredo")));
+    tick(QStringLiteral("errado"));
+    EXPECT_FALSE(screen->systemColumnVisible());
+    tick(QStringLiteral("segredo"));
+    EXPECT_TRUE(screen->systemColumnVisible());
+    screen->ui->CheckBox1->click();  // unticking changes nothing
+    EXPECT_TRUE(screen->systemColumnVisible());
+}
+
+TEST_F(ClosingScreen, TheGridTakesTheCountedAmountsAndThePartialSumAddsThemUp) {
+    QAbstractItemModel* grid = screen->ui->DBGrid1->model();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Digitado"));
+    EXPECT_FALSE(grid->flags(grid->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid->setData(grid->index(0, 1), QStringLiteral("1.000,25")));
+    EXPECT_EQ(money(QStringLiteral("select Digitado from FechamentoCaixa where FormaPGTO = 'DINHEIRO'")),
+              brl("1000,25"));
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("'muito' não é um valor válido"));
+        EXPECT_FALSE(grid->setData(grid->index(1, 1), QStringLiteral("muito")));
+    }
+    screen->Button1Click();
+    EXPECT_EQ(screen->ui->LbSomando->text(), QStringLiteral("1.250,25"));
+}
+
+TEST_F(ClosingScreen, ExecutarOFechamentoFillsTheTotalsBehindTheCoverAndEnds) {
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas"))
+        .answerText(QStringLiteral("1234"), DialogButton::Ok)
+        .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
+        .answer(DialogButton::Ok, kProducts)
+        .answer(DialogButton::Ok, kActions)
+        .answer(DialogButton::Ok, kEnd);
+    screen->show();
+    screen->ui->Label14->click();
+    EXPECT_TRUE(screen->covered());
+    EXPECT_EQ(screen->ui->Digitado->text(), QStringLiteral("580,00"));
+    EXPECT_EQ(screen->ui->LbDescr->text(), QStringLiteral("Dig.: 560,00 + Sangrias: 20 = 580,00"));
+    EXPECT_EQ(screen->ui->LbTotalFinal->text(), QStringLiteral("480,00"));
+    EXPECT_EQ(screen->ui->Diferenca2->text(), QStringLiteral("-20,00"));
+    EXPECT_EQ(screen->ui->LbSangria->text(), QStringLiteral("20,00"));
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_TRUE(QFile::exists(complete()));
+}
+
+TEST_F(ClosingRun, TheClosingEntryNeedsAnOpenRegister) {
+    FrmMenu = new TFrmMenu();
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    addRegister(QStringLiteral("caixa"), QStringLiteral("Fechado"), brl("1"), QDateTime(today, QTime(1, 0)));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Você deve Iniciar o movimento antes de fechar o caixa"));
+    FrmMenu->FechaCaixaClick();
+    EXPECT_EQ(script.shown()[0].request.kind, DialogKind::Warning);
+}
+
+}  // namespace
