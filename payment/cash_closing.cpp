@@ -179,12 +179,12 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
     return out;
 }
 
-void loadClosingLines(const QString& seller, const ClosingPeriod& period) {
+void loadClosingLines(const QString& user, const ClosingPeriod& period) {
     DM1->FechaCaixa.open(
         QStringLiteral("select * from FechamentoCaixa where Operador = :PAR1 and "
                        "(Tipo is null or Tipo <> :PAR2) and Data >= :PAR3 and Data <= :PAR4 "
                        "order by ID"),
-        {{"PAR1", seller}, {"PAR2", kWithdrawal}, {"PAR3", period.start}, {"PAR4", period.end}});
+        {{"PAR1", user}, {"PAR2", kWithdrawal}, {"PAR3", period.start}, {"PAR4", period.end}});
 }
 
 void writeClosingLines(const std::vector<MethodSum>& sums, const QString& user,
@@ -256,7 +256,9 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
             return false;
         }
 
-        loadClosingLines(operatorRecord().vendedor, period);
+        // The lines of an earlier closing of this period are found by the
+        // name they were written with, and recomputed rather than doubled.
+        loadClosingLines(user, period);
         if (!DM1->TabFormas.isOpen()) DM1->TabFormas.open();
         if (!dialogs::confirm(
                 QStringLiteral("Atenção! ESTA AÇÃO É IRREVERSÍVEL. O SISTEMA NÃO ACEITARÁ VENDAS FUTURAS "

@@ -75,8 +75,9 @@ struct MethodSum {
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period);
 
 // DM1->FechaCaixa := the closing lines of an earlier run in the period
-// (Operador = `seller`, not withdrawals), oldest first.
-void loadClosingLines(const QString& seller, const ClosingPeriod& period);
+// (Operador = `user`, the name the lines are written with, as the
+// withdrawals are; not withdrawals), oldest first.
+void loadClosingLines(const QString& user, const ClosingPeriod& period);
 // One transaction: every line loaded gets Sistema 0, then each sum is added
 // to the line of its method (or a new line of `user`); the "04" sums are
 // added to Digitado too. `step` runs after each sum.

@@ -44,6 +44,10 @@ protected:
         Currency sistema;
         std::optional<Currency> digitado;
         bool operator==(const Line&) const = default;
+        friend void PrintTo(const Line& l, std::ostream* os) {
+            *os << l.method.toStdString() << " Sistema " << l.sistema.formatBR(2) << " Digitado "
+                << (l.digitado ? l.digitado->formatBR(2) : std::string("(vazio)"));
+        }
     };
     std::vector<Line> lines() {
         Dataset l(db, QStringLiteral("select * from FechamentoCaixa where Tipo <> 'Sangria' order by ID"));
@@ -150,11 +154,18 @@ TEST_F(ClosingPeriodTest, ASecondRunForASellerNamedLikeTheUserRecomputesTheSameL
     EXPECT_EQ(lines(), expected) << "recomputed from 0; the count typed stays";
 }
 
-TEST_F(ClosingPeriodTest, ASellerNameOtherThanTheUserNameAddsASecondSetOfLines) {
+TEST_F(ClosingPeriodTest, ASecondRunRecomputesTheSameLinesWhenTheSellerNameDiffersFromTheUserName) {
+    // caixa sells as "CAIXA 1"; the lines carry the user name.
     paidSale(brl("10"), QStringLiteral("DINHEIRO"));
     ASSERT_TRUE(prepare(todaysPeriod(), 1, 1));
-    ASSERT_TRUE(prepare(todaysPeriod(), 1, 1));
-    EXPECT_EQ(lines().size(), 2u);
+    db->execute(QStringLiteral("update FechamentoCaixa set Digitado = 9"));
+    paidSale(brl("5"), QStringLiteral("DINHEIRO"));
+    ASSERT_TRUE(prepare(todaysPeriod(), 1, 2));
+    const std::vector<Line> expected = {{QStringLiteral("DINHEIRO"), brl("15"), brl("9")}};
+    EXPECT_EQ(lines(), expected) << "one set of lines, recomputed from 0";
+    EXPECT_EQ(db->scalar(QStringLiteral("select Operador from FechamentoCaixa")).toString(),
+              QStringLiteral("caixa"));
+    EXPECT_EQ(DM1->FechaCaixa.recordCount(), 1) << "the closing screen's grid shows that one set";
 }
 
 TEST_F(ClosingPeriodTest, NoPaymentsOrAnEndBeforeTheStartMakeNoLine) {
@@ -207,7 +218,6 @@ TEST_F(ClosingPeriodTest, OnlyTheOperatorsOwnPasswordGoesOnAndNothingIsWrittenOt
 TEST_F(ClosingPeriodTest, CancellingTheConfirmationLeavesTheEarlierLinesAsTheyWere) {
     paidSale(brl("10"), QStringLiteral("DINHEIRO"));
     ASSERT_TRUE(prepare(todaysPeriod(), 1, 1));
-    db->execute(QStringLiteral("update FechamentoCaixa set Operador = 'CAIXA 1'"));  // found again
     test::ScriptedDialogs script;
     script.answerText(QStringLiteral("1234"), DialogButton::Ok)
         .cancel(kIrreversible)

@@ -47,19 +47,20 @@ protected:
         a.total = brl("200");
         a.discount = Currency();
         sale(a);
-        line(seller, QStringLiteral("DINHEIRO"), brl("300"), brl("310"));
-        line(seller, QStringLiteral("CARTAO"), brl("200"), brl("250"));
+        line(user, QStringLiteral("DINHEIRO"), brl("300"), brl("310"));
+        line(user, QStringLiteral("CARTAO"), brl("200"), brl("250"));
         withdrawal(user, QStringLiteral("Troco"), brl("20"));
-        loadClosingLines(seller, todaysPeriod());
+        loadClosingLines(user, todaysPeriod());
     }
-    void line(const QString& seller, const QString& method, Currency sistema,
+    // A closing line of `user` as the period form writes it.
+    void line(const QString& user, const QString& method, Currency sistema,
               std::optional<Currency> digitado, std::optional<Currency> diferenca = std::nullopt) {
         db->insert(QStringLiteral("FechamentoCaixa"),
                    {{"FormaPGTO", method},
                     {"Sistema", QVariant::fromValue(sistema)},
                     {"Digitado", digitado ? QVariant::fromValue(*digitado) : QVariant()},
                     {"Diferenca", diferenca ? QVariant::fromValue(*diferenca) : QVariant()},
-                    {"Operador", seller},
+                    {"Operador", user},
                     {"Tipo", QStringLiteral("Fechame")},
                     {"Data", QDateTime::currentDateTime()}});
     }
@@ -286,15 +287,15 @@ TEST_F(ClosingRun, AFloatThatIsNoNumberLeavesTheRegisterOpen) {
 TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsCount) {
     logIn(QStringLiteral("gerente"), QStringLiteral("4321"));  // no password step
     registerId = openTodaysRegister(QStringLiteral("gerente"), brl("0"));
-    line(QStringLiteral("GERENTE"), QStringLiteral("DINHEIRO"), brl("100"), brl("90"), brl("1"));
-    line(QStringLiteral("GERENTE"), QStringLiteral("CARTAO"), brl("30"), brl("0"), brl("7"));
-    line(QStringLiteral("GERENTE"), QStringLiteral("CHEQUE"), brl("10"), std::nullopt, brl("3"));
-    line(QStringLiteral("GERENTE"), QStringLiteral("PIX"), brl("0"), brl("30"));
+    line(QStringLiteral("gerente"), QStringLiteral("DINHEIRO"), brl("100"), brl("90"), brl("1"));
+    line(QStringLiteral("gerente"), QStringLiteral("CARTAO"), brl("30"), brl("0"), brl("7"));
+    line(QStringLiteral("gerente"), QStringLiteral("CHEQUE"), brl("10"), std::nullopt, brl("3"));
+    line(QStringLiteral("gerente"), QStringLiteral("PIX"), brl("0"), brl("30"));
     withdrawal(QStringLiteral("gerente"), QStringLiteral("Troco"), brl("20"));
     withdrawal(QStringLiteral("caixa"), QStringLiteral("Outro"), brl("40"));
     withdrawal(QStringLiteral("gerente"), QStringLiteral("Ontem"), brl("9"),
                QDateTime(today.addDays(-1), QTime(23, 0)));
-    loadClosingLines(QStringLiteral("GERENTE"), todaysPeriod());
+    loadClosingLines(QStringLiteral("gerente"), todaysPeriod());
     test::ScriptedDialogs script;
     script.cancel(kRanking)
         .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
