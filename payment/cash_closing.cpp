@@ -202,16 +202,21 @@ void writeClosingLines(const std::vector<MethodSum>& sums, const QString& user,
             if (lines.locate(QStringLiteral("FormaPGTO"), s.method)) {
                 lines.edit();
                 lines["Sistema"].setCurrency(lines["Sistema"].asCurrency() + s.total);
-                if (s.code == kPix) lines["Digitado"].setCurrency(lines["Digitado"].asCurrency() + s.total);
             } else {
                 lines.append();
                 lines["FormaPGTO"].setString(s.method);
                 lines["Sistema"].setCurrency(s.total);
-                if (s.code == kPix) lines["Digitado"].setCurrency(s.total);
                 lines["Operador"].setString(user);
                 lines["Tipo"].setString(kClosingLine);
                 lines["Data"].setDateTime(QDateTime::currentDateTime());
             }
+            // The PIX amounts are taken as counted: the line's count holds at
+            // least the method's PIX amount of the period. A line of an
+            // earlier closing of the period already holds that run's PIX
+            // amount, so the count is raised to the amount, never increased
+            // by it a second time. (There is one PIX group per method.)
+            if (s.code == kPix && (lines["Digitado"].isNull() || lines["Digitado"].asCurrency() < s.total))
+                lines["Digitado"].setCurrency(s.total);
             lines.post();
             if (step) step();
         }

@@ -79,8 +79,9 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
 // withdrawals are; not withdrawals), oldest first.
 void loadClosingLines(const QString& user, const ClosingPeriod& period);
 // One transaction: every line loaded gets Sistema 0, then each sum is added
-// to the line of its method (or a new line of `user`); the "04" sums are
-// added to Digitado too. `step` runs after each sum.
+// to the line of its method (or a new line of `user`); a line's Digitado is
+// raised to its method's "04" sum when it holds less (counted once, also
+// when the line comes from an earlier run). `step` runs after each sum.
 void writeClosingLines(const std::vector<MethodSum>& sums, const QString& user,
                        const std::function<void()>& step);
 

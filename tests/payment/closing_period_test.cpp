@@ -168,6 +168,23 @@ TEST_F(ClosingPeriodTest, ASecondRunRecomputesTheSameLinesWhenTheSellerNameDiffe
     EXPECT_EQ(DM1->FechaCaixa.recordCount(), 1) << "the closing screen's grid shows that one set";
 }
 
+TEST_F(ClosingPeriodTest, ASecondRunCountsThePixAmountsOnce) {
+    paidSale(brl("12,5"), QStringLiteral("PIX"), QStringLiteral("04"));
+    paidSale(brl("10"), QStringLiteral("DINHEIRO"));
+    ASSERT_TRUE(prepare(todaysPeriod(), 2, 2));
+    db->execute(QStringLiteral("update FechamentoCaixa set Digitado = 9 where FormaPGTO = 'DINHEIRO'"));
+    ASSERT_TRUE(prepare(todaysPeriod(), 2, 2));
+    std::vector<Line> expected = {{QStringLiteral("DINHEIRO"), brl("10"), brl("9")},
+                                  {QStringLiteral("PIX"), brl("12,5"), brl("12,5")}};
+    EXPECT_EQ(lines(), expected) << "the same period again";
+
+    paidSale(brl("5"), QStringLiteral("PIX"), QStringLiteral("04"));
+    ASSERT_TRUE(prepare(todaysPeriod(), 2, 3));
+    expected = {{QStringLiteral("DINHEIRO"), brl("10"), brl("9")},
+                {QStringLiteral("PIX"), brl("17,5"), brl("17,5")}};
+    EXPECT_EQ(lines(), expected) << "with the PIX received since the earlier run";
+}
+
 TEST_F(ClosingPeriodTest, NoPaymentsOrAnEndBeforeTheStartMakeNoLine) {
     ASSERT_TRUE(prepare(todaysPeriod(), 0, 0));
     EXPECT_TRUE(lines().empty());
