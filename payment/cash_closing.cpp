@@ -9,6 +9,7 @@
 #include "app/station_settings.h"
 #include "payment/cash_register.h"
 #include "platform/core/date_words.h"
+#include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -74,16 +75,28 @@ std::optional<UserRecord> closingApprover(Database& db, const QString& user, con
     return std::nullopt;
 }
 
-// Closes the register row with the float left for the next day, asked in
-// "Valor do saldo". A failure is reported with `failure` and leaves the row
-// as it was.
+// The float left in the drawer for the next day, asked in "Valor do saldo"
+// until the text is a number (Cancel keeps the box's "0,00").
+Currency askNextFloat() {
+    for (;;) {
+        const QString typed = dialogs::input(QStringLiteral("Valor do saldo"),
+                                             QStringLiteral("Digite o valor final para lastro no próximo dia"),
+                                             QStringLiteral("0,00"));
+        try {
+            return typedAmount(typed);
+        } catch (const EZvConvertError& e) {
+            dialogs::warning(QString::fromStdString(e.Message()) +
+                             QStringLiteral(". Digite o lastro para o próximo dia em reais, por exemplo 150,00."));
+        }
+    }
+}
+
+// Closes the register row with the float left for the next day. A failure
+// to save it is reported with `failure` and leaves the row as it was.
 bool closeRegisterRow(const QString& failure) {
-    const QString typed = dialogs::input(QStringLiteral("Valor do saldo"),
-                                         QStringLiteral("Digite o valor final para lastro no próximo dia"),
-                                         QStringLiteral("0,00"));
+    const Currency next = askNextFloat();
     Dataset& reg = DM1->TabAberturaCaixa;
     try {
-        const Currency next = typedAmount(typed);
         reg.edit();
         reg["DataFechamento"].setDateTime(QDateTime::currentDateTime());
         reg["Status"].setString(QStringLiteral("Fechado"));
@@ -450,9 +463,14 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
                 continue;
             }
             r.inForce = *who;
-            if (!who->isAdministrator())
-                r.registerClosed = closeRegisterRow(
-                    QStringLiteral("Edição da Abertura para indicação de saldo final falhou."));
+            // The register that could not be closed stays open, and the run
+            // stops before the reports and the end of the program: the
+            // operator may run the closing again.
+            if (!who->isAdministrator()) {
+                r.registerClosed =
+                    closeRegisterRow(QStringLiteral("Edição da Abertura para indicação de saldo final falhou."));
+                if (!r.registerClosed) return std::nullopt;
+            }
             break;
         }
     }
@@ -464,6 +482,7 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
         if (dialogs::confirm(QStringLiteral("Deseja buscar os produtos na comanda de fechamento?")))
             r.rankingBuilt = rebuildRanking(db, user, period);
         r.registerClosed = closeRegisterRow(QStringLiteral("Indicação do valor do lastro inicial falhou."));
+        if (!r.registerClosed) return std::nullopt;  // as above: open, and the program goes on
     }
     if (reg.isOpen() && !reg.isEmpty()) r.nextFloat = reg["SaldoFinal"].asCurrency();
 

@@ -130,7 +130,8 @@ struct ClosingScreenHooks {
 };
 
 // "Executar o fechamento". Returns the result; nothing when the operator
-// left it at the password (the register stays open).
+// left it at the password or the register row could not be saved closed
+// (the register stays open, no report is made and the program goes on).
 std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QString& mainPrinter,
                                         const ClosingScreenHooks& hooks);
 

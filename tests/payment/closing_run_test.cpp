@@ -269,19 +269,55 @@ TEST_F(ClosingRun, WrongPasswordsAreRefusedAndCancellingLeavesTheRegisterOpen) {
     EXPECT_EQ(programEnds, 0);
 }
 
-TEST_F(ClosingRun, AFloatThatIsNoNumberLeavesTheRegisterOpen) {
+TEST_F(ClosingRun, AFloatThatIsNoNumberIsAskedForAgain) {
     logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
     shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas"))
         .answerText(QStringLiteral("1234"), DialogButton::Ok)
         .answerText(QStringLiteral("muito"), DialogButton::Ok, kSaldo)
-        .answer(DialogButton::Ok, QStringLiteral("Edição da Abertura para indicação de saldo final falhou."))
+        .answer(DialogButton::Ok, QStringLiteral("'muito' não é um valor válido. Digite o lastro"))
+        .answerText(QStringLiteral("abc"), DialogButton::Cancel, kSaldo)  // Cancel keeps "0,00"
         .answer(DialogButton::Ok, kProducts)
         .answer(DialogButton::Ok, kActions)
         .answer(DialogButton::Ok, kEnd);
     ASSERT_TRUE(run());
-    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Aberto"));
+    EXPECT_EQ(script.shown()[3].request.kind, DialogKind::Warning);
+    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Fechado"));
+    EXPECT_EQ(money(QStringLiteral("select SaldoFinal from AberturaCaixa")), brl("0"));
+    EXPECT_EQ(programEnds, 1);
+}
+
+TEST_F(ClosingRun, ARegisterRowThatCannotBeSavedStaysOpenAndTheProgramGoesOn) {
+    db->execute(QStringLiteral("create trigger Bloqueio before update on AberturaCaixa "
+                               "begin select raise(abort, 'registro bloqueado'); end"));
+    struct Case {
+        const char* user;
+        const char* password;  // nullptr: an administrator, asked no password
+        const char* failure;
+    } cases[] = {
+        {"caixa", "1234", "Edição da Abertura para indicação de saldo final falhou."},
+        {"gerente", nullptr, "Indicação do valor do lastro inicial falhou."},
+    };
+    for (const Case& c : cases) {
+        const QString user = QString::fromUtf8(c.user);
+        logIn(user, c.password ? QString::fromUtf8(c.password) : QStringLiteral("4321"));
+        shift(user, user.toUpper());
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas"));
+        if (c.password)
+            script.answerText(QString::fromUtf8(c.password), DialogButton::Ok);
+        else
+            script.cancel(kRanking);
+        script.answerText(QStringLiteral("50"), DialogButton::Ok, kSaldo)
+            .answer(DialogButton::Ok, QString::fromUtf8(c.failure));
+        closes = 0;
+        EXPECT_FALSE(run()) << c.user;
+        EXPECT_EQ(registerStatus(registerId), QStringLiteral("Aberto")) << c.user;
+        EXPECT_EQ(closes, 0) << c.user << ": the closing screen stays for another run";
+        EXPECT_FALSE(QFile::exists(complete())) << c.user;
+        EXPECT_EQ(programEnds, 0) << c.user;
+    }
 }
 
 TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsCount) {
