@@ -138,7 +138,7 @@ QString closingSalesFilter(const Dialect& d, Params& params, const QString& user
     params.set(QStringLiteral("cfB"), QStringLiteral("NFE CANCELADA"));
     params.set(QStringLiteral("cfC"), QStringLiteral("CONSIGNADO"));
     params.set(QStringLiteral("cfD"), QStringLiteral("Efetuada"));
-    params.set(QStringLiteral("cfUser"), likeContains(user));
+    params.set(QStringLiteral("cfUser"), escapeLike(user));  // the whole name, taken literally
     params.set(QStringLiteral("cfStart"), period.start);
     params.set(QStringLiteral("cfEnd"), period.end);
     return QStringLiteral(

@@ -47,8 +47,9 @@ const QStringList& closingCfops();
 
 // The closing sales filter on Venda (named `v` in the statement): a status
 // other than "Aberta", "NFE CANCELADA", "CONSIGNADO" and "Efetuada" (a sale
-// without status does not count), `user` within QuemAtende, Data within the
-// period and a CFOP of the list. Its parameters are added to `params`.
+// without status does not count), QuemAtende = `user` (the whole name,
+// without regard to case and accents: "caixa" is not "caixa2"), Data within
+// the period and a CFOP of the list. Its parameters are added to `params`.
 QString closingSalesFilter(const Dialect& d, Params& params, const QString& user,
                            const ClosingPeriod& period);
 

@@ -75,8 +75,8 @@ TEST_F(ClosingPeriodTest, OnlyFinishedSalesOfTheOperatorInThePeriodWithASaleCfop
     const Case cases[] = {
         {"finished", row([](SaleRow&) {}), true},
         {"fiscal receipt sent", row([](SaleRow& s) { s.status = QStringLiteral("NFCE ENVIADA"); }), true},
-        {"name inside a longer one", row([](SaleRow& s) { s.quemAtende = QStringLiteral("caixa2"); }), true},
         {"name in other case", row([](SaleRow& s) { s.quemAtende = QStringLiteral("CAIXA"); }), true},
+        {"name with an accent", row([](SaleRow& s) { s.quemAtende = QStringLiteral("Cáixa"); }), true},
         {"interstate CFOP", row([](SaleRow& s) { s.cfop = QStringLiteral("6405"); }), true},
         {"last second", row([](SaleRow& s) { s.time = QTime(23, 59, 59); }), true},
         {"CFOP 5949", row([](SaleRow& s) { s.cfop = QStringLiteral("5949"); }), false},
@@ -87,6 +87,9 @@ TEST_F(ClosingPeriodTest, OnlyFinishedSalesOfTheOperatorInThePeriodWithASaleCfop
         {"no status", row([](SaleRow& s) { s.status = QString(); }), false},
         {"empty status", row([](SaleRow& s) { s.status = QStringLiteral(""); }), false},
         {"another user", row([](SaleRow& s) { s.quemAtende = QStringLiteral("gerente"); }), false},
+        {"name inside a longer one", row([](SaleRow& s) { s.quemAtende = QStringLiteral("caixa2"); }), false},
+        {"name ending a longer one", row([](SaleRow& s) { s.quemAtende = QStringLiteral("subcaixa"); }),
+         false},
         {"yesterday", row([](SaleRow& s) { s.dayOffset = -1; }), false},
         {"tomorrow", row([](SaleRow& s) {
              s.dayOffset = 1;
@@ -100,6 +103,11 @@ TEST_F(ClosingPeriodTest, OnlyFinishedSalesOfTheOperatorInThePeriodWithASaleCfop
         const std::vector<MethodSum> sums = paymentSums(*db, QStringLiteral("caixa"), todaysPeriod());
         EXPECT_EQ(sums.size(), c.counts ? 1u : 0u) << c.what;
     }
+    // A user name with LIKE wildcards is taken literally.
+    db->execute(QStringLiteral("delete from pagamentos"));
+    payment(sale(row([](SaleRow&) {})), QStringLiteral("DINHEIRO"), brl("10"));
+    for (const char* user : {"caix_", "cai%", "%"})
+        EXPECT_TRUE(paymentSums(*db, QString::fromLatin1(user), todaysPeriod()).empty()) << user;
 }
 
 TEST_F(ClosingPeriodTest, TheSumsMakeOneLinePerMethodAndPixIsTakenAsCounted) {

@@ -182,14 +182,14 @@ TEST_F(ClosingRun, AnOperatorWhoGivesTheAdministratorsPasswordClosesAfterTheRank
     addItem(v, QStringLiteral("X-BURGUER"), brl("1"), brl("18,9"));
     addItem(v, QStringLiteral("COCA-COLA LATA 350ML"), brl("1"), brl("6,5"));
     addItem(v, QStringLiteral("BRINDE"), brl("5"), brl("0"));
-    s.quemAtende = QStringLiteral("caixa2");
+    s.quemAtende = QStringLiteral("caixa2");  // another user: neither a sale nor items of caixa
     addItem(sale(s), QStringLiteral("OUTRO CAIXA"), brl("9"), brl("9"));
     db->execute(QStringLiteral("insert into RankingProd (Descricao, Quant) values ('VELHO', 99)"));
     actionLog().write(QStringLiteral(" excluiu o item. Produto excluido: \"PIZZA\" da venda 3"));
     actionLog().write(QStringLiteral(" efetuou login"));
 
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 4"))
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 3"))
         .answerText(QStringLiteral("4321"), DialogButton::Ok)
         .answer(DialogButton::Ok, kRanking)
         .answerText(QStringLiteral("75,5"), DialogButton::Ok, kSaldo)
