@@ -388,12 +388,10 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     }
 
     // The differences of the counted lines, all or none.
-    Currency typed;
     try {
         Transaction tx(db);
         for (lines.first(); !lines.eof(); lines.next()) {
             const Currency counted = lines["Digitado"].asCurrency();
-            typed += counted;
             if (counted > Currency(0)) {
                 lines.edit();
                 lines["Diferenca"].setCurrency(counted - lines["Sistema"].asCurrency());
@@ -409,6 +407,9 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
         }
         dialogs::warning(QStringLiteral("Indicação da diferença falhou."));
     }
+    // Every line's count, also when the differences could not be saved.
+    Currency typed;
+    for (lines.first(); !lines.eof(); lines.next()) typed += lines["Digitado"].asCurrency();
     lines.first();
     t.breakdown = QStringLiteral("Dig.: ") + moneyText(typed) + QStringLiteral(" + Sangrias: ") +
                   plainNumber(t.withdrawals) + QStringLiteral(" = ") + moneyText(typed + t.withdrawals);

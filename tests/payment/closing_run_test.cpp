@@ -354,6 +354,30 @@ TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsC
     EXPECT_FALSE(printer.printed[0].lines.contains(QStringLiteral("   * Outro -40,00")));
 }
 
+TEST_F(ClosingRun, DifferencesThatCannotBeSavedLeaveTheCountedTotalWhole) {
+    logIn(QStringLiteral("gerente"), QStringLiteral("4321"));  // no password step
+    shift(QStringLiteral("gerente"), QStringLiteral("GERENTE"));
+    db->execute(QStringLiteral("create trigger Bloqueio before update on FechamentoCaixa "
+                               "when new.FormaPGTO = 'DINHEIRO' begin select raise(abort, 'bloqueado'); end"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Indicação da diferença falhou."))
+        .answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 2"))
+        .cancel(kRanking)
+        .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
+        .cancel(kProducts)
+        .cancel(kActions)
+        .answer(DialogButton::Yes, kWhich)
+        .answer(DialogButton::Ok, kEnd);
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 560,00 + Sangrias: 20 = 580,00"));
+    EXPECT_EQ(shown->typed, brl("580"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from FechamentoCaixa where Diferenca is not null"))
+                  .toInt(),
+              0)
+        << "no difference saved";
+}
+
 TEST_F(ClosingRun, TheStatementsPutEachLineInTheReportsThatShowIt) {
     StatementInput in;
     in.totals.typed = brl("100");
