@@ -79,14 +79,15 @@ std::optional<UserRecord> closingApprover(Database& db, const QString& user, con
 // until the text is a number (Cancel keeps the box's "0,00").
 Currency askNextFloat() {
     for (;;) {
-        const QString typed = dialogs::input(QStringLiteral("Valor do saldo"),
-                                             QStringLiteral("Digite o valor final para lastro no próximo dia"),
-                                             QStringLiteral("0,00"));
+        const QString typed = dialogs::input(
+            QStringLiteral("Valor do saldo"),
+            QStringLiteral("Digite o valor final para lastro no próximo dia"), QStringLiteral("0,00"));
         try {
             return typedAmount(typed);
         } catch (const EZvConvertError& e) {
-            dialogs::warning(QString::fromStdString(e.Message()) +
-                             QStringLiteral(". Digite o lastro para o próximo dia em reais, por exemplo 150,00."));
+            dialogs::warning(
+                QString::fromStdString(e.Message()) +
+                QStringLiteral(". Digite o lastro para o próximo dia em reais, por exemplo 150,00."));
         }
     }
 }
@@ -468,8 +469,8 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
             // stops before the reports and the end of the program: the
             // operator may run the closing again.
             if (!who->isAdministrator()) {
-                r.registerClosed =
-                    closeRegisterRow(QStringLiteral("Edição da Abertura para indicação de saldo final falhou."));
+                r.registerClosed = closeRegisterRow(
+                    QStringLiteral("Edição da Abertura para indicação de saldo final falhou."));
                 if (!r.registerClosed) return std::nullopt;
             }
             break;

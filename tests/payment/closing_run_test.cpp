@@ -53,8 +53,8 @@ protected:
         loadClosingLines(user, todaysPeriod());
     }
     // A closing line of `user` as the period form writes it.
-    void line(const QString& user, const QString& method, Currency sistema,
-              std::optional<Currency> digitado, std::optional<Currency> diferenca = std::nullopt) {
+    void line(const QString& user, const QString& method, Currency sistema, std::optional<Currency> digitado,
+              std::optional<Currency> diferenca = std::nullopt) {
         db->insert(QStringLiteral("FechamentoCaixa"),
                    {{"FormaPGTO", method},
                     {"Sistema", QVariant::fromValue(sistema)},
@@ -289,8 +289,9 @@ TEST_F(ClosingRun, AFloatThatIsNoNumberIsAskedForAgain) {
 }
 
 TEST_F(ClosingRun, ARegisterRowThatCannotBeSavedStaysOpenAndTheProgramGoesOn) {
-    db->execute(QStringLiteral("create trigger Bloqueio before update on AberturaCaixa "
-                               "begin select raise(abort, 'registro bloqueado'); end"));
+    db->execute(
+        QStringLiteral("create trigger Bloqueio before update on AberturaCaixa "
+                       "begin select raise(abort, 'registro bloqueado'); end"));
     struct Case {
         const char* user;
         const char* password;  // nullptr: an administrator, asked no password
@@ -357,8 +358,9 @@ TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsC
 TEST_F(ClosingRun, DifferencesThatCannotBeSavedLeaveTheCountedTotalWhole) {
     logIn(QStringLiteral("gerente"), QStringLiteral("4321"));  // no password step
     shift(QStringLiteral("gerente"), QStringLiteral("GERENTE"));
-    db->execute(QStringLiteral("create trigger Bloqueio before update on FechamentoCaixa "
-                               "when new.FormaPGTO = 'DINHEIRO' begin select raise(abort, 'bloqueado'); end"));
+    db->execute(
+        QStringLiteral("create trigger Bloqueio before update on FechamentoCaixa "
+                       "when new.FormaPGTO = 'DINHEIRO' begin select raise(abort, 'bloqueado'); end"));
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("Indicação da diferença falhou."))
         .answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 2"))
