@@ -76,6 +76,17 @@ protected:
         return runClosing(todaysPeriod(), QString(), hooks);
     }
 
+    // The rest of an administrator's run: no ranking, a float of 0, neither
+    // products nor actions in the statement, the complete report printed.
+    static void administratorsRunToTheEnd(DialogScript& script) {
+        script.cancel(kRanking)
+            .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
+            .cancel(kProducts)
+            .cancel(kActions)
+            .answer(DialogButton::Yes, kWhich)
+            .answer(DialogButton::Ok, kEnd);
+    }
+
     QString complete() const { return closingReportPath(today, loginState().user, false); }
     QString simplified() const { return closingReportPath(today, loginState().user, true); }
 
@@ -334,12 +345,7 @@ TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsC
                QDateTime(today.addDays(-1), QTime(23, 0)));
     loadClosingLines(QStringLiteral("gerente"), todaysPeriod());
     test::ScriptedDialogs script;
-    script.cancel(kRanking)
-        .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
-        .cancel(kProducts)
-        .cancel(kActions)
-        .answer(DialogButton::Yes, kWhich)
-        .answer(DialogButton::Ok, kEnd);
+    administratorsRunToTheEnd(script);
     ASSERT_TRUE(run());
     const std::pair<const char*, const char*> differences[] = {
         {"DINHEIRO", "-10"}, {"CARTAO", "7"}, {"CHEQUE", "3"}, {"PIX", "30"}};
@@ -363,13 +369,8 @@ TEST_F(ClosingRun, DifferencesThatCannotBeSavedLeaveTheCountedTotalWhole) {
                        "when new.FormaPGTO = 'DINHEIRO' begin select raise(abort, 'bloqueado'); end"));
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("Indicação da diferença falhou."))
-        .answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 2"))
-        .cancel(kRanking)
-        .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
-        .cancel(kProducts)
-        .cancel(kActions)
-        .answer(DialogButton::Yes, kWhich)
-        .answer(DialogButton::Ok, kEnd);
+        .answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 2"));
+    administratorsRunToTheEnd(script);
     ASSERT_TRUE(run());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 560,00 + Sangrias: 20 = 580,00"));
