@@ -2,7 +2,9 @@
 
 #include "app/frm_aviso.h"
 #include "app/frm_login.h"
+#include "payment/frm_desconto.h"
 #include "payment/frm_fechamento.h"
+#include "payment/frm_troco.h"
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
@@ -37,9 +39,13 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
     // "Criando FrmImpresso...": TFrmImpresso.
     steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
-    // From "Criando FrmComandos..." to "Criando Bairro...": one screen each, as listed in the header.
+    // "Criando FrmComandos...": TFrmComandos.
+    steps.push_back({QStringLiteral("Criando FrmDesconto..."), [] { createScreen(FrmDesconto); }, true});
+    // From "Criando ambiente de mesas..." to "Criando Bairro...": one screen each, as listed in the header.
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
-    // From "Criando FrmFormas..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    // "Criando FrmFormas...": TFrmFormas.
+    steps.push_back({QStringLiteral("Criando FrmTroco..."), [] { createScreen(FrmTroco); }, true});
+    // From "Criando Adicional..." to "Criando FormNFCE...": one screen each, as listed in the header.
     return steps;
 }
 

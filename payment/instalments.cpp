@@ -72,12 +72,16 @@ InstalmentRun createInstalments() {
     const QString method = line["FormaPGTO"].asString();
     // The sale's items as the database holds them: a second credit line of
     // the same sale gets its own receivables too.
-    const bool items =
-        db.scalar(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", codigo}})
-            .toLongLong() > 0;
+    const bool items = db.scalar(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"),
+                                 {{"PAR1", codigo}})
+                           .toLongLong() > 0;
     if (items) {
         Dataset& plans = DM1->IndiceParc;
-        if (!plans.isOpen()) plans.open();
+        // The plans as the back office keeps them now.
+        if (plans.isOpen())
+            plans.requery();
+        else
+            plans.open();
         int count = 0;
         double juros = 0;
         int step = 30;
@@ -88,14 +92,15 @@ InstalmentRun createInstalments() {
             step = planStepDays(plans["Indice"].asString());
         }
         const QString proposed = QDate::currentDate().addDays(step).toString(kShortDate);
-        const QString answer = dialogs::input(QStringLiteral("Data Inicial"),
-                                              QStringLiteral("Digite a data do primeiro recebimento:"), proposed);
+        const QString answer =
+            dialogs::input(QStringLiteral("Data Inicial"),
+                           QStringLiteral("Digite a data do primeiro recebimento:"), proposed);
         const QDate first = typedDate(answer);
         if (!first.isValid()) throw EZvConvertError("'" + answer.toStdString() + "' não é uma data válida");
         if (count < 1) {
-            dialogs::error(
-                QStringLiteral("Atenção! \n\nO índice de parcelas escolhido é inexistente com isso o sistema irá "
-                               "colocar UMA ÚNICA parcela"));
+            dialogs::error(QStringLiteral(
+                "Atenção! \n\nO índice de parcelas escolhido é inexistente com isso o sistema irá "
+                "colocar UMA ÚNICA parcela"));
             count = 1;
         }
         const std::vector<Currency> values =
@@ -103,12 +108,14 @@ InstalmentRun createInstalments() {
         const QList<QDate> dates = dueDates(first, step, count);
         const QString cliente = venda["Cliente"].asString();
         QVariant codCli;
-        if (DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty()) codCli = DM1->CadCliFornec["ID"].value();
+        if (DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty())
+            codCli = DM1->CadCliFornec["ID"].value();
         const QVariant praca = db.scalar(QStringLiteral("select Cidade from Cli_fornec where Nome = :PAR1"),
                                          {{"PAR1", cliente}});
         const QString user = loginState().user;
 
-        Dataset receivable(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber"));
+        Dataset receivable(&db, QStringLiteral("Select TOP 0* from ContasReceber"),
+                           QStringLiteral("Receber"));
         receivable.open();
         try {
             Transaction tx(db);
@@ -130,8 +137,8 @@ InstalmentRun createInstalments() {
                 receivable["Estilo"].setString(QStringLiteral("UN"));
                 receivable["Parcelas"].setString(QString::number(n + 1));
                 receivable.postNextCode(QStringLiteral("Codigo"));
-                DM1->writeHistory(user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + cliente +
-                                            QStringLiteral(" sobre a venda: ") + code);
+                DM1->writeHistory(user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") +
+                                            cliente + QStringLiteral(" sobre a venda: ") + code);
                 ++run.created;
             }
             tx.commit();
@@ -153,8 +160,9 @@ InstalmentRun createInstalments() {
     if (!formas.isOpen()) formas.open();
     if (formas.locate(QStringLiteral("FormaPGTO"), method) &&
         formas["Executar"].asString() == QLatin1String("CHEQUE"))
-        run.cheques = dialogs::ask(DialogKind::Confirmation, QStringLiteral("Você deseja cadastrar os cheques?"),
-                                   {}, DialogButtons::YesNo) == DialogButton::Yes;
+        run.cheques =
+            dialogs::ask(DialogKind::Confirmation, QStringLiteral("Você deseja cadastrar os cheques?"), {},
+                         DialogButtons::YesNo) == DialogButton::Yes;
     return run;
 }
 

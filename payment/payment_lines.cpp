@@ -124,13 +124,33 @@ QString prepaidMessage(PrepaidCheck check) {
     return {};
 }
 
+QStringList changeVoucherLines(const ChangeVoucher& v) {
+    const QString rule = QString(40, QLatin1Char('='));
+    QStringList out = v.header;
+    out << QString() << QStringLiteral("     C O N T R A - V A L E") << QString();
+    out << QStringLiteral("ATENDENTE: ") + v.attendant << QString();
+    out << rule
+        << QStringLiteral("DATA/HORA:") + v.when.date().toString(QStringLiteral("dd/MM/yyyy")) +
+               QStringLiteral(" - ") + v.when.time().toString(QStringLiteral("hh:mm:ss"))
+        << rule << QString();
+    out << QStringLiteral("        Valor da compra: ") + QString::fromStdString(v.total.formatBR(2));
+    out << QStringLiteral(" Valor do vale recebido: ") + v.received;
+    out << QStringLiteral("   Valor do CONTRA-VALE: ") + v.change;
+    out << QString() << rule << QString();
+    out << QStringLiteral("  *** VALOR DO CONTRA-VALE: ") + v.change + QStringLiteral(" ***") << QString();
+    out << QStringLiteral("Número da Comanda adquirida: ") + v.saleCode;
+    return out;
+}
+
 // ------------------------------------------------------------- datasets
 
 std::vector<PaymentLine> readLines(Dataset& lines) {
     std::vector<PaymentLine> out;
     if (!lines.isOpen()) return out;
-    const int id = lines.fieldIndex(QStringLiteral("ID")), forma = lines.fieldIndex(QStringLiteral("FormaPGTO")),
-              valor = lines.fieldIndex(QStringLiteral("Valor")), tipo = lines.fieldIndex(QStringLiteral("Tipo")),
+    const int id = lines.fieldIndex(QStringLiteral("ID")),
+              forma = lines.fieldIndex(QStringLiteral("FormaPGTO")),
+              valor = lines.fieldIndex(QStringLiteral("Valor")),
+              tipo = lines.fieldIndex(QStringLiteral("Tipo")),
               parcelas = lines.fieldIndex(QStringLiteral("Parcelas")),
               ecf = lines.fieldIndex(QStringLiteral("ECF"));
     auto text = [&](int row, int f) { return f < 0 ? QString() : lines.valueAt(row, f).toString(); };
@@ -148,7 +168,8 @@ std::vector<PaymentLine> readLines(Dataset& lines) {
     return out;
 }
 
-void writeLineValues(Dataset& lines, const std::vector<PaymentLine>& before, const std::vector<Currency>& after) {
+void writeLineValues(Dataset& lines, const std::vector<PaymentLine>& before,
+                     const std::vector<Currency>& after) {
     if (lines.isEditing()) lines.post();
     bool changed = false;
     for (size_t i = 0; i < before.size() && i < after.size(); ++i) changed |= before[i].valor != after[i];
@@ -214,7 +235,8 @@ PaymentFormLists PaymentForm::activate() {
     const QString saleMethod = venda["FormaPGTO"].asString();
     for (formas.first(); !formas.eof(); formas.next()) {
         out.methods << formas["FormaPGTO"].asString();
-        if (formas["FormaPGTO"].asString() == saleMethod && formas["Tipo"].asString() == QLatin1String("PRAZO"))
+        if (formas["FormaPGTO"].asString() == saleMethod &&
+            formas["Tipo"].asString() == QLatin1String("PRAZO"))
             credit = true;
     }
 
@@ -231,15 +253,15 @@ PaymentFormLists PaymentForm::activate() {
         out.bankItems << banks["Codigo"].asString();
     Dataset& param = DM1->TabParametros;
     const bool hasParam = param.isOpen() && !param.isEmpty();
-    out.bank = !user.zovar.isEmpty() ? user.zovar
-                                     : (hasParam ? param["BancoPreferencia"].asString() : QString());
+    out.bank =
+        !user.zovar.isEmpty() ? user.zovar : (hasParam ? param["BancoPreferencia"].asString() : QString());
     if (!out.bank.isEmpty() && banks.locate(QStringLiteral("Codigo"), out.bank)) {
         Dataset& accounts = DM1->CadConta;
         if (!accounts.isOpen()) accounts.open();
         accounts.locate(QStringLiteral("Banco"), banks["Codigo"].asInt64());
     }
-    out.account = !user.conta.isEmpty() ? user.conta
-                                        : (hasParam ? param["ContaPreferencia"].asString() : QString());
+    out.account =
+        !user.conta.isEmpty() ? user.conta : (hasParam ? param["ContaPreferencia"].asString() : QString());
 
     // The received box starts from the receivable already recorded for the sale.
     m.Edit1.clear();
@@ -357,8 +379,8 @@ void PaymentForm::enter() {
     if (isPrepaidCode(lines["ECF"].asString())) guardPrepaid();
     if (isPixCode(lines["ECF"].asString())) {
         m.LbPix = plainNumber(lines["Valor"].asCurrency());
-        if (dialogs::confirm(QStringLiteral(
-                "Você indicou uma forma de pagamento que indica PIX. Deseja gerar o QRCode?")))
+        if (dialogs::confirm(
+                QStringLiteral("Você indicou uma forma de pagamento que indica PIX. Deseja gerar o QRCode?")))
             pix();
     }
     // Enter moves to the next line, which stays current after the sum.
@@ -373,7 +395,8 @@ void PaymentForm::pix() {
     m.LbVerificar = QStringLiteral("0");
     sum();
     if (m.LbVerificar != QLatin1String("1")) {
-        dialogs::warning(QStringLiteral("Você deve completar as formas de pagamentos para poder buscar o pix"));
+        dialogs::warning(
+            QStringLiteral("Você deve completar as formas de pagamentos para poder buscar o pix"));
         return;
     }
     if (hooks.openPix) hooks.openPix(m.LbPix);

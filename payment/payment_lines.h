@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -93,31 +94,43 @@ enum class PrepaidCheck {
 PrepaidCheck checkPrepaid(bool cardLoaded, Currency credit, Currency lineValue);
 QString prepaidMessage(PrepaidCheck check);
 
+// The change voucher ticket ("Impr. CONTRA-VALE"), one entry per printed line.
+struct ChangeVoucher {
+    QStringList header;  // Linha1..Linha3 of the shop's ticket header (Impresso)
+    QString attendant;
+    QDateTime when;
+    Currency total;    // Venda.TotalGeral
+    QString received;  // Edit1 as shown
+    QString change;    // Edit3 as shown
+    QString saleCode;
+};
+QStringList changeVoucherLines(const ChangeVoucher& v);
+
 // ------------------------------------------------------------ the form
 
 // The payment form's working fields (label captions of the form), read by
 // the finishing and the tickets. They keep their values from one receive to
 // the next unless the activation resets them.
 struct PaymentMarkers {
-    QString Edit1;                                    // amount received
-    QString Edit3;                                    // change, negative while short
-    QString LbVerificar = QStringLiteral("0");        // "1": the lines reach the total
-    QString LbMarca = QStringLiteral("0");            // "1": issue the NFC-e
-    QString LbPix = QStringLiteral("0,00");           // amount of the last PIX line confirmed
-    QString LbAbater = QStringLiteral("0,00");        // prepaid credit to consume (the finishing)
-    QString LbAncora = QStringLiteral("0");           // the finishing's own markers
+    QString Edit1;                              // amount received
+    QString Edit3;                              // change, negative while short
+    QString LbVerificar = QStringLiteral("0");  // "1": the lines reach the total
+    QString LbMarca = QStringLiteral("0");      // "1": issue the NFC-e
+    QString LbPix = QStringLiteral("0,00");     // amount of the last PIX line confirmed
+    QString LbAbater = QStringLiteral("0,00");  // prepaid credit to consume (the finishing)
+    QString LbAncora = QStringLiteral("0");     // the finishing's own markers
     QString Label15 = QStringLiteral("\"\"");
-    bool CheckEmissao = false;                        // "Emissão da NFC-E"
+    bool CheckEmissao = false;  // "Emissão da NFC-E"
 };
 
 // What the activation puts in the form's lists and boxes.
 struct PaymentFormLists {
-    QStringList cfopCodes;   // hidden CFOP list
-    QStringList methods;     // ComboBox1: "DINHEIRO" and every method
-    QStringList plans;       // the Parcelas pick list
-    QStringList bankItems;   // ComboBox2's item (the user's bank, when found)
-    QString bank;            // ComboBox2's text
-    QString account;         // ComboBox3's text
+    QStringList cfopCodes;        // hidden CFOP list
+    QStringList methods;          // ComboBox1: "DINHEIRO" and every method
+    QStringList plans;            // the Parcelas pick list
+    QStringList bankItems;        // ComboBox2's item (the user's bank, when found)
+    QString bank;                 // ComboBox2's text
+    QString account;              // ComboBox3's text
     bool receivedEnabled = true;  // the "VALOR RECEBIDO" and "TROCO" panels
 };
 
@@ -174,6 +187,7 @@ private:
 // The lines of DM1->TabPagamentos, first to last (the current row is kept).
 std::vector<PaymentLine> readLines(Dataset& lines);
 // Writes the values that changed, in one transaction, and re-reads the lines.
-void writeLineValues(Dataset& lines, const std::vector<PaymentLine>& before, const std::vector<Currency>& after);
+void writeLineValues(Dataset& lines, const std::vector<PaymentLine>& before,
+                     const std::vector<Currency>& after);
 
 }  // namespace zv

@@ -41,6 +41,8 @@ void writeRawBytes(const QString& target, const QByteArray& bytes) {
                            port.errorString().toStdString());
 }
 
-void writeRawLines(const QString& target, const QStringList& lines) { writeRawBytes(target, rawBytes(lines)); }
+void writeRawLines(const QString& target, const QStringList& lines) {
+    writeRawBytes(target, rawBytes(lines));
+}
 
 }  // namespace zv

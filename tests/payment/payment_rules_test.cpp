@@ -54,8 +54,7 @@ TEST(SumLines, ACutThatCannotConvergeGivesUpAfterTenPasses) {
 }
 
 TEST(SumLines, AShortfallBelowTwoCentsGoesToTheCashLineWithACentMore) {
-    const SumResult r =
-        sumLines({line("CARTAO", "40,00"), line("DINHEIRO", "9,99")}, brl("50,00"), {});
+    const SumResult r = sumLines({line("CARTAO", "40,00"), line("DINHEIRO", "9,99")}, brl("50,00"), {});
     EXPECT_TRUE(r.finished);
     EXPECT_FALSE(r.covered);  // not refreshed in this pass
     EXPECT_TRUE(r.toppedUp);
@@ -93,11 +92,11 @@ TEST(SpaceValue, TheFirstRuleThatFitsGivesTheLineItsValue) {
         const char* received;
         const char* expected;
     } cases[] = {
-        {"0", "50,00", "0", "50,00"},                // an empty line takes the whole total
-        {"50,00", "50,00", "50,00", "0"},            // Space on an exactly paid sale clears the line
-        {"10,00", "1.600,00", "100,00", "1.510,00"}, // short by 1.500,00: raised by it
-        {"80,00", "50,00", "40,00", "10,00"},        // short although the line alone reaches the total
-        {"20,00", "50,00", "70,00", "20,00"},        // change: unchanged
+        {"0", "50,00", "0", "50,00"},                 // an empty line takes the whole total
+        {"50,00", "50,00", "50,00", "0"},             // Space on an exactly paid sale clears the line
+        {"10,00", "1.600,00", "100,00", "1.510,00"},  // short by 1.500,00: raised by it
+        {"80,00", "50,00", "40,00", "10,00"},         // short although the line alone reaches the total
+        {"20,00", "50,00", "70,00", "20,00"},         // change: unchanged
     };
     for (const Case& c : cases)
         EXPECT_EQ(spaceValue(brl(c.line), brl(c.total), brl(c.received)), brl(c.expected))
@@ -123,7 +122,8 @@ TEST(Prepaid, ALineIsCheckedAgainstTheLoadedCard) {
     EXPECT_EQ(checkPrepaid(false, Currency(), Currency()), PrepaidCheck::Ok);
     EXPECT_EQ(prepaidMessage(PrepaidCheck::NoCard),
               QStringLiteral("Essa forma de pagamento não aceita inclusões fora do cartão pré pago"));
-    EXPECT_EQ(prepaidMessage(PrepaidCheck::OverCredit), QStringLiteral("Valor maior que o crédito remanescente"));
+    EXPECT_EQ(prepaidMessage(PrepaidCheck::OverCredit),
+              QStringLiteral("Valor maior que o crédito remanescente"));
 }
 
 TEST(MethodCodes, TheCodesTheFormActsOn) {

@@ -63,7 +63,8 @@ TEST_F(RawPort, AnUnreachablePortIsAPortugueseError) {
         writeRawLines(dir.filePath(QStringLiteral("nao/existe/LPT1")), {QStringLiteral("x")});
         FAIL() << "no error";
     } catch (const RawPortError& e) {
-        EXPECT_NE(std::string(e.what()).find("Não foi possível abrir a porta da impressora"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("Não foi possível abrir a porta da impressora"),
+                  std::string::npos);
     }
 }
 
