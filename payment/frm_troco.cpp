@@ -2,9 +2,11 @@
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QStyledItemDelegate>
 
 #include "app/dm1.h"
 #include "payment/cash_register.h"
@@ -22,6 +24,26 @@ TFrmTroco* FrmTroco = nullptr;
 namespace {
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// The Parcelas column offers the instalment plans as a pick list.
+class PlansDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QStringList plans;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->addItems(plans);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        static_cast<QComboBox*>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+    }
+};
 
 }  // namespace
 
@@ -52,6 +74,9 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
         subgroups_->setDataset(&DM1->TempProd);
     }
     ui->DBGrid1->setModel(lines_);
+    plans_ = new PlansDelegate(this);
+    ui->DBGrid1->setItemDelegateForColumn(6, plans_);
+    ui->DBGrid1->installEventFilter(this);
     ui->DBGrid2->setModel(subgroups_);
     for (QTableView* grid : {ui->DBGrid1, ui->DBGrid2}) {
         grid->verticalHeader()->hide();
@@ -177,6 +202,7 @@ void TFrmTroco::FormActivate() {
     ui->PanelCFOP->hide();
     ui->ComboBox1->clear();
     ui->ComboBox1->addItems(lists.methods);
+    static_cast<PlansDelegate*>(plans_)->plans = lists.plans;
     ui->ComboBox2->clear();
     ui->ComboBox2->addItems(lists.bankItems);
     if (ui->ComboBox2->findText(lists.bank) < 0) ui->ComboBox2->addItem(lists.bank);
@@ -241,6 +267,13 @@ bool TFrmTroco::gridKey(QObject* watched, int key) {
 }
 
 bool TFrmTroco::eventFilter(QObject* watched, QEvent* event) {
+    // The focus moved into the grid from another control of the form.
+    if (watched == ui->DBGrid1 && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::MouseFocusReason)
+            DBGrid1Enter();
+    }
     if (filtering_ || event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
         static_cast<QWidget*>(watched)->window() != this)
         return QDialog::eventFilter(watched, event);

@@ -19,6 +19,8 @@
 #include "payment/instalments.h"
 #include "payment/payment_lines.h"
 
+class QAbstractItemDelegate;
+
 namespace Ui {
 class TFrmTroco;
 }
@@ -76,6 +78,7 @@ private:
 
     zv::DatasetTableModel* lines_ = nullptr;
     zv::DatasetTableModel* subgroups_ = nullptr;
+    QAbstractItemDelegate* plans_ = nullptr;  // the Parcelas column's pick list
     bool following_ = false;
     bool filtering_ = false;
 };

@@ -2,7 +2,9 @@
 // and Enter on the lines, the prepaid-card guard, the PIX question, the
 // NFC-e box, the activation's lists and boxes, the instalments of a credit
 // line, and the screen itself (grid keys, the voucher ticket, F4).
+#include <QComboBox>
 #include <QFile>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "app/dm1.h"
@@ -341,6 +343,15 @@ TEST_F(PaymentFormTest, TheScreenShowsTheSaleAndWorksTheGridKeys) {
         << "the cash line first";
     EXPECT_EQ(troco.ui->ComboBox2->currentText(), QStringLiteral("1"));
     EXPECT_EQ(troco.ui->ComboBox3->currentText(), QStringLiteral("0001"));
+
+    // The Parcelas column offers the plans.
+    std::unique_ptr<QWidget> editor(troco.ui->DBGrid1->itemDelegateForColumn(6)->createEditor(
+        troco.ui->DBGrid1, QStyleOptionViewItem(), QModelIndex()));
+    auto* plans = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(plans, nullptr);
+    EXPECT_EQ(plans->count(), 3);
+    EXPECT_EQ(plans->itemText(2), QStringLiteral("30/60/90"));
+    editor.reset();
 
     // Space on the cash line completes the sale with it.
     troco.ui->DBGrid1->setFocus();
