@@ -114,7 +114,7 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 }
 
 TFrmTroco::~TFrmTroco() {
-    qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
     lines_->setDataset(nullptr);
     subgroups_->setDataset(nullptr);
     if (FrmTroco == this) FrmTroco = nullptr;
@@ -186,7 +186,7 @@ void TFrmTroco::showEvent(QShowEvent* event) {
 }
 
 void TFrmTroco::hideEvent(QHideEvent* event) {
-    qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
     QDialog::hideEvent(event);
 }
 

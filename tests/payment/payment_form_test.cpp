@@ -4,6 +4,7 @@
 // line, and the screen itself (grid keys, the voucher ticket, F4).
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
@@ -360,6 +361,19 @@ TEST_F(PaymentFormTest, TheScreenShowsTheSaleAndWorksTheGridKeys) {
     EXPECT_EQ(troco.ui->Edit1->text(), QStringLiteral("35,00"));
     EXPECT_EQ(troco.ui->Edit3->text(), QStringLiteral("0,00"));
     EXPECT_EQ(troco.ui->LbVerificar->text(), QStringLiteral("1"));
+
+    // A value typed in a cell and Enter: saved, and the lines summed.
+    at(QStringLiteral("CARTAO"));
+    const QModelIndex card = troco.ui->DBGrid1->model()->index(DM1->TabPagamentos.currentIndex(), 3);
+    troco.ui->DBGrid1->setCurrentIndex(card);
+    troco.ui->DBGrid1->edit(card);
+    QWidget* cell = troco.ui->DBGrid1->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClicks(cell, QStringLiteral("5"));
+    QTest::keyClick(cell, Qt::Key_Return);
+    EXPECT_EQ(line(QStringLiteral("CARTAO")), brl("5,00"));
+    EXPECT_EQ(troco.ui->Edit1->text(), QStringLiteral("40,00"));
+    EXPECT_EQ(troco.ui->Edit3->text(), QStringLiteral("5,00"));
 
     // F4 finishes through the finishing given to the form.
     int finished = 0;
