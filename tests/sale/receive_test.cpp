@@ -17,6 +17,7 @@ class Receive : public test::SaleStation {
 protected:
     void SetUp() override {
         SaleStation::SetUp();
+        row.setDatabase(db.get());
         numbers.setDatabase(db);
         sale = std::make_unique<CurrentSale>(state, numbers, db);
         loginState().user = QStringLiteral("caixa");
@@ -35,6 +36,11 @@ protected:
         return codigo;
     }
 
+    // The sale's row as the database holds it.
+    Dataset& stored(qint64 codigo) {
+        row.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", codigo}});
+        return row;
+    }
     QString status(qint64 codigo) {
         return db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", codigo}})
             .toString();
@@ -51,6 +57,7 @@ protected:
                      {{"PAR1", text}});
     }
 
+    Dataset row{static_cast<Database*>(nullptr)};
     SaleScreenState state;
     CallNumbers numbers;
     std::unique_ptr<CurrentSale> sale;
@@ -65,9 +72,7 @@ TEST_F(Receive, ASaleWithItemsIsStampedTotalledLoggedAndReadyForThePaymentForm) 
 
     EXPECT_TRUE(sale->receive());
 
-    Dataset v(db, QStringLiteral("select * from Venda where Codigo = :PAR1"));
-    v.setParam(QStringLiteral("PAR1"), codigo);
-    v.open();
+    Dataset& v = stored(codigo);
     EXPECT_EQ(v["Status"].asString(), QStringLiteral("Efetuada"));  // a finished sale is received again
     EXPECT_EQ(v["TotalGeral"].asCurrency(), money("25,50"));
     EXPECT_EQ(v["QuemAtende"].asString(), QStringLiteral("caixa"));
@@ -101,9 +106,7 @@ TEST_F(Receive, APercentageBecomesMoneyOnTheLastTotal) {
                 {{"PAR1", codigo}});
     DM1->Venda.requery();
     EXPECT_TRUE(sale->receive());
-    Dataset v(db, QStringLiteral("select * from Venda where Codigo = :PAR1"));
-    v.setParam(QStringLiteral("PAR1"), codigo);
-    v.open();
+    Dataset& v = stored(codigo);
     EXPECT_EQ(v["DescontoReal"].asCurrency(), money("9,00"));
     EXPECT_EQ(v["DescontoCento"].asCurrency(), Currency());
     EXPECT_EQ(v["TotalGeral"].asCurrency(), money("91,00"));
