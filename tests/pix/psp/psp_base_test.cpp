@@ -3,6 +3,7 @@
 // stand-in: token life-cycle, the endpoint requests as the server sees them,
 // answers and error answers, verified TLS and the log.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "platform/core/base64.h"
 #include "platform/core/date_time.h"
@@ -396,4 +397,44 @@ TEST_F(PSPBase, LogLevelDecidesWhatIsWritten) {
     EXPECT_NE(t.find("AcessarEndPoint( GET, /cob )"), std::string::npos);
     EXPECT_NE(t.find("  ResultCode: 200 - OK"), std::string::npos);
     EXPECT_EQ(t.find("Req.Headers"), std::string::npos);
+}
+
+TEST_F(PSPBase, CompressedAnswersAreReadDecompressed) {
+    const std::string corpo = cobGerada();
+    uLongf tamanho = compressBound(static_cast<uLong>(corpo.size()));
+    std::string compactado(tamanho, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(compactado.data()), &tamanho,
+                        reinterpret_cast<const Bytef*>(corpo.data()), static_cast<uLong>(corpo.size()), 9),
+              Z_OK);
+    compactado.resize(tamanho);
+    standin::Answer a = json(200, compactado);
+    a.headers.push_back("Content-Encoding: deflate");
+    rotas[std::string("GET /v2/cob/") + kTxId] = a;
+    ASSERT_TRUE(psp.epCob().ConsultarCobrancaImediata(kTxId));
+    EXPECT_EQ(psp.epCob().CobCompleta().txId(), kTxId);
+    EXPECT_NE(logTexto().find("    Decompress Content"), std::string::npos);
+}
+
+TEST_F(PSPBase, ProxyAndTimeOutComeFromTheComponent) {
+    standin::ConnectProxy proxy(basic("usuario:senha-proxy"));
+    zv::TZvHttpProxy p;
+    p.Host = "127.0.0.1";
+    p.Port = std::to_string(proxy.port());
+    p.User = "usuario";
+    p.SetPass("senha-proxy");
+    pixcd.SetProxy(p);
+    rotas[std::string("GET /v2/cob/") + kTxId] = json(200, cobGerada());
+    ASSERT_TRUE(psp.epCob().ConsultarCobrancaImediata(kTxId));
+    ASSERT_EQ(proxy.requests().size(), 2u);  // the token and the charge
+    EXPECT_EQ(proxy.requests()[1].target, "127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_EQ(logTexto().find("senha-proxy"), std::string::npos);
+
+    pixcd.SetProxy(zv::TZvHttpProxy());
+    pixcd.SetTimeOut(300);
+    standin::Answer silencio;
+    silencio.silent = true;
+    rotas[std::string("GET /v2/cob/") + kTxId] = silencio;
+    EXPECT_FALSE(psp.epCob().ConsultarCobrancaImediata(kTxId));
+    EXPECT_EQ(psp.epCob().Problema().status(), 500);
+    EXPECT_EQ(proxy.requests().size(), 2u);
 }
