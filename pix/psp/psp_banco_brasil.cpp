@@ -5,7 +5,9 @@ namespace zv {
 
 namespace {
 
-bool contem(const std::string& texto, std::string_view parte) { return texto.find(parte) != std::string::npos; }
+bool contem(const std::string& texto, std::string_view parte) {
+    return texto.find(parte) != std::string::npos;
+}
 
 }  // namespace
 
@@ -15,24 +17,20 @@ TZvPSPBancoDoBrasil::TZvPSPBancoDoBrasil(TZvComponent* AOwner)
         QuandoAcessarEndPoint(e, u, m);
     };
     fpQuandoReceberRespostaEndPoint = [this](const std::string& e, const std::string& u, const std::string& m,
-                                             int& c, std::string& r) { QuandoReceberRespostaEndPoint(e, u, m, c, r); };
+                                             int& c, std::string& r) {
+        QuandoReceberRespostaEndPoint(e, u, m, c, r);
+    };
 }
 
 std::string TZvPSPBancoDoBrasil::ObterURLAmbiente(TZvPixCDAmbiente Ambiente) {
     const std::string versao = BBAPIVersao == apiVersao2 ? "/pix/v2" : "/pix/v1";
-    if (Ambiente == ambProducao) return (BBAPIVersao == apiVersao2 ? URLAPIProducaoV2 : URLAPIProducaoV1) + versao;
+    if (Ambiente == ambProducao)
+        return (BBAPIVersao == apiVersao2 ? URLAPIProducaoV2 : URLAPIProducaoV1) + versao;
     return URLAPIHomologacao + versao;
 }
 
 void TZvPSPBancoDoBrasil::Autenticar() {
-    LimparHTTP();
-    const std::string url = (EmProducao() ? URLOAuthProducao : URLOAuthHomologacao) + "/oauth/token";
-    TZvQueryParams campos;
-    campos.Add("grant_type", "client_credentials");
-    campos.Add("scope", TextoDosEscopos(Scopes()));
-    DefinirCorpoFormulario(campos);
-    AdicionarBasicClientCredentials();
-    AceitarToken(PedirToken(url));
+    AutenticarComEscopoEBasic((EmProducao() ? URLOAuthProducao : URLOAuthHomologacao) + "/oauth/token");
 }
 
 void TZvPSPBancoDoBrasil::DefinirParametrosDeConsulta(const std::string&, const std::string&) {
@@ -68,7 +66,8 @@ void TZvPSPBancoDoBrasil::QuandoReceberRespostaEndPoint(const std::string& AEndP
     if (AMethod == "GET" && AEndPoint == "/cob" && AResultCode != 200 && contem(URL, "inicio"))
         RegistrarELevantar(EZvPixException("Endpoint não implementado pelo PSP"));
     if (AResultCode != 200 && AResultCode != 201) return;
-    if (AMethod == "PUT" && (AEndPoint == "/cob" || AEndPoint == "/pix" || AEndPoint == "/cobv")) AResultCode = 201;
+    if (AMethod == "PUT" && (AEndPoint == "/cob" || AEndPoint == "/pix" || AEndPoint == "/cobv"))
+        AResultCode = 201;
     if (Ambiente() == ambTeste && AEndPoint == "/cob")
         RespostaHttp = str::StringReplace(RespostaHttp, "\"textoImagemQRcode\"", "\"pixCopiaECola\"");
     if (AMethod == "PATCH" && AEndPoint == "/cob") AResultCode = 200;
@@ -86,7 +85,8 @@ void TZvPSPBancoDoBrasil::TratarRetornoComErro(int ResultCode, const std::string
     Problema.Clear();
     TZvJSONObject json;
     try {
-        json = TZvJSONObject::Parse(str::IsValidUtf8(RespostaHttp) ? RespostaHttp : str::AnsiToUtf8(RespostaHttp));
+        json = TZvJSONObject::Parse(str::IsValidUtf8(RespostaHttp) ? RespostaHttp
+                                                                   : str::AnsiToUtf8(RespostaHttp));
     } catch (const EZvJSONException&) {
     }
     if (ocorrencia) {
@@ -105,7 +105,8 @@ void TZvPSPBancoDoBrasil::TratarRetornoComErro(int ResultCode, const std::string
     if (Problema.title().empty()) CompletarProblemaHttp(Problema);
 }
 
-void TZvPSPBancoDoBrasil::SimularPagamentoPIX(const std::string& pixCopiaECola, int& Code, std::string& Texto) {
+void TZvPSPBancoDoBrasil::SimularPagamentoPIX(const std::string& pixCopiaECola, int& Code,
+                                              std::string& Texto) {
     if (str::Trim(pixCopiaECola).empty())
         RegistrarELevantar(
             EZvPixException(str::Format("Parâmetros %s inválido ou não informado", {"pixCopiaECola"})));

@@ -23,7 +23,8 @@
 namespace zv {
 
 // The provider asks its host for a credential (a private key, say).
-using TZvQuandoNecessitarCredencial = std::function<void(TZvOpenSSLCredential TipoCredencial, std::string& Resposta)>;
+using TZvQuandoNecessitarCredencial =
+    std::function<void(TZvOpenSSLCredential TipoCredencial, std::string& Resposta)>;
 
 // ---- Itaú ---------------------------------------------------------------
 
@@ -31,8 +32,8 @@ class TZvPSPItau : public TZvPSPCertificate {
 public:
     explicit TZvPSPItau(TZvComponent* AOwner = nullptr);
 
-    std::string URLTokenProducao = "https://sts.itau.com.br";          // token, certificate request and renewal
-    std::string URLAPIProducao = "https://secure.api.itau";            // PIX API
+    std::string URLTokenProducao = "https://sts.itau.com.br";  // token, certificate request and renewal
+    std::string URLAPIProducao = "https://secure.api.itau";    // PIX API
     std::string URLPortalDesenvolvedor = "https://devportal.itau.com.br";  // every sandbox use
 
     std::string SandboxStatusCode;
@@ -94,13 +95,15 @@ protected:
     std::string ObterURLAmbiente(TZvPixCDAmbiente Ambiente) override;
     void DefinirParametrosDeConsulta(const std::string& Method, const std::string& EndPoint) override;
     std::string CaminhoDoEndPoint(const std::string& Method, const std::string& EndPoint) override;
-    void TratarRetornoComErro(int ResultCode, const std::string& RespostaHttp, TZvPIXProblema& Problema) override;
+    void TratarRetornoComErro(int ResultCode, const std::string& RespostaHttp,
+                              TZvPIXProblema& Problema) override;
     void Autenticar() override;
 
 private:
     void QuandoAcessarEndPoint(const std::string& AEndPoint, std::string& AURL, std::string& AMethod);
-    void QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& URL, const std::string& AMethod,
-                                       int& AResultCode, std::string& RespostaHttp);
+    void QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& URL,
+                                       const std::string& AMethod, int& AResultCode,
+                                       std::string& RespostaHttp);
     TZvScrambledText fDeveloperApplicationKey;
     TZvScrambledText fChaveAplicacaoTestes;
 };
@@ -160,8 +163,9 @@ protected:
     void Autenticar() override;
 
 private:
-    void QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& URL, const std::string& AMethod,
-                                       int& AResultCode, std::string& RespostaHttp);
+    void QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& URL,
+                                       const std::string& AMethod, int& AResultCode,
+                                       std::string& RespostaHttp);
 };
 
 // ---- Sicoob -------------------------------------------------------------
@@ -192,8 +196,9 @@ protected:
     void Autenticar() override;
 
 private:
-    void QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& URL, const std::string& AMethod,
-                                       int& AResultCode, std::string& RespostaHttp);
+    void QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& URL,
+                                       const std::string& AMethod, int& AResultCode,
+                                       std::string& RespostaHttp);
     TZvScrambledText fTokenSandbox;
 };
 
@@ -255,8 +260,9 @@ protected:
     void Autenticar() override;
 
 private:
-    void QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& URL, const std::string& AMethod,
-                                       int& AResultCode, std::string& RespostaHttp);
+    void QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& URL,
+                                       const std::string& AMethod, int& AResultCode,
+                                       std::string& RespostaHttp);
 };
 
 }  // namespace zv

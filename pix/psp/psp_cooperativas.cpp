@@ -8,7 +8,9 @@ namespace zv {
 
 TZvPSPSicredi::TZvPSPSicredi(TZvComponent* AOwner) : TZvPSPCertificate(AOwner, "TZvPSPSicredi") {
     fpQuandoReceberRespostaEndPoint = [this](const std::string& e, const std::string& u, const std::string& m,
-                                             int& c, std::string& r) { QuandoReceberRespostaEndPoint(e, u, m, c, r); };
+                                             int& c, std::string& r) {
+        QuandoReceberRespostaEndPoint(e, u, m, c, r);
+    };
     Clear();
 }
 
@@ -23,14 +25,7 @@ std::string TZvPSPSicredi::ObterURLAmbiente(TZvPixCDAmbiente Ambiente) {
 }
 
 void TZvPSPSicredi::Autenticar() {
-    LimparHTTP();
-    const std::string url = (EmProducao() ? URLProducao : URLHomologacao) + "/oauth/token";
-    TZvQueryParams campos;
-    campos.Add("grant_type", "client_credentials");
-    campos.Add("scope", TextoDosEscopos(Scopes()));
-    DefinirCorpoFormulario(campos);
-    AdicionarBasicClientCredentials();
-    AceitarToken(PedirToken(url));
+    AutenticarComEscopoEBasic((EmProducao() ? URLProducao : URLHomologacao) + "/oauth/token");
     fpRefreshToken.Clear();
 }
 
@@ -39,7 +34,8 @@ void TZvPSPSicredi::DefinirParametrosDeConsulta(const std::string&, const std::s
 }
 
 void TZvPSPSicredi::QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string&,
-                                                  const std::string& AMethod, int& AResultCode, std::string&) {
+                                                  const std::string& AMethod, int& AResultCode,
+                                                  std::string&) {
     if (AMethod == "PUT" && AEndPoint == "/pix" && AResultCode == 200) AResultCode = 201;
 }
 
@@ -47,7 +43,9 @@ void TZvPSPSicredi::QuandoReceberRespostaEndPoint(const std::string& AEndPoint, 
 
 TZvPSPSicoob::TZvPSPSicoob(TZvComponent* AOwner) : TZvPSPCertificate(AOwner, "TZvPSPSicoob") {
     fpQuandoReceberRespostaEndPoint = [this](const std::string& e, const std::string& u, const std::string& m,
-                                             int& c, std::string& r) { QuandoReceberRespostaEndPoint(e, u, m, c, r); };
+                                             int& c, std::string& r) {
+        QuandoReceberRespostaEndPoint(e, u, m, c, r);
+    };
     Clear();
 }
 
@@ -77,7 +75,8 @@ void TZvPSPSicoob::Autenticar() {
         // The sandbox hands out its token on the portal: nothing is requested.
         std::string token = str::Trim(TokenSandbox());
         if (token.empty())
-            RegistrarELevantar(EZvPixHttpException("Access Token para o ambiente Sandbox não foi informado!"));
+            RegistrarELevantar(
+                EZvPixHttpException("Access Token para o ambiente Sandbox não foi informado!"));
         fpToken.Set(token);
         WipeText(token);
         fpValidadeToken = IncSecond(Agora(), 86400);
@@ -98,7 +97,8 @@ void TZvPSPSicoob::QuandoReceberRespostaEndPoint(const std::string& AEndPoint, c
                                                  const std::string& AMethod, int& AResultCode,
                                                  std::string& RespostaHttp) {
     if (AMethod == "PUT" && AEndPoint == "/pix" && AResultCode == 200) AResultCode = 201;
-    if (AResultCode == 201 && ((AMethod == "PUT" && AEndPoint == "/cobv") || (AMethod == "POST" && AEndPoint == "/cob")))
+    if (AResultCode == 201 &&
+        ((AMethod == "PUT" && AEndPoint == "/cobv") || (AMethod == "POST" && AEndPoint == "/cob")))
         RespostaHttp = str::StringReplace(RespostaHttp, "\"brcode\"", "\"pixCopiaECola\"");
 }
 

@@ -89,7 +89,8 @@ std::string TZvPSPItau::GerarCertificadoCSR() {
     sujeito.Organization = exigir(cd.Recebedor().Nome(), "ZvPixCD.Recebedor.Nome");
     sujeito.Locality = exigir(cd.Recebedor().Cidade(), "ZvPixCD.Recebedor.Cidade");
     sujeito.State = exigir(cd.Recebedor().UF(), "ZvPixCD.Recebedor.UF");
-    sujeito.OrganizationalUnit = exigir(cd.DadosAutomacao().NomeAplicacao, "ZvPixCD.DadosAutomacao.NomeAplicacao");
+    sujeito.OrganizationalUnit =
+        exigir(cd.DadosAutomacao().NomeAplicacao, "ZvPixCD.DadosAutomacao.NomeAplicacao");
     sujeito.Country = "BR";
     return fSSLUtils.CreateCSR(sujeito, "sha512");
 }

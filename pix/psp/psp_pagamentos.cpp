@@ -40,18 +40,15 @@ void TZvPSPPagSeguro::Autenticar() {
     TZvJSONObject corpo;
     corpo.AddString("grant_type", "client_credentials");
     corpo.AddString("scope", TextoDosEscopos(Scopes()));
-    fHttpSend.Protocol = "1.1";
     DefinirCorpoJSON(corpo.ToJSON());
-    fHttpSend.UserName = ClientID();
-    std::string segredo = ClientSecret();
-    fHttpSend.SetPassword(segredo);
-    WipeText(segredo);
+    DefinirBasicDoTransporte();
     const TZvJSONObject json = PedirToken(url);
     AceitarToken(json);
     fpRefreshToken.Set(json.AsString("refresh_token"));
 }
 
-void TZvPSPPagSeguro::QuandoAcessarEndPoint(const std::string& AEndPoint, std::string& AURL, std::string& AMethod) {
+void TZvPSPPagSeguro::QuandoAcessarEndPoint(const std::string& AEndPoint, std::string& AURL,
+                                            std::string& AMethod) {
     if (AMethod == "POST" && AEndPoint == "/cob") {
         AMethod = "PUT";
         AURL += "/" + CriarTxIdAleatorio();
@@ -91,12 +88,8 @@ void TZvPSPGerenciaNet::Autenticar() {
     const std::string url = (EmProducao() ? URLProducao : URLHomologacao) + "/oauth/token";
     TZvJSONObject corpo;
     corpo.AddString("grant_type", "client_credentials");
-    fHttpSend.Protocol = "1.1";
     DefinirCorpoJSON(corpo.ToJSON());
-    fHttpSend.UserName = ClientID();
-    std::string segredo = ClientSecret();
-    fHttpSend.SetPassword(segredo);
-    WipeText(segredo);
+    DefinirBasicDoTransporte();
     AceitarToken(PedirToken(url));
 }
 
@@ -104,7 +97,9 @@ void TZvPSPGerenciaNet::Autenticar() {
 
 TZvPSPBradesco::TZvPSPBradesco(TZvComponent* AOwner) : TZvPSPCertificate(AOwner, "TZvPSPBradesco") {
     fpQuandoReceberRespostaEndPoint = [this](const std::string& e, const std::string& u, const std::string& m,
-                                             int& c, std::string& r) { QuandoReceberRespostaEndPoint(e, u, m, c, r); };
+                                             int& c, std::string& r) {
+        QuandoReceberRespostaEndPoint(e, u, m, c, r);
+    };
 }
 
 std::string TZvPSPBradesco::ObterURLAmbiente(TZvPixCDAmbiente Ambiente) {
@@ -116,17 +111,14 @@ void TZvPSPBradesco::Autenticar() {
     const std::string url = (EmProducao() ? URLProducao : URLHomologacao) + "/oauth/token";
     TZvQueryParams campos;
     campos.Add("grant_type", "client_credentials");
-    fHttpSend.Protocol = "1.1";
     DefinirCorpoFormulario(campos);
-    fHttpSend.UserName = ClientID();
-    std::string segredo = ClientSecret();
-    fHttpSend.SetPassword(segredo);
-    WipeText(segredo);
+    DefinirBasicDoTransporte();
     AceitarToken(PedirToken(url));
 }
 
 void TZvPSPBradesco::QuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string&,
-                                                   const std::string& AMethod, int& AResultCode, std::string&) {
+                                                   const std::string& AMethod, int& AResultCode,
+                                                   std::string&) {
     if (AMethod == "PUT" && AEndPoint == "/cobv" && AResultCode == 200) AResultCode = 201;
 }
 

@@ -24,9 +24,12 @@ void TZvPSPSantander::SetConsumerSecret(std::string_view v) { SetClientSecret(v)
 
 std::string TZvPSPSantander::ObterURLAmbiente(TZvPixCDAmbiente Ambiente) {
     switch (Ambiente) {
-        case ambProducao: return URLProducao + "/api/v1";
-        case ambPreProducao: return URLPreProducao + "/api/v1";
-        case ambTeste: break;
+        case ambProducao:
+            return URLProducao + "/api/v1";
+        case ambPreProducao:
+            return URLPreProducao + "/api/v1";
+        case ambTeste:
+            break;
     }
     return URLSandbox + "/api/v1/sandbox";
 }
@@ -35,9 +38,15 @@ void TZvPSPSantander::Autenticar() {
     LimparHTTP();
     std::string url;
     switch (Ambiente()) {
-        case ambProducao: url = URLProducao + "/oauth/token"; break;
-        case ambPreProducao: url = URLPreProducao + "/oauth/token"; break;
-        case ambTeste: url = URLSandbox + "/sandbox/oauth/token"; break;
+        case ambProducao:
+            url = URLProducao + "/oauth/token";
+            break;
+        case ambPreProducao:
+            url = URLPreProducao + "/oauth/token";
+            break;
+        case ambTeste:
+            url = URLSandbox + "/sandbox/oauth/token";
+            break;
     }
     url += "?grant_type=client_credentials";
     TZvQueryParams campos;
@@ -68,7 +77,8 @@ void TZvPSPSantander::DefinirParametrosDeConsulta(const std::string& Method, con
     }
 }
 
-void TZvPSPSantander::QuandoAcessarEndPoint(const std::string& AEndPoint, std::string& AURL, std::string& AMethod) {
+void TZvPSPSantander::QuandoAcessarEndPoint(const std::string& AEndPoint, std::string& AURL,
+                                            std::string& AMethod) {
     if (AMethod == "POST" && AEndPoint == "/cob") {
         AMethod = "PUT";
         AURL += "/" + CriarTxIdAleatorio();

@@ -129,15 +129,16 @@ std::string TZvPixCD::ConferirRecebedor() const {
     return erros;
 }
 
-std::string TZvPixCD::GerarQRCodeEstatico(Currency Valor, const std::string& infoAdicional, const std::string& TxId) {
+std::string TZvPixCD::GerarQRCodeEstatico(Currency Valor, const std::string& infoAdicional,
+                                          const std::string& TxId) {
     if (!fPSP) RegistrarELevantar(EZvPixException("Componente ZvPSP não atribuido"));
     return GerarQRCodeEstatico(fPSP->ChavePIX(), Valor, infoAdicional, TxId);
 }
 
 std::string TZvPixCD::GerarQRCodeEstatico(const std::string& ChavePix, Currency Valor,
                                           const std::string& infoAdicional, const std::string& TxId) {
-    RegistrarLog("GerarQRCodeEstatico( " + Valor.toPlainString() + ", " + ChavePix + ", " + infoAdicional + ", " +
-                 TxId + " )");
+    RegistrarLog("GerarQRCodeEstatico( " + Valor.toPlainString() + ", " + ChavePix + ", " + infoAdicional +
+                 ", " + TxId + " )");
     std::string erros = ConferirRecebedor();
     if (ChavePix.empty()) erros += "Chave Pix não informada\n";
     if (IdentificarTipoChave(ChavePix) == tchNenhuma) erros += "Chave Pix inválida\n";
@@ -156,7 +157,8 @@ std::string TZvPixCD::GerarQRCodeEstatico(const std::string& ChavePix, Currency 
     return payload;
 }
 
-std::string TZvPixCD::GerarQRCodeDinamico(const std::string& Location, const std::string& TxID, Currency Valor) {
+std::string TZvPixCD::GerarQRCodeDinamico(const std::string& Location, const std::string& TxID,
+                                          Currency Valor) {
     std::string linha = "GerarQRCodeDinamico( " + Location;
     if (!TxID.empty()) linha += ", " + TxID;
     if (Valor > Currency()) linha += ", " + Valor.toPlainString();

@@ -111,8 +111,8 @@ public:
     // "Componente ZvPSP não atribuido" without one.
     std::string GerarQRCodeEstatico(Currency Valor, const std::string& infoAdicional = {},
                                     const std::string& TxId = {});
-    std::string GerarQRCodeEstatico(const std::string& ChavePix, Currency Valor, const std::string& infoAdicional,
-                                    const std::string& TxId);
+    std::string GerarQRCodeEstatico(const std::string& ChavePix, Currency Valor,
+                                    const std::string& infoAdicional, const std::string& TxId);
     // Dynamic BR Code pointing to a payload location.
     std::string GerarQRCodeDinamico(const std::string& Location, const std::string& TxID = {},
                                     Currency Valor = Currency());

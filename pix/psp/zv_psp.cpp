@@ -18,9 +18,27 @@ constexpr const char* kMascara = "********";
 bool precisaCodificar(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return true;
     switch (c) {
-        case '"': case '#': case '%': case '&': case '+': case '/': case ':': case ';': case '<':
-        case '=': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '`':
-        case '{': case '|': case '}':
+        case '"':
+        case '#':
+        case '%':
+        case '&':
+        case '+':
+        case '/':
+        case ':':
+        case ';':
+        case '<':
+        case '=':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
             return true;
         default:
             return false;
@@ -49,9 +67,12 @@ std::string NomeDaClasseExcecao(const std::exception& e) {
 
 std::string AmbienteToNome(TZvPixCDAmbiente a) {
     switch (a) {
-        case ambTeste: return "ambTeste";
-        case ambProducao: return "ambProducao";
-        case ambPreProducao: return "ambPreProducao";
+        case ambTeste:
+            return "ambTeste";
+        case ambProducao:
+            return "ambProducao";
+        case ambPreProducao:
+            return "ambPreProducao";
     }
     return {};
 }
@@ -190,18 +211,30 @@ void TZvPSP::SetZvPixCD(TZvPixCD* value) {
 
 std::string TZvPSP::NomeDoEscopo(TZvPSPScope scope) const {
     switch (scope) {
-        case scCobWrite: return "cob.write";
-        case scCobRead: return "cob.read";
-        case scCobVWrite: return "cobv.write";
-        case scCobVRead: return "cobv.read";
-        case scLoteCobVWrite: return "lotecobv.write";
-        case scLoteCobVRead: return "lotecobv.read";
-        case scPixWrite: return "pix.write";
-        case scPixRead: return "pix.read";
-        case scWebhookWrite: return "webhook.write";
-        case scWebhookRead: return "webhook.read";
-        case scPayloadLocationWrite: return "payloadlocation.write";
-        case scPayloadLocationRead: return "payloadlocation.read";
+        case scCobWrite:
+            return "cob.write";
+        case scCobRead:
+            return "cob.read";
+        case scCobVWrite:
+            return "cobv.write";
+        case scCobVRead:
+            return "cobv.read";
+        case scLoteCobVWrite:
+            return "lotecobv.write";
+        case scLoteCobVRead:
+            return "lotecobv.read";
+        case scPixWrite:
+            return "pix.write";
+        case scPixRead:
+            return "pix.read";
+        case scWebhookWrite:
+            return "webhook.write";
+        case scWebhookRead:
+            return "webhook.read";
+        case scPayloadLocationWrite:
+            return "payloadlocation.write";
+        case scPayloadLocationRead:
+            return "payloadlocation.read";
     }
     return {};
 }
@@ -365,10 +398,12 @@ void TZvPSP::LevantarErroHttp(int ResultCode, const std::string& Method, const s
         "Erro HTTP: %d, Metodo: %s, URL: %s", {std::to_string(ResultCode), Method, MascararURL(URL)})));
 }
 
-TZvJSONObject TZvPSP::ExigirRespostaToken(const std::string& URL, int ResultCode, const std::string& RespostaHttp) {
+TZvJSONObject TZvPSP::ExigirRespostaToken(const std::string& URL, int ResultCode,
+                                          const std::string& RespostaHttp) {
     if (ResultCode != 200) LevantarErroHttp(ResultCode, "POST", URL);
     try {
-        return TZvJSONObject::Parse(str::IsValidUtf8(RespostaHttp) ? RespostaHttp : str::AnsiToUtf8(RespostaHttp));
+        return TZvJSONObject::Parse(str::IsValidUtf8(RespostaHttp) ? RespostaHttp
+                                                                   : str::AnsiToUtf8(RespostaHttp));
     } catch (const EZvJSONException&) {
         return TZvJSONObject();
     }
@@ -403,6 +438,24 @@ void TZvPSP::AdicionarBasicClientCredentials() {
         "Authorization: Basic " +
         base64Encode(reinterpret_cast<const unsigned char*>(credencial.data()), credencial.size()));
     WipeText(credencial);
+}
+
+void TZvPSP::DefinirBasicDoTransporte() {
+    fHttpSend.Protocol = "1.1";
+    fHttpSend.UserName = ClientID();
+    std::string segredo = ClientSecret();
+    fHttpSend.SetPassword(segredo);
+    WipeText(segredo);
+}
+
+void TZvPSP::AutenticarComEscopoEBasic(const std::string& URL) {
+    LimparHTTP();
+    TZvQueryParams campos;
+    campos.Add("grant_type", "client_credentials");
+    campos.Add("scope", TextoDosEscopos(Scopes()));
+    DefinirCorpoFormulario(campos);
+    AdicionarBasicClientCredentials();
+    AceitarToken(PedirToken(URL));
 }
 
 void TZvPSP::DefinirCorpoFormulario(const TZvQueryParams& campos) {
@@ -441,23 +494,42 @@ std::string TZvPSP::CalcularURLEndPoint(const std::string& Method, const std::st
     return url;
 }
 
+void TZvPSP::RegistrarMudancaDeRequisicao(int nivel, const std::string& urlAntes,
+                                          const std::string& urlDepois, const std::string& metodoAntes,
+                                          const std::string& metodoDepois) const {
+    if (nivel < 3) return;
+    if (urlDepois != urlAntes)
+        RegistrarNoLog("  URL modificada: " + MascararURL(urlAntes) + " -> " + MascararURL(urlDepois));
+    if (metodoDepois != metodoAntes)
+        RegistrarNoLog("  Method modificado: " + metodoAntes + " -> " + metodoDepois);
+}
+
+void TZvPSP::RegistrarMudancaDeResposta(int nivel, int codigoAntes, int codigoDepois,
+                                        const std::string& antes, const std::string& depois) const {
+    if (nivel < 3) return;
+    if (codigoDepois != codigoAntes)
+        RegistrarNoLog("  ResultCode modificado: " + std::to_string(codigoAntes) + " -> " +
+                       std::to_string(codigoDepois));
+    if (depois != antes) {
+        RegistrarNoLog("  RespostaHttp Modificada");
+        if (nivel >= 4) RegistrarNoLog("  RespostaHttp Original:\n" + MascararCorpo(antes));
+    }
+}
+
 void TZvPSP::ChamarEventoQuandoAcessarEndPoint(const std::string& AEndPoint, std::string& AURL,
                                                std::string& AMethod) {
     if (!fpQuandoAcessarEndPoint) return;
     const int nivel = NivelDeLog();
     if (nivel >= 3)
-        RegistrarNoLog("ChamarEventoQuandoAcessarEndPoint( " + AEndPoint + ", " + MascararURL(AURL) + ", " + AMethod +
-                       " )");
+        RegistrarNoLog("ChamarEventoQuandoAcessarEndPoint( " + AEndPoint + ", " + MascararURL(AURL) + ", " +
+                       AMethod + " )");
     std::string url = AURL, metodo = AMethod;
     const std::string corpo = fHttpSend.Document;
     fpQuandoAcessarEndPoint(AEndPoint, url, metodo);
-    if (nivel >= 3) {
-        if (url != AURL) RegistrarNoLog("  URL modificada: " + MascararURL(AURL) + " -> " + MascararURL(url));
-        if (metodo != AMethod) RegistrarNoLog("  Method modificado: " + AMethod + " -> " + metodo);
-        if (fHttpSend.Document != corpo) {
-            RegistrarNoLog("  Body Modificado");
-            if (nivel >= 4) RegistrarNoLog("  Body Original:\n" + MascararCorpo(corpo));
-        }
+    RegistrarMudancaDeRequisicao(nivel, AURL, url, AMethod, metodo);
+    if (nivel >= 3 && fHttpSend.Document != corpo) {
+        RegistrarNoLog("  Body Modificado");
+        if (nivel >= 4) RegistrarNoLog("  Body Original:\n" + MascararCorpo(corpo));
     }
     AURL = url;
     AMethod = metodo;
@@ -469,19 +541,12 @@ void TZvPSP::ChamarEventoQuandoReceberRespostaEndPoint(const std::string& AEndPo
     if (!fpQuandoReceberRespostaEndPoint) return;
     const int nivel = NivelDeLog();
     if (nivel >= 3)
-        RegistrarNoLog("ChamarEventoQuandoReceberRespostaEndPoint( " + AEndPoint + ", " + MascararURL(AURL) + ", " +
-                       AMethod + ", " + std::to_string(AResultCode) + " )");
+        RegistrarNoLog("ChamarEventoQuandoReceberRespostaEndPoint( " + AEndPoint + ", " + MascararURL(AURL) +
+                       ", " + AMethod + ", " + std::to_string(AResultCode) + " )");
     int codigo = AResultCode;
     std::string resposta = RespostaHttp;
     fpQuandoReceberRespostaEndPoint(AEndPoint, AURL, AMethod, codigo, resposta);
-    if (nivel >= 3) {
-        if (codigo != AResultCode)
-            RegistrarNoLog("  ResultCode modificado: " + std::to_string(AResultCode) + " -> " + std::to_string(codigo));
-        if (resposta != RespostaHttp) {
-            RegistrarNoLog("  RespostaHttp Modificada");
-            if (nivel >= 4) RegistrarNoLog("  RespostaHttp Original:\n" + MascararCorpo(RespostaHttp));
-        }
-    }
+    RegistrarMudancaDeResposta(nivel, AResultCode, codigo, RespostaHttp, resposta);
     AResultCode = codigo;
     RespostaHttp = resposta;
 }
@@ -489,13 +554,11 @@ void TZvPSP::ChamarEventoQuandoReceberRespostaEndPoint(const std::string& AEndPo
 void TZvPSP::ChamarEventoQuandoTransmitirHttp(std::string& AURL, std::string& AMethod) {
     if (!QuandoTransmitirHttp) return;
     const int nivel = NivelDeLog();
-    if (nivel >= 3) RegistrarNoLog("ChamarEventoQuandoTransmitirHttp( " + MascararURL(AURL) + ", " + AMethod + " )");
+    if (nivel >= 3)
+        RegistrarNoLog("ChamarEventoQuandoTransmitirHttp( " + MascararURL(AURL) + ", " + AMethod + " )");
     std::string url = AURL, metodo = AMethod;
     QuandoTransmitirHttp(url, metodo, fHttpSend.Headers, fHttpSend.Document);
-    if (nivel >= 3) {
-        if (url != AURL) RegistrarNoLog("  URL modificada: " + MascararURL(AURL) + " -> " + MascararURL(url));
-        if (metodo != AMethod) RegistrarNoLog("  Method modificado: " + AMethod + " -> " + metodo);
-    }
+    RegistrarMudancaDeRequisicao(nivel, AURL, url, AMethod, metodo);
     AURL = url;
     AMethod = metodo;
 }
@@ -510,14 +573,7 @@ void TZvPSP::ChamarEventoQuandoReceberRespostaHttp(const std::string& AURL, cons
     int codigo = AResultCode;
     std::string resposta = RespostaHttp;
     QuandoReceberRespostaHttp(AURL, AMethod, fHttpSend.ResponseHeaders, codigo, resposta);
-    if (nivel >= 3) {
-        if (codigo != AResultCode)
-            RegistrarNoLog("  ResultCode modificado: " + std::to_string(AResultCode) + " -> " + std::to_string(codigo));
-        if (resposta != RespostaHttp) {
-            RegistrarNoLog("  RespostaHttp Modificada");
-            if (nivel >= 4) RegistrarNoLog("  RespostaHttp Original:\n" + MascararCorpo(RespostaHttp));
-        }
-    }
+    RegistrarMudancaDeResposta(nivel, AResultCode, codigo, RespostaHttp, resposta);
     AResultCode = codigo;
     RespostaHttp = resposta;
 }
@@ -565,11 +621,13 @@ bool TZvPSP::TransmitirHttp(const std::string& Method, const std::string& URL, i
         for (const std::string& h : fHttpSend.ResponseHeaders) linhas += "\n" + MascararCabecalho(h);
         RegistrarNoLog(linhas);
     }
-    const std::string codificacao = str::LowerCase(HeaderValue(fHttpSend.ResponseHeaders, "Content-Encoding"));
+    const std::string codificacao =
+        str::LowerCase(HeaderValue(fHttpSend.ResponseHeaders, "Content-Encoding"));
     std::string descompactado;
     if ((codificacao.find("gzip") != std::string::npos || codificacao.find("compress") != std::string::npos ||
          codificacao.find("deflate") != std::string::npos) &&
-        TemAssinaturaCompactada(fHttpSend.ResponseBody) && Descompactar(fHttpSend.ResponseBody, descompactado)) {
+        TemAssinaturaCompactada(fHttpSend.ResponseBody) &&
+        Descompactar(fHttpSend.ResponseBody, descompactado)) {
         if (nivel >= 3) RegistrarNoLog("    Decompress Content");
         RespostaHttp = std::move(descompactado);
     } else {
@@ -603,7 +661,8 @@ void TZvPSP::CompletarProblemaHttp(TZvPIXProblema& Problema) {
     if (Problema.status() == 0) Problema.setStatus(fHttpSend.ResultCode);
     if (Problema.title().empty()) Problema.setTitle(fHttpSend.ResultString);
     if (Problema.detail().empty())
-        Problema.setDetail(str::IsValidUtf8(fHttpRespStream) ? fHttpRespStream : str::AnsiToUtf8(fHttpRespStream));
+        Problema.setDetail(str::IsValidUtf8(fHttpRespStream) ? fHttpRespStream
+                                                             : str::AnsiToUtf8(fHttpRespStream));
 }
 
 // ---- Log masking
@@ -619,10 +678,12 @@ std::string TZvPSP::MascararCorpo(const std::string& texto) const {
         const std::string chave = "\"" + nome + "\"";
         for (std::size_t p = out.find(chave); p != std::string::npos; p = out.find(chave, p + 1)) {
             std::size_t i = p + chave.size();
-            while (i < out.size() && (out[i] == ' ' || out[i] == '\t' || out[i] == '\r' || out[i] == '\n')) ++i;
+            while (i < out.size() && (out[i] == ' ' || out[i] == '\t' || out[i] == '\r' || out[i] == '\n'))
+                ++i;
             if (i >= out.size() || out[i] != ':') continue;
             ++i;
-            while (i < out.size() && (out[i] == ' ' || out[i] == '\t' || out[i] == '\r' || out[i] == '\n')) ++i;
+            while (i < out.size() && (out[i] == ' ' || out[i] == '\t' || out[i] == '\r' || out[i] == '\n'))
+                ++i;
             if (i >= out.size() || out[i] != '"') continue;
             std::size_t f = i + 1;
             while (f < out.size() && out[f] != '"') f += out[f] == '\\' ? 2 : 1;
@@ -651,16 +712,18 @@ std::string TZvPSP::MascararCabecalho(const std::string& linha) const {
     const std::size_t c = linha.find(':');
     if (c == std::string::npos) return linha;
     const std::string nome = str::LowerCase(str::Trim(linha.substr(0, c)));
-    const bool secreto = nome == "authorization" || nome == "proxy-authorization" ||
-                         nome.find("token") != std::string::npos || nome.find("secret") != std::string::npos ||
-                         nome.find("password") != std::string::npos || nome.find("senha") != std::string::npos ||
-                         nome.find("api-key") != std::string::npos || nome.find("apikey") != std::string::npos;
+    const bool secreto =
+        nome == "authorization" || nome == "proxy-authorization" || nome.find("token") != std::string::npos ||
+        nome.find("secret") != std::string::npos || nome.find("password") != std::string::npos ||
+        nome.find("senha") != std::string::npos || nome.find("api-key") != std::string::npos ||
+        nome.find("apikey") != std::string::npos;
     if (!secreto) return linha;
     const std::string valor = str::Trim(linha.substr(c + 1));
     // The scheme stays readable ("Bearer", "Basic").
     const std::size_t b = valor.find(' ');
     const std::string esquema = b == std::string::npos ? std::string() : valor.substr(0, b + 1);
-    const bool temEsquema = str::SameText(str::Trim(esquema), "Bearer") || str::SameText(str::Trim(esquema), "Basic");
+    const bool temEsquema =
+        str::SameText(str::Trim(esquema), "Bearer") || str::SameText(str::Trim(esquema), "Basic");
     return linha.substr(0, c + 1) + (linha.size() > c + 1 && linha[c + 1] == ' ' ? " " : "") +
            (temEsquema ? esquema : std::string()) + kMascara;
 }

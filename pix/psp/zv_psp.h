@@ -124,11 +124,12 @@ private:
 };
 
 // Events (the text parameters are copies unless passed by reference).
-using TZvQuandoTransmitirHttp = std::function<void(std::string& AURL, std::string& AMethod,
-                                                   std::vector<std::string>& ReqHeaders, const std::string& ReqBody)>;
-using TZvQuandoReceberRespostaHttp =
-    std::function<void(const std::string& AURL, const std::string& AMethod,
-                       const std::vector<std::string>& RespHeaders, int& AResultCode, std::string& RespostaHttp)>;
+using TZvQuandoTransmitirHttp =
+    std::function<void(std::string& AURL, std::string& AMethod, std::vector<std::string>& ReqHeaders,
+                       const std::string& ReqBody)>;
+using TZvQuandoReceberRespostaHttp = std::function<void(const std::string& AURL, const std::string& AMethod,
+                                                        const std::vector<std::string>& RespHeaders,
+                                                        int& AResultCode, std::string& RespostaHttp)>;
 using TZvQuandoAcessarEndPoint =
     std::function<void(const std::string& AEndPoint, std::string& AURL, std::string& AMethod)>;
 using TZvQuandoReceberRespostaEndPoint =
@@ -329,7 +330,8 @@ protected:
     virtual void ConfigurarAutenticacao(const std::string& Method, const std::string& EndPoint);
     virtual void DefinirParametrosDeCaminho(const std::string& Method, const std::string& EndPoint);
     virtual void DefinirParametrosDeConsulta(const std::string& Method, const std::string& EndPoint);
-    virtual void AjustarCorpoRequisicao(const std::string& Method, const std::string& EndPoint, std::string& ABody);
+    virtual void AjustarCorpoRequisicao(const std::string& Method, const std::string& EndPoint,
+                                        std::string& ABody);
     virtual void LimparHTTP();
     virtual void PrepararHTTP();
     virtual bool AcessarEndPoint(const std::string& Method, const std::string& EndPoint, int& ResultCode,
@@ -338,7 +340,8 @@ protected:
     virtual std::string CaminhoDoEndPoint(const std::string& Method, const std::string& EndPoint);
     virtual bool TransmitirHttp(const std::string& Method, const std::string& URL, int& ResultCode,
                                 std::string& RespostaHttp);
-    virtual void TratarRetornoComErro(int ResultCode, const std::string& RespostaHttp, TZvPIXProblema& Problema);
+    virtual void TratarRetornoComErro(int ResultCode, const std::string& RespostaHttp,
+                                      TZvPIXProblema& Problema);
     virtual void CompletarProblemaHttp(TZvPIXProblema& Problema);
     // Names whose values are masked in logged bodies and query texts.
     virtual std::vector<std::string> NomesDeCredenciais() const;
@@ -355,7 +358,8 @@ protected:
         throw e;
     }
     bool AutenticarManualmente();
-    void ChamarEventoQuandoAcessarEndPoint(const std::string& AEndPoint, std::string& AURL, std::string& AMethod);
+    void ChamarEventoQuandoAcessarEndPoint(const std::string& AEndPoint, std::string& AURL,
+                                           std::string& AMethod);
     void ChamarEventoQuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& AURL,
                                                    const std::string& AMethod, int& AResultCode,
                                                    std::string& RespostaHttp);
@@ -363,13 +367,20 @@ protected:
     void ChamarEventoQuandoReceberRespostaHttp(const std::string& AURL, const std::string& AMethod,
                                                int& AResultCode, std::string& RespostaHttp);
 
+    // Change notices of the hooks and events (level 3; the original answer at 4).
+    void RegistrarMudancaDeRequisicao(int nivel, const std::string& urlAntes, const std::string& urlDepois,
+                                      const std::string& metodoAntes, const std::string& metodoDepois) const;
+    void RegistrarMudancaDeResposta(int nivel, int codigoAntes, int codigoDepois, const std::string& antes,
+                                    const std::string& depois) const;
+
     // ---- Helpers for the providers
     TZvPixCDAmbiente Ambiente() const;
     bool EmProducao() const { return Ambiente() == ambProducao; }
     TDateTime Agora() const { return Relogio ? Relogio() : Now(); }
     // Status 200: the answer as JSON (an empty object when it is no JSON).
     // Any other status raises "Erro HTTP: %d, Metodo: %s, URL: %s" (logged).
-    TZvJSONObject ExigirRespostaToken(const std::string& URL, int ResultCode, const std::string& RespostaHttp);
+    TZvJSONObject ExigirRespostaToken(const std::string& URL, int ResultCode,
+                                      const std::string& RespostaHttp);
     // Sends the token request prepared in the transport (POST, no endpoint
     // hooks), forgets its body, and gives ExigirRespostaToken of the answer.
     TZvJSONObject PedirToken(const std::string& URL);
@@ -377,11 +388,18 @@ protected:
     // Autenticado. An empty token raises "Erro de Autenticação" (logged).
     void AceitarToken(const TZvJSONObject& json);
     // Raises "Erro HTTP: %d, Metodo: %s, URL: %s" (logged).
-    [[noreturn]] void LevantarErroHttp(int ResultCode, const std::string& Method, const std::string& URL) const;
+    [[noreturn]] void LevantarErroHttp(int ResultCode, const std::string& Method,
+                                       const std::string& URL) const;
     // "Authorization:Bearer <token>" as the first header line.
     void InserirBearer(const std::string& token);
     // "Authorization: Basic <base64 of ClientID:ClientSecret>" appended.
     void AdicionarBasicClientCredentials();
+    // HTTP version 1.1 and the transport's basic authentication with
+    // ClientID and ClientSecret.
+    void DefinirBasicDoTransporte();
+    // The usual token request: a form with grant_type=client_credentials
+    // and the scopes, the client in a Basic header; the answer accepted.
+    void AutenticarComEscopoEBasic(const std::string& URL);
     // The form body of the token request with its content type.
     void DefinirCorpoFormulario(const TZvQueryParams& campos);
     void DefinirCorpoJSON(const std::string& json);

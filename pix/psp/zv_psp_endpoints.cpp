@@ -36,11 +36,13 @@ void TZvPixEndPoint::Levantar(const EZvPixException& e) const { fPSP->RegistrarE
 
 void TZvPixEndPoint::ExigirParametro(std::string_view valor, std::string_view nome) const {
     if (str::Trim(valor).empty())
-        fPSP->RegistrarELevantar(EZvPixException(str::Format("Parâmetros %s inválido ou não informado", {nome})));
+        fPSP->RegistrarELevantar(
+            EZvPixException(str::Format("Parâmetros %s inválido ou não informado", {nome})));
 }
 
 void TZvPixEndPoint::ExigirObjeto(const TZvPIXSchema& objeto, std::string_view nome) const {
-    if (objeto.IsEmpty()) fPSP->RegistrarELevantar(EZvPixException(str::Format("Objeto %s não preenchido", {nome})));
+    if (objeto.IsEmpty())
+        fPSP->RegistrarELevantar(EZvPixException(str::Format("Objeto %s não preenchido", {nome})));
 }
 
 void TZvPixEndPoint::AdicionarDocumento(Consulta& consulta, std::string_view cpfCnpj) const {
@@ -78,7 +80,8 @@ bool TZvPixEndPoint::Executar(const std::string& method, const std::vector<std::
             resposta.Clear();
             fProblema.Clear();
             fPSP->CompletarProblemaHttp(fProblema);
-            if (fPSP->NivelDeLog() >= 2) fPSP->RegistrarNoLog(std::string("  Resposta inválida: ") + e.what());
+            if (fPSP->NivelDeLog() >= 2)
+                fPSP->RegistrarNoLog(std::string("  Resposta inválida: ") + e.what());
             return false;
         }
     }
@@ -110,8 +113,8 @@ bool TZvPixEndPointPix::ConsultarPix(const std::string& e2eid) {
 
 bool TZvPixEndPointPix::ConsultarPixRecebidos(TDateTime Inicio, TDateTime Fim, const std::string& TxId,
                                               const std::string& CpfCnpj, int PagAtual, int ItensPorPagina) {
-    Registrar("ConsultarPixRecebidos( " + dataLog(Inicio) + ", " + dataLog(Fim) + ", " + TxId + ", " + CpfCnpj +
-              ", " + std::to_string(PagAtual) + ", " + std::to_string(ItensPorPagina) + " )");
+    Registrar("ConsultarPixRecebidos( " + dataLog(Inicio) + ", " + dataLog(Fim) + ", " + TxId + ", " +
+              CpfCnpj + ", " + std::to_string(PagAtual) + ", " + std::to_string(ItensPorPagina) + " )");
     Consulta consulta{{"inicio", dataConsulta(Inicio)}, {"fim", dataConsulta(Fim)}};
     const std::string txid = str::Trim(TxId);
     if (!txid.empty()) {
@@ -130,14 +133,16 @@ bool TZvPixEndPointPix::SolicitarDevolucaoPix(const std::string& e2eid, const st
     if (fPSP->IsBacen()) ExigirParametro(idDevolucao, "idDevolucao");
     ExigirObjeto(fDevolucaoSolicitada, "DevolucaoSolicitada");
     const std::string corpo = fDevolucaoSolicitada.AsJSON();
-    return Executar("PUT", {str::Trim(e2eid), "devolucao", str::Trim(idDevolucao)}, {}, &corpo, 201, fDevolucao);
+    return Executar("PUT", {str::Trim(e2eid), "devolucao", str::Trim(idDevolucao)}, {}, &corpo, 201,
+                    fDevolucao);
 }
 
 bool TZvPixEndPointPix::ConsultarDevolucaoPix(const std::string& e2eid, const std::string& idDevolucao) {
     Registrar("ConsultarDevolucaoPix( " + e2eid + ", " + idDevolucao + " )");
     ExigirParametro(e2eid, "e2eid");
     ExigirParametro(idDevolucao, "idDevolucao");
-    return Executar("GET", {str::Trim(e2eid), "devolucao", str::Trim(idDevolucao)}, {}, nullptr, 200, fDevolucao);
+    return Executar("GET", {str::Trim(e2eid), "devolucao", str::Trim(idDevolucao)}, {}, nullptr, 200,
+                    fDevolucao);
 }
 
 // ---- /cob ---------------------------------------------------------------
@@ -188,8 +193,9 @@ bool TZvPixEndPointCob::ConsultarCobrancaImediata(const std::string& TxId, int R
 namespace {
 
 // The query of a list of charges, immediate or due-date.
-Consulta consultaCobrancas(TDateTime inicio, TDateTime fim, bool locationPresente, TZvPIXStatusCobranca status,
-                           int pagAtual, int itensPorPagina, const std::function<void(Consulta&)>& documento) {
+Consulta consultaCobrancas(TDateTime inicio, TDateTime fim, bool locationPresente,
+                           TZvPIXStatusCobranca status, int pagAtual, int itensPorPagina,
+                           const std::function<void(Consulta&)>& documento) {
     Consulta consulta{{"inicio", dataConsulta(inicio)}, {"fim", dataConsulta(fim)}};
     documento(consulta);
     consulta.emplace_back("locationPresente", locationPresente ? "true" : "false");
@@ -205,10 +211,11 @@ bool TZvPixEndPointCob::ConsultarCobrancas(TDateTime Inicio, TDateTime Fim, cons
                                            bool LocationPresente, TZvPIXStatusCobranca AStatus, int PagAtual,
                                            int ItensPorPagina) {
     Registrar("ConsultarCobrancas( " + dataLog(Inicio) + ", " + dataLog(Fim) + ", " + CpfCnpj + ", " +
-              booleano(LocationPresente) + ", " + StatusCobrancaToTexto(AStatus) + ", " + std::to_string(PagAtual) +
-              ", " + std::to_string(ItensPorPagina) + " )");
-    const Consulta consulta = consultaCobrancas(Inicio, Fim, LocationPresente, AStatus, PagAtual, ItensPorPagina,
-                                                [&](Consulta& c) { AdicionarDocumento(c, CpfCnpj); });
+              booleano(LocationPresente) + ", " + StatusCobrancaToTexto(AStatus) + ", " +
+              std::to_string(PagAtual) + ", " + std::to_string(ItensPorPagina) + " )");
+    const Consulta consulta =
+        consultaCobrancas(Inicio, Fim, LocationPresente, AStatus, PagAtual, ItensPorPagina,
+                          [&](Consulta& c) { AdicionarDocumento(c, CpfCnpj); });
     return Executar("GET", {}, consulta, nullptr, 200, fCobsConsultadas);
 }
 
@@ -250,14 +257,15 @@ bool TZvPixEndPointCobV::ConsultarCobranca(const std::string& TxId, int Revisao)
 }
 
 bool TZvPixEndPointCobV::ConsultarCobrancas(TDateTime aInicio, TDateTime aFim, const std::string& aCpfCnpj,
-                                            bool aLocationPresente, TZvPIXStatusCobranca aStatus, int aPagAtual,
-                                            int aItensPorPagina) {
-    Registrar(str::Format("ConsultarCobrancas(%s, %s, %s, %s, %s, %s, %s)",
-                          {dataLog(aInicio), dataLog(aFim), aCpfCnpj, booleano(aLocationPresente),
-                           StatusCobrancaToTexto(aStatus), std::to_string(aPagAtual),
-                           std::to_string(aItensPorPagina)}));
-    const Consulta consulta = consultaCobrancas(aInicio, aFim, aLocationPresente, aStatus, aPagAtual, aItensPorPagina,
-                                                [&](Consulta& c) { AdicionarDocumento(c, aCpfCnpj); });
+                                            bool aLocationPresente, TZvPIXStatusCobranca aStatus,
+                                            int aPagAtual, int aItensPorPagina) {
+    Registrar(str::Format(
+        "ConsultarCobrancas(%s, %s, %s, %s, %s, %s, %s)",
+        {dataLog(aInicio), dataLog(aFim), aCpfCnpj, booleano(aLocationPresente),
+         StatusCobrancaToTexto(aStatus), std::to_string(aPagAtual), std::to_string(aItensPorPagina)}));
+    const Consulta consulta =
+        consultaCobrancas(aInicio, aFim, aLocationPresente, aStatus, aPagAtual, aItensPorPagina,
+                          [&](Consulta& c) { AdicionarDocumento(c, aCpfCnpj); });
     return Executar("GET", {}, consulta, nullptr, 200, fCobsVConsultadas);
 }
 
