@@ -128,7 +128,8 @@ TEST_F(PixCD, DynamicCodeWithoutAmountOrTxid) {
     qr.setAsString(comValor);
     EXPECT_EQ(qr.TransactionAmount(), Currency(3));
     EXPECT_EQ(qr.TxId(), kTxId);
-    EXPECT_EQ(log[log.size() - 2], std::string("GerarQRCodeDinamico( pix.exemplo.com.br/qr/v2/abc, ") + kTxId + ", 3 )");
+    EXPECT_EQ(log[log.size() - 2],
+              std::string("GerarQRCodeDinamico( pix.exemplo.com.br/qr/v2/abc, ") + kTxId + ", 3 )");
 
     pix.Recebedor().SetCidade("");
     EXPECT_EQ(mensagem([&] { pix.GerarQRCodeDinamico("x"); }), "Cidade do Recebedor não informada\n");

@@ -3,18 +3,12 @@
 // requests present the client certificate.
 #include <gtest/gtest.h>
 
-#include "platform/core/base64.h"
 #include "platform/core/date_time.h"
 #include "psp_cenario.h"
 
 using namespace psp_teste;
 
 namespace {
-
-std::string basic(const std::string& credencial) {
-    return "Basic " +
-           zv::base64Encode(reinterpret_cast<const unsigned char*>(credencial.data()), credencial.size());
-}
 
 const std::string kBasicCliente = basic(std::string(kClientID) + ":" + kClientSecret);
 

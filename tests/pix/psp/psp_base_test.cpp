@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "platform/core/base64.h"
 #include "platform/core/date_time.h"
 #include "psp_cenario.h"
 
@@ -32,11 +31,6 @@ protected:
 
     TZvPSPBradesco psp;
 };
-
-std::string basic(const std::string& credencial) {
-    return "Basic " +
-           zv::base64Encode(reinterpret_cast<const unsigned char*>(credencial.data()), credencial.size());
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "pix/psp/psp_bancos.h"
 #include "pix/psp/zv_pixcd.h"
 #include "pix/psp/zv_psp.h"
+#include "platform/core/base64.h"
 #include "support/https_stand_in.h"
 
 namespace psp_teste {
@@ -22,6 +23,11 @@ inline constexpr const char* kClientSecret = "segredo-do-cliente-987";
 inline constexpr const char* kToken = "token-de-acesso-555";
 inline constexpr const char* kTxId = "ZovarTxid0000000000000000000001";  // 31 characters
 inline constexpr const char* kChave = "12345678000195";                  // a CNPJ key
+
+inline std::string basic(const std::string& credencial) {
+    return "Basic " +
+           zv::base64Encode(reinterpret_cast<const unsigned char*>(credencial.data()), credencial.size());
+}
 
 inline standin::Answer json(int status, std::string body, std::string reason = {}) {
     standin::Answer a;
