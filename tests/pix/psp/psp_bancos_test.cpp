@@ -112,6 +112,13 @@ TEST_F(Santander, ClientCertificateOnlyInProduction) {
     EXPECT_EQ(logTexto().find(standin::kPfxPassword), std::string::npos);
 }
 
+TEST_F(Santander, RevisionsGoToVersion2OfTheApi) {
+    rotas[std::string("PATCH /api/v2/sandbox/cob/") + kTxId] = json(200, cobGerada());
+    psp.epCob().CobRevisada().setStatus(zv::stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
+    ASSERT_TRUE(psp.epCob().RevisarCobrancaImediata(kTxId));
+    EXPECT_EQ(server.last().body, "{\"status\":\"REMOVIDA_PELO_USUARIO_RECEBEDOR\"}");
+}
+
 // ---- Banco do Brasil
 
 class BancoDoBrasil : public Cenario {

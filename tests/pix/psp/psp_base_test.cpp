@@ -432,3 +432,23 @@ TEST_F(PSPBase, ProxyAndTimeOutComeFromTheComponent) {
     EXPECT_EQ(psp.epCob().Problema().status(), 500);
     EXPECT_EQ(proxy.requests().size(), 2u);
 }
+
+TEST(PSPQueryParams, EncodingOfNamesAndValuesAndBack) {
+    zv::TZvQueryParams q;
+    q.Add("inicio", "2024-03-01T08:00:00.000Z");
+    q.Add("nome", "João & Maria/\"x\"+y=z?");
+    q.Add("", "sem nome");
+    q.Add("vazio", "");
+    EXPECT_EQ(q.AsURL(),
+              "inicio=2024-03-01T08%3A00%3A00.000Z&nome=Jo%C3%A3o%20%26%20Maria%2F%22x%22%2By%3Dz%3F&vazio=");
+    EXPECT_EQ(zv::CodificarElementoURL("#%;<>@[\\]^`{|}~-_.!*'()"),
+              "%23%25%3B%3C%3E%40%5B%5C%5D%5E%60%7B%7C%7D~-_.!*'()");
+    q.SetValues("vazio", "1");
+    EXPECT_EQ(q.Values("vazio"), "1");
+    EXPECT_EQ(zv::TZvQueryParams().AsURL(), "");
+
+    zv::TZvQueryParams lido;
+    lido.SetAsURL("  ?a=1&b=%C3%A9%20x&c  ");
+    EXPECT_EQ(lido.Lines(), (std::vector<std::string>{"a=1", "b=é x", "c"}));
+    EXPECT_EQ(lido.Values("b"), "é x");
+}
