@@ -30,7 +30,6 @@ namespace zv {
 class TNFe;
 class TZvNFe;
 
-enum TDetFormato { tdetInteger, tdetMascara };
 
 // Decimal places of quantities, unit values and tax rates: counts, or masks
 // (see platform/core/number_mask.h) when Formato is tdetMascara.
