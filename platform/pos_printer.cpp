@@ -27,17 +27,39 @@ std::string le16(int v) { return bytes({v & 0xFF, (v >> 8) & 0xFF}); }
 
 // Tags that stand alone, and tags that hold a value up to their closing tag.
 const std::vector<std::string>& tagsSimples() {
-    static const std::vector<std::string> t = {
-        "</zera>", "</ce>",   "</ae>",          "</ad>",           "</fn>",         "<c>",           "</c>",
-        "<n>",     "</n>",    "<e>",            "</e>",            "<a>",           "</a>",          "<s>",
-        "</s>",    "</lf>",   "</linha_simples>", "</linha_dupla>", "</pular_linhas>", "</corte>",   "</corte_total>",
-        "</corte_parcial>", "</abre_gaveta>", "</logo>", "<mp>", "</mp>"};
+    static const std::vector<std::string> t = {"</zera>",
+                                               "</ce>",
+                                               "</ae>",
+                                               "</ad>",
+                                               "</fn>",
+                                               "<c>",
+                                               "</c>",
+                                               "<n>",
+                                               "</n>",
+                                               "<e>",
+                                               "</e>",
+                                               "<a>",
+                                               "</a>",
+                                               "<s>",
+                                               "</s>",
+                                               "</lf>",
+                                               "</linha_simples>",
+                                               "</linha_dupla>",
+                                               "</pular_linhas>",
+                                               "</corte>",
+                                               "</corte_total>",
+                                               "</corte_parcial>",
+                                               "</abre_gaveta>",
+                                               "</logo>",
+                                               "<mp>",
+                                               "</mp>"};
     return t;
 }
 
 const std::vector<std::string>& tagsComValor() {
-    static const std::vector<std::string> t = {"<bmp>",         "<qrcode>",  "<qrcode_tipo>", "<qrcode_error>",
-                                               "<qrcode_largura>", "<code128>", "<mp_regiao>"};
+    static const std::vector<std::string> t = {"<bmp>",          "<qrcode>",         "<qrcode_tipo>",
+                                               "<qrcode_error>", "<qrcode_largura>", "<code128>",
+                                               "<mp_regiao>"};
     return t;
 }
 
@@ -196,8 +218,8 @@ void TZvPosPrinter::ImprimirBytes(const std::string& dados) {
     Saida(dados);
 }
 
-void TZvPosPrinter::Imprimir(const std::string& AString, bool PulaLinha, bool DecodificarTags, bool CodificarPagina,
-                             int Copias) {
+void TZvPosPrinter::Imprimir(const std::string& AString, bool PulaLinha, bool DecodificarTags,
+                             bool CodificarPagina, int Copias) {
     std::vector<std::string> entradas;
     entradas.swap(Buffer);  // emptied whatever happens next
     if (!Ativo()) throw EPosPrinterException("Não está Ativo");
@@ -215,8 +237,8 @@ void TZvPosPrinter::Imprimir(const std::string& AString, bool PulaLinha, bool De
 std::vector<std::string> TZvPosPrinter::TagsNaoSuportadas() const {
     std::vector<std::string> tags;
     if (Modelo == ppTexto)
-        tags = {"</zera>", "</ce>",    "</ae>", "</ad>",   "</fn>",     "<c>",      "<n>",  "<e>",
-                "<a>",     "<s>",      "</abre_gaveta>", "</logo>", "<bmp>", "<qrcode>", "<code128>", "<mp>"};
+        tags = {"</zera>", "</ce>", "</ae>",          "</ad>",   "</fn>", "<c>",      "<n>",       "<e>",
+                "<a>",     "<s>",   "</abre_gaveta>", "</logo>", "<bmp>", "<qrcode>", "<code128>", "<mp>"};
     tags.insert(tags.end(), TagsNaoSuportadasUsuario.begin(), TagsNaoSuportadasUsuario.end());
     return tags;
 }
@@ -228,7 +250,8 @@ bool TZvPosPrinter::TagSuportada(std::string_view tag) const {
     return true;
 }
 
-std::string TZvPosPrinter::Traduzir(std::string_view texto, bool DecodificarTags, bool CodificarPagina) const {
+std::string TZvPosPrinter::Traduzir(std::string_view texto, bool DecodificarTags,
+                                    bool CodificarPagina) const {
     const Conversor conversor(CodificarPagina ? PaginaDeCodigo : pcUTF8);
     const bool escpos = Modelo == ppEscPosEpson;
     std::string out, corrido;
@@ -238,8 +261,9 @@ std::string TZvPosPrinter::Traduzir(std::string_view texto, bool DecodificarTags
     };
     EstadoFonte fonte;
     TZvPosConfigQRCode qr = ConfigQRCode;
-    const std::string avanco = escpos ? bytes({ESC, 'd', std::clamp(LinhasEntreCupons, 0, 255)})
-                                      : std::string(static_cast<std::size_t>(std::max(LinhasEntreCupons, 0)), '\n');
+    const std::string avanco =
+        escpos ? bytes({ESC, 'd', std::clamp(LinhasEntreCupons, 0, 255)})
+               : std::string(static_cast<std::size_t>(std::max(LinhasEntreCupons, 0)), '\n');
     auto colunas = [&] {
         int c = fonte.condensado ? ColunasFonteCondensada : ColunasFonteNormal;
         if (fonte.largura) c = fonte.condensado ? ColunasFonteCondensada / 2 : ColunasFonteExpandida;
@@ -263,9 +287,10 @@ std::string TZvPosPrinter::Traduzir(std::string_view texto, bool DecodificarTags
             const std::size_t fim = texto.find('>', i);
             if (fim != std::string_view::npos) tag = std::string(texto.substr(i, fim - i + 1));
         }
-        const bool simples = !tag.empty() && std::find(tagsSimples().begin(), tagsSimples().end(), tag) != tagsSimples().end();
-        const bool comValor =
-            !tag.empty() && std::find(tagsComValor().begin(), tagsComValor().end(), tag) != tagsComValor().end();
+        const bool simples =
+            !tag.empty() && std::find(tagsSimples().begin(), tagsSimples().end(), tag) != tagsSimples().end();
+        const bool comValor = !tag.empty() && std::find(tagsComValor().begin(), tagsComValor().end(), tag) !=
+                                                  tagsComValor().end();
         std::string valor;
         std::size_t depois = i + tag.size();
         if (comValor) {
@@ -290,7 +315,8 @@ std::string TZvPosPrinter::Traduzir(std::string_view texto, bool DecodificarTags
         if (tag == "</lf>") {
             out += '\n';
         } else if (tag == "</linha_simples>" || tag == "</linha_dupla>") {
-            out += std::string(static_cast<std::size_t>(colunas()), tag == "</linha_simples>" ? '-' : '=') + '\n';
+            out += std::string(static_cast<std::size_t>(colunas()), tag == "</linha_simples>" ? '-' : '=') +
+                   '\n';
         } else if (tag == "</pular_linhas>") {
             out += avanco;
         } else if (tag == "</corte>" || tag == "</corte_total>" || tag == "</corte_parcial>") {
@@ -365,8 +391,9 @@ std::string TZvPosPrinter::Traduzir(std::string_view texto, bool DecodificarTags
 
 std::string TZvPosPrinter::ConfigurarRegiaoModoPagina(int AEsquerda, int ATopo, int ALargura, int AAltura,
                                                       TZvPosDirecao ADirecao) const {
-    return "<mp_regiao>" + std::to_string(AEsquerda) + "," + std::to_string(ATopo) + "," + std::to_string(ALargura) +
-           "," + std::to_string(AAltura) + "," + std::to_string(static_cast<int>(ADirecao)) + "</mp_regiao>";
+    return "<mp_regiao>" + std::to_string(AEsquerda) + "," + std::to_string(ATopo) + "," +
+           std::to_string(ALargura) + "," + std::to_string(AAltura) + "," +
+           std::to_string(static_cast<int>(ADirecao)) + "</mp_regiao>";
 }
 
 int TZvPosPrinter::CalcularAlturaTexto(int Linhas) const {

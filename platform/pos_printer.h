@@ -126,7 +126,8 @@ public:
 
     // The bytes for a text of the markup; without DecodificarTags the tags
     // stay as text.
-    std::string Traduzir(std::string_view texto, bool DecodificarTags = true, bool CodificarPagina = true) const;
+    std::string Traduzir(std::string_view texto, bool DecodificarTags = true,
+                         bool CodificarPagina = true) const;
 
     // The markup of a page-mode region (dots): what follows it, up to the
     // next region or "</mp>", is printed inside it.

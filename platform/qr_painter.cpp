@@ -13,8 +13,8 @@ QRMatrix EncodeQRCode(const std::string& utf8, QRLevel level, int quietZone) {
     // 8-bit data: the bytes of the text unchanged.
     errno = 0;
     std::unique_ptr<QRcode, void (*)(QRcode*)> code(
-        QRcode_encodeData(static_cast<int>(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.data()), 0,
-                          kLevels[static_cast<int>(level)]),
+        QRcode_encodeData(static_cast<int>(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.data()),
+                          0, kLevels[static_cast<int>(level)]),
         QRcode_free);
     if (!code)
         throw EZvException(std::string("Não foi possível gerar o QR Code: ") +
@@ -34,7 +34,8 @@ QImage PaintQRCode(const std::string& utf8, QRLevel level, int quietZone) {
     const QRMatrix m = EncodeQRCode(utf8, level, quietZone);
     QImage image(m.size, m.size, QImage::Format_RGB32);
     for (int y = 0; y < m.size; ++y)
-        for (int x = 0; x < m.size; ++x) image.setPixel(x, y, m.at(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        for (int x = 0; x < m.size; ++x)
+            image.setPixel(x, y, m.at(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     return image;
 }
 

@@ -19,8 +19,8 @@ enum class QRLevel { L, M, Q, H };
 
 // A symbol's modules, row by row, quiet zone included.
 struct QRMatrix {
-    int size = 0;                // modules per side
-    std::vector<bool> dark;      // size * size, row-major
+    int size = 0;            // modules per side
+    std::vector<bool> dark;  // size * size, row-major
     bool at(int x, int y) const { return dark[static_cast<std::size_t>(y * size + x)]; }
 };
 

@@ -76,8 +76,8 @@ std::string TZvNFeDANFCEClass::LinhaTributos(const TNFe& ANFe) const {
     const Currency soma = vTribFed + vTribEst + vTribMun;
     auto f = [](Currency v) { return FormatFloatMask(",0.00", v.toDouble()); };
     if (ImprimeTributos == trbSeparadamente && soma > Currency())
-        return "Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + f(soma) + " Federal R$ " + f(vTribFed) +
-               " Estadual R$ " + f(vTribEst) + " Municipal R$ " + f(vTribMun);
+        return "Tributos Incidentes Lei Federal 12.741/12 - Total R$ " + f(soma) + " Federal R$ " +
+               f(vTribFed) + " Estadual R$ " + f(vTribEst) + " Municipal R$ " + f(vTribMun);
     if (ImprimeTributos != trbNenhum && ANFe.Total.ICMSTot.vTotTrib > Currency())
         return "Tributos Totais Incidentes(Lei Federal 12.741/12): R$ " + f(ANFe.Total.ICMSTot.vTotTrib);
     return {};

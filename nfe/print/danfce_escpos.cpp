@@ -18,7 +18,9 @@ namespace {
 std::string fmt(double v, const char* mascara = ",0.00") { return FormatFloatMask(mascara, v); }
 std::string fmt(Currency v, const char* mascara = ",0.00") { return fmt(v.toDouble(), mascara); }
 
-std::string wrap(std::string_view texto, int colunas) { return str::WrapColumns(texto, std::max(colunas, 1), true); }
+std::string wrap(std::string_view texto, int colunas) {
+    return str::WrapColumns(texto, std::max(colunas, 1), true);
+}
 
 std::string spread(std::string_view texto, int colunas) { return str::SpreadColumns(texto, colunas); }
 
@@ -154,11 +156,13 @@ void TZvNFeDANFeESCPOS::Cabecalho(const TNFe& ANFe, std::vector<std::string>& ou
 
     if (!ModoPaginaDisponivel() || !ImprimeLogoLateral) {
         out.push_back("</zera></ce>" + logo);
-        if (!fantasia.empty() && ImprimeNomeFantasia) out.push_back("</ce>" + C + "<n>" + emit.xFant + "</n>");
-        out.push_back("</ce>" + C + wrap("CNPJ: " + FormatarCNPJ(emit.CNPJCPF) + " <n>" + emit.xNome + "</n>", W));
-        out.push_back(C + wrap(str::Trim(end.xLgr) + ", " + str::Trim(end.nro) + " " + str::Trim(end.xCpl) + " " +
-                                   str::Trim(end.xBairro) + " " + str::Trim(end.xMun) + "-" + str::Trim(end.UF) +
-                                   " " + FormatarCEP(end.CEP),
+        if (!fantasia.empty() && ImprimeNomeFantasia)
+            out.push_back("</ce>" + C + "<n>" + emit.xFant + "</n>");
+        out.push_back("</ce>" + C +
+                      wrap("CNPJ: " + FormatarCNPJ(emit.CNPJCPF) + " <n>" + emit.xNome + "</n>", W));
+        out.push_back(C + wrap(str::Trim(end.xLgr) + ", " + str::Trim(end.nro) + " " + str::Trim(end.xCpl) +
+                                   " " + str::Trim(end.xBairro) + " " + str::Trim(end.xMun) + "-" +
+                                   str::Trim(end.UF) + " " + FormatarCEP(end.CEP),
                                W));
         if (fone.empty())
             out.push_back("</ce></fn>" + C + "I.E.: " + ie);
@@ -170,7 +174,8 @@ void TZvNFeDANFeESCPOS::Cabecalho(const TNFe& ANFe, std::vector<std::string>& ou
     const int H = W / 2;
     std::string bloco = C;
     if (!fantasia.empty() && ImprimeNomeFantasia) bloco += wrap("<n>" + emit.xFant + " </n>", H);
-    bloco += wrap("<n>" + emit.xNome + "</n>" + " CNPJ:" + FormatarCNPJ(emit.CNPJCPF) + " IE:" + ie, H) + "\r\n";
+    bloco +=
+        wrap("<n>" + emit.xNome + "</n>" + " CNPJ:" + FormatarCNPJ(emit.CNPJCPF) + " IE:" + ie, H) + "\r\n";
     std::string endereco = str::Trim(end.xLgr);
     if (!str::Trim(end.nro).empty()) endereco += ", " + str::Trim(end.nro);
     endereco += " ";
@@ -202,26 +207,29 @@ void TZvNFeDANFeESCPOS::Itens(const TNFe& ANFe, std::vector<std::string>& out) {
 
         if (ImprimeEmUmaLinha()) {
             const std::string marca = "[DesProd]";
-            std::string linha = numero + " " + codigo + " " + marca + " " + qtde + " " + unidade + " X " + unitario +
-                                " " + total;
+            std::string linha = numero + " " + codigo + " " + marca + " " + qtde + " " + unidade + " X " +
+                                unitario + " " + total;
             std::string aParte;
             if (const std::size_t quebra = descricao.find("\r\n"); quebra != std::string::npos) {
                 aParte = descricao.substr(quebra + 2);
                 descricao = descricao.substr(0, quebra);
             }
             const int largura = W - str::Columns(linha) + static_cast<int>(marca.size());
-            const std::string cabe = largura > 0 ? str::PadRightCols(str::CutColumns(descricao, largura), largura) : "";
+            const std::string cabe =
+                largura > 0 ? str::PadRightCols(str::CutColumns(descricao, largura), largura) : "";
             linha = str::StringReplace(linha, marca, cabe, false);
             if (!aParte.empty())
-                linha += "\r\n" + std::string(static_cast<std::size_t>(str::Columns(numero + " " + codigo + " ")), ' ') +
-                         aParte;
+                linha +=
+                    "\r\n" +
+                    std::string(static_cast<std::size_t>(str::Columns(numero + " " + codigo + " ")), ' ') +
+                    aParte;
             out.push_back("</ae>" + C + linha);
         } else {
             out.push_back("</ae>" + C + numero + " " + codigo + " " + descricao);
-            const std::string valores =
-                W < 48 ? qtde + "|" + unidade + " X " + unitario + "|" + total
-                       : str::PadRightCols(qtde, 15) + " " + str::PadRightCols(unidade, 6) + " X " +
-                             str::PadRightCols(unitario, 13) + "|" + total;
+            const std::string valores = W < 48 ? qtde + "|" + unidade + " X " + unitario + "|" + total
+                                               : str::PadRightCols(qtde, 15) + " " +
+                                                     str::PadRightCols(unidade, 6) + " X " +
+                                                     str::PadRightCols(unitario, 13) + "|" + total;
             out.push_back("</ae>" + C + spread(valores, W));
         }
 
@@ -241,10 +249,10 @@ void TZvNFeDANFeESCPOS::Itens(const TNFe& ANFe, std::vector<std::string>& out) {
                                          (acrescimo > 0 ? "" : "|" + fmt(liquido)),
                                      W));
             if (acrescimo > 0)
-                out.push_back("</ae>" + C +
-                              spread("Acréscimo " + str::PadLeftCols(fmt(acrescimo, "+,0.00"), 15) + "|" +
-                                         fmt(liquido),
-                                     W));
+                out.push_back(
+                    "</ae>" + C +
+                    spread("Acréscimo " + str::PadLeftCols(fmt(acrescimo, "+,0.00"), 15) + "|" + fmt(liquido),
+                           W));
         }
         if (ExibeInforAdicProduto == infSeparadamente && !str::Trim(det.infAdProd).empty())
             out.push_back(C + det.infAdProd);
@@ -272,7 +280,8 @@ void TZvNFeDANFeESCPOS::Totais(const TNFe& ANFe, std::vector<std::string>& out) 
     if (t.vOutro + t.vSeg > Currency())
         out.push_back(C + spread("Acréscimo" + sufixo + "|" + fmt(t.vOutro + t.vSeg, "+,0.00"), W));
     if (t.vFrete > Currency()) out.push_back(C + spread("Frete" + sufixo + "|" + fmt(t.vFrete, "+,0.00"), W));
-    if (ajustes) out.push_back("</ae>" + C + abre + spread("Valor a Pagar R$|" + fmt(t.vNF), larguraGrande) + fecha);
+    if (ajustes)
+        out.push_back("</ae>" + C + abre + spread("Valor a Pagar R$|" + fmt(t.vNF), larguraGrande) + fecha);
 }
 
 void TZvNFeDANFeESCPOS::Pagamentos(const TNFe& ANFe, std::vector<std::string>& out) {
@@ -319,7 +328,8 @@ void TZvNFeDANFeESCPOS::ConsumidorEQRCode(const TNFe& ANFe, std::vector<std::str
     const int alturaQR = pos.CalcularAlturaQRCodeAlfaNumM(qr);
     const int altura = std::max(pos.CalcularAlturaTexto(str::LineCount(texto)), alturaQR);
     const int esquerda = std::max(0, 270 - alturaQR / 2) / 2;
-    out.push_back("<mp>" + pos.ConfigurarRegiaoModoPagina(esquerda, 0, 270 - esquerda, altura) + MarcacaoQRCode(qr));
+    out.push_back("<mp>" + pos.ConfigurarRegiaoModoPagina(esquerda, 0, 270 - esquerda, altura) +
+                  MarcacaoQRCode(qr));
     out.push_back(pos.ConfigurarRegiaoModoPagina(270, 0, 325, altura) + texto + "</mp>");
 }
 
@@ -351,8 +361,8 @@ std::string TZvNFeDANFeESCPOS::BlocoNumero(const TNFe& ANFe, int ALargura, bool 
     auto linha = [&](const std::string& texto) {
         return wrap(str::StringReplace(texto, "|", separador), ALargura) + "\r\n";
     };
-    std::string texto = "NFC-e nº " + NumeroImpresso(ANFe) + " Série " + str::ZeroPad(ANFe.Ide.serie, 3) + "|" +
-                        DataHoraDANFCe(ANFe.Ide.dEmi) + "</n>";
+    std::string texto = "NFC-e nº " + NumeroImpresso(ANFe) + " Série " + str::ZeroPad(ANFe.Ide.serie, 3) +
+                        "|" + DataHoraDANFCe(ANFe.Ide.dEmi) + "</n>";
     if (semProtocolo(ANFe)) texto += ViaConsumidor ? "|Via Consumidor" : "|Via Empresa";
     std::string r = "</ce>" + C + "<n>" + linha(texto);
     if (!(ANFe.Ide.tpEmis == teOffLine && semProtocolo(ANFe))) {
@@ -378,9 +388,10 @@ std::string TZvNFeDANFeESCPOS::BlocoAviso(const TNFe& ANFe, char APreenchimento)
     const int W = Colunas();
     std::vector<std::string> linhas;
     if (ANFe.Ide.tpAmb == taHomologacao)
-        linhas.push_back("</ce>" + C + "<n>" +
-                         wrap("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", APreenchimento ? W : W / 2) +
-                         "</n>");
+        linhas.push_back(
+            "</ce>" + C + "<n>" +
+            wrap("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", APreenchimento ? W : W / 2) +
+            "</n>");
     if (ANFe.Ide.tpEmis != teNormal && semProtocolo(ANFe)) {
         const std::string texto = "EMITIDA EM CONTINGÊNCIA";
         if (!APreenchimento)
@@ -390,7 +401,8 @@ std::string TZvNFeDANFeESCPOS::BlocoAviso(const TNFe& ANFe, char APreenchimento)
         else
             linhas.push_back("</ce></fn><e><n>" + wrap(texto, pos.ColunasFonteExpandida) + "</n></e>");
         if (APreenchimento)
-            linhas.push_back(C + "<n>" + str::PadCenterCols(" Pendente de autorização ", W, APreenchimento) + "</n>");
+            linhas.push_back(C + "<n>" + str::PadCenterCols(" Pendente de autorização ", W, APreenchimento) +
+                             "</n>");
         else
             linhas.push_back("</ce>" + C + "<n>Pendente de autorização</n>");
     }
@@ -402,7 +414,8 @@ void TZvNFeDANFeESCPOS::Observacoes(const TNFe& ANFe, std::vector<std::string>& 
     if (ImprimeInfContr)
         for (int i = 0; i < ANFe.InfAdic.obsCont.Count(); ++i) {
             const auto& obs = ANFe.InfAdic.obsCont[i];
-            out.push_back(C + str::StringReplace(str::Trim(obs.xCampo) + ": " + str::Trim(obs.xTexto), ";", "\r\n"));
+            out.push_back(
+                C + str::StringReplace(str::Trim(obs.xCampo) + ": " + str::Trim(obs.xTexto), ";", "\r\n"));
         }
     if (!str::Trim(ANFe.InfAdic.infCpl).empty())
         out.push_back(C + str::StringReplace(ANFe.InfAdic.infCpl, ";", "\r\n"));

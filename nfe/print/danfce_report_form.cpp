@@ -36,7 +36,8 @@ ReportCell texto(const std::string& t, ReportFont f = arial(9), ReportAlign a = 
 }
 
 // A label at the left and its value at the right of one line.
-std::vector<ReportCell> rotuloEValor(const std::string& rotulo, const std::string& valor, ReportFont f = arial(9)) {
+std::vector<ReportCell> rotuloEValor(const std::string& rotulo, const std::string& valor,
+                                     ReportFont f = arial(9)) {
     ReportCell esquerda = ReportCell::label(q(rotulo), f, ReportAlign::Left, false);
     ReportCell direita = ReportCell::label(q(valor), f, ReportAlign::Right, false);
     direita.left = 0;
@@ -51,19 +52,22 @@ std::string digitosDaChave(const TNFe& nfe) { return str::OnlyNumber(nfe.infNFe.
 std::string identificacaoConsumidor(const TNFe& nfe, bool cancelamento) {
     const TDest& d = nfe.Dest;
     if (!d.idEstrangeiro.empty())
-        return (cancelamento ? "CONSUMIDOR ID Estrangeiro: " : "CONSUMIDOR Id. Estrangeiro: ") + d.idEstrangeiro;
+        return (cancelamento ? "CONSUMIDOR ID Estrangeiro: " : "CONSUMIDOR Id. Estrangeiro: ") +
+               d.idEstrangeiro;
     if (!d.CNPJCPF.empty())
         return EhCPF(d.CNPJCPF) ? "CONSUMIDOR CPF: " + FormatarCPF(d.CNPJCPF)
                                 : "CONSUMIDOR CNPJ: " + FormatarCNPJ(d.CNPJCPF);
     return "CONSUMIDOR NÃO IDENTIFICADO";
 }
 
-bool consumidorIdentificado(const TNFe& nfe) { return !nfe.Dest.idEstrangeiro.empty() || !nfe.Dest.CNPJCPF.empty(); }
+bool consumidorIdentificado(const TNFe& nfe) {
+    return !nfe.Dest.idEstrangeiro.empty() || !nfe.Dest.CNPJCPF.empty();
+}
 
 std::string enderecoConsumidor(const TNFe& nfe) {
     const TEndereco& e = nfe.Dest.EnderDest;
-    return str::Trim(e.xLgr) + " " + str::Trim(e.nro) + " " + str::Trim(e.xCpl) + " " + str::Trim(e.xBairro) + " " +
-           str::Trim(e.xMun);
+    return str::Trim(e.xLgr) + " " + str::Trim(e.nro) + " " + str::Trim(e.xCpl) + " " + str::Trim(e.xBairro) +
+           " " + str::Trim(e.xMun);
 }
 
 std::string comQuebras(const std::string& s) { return str::StringReplace(s, ";", "\n"); }
@@ -120,7 +124,8 @@ void TZvNFeDANFCeFortes::Executar(TNFe* ANFe, bool ACancelamento, bool AResumido
             if (MostraPreview)
                 reportPrinter().preview(form);
             else
-                reportPrinter().print(form, str::Trim(Impressora).empty() ? currentReportPrinter() : q(Impressora));
+                reportPrinter().print(form,
+                                      str::Trim(Impressora).empty() ? currentReportPrinter() : q(Impressora));
             break;
         case Saida::PDF: {
             std::string titulo = TituloDoTrabalho(nfe, ACancelamento);
@@ -163,7 +168,8 @@ void TZvNFeDANFCeFortes::Emitente(ReportBand& band, const TNFe& ANFe, double lar
     const ReportAlign alinhamento = comLogo && ImprimeLogoLateral ? ReportAlign::Left : ReportAlign::Center;
     std::vector<ReportCell> textos;
     if (ImprimeNomeFantasia) textos.push_back(texto(emitente.xFant, arial(12, true), alinhamento));
-    textos.push_back(texto("CNPJ: " + FormatarCNPJ(emitente.CNPJCPF) + " " + emitente.xNome, arial(9), alinhamento));
+    textos.push_back(
+        texto("CNPJ: " + FormatarCNPJ(emitente.CNPJCPF) + " " + emitente.xNome, arial(9), alinhamento));
     textos.push_back(texto(EnderecoEmitenteDANFCe(ANFe), arial(9), alinhamento));
     const double logoL = ExpandeLogoMarca ? 0 : mm(TamanhoLogoWidth);
     const double logoA = ExpandeLogoMarca ? 0 : mm(TamanhoLogoHeight);
@@ -196,10 +202,10 @@ void TZvNFeDANFCeFortes::Venda(ReportForm& form, const TNFe& ANFe, bool AResumid
     }
     if (!AResumido) {
         const ReportFont f = arial(9, true);
-        topo.line({ReportCell::label(TDFeReportFortes::EspacejarTextoGrafico(
-                                         form, f, QStringLiteral("#|Cód|Descrição|Qtd|Un|Vl Unit.|Vl Total"),
-                                         largura - mm(10)),
-                                     f, ReportAlign::Left, false)});
+        topo.line({ReportCell::label(
+            TDFeReportFortes::EspacejarTextoGrafico(
+                form, f, QStringLiteral("#|Cód|Descrição|Qtd|Un|Vl Unit.|Vl Total"), largura - mm(10)),
+            f, ReportAlign::Left, false)});
         for (int i = 0; i < ANFe.Det.Count(); ++i) Item(form, ANFe, i);
         form.addDetail().space(mm(2));
     }
@@ -217,7 +223,8 @@ void TZvNFeDANFCeFortes::Venda(ReportForm& form, const TNFe& ANFe, bool AResumid
     fim.line(rotuloEValor("FORMA DE PAGAMENTO", "Valor Pago"));
     for (int i = 0; i < ANFe.pag.Count(); ++i)
         fim.line(rotuloEValor(ManterDescricaoPagamentos(ANFe.pag[i]), fmt(ANFe.pag[i].vPag)));
-    if (const Currency troco = TrocoAImprimir(ANFe); troco > Currency()) fim.line(rotuloEValor("Troco R$", fmt(troco)));
+    if (const Currency troco = TrocoAImprimir(ANFe); troco > Currency())
+        fim.line(rotuloEValor("Troco R$", fmt(troco)));
 
     // Key and consult address.
     fim.line({texto("Consulte pela Chave de Acesso em", arial(9, true))});
@@ -254,8 +261,9 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
         if (alvo <= 0) return std::string();
         std::string linha;
         for (int n = 10; n <= 300; ++n) {
-            const std::string descricao =
-                str::Utf8Length(xProd) >= n ? str::Utf8Copy(xProd, 1, n) : xProd + std::string(n - str::Utf8Length(xProd), ' ');
+            const std::string descricao = str::Utf8Length(xProd) >= n
+                                              ? str::Utf8Copy(xProd, 1, n)
+                                              : xProd + std::string(n - str::Utf8Length(xProd), ' ');
             linha = antes + descricao + depois;
             if (form.textWidthMm(FonteLinhaItem, q(linha)) >= alvo) break;
         }
@@ -277,8 +285,9 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
 
     const std::string inicio = numero + " " + codigo + " ";
     if (ImprimeEmUmaLinha()) {
-        band.line({ReportCell::label(q(ajustar(inicio, " " + qtde + " " + unidade + " X " + unitario + " " + total)),
-                                     FonteLinhaItem, ReportAlign::Left, false)});
+        band.line({ReportCell::label(
+            q(ajustar(inicio, " " + qtde + " " + unidade + " X " + unitario + " " + total)), FonteLinhaItem,
+            ReportAlign::Left, false)});
     } else {
         std::string primeira;
         if (ImprimeEmDuasLinhas()) {
@@ -299,7 +308,8 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
     if (desconto > 0) {
         band.line(rotuloEValor("Desconto", fmt(desconto, "-,0.00"), FonteLinhaItem));
         if (!(p.vFrete + outros > Currency()))
-            band.line(rotuloEValor("Valor Líquido", fmt(CalcularValorLiquidoItem(ANFe, AIndice, {TVLDesconto})),
+            band.line(rotuloEValor("Valor Líquido",
+                                   fmt(CalcularValorLiquidoItem(ANFe, AIndice, {TVLDesconto})),
                                    FonteLinhaItem));
     }
     if (p.vFrete > Currency()) {
@@ -310,9 +320,9 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
     }
     if (outros > Currency()) {
         band.line(rotuloEValor("Acréscimo", fmt(outros, "+,0.00"), FonteLinhaItem));
-        band.line(rotuloEValor("Valor Líquido",
-                               fmt(CalcularValorLiquidoItem(ANFe, AIndice, {TVLFrete, TVLDesconto, TVLOutros})),
-                               FonteLinhaItem));
+        band.line(rotuloEValor(
+            "Valor Líquido", fmt(CalcularValorLiquidoItem(ANFe, AIndice, {TVLFrete, TVLDesconto, TVLOutros})),
+            FonteLinhaItem));
     }
 }
 
@@ -329,7 +339,8 @@ void TZvNFeDANFCeFortes::ConsumidorEQRCode(ReportBand& band, const TNFe& ANFe) {
     const std::string numero = "NFC-e nº " + NumeroImpresso(ANFe) + " ";
     const std::string serie = "Série " + str::ZeroPad(ANFe.Ide.serie, 3) + " ";
     const std::string data = DataHoraDANFCe(ANFe.Ide.dEmi);
-    const std::string via = semProtocolo(ANFe) ? std::string(" Via ") + (ViaConsumidor ? "Consumidor" : "Empresa") : "";
+    const std::string via =
+        semProtocolo(ANFe) ? std::string(" Via ") + (ViaConsumidor ? "Consumidor" : "Empresa") : "";
     if (lateral) {
         for (const std::string& s : {numero, serie, data, via})
             if (!str::Trim(s).empty()) linhas.push_back(texto(s, arial(tamanho, true)));
@@ -339,7 +350,8 @@ void TZvNFeDANFCeFortes::ConsumidorEQRCode(ReportBand& band, const TNFe& ANFe) {
     if (!semProtocolo(ANFe)) {
         linhas.push_back(texto("Protocolo de Autorização: " + ANFe.procNFe.nProt, arial(tamanho)));
         if (ANFe.procNFe.dhRecbto != 0)
-            linhas.push_back(texto("Data de Autorização " + DataHoraDANFCe(ANFe.procNFe.dhRecbto), arial(tamanho)));
+            linhas.push_back(
+                texto("Data de Autorização " + DataHoraDANFCe(ANFe.procNFe.dhRecbto), arial(tamanho)));
     }
     if (ANFe.Ide.tpEmis != teNormal && semProtocolo(ANFe)) {
         linhas.push_back(texto("EMITIDA EM CONTINGÊNCIA", arial(tamanho, true)));
@@ -358,7 +370,7 @@ void TZvNFeDANFCeFortes::ConsumidorEQRCode(ReportBand& band, const TNFe& ANFe) {
     if (!lateral) {
         for (ReportCell& c : linhas) band.line({c});
         for (ReportCell& c : mensagem) band.line({c});
-        band.line({ReportCell::picture(qr, mm(137), mm(137), true)});
+        band.line({ReportCell::picture(qr, 0, mm(137), true)});
         return;
     }
     ReportCell imagem = ReportCell::picture(qr, mm(144), mm(120), true);
@@ -372,10 +384,12 @@ void TZvNFeDANFCeFortes::ConsumidorEQRCode(ReportBand& band, const TNFe& ANFe) {
 void TZvNFeDANFCeFortes::Rodape(ReportBand& band, const TNFe& ANFe) {
     if (ImprimeInfContr)
         for (int i = 0; i < ANFe.InfAdic.obsCont.Count(); ++i)
-            band.line({texto(comQuebras(ANFe.InfAdic.obsCont[i].xCampo + ": " + ANFe.InfAdic.obsCont[i].xTexto),
-                             arial(8))});
+            band.line(
+                {texto(comQuebras(ANFe.InfAdic.obsCont[i].xCampo + ": " + ANFe.InfAdic.obsCont[i].xTexto),
+                       arial(8))});
     if (!ANFe.InfAdic.infCpl.empty()) band.line({texto(comQuebras(ANFe.InfAdic.infCpl), arial(8))});
-    if (const std::string tributos = LinhaTributos(ANFe); !tributos.empty()) band.line({texto(tributos, arial(8))});
+    if (const std::string tributos = LinhaTributos(ANFe); !tributos.empty())
+        band.line({texto(tributos, arial(8))});
     band.line({texto(Sistema.empty() ? "Zovar  " : Sistema + std::string(8, ' '), arial(8, true, true),
                      ReportAlign::Right)});
     band.space(mm(EspacoFinal));
@@ -415,7 +429,8 @@ void TZvNFeDANFCeFortes::Cancelamento(ReportForm& form, const TNFe& ANFe) {
         s.line({texto("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", arial(8, true))});
     else if (ANFe.Ide.tpEmis != teNormal)
         s.line({texto("EMITIDA EM CONTINGÊNCIA", arial(8, true))});
-    s.line({texto("Número " + NumeroImpresso(ANFe) + " - Série " + str::ZeroPad(ANFe.Ide.serie, 3), arial(8, true))});
+    s.line({texto("Número " + NumeroImpresso(ANFe) + " - Série " + str::ZeroPad(ANFe.Ide.serie, 3),
+                  arial(8, true))});
     s.line({texto("Emissão " + DataHoraDANFCe(ANFe.Ide.dEmi) + " - Via " +
                       (ViaConsumidor ? "Consumidor" : "Estabelecimento"),
                   arial(8, true))});
@@ -436,7 +451,7 @@ void TZvNFeDANFCeFortes::Cancelamento(ReportForm& form, const TNFe& ANFe) {
     if (!str::Trim(ANFe.procNFe.xMsg).empty()) s.line({texto(ANFe.procNFe.xMsg, arial(8))});
     s.rule();
     s.line({texto("Consulta via leitor de QR Code", arial(8))});
-    s.line({ReportCell::picture(PaintQRCode(TextoQRCode(ANFe)), mm(137), mm(137), true)});
+    s.line({ReportCell::picture(PaintQRCode(TextoQRCode(ANFe)), 0, mm(137), true)});
     std::string protocolo = "Protocolo de Autorização: " + ANFe.procNFe.nProt;
     if (ANFe.procNFe.dhRecbto != 0) protocolo += " " + DataHoraDANFCe(ANFe.procNFe.dhRecbto);
     s.line({texto(protocolo, arial(8, true))});

@@ -52,7 +52,8 @@ public:
 
 private:
     enum class Saida { Impressora, PDF, Stream };
-    void Executar(TNFe* ANFe, bool ACancelamento, bool AResumido, Saida ASaida, std::ostream* AStream = nullptr);
+    void Executar(TNFe* ANFe, bool ACancelamento, bool AResumido, Saida ASaida,
+                  std::ostream* AStream = nullptr);
 
     void Venda(ReportForm& form, const TNFe& ANFe, bool AResumido);
     void Cancelamento(ReportForm& form, const TNFe& ANFe);

@@ -18,8 +18,8 @@ bool TDFeReportFortes::CarregarLogo(QImage& AImagem, const std::string& ALogo) {
     return !AImagem.isNull();
 }
 
-void TDFeReportFortes::DiminuirFonteSeNecessario(const ReportForm& AForm, ReportFont& AFonte, const QString& ATexto,
-                                                 double AWidthMm, double AMinimo) {
+void TDFeReportFortes::DiminuirFonteSeNecessario(const ReportForm& AForm, ReportFont& AFonte,
+                                                 const QString& ATexto, double AWidthMm, double AMinimo) {
     while (AFonte.size > AMinimo && AForm.textWidthMm(AFonte, ATexto) > AWidthMm)
         AFonte.size = std::max(AFonte.size - 0.5, AMinimo);
 }
@@ -32,7 +32,8 @@ QString TDFeReportFortes::EspacejarTextoGrafico(const ReportForm& AForm, const R
     const double espaco = AForm.textWidthMm(AFonte, QStringLiteral(" "));
     const double sobra = AWidthMm - AForm.textWidthMm(AFonte, junto);
     const int separadores = static_cast<int>(campos.size()) - 1;
-    const int brancos = espaco > 0 ? std::max(static_cast<int>(std::floor(sobra / espaco)), separadores) : separadores;
+    const int brancos =
+        espaco > 0 ? std::max(static_cast<int>(std::floor(sobra / espaco)), separadores) : separadores;
     // The blanks that do not divide evenly go one each to the last gaps.
     const int cada = brancos / separadores, resto = brancos % separadores;
     QString r = campos[0];

@@ -22,8 +22,8 @@ public:
                                           double AWidthMm, double AMinimo = 5);
     // The "|"-separated fields of the text spread over AWidthMm in the font:
     // every "|" becomes as many blanks as fill the width evenly.
-    static QString EspacejarTextoGrafico(const ReportForm& AForm, const ReportFont& AFonte, const QString& ATexto,
-                                         double AWidthMm);
+    static QString EspacejarTextoGrafico(const ReportForm& AForm, const ReportFont& AFonte,
+                                         const QString& ATexto, double AWidthMm);
 };
 
 }  // namespace zv

@@ -95,20 +95,23 @@ std::string TZvDFeReport::AjustarPathPDF(const std::string& APath) { return APat
 
 std::string TZvDFeReport::FormatarQuantidade(double dValor, bool dForcarDecimais) {
     if (!(dValor - std::trunc(dValor) > 0) && !dForcarDecimais) return FloatToStrBR(dValor);
-    const std::string mascara = FCasasDecimais.Formato == tdetMascara ? FCasasDecimais.MaskqCom
-                                                                      : MaskWithDecimals(FCasasDecimais.qCom());
+    const std::string mascara = FCasasDecimais.Formato == tdetMascara
+                                    ? FCasasDecimais.MaskqCom
+                                    : MaskWithDecimals(FCasasDecimais.qCom());
     return FormatFloatMask(mascara.empty() ? ",0.00" : mascara, dValor);
 }
 
 std::string TZvDFeReport::FormatarValorUnitario(double dValor) {
-    const std::string mascara = FCasasDecimais.Formato == tdetMascara ? FCasasDecimais.MaskvUnCom
-                                                                      : MaskWithDecimals(FCasasDecimais.vUnCom());
+    const std::string mascara = FCasasDecimais.Formato == tdetMascara
+                                    ? FCasasDecimais.MaskvUnCom
+                                    : MaskWithDecimals(FCasasDecimais.vUnCom());
     return FormatFloatMask(mascara.empty() ? ",0.00" : mascara, dValor);
 }
 
 std::string TZvDFeReport::FormatarAliquota(double dValor) {
-    const std::string mascara = FCasasDecimais.Formato == tdetMascara ? FCasasDecimais.MaskAliquota
-                                                                      : MaskWithDecimals(FCasasDecimais.Aliquota());
+    const std::string mascara = FCasasDecimais.Formato == tdetMascara
+                                    ? FCasasDecimais.MaskAliquota
+                                    : MaskWithDecimals(FCasasDecimais.Aliquota());
     return FormatFloatMask(mascara.empty() ? ",0.00" : mascara, dValor);
 }
 
@@ -193,7 +196,9 @@ std::string TZvDFeDANFeReport::AjustarPathPDF(const std::string& APath) {
 
 // ---- Texts ---------------------------------------------------------------------------
 
-std::string TZvDFeDANFeReport::SeparadorDetalhamentos() { return QuebraLinhaEmDetalhamentos ? "\r\n" : " - "; }
+std::string TZvDFeDANFeReport::SeparadorDetalhamentos() {
+    return QuebraLinhaEmDetalhamentos ? "\r\n" : " - ";
+}
 
 std::string TZvDFeDANFeReport::ManterCodigo(const std::string& scEAN, const std::string& scProd) {
     const std::string ean = str::Trim(scEAN);
@@ -250,7 +255,8 @@ std::string TZvDFeDANFeReport::ManterXPedNItemPed(const TNFe& ANFe, int inItem) 
     if (!ImprimeXPedNItemPed || !itemValido(ANFe, inItem)) return {};
     const TProd& p = ANFe.Det[inItem].Prod;
     if (p.xPed.empty() && p.nItemPed.empty()) return {};
-    return str::StringReplace(";N.Pedido = " + p.xPed + "  N.Item = " + p.nItemPed, ";", SeparadorDetalhamentos());
+    return str::StringReplace(";N.Pedido = " + p.xPed + "  N.Item = " + p.nItemPed, ";",
+                              SeparadorDetalhamentos());
 }
 
 std::string TZvDFeDANFeReport::ManterXProd(const TNFe& ANFe, int inItem) {
@@ -285,8 +291,8 @@ std::string TZvDFeDANFeReport::ManterProcreferenciado(const TNFe& ANFe) {
     std::string r;
     for (int i = 0; i < lista.Count(); ++i) {
         if (i) r += ";";
-        r += "PROCESSO OU ATO CONCESSÓRIO Nº: " + lista[i].nProc + " - ORIGEM: " +
-             IndicadorProcessoToDescricao(lista[i].indProc);
+        r += "PROCESSO OU ATO CONCESSÓRIO Nº: " + lista[i].nProc +
+             " - ORIGEM: " + IndicadorProcessoToDescricao(lista[i].indProc);
     }
     return r.empty() ? r : r + "; ";
 }
@@ -321,7 +327,8 @@ double TZvDFeDANFeReport::CalcularValorDescontoTotal(const TNFe& ANFe) {
     return dbl(v);
 }
 
-double TZvDFeDANFeReport::CalcularValorLiquidoItem(const TNFe& ANFe, int inItem, const TValoresLiquido& AValores) {
+double TZvDFeDANFeReport::CalcularValorLiquidoItem(const TNFe& ANFe, int inItem,
+                                                   const TValoresLiquido& AValores) {
     if (!itemValido(ANFe, inItem)) return 0;
     const TDetCollectionItem& det = ANFe.Det[inItem];
     const TProd& p = det.Prod;

@@ -30,7 +30,6 @@ namespace zv {
 class TNFe;
 class TZvNFe;
 
-
 // Decimal places of quantities, unit values and tax rates: counts, or masks
 // (see platform/core/number_mask.h) when Formato is tdetMascara.
 class TCasasDecimais {

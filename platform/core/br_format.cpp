@@ -96,8 +96,9 @@ std::string FormatarCEP(std::string_view cep) {
 
 std::string FormatarFone(std::string_view fone) {
     std::string d = str::OnlyNumber(fone);
-    if (d.size() == 11 && d[0] == '0' && d[1] != '0' && (d.compare(1, 3, "800") == 0 || d.compare(1, 3, "300") == 0 ||
-                                                        d.compare(1, 3, "500") == 0 || d.compare(1, 3, "900") == 0))
+    if (d.size() == 11 && d[0] == '0' && d[1] != '0' &&
+        (d.compare(1, 3, "800") == 0 || d.compare(1, 3, "300") == 0 || d.compare(1, 3, "500") == 0 ||
+         d.compare(1, 3, "900") == 0))
         return applyMask(d, "9999 999 9999");
     if ((d.size() == 11 || d.size() == 12) && d[0] == '0') d.erase(0, 1);
     switch (d.size()) {

@@ -122,7 +122,8 @@ void decimalDigits(double value, int decimals, std::string& intPart, std::string
         digits.insert(0, static_cast<std::size_t>(-pointAt), '0');
         pointAt = 0;
     }
-    if (pointAt > static_cast<int>(digits.size())) digits.append(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+    if (pointAt > static_cast<int>(digits.size()))
+        digits.append(static_cast<std::size_t>(pointAt) - digits.size(), '0');
     // Round to `decimals` places.
     const int keep = pointAt + decimals;
     if (keep < static_cast<int>(digits.size())) {

@@ -150,7 +150,8 @@ std::string SpreadColumns(std::string_view text, int n) {
     t = Trim(t);
     std::vector<std::string> parts;
     std::size_t start = 0;
-    for (std::size_t p; (p = t.find('|', start)) != std::string::npos; start = p + 1) parts.push_back(t.substr(start, p - start));
+    for (std::size_t p; (p = t.find('|', start)) != std::string::npos; start = p + 1)
+        parts.push_back(t.substr(start, p - start));
     parts.push_back(t.substr(start));
     const int seps = static_cast<int>(parts.size()) - 1;
     int length = 0;

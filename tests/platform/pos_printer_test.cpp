@@ -42,7 +42,8 @@ TEST(PosPrinter, QrCodeCarriesItsSettingsAndTheTextBytes) {
     const std::string url = "https://exemplo.gov.br/nfce?p=1|2";
     const std::string bytes = pos.Traduzir(
         "<qrcode_tipo>2</qrcode_tipo><qrcode_error>1</qrcode_error><qrcode_largura>5</qrcode_largura>"
-        "<qrcode>" + url + "</qrcode>");
+        "<qrcode>" +
+        url + "</qrcode>");
     EXPECT_NE(bytes.find(b({0x1D, '(', 'k', 3, 0, 49, 67, 5})), std::string::npos) << "module width";
     EXPECT_NE(bytes.find(b({0x1D, '(', 'k', 3, 0, 49, 69, 49})), std::string::npos) << "level M";
     const int n = static_cast<int>(url.size()) + 3;

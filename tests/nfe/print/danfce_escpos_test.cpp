@@ -56,7 +56,8 @@ TEST(DANFCeEscPos, SaleWithCardAndChangeOnA64ColumnPrinter) {
     EXPECT_TRUE(hasEntry(e, "</ce></fn><c>Fone:<n>(11) 3333-4444</n> I.E.:111.222.333.444"));
     // Two-line items: fixed widths on 64 columns, the total at the right margin.
     EXPECT_TRUE(hasEntry(e, "</ae><c>002 2002 PIZZA MUSSARELA GRANDE"));
-    const std::string valores = "1" + std::string(15, ' ') + "UN     X 50,00" + std::string(29, ' ') + "50,00";
+    const std::string valores =
+        "1" + std::string(15, ' ') + "UN     X 50,00" + std::string(29, ' ') + "50,00";
     EXPECT_TRUE(hasEntry(e, "</ae><c>" + valores)) << all;
     EXPECT_EQ(valores.size(), 64u);
     // No discount: the total in expanded letters, no amount to pay.
@@ -69,8 +70,10 @@ TEST(DANFCeEscPos, SaleWithCardAndChangeOnA64ColumnPrinter) {
     EXPECT_NE(all.find("NFC-e nº 000000102 Série 001 17/05/2024 12:30:15</n> Via Empresa"), std::string::npos)
         << all;
     EXPECT_NE(all.find("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), std::string::npos);
-    EXPECT_TRUE(hasEntry(e, "<qrcode_tipo>2</qrcode_tipo><qrcode_error>0</qrcode_error><qrcode_largura>4"
-                            "</qrcode_largura><qrcode>" + nfe.infNFeSupl.qrCode + "</qrcode>"));
+    EXPECT_TRUE(hasEntry(e,
+                         "<qrcode_tipo>2</qrcode_tipo><qrcode_error>0</qrcode_error><qrcode_largura>4"
+                         "</qrcode_largura><qrcode>" +
+                             nfe.infNFeSupl.qrCode + "</qrcode>"));
     EXPECT_TRUE(hasEntry(e, "<c>Tributos Totais Incidentes(Lei Federal 12.741/12): R$ 6,85"));
     EXPECT_EQ(e[e.size() - 2], "</ce><c>Zovar PDV");
     EXPECT_EQ(e.back(), "</corte>");
@@ -89,7 +92,8 @@ TEST(DANFCeEscPos, PrintingSendsTheQrCodeOfTheNoteToThePrinter) {
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(r.bytes.find(qr, first + 1), std::string::npos) << "two copies";
     const int n = static_cast<int>(qr.size()) + 3;
-    const std::string store = {0x1D, '(', 'k', static_cast<char>(n & 0xFF), static_cast<char>(n >> 8), 49, 80, 48};
+    const std::string store = {0x1D, '(', 'k', static_cast<char>(n & 0xFF), static_cast<char>(n >> 8),
+                               49,   80,  48};
     EXPECT_NE(r.bytes.find(store + qr), std::string::npos) << "the QR data command carries the URL";
     EXPECT_NE(r.bytes.find("Protocolo de Autoriza"), std::string::npos);
     EXPECT_NE(r.bytes.find("135240000000104"), std::string::npos);
@@ -113,7 +117,8 @@ TEST(DANFCeEscPos, OfflineContingencyWithoutProtocolOn42Columns) {
     EXPECT_NE(all.find("Via Consumidor"), std::string::npos);
     EXPECT_EQ(all.find("Protocolo de Autoriza"), std::string::npos);
     // 42 columns: the item's values spread with "|" as the only gaps.
-    EXPECT_TRUE(hasEntry(e, "</ae><c>3" + std::string(13, ' ') + "UN X 6,00" + std::string(14, ' ') + "18,00"))
+    EXPECT_TRUE(
+        hasEntry(e, "</ae><c>3" + std::string(13, ' ') + "UN X 6,00" + std::string(14, ' ') + "18,00"))
         << all;
     EXPECT_TRUE(hasEntry(e, "</ae><c>001 3003 REFRIGERANTE LATA 350ML"));
 }
@@ -131,14 +136,16 @@ TEST(DANFCeEscPos, OneLineItemsDiscountsAndAmountToPay) {
     r.danfce.SetImprimeEmUmaLinha(true);
     const std::vector<std::string> e = r.danfce.MontarDANFCe(nfe);
     const std::string all = joined(e);
-    auto it = std::find_if(e.begin(), e.end(), [](const std::string& s) { return s.starts_with("</ae><c>001 "); });
+    auto it =
+        std::find_if(e.begin(), e.end(), [](const std::string& s) { return s.starts_with("</ae><c>001 "); });
     ASSERT_NE(it, e.end());
     const std::string first = it->substr(8, it->find("\r\n") - 8);
     EXPECT_EQ(first.size(), 64u) << first;
     EXPECT_TRUE(first.starts_with("001 1001 X-BURGUER ESPECIAL")) << first;
     EXPECT_TRUE(first.ends_with(" 2 UN X 12,50 25,00")) << first;
     EXPECT_TRUE(it->ends_with("\r\n" + std::string(9, ' ') + "sem cebola")) << *it;
-    EXPECT_TRUE(hasEntry(e, "</ae><c>Desconto " + std::string(10, ' ') + "-2,00" + std::string(35, ' ') + "23,00"))
+    EXPECT_TRUE(
+        hasEntry(e, "</ae><c>Desconto " + std::string(10, ' ') + "-2,00" + std::string(35, ' ') + "23,00"))
         << all;
     EXPECT_TRUE(hasEntry(e, "<c>Valor total R$" + std::string(45, ' ') + "25,00"));
     EXPECT_TRUE(hasEntry(e, "<c>Desconto total" + std::string(45, ' ') + "-2,00"));
@@ -164,13 +171,15 @@ TEST(DANFCeEscPos, PageModeSetsTheQrCodeBesideTheTexts) {
     Receipt r;
     r.danfce.ImprimeQRCodeLateral = true;
     const std::vector<std::string> e = r.danfce.MontarDANFCe(nfe);
-    auto qr = std::find_if(e.begin(), e.end(), [](const std::string& s) { return s.starts_with("<mp><mp_regiao>"); });
+    auto qr = std::find_if(e.begin(), e.end(),
+                           [](const std::string& s) { return s.starts_with("<mp><mp_regiao>"); });
     ASSERT_NE(qr, e.end());
     EXPECT_NE(qr->find("<qrcode>" + nfe.infNFeSupl.qrCode + "</qrcode>"), std::string::npos);
     ASSERT_NE(qr + 1, e.end());
     EXPECT_TRUE((qr + 1)->starts_with("<mp_regiao>270,0,325,"));
     EXPECT_TRUE((qr + 1)->ends_with("</mp>"));
-    EXPECT_NE((qr + 1)->find("NFC-e nº 000000104 Série 001\r\n17/05/2024 12:30:15"), std::string::npos) << *(qr + 1);
+    EXPECT_NE((qr + 1)->find("NFC-e nº 000000104 Série 001\r\n17/05/2024 12:30:15"), std::string::npos)
+        << *(qr + 1);
 
     r.pos.TagsNaoSuportadasUsuario = {"<mp>"};
     const std::string semModoPagina = joined(r.danfce.MontarDANFCe(nfe));

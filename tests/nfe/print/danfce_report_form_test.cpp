@@ -79,10 +79,11 @@ TEST(DANFCeReportForm, SaleReceiptTexts) {
           "AVENIDA PAULISTA, 1000 LOJA 2 BELA VISTA - SAO PAULO - SP 01310-100 Fone: (11) 3333-4444 I.E.: "
           "111.222.333.444",
           "DOCUMENTO AUXILIAR DA NOTA FISCAL DE CONSUMIDOR ELETRÔNICA", "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO",
-          "SEM VALOR FISCAL", "002 2002 PIZZA MUSSARELA GRANDE", "QTD. TOTAL DE ITENS 002", "VALOR TOTAL R$ 75,00",
-          "Cartão de Crédito MasterCard  30,00", "Troco R$ 5,00", "Consulte pela Chave de Acesso em",
-          "NFC-E NÃO ENVIADA PARA SEFAZ", "CONSUMIDOR CPF: 123.456.789-09",
-          "CONSUMIDOR IDENTIFICADO", "NFC-e nº 000000102 Série 001 17/05/2024 12:30:15 Via Empresa",
+          "SEM VALOR FISCAL", "002 2002 PIZZA MUSSARELA GRANDE", "QTD. TOTAL DE ITENS 002",
+          "VALOR TOTAL R$ 75,00", "Cartão de Crédito MasterCard  30,00", "Troco R$ 5,00",
+          "Consulte pela Chave de Acesso em", "NFC-E NÃO ENVIADA PARA SEFAZ",
+          "CONSUMIDOR CPF: 123.456.789-09", "CONSUMIDOR IDENTIFICADO",
+          "NFC-e nº 000000102 Série 001 17/05/2024 12:30:15 Via Empresa",
           "Tributos Totais Incidentes(Lei Federal 12.741/12): R$ 6,85"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("VALOR A PAGAR"))) << "no discount nor charges";
@@ -102,9 +103,9 @@ TEST(DANFCeReportForm, ThePdfFileIsNamedByTheKeyAndReadsBack) {
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(pdfPages(path), 1);
     const QString text = pdfToText(path);
-    for (const char* expected : {"X-BURGUER", "VALOR TOTAL R$", "25,00", "Dinheiro", "Protocolo de Autorização:",
-                                 "135240000000104", "Data de Autorização 17/05/2024 12:30:18",
-                                 "Obrigado pela preferência!"})
+    for (const char* expected :
+         {"X-BURGUER", "VALOR TOTAL R$", "25,00", "Dinheiro", "Protocolo de Autorização:", "135240000000104",
+          "Data de Autorização 17/05/2024 12:30:18", "Obrigado pela preferência!"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 
     danfce.ImprimirEVENTOPDF(&nfe);
@@ -136,9 +137,9 @@ TEST(DANFCeReportForm, TheQrPictureIsTheCodeOfTheNotesQrText) {
     danfce.SetZvNFe(&component);
     const std::string esperado = nfe.infNFeSupl.qrCode;
     nfe.infNFeSupl.qrCode.clear();
-    const std::string gerado =
-        component.GetURLQRCode(nfe.Ide.cUF, nfe.Ide.tpAmb, nfe.infNFe.ID.substr(3), "", nfe.Ide.dEmi,
-                               nfe.Total.ICMSTot.vNF, nfe.Total.ICMSTot.vICMS, nfe.signature.DigestValue, 4.0);
+    const std::string gerado = component.GetURLQRCode(
+        nfe.Ide.cUF, nfe.Ide.tpAmb, nfe.infNFe.ID.substr(3), "", nfe.Ide.dEmi, nfe.Total.ICMSTot.vNF,
+        nfe.Total.ICMSTot.vICMS, nfe.signature.DigestValue, 4.0);
     ASSERT_FALSE(gerado.empty());
     const std::vector<QImage> images = pictures(danfce.MontarRelatorio(nfe, true, true));
     ASSERT_EQ(images.size(), 1u);
@@ -154,7 +155,8 @@ TEST(DANFCeReportForm, WithoutItemsUnsentAndOfflineNotes) {
     EXPECT_FALSE(text.contains(QStringLiteral("X-BURGUER")));
     EXPECT_FALSE(text.contains(QStringLiteral("Descrição")));
     EXPECT_TRUE(text.contains(QStringLiteral("VALOR TOTAL R$ 25,00")));
-    EXPECT_TRUE(text.contains(QStringLiteral("NFC-E NÃO ENVIADA PARA SEFAZ"))) << "normal note still unanswered";
+    EXPECT_TRUE(text.contains(QStringLiteral("NFC-E NÃO ENVIADA PARA SEFAZ")))
+        << "normal note still unanswered";
     EXPECT_TRUE(text.contains(QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO")));
 
     TNFe offline;
