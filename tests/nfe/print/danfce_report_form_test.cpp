@@ -3,7 +3,6 @@
 // and printing through a stand-in printer.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,24 +14,15 @@
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/qr_painter.h"
+#include "support/pdf_text.h"
 #include "tests/nfe/model/nfe_fixtures.h"
 
 using namespace zv;
 
 namespace {
 
-QString pdfToText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 int pdfPages(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(30000);
-    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+    for (const QString& l : test::pdfInfo(path).split(QLatin1Char('\n')))
         if (l.startsWith(QStringLiteral("Pages:"))) return l.mid(6).trimmed().toInt();
     return -1;
 }
@@ -102,7 +92,7 @@ TEST(DANFCeReportForm, ThePdfFileIsNamedByTheKeyAndReadsBack) {
     const QString path = QString::fromStdString(danfce.ArquivoPDF);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(pdfPages(path), 1);
-    const QString text = pdfToText(path);
+    const QString text = test::pdfToText(path);
     for (const char* expected :
          {"X-BURGUER", "VALOR TOTAL R$", "25,00", "Dinheiro", "Protocolo de Autorização:", "135240000000104",
           "Data de Autorização 17/05/2024 12:30:18", "Obrigado pela preferência!"})
@@ -110,7 +100,7 @@ TEST(DANFCeReportForm, ThePdfFileIsNamedByTheKeyAndReadsBack) {
 
     danfce.ImprimirEVENTOPDF(&nfe);
     EXPECT_EQ(danfce.ArquivoPDF, dir.path().toStdString() + "/" + chave + "-cancelado-nfe.pdf");
-    const QString cancelado = pdfToText(QString::fromStdString(danfce.ArquivoPDF));
+    const QString cancelado = test::pdfToText(QString::fromStdString(danfce.ArquivoPDF));
     EXPECT_TRUE(cancelado.contains(QStringLiteral("DOCUMENTO CANCELADO"))) << cancelado.toStdString();
     EXPECT_TRUE(cancelado.contains(QStringLiteral("Via Estabelecimento")));
 
