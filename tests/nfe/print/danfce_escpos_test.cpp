@@ -209,6 +209,20 @@ TEST(DANFCeEscPos, ErrorsBeforeAnythingIsPrinted) {
     } catch (const EZvNFeException& e) {
         EXPECT_STREQ(e.what(), "ImprimirDANFEPDF não implementado em: TZvNFeDANFeESCPOS");
     }
+    r.danfce.Cancelada = true;
+    try {
+        r.danfce.ImprimirDANFE(&nfe);
+        FAIL();
+    } catch (const EZvException& e) {
+        EXPECT_STREQ(e.what(), "Arquivo de Evento não informado!") << "the event receipt needs the component's event";
+    }
+    r.danfce.Cancelada = false;
+    try {
+        r.danfce.ImprimirEVENTO();
+        FAIL();
+    } catch (const EZvException& e) {
+        EXPECT_STREQ(e.what(), "XML da NFe não informado, obrigatório para o modelo ESCPOS");
+    }
     EXPECT_TRUE(r.bytes.empty());
     {
         TZvPosPrinter other;
