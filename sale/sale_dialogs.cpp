@@ -1,0 +1,13 @@
+#include "sale/sale_dialogs.h"
+
+#include "sale/frm_quantidade.h"
+#include "sale/item_entry.h"
+
+namespace zv {
+
+void installSaleDialogs() {
+    ItemEntryHooks& h = itemEntryHooks();
+    h.askQuantity = [](const QString& caption) { return TFrmQuantidade::ask(caption); };
+}
+
+}  // namespace zv
