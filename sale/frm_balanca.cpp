@@ -73,7 +73,7 @@ void TFrmBalanca::LerConfiguracao() {
     showText(ui->cmbHandShaking, s.handShaking);
 }
 
-void TFrmBalanca::GravarConfiguracao() {
+zv::ScaleSettings TFrmBalanca::panelSettings() const {
     zv::ScaleSettings s;
     s.tipo = ui->cmbBalanca->currentText();
     s.porta = ui->cmbPortaSerial->currentText();
@@ -82,6 +82,11 @@ void TFrmBalanca::GravarConfiguracao() {
     s.parity = ui->cmbParity->currentText();
     s.stopBits = ui->cmbStopBits->currentText();
     s.handShaking = ui->cmbHandShaking->currentText();
+    return s;
+}
+
+void TFrmBalanca::GravarConfiguracao() {
+    const zv::ScaleSettings s = panelSettings();
     QString reason;
     if (!zv::writeScaleSettings(s, zv::scaleSettingsPath(), &reason))
         zv::dialogs::error(QStringLiteral("Não foi possível gravar as configurações da balança em %1: %2")
@@ -103,15 +108,7 @@ void TFrmBalanca::setActive(bool active) {
 void TFrmBalanca::btnConectarClick() {
     LerConfiguracao();
     ZvBAL1.Desativar();
-    zv::ScaleSettings s;
-    s.tipo = ui->cmbBalanca->currentText();
-    s.porta = ui->cmbPortaSerial->currentText();
-    s.baud = ui->cmbBaudRate->currentText();
-    s.dataBits = ui->cmbDataBits->currentText();
-    s.parity = ui->cmbParity->currentText();
-    s.stopBits = ui->cmbStopBits->currentText();
-    s.handShaking = ui->cmbHandShaking->currentText();
-    zv::applyScaleSettings(ZvBAL1, s, logPath());
+    zv::applyScaleSettings(ZvBAL1, panelSettings(), logPath());
     try {
         ZvBAL1.Ativar();
     } catch (const zv::EZvScaleError& e) {

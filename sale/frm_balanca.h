@@ -12,6 +12,7 @@
 
 #include "platform/core/currency.h"
 #include "platform/scale.h"
+#include "sale/quantity_scale.h"
 
 namespace Ui {
 class TFrmBalanca;
@@ -42,6 +43,8 @@ public:
 
     // The log file named by the panel (in the station folder).
     QString logPath() const;
+    // The seven texts the panel shows.
+    zv::ScaleSettings panelSettings() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

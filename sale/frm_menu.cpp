@@ -699,15 +699,17 @@ void TFrmMenu::CalcularClick() {
     saleOperation([this] { sale_->calculate(); });
 }
 
+bool TFrmMenu::loggedInOrNewSale() {
+    if (zv::loginState().loggedIn()) return true;
+    zv::dialogs::information(QStringLiteral(
+        "Esta venda não está ativa no processo. O sistema irá abrir uma nova venda para você."));
+    inserirClick();
+    return false;
+}
+
 void TFrmMenu::IncluirClick() {
     if (!DM1) return;
-    if (!zv::loginState().loggedIn()) {
-        zv::dialogs::information(QStringLiteral(
-            "Esta venda não está ativa no processo. O sistema irá abrir uma nova venda para você."));
-        inserirClick();
-        return;
-    }
-    if (!zv::requireOpenRegister()) return;
+    if (!loggedInOrNewSale() || !zv::requireOpenRegister()) return;
     zv::Dataset& items = DM1->VendaDados;
     const bool hasRows = items.isOpen() && !items.isEmpty();
     if (hasRows) CalcularClick();
@@ -1170,13 +1172,7 @@ void TFrmMenu::codeKeyUp(EntryFields& p, int key) {
 
 void TFrmMenu::codeLeft(EntryFields& p) {
     if (!DM1) return;
-    if (!zv::loginState().loggedIn()) {
-        zv::dialogs::information(QStringLiteral(
-            "Esta venda não está ativa no processo. O sistema irá abrir uma nova venda para você."));
-        inserirClick();
-        return;
-    }
-    if (!zv::requireOpenRegister()) return;
+    if (!loggedInOrNewSale() || !zv::requireOpenRegister()) return;
     const QString code = p.code->text();
     bool found = false;
     saleOperation([&] { found = zv::lookupByBarcode(code); });

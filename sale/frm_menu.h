@@ -279,6 +279,8 @@ private:
     template <class F>
     void saleOperation(F&& op);
     bool modalDialogOpen() const;
+    // Nobody logged in: says the sale is not active and starts a new one.
+    bool loggedInOrNewSale();
 
     EntryFields codePanel_{};
     EntryFields touchPanel_{};

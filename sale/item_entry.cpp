@@ -66,11 +66,6 @@ std::optional<Currency> promotionPrice(const ProductRow& p, const QDateTime& now
     return t >= start && t <= end ? p.precoPromo : p.precoVendaVarR;
 }
 
-bool stockChecked() {
-    Dataset& param = DM1->TabParametros;
-    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
-}
-
 bool weightLabels() {
     Dataset& param = DM1->TabParametros;
     return param.isOpen() && !param.isEmpty() && param["EAN"].asString() == QStringLiteral("Peso");
@@ -143,6 +138,11 @@ bool saleTakesItems() {
         return false;
     }
     return true;
+}
+
+bool stockChecked() {
+    Dataset& param = DM1->TabParametros;
+    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
 }
 
 ProductRow productOf(Dataset& d) {

@@ -98,6 +98,8 @@ enum class EntryPanel {
 
 enum class StockCheck { Ok, NoStock, ShortStock };
 StockCheck checkStock(Currency stock, Currency quantity, EntryPanel panel);
+// The stock is tested before selling: parametro.SaldoNegativo is "Não".
+bool stockChecked();
 
 // The quantity typed in a quantity field (decimal comma); nothing when the
 // text is not a number.

@@ -32,11 +32,6 @@ QString orderBy(const QString& column) {
                                                                         : QStringLiteral("Descricao"));
 }
 
-bool stockChecked() {
-    Dataset& param = DM1->TabParametros;
-    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
-}
-
 void insertRow(const ProductRow& p, Currency quant, Currency unit, const QDateTime& now) {
     Dataset& items = DM1->VendaDados;
     items.append();
