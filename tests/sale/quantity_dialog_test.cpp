@@ -2,6 +2,7 @@
 // and message texts, the scale settings file, and readings from a stand-in
 // scale on a pseudo-terminal through both screens.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -233,6 +234,23 @@ TEST_F(ScaleScreens, ActivationTakesTheFileNotThePanel) {
     screen.btnConectarClick();
     EXPECT_TRUE(screen.ZvBAL1.Ativo());
     EXPECT_EQ(screen.ui->cmbBalanca->currentText(), "balToledo");
+}
+
+TEST_F(ScaleScreens, MonitoringShowsEachNewWeight) {
+    test::ScriptedDialogs script;
+    TFrmBalanca screen;
+    screen.show();
+    ASSERT_TRUE(screen.ZvBAL1.Ativo());
+    pty.answer(kStx + "00420" + kEtx);
+    screen.ui->chbMonitorar->click();
+    EXPECT_TRUE(screen.ZvBAL1.MonitorarBalanca());
+    QElapsedTimer t;
+    t.start();
+    while (screen.ui->sttPeso->text() != "0,420" && t.elapsed() < 5000) QCoreApplication::processEvents();
+    EXPECT_EQ(screen.ui->sttPeso->text(), "0,420");
+    EXPECT_EQ(screen.ui->Memo1->toPlainText(), "Leitura OK !");
+    screen.ui->chbMonitorar->click();
+    EXPECT_FALSE(screen.ZvBAL1.MonitorarBalanca());
 }
 
 class QuantityPrompt : public ScaleScreens {
