@@ -725,6 +725,8 @@ void TFrmMenu::IncluirClick() {
         notAvailable();
         return;
     }
+    // Open without waiting (a letter in a code field): shown again, modally.
+    FrmEscolhaProdVenda->hide();
     FrmEscolhaProdVenda->exec();
 }
 
