@@ -66,29 +66,9 @@ std::optional<Currency> promotionPrice(const ProductRow& p, const QDateTime& now
     return t >= start && t <= end ? p.precoPromo : p.precoVendaVarR;
 }
 
-bool stockChecked() {
-    Dataset& param = DM1->TabParametros;
-    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
-}
-
 bool weightLabels() {
     Dataset& param = DM1->TabParametros;
     return param.isOpen() && !param.isEmpty() && param["EAN"].asString() == QStringLiteral("Peso");
-}
-
-// The current sale may take items: it exists and was not sent as a fiscal
-// document. Says why not.
-bool saleTakesItems() {
-    Dataset& venda = DM1->Venda;
-    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
-        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
-        return false;
-    }
-    if (!venda["Transmitido"].asString().isEmpty()) {
-        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
-        return false;
-    }
-    return true;
 }
 
 // The sale gets the operator's seller when the login left none.
@@ -146,6 +126,24 @@ ItemEntryHooks standInHooks() {
 }
 
 }  // namespace
+
+bool saleTakesItems() {
+    Dataset& venda = DM1->Venda;
+    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
+        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
+        return false;
+    }
+    if (!venda["Transmitido"].asString().isEmpty()) {
+        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
+        return false;
+    }
+    return true;
+}
+
+bool stockChecked() {
+    Dataset& param = DM1->TabParametros;
+    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
+}
 
 ProductRow productOf(Dataset& d) {
     ProductRow p;
