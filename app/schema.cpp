@@ -166,7 +166,8 @@ std::vector<TableDef> version1() {
                                 decimal("PrecoCustoR"),   decimal("QtdEstoque")};
     for (int i = 1; i <= 10; ++i) prod.push_back(decimal(S("QuantFilial%1").arg(i, 2, 10, QLatin1Char('0'))));
     for (ColumnDef c : {decimal("QuantCD"), floating("ICMS"), floating("ISS"), text("Aplicativo4", 150),
-                        text("Aplicativo5", 150), decimal("QTDReal"), text("Marca", 50), text("Somar", 1)})
+                        text("Aplicativo5", 150), decimal("QTDReal"), text("Marca", 50), text("Somar", 1),
+                        blob("Foto"), text("Cor", 30)})
         prod.push_back(c);
     v.push_back(t("Cad_prod", prod, {}, {{{"Codigo"}}, {{"CodBarras"}}, {{"Descricao"}}}));
     v.push_back(

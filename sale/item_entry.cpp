@@ -91,38 +91,6 @@ bool saleTakesItems() {
     return true;
 }
 
-// The sale gets the operator's seller when the login left none.
-void assignSellerWhenMissing() {
-    if (loginState().seller != notLoggedIn()) return;
-    const QString seller = operatorRecord().vendedor;
-    loginState().seller = seller;
-    Dataset& venda = DM1->Venda;
-    venda.edit();
-    venda["Vendedor"].setString(seller);
-    venda.post();
-}
-
-// The item list after rows were taken back: as the database holds it.
-void reloadItemsAfterFailure() {
-    Dataset& items = DM1->VendaDados;
-    try {
-        if (items.isEditing()) items.cancel();
-        if (items.isOpen()) items.requery();
-    } catch (const DbError&) {
-    }
-}
-
-void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a) {
-    items["Data"].setDateTime(now);
-    items["CodigoVenda"].setInt(sale);
-    items["CodigoProduto"].setString(p.indiceText());
-    items["Descricao"].setString(p.descricao);
-    items["ValorUnit"].setCurrency(a.unit);
-    items["Local"].setString(p.endereco);
-    items["Quant"].setCurrency(a.quant);
-    items["ValorTotal"].setCurrency(a.total);
-}
-
 // A value counted in units of 10^-decimals, as a Currency.
 Currency scaledUp(std::int64_t units, int decimals) {
     const __int128 raw = static_cast<__int128>(units) * kPow10[4 - decimals];
@@ -146,6 +114,36 @@ ItemEntryHooks standInHooks() {
 }
 
 }  // namespace
+
+void reloadItemsAfterFailure() {
+    Dataset& items = DM1->VendaDados;
+    try {
+        if (items.isEditing()) items.cancel();
+        if (items.isOpen()) items.requery();
+    } catch (const DbError&) {
+    }
+}
+
+void assignSellerWhenMissing() {
+    if (loginState().seller != notLoggedIn()) return;
+    const QString seller = operatorRecord().vendedor;
+    loginState().seller = seller;
+    Dataset& venda = DM1->Venda;
+    venda.edit();
+    venda["Vendedor"].setString(seller);
+    venda.post();
+}
+
+void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a) {
+    items["Data"].setDateTime(now);
+    items["CodigoVenda"].setInt(sale);
+    items["CodigoProduto"].setString(p.indiceText());
+    items["Descricao"].setString(p.descricao);
+    items["ValorUnit"].setCurrency(a.unit);
+    items["Local"].setString(p.endereco);
+    items["Quant"].setCurrency(a.quant);
+    items["ValorTotal"].setCurrency(a.total);
+}
 
 ProductRow productOf(Dataset& d) {
     ProductRow p;
