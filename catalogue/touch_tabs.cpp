@@ -22,9 +22,40 @@ constexpr int kTileMargin = 3;
 constexpr int kNameHeight = 43;
 constexpr int kPriceHeight = 20;
 
-const QString kCurrentItemStyle = QStringLiteral(
-    "QListView { background: white; } QListView::item { border: 1px solid #9ca3af; color: black; } "
-    "QListView::item:selected { background: rgb(135, 206, 235); color: black; }");
+// The cell of a list view laid out in a grid: the grid's size, less a gap.
+QSize cellSize(const QStyleOptionViewItem& option) {
+    const auto* view = qobject_cast<const QListView*>(option.widget);
+    return view ? view->gridSize() - QSize(2, 2) : QSize(80, 32);
+}
+
+// A group or subgroup panel: its name centred, the current one sky blue.
+class PanelDelegate : public QStyledItemDelegate {
+public:
+    PanelDelegate(bool bold, QObject* parent) : QStyledItemDelegate(parent), bold_(bold) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return cellSize(option);
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QRect panel = option.rect.adjusted(1, 1, -1, -1);
+        p->save();
+        const bool current = option.state & QStyle::State_Selected;
+        p->fillRect(panel, current ? QColor(135, 206, 235) : QColor(Qt::white));
+        p->setPen(QColor(156, 163, 175));
+        p->drawRect(panel.adjusted(0, 0, -1, -1));
+        QFont font = option.font;
+        font.setBold(bold_);
+        p->setFont(font);
+        p->setPen(Qt::black);
+        p->drawText(panel.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap,
+                    index.data().toString());
+        p->restore();
+    }
+
+private:
+    bool bold_;
+};
 
 // A tile of the second tab: the product's picture, name and price in the
 // colours of its Cor.
@@ -34,6 +65,10 @@ public:
 
     bool hidePicture = false;
     bool boldName = false;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return cellSize(option);
+    }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const zv::Dataset& products = tabs_->catalogue.CadProd3;
@@ -65,7 +100,7 @@ public:
         font.setBold(boldName);
         p->setFont(font);
         p->setPen(colours.text);
-        p->drawText(name, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap,
+        p->drawText(name, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                     products.valueAt(row, products.fieldIndex(QStringLiteral("Descricao"))).toString());
         font.setBold(true);
         p->setFont(font);
@@ -177,7 +212,7 @@ void TTouchMod2::setGridSize(int columns, int rows) {
 
 void TTouchMod2::layoutTiles() {
     const QSize area = ui->DBCtrlGrid3->viewport()->size();
-    const QSize tile(std::max(40, area.width() / columns_), std::max(40, area.height() / rows_));
+    const QSize tile(std::max(60, area.width() / columns_), std::max(64, area.height() / rows_));
     if (ui->DBCtrlGrid3->gridSize() != tile) ui->DBCtrlGrid3->setGridSize(tile);
 }
 
@@ -256,8 +291,7 @@ void TouchTabs::bindList(QListView* view, Dataset& dataset, void (TouchTabs::*ha
     model->setDataset(&dataset);
     models_.push_back(model);
     view->setModel(model);
-    view->setStyleSheet(kCurrentItemStyle);
-    view->setWordWrap(true);
+    view->setItemDelegate(new PanelDelegate(view == mod2_->ui->DBCtrlGrid2, view));
     connect(view, &QListView::clicked, this, [this, &dataset, handler](const QModelIndex& index) {
         if (!dataset.isOpen() || index.row() >= dataset.recordCount()) return;
         dataset.moveTo(index.row());
