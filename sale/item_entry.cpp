@@ -145,6 +145,13 @@ void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTim
     items["ValorTotal"].setCurrency(a.total);
 }
 
+void appendItemRow(const ProductRow& p, const QDateTime& now, const RowAmounts& a) {
+    Dataset& items = DM1->VendaDados;
+    items.append();
+    fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
+    items.post();
+}
+
 ProductRow productOf(Dataset& d) {
     ProductRow p;
     if (!d.isOpen() || d.isEmpty()) return p;
@@ -349,11 +356,8 @@ LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2, const QDateT
         a.total = split.total;
         a.quant = a.total / a.unit;
     }
-    Dataset& items = DM1->VendaDados;
     try {
-        items.append();
-        fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
-        items.post();
+        appendItemRow(p, now, a);
     } catch (const DbError& e) {
         reloadItemsAfterFailure();
         dialogs::error(e.message());

@@ -141,6 +141,8 @@ struct EntryResult {
 // appended to `items`): Data, CodigoVenda, CodigoProduto, Descricao,
 // ValorUnit, Local, Quant, ValorTotal.
 void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a);
+// Appends, fills and posts one such row to DM1->VendaDados for the current sale.
+void appendItemRow(const ProductRow& p, const QDateTime& now, const RowAmounts& a);
 
 // The sale gets the operator's seller when the login left none: the
 // login's seller and the current sale's Vendedor (posted).

@@ -41,6 +41,13 @@ void reloadProductOf(const QString& descricao) {
                       {{"PAR1", QStringLiteral("Matéria")}, {"PAR2", descricao}});
 }
 
+// Nothing of a failed write is kept; the reason is shown.
+TileOutcome failed(const QString& why) {
+    reloadItemsAfterFailure();
+    dialogs::error(why);
+    return TileOutcome::Failed;
+}
+
 bool hasAddOns() { return DM1->AtacDados.isOpen() && !DM1->AtacDados.isEmpty(); }
 
 // Quantity, grouping or a new row, totals, the product's add-ons.
@@ -70,23 +77,14 @@ TileOutcome addProduct(Family family, const ProductRow& p, const EntryOptions& o
         } else {
             const Currency unit = family == Family::Mod1 ? mod1Price(p, options.usePrice2)
                                                          : mod2Price(p, options.usePrice2, now);
-            const RowAmounts a{*quantity, unit, *quantity * unit};
-            items.append();
-            fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
-            items.post();
+            appendItemRow(p, now, {*quantity, unit, *quantity * unit});
         }
     } catch (const DbError& e) {
-        reloadItemsAfterFailure();
-        dialogs::error(e.message());
-        return TileOutcome::Failed;
+        return failed(e.message());
     } catch (const EZvException& e) {
-        reloadItemsAfterFailure();
-        dialogs::error(QString::fromStdString(e.Message()));
-        return TileOutcome::Failed;
+        return failed(QString::fromStdString(e.Message()));
     } catch (const std::overflow_error& e) {
-        reloadItemsAfterFailure();
-        dialogs::error(QString::fromUtf8(e.what()));
-        return TileOutcome::Failed;
+        return failed(QString::fromUtf8(e.what()));
     }
     if (actions.calculate) actions.calculate();
     reloadProductOf(p.descricao);
