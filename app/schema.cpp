@@ -166,8 +166,7 @@ std::vector<TableDef> version1() {
                                 decimal("PrecoCustoR"),   decimal("QtdEstoque")};
     for (int i = 1; i <= 10; ++i) prod.push_back(decimal(S("QuantFilial%1").arg(i, 2, 10, QLatin1Char('0'))));
     for (ColumnDef c : {decimal("QuantCD"), floating("ICMS"), floating("ISS"), text("Aplicativo4", 150),
-                        text("Aplicativo5", 150), decimal("QTDReal"), text("Marca", 50), text("Somar", 1),
-                        blob("Foto"), text("Cor", 30)})
+                        text("Aplicativo5", 150), decimal("QTDReal"), text("Marca", 50), text("Somar", 1)})
         prod.push_back(c);
     v.push_back(t("Cad_prod", prod, {}, {{{"Codigo"}}, {{"CodBarras"}}, {{"Descricao"}}}));
     v.push_back(
@@ -221,6 +220,8 @@ TableDef actionLogTable() {
 const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
+        // The touch tiles' pictures and colours.
+        {2, S("Foto e cor dos produtos"), {t("Cad_prod", {blob("Foto"), text("Cor", 30)})}, nullptr},
     };
     return steps;
 }
