@@ -7,7 +7,9 @@
 #include "platform/password_dialog.h"
 #include "platform/style.h"
 #include "sale/frm_ean.h"
+#include "sale/frm_escolha_prod_venda.h"
 #include "sale/frm_menu.h"
+#include "sale/sale_dialogs.h"
 
 namespace zv {
 namespace {
@@ -31,7 +33,13 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
         {QStringLiteral("Criando Menu principal do software..."), [] { createScreen(FrmMenu); }, true});
     if (dataModule.openCompany) steps.push_back({{}, dataModule.openCompany, true});
     steps.push_back({QStringLiteral("Criando Lançamentos bancários..."), nullptr, true});
-    // "Criando formulários...": TFrmEscolhaProdVenda, TFrmBuscaClienteVendas, TFrmPendentes.
+    // "Criando formulários...": also TFrmBuscaClienteVendas, TFrmPendentes.
+    steps.push_back({QStringLiteral("Criando formulários..."),
+                     [] {
+                         installSaleDialogs();
+                         createScreen(FrmEscolhaProdVenda);
+                     },
+                     true});
     steps.push_back({QStringLiteral("Criando Login do sistema..."), [] { createScreen(FrmLogin); }, true});
     steps.push_back({QStringLiteral("Criando Passrword..."), [] { createScreen(PasswordDlg); }, true});
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});

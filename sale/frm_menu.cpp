@@ -26,6 +26,7 @@
 #include "platform/style.h"
 #include "sale/barcode.h"
 #include "sale/frm_ean.h"
+#include "sale/frm_escolha_prod_venda.h"
 #include "sale/sale_items_model.h"
 #include "sale/touch_entry.h"
 #include "ui_frm_ean.h"
@@ -198,10 +199,11 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnF8, &TFrmMenu::itemNote);
     onClick(ui->BtnF2, &TFrmMenu::OKClick);
     onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
-    // Functions that come with the picker, the kitchen notes, the customer
-    // choice, the drawer, the add-ons and the discount.
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-             ui->BtnF3, ui->BtnF6, ui->BtnF11, ui->BtnF12, ui->SpeedButton2, ui->SpeedButton15})
+    onClick(ui->BtnF6, &TFrmMenu::IncluirClick);
+    // Functions that come with the kitchen notes, the customer choice, the
+    // drawer, the add-ons and the discount.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF3, ui->BtnF11, ui->BtnF12,
+                                                                      ui->SpeedButton2, ui->SpeedButton15})
         onClick(b, &TFrmMenu::notAvailable);
     connect(ui->M1, &QAction::triggered, this, &TFrmMenu::M1Click);
     connect(ui->MudarValornavenda1, &QAction::triggered, this, &TFrmMenu::MudarValornavenda1Click);
@@ -715,6 +717,37 @@ void TFrmMenu::CalcularClick() {
     saleOperation([this] { sale_->calculate(); });
 }
 
+bool TFrmMenu::loggedInOrNewSale() {
+    if (zv::loginState().loggedIn()) return true;
+    zv::dialogs::information(QStringLiteral(
+        "Esta venda não está ativa no processo. O sistema irá abrir uma nova venda para você."));
+    inserirClick();
+    return false;
+}
+
+void TFrmMenu::IncluirClick() {
+    if (!DM1) return;
+    if (!loggedInOrNewSale() || !zv::requireOpenRegister()) return;
+    zv::Dataset& items = DM1->VendaDados;
+    const bool hasRows = items.isOpen() && !items.isEmpty();
+    if (hasRows) CalcularClick();
+    if (items.isEditing()) {
+        saleOperation([&items] { items.post(); });
+        SQL();
+        CalcularClick();
+    } else {
+        SQL();
+        if (hasRows) CalcularClick();
+    }
+    if (!FrmEscolhaProdVenda) {
+        notAvailable();
+        return;
+    }
+    // Open without waiting (a letter in a code field): shown again, modally.
+    FrmEscolhaProdVenda->hide();
+    FrmEscolhaProdVenda->exec();
+}
+
 void TFrmMenu::SalvarClick() {
     // The receive opens the payment form, which comes with the payment part.
     notAvailable();
@@ -813,8 +846,10 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
         case Qt::Key_F2:
             OKClick();
             break;
+        case Qt::Key_F6:
+            IncluirClick();
+            break;
         case Qt::Key_F3:   // kitchen exceptions of the item
-        case Qt::Key_F6:   // product search
         case Qt::Key_F11:  // the sale's customer
         case Qt::Key_F12:  // cash drawer
             notAvailable();
@@ -1177,13 +1212,7 @@ void TFrmMenu::codeKeyUp(EntryFields& p, int key) {
 
 void TFrmMenu::codeLeft(EntryFields& p) {
     if (!DM1) return;
-    if (!zv::loginState().loggedIn()) {
-        zv::dialogs::information(QStringLiteral(
-            "Esta venda não está ativa no processo. O sistema irá abrir uma nova venda para você."));
-        inserirClick();
-        return;
-    }
-    if (!zv::requireOpenRegister()) return;
+    if (!loggedInOrNewSale() || !zv::requireOpenRegister()) return;
     const QString code = p.code->text();
     bool found = false;
     saleOperation([&] { found = zv::lookupByBarcode(code); });

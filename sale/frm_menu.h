@@ -82,6 +82,7 @@ public:
     void inserirClick();   // "NOVA VENDA", F5
     void SQL();            // reload of the items and payments
     void CalcularClick();  // "[F9] CALCULAR", F9
+    void IncluirClick();   // "Buscar Produto", F6: the product picker, modal
     void SalvarClick();    // "[F7] Receber", F7
     // Call numbers.
     void AutosenhaClick();
@@ -292,6 +293,8 @@ private:
     template <class F>
     void saleOperation(F&& op);
     bool modalDialogOpen() const;
+    // Nobody logged in: says the sale is not active and starts a new one.
+    bool loggedInOrNewSale();
 
     EntryFields codePanel_{};
     EntryFields touchPanel_{};

@@ -66,29 +66,9 @@ std::optional<Currency> promotionPrice(const ProductRow& p, const QDateTime& now
     return t >= start && t <= end ? p.precoPromo : p.precoVendaVarR;
 }
 
-bool stockChecked() {
-    Dataset& param = DM1->TabParametros;
-    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
-}
-
 bool weightLabels() {
     Dataset& param = DM1->TabParametros;
     return param.isOpen() && !param.isEmpty() && param["EAN"].asString() == QStringLiteral("Peso");
-}
-
-// The current sale may take items: it exists and was not sent as a fiscal
-// document. Says why not.
-bool saleTakesItems() {
-    Dataset& venda = DM1->Venda;
-    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
-        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
-        return false;
-    }
-    if (!venda["Transmitido"].asString().isEmpty()) {
-        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
-        return false;
-    }
-    return true;
 }
 
 // A value counted in units of 10^-decimals, as a Currency.
@@ -150,6 +130,24 @@ void appendItemRow(const ProductRow& p, const QDateTime& now, const RowAmounts& 
     items.append();
     fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
     items.post();
+}
+
+bool saleTakesItems() {
+    Dataset& venda = DM1->Venda;
+    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
+        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
+        return false;
+    }
+    if (!venda["Transmitido"].asString().isEmpty()) {
+        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
+        return false;
+    }
+    return true;
+}
+
+bool stockChecked() {
+    Dataset& param = DM1->TabParametros;
+    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
 }
 
 ProductRow productOf(Dataset& d) {

@@ -98,12 +98,19 @@ enum class EntryPanel {
 
 enum class StockCheck { Ok, NoStock, ShortStock };
 StockCheck checkStock(Currency stock, Currency quantity, EntryPanel panel);
+// The stock is tested before selling: parametro.SaldoNegativo is "Não".
+bool stockChecked();
 
 // The quantity typed in a quantity field (decimal comma); nothing when the
 // text is not a number.
 std::optional<Currency> readQuantity(const QString& text);
 // "'x' não é um número válido."
 QString notANumberMessage(const QString& text);
+
+// The current sale may take items: it exists and was not sent as a fiscal
+// document. Says why not ("Nenhuma venda ativa...", "Você não pode mais
+// alterar essa venda.").
+bool saleTakesItems();
 
 // Looks the product up by barcode: DM1->CadProd := the products that are not
 // raw material ("Matéria") whose CodBarras equals `code`. True when found.
