@@ -13,7 +13,7 @@ TableDef t(const char* name, std::vector<ColumnDef> cols, QStringList key = {},
     return TableDef{S::fromUtf8(name), std::move(cols), std::move(key), std::move(ix)};
 }
 
-// The products; the free note came with version 2.
+// The products as version 1 made them.
 TableDef productsTable() {
     std::vector<ColumnDef> prod{identity("Indice"),       integer("Codigo"),       text("CodBarras", 40),
                                 text("Descricao", 200),   text("TipoProduto", 10), text("Grupo", 60),
@@ -25,8 +25,6 @@ TableDef productsTable() {
     for (ColumnDef c : {decimal("QuantCD"), floating("ICMS"), floating("ISS"), text("Aplicativo4", 150),
                         text("Aplicativo5", 150), decimal("QTDReal"), text("Marca", 50), text("Somar", 1)})
         prod.push_back(c);
-    // A free note shown in the product lists.
-    prod.push_back(text("observacao", 1000));
     return t("Cad_prod", prod, {}, {{{"Codigo"}}, {{"CodBarras"}}, {{"Descricao"}}});
 }
 
@@ -227,7 +225,10 @@ TableDef actionLogTable() {
 const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
-        {2, S("Observação dos produtos"), {productsTable()}, nullptr},
+        // The touch tiles' pictures and colours, and a free note shown in the product lists.
+        {2, S("Foto, cor e observação dos produtos"),
+         {t("Cad_prod", {blob("Foto"), text("Cor", 30), text("observacao", 1000)})},
+         nullptr},
     };
     return steps;
 }

@@ -19,6 +19,7 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "app/station_settings.h"
+#include "catalogue/touch_tabs.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -27,6 +28,7 @@
 #include "sale/frm_ean.h"
 #include "sale/frm_escolha_prod_venda.h"
 #include "sale/sale_items_model.h"
+#include "sale/touch_entry.h"
 #include "ui_frm_ean.h"
 #include "ui_frm_menu.h"
 
@@ -82,6 +84,18 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         numbers_.setDatabase(menuDb_);
     }
     sale_ = std::make_unique<zv::CurrentSale>(state_, numbers_, menuDb_);
+
+    // The touch tabs: the tile page above the options of the first, the
+    // product grid below the entry fields of the second.
+    zv::TouchHooks touchHooks;
+    touchHooks.saleActive = [this] { return zv::requireActiveSale({[this] { inserirClick(); }, {}}); };
+    touchHooks.registerOpen = [] { return zv::requireOpenRegister(); };
+    touchHooks.usePrice2 = [this] { return ui->ChPreco->isChecked(); };
+    touchHooks.tileTouched = [this](const QString& key) { TileClick(key); };
+    touchHooks.gridTouched = [this] { DBCtrlGrid3Click(); };
+    touch_ = new zv::TouchTabs(menuDb_, DM1 ? DM1->Database.get() : nullptr, std::move(touchHooks), this);
+    ui->layoutTouch1->insertWidget(1, touch_->mod1(), 1);
+    ui->layoutTouch2->addWidget(touch_->mod2(), 1);
 
     // The item lists: panels of 57 pixels, or the compact grid.
     items_ = new zv::SaleItemsModel(this);
@@ -199,6 +213,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             &TFrmMenu::CriarPermissoparaexcluso1Click);
     connect(ui->T1, &QAction::triggered, this, &TFrmMenu::T1Click);
     connect(ui->ExibirPlayer1, &QAction::triggered, this, &TFrmMenu::ExibirPlayer1Click);
+    connect(ui->O1, &QAction::triggered, this, &TFrmMenu::O1Click);
     connect(ui->PageControl2, &QTabWidget::currentChanged, this, &TFrmMenu::pageChanged);
     bindOptions();
     bindCashRegister();
@@ -215,6 +230,7 @@ TFrmMenu::~TFrmMenu() {
     // longer its business.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     items_->setDataset(nullptr);
+    delete touch_;
 }
 
 // ---------------------------------------------------------------- options
@@ -405,6 +421,8 @@ void TFrmMenu::FormCreate() {
         touchColumns_ = *columns;
     else
         missing_ << QStringLiteral("Row.tvk");
+    touch_->mod2()->setGridSize(touchColumns_, touchRows_);
+    touch_->setTileLook(ui->CheckBox13->isChecked(), ui->ChNeg->isChecked());
 
     ui->DateTimePicker1->setDate(QDate::currentDate());
     readRequiredValues({QStringLiteral("Cli.txt")});
@@ -937,6 +955,8 @@ void TFrmMenu::pageChanged(int index) {
         TabSheet9Show();
     else if (now == ui->TabSheet5)
         TabSheet5Show();
+    else if (now == ui->TabSheet1)
+        TabSheet1Show();
 }
 
 void TFrmMenu::TabSheet3Show() {
@@ -969,7 +989,25 @@ void TFrmMenu::TabSheet4Show() { CodigoVendaGuardada = sale_->currentCode(); }
 void TFrmMenu::TabSheet9Show() { CodigoVendaGuardada = sale_->currentCode(); }
 
 void TFrmMenu::UpdateGrupoClick() {
-    // The touch catalogue's group lists come with the catalogue.
+    if (DM1) touch_->UpdateGrupoClick();
+}
+
+void TFrmMenu::TabSheet1Show() {
+    if (DM1) touch_->TabSheet1Show();
+}
+
+void TFrmMenu::TileClick(const QString& key) {
+    saleOperation([&] { zv::addFromKey(key, touch_->catalogue.CadProd1, entryOptions(), tileActions()); });
+}
+
+void TFrmMenu::DBCtrlGrid3Click() {
+    saleOperation([&] { zv::addFromGrid(touch_->catalogue.CadProd3, entryOptions(), tileActions()); });
+}
+
+void TFrmMenu::O1Click() { touch_->O1Click(); }
+
+zv::TileActions TFrmMenu::tileActions() {
+    return {[this] { sale_->newSale(); }, [this] { sale_->calculate(); }};
 }
 
 void TFrmMenu::Button10Click() {

@@ -25,6 +25,7 @@
 #include "sale/current_sale.h"
 #include "sale/item_changes.h"
 #include "sale/item_entry.h"
+#include "sale/touch_entry.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -41,7 +42,8 @@ class TFrmMenu;
 
 namespace zv {
 class SaleItemsModel;
-}
+class TouchTabs;
+}  // namespace zv
 
 class TFrmMenu : public QMainWindow {
     Q_OBJECT
@@ -116,8 +118,19 @@ public:
     void SpeedNegritoClick();
 
     // Handlers whose work comes with other parts of the program.
-    void UpdateGrupoClick();
     void Button10Click();
+
+    // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
+    // tiles that add products: TileClick is the operation of every tile of
+    // "Touch Mod.1" (Image2Click for tile 1, Panel19Click ... Panel45Click
+    // for tiles 2 to 28), given the text of the tile's key label;
+    // DBCtrlGrid3Click adds the product of the second tab's current tile.
+    void UpdateGrupoClick();
+    void TabSheet1Show();
+    void TileClick(const QString& key);
+    void DBCtrlGrid3Click();
+    void O1Click();  // "Ordenar Por"
+    zv::TouchTabs& touch() { return *touch_; }
 
     // Item entry. The code panel ("Código barras": DBEdit6 code, DBEdit7
     // description, DBEdit8 quantity, Edit2 unit price, dbedit10 total) and
@@ -265,6 +278,7 @@ private:
     template <class F>
     void itemChange(F&& change);
     zv::EntryOptions entryOptions() const;
+    zv::TileActions tileActions();
     void readRequiredValues(const QStringList& files);
     void showMissingFilesOnce();
     // The code field of the code page, when that page (or the first) is showing.
@@ -292,6 +306,7 @@ private:
     zv::CallNumbers numbers_;
     std::unique_ptr<zv::CurrentSale> sale_;
     zv::SaleItemsModel* items_ = nullptr;
+    zv::TouchTabs* touch_ = nullptr;
     std::shared_ptr<zv::Database> menuDb_;
 
     QPixmap deletePicture_;

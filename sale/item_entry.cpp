@@ -71,38 +71,6 @@ bool weightLabels() {
     return param.isOpen() && !param.isEmpty() && param["EAN"].asString() == QStringLiteral("Peso");
 }
 
-// The sale gets the operator's seller when the login left none.
-void assignSellerWhenMissing() {
-    if (loginState().seller != notLoggedIn()) return;
-    const QString seller = operatorRecord().vendedor;
-    loginState().seller = seller;
-    Dataset& venda = DM1->Venda;
-    venda.edit();
-    venda["Vendedor"].setString(seller);
-    venda.post();
-}
-
-// The item list after rows were taken back: as the database holds it.
-void reloadItemsAfterFailure() {
-    Dataset& items = DM1->VendaDados;
-    try {
-        if (items.isEditing()) items.cancel();
-        if (items.isOpen()) items.requery();
-    } catch (const DbError&) {
-    }
-}
-
-void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a) {
-    items["Data"].setDateTime(now);
-    items["CodigoVenda"].setInt(sale);
-    items["CodigoProduto"].setString(p.indiceText());
-    items["Descricao"].setString(p.descricao);
-    items["ValorUnit"].setCurrency(a.unit);
-    items["Local"].setString(p.endereco);
-    items["Quant"].setCurrency(a.quant);
-    items["ValorTotal"].setCurrency(a.total);
-}
-
 // A value counted in units of 10^-decimals, as a Currency.
 Currency scaledUp(std::int64_t units, int decimals) {
     const __int128 raw = static_cast<__int128>(units) * kPow10[4 - decimals];
@@ -126,6 +94,43 @@ ItemEntryHooks standInHooks() {
 }
 
 }  // namespace
+
+void reloadItemsAfterFailure() {
+    Dataset& items = DM1->VendaDados;
+    try {
+        if (items.isEditing()) items.cancel();
+        if (items.isOpen()) items.requery();
+    } catch (const DbError&) {
+    }
+}
+
+void assignSellerWhenMissing() {
+    if (loginState().seller != notLoggedIn()) return;
+    const QString seller = operatorRecord().vendedor;
+    loginState().seller = seller;
+    Dataset& venda = DM1->Venda;
+    venda.edit();
+    venda["Vendedor"].setString(seller);
+    venda.post();
+}
+
+void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a) {
+    items["Data"].setDateTime(now);
+    items["CodigoVenda"].setInt(sale);
+    items["CodigoProduto"].setString(p.indiceText());
+    items["Descricao"].setString(p.descricao);
+    items["ValorUnit"].setCurrency(a.unit);
+    items["Local"].setString(p.endereco);
+    items["Quant"].setCurrency(a.quant);
+    items["ValorTotal"].setCurrency(a.total);
+}
+
+void appendItemRow(const ProductRow& p, const QDateTime& now, const RowAmounts& a) {
+    Dataset& items = DM1->VendaDados;
+    items.append();
+    fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
+    items.post();
+}
 
 bool saleTakesItems() {
     Dataset& venda = DM1->Venda;
@@ -349,11 +354,8 @@ LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2, const QDateT
         a.total = split.total;
         a.quant = a.total / a.unit;
     }
-    Dataset& items = DM1->VendaDados;
     try {
-        items.append();
-        fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
-        items.post();
+        appendItemRow(p, now, a);
     } catch (const DbError& e) {
         reloadItemsAfterFailure();
         dialogs::error(e.message());

@@ -144,6 +144,21 @@ struct EntryResult {
     bool refused() const { return outcome != EntryOutcome::Added && outcome != EntryOutcome::NotBuilt; }
 };
 
+// The columns of a new item row of the current sale `sale` (the row being
+// appended to `items`): Data, CodigoVenda, CodigoProduto, Descricao,
+// ValorUnit, Local, Quant, ValorTotal.
+void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a);
+// Appends, fills and posts one such row to DM1->VendaDados for the current sale.
+void appendItemRow(const ProductRow& p, const QDateTime& now, const RowAmounts& a);
+
+// The sale gets the operator's seller when the login left none: the
+// login's seller and the current sale's Vendedor (posted).
+void assignSellerWhenMissing();
+
+// The item list after rows were taken back: as the database holds it
+// (a pending edit cancelled; a read error ignored).
+void reloadItemsAfterFailure();
+
 // Adds the current product of DM1->CadProd to the current sale with the
 // quantity typed: checks the register, the quantity and the stock (when
 // parametro.SaldoNegativo is "Não"), gives the sale the operator's seller when
