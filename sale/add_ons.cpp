@@ -30,6 +30,81 @@ void insertAddition(Database& db, const QVariant& codigoItem, const QString& des
 
 QString addOnGroupName() { return QStringLiteral("ADICIONAIS"); }
 
+namespace {
+
+std::vector<AddOnProduct> addOnProducts(const QString& where, const Params& params) {
+    Dataset d(DM1->Database.get(),
+              QStringLiteral("select Indice, Descricao, PrecoVendaVarR from Cad_prod where ") + where +
+                  QStringLiteral(" order by Descricao"));
+    for (const Param& p : params.items()) d.setParam(p.name, p.value);
+    d.open();
+    std::vector<AddOnProduct> out;
+    for (d.first(); !d.eof(); d.next())
+        out.push_back({d["Indice"].asInt64(), d["Descricao"].asString(), d["PrecoVendaVarR"].asCurrency()});
+    return out;
+}
+
+}  // namespace
+
+std::vector<AddOnProduct> groupAddOns(const QString& search) {
+    const Dialect& d = DM1->Database->dialect();
+    QString where = QStringLiteral("Grupo = :PAR1");
+    Params params{{"PAR1", addOnGroupName()}};
+    if (!search.isEmpty()) {
+        where += QStringLiteral(" and ") + d.likeFolded(QStringLiteral("Descricao"), QStringLiteral(":PAR2"));
+        params.set(QStringLiteral("PAR2"), likeContains(search));
+    }
+    return addOnProducts(where, params);
+}
+
+QStringList addOnSubgroups() {
+    Dataset d(DM1->Database.get(),
+              QStringLiteral("select s.Descricao from SubGrupo s join Grupos g on g.ID = s.IDGrupo "
+                             "where g.Descricao = :PAR1 order by s.Descricao"));
+    d.setParam(QStringLiteral("PAR1"), addOnGroupName());
+    d.open();
+    QStringList out;
+    for (d.first(); !d.eof(); d.next()) out << d["Descricao"].asString();
+    return out;
+}
+
+std::vector<AddOnProduct> subgroupProducts(const QString& subgroup) {
+    const Dialect& d = DM1->Database->dialect();
+    return addOnProducts(QStringLiteral("SubGrupo = :PAR1 and (TipoProduto is null or %1 <> %2)")
+                             .arg(d.fold(QStringLiteral("TipoProduto")), d.fold(QStringLiteral(":PAR2"))),
+                         {{"PAR1", subgroup}, {"PAR2", QStringLiteral("Matéria")}});
+}
+
+std::vector<ListAddOn> productAddOns(const QString& codigoProduto) {
+    const Dialect& d = DM1->Database->dialect();
+    Dataset rows(
+        DM1->Database.get(),
+        QStringLiteral("select * from CadAtacadoDados where %1 = :PAR1 and %2 = %3 order by Descricao")
+            .arg(d.asText(QStringLiteral("CodigoItem")), d.fold(QStringLiteral("Tipo")),
+                 d.fold(QStringLiteral(":PAR2"))));
+    rows.setParam(QStringLiteral("PAR1"), codigoProduto.trimmed());
+    rows.setParam(QStringLiteral("PAR2"), QStringLiteral("Venda"));
+    rows.open();
+    std::vector<ListAddOn> out;
+    for (rows.first(); !rows.eof(); rows.next())
+        out.push_back({rows["Codigo"].asInt64(), rows["Descricao"].asString(), rows["Quant"].asCurrency(),
+                       rows["ValorUnit"].asCurrency()});
+    return out;
+}
+
+std::vector<StoredAddition> itemAdditions(const QVariant& codigoItem) {
+    Dataset d(
+        DM1->Database.get(),
+        QStringLiteral("select * from TempAdicional where IDVendaDados = :PAR1 order by Tipo, Descricao"));
+    d.setParam(QStringLiteral("PAR1"), codigoItem);
+    d.open();
+    std::vector<StoredAddition> out;
+    for (d.first(); !d.eof(); d.next())
+        out.push_back({d["ID"].value(), d["Descricao"].asString(), d["Quant"].asCurrency(),
+                       d["ValorUnit"].asCurrency(), d["ValorTotal"].asCurrency(), d["Tipo"].asString()});
+    return out;
+}
+
 // ------------------------------------------------------------ group add-ons
 
 void GroupAddOnChoice::start(Currency required, Currency itemTotal) {

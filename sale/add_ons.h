@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <map>
@@ -39,6 +40,15 @@ struct AddOnProduct {
     QString descricao;
     Currency price;  // PrecoVendaVarR
 };
+
+// The add-ons of the group "ADICIONAIS" whose description contains
+// `search` (all when empty), by description.
+std::vector<AddOnProduct> groupAddOns(const QString& search = {});
+// The subcategories of the group "ADICIONAIS" (SubGrupo rows), by description.
+QStringList addOnSubgroups();
+// The products of any group in the subcategory `subgroup` that are not raw
+// material ("Matéria"), by description.
+std::vector<AddOnProduct> subgroupProducts(const QString& subgroup);
 
 // The choice in the group add-on dialog.
 class GroupAddOnChoice {
@@ -115,6 +125,10 @@ struct ListAddOn {
     Currency valorUnit;
 };
 
+// The add-on list of the product `codigoProduto` (Cad_prod.Indice as text):
+// its CadAtacadoDados rows of type "Venda", by description.
+std::vector<ListAddOn> productAddOns(const QString& codigoProduto);
+
 // The choice in the product add-on list: rows selected once each, up to the
 // maximum of Qtd.txt.
 class ListAddOnChoice {
@@ -153,6 +167,18 @@ std::optional<int> listAddOnMaximum();
 //         += a when "com valor", then total = quant × unit.
 AddOnStore storeListAddOns(const QVariant& codigoItem, const std::vector<ListAddOn>& chosen,
                            const ListAddOnOptions& options);
+
+// A TempAdicional row of an item, as the additions grid shows it.
+struct StoredAddition {
+    QVariant id;
+    QString descricao;
+    Currency quant;
+    Currency valorUnit;
+    Currency valorTotal;
+    QString tipo;
+};
+// The addition rows of the item `codigoItem`, by Tipo and then Descricao.
+std::vector<StoredAddition> itemAdditions(const QVariant& codigoItem);
 
 // "[F2] Excluir Item" of the item's additions grid: asks "Deseja excluir esse
 // item?"; on OK takes the row's total off the item (the unit price follows),

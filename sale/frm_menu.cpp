@@ -184,10 +184,10 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnF8, &TFrmMenu::itemNote);
     onClick(ui->BtnF2, &TFrmMenu::OKClick);
     onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
-    // Functions that come with the picker, the kitchen notes, the customer
-    // choice, the drawer, the add-ons and the discount.
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-             ui->BtnF3, ui->BtnF6, ui->BtnF11, ui->BtnF12, ui->SpeedButton2, ui->SpeedButton15})
+    // Functions that come with the picker, the customer choice, the drawer
+    // and the discount.
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{ui->BtnF6, ui->BtnF11, ui->BtnF12, ui->SpeedButton15})
         onClick(b, &TFrmMenu::notAvailable);
     connect(ui->M1, &QAction::triggered, this, &TFrmMenu::M1Click);
     connect(ui->MudarValornavenda1, &QAction::triggered, this, &TFrmMenu::MudarValornavenda1Click);
@@ -200,6 +200,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     connect(ui->PageControl2, &QTabWidget::currentChanged, this, &TFrmMenu::pageChanged);
     bindOptions();
     bindCashRegister();
+    bindAddOns();
 
     // The window sees every key of its controls first; the wheel hook
     // works for every screen.
@@ -795,7 +796,9 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
         case Qt::Key_F2:
             OKClick();
             break;
-        case Qt::Key_F3:   // kitchen exceptions of the item
+        case Qt::Key_F3:  // kitchen exceptions of the item
+            ViagemClick();
+            break;
         case Qt::Key_F6:   // product search
         case Qt::Key_F11:  // the sale's customer
         case Qt::Key_F12:  // cash drawer

@@ -12,7 +12,7 @@ namespace zv {
 
 std::vector<KitchenCommand> kitchenCommands(const QString& search) {
     Database& db = *DM1->Database;
-    QString sql = QStringLiteral("select ID, Comando, Valor from Comandos");
+    QString sql = QStringLiteral("select ID, Comando, Valor, Ordenacao from Comandos");
     if (!search.isEmpty())
         sql += QStringLiteral(" where ") +
                db.dialect().likeFolded(QStringLiteral("Comando"), QStringLiteral(":PAR1"));
@@ -22,8 +22,20 @@ std::vector<KitchenCommand> kitchenCommands(const QString& search) {
     d.open();
     std::vector<KitchenCommand> out;
     for (d.first(); !d.eof(); d.next())
-        out.push_back({d["ID"].asInt64(), d["Comando"].asString(), d["Valor"].asCurrency()});
+        out.push_back({d["ID"].asInt64(), d["Comando"].asString(), d["Valor"].asCurrency(),
+                       static_cast<int>(d["Ordenacao"].asInt64())});
     return out;
+}
+
+bool saveKitchenCommand(const KitchenCommand& command) {
+    return writeInOneTransaction([&](Database& db) {
+        db.execute(QStringLiteral("update Comandos set Comando = :PAR1, Valor = :PAR2, Ordenacao = :PAR3 "
+                                  "where ID = :PAR4"),
+                   {{"PAR1", command.comando.left(60).toUpper()},
+                    {"PAR2", QVariant::fromValue(command.valor)},
+                    {"PAR3", command.ordenacao},
+                    {"PAR4", command.id}});
+    });
 }
 
 QString commandLine(const QString& comando) { return QStringLiteral(" \r") + comando; }

@@ -29,11 +29,17 @@ struct KitchenCommand {
     qint64 id = 0;
     QString comando;
     Currency valor;
+    int ordenacao = 0;
 };
 
 // The preset commands ordered by Ordenacao, then Comando; with `search`,
 // only those whose Comando contains it.
 std::vector<KitchenCommand> kitchenCommands(const QString& search = {});
+
+// A preset command changed in the dialog's grid (Ordenacao, Comando, Valor);
+// the text is kept to its 60 characters in capitals. Shows a database error;
+// true when written.
+bool saveKitchenCommand(const KitchenCommand& command);
 
 // The kitchen-text line of a command: " \r" + command.
 QString commandLine(const QString& comando);

@@ -110,6 +110,31 @@ std::vector<std::pair<ProductRow, Crust>> crustList() {
     return out;
 }
 
+QStringList productGroupNames() {
+    Dataset d(DM1->Database.get(), QStringLiteral("select Descricao from Grupos order by Descricao"));
+    d.open();
+    QStringList out;
+    for (d.first(); !d.eof(); d.next()) out << d["Descricao"].asString();
+    return out;
+}
+
+std::vector<PickerProduct> pickerProducts(const QString& group, const QString& search) {
+    const Dialect& dialect = DM1->Database->dialect();
+    QString sql =
+        QStringLiteral("select * from Cad_prod where (TipoProduto is null or %1 <> %2) and ")
+            .arg(dialect.fold(QStringLiteral("TipoProduto")), dialect.fold(QStringLiteral(":PAR1")));
+    sql += search.isEmpty() ? QStringLiteral("Grupo = :PAR2")
+                            : dialect.likeFolded(QStringLiteral("Descricao"), QStringLiteral(":PAR2"));
+    Dataset d(DM1->Database.get(), sql + QStringLiteral(" order by Descricao"));
+    d.setParam(QStringLiteral("PAR1"), QStringLiteral("Matéria"));
+    d.setParam(QStringLiteral("PAR2"), search.isEmpty() ? group : likeContains(search));
+    d.open();
+    std::vector<PickerProduct> out;
+    for (d.first(); !d.eof(); d.next())
+        out.push_back({productOf(d), d["CodBarras"].asString(), d["Marca"].asString()});
+    return out;
+}
+
 QString flavourNotFoundMessage(int slot) {
     static const char* const kOrdinal[] = {"primeiro", "segundo", "terceiro"};
     return QStringLiteral("O %1 produto não foi encontrado")

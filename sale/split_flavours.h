@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -73,6 +74,17 @@ ProductRow flavourByCode(const QString& code);
 
 // The crusts: products of group "BORDAS" or whose description contains "borda".
 std::vector<std::pair<ProductRow, Crust>> crustList();
+
+// The flavour picker: the product groups by description, and the products
+// of a group (or whose description contains `search`) that are not raw
+// material, by description.
+struct PickerProduct {
+    ProductRow product;
+    QString codBarras;
+    QString marca;
+};
+QStringList productGroupNames();
+std::vector<PickerProduct> pickerProducts(const QString& group, const QString& search = {});
 
 struct FlavourOrder {
     int count = 1;
