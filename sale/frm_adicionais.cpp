@@ -11,6 +11,7 @@
 #include "ui_frm_adicionail.h"
 #include "ui_frm_adicionais.h"
 #include "ui_frm_adicionais_diretos.h"
+#include "ui_frm_menu.h"
 
 TFrmAdicionail* FrmAdicionail = nullptr;
 TFrmAdicionais* FrmAdicionais = nullptr;
@@ -31,7 +32,21 @@ void fillTable(QTableWidget* t, const QStringList& headers, const std::vector<QS
     if (!rows.empty()) t->setCurrentCell(std::clamp(keep, 0, static_cast<int>(rows.size()) - 1), 0);
 }
 
-bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+// A key of a choice grid: Space toggles the current row, Enter confirms.
+// True when the key was used.
+bool choiceGridKey(QEvent* event, const std::function<void()>& toggle, const std::function<void()>& ok) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Space) {
+        toggle();
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        ok();
+        return true;
+    }
+    return false;
+}
 
 void recalculate() {
     if (FrmMenu) FrmMenu->CalcularClick();
@@ -130,8 +145,7 @@ void TFrmAdicionail::Cima4Click() {
 }
 
 void TFrmAdicionail::Button1Click() {
-    const bool formato72 = FrmMenu && FrmMenu->findChild<QCheckBox*>(QStringLiteral("CHForm")) &&
-                           FrmMenu->findChild<QCheckBox*>(QStringLiteral("CHForm"))->isChecked();
+    const bool formato72 = FrmMenu && FrmMenu->ui->CHForm->isChecked();
     switch (zv::storeGroupAddOns(item_, choice_, formato72)) {
         case zv::AddOnStore::MissingUnits:
             return;
@@ -154,17 +168,9 @@ void TFrmAdicionail::Button2Click() {
 }
 
 bool TFrmAdicionail::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Space) {
-            DBGrid1DblClick();
-            return true;
-        }
-        if (isEnter(key)) {
-            Button1Click();
-            return true;
-        }
-    }
+    if (watched == ui->DBGrid1 && choiceGridKey(
+                                      event, [this] { DBGrid1DblClick(); }, [this] { Button1Click(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
@@ -239,17 +245,9 @@ void TFrmAdicionais::Button2Click() {
 }
 
 bool TFrmAdicionais::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Space) {
-            DBGrid1DblClick();
-            return true;
-        }
-        if (isEnter(key)) {
-            Button1Click();
-            return true;
-        }
-    }
+    if (watched == ui->DBGrid1 && choiceGridKey(
+                                      event, [this] { DBGrid1DblClick(); }, [this] { Button1Click(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -120,7 +120,7 @@ void TFrmComandos::SpeedButton2Click() {
             if (!key) return;
             outcome = zv::storeCommandsInItem(*key, chosen, ui->CheckBox2->isChecked());
         } else {
-            if (!zv::currentSaleChangeable()) return;
+            if (!zv::saleTakesItems()) return;
             outcome = zv::storeCommandsAsRows(DM1->Venda["Codigo"].asInt64(), chosen);
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "sale/item_entry.h"
 
 namespace zv {
 
@@ -33,22 +34,9 @@ QString kitchenTextTooLongMessage() {
 
 QString markedForAdditions(const QString& text) { return text.isEmpty() ? addOnMarker() : text; }
 
-bool currentSaleChangeable() {
-    Dataset& venda = DM1->Venda;
-    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
-        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
-        return false;
-    }
-    if (!venda["Transmitido"].asString().isEmpty()) {
-        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
-        return false;
-    }
-    return true;
-}
-
 std::optional<QVariant> currentItemKey() {
     if (!DM1) return std::nullopt;
-    if (!currentSaleChangeable()) return std::nullopt;
+    if (!saleTakesItems()) return std::nullopt;
     Dataset& items = DM1->VendaDados;
     if (!items.isOpen() || items.isEmpty() || items.currentIndex() < 0) {
         dialogs::message(QStringLiteral("Nenhum item registrado"));

@@ -54,11 +54,6 @@ QString kitchenTextTooLongMessage();
 // was empty; a text already there is kept.
 QString markedForAdditions(const QString& text);
 
-// Whether a sale may still take changes of its items: it exists and was not
-// sent as a fiscal document ("Você não pode mais alterar essa venda.").
-// Shows why not.
-bool currentSaleChangeable();
-
 // The current item of the sale (the current row of DM1->VendaDados): its
 // CodigoItem. Shows "Nenhum item registrado" when the sale has none, and
 // refuses a sale that may no longer change.

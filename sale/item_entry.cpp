@@ -76,21 +76,6 @@ bool weightLabels() {
     return param.isOpen() && !param.isEmpty() && param["EAN"].asString() == QStringLiteral("Peso");
 }
 
-// The current sale may take items: it exists and was not sent as a fiscal
-// document. Says why not.
-bool saleTakesItems() {
-    Dataset& venda = DM1->Venda;
-    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
-        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
-        return false;
-    }
-    if (!venda["Transmitido"].asString().isEmpty()) {
-        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
-        return false;
-    }
-    return true;
-}
-
 // The sale gets the operator's seller when the login left none.
 void assignSellerWhenMissing() {
     if (loginState().seller != notLoggedIn()) return;
@@ -146,6 +131,19 @@ ItemEntryHooks standInHooks() {
 }
 
 }  // namespace
+
+bool saleTakesItems() {
+    Dataset& venda = DM1->Venda;
+    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
+        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
+        return false;
+    }
+    if (!venda["Transmitido"].asString().isEmpty()) {
+        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
+        return false;
+    }
+    return true;
+}
 
 ProductRow productOf(Dataset& d) {
     ProductRow p;

@@ -105,6 +105,11 @@ std::optional<Currency> readQuantity(const QString& text);
 // "'x' não é um número válido."
 QString notANumberMessage(const QString& text);
 
+// The current sale may take items: it exists and was not sent as a fiscal
+// document. Says why not ("Nenhuma venda ativa...", "Você não pode mais
+// alterar essa venda.").
+bool saleTakesItems();
+
 // Looks the product up by barcode: DM1->CadProd := the products that are not
 // raw material ("Matéria") whose CodBarras equals `code`. True when found.
 bool lookupByBarcode(const QString& code);

@@ -155,7 +155,7 @@ FlavourOutcome writeFlavourOrder(const FlavourOrder& order, const QDateTime& now
         flavours.push_back(p);
         prices.push_back(p.precoVendaVarR);
     }
-    if (!currentSaleChangeable()) return FlavourOutcome::Refused;
+    if (!saleTakesItems()) return FlavourOutcome::Refused;
     const qint64 sale = DM1->Venda["Codigo"].asInt64();
     const std::vector<FlavourRow> rows =
         flavourRows(flavours, valueToCharge(order.charge, prices), order.crust);
