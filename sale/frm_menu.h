@@ -175,6 +175,10 @@ public:
     void ViagemClick();        // "[F3] Exceções", F3
     void ButMeioClick();       // "1/3": split flavours
     void Vercomandos1Click();  // "Ver comandos": the production printers' port boxes
+    // The current item's kitchen text boxes (DBEdit1, and DBEdit2 of the
+    // compact layout): Enter saves the text and goes back to the code field.
+    void DBEdit1KeyDown(int key);
+    void DBEdit2KeyDown(int key);
 
     // Cash register: the options page, the "Menu opções" panels and the
     // pop-up menu.

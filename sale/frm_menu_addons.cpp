@@ -2,6 +2,7 @@
 // and kitchen commands; the dialogs and their work live in their own files.
 #include <QAction>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "app/dm1.h"
 #include "app/login.h"
@@ -28,6 +29,40 @@ void TFrmMenu::bindAddOns() {
     }
     for (QWidget* view : std::initializer_list<QWidget*>{ui->DBCtrlGrid1, ui->DBGrid4})
         view->addActions({ui->Adicionais1, ui->Gradedecomandosdoitem1, ui->Vercomandos1});
+
+    // The kitchen text boxes follow the current item.
+    connect(ui->DBEdit1, &QLineEdit::returnPressed, this, [this] { DBEdit1KeyDown(Qt::Key_Return); });
+    connect(ui->DBEdit2, &QLineEdit::returnPressed, this, [this] { DBEdit2KeyDown(Qt::Key_Return); });
+    if (!DM1) return;
+    DM1->VendaDados.addListener([boxes = std::vector<QPointer<QLineEdit>>{ui->DBEdit1, ui->DBEdit2}](
+                                    zv::Dataset& items, zv::Dataset::Event) {
+        const QString text = items.isOpen() && !items.isEmpty() && items.currentIndex() >= 0
+                                 ? zv::kitchenTextForDisplay(items["ClassFiscal"].asString())
+                                 : QString();
+        for (const QPointer<QLineEdit>& box : boxes)
+            if (box && !box->hasFocus()) box->setText(text);
+    });
+}
+
+namespace {
+
+void saveItemText(QLineEdit* box) {
+    const std::optional<QVariant> key = zv::currentItemKey();
+    if (key) zv::saveKitchenText(*key, zv::kitchenTextFromDisplay(box->text()));
+}
+
+}  // namespace
+
+void TFrmMenu::DBEdit1KeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    saveItemText(ui->DBEdit1);
+    focusCodeField();
+}
+
+void TFrmMenu::DBEdit2KeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    saveItemText(ui->DBEdit2);
+    focusCodeField();
 }
 
 void TFrmMenu::SpeedAdicClick() {

@@ -131,14 +131,19 @@ bool saveKitchenText(const QVariant& codigoItem, const QString& text) {
     return true;
 }
 
+namespace {
+// A line break of the kitchen text, shown in a one-line box.
+const QChar kLineMark(0x21B5);
+}  // namespace
+
 QString kitchenTextForDisplay(const QString& stored) {
     QString shown = stored;
-    return shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown.replace(QLatin1Char('\r'), kLineMark);
 }
 
 QString kitchenTextFromDisplay(const QString& shown) {
     QString stored = shown;
-    return stored.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return stored.replace(kLineMark, QLatin1Char('\r'));
 }
 
 }  // namespace zv

@@ -107,7 +107,8 @@ bool writeInOneTransaction(const std::function<void(Database&)>& write);
 // when written.
 bool saveKitchenText(const QVariant& codigoItem, const QString& text);
 
-// The kitchen text shown in a text box (line breaks as "\n") and back.
+// The kitchen text shown in a one-line text box (each line break as the
+// mark "↵") and back.
 QString kitchenTextForDisplay(const QString& stored);
 QString kitchenTextFromDisplay(const QString& shown);
 
