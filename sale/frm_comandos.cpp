@@ -1,11 +1,15 @@
 #include "sale/frm_comandos.h"
 
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "app/dm1.h"
 #include "app/station_settings.h"
 #include "platform/dialogs.h"
+#include "platform/touch_keyboard.h"
 #include "sale/frm_menu.h"
 #include "sale/item_additions.h"
 #include "ui_frm_comandos.h"
@@ -36,6 +40,15 @@ TFrmComandos::TFrmComandos(QWidget* parent) : QDialog(parent), ui(std::make_uniq
                                     kComando, QItemSelectionModel::NoUpdate);
     });
     connect(ui->DBGrid1, &QTableWidget::cellChanged, this, &TFrmComandos::cellEdited);
+    connect(ui->DBGrid1, &QTableWidget::currentCellChanged, this, &TFrmComandos::showPicture);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TFrmComandos::SpeedButton1Click);
+    connect(ui->SpeedButton5, &QPushButton::clicked, this, &TFrmComandos::SpeedButton5Click);
+    keyboard_ = new zv::TouchKeyboard(ui->PanelTeclado);
+    keyboard_->setTarget(ui->Edit1);
+    auto* dock = new QVBoxLayout(ui->PanelTeclado);
+    dock->setContentsMargins(0, 0, 0, 0);
+    dock->addWidget(keyboard_);
+    ui->PanelTeclado->hide();
     ui->DBGrid1->installEventFilter(this);
 }
 
@@ -102,6 +115,25 @@ void TFrmComandos::cellEdited(int row, int column) {
     QMetaObject::invokeMethod(
         this, [this] { list(zv::kitchenCommands(ui->Edit1->text())); }, Qt::QueuedConnection);
 }
+
+void TFrmComandos::showPicture() {
+    const int r = ui->DBGrid1->currentRow();
+    QPixmap picture;
+    if (r >= 0 && r < static_cast<int>(listed_.size()))
+        picture.loadFromData(zv::commandPicture(listed_[r].id));
+    ui->Image1->setPixmap(picture);
+}
+
+void TFrmComandos::SpeedButton1Click() {
+    const int r = ui->DBGrid1->currentRow();
+    if (r < 0 || r >= static_cast<int>(listed_.size())) return;
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Carregar imagem"), {},
+                                                      QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
+    if (path.isEmpty()) return;
+    if (zv::storeCommandPicture(listed_[r].id, path)) showPicture();
+}
+
+void TFrmComandos::SpeedButton5Click() { ui->PanelTeclado->setVisible(ui->PanelTeclado->isHidden()); }
 
 std::vector<zv::KitchenCommand> TFrmComandos::selected() const {
     std::vector<zv::KitchenCommand> out;

@@ -11,6 +11,10 @@
 
 #include "sale/kitchen_commands.h"
 
+namespace zv {
+class TouchKeyboard;
+}
+
 namespace Ui {
 class TFrmComandos;
 }
@@ -31,6 +35,10 @@ public:
     void SpeedButton2Click();  // "OK" (also Enter in the grid)
     void CheckBox1Click();
     void CheckBox2Click();
+    void SpeedButton1Click();  // "Carregar imagem"
+    void SpeedButton5Click();  // "Abrir teclado": the touch keyboard, on the search box
+    // The current command's picture shown.
+    void showPicture();
 
     const std::vector<zv::KitchenCommand>& listed() const { return listed_; }
     // The commands selected, in list order.
@@ -47,6 +55,7 @@ private:
     std::vector<zv::KitchenCommand> listed_;
     bool readOnly_ = false;  // once read-only, for the rest of the run
     bool filling_ = false;
+    zv::TouchKeyboard* keyboard_ = nullptr;
 };
 
 extern TFrmComandos* FrmComandos;

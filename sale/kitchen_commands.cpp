@@ -1,5 +1,7 @@
 #include "sale/kitchen_commands.h"
 
+#include <QFile>
+
 #include "app/dm1.h"
 #include "app/login.h"
 #include "platform/db/database.h"
@@ -36,6 +38,25 @@ bool saveKitchenCommand(const KitchenCommand& command) {
                     {"PAR3", command.ordenacao},
                     {"PAR4", command.id}});
     });
+}
+
+bool storeCommandPicture(qint64 id, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dialogs::error(
+            QStringLiteral("Não foi possível abrir a imagem %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray picture = file.readAll();
+    return writeInOneTransaction([&](Database& db) {
+        db.execute(QStringLiteral("update Comandos set Foto = :PAR1 where ID = :PAR2"),
+                   {{"PAR1", picture}, {"PAR2", id}});
+    });
+}
+
+QByteArray commandPicture(qint64 id) {
+    return DM1->Database->scalar(QStringLiteral("select Foto from Comandos where ID = :PAR1"), {{"PAR1", id}})
+        .toByteArray();
 }
 
 QString commandLine(const QString& comando) { return QStringLiteral(" \r") + comando; }

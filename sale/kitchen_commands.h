@@ -14,6 +14,7 @@
 // list hides these rows, the sale total counts them.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -40,6 +41,11 @@ std::vector<KitchenCommand> kitchenCommands(const QString& search = {});
 // the text is kept to its 60 characters in capitals. Shows a database error;
 // true when written.
 bool saveKitchenCommand(const KitchenCommand& command);
+
+// The picture of the command `id` (Comandos.Foto): replaced by the contents
+// of the file `path` (a message says why not; true when stored), and read.
+bool storeCommandPicture(qint64 id, const QString& path);
+QByteArray commandPicture(qint64 id);
 
 // The kitchen-text line of a command: " \r" + command.
 QString commandLine(const QString& comando);

@@ -502,3 +502,25 @@ TEST_F(AddOnsTest, KitchenTextIsKeptWithinItsColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AddOnsTest, CommandPictureIsStoredFromAFile) {
+    const QVariant id = db->insert(QStringLiteral("Comandos"), {{"Comando", QStringLiteral("GELO")},
+                                                               {"Valor", QVariant::fromValue(Currency(0))},
+                                                               {"Ordenacao", 1}});
+    const QString path = dir.filePath(QStringLiteral("gelo.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x89PNG\r\n\x1a\n-imagem", 16));
+    file.close();
+    ASSERT_TRUE(storeCommandPicture(id.toLongLong(), path));
+    EXPECT_EQ(commandPicture(id.toLongLong()), QByteArray("\x89PNG\r\n\x1a\n-imagem", 16));
+
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Não foi possível abrir a imagem"));
+    EXPECT_FALSE(storeCommandPicture(id.toLongLong(), dir.filePath(QStringLiteral("nenhuma.png"))));
+    EXPECT_EQ(commandPicture(id.toLongLong()).size(), 16);
+}
+
+}  // namespace
