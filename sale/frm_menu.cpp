@@ -557,6 +557,8 @@ void TFrmMenu::applyCompactLayout() {
     ui->SpeedButton15->setText(QStringLiteral("Desconto"));
     ui->DBCtrlGrid1->hide();
     ui->DBGrid4->show();
+    ui->DBEdit1->hide();
+    ui->DBEdit2->show();
     // Room for the description: the compact list leaves out the unit price
     // and the time, and wraps long descriptions on two lines.
     ui->DBGrid4->setColumnHidden(zv::SaleItemsModel::UnitPrice, true);
