@@ -199,18 +199,19 @@ AddOnStore storeGroupAddOns(const QVariant& codigoItem, const GroupAddOnChoice& 
     const bool ok = writeInOneTransaction([&](Database& db) {
         ItemRowEdit item(db, codigoItem);
         for (const GroupAddOnChoice::Chosen& c : chosen) {
-            const Currency total = c.product.price * c.count;
-            const QString count = c.count > 1 ? QString::number(c.count) + QLatin1Char(' ') : QString();
             if (formato72) {
-                item.classFiscal =
-                    appendKitchenText(item.classFiscal, QStringLiteral("\r") + count + c.product.descricao);
+                // In the text format an add-on is one line and is charged
+                // once, whatever the count chosen.
+                item.classFiscal = appendKitchenText(item.classFiscal, QStringLiteral("\r") + c.product.descricao);
+                item.addToTotal(c.product.price);
             } else {
+                const Currency total = c.product.price * c.count;
                 insertAddition(db, codigoItem,
                                QString::number(c.count) + QLatin1Char(' ') + c.product.descricao,
                                Currency(c.count), c.product.price, total);
                 item.classFiscal = markedForAdditions(item.classFiscal);
+                item.addToTotal(total);
             }
-            item.addToTotal(total);
         }
         item.save();
     });

@@ -111,10 +111,11 @@ enum class AddOnStore {
 };
 
 // OK of the group dialog on the item `codigoItem`, add-ons in description
-// order. "Formato 7.2": a line "\r" + name for each (the count first when
-// above 1: "\r2 BACON EXTRA"); otherwise a TempAdicional row "A" with the
-// description "<count> <name>", the count, the price and count × price, and
-// the item's text marked "*". The item's total grows by count × price.
+// order. "Formato 7.2": a line "\r" + name for each, and the item's total
+// grows by the price once, whatever the count; otherwise a TempAdicional row
+// "A" with the description "<count> <name>", the count, the price and
+// count × price, the item's text marked "*", and the total grows by
+// count × price.
 AddOnStore storeGroupAddOns(const QVariant& codigoItem, const GroupAddOnChoice& choice, bool formato72);
 
 // A row of the product's add-on list (CadAtacadoDados).

@@ -106,7 +106,7 @@ TEST_F(AddOnsTest, GroupChoiceFollowsTheRequiredCount) {
     EXPECT_TRUE(two.missingUnits());
 }
 
-TEST_F(AddOnsTest, GroupAddOnsAreChargedByCountInBothFormats) {
+TEST_F(AddOnsTest, GroupAddOnsAreChargedByCountOrOnceInTheTextFormat) {
     for (bool formato72 : {true, false}) {
         SCOPED_TRACE(formato72);
         const qint64 id = addItem("1", "30,00");
@@ -117,10 +117,10 @@ TEST_F(AddOnsTest, GroupAddOnsAreChargedByCountInBothFormats) {
         choice.raise(bacon);
         EXPECT_EQ(storeGroupAddOns(id, choice, formato72), AddOnStore::Stored);
         const Item it = item(id);
-        EXPECT_EQ(it.total, money("38,00"));
-        EXPECT_EQ(it.unit, money("38,00"));
+        EXPECT_EQ(it.total, formato72 ? money("34,00") : money("38,00"));
+        EXPECT_EQ(it.unit, it.total);
         if (formato72) {
-            EXPECT_EQ(it.classFiscal, QStringLiteral("\r2 BACON"));
+            EXPECT_EQ(it.classFiscal, QStringLiteral("\rBACON"));
             EXPECT_TRUE(additions(id).empty());
         } else {
             EXPECT_EQ(it.classFiscal, QStringLiteral("*"));
