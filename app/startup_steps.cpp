@@ -6,6 +6,8 @@
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
+#include "sale/frm_adicionais.h"
+#include "sale/frm_comandos.h"
 #include "sale/frm_ean.h"
 #include "sale/frm_escolha_prod_venda.h"
 #include "sale/frm_menu.h"
@@ -45,9 +47,17 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
     // "Criando FrmImpresso...": TFrmImpresso.
     steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
-    // From "Criando FrmComandos..." to "Criando Bairro...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando FrmComandos..."), [] { createScreen(FrmComandos); }, true});
+    // From "Criando FrmDesconto..." to "Criando Bairro...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando Adicionais..."), [] { createScreen(FrmAdicionais); }, true});
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
     // From "Criando FrmFormas..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando Adicional..."),
+                     [] {
+                         createScreen(FrmAdicionail);
+                         installAddOnHooks();
+                     },
+                     true});
     return steps;
 }
 

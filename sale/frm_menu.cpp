@@ -200,10 +200,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnF2, &TFrmMenu::OKClick);
     onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
     onClick(ui->BtnF6, &TFrmMenu::IncluirClick);
-    // Functions that come with the kitchen notes, the customer choice, the
-    // drawer, the add-ons and the discount.
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF3, ui->BtnF11, ui->BtnF12,
-                                                                      ui->SpeedButton2, ui->SpeedButton15})
+    // Functions that come with the customer choice, the drawer and the
+    // discount.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF11, ui->BtnF12, ui->SpeedButton15})
         onClick(b, &TFrmMenu::notAvailable);
     connect(ui->M1, &QAction::triggered, this, &TFrmMenu::M1Click);
     connect(ui->MudarValornavenda1, &QAction::triggered, this, &TFrmMenu::MudarValornavenda1Click);
@@ -217,6 +216,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     connect(ui->PageControl2, &QTabWidget::currentChanged, this, &TFrmMenu::pageChanged);
     bindOptions();
     bindCashRegister();
+    bindAddOns();
 
     // The window sees every key of its controls first; the wheel hook
     // works for every screen.
@@ -576,6 +576,8 @@ void TFrmMenu::applyCompactLayout() {
     ui->SpeedButton15->setText(QStringLiteral("Desconto"));
     ui->DBCtrlGrid1->hide();
     ui->DBGrid4->show();
+    ui->DBEdit1->hide();
+    ui->DBEdit2->show();
     // Room for the description: the compact list leaves out the unit price
     // and the time, and wraps long descriptions on two lines.
     ui->DBGrid4->setColumnHidden(zv::SaleItemsModel::UnitPrice, true);
@@ -849,7 +851,9 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
         case Qt::Key_F6:
             IncluirClick();
             break;
-        case Qt::Key_F3:   // kitchen exceptions of the item
+        case Qt::Key_F3:  // kitchen exceptions of the item
+            ViagemClick();
+            break;
         case Qt::Key_F11:  // the sale's customer
         case Qt::Key_F12:  // cash drawer
             notAvailable();

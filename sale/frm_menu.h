@@ -183,6 +183,17 @@ public:
     // F4: the default quantity of the next product, asked with the quantity prompt.
     void askDefaultQuantity();
 
+    // Add-ons, split flavours and kitchen commands of the current item.
+    void SpeedAdicClick();     // "Adicionais...", "[CTRL+H] Adicionais", Ctrl+H
+    void Label122Click();      // "Com Adicionais", "Grade de comandos do item", Ctrl+G
+    void ViagemClick();        // "[F3] Exceções", F3
+    void ButMeioClick();       // "1/3": split flavours
+    void Vercomandos1Click();  // "Ver comandos": the production printers' port boxes
+    // The current item's kitchen text boxes (DBEdit1, and DBEdit2 of the
+    // compact layout): Enter saves the text and goes back to the code field.
+    void DBEdit1KeyDown(int key);
+    void DBEdit2KeyDown(int key);
+
     // Cash register: the options page, the "Menu opções" panels and the
     // pop-up menu.
     void Speedbutton1Click();  // "ABRIR CAIXA", "Abrir Zovar": opening and the first sale
@@ -235,6 +246,7 @@ protected:
 private:
     void FormCreate();
     void bindCashRegister();
+    void bindAddOns();
     void bindOptions();
     void flagOptionToggled(QCheckBox* box, const QString& file, bool on);
     void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);
