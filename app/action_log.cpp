@@ -23,11 +23,15 @@ void ActionLog::open() {
 }
 
 void ActionLog::write(const QString& action) {
+    writeSentence(QStringLiteral("O usuário ") + loginState().user + action);
+}
+
+void ActionLog::writeSentence(const QString& sentence) {
     open();
     // The dataset keeps what it appended; start afresh now and then.
     if (TabAcoes.recordCount() >= 200) TabAcoes.requery();
     TabAcoes.append();
-    TabAcoes["movimento"].setString(QStringLiteral("O usuário ") + loginState().user + action);
+    TabAcoes["movimento"].setString(sentence);
     TabAcoes["data"].setDateTime(QDateTime::currentDateTime());
     TabAcoes.post();
 }

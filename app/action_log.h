@@ -1,7 +1,8 @@
 // The station's action log: table TabMovimento in the database named by
-// Local.udl, one sentence per operator action. Its one writer is write():
-// "O usuário " + the logged-in user ("Não logado" before any login) + the
-// action, e.g. write(" excluiu a comanda: 12 Valor da comanda: 25,00").
+// Local.udl, one sentence per operator action. Sentences are written by
+// write(): "O usuário " + the logged-in user ("Não logado" before any login)
+// + the action, e.g. write(" excluiu a comanda: 12 Valor da comanda: 25,00");
+// the few sentences that name no user go through writeSentence().
 // The closing report lists the day's entries back.
 #pragma once
 
@@ -30,6 +31,9 @@ public:
     // Appends "O usuário " + loginState().user + action with the current
     // date and time; opens the log first when needed.
     void write(const QString& action);
+    // Appends a sentence that carries no user ("Produto excluido: ..."),
+    // with the current date and time.
+    void writeSentence(const QString& sentence);
 
     std::shared_ptr<Database> database() const { return db_; }
 

@@ -41,7 +41,7 @@ const std::vector<Rule>& rules() {
          {C::ApproverExcluirLimpar},
          "Você não pode mais excluir itens já impressos.",
          "Você não pode mais excluir itens já impressos.",
-         K::Warning},
+         K::Error},
         {Approval::SaleDiscount,
          "",
          {C::ApproverAdministrator, C::OperatorExcluirLimpar},

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
+#include "sale/frm_ean.h"
 #include "sale/frm_menu.h"
 
 namespace zv {
@@ -36,7 +37,9 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
     // "Criando FrmImpresso...": TFrmImpresso.
     steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
-    // From "Criando FrmComandos..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    // From "Criando FrmComandos..." to "Criando Bairro...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
+    // From "Criando FrmFormas..." to "Criando FormNFCE...": one screen each, as listed in the header.
     return steps;
 }
 

@@ -37,8 +37,8 @@
 // With every screen built the gauge ends at 25 of 100. DM1 must exist before
 // any screen, and TFrmMenu before the others: its creation may use only the
 // data module. Built so far: the style, TFrmMenu, the bank-entries text,
-// TFrmLogin, TPasswordDlg, TFrmAviso and TFrmFechamento; the data module
-// joins through dataModuleSteps().
+// TFrmLogin, TPasswordDlg, TFrmAviso, TFrmFechamento and TEAN; the data
+// module joins through dataModuleSteps().
 #pragma once
 
 #include <QWidget>

@@ -9,6 +9,7 @@
 #include "app/station_settings.h"
 #include "payment/cash_register.h"
 #include "platform/core/date_words.h"
+#include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -74,16 +75,29 @@ std::optional<UserRecord> closingApprover(Database& db, const QString& user, con
     return std::nullopt;
 }
 
-// Closes the register row with the float left for the next day, asked in
-// "Valor do saldo". A failure is reported with `failure` and leaves the row
-// as it was.
+// The float left in the drawer for the next day, asked in "Valor do saldo"
+// until the text is a number (Cancel keeps the box's "0,00").
+Currency askNextFloat() {
+    for (;;) {
+        const QString typed = dialogs::input(
+            QStringLiteral("Valor do saldo"),
+            QStringLiteral("Digite o valor final para lastro no próximo dia"), QStringLiteral("0,00"));
+        try {
+            return typedAmount(typed);
+        } catch (const EZvConvertError& e) {
+            dialogs::warning(
+                QString::fromStdString(e.Message()) +
+                QStringLiteral(". Digite o lastro para o próximo dia em reais, por exemplo 150,00."));
+        }
+    }
+}
+
+// Closes the register row with the float left for the next day. A failure
+// to save it is reported with `failure` and leaves the row as it was.
 bool closeRegisterRow(const QString& failure) {
-    const QString typed = dialogs::input(QStringLiteral("Valor do saldo"),
-                                         QStringLiteral("Digite o valor final para lastro no próximo dia"),
-                                         QStringLiteral("0,00"));
+    const Currency next = askNextFloat();
     Dataset& reg = DM1->TabAberturaCaixa;
     try {
-        const Currency next = typedAmount(typed);
         reg.edit();
         reg["DataFechamento"].setDateTime(QDateTime::currentDateTime());
         reg["Status"].setString(QStringLiteral("Fechado"));
@@ -125,7 +139,7 @@ QString closingSalesFilter(const Dialect& d, Params& params, const QString& user
     params.set(QStringLiteral("cfB"), QStringLiteral("NFE CANCELADA"));
     params.set(QStringLiteral("cfC"), QStringLiteral("CONSIGNADO"));
     params.set(QStringLiteral("cfD"), QStringLiteral("Efetuada"));
-    params.set(QStringLiteral("cfUser"), likeContains(user));
+    params.set(QStringLiteral("cfUser"), escapeLike(user));  // the whole name, taken literally
     params.set(QStringLiteral("cfStart"), period.start);
     params.set(QStringLiteral("cfEnd"), period.end);
     return QStringLiteral(
@@ -179,12 +193,12 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
     return out;
 }
 
-void loadClosingLines(const QString& seller, const ClosingPeriod& period) {
+void loadClosingLines(const QString& user, const ClosingPeriod& period) {
     DM1->FechaCaixa.open(
         QStringLiteral("select * from FechamentoCaixa where Operador = :PAR1 and "
                        "(Tipo is null or Tipo <> :PAR2) and Data >= :PAR3 and Data <= :PAR4 "
                        "order by ID"),
-        {{"PAR1", seller}, {"PAR2", kWithdrawal}, {"PAR3", period.start}, {"PAR4", period.end}});
+        {{"PAR1", user}, {"PAR2", kWithdrawal}, {"PAR3", period.start}, {"PAR4", period.end}});
 }
 
 void writeClosingLines(const std::vector<MethodSum>& sums, const QString& user,
@@ -202,16 +216,21 @@ void writeClosingLines(const std::vector<MethodSum>& sums, const QString& user,
             if (lines.locate(QStringLiteral("FormaPGTO"), s.method)) {
                 lines.edit();
                 lines["Sistema"].setCurrency(lines["Sistema"].asCurrency() + s.total);
-                if (s.code == kPix) lines["Digitado"].setCurrency(lines["Digitado"].asCurrency() + s.total);
             } else {
                 lines.append();
                 lines["FormaPGTO"].setString(s.method);
                 lines["Sistema"].setCurrency(s.total);
-                if (s.code == kPix) lines["Digitado"].setCurrency(s.total);
                 lines["Operador"].setString(user);
                 lines["Tipo"].setString(kClosingLine);
                 lines["Data"].setDateTime(QDateTime::currentDateTime());
             }
+            // The PIX amounts are taken as counted: the line's count holds at
+            // least the method's PIX amount of the period. A line of an
+            // earlier closing of the period already holds that run's PIX
+            // amount, so the count is raised to the amount, never increased
+            // by it a second time. (There is one PIX group per method.)
+            if (s.code == kPix && (lines["Digitado"].isNull() || lines["Digitado"].asCurrency() < s.total))
+                lines["Digitado"].setCurrency(s.total);
             lines.post();
             if (step) step();
         }
@@ -256,7 +275,9 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
             return false;
         }
 
-        loadClosingLines(operatorRecord().vendedor, period);
+        // The lines of an earlier closing of this period are found by the
+        // name they were written with, and recomputed rather than doubled.
+        loadClosingLines(user, period);
         if (!DM1->TabFormas.isOpen()) DM1->TabFormas.open();
         if (!dialogs::confirm(
                 QStringLiteral("Atenção! ESTA AÇÃO É IRREVERSÍVEL. O SISTEMA NÃO ACEITARÁ VENDAS FUTURAS "
@@ -368,12 +389,10 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     }
 
     // The differences of the counted lines, all or none.
-    Currency typed;
     try {
         Transaction tx(db);
         for (lines.first(); !lines.eof(); lines.next()) {
             const Currency counted = lines["Digitado"].asCurrency();
-            typed += counted;
             if (counted > Currency(0)) {
                 lines.edit();
                 lines["Diferenca"].setCurrency(counted - lines["Sistema"].asCurrency());
@@ -389,6 +408,9 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
         }
         dialogs::warning(QStringLiteral("Indicação da diferença falhou."));
     }
+    // Every line's count, also when the differences could not be saved.
+    Currency typed;
+    for (lines.first(); !lines.eof(); lines.next()) typed += lines["Digitado"].asCurrency();
     lines.first();
     t.breakdown = QStringLiteral("Dig.: ") + moneyText(typed) + QStringLiteral(" + Sangrias: ") +
                   plainNumber(t.withdrawals) + QStringLiteral(" = ") + moneyText(typed + t.withdrawals);
@@ -443,9 +465,14 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
                 continue;
             }
             r.inForce = *who;
-            if (!who->isAdministrator())
+            // The register that could not be closed stays open, and the run
+            // stops before the reports and the end of the program: the
+            // operator may run the closing again.
+            if (!who->isAdministrator()) {
                 r.registerClosed = closeRegisterRow(
                     QStringLiteral("Edição da Abertura para indicação de saldo final falhou."));
+                if (!r.registerClosed) return std::nullopt;
+            }
             break;
         }
     }
@@ -457,6 +484,7 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
         if (dialogs::confirm(QStringLiteral("Deseja buscar os produtos na comanda de fechamento?")))
             r.rankingBuilt = rebuildRanking(db, user, period);
         r.registerClosed = closeRegisterRow(QStringLiteral("Indicação do valor do lastro inicial falhou."));
+        if (!r.registerClosed) return std::nullopt;  // as above: open, and the program goes on
     }
     if (reg.isOpen() && !reg.isEmpty()) r.nextFloat = reg["SaldoFinal"].asCurrency();
 

@@ -47,8 +47,9 @@ const QStringList& closingCfops();
 
 // The closing sales filter on Venda (named `v` in the statement): a status
 // other than "Aberta", "NFE CANCELADA", "CONSIGNADO" and "Efetuada" (a sale
-// without status does not count), `user` within QuemAtende, Data within the
-// period and a CFOP of the list. Its parameters are added to `params`.
+// without status does not count), QuemAtende = `user` (the whole name,
+// without regard to case and accents: "caixa" is not "caixa2"), Data within
+// the period and a CFOP of the list. Its parameters are added to `params`.
 QString closingSalesFilter(const Dialect& d, Params& params, const QString& user,
                            const ClosingPeriod& period);
 
@@ -75,11 +76,13 @@ struct MethodSum {
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period);
 
 // DM1->FechaCaixa := the closing lines of an earlier run in the period
-// (Operador = `seller`, not withdrawals), oldest first.
-void loadClosingLines(const QString& seller, const ClosingPeriod& period);
+// (Operador = `user`, the name the lines are written with, as the
+// withdrawals are; not withdrawals), oldest first.
+void loadClosingLines(const QString& user, const ClosingPeriod& period);
 // One transaction: every line loaded gets Sistema 0, then each sum is added
-// to the line of its method (or a new line of `user`); the "04" sums are
-// added to Digitado too. `step` runs after each sum.
+// to the line of its method (or a new line of `user`); a line's Digitado is
+// raised to its method's "04" sum when it holds less (counted once, also
+// when the line comes from an earlier run). `step` runs after each sum.
 void writeClosingLines(const std::vector<MethodSum>& sums, const QString& user,
                        const std::function<void()>& step);
 
@@ -128,7 +131,8 @@ struct ClosingScreenHooks {
 };
 
 // "Executar o fechamento". Returns the result; nothing when the operator
-// left it at the password (the register stays open).
+// left it at the password or the register row could not be saved closed
+// (the register stays open, no report is made and the program goes on).
 std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QString& mainPrinter,
                                         const ClosingScreenHooks& hooks);
 

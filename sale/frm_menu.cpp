@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTime>
@@ -17,10 +19,14 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "app/station_settings.h"
+#include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "platform/style.h"
+#include "sale/barcode.h"
+#include "sale/frm_ean.h"
 #include "sale/sale_items_model.h"
+#include "ui_frm_ean.h"
 #include "ui_frm_menu.h"
 
 TFrmMenu* FrmMenu = nullptr;
@@ -30,8 +36,9 @@ namespace {
 using zv::station::flag;
 
 constexpr int kItemRowHeight = 57;
-constexpr int kCompactRowHeight = 34;
+constexpr int kCompactRowHeight = 48;
 constexpr int kCompactScreenWidth = 1100;
+constexpr int kButtonColumnWidth = 46;
 
 const QString kZero = QStringLiteral("0,00");
 
@@ -82,19 +89,61 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         view->verticalHeader()->hide();
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         view->horizontalHeader()->setSectionResizeMode(zv::SaleItemsModel::Description, QHeaderView::Stretch);
-        view->addAction(ui->MudarValor);
-        view->addAction(ui->MudarValorTotal);
+        // The panel buttons: a finger wide.
+        for (int c :
+             {zv::SaleItemsModel::AddUnit, zv::SaleItemsModel::RemoveUnit, zv::SaleItemsModel::Delete}) {
+            view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+            view->setColumnWidth(c, kButtonColumnWidth);
+        }
+        for (QAction* a : {ui->M1, ui->MudarValornavenda1, ui->Mudarvalortotalquantautomatica1,
+                           ui->CriarPermissoparaexcluso1})
+            view->addAction(a);
+        // A touch on a panel makes its item current; its buttons act on it.
+        connect(view, &QTableView::clicked, this, [this](const QModelIndex& index) {
+            if (!DM1 || !DM1->VendaDados.isOpen() || index.row() >= DM1->VendaDados.recordCount()) return;
+            DM1->VendaDados.moveTo(index.row());
+            switch (index.column()) {
+                case zv::SaleItemsModel::AddUnit:
+                    Cima2Click();
+                    break;
+                case zv::SaleItemsModel::RemoveUnit:
+                    Cima4Click();
+                    break;
+                case zv::SaleItemsModel::Delete:
+                    OKClick();
+                    break;
+                default:
+                    break;
+            }
+        });
     }
+    for (QTableView* view : {ui->DBCtrlGrid1, ui->DBGrid4}) {
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [](const QModelIndex& now) {
+                    if (DM1 && DM1->VendaDados.isOpen() && now.isValid() &&
+                        now.row() < DM1->VendaDados.recordCount() && !DM1->VendaDados.isEditing())
+                        DM1->VendaDados.moveTo(now.row());
+                });
+    }
+    items_->setPanelPainter([this](int row) { return DBCtrlGrid1PaintPanel(row); });
     ui->DBCtrlGrid1->verticalHeader()->setDefaultSectionSize(kItemRowHeight);
     ui->DBGrid4->verticalHeader()->setDefaultSectionSize(kCompactRowHeight);
     connect(items_, &zv::SaleItemsModel::currentRowChanged, this, [this](int row) {
         for (QTableView* view : {ui->DBCtrlGrid1, ui->DBGrid4})
-            if (row >= 0)
+            if (row >= 0) {
+                view->setCurrentIndex(items_->index(row, 0));
                 view->selectRow(row);
-            else
+            } else {
                 view->clearSelection();
+            }
     });
     if (DM1) items_->setDataset(&DM1->VendaDados);
+
+    codePanel_ = {zv::EntryPanel::Code, ui->DBEdit6, ui->DBEdit7, ui->DBEdit8, ui->Edit2,
+                  ui->dbedit10,         ui->Label28, ui->Shape2};
+    touchPanel_ = {zv::EntryPanel::Touch, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, nullptr,
+                   ui->Label18,           ui->Shape1};
+    connect(qApp, &QApplication::focusChanged, this, &TFrmMenu::applicationFocusChanged);
 
     // Timers: the clock runs from the start, the others when switched on.
     auto timer = [this](int ms, void (TFrmMenu::*handler)()) {
@@ -133,15 +182,19 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->CheckBox1, &TFrmMenu::CheckBox1Click);
     onClick(ui->BtnF1, &TFrmMenu::saleNote);
     onClick(ui->BtnF8, &TFrmMenu::itemNote);
-    // Functions that come with the item list, the picker, the quantity
-    // dialog, the kitchen notes, the customer choice, the drawer and the
-    // discount.
-    for (QAbstractButton* b :
-         std::initializer_list<QAbstractButton*>{ui->BtnF2, ui->BtnF3, ui->BtnF4, ui->BtnF6, ui->BtnF11,
-                                                 ui->BtnF12, ui->SpeedButton2, ui->SpeedButton15})
+    onClick(ui->BtnF2, &TFrmMenu::OKClick);
+    onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
+    // Functions that come with the picker, the kitchen notes, the customer
+    // choice, the drawer, the add-ons and the discount.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             ui->BtnF3, ui->BtnF6, ui->BtnF11, ui->BtnF12, ui->SpeedButton2, ui->SpeedButton15})
         onClick(b, &TFrmMenu::notAvailable);
-    connect(ui->MudarValor, &QAction::triggered, this, &TFrmMenu::notAvailable);
-    connect(ui->MudarValorTotal, &QAction::triggered, this, &TFrmMenu::notAvailable);
+    connect(ui->M1, &QAction::triggered, this, &TFrmMenu::M1Click);
+    connect(ui->MudarValornavenda1, &QAction::triggered, this, &TFrmMenu::MudarValornavenda1Click);
+    connect(ui->Mudarvalortotalquantautomatica1, &QAction::triggered, this,
+            &TFrmMenu::Mudarvalortotalquantautomatica1Click);
+    connect(ui->CriarPermissoparaexcluso1, &QAction::triggered, this,
+            &TFrmMenu::CriarPermissoparaexcluso1Click);
     connect(ui->T1, &QAction::triggered, this, &TFrmMenu::T1Click);
     connect(ui->ExibirPlayer1, &QAction::triggered, this, &TFrmMenu::ExibirPlayer1Click);
     connect(ui->PageControl2, &QTabWidget::currentChanged, this, &TFrmMenu::pageChanged);
@@ -156,6 +209,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
 
 TFrmMenu::~TFrmMenu() {
     qApp->removeEventFilter(this);
+    // The controls go after this screen's own part: their focus moves are no
+    // longer its business.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     items_->setDataset(nullptr);
 }
 
@@ -435,8 +491,8 @@ void TFrmMenu::FormShow() {
     switchOn(ui->CHA4, "CHA4.tvk");
     switchOn(ui->CHEstMesa, "CHEstMesa.tvk");
     const bool changeValue = flag(QStringLiteral("PermiteValor.txt"));
-    ui->MudarValor->setEnabled(changeValue);
-    ui->MudarValorTotal->setEnabled(changeValue);
+    ui->M1->setEnabled(changeValue);
+    ui->Mudarvalortotalquantautomatica1->setEnabled(changeValue);
 
     if (auto printer = value(QStringLiteral("Impressora.txt"))) ui->MemoPrinter->setText(*printer);
     switchOn(ui->CheckBox12, "PrintMob.tvk");
@@ -486,6 +542,9 @@ void TFrmMenu::FormShow() {
             showError(e.message());
         }
     }
+    items_->setDeletePicture(deletePicture_.isNull() ? QPixmap()
+                                                     : deletePicture_.scaled(20, 20, Qt::KeepAspectRatio,
+                                                                             Qt::SmoothTransformation));
     const QScreen* s = screen();
     if (s && s->geometry().width() < kCompactScreenWidth) applyCompactLayout();
     focusCodeField();
@@ -497,6 +556,12 @@ void TFrmMenu::applyCompactLayout() {
     ui->SpeedButton15->setText(QStringLiteral("Desconto"));
     ui->DBCtrlGrid1->hide();
     ui->DBGrid4->show();
+    // Room for the description: the compact list leaves out the unit price
+    // and the time, and wraps long descriptions on two lines.
+    ui->DBGrid4->setColumnHidden(zv::SaleItemsModel::UnitPrice, true);
+    ui->DBGrid4->setColumnHidden(zv::SaleItemsModel::Time, true);
+    ui->DBGrid4->setWordWrap(true);
+    ui->DBGrid4->setTextElideMode(Qt::ElideNone);
 }
 
 void TFrmMenu::FormActivate() {
@@ -532,9 +597,7 @@ void TFrmMenu::FormActivate() {
 void TFrmMenu::focusCodeField() {
     const QWidget* page = ui->PageControl2->currentWidget();
     if (page != ui->TabSheet3 && ui->PageControl2->currentIndex() != 0) return;
-    ui->DBEdit6->setFocus();
-    ui->DBEdit6->setStyleSheet(QStringLiteral("background: #fef08a;"));
-    ui->Shape2->setStyleSheet(QStringLiteral("#Shape2 { background: #fef08a; border: 2px solid #ca8a04; }"));
+    focusField(ui->DBEdit6);
 }
 
 void TFrmMenu::showEvent(QShowEvent* event) {
@@ -575,6 +638,9 @@ void TFrmMenu::saleOperation(F&& op) {
         showError(e.message());
     } catch (const zv::EZvException& e) {
         showError(QString::fromStdString(e.Message()));
+    } catch (const std::exception& e) {
+        // An amount beyond what money can hold, typed or multiplied.
+        showError(QString::fromUtf8(e.what()));
     }
     pushSaleState();
 }
@@ -684,11 +750,14 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
             return ScrollMouse(static_cast<QWheelEvent*>(event));
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
-            if (keyResend_ || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
-                break;
+            if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this) break;
             auto* key = static_cast<QKeyEvent*>(event);
-            if (event->type() == QEvent::KeyRelease) return !key->isAutoRepeat() && FormKeyUp(key);
-            return FormKeyDown(key) || FormKeyPress(watched, key);
+            if (event->type() == QEvent::KeyRelease) {
+                if (!keyResend_ && !key->isAutoRepeat() && FormKeyUp(key)) return true;
+                return fieldKeyUp(watched, key);
+            }
+            if (!keyResend_ && (FormKeyDown(key) || FormKeyPress(watched, key))) return true;
+            return fieldKeyDown(watched, key);
         }
         default:
             break;
@@ -723,7 +792,9 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
         case Qt::Key_F9:
             CalcularClick();
             break;
-        case Qt::Key_F2:   // delete the current item
+        case Qt::Key_F2:
+            OKClick();
+            break;
         case Qt::Key_F3:   // kitchen exceptions of the item
         case Qt::Key_F6:   // product search
         case Qt::Key_F11:  // the sale's customer
@@ -738,7 +809,7 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
 
 bool TFrmMenu::FormKeyDown(QKeyEvent* event) {
     if (event->key() != Qt::Key_F4) return false;
-    notAvailable();  // the quantity dialog
+    askDefaultQuantity();
     return true;
 }
 
@@ -871,3 +942,511 @@ void TFrmMenu::Button10Click() {
 }
 
 void TFrmMenu::notAvailable() { zv::dialogs::information(QStringLiteral("Função ainda não disponível.")); }
+
+// ------------------------------------------------------------- item entry
+
+namespace {
+
+bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// Keys that may be released in a code field without opening the product
+// picker: digits, arrows, space, backspace, Enter, Esc and F1 to F12.
+bool keepsCodeField(int key) {
+    return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_Left && key <= Qt::Key_Down) ||
+           (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Space || key == Qt::Key_Backspace ||
+           isEnter(key) || key == Qt::Key_Escape;
+}
+
+const QString kYellow = QStringLiteral("#fef08a");
+
+}  // namespace
+
+zv::EntryOptions TFrmMenu::entryOptions() const {
+    zv::EntryOptions o;
+    o.group = ui->CheckBox3->isChecked();
+    o.divide = ui->CHDividir->isChecked();
+    o.usePrice2 = ui->ChPreco->isChecked();
+    o.addOnsByGroup = ui->CHAdicionais->isChecked();
+    return o;
+}
+
+TFrmMenu::EntryFields* TFrmMenu::panelOf(QWidget* field) {
+    for (EntryFields* p : {&codePanel_, &touchPanel_})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{p->code, p->description, p->quantity, p->price, p->total})
+            if (w && w == field) return p;
+    return nullptr;
+}
+
+void TFrmMenu::focusField(QWidget* field) {
+    if (routingFocus_) {
+        // A left handler moves the focus on: it goes there instead.
+        pendingFocus_ = field;
+        return;
+    }
+    QWidget* previous = focusedField_;
+    if (previous == field) {
+        if (field) field->setFocus();
+        return;
+    }
+    routingFocus_ = true;
+    pendingFocus_ = field;
+    if (previous) fieldLeft(previous);
+    QWidget* target = pendingFocus_;
+    focusedField_ = target;
+    routingFocus_ = false;
+    if (!target) return;
+    target->setFocus();
+    if (target != previous) fieldEntered(target);
+}
+
+void TFrmMenu::applicationFocusChanged(QWidget*, QWidget* now) {
+    // Only moves inside this screen: a dialog taking the focus for a while
+    // leaves the field where it was.
+    if (routingFocus_ || !now || now->window() != this || now == focusedField_) return;
+    if (panelOf(now))
+        focusField(now);
+    else if (focusedField_)
+        focusField(nullptr);
+}
+
+void TFrmMenu::fieldEntered(QWidget* field) {
+    EntryFields* p = panelOf(field);
+    if (!p) return;
+    if (field == p->code)
+        codeEntered(*p);
+    else if (field == p->quantity)
+        quantityEntered(*p);
+}
+
+void TFrmMenu::fieldLeft(QWidget* field) {
+    EntryFields* p = panelOf(field);
+    if (!p) return;
+    if (field == p->code)
+        codeLeft(*p);
+    else if (field == p->quantity)
+        quantityLeft(*p);
+    else if (field == p->description || field == p->price)
+        descriptionLeft(*p);
+    else if (field == p->total)
+        dbedit10Exit();
+}
+
+bool TFrmMenu::fieldKeyDown(QObject* watched, QKeyEvent* event) {
+    if (watched == ui->DBCtrlGrid1 || watched == ui->DBGrid4) return DBCtrlGrid1KeyDown(event->key());
+    auto* w = qobject_cast<QWidget*>(watched);
+    EntryFields* p = w ? panelOf(w) : nullptr;
+    if (!p) return false;
+    if (w == p->code) {
+        codeKeyDown(*p, event->key());
+    } else if (w == p->quantity) {
+        if (quantityKeyPress(*p, event->text())) return true;
+        quantityKeyDown(*p, event->key());
+    } else if (w == p->total) {
+        dbedit10KeyDown(event->key());
+    }
+    return false;
+}
+
+bool TFrmMenu::fieldKeyUp(QObject* watched, QKeyEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    EntryFields* p = w ? panelOf(w) : nullptr;
+    if (p && w == p->code) codeKeyUp(*p, event->key());
+    return false;
+}
+
+void TFrmMenu::colourCode(EntryFields& p, bool yellow) {
+    const QString colour = yellow ? kYellow : QStringLiteral("white");
+    p.code->setStyleSheet(QStringLiteral("background: %1;").arg(colour));
+    p.frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 2px solid %3; }")
+                               .arg(p.frame->objectName(), colour,
+                                    yellow ? QStringLiteral("#ca8a04") : QStringLiteral("#94a3b8")));
+}
+
+void TFrmMenu::codeEntered(EntryFields& p) {
+    CalcularClick();
+    for (QLineEdit* f : {p.description, p.price, p.quantity, p.total, p.code})
+        if (f) f->clear();
+    colourCode(p, true);
+}
+
+void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
+    if (!DM1) return;
+    if (!zv::cashRegisterOpen()) {
+        zv::requireOpenRegister();
+        return;
+    }
+    // The text before the key takes effect.
+    const QString code = p.code->text();
+    bool found = false;
+    saleOperation([&] { found = zv::lookupByBarcode(code); });
+    if (!isEnter(key)) return;
+    if (code.isEmpty()) focusField(p.code);
+    if (found) {
+        try {
+            const Currency price = zv::shownPrice(zv::productOf(DM1->CadProd), ui->ChPreco->isChecked(),
+                                                  QDateTime::currentDateTime());
+            p.price->setText(QString::fromStdString(price.formatBR(2)));
+        } catch (const zv::EZvPromotionError& e) {
+            showError(QString::fromStdString(e.Message()));
+            return;
+        }
+        p.notFound->hide();
+        focusField(p.quantity);
+    } else if (code.size() == 13) {
+        scaleLabel(p, code);
+        focusField(p.code);
+    } else {
+        p.code->clear();
+        focusField(p.code);
+        p.notFound->show();
+    }
+}
+
+void TFrmMenu::scaleLabel(EntryFields& p, const QString& label) {
+    const QString mask = EAN ? EAN->ui->edtCodificacao->text() : zv::stationScaleMask();
+    zv::LabelSplit split;
+    try {
+        split = zv::splitLabel(label, mask);
+    } catch (const zv::EZvScaleLabelError& e) {
+        showError(QString::fromStdString(e.Message()));
+        return;
+    }
+    p.code->setText(split.code);
+    zv::LabelOutcome outcome = zv::LabelOutcome::Refused;
+    saleOperation([&] { outcome = zv::addScaleLabel(split, ui->ChPreco->isChecked()); });
+    if (outcome != zv::LabelOutcome::Added) return;
+    CalcularClick();
+    if (EAN) {
+        EAN->ui->edtCodigoEtiqueta->clear();
+        EAN->Button1Click();
+    }
+    p.code->clear();
+}
+
+void TFrmMenu::codeKeyUp(EntryFields& p, int key) {
+    if (!zv::cashRegisterOpen()) {
+        zv::requireOpenRegister();
+        return;
+    }
+    if (ui->ChLetras->isChecked() || keepsCodeField(key)) return;
+    // Anything else looks for the product by name.
+    ui->QtdPadrao->setText(QStringLiteral("1"));
+    const QString text = p.code->text();
+    p.code->clear();
+    zv::itemEntryHooks().showProductPicker(text);
+}
+
+void TFrmMenu::codeLeft(EntryFields& p) {
+    if (!DM1) return;
+    if (!zv::loginState().loggedIn()) {
+        zv::dialogs::information(QStringLiteral(
+            "Esta venda não está ativa no processo. O sistema irá abrir uma nova venda para você."));
+        inserirClick();
+        return;
+    }
+    if (!zv::requireOpenRegister()) return;
+    const QString code = p.code->text();
+    bool found = false;
+    saleOperation([&] { found = zv::lookupByBarcode(code); });
+    const zv::ProductRow product = zv::productOf(DM1->CadProd);
+    if (found && !code.isEmpty()) {
+        const bool checkStock = DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty() &&
+                                DM1->TabParametros["SaldoNegativo"].asString() == QStringLiteral("Não");
+        if (checkStock) {
+            const Currency standard = zv::readQuantity(ui->QtdPadrao->text()).value_or(Currency(1));
+            QString refusal;
+            if (product.qtdEstoque <= Currency())
+                refusal = QStringLiteral("PRODUTO SEM ESTOQUE");
+            else if (product.qtdEstoque < standard)
+                refusal = QStringLiteral("ESTOQUE MENOR QUE A QUANTIDADE A VENDER ");
+            if (!refusal.isEmpty()) {
+                showError(refusal);
+                ui->QtdPadrao->setText(QStringLiteral("1"));
+                p.code->clear();
+                focusField(p.code);
+                return;
+            }
+        }
+        focusField(p.quantity);
+        colourCode(p, false);
+    } else if (!code.isEmpty()) {
+        colourCode(p, true);
+        focusField(p.code);
+    }
+    if (sale_->hasCurrentSale() && !DM1->Venda["Transmitido"].asString().isEmpty()) {
+        zv::dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
+    } else if (!code.isEmpty()) {
+        p.description->setText(found ? product.descricao.toUpper() : QString());
+        p.quantity->setText(ui->QtdPadrao->text());
+        ui->QtdPadrao->setText(QStringLiteral("1"));
+        colourCode(p, false);
+    } else {
+        for (QLineEdit* f : {p.description, p.total, p.quantity})
+            if (f) f->clear();
+    }
+}
+
+void TFrmMenu::quantityEntered(EntryFields& p) {
+    const bool reader = ui->CHLeitor->isChecked();
+    if (!p.code->text().isEmpty() || reader)
+        ui->QtdPadrao->show();
+    else
+        focusField(p.code);
+    // A scanned product goes in at once with the default quantity.
+    if (reader) pressEnterLater();
+}
+
+void TFrmMenu::pressEnterLater() {
+    QTimer::singleShot(0, this, [this] {
+        QWidget* field = focusedField_;
+        EntryFields* p = field ? panelOf(field) : nullptr;
+        if (!p) return;
+        if (field == p->code)
+            codeKeyDown(*p, Qt::Key_Return);
+        else if (field == p->quantity)
+            quantityKeyDown(*p, Qt::Key_Return);
+        else if (field == p->total)
+            dbedit10KeyDown(Qt::Key_Return);
+    });
+}
+
+void TFrmMenu::quantityKeyDown(EntryFields& p, int key) {
+    if (!isEnter(key)) return;
+    const QString quantity = p.quantity->text().trimmed();
+    if (!p.code->text().isEmpty() && !quantity.isEmpty()) {
+        const std::optional<Currency> q = zv::readQuantity(quantity);
+        if (!q) {
+            showError(zv::notANumberMessage(quantity));
+            return;
+        }
+        if (*q < Currency()) return;
+        if (p.total) focusField(p.total);
+        addItem(p);
+        focusField(p.code);
+    } else if (p.code->text().isEmpty()) {
+        focusField(p.code);
+    }
+}
+
+bool TFrmMenu::quantityKeyPress(EntryFields& p, const QString& text) {
+    if (!ui->ChInt->isChecked() || text != QStringLiteral(",")) return false;
+    // Whole quantities only: the entry starts over at the code field.
+    focusField(p.code);
+    p.code->clear();
+    showError(QStringLiteral("Você deve indicar apenas numeros inteiros"));
+    return true;
+}
+
+void TFrmMenu::quantityLeft(EntryFields& p) {
+    const QString quantity = p.quantity->text().trimmed();
+    if (quantity.isEmpty()) return;
+    const std::optional<Currency> q = zv::readQuantity(quantity);
+    if (!q) {
+        showError(zv::notANumberMessage(quantity));
+        return;
+    }
+    if (*q >= Currency::fromRaw(100)) return;
+    showError(QStringLiteral("Você não pode indicar a quantidade zerada"));
+    p.quantity->clear();
+    focusField(p.quantity);
+}
+
+void TFrmMenu::descriptionLeft(EntryFields& p) {
+    if (!DM1) return;
+    if (!p.code->text().isEmpty()) {
+        zv::Dataset& items = DM1->VendaDados;
+        if (items.isEditing())
+            items["ValorTotal"].setCurrency(items["Quant"].asCurrency() * items["ValorUnit"].asCurrency());
+        if (p.total) {
+            const std::optional<Currency> q = zv::readQuantity(p.quantity->text());
+            const Currency price = zv::productOf(DM1->CadProd).precoVendaVarR;
+            p.total->setText(q ? QString::fromStdString((*q * price).formatBR(2)) : QString());
+        }
+        return;
+    }
+    if (!ui->CHLeitor->isChecked()) {
+        focusField(p.code);
+    } else if (!p.quantity->text().isEmpty()) {
+        ui->QtdPadrao->setText(p.quantity->text());
+        ui->QtdPadrao->show();
+        focusField(p.code);
+    }
+}
+
+void TFrmMenu::addItem(EntryFields& p) {
+    zv::EntryResult r;
+    const zv::EntryOptions options = entryOptions();
+    const QString quantity = p.quantity->text();
+    saleOperation([&] { r = zv::addCurrentProduct(p.kind, quantity, options); });
+    using O = zv::EntryOutcome;
+    switch (r.outcome) {
+        case O::RegisterClosed:
+            focusField(p.code);
+            return;
+        case O::EmptyQuantity:
+            focusField(p.quantity);
+            return;
+        case O::NoProduct:
+            p.notFound->show();
+            focusField(p.code);
+            return;
+        case O::NoStock:
+        case O::ShortStock:
+            ui->QtdPadrao->setText(QStringLiteral("1"));
+            focusField(p.code);
+            return;
+        case O::BadQuantity:
+        case O::TooSmall:
+        case O::NoSale:
+            return;
+        case O::Added:
+        case O::NotBuilt:
+            break;
+    }
+    ui->QtdPadrao->setText(QStringLiteral("1"));
+    ui->QtdPadrao->hide();
+    backToCode(p);
+    if (r.openAddOns) zv::itemEntryHooks().showAddOns(options.addOnsByGroup);
+}
+
+void TFrmMenu::backToCode(EntryFields& p) {
+    if (focusedField_ == p.code)
+        codeEntered(p);
+    else
+        focusField(p.code);
+}
+
+void TFrmMenu::adicionarClick() { addItem(codePanel_); }
+void TFrmMenu::adicionar2Click() { addItem(touchPanel_); }
+void TFrmMenu::DBEdit6Enter() { codeEntered(codePanel_); }
+void TFrmMenu::DBEdit6KeyDown(int key) { codeKeyDown(codePanel_, key); }
+void TFrmMenu::DBEdit6KeyUp(int key) { codeKeyUp(codePanel_, key); }
+void TFrmMenu::DBEdit6Exit() { codeLeft(codePanel_); }
+void TFrmMenu::DBEdit8Enter() { quantityEntered(codePanel_); }
+void TFrmMenu::DBEdit8KeyDown(int key) { quantityKeyDown(codePanel_, key); }
+bool TFrmMenu::DBEdit8KeyPress(const QString& text) { return quantityKeyPress(codePanel_, text); }
+void TFrmMenu::DBEdit8Exit() { quantityLeft(codePanel_); }
+void TFrmMenu::DBEdit7Exit() { descriptionLeft(codePanel_); }
+void TFrmMenu::Edit5Enter() { codeEntered(touchPanel_); }
+void TFrmMenu::Edit5KeyDown(int key) { codeKeyDown(touchPanel_, key); }
+void TFrmMenu::Edit5KeyUp(int key) { codeKeyUp(touchPanel_, key); }
+void TFrmMenu::Edit5Exit() { codeLeft(touchPanel_); }
+void TFrmMenu::Edit7Enter() { quantityEntered(touchPanel_); }
+void TFrmMenu::Edit7KeyDown(int key) { quantityKeyDown(touchPanel_, key); }
+bool TFrmMenu::Edit7KeyPress(const QString& text) { return quantityKeyPress(touchPanel_, text); }
+void TFrmMenu::Edit7Exit() { quantityLeft(touchPanel_); }
+void TFrmMenu::Edit6Exit() { descriptionLeft(touchPanel_); }
+void TFrmMenu::Edit8Exit() { descriptionLeft(touchPanel_); }
+
+void TFrmMenu::dbedit10KeyDown(int key) {
+    EntryFields& p = codePanel_;
+    if (p.code->text().isEmpty()) {
+        focusField(p.code);
+    } else if (isEnter(key)) {
+        adicionarClick();
+        focusField(p.code);
+    }
+}
+
+void TFrmMenu::dbedit10Exit() {
+    EntryFields& p = codePanel_;
+    if (p.code->text().isEmpty() || !DM1) {
+        focusField(p.code);
+        return;
+    }
+    if (!DM1->VendaDados.isEditing()) return;
+    saleOperation([this] {
+        DM1->VendaDados.post();
+        sale_->reload();
+    });
+    CalcularClick();
+    focusField(p.code);
+}
+
+void TFrmMenu::askDefaultQuantity() {
+    const QString answer = zv::itemEntryHooks().askQuantity(QStringLiteral("Quantidade"));
+    const std::optional<Currency> q = zv::readQuantity(answer);
+    if (!q) {
+        ui->QtdPadrao->setText(QStringLiteral("1"));
+        return;
+    }
+    // "0" is a cancelled prompt: the default quantity stays.
+    if (*q <= Currency()) return;
+    ui->QtdPadrao->setText(zv::plainQuantity(*q));
+}
+
+// -------------------------------------------------------------- item list
+
+template <class F>
+void TFrmMenu::itemChange(F&& change) {
+    if (!DM1) return;
+    saleOperation([&] {
+        zv::ItemChanges changes(*sale_, state_);
+        change(changes);
+    });
+}
+
+void TFrmMenu::OKClick() {
+    itemChange([this](zv::ItemChanges& c) { c.deleteItem(ui->CHForm->isChecked()); });
+}
+
+void TFrmMenu::Cima2Click() {
+    itemChange([](zv::ItemChanges& c) { c.addOneUnit(); });
+}
+
+void TFrmMenu::Cima4Click() {
+    itemChange([](zv::ItemChanges& c) { c.removeOneUnit(); });
+}
+
+void TFrmMenu::MudarValornavenda1Click() {
+    itemChange([](zv::ItemChanges& c) { c.raiseUnitPrice(); });
+}
+
+void TFrmMenu::Mudarvalortotalquantautomatica1Click() {
+    itemChange([](zv::ItemChanges& c) { c.setItemTotal(); });
+}
+
+void TFrmMenu::CriarPermissoparaexcluso1Click() {
+    itemChange([](zv::ItemChanges& c) { c.toggleDeletePermission(); });
+}
+
+void TFrmMenu::M1Click() {
+    if (!zv::requireOpenRegister()) return;
+    const QString amount = zv::itemEntryHooks().askQuantity(QStringLiteral("Quantidade"));
+    const std::optional<Currency> q = zv::quantityForAmount(amount, ui->Edit2->text());
+    if (!q) return;
+    ui->DBEdit8->setText(zv::plainQuantity(*q));
+    // The item goes in from the quantity field.
+    quantityKeyDown(codePanel_, Qt::Key_Return);
+}
+
+bool TFrmMenu::DBCtrlGrid1KeyDown(int key) {
+    switch (key) {
+        case Qt::Key_Delete:
+            OKClick();
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (ui->PageControl2->currentWidget() != ui->TabSheet3) return false;
+            focusField(ui->DBEdit6);
+            return true;
+        default:
+            return false;
+    }
+}
+
+zv::PanelTotal TFrmMenu::DBCtrlGrid1PaintPanel(int row) {
+    zv::PanelTotal none;
+    none.caption = QStringLiteral("Valor Total");
+    if (!DM1 || !DM1->VendaDados.isOpen() || row < 0 || row >= DM1->VendaDados.recordCount()) return none;
+    zv::Dataset& items = DM1->VendaDados;
+    try {
+        return zv::panelTotal(menuDb_ ? *menuDb_ : *DM1->Database,
+                              items.valueAt(row, items.fieldIndex(QStringLiteral("CodigoItem"))),
+                              items.valueAt(row, items.fieldIndex(QStringLiteral("ClassFiscal"))).toString(),
+                              ui->CHForm->isChecked());
+    } catch (const zv::DbError&) {
+        return none;  // the panel shows its own total only
+    }
+}

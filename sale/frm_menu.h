@@ -23,9 +23,14 @@
 #include "payment/cash_register.h"
 #include "sale/call_numbers.h"
 #include "sale/current_sale.h"
+#include "sale/item_changes.h"
+#include "sale/item_entry.h"
 
 class QAbstractButton;
 class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
 class QKeyEvent;
 class QTimer;
 class QWheelEvent;
@@ -113,6 +118,57 @@ public:
     void UpdateGrupoClick();
     void Button10Click();
 
+    // Item entry. The code panel ("Código barras": DBEdit6 code, DBEdit7
+    // description, DBEdit8 quantity, Edit2 unit price, dbedit10 total) and
+    // the touch panel ("Touch Mod.2 / Híbrido": Edit5, Edit6, Edit7, Edit8)
+    // have twin handlers. Key handlers take the key code; the entered and
+    // left handlers run when the focus moves between the screen's controls
+    // (see focusField).
+    void adicionarClick();   // adds the product of the code panel
+    void adicionar2Click();  // ... of the touch panel
+    void DBEdit6Enter();
+    void DBEdit6KeyDown(int key);
+    void DBEdit6KeyUp(int key);
+    void DBEdit6Exit();
+    void DBEdit8Enter();
+    void DBEdit8KeyDown(int key);
+    bool DBEdit8KeyPress(const QString& text);  // true: the character is refused
+    void DBEdit8Exit();
+    void DBEdit7Exit();  // also for Edit2
+    void dbedit10KeyDown(int key);
+    void dbedit10Exit();
+    void Edit5Enter();
+    void Edit5KeyDown(int key);
+    void Edit5KeyUp(int key);
+    void Edit5Exit();
+    void Edit7Enter();
+    void Edit7KeyDown(int key);
+    bool Edit7KeyPress(const QString& text);
+    void Edit7Exit();
+    void Edit6Exit();
+    void Edit8Exit();
+    // Moves the focus to one of the entry fields (nullptr: away from them),
+    // running the left handler of the field that had it and the entered
+    // handler of the new one, as a click or the Tab key does. A left handler
+    // that moves the focus elsewhere wins.
+    void focusField(QWidget* field);
+    QWidget* focusedField() const { return focusedField_; }
+
+    // The item list: delete, one unit more or less, the value changes of the
+    // context menu, the station's permission to delete items of discounted
+    // sales, the list's keys and the caption of each item panel.
+    void OKClick();
+    void Cima2Click();
+    void Cima4Click();
+    void M1Click();
+    void MudarValornavenda1Click();
+    void Mudarvalortotalquantautomatica1Click();
+    void CriarPermissoparaexcluso1Click();
+    bool DBCtrlGrid1KeyDown(int key);  // true when the key was used
+    zv::PanelTotal DBCtrlGrid1PaintPanel(int row);
+    // F4: the default quantity of the next product, asked with the quantity prompt.
+    void askDefaultQuantity();
+
     // Cash register: the options page, the "Menu opções" panels and the
     // pop-up menu.
     void Speedbutton1Click();  // "ABRIR CAIXA", "Abrir Zovar": opening and the first sale
@@ -170,8 +226,47 @@ private:
     void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);
     // Sets an option from its station file; its handler runs when it changes.
     void setOption(QCheckBox* box, const QString& file);
+    // The fields of one entry panel.
+    struct EntryFields {
+        zv::EntryPanel kind;
+        QLineEdit* code;
+        QLineEdit* description;
+        QLineEdit* quantity;
+        QLineEdit* price;
+        QLineEdit* total;  // none on the touch panel
+        QLabel* notFound;
+        QFrame* frame;
+    };
+    EntryFields* panelOf(QWidget* field);
+    void fieldEntered(QWidget* field);
+    void fieldLeft(QWidget* field);
+    bool fieldKeyDown(QObject* watched, QKeyEvent* event);
+    bool fieldKeyUp(QObject* watched, QKeyEvent* event);
+    void applicationFocusChanged(QWidget* old, QWidget* now);
+    void codeEntered(EntryFields& p);
+    void codeKeyDown(EntryFields& p, int key);
+    void codeKeyUp(EntryFields& p, int key);
+    void codeLeft(EntryFields& p);
+    void scaleLabel(EntryFields& p, const QString& label);
+    void quantityEntered(EntryFields& p);
+    void quantityKeyDown(EntryFields& p, int key);
+    bool quantityKeyPress(EntryFields& p, const QString& text);
+    void quantityLeft(EntryFields& p);
+    void descriptionLeft(EntryFields& p);
+    void addItem(EntryFields& p);
+    // Back to the code field, which recomputes the totals and clears the panel.
+    void backToCode(EntryFields& p);
+    void colourCode(EntryFields& p, bool yellow);
+    // The Enter key pressed on the operator's behalf, once the current
+    // handler has finished (barcode-reader mode).
+    void pressEnterLater();
+    // Runs an item change with the screen's labels pulled and pushed.
+    template <class F>
+    void itemChange(F&& change);
+    zv::EntryOptions entryOptions() const;
     void readRequiredValues(const QStringList& files);
     void showMissingFilesOnce();
+    // The code field of the code page, when that page (or the first) is showing.
     void focusCodeField();
     void pageChanged(int index);
     void applyCompactLayout();
@@ -183,6 +278,12 @@ private:
     template <class F>
     void saleOperation(F&& op);
     bool modalDialogOpen() const;
+
+    EntryFields codePanel_{};
+    EntryFields touchPanel_{};
+    QWidget* focusedField_ = nullptr;
+    QWidget* pendingFocus_ = nullptr;
+    bool routingFocus_ = false;
 
     zv::SaleScreenState state_;
     zv::CallNumbers numbers_;

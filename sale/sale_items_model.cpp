@@ -1,5 +1,7 @@
 #include "sale/sale_items_model.h"
 
+#include <QDateTime>
+
 #include "platform/core/currency.h"
 #include "platform/db/dataset.h"
 #include "sale/current_sale.h"
@@ -8,7 +10,8 @@ namespace zv {
 
 namespace {
 
-const char* const kFields[SaleItemsModel::ColumnCount] = {"Descricao", "Quant", "ValorUnit", "ValorTotal"};
+const char* const kFields[SaleItemsModel::Time + 1] = {"Descricao", "Quant", "ValorUnit", "ValorTotal",
+                                                       "Data"};
 
 QString money(const QVariant& v, int decimals) {
     const QVariant c = Dialect::normalize(v, FieldKind::Decimal);
@@ -36,10 +39,21 @@ void SaleItemsModel::setDataset(Dataset* items) {
     refresh();
 }
 
+void SaleItemsModel::setPanelPainter(std::function<PanelTotal(int row)> painter) {
+    painter_ = std::move(painter);
+    refresh();
+}
+
+void SaleItemsModel::setDeletePicture(const QPixmap& picture) {
+    deletePicture_ = picture;
+    refresh();
+}
+
 void SaleItemsModel::refresh() {
     beginResetModel();
-    for (int c = 0; c < ColumnCount; ++c)
+    for (int c = 0; c <= Time; ++c)
         fields_[c] = items_ && items_->isOpen() ? items_->fieldIndex(QString::fromLatin1(kFields[c])) : -1;
+    panels_.assign(static_cast<std::size_t>(rowCount()), std::nullopt);
     endResetModel();
     if (items_ && items_->isOpen()) emit currentRowChanged(items_->currentIndex());
 }
@@ -53,21 +67,60 @@ int SaleItemsModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+const PanelTotal* SaleItemsModel::panel(int row) const {
+    if (!painter_ || row < 0 || row >= static_cast<int>(panels_.size())) return nullptr;
+    std::optional<PanelTotal>& p = panels_[static_cast<std::size_t>(row)];
+    if (!p) p = painter_(row);
+    return &*p;
+}
+
 QVariant SaleItemsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !items_) return {};
     const int column = index.column();
-    if (role == Qt::TextAlignmentRole)
-        return column == Description ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                     : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) {
+        if (column == Description) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        if (column >= Time) return QVariant(Qt::AlignCenter);
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (role == Qt::DecorationRole && column == Delete && !deletePicture_.isNull()) return deletePicture_;
+    if (role == Qt::ToolTipRole) {
+        switch (column) {
+            case AddUnit:
+                return QStringLiteral("Adicionar uma unidade");
+            case RemoveUnit:
+                return QStringLiteral("Retirar uma unidade");
+            case Delete:
+                return QStringLiteral("Excluir o item");
+            default:
+                return {};
+        }
+    }
     if (role != Qt::DisplayRole) return {};
+    switch (column) {
+        case AddUnit:
+            return QStringLiteral("+");
+        case RemoveUnit:
+            return QStringLiteral("−");
+        case Delete:
+            return deletePicture_.isNull() ? QStringLiteral("✕") : QString();
+        default:
+            break;
+    }
     const QVariant v = items_->valueAt(index.row(), fields_[column]);
+    const PanelTotal* p = panel(index.row());
     switch (column) {
         case Description:
-            return v.toString();
+            return p && p->withAddOns ? v.toString() + QStringLiteral("\nCom Adicionais") : v.toString();
         case Quantity: {
             const QVariant c = Dialect::normalize(v, FieldKind::Decimal);
             return c.isValid() ? plainQuantity(c.value<Currency>()) : QString();
         }
+        case Time: {
+            const QVariant t = Dialect::normalize(v, FieldKind::DateTime);
+            return t.isValid() ? t.toDateTime().toString(QStringLiteral("hh:mm")) : QString();
+        }
+        case Total:
+            return p && p->withAddOns ? p->caption + money(v, 2) : money(v, 2);
         default:
             return money(v, 2);
     }
@@ -84,6 +137,8 @@ QVariant SaleItemsModel::headerData(int section, Qt::Orientation orientation, in
             return QStringLiteral("Unitário");
         case Total:
             return QStringLiteral("Total");
+        case Time:
+            return QStringLiteral("Hora");
         default:
             return {};
     }

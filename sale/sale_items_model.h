@@ -1,11 +1,18 @@
 // The items of the current sale as the main screen's item lists show them:
-// description, quantity, unit price and total of each row of a dataset on
-// VendaDados, read-only. Follows the dataset: reopening, posting and
+// description, quantity, unit price, total and time of each row of a dataset
+// on VendaDados, read-only, and the panel buttons of each item (add a unit,
+// remove a unit, delete). Follows the dataset: reopening, posting and
 // deleting rows refresh the view, and the dataset's current row is the
 // view's current row.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPixmap>
+
+#include <functional>
+#include <vector>
+
+#include "sale/item_changes.h"
 
 namespace zv {
 
@@ -14,7 +21,7 @@ class Dataset;
 class SaleItemsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Description, Quantity, UnitPrice, Total, ColumnCount };
+    enum Column { Description, Quantity, UnitPrice, Total, Time, AddUnit, RemoveUnit, Delete, ColumnCount };
 
     explicit SaleItemsModel(QObject* parent = nullptr);
     ~SaleItemsModel() override;
@@ -22,6 +29,11 @@ public:
     // The dataset shown (not owned; it must outlive the model or be
     // detached with setDataset(nullptr)).
     void setDataset(Dataset* items);
+    // What a row's panel shows beside its own total (the add-ons of the
+    // item); asked once per row after each refresh. None: nothing is added.
+    void setPanelPainter(std::function<PanelTotal(int row)> painter);
+    // The picture of the delete button (empty: a cross).
+    void setDeletePicture(const QPixmap& picture);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,10 +46,14 @@ signals:
 
 private:
     void refresh();
+    const PanelTotal* panel(int row) const;
 
     Dataset* items_ = nullptr;
     int token_ = 0;
-    int fields_[ColumnCount] = {-1, -1, -1, -1};
+    int fields_[Time + 1] = {-1, -1, -1, -1, -1};
+    std::function<PanelTotal(int row)> painter_;
+    mutable std::vector<std::optional<PanelTotal>> panels_;
+    QPixmap deletePicture_;
 };
 
 }  // namespace zv

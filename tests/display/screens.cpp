@@ -1,8 +1,9 @@
 // Screenshots of the sale screens on a real display (run under a virtual X
 // display by screens.sh): the login window over the main screen, the main
-// screen with a sale, its options page, and the cash closing's period form,
-// closing screen and movements view. Each picture must have the screen's
-// size and not be blank.
+// screen with a sale rung up at the code field, its options page, its touch
+// page, the scale-label splitter, and the cash closing's period form, closing
+// screen and movements view. Each picture must have the screen's size and not
+// be blank.
 //   display_screens OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/style.h"
+#include "sale/frm_ean.h"
 #include "sale/frm_menu.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -49,23 +51,24 @@ void shoot(const QString& name) {
     if (!ok) ++failures;
 }
 
-// A sale in progress: what the item entry will put there.
-void ringUpItems() {
-    zv::Dataset products(DM1->Database, QStringLiteral("select * from Cad_prod order by Indice"));
+// The demo products' barcodes, in order.
+QStringList barcodes() {
+    zv::Dataset products(
+        DM1->Database,
+        QStringLiteral("select CodBarras from Cad_prod where TipoProduto = 'Produto' order by Indice"));
     products.open();
-    const qint64 sale = DM1->Venda["Codigo"].asInt64();
-    int n = 0;
-    for (products.first(); !products.eof() && n < 5; products.next(), ++n) {
-        const Currency quant(n == 0 ? 2 : 1);
-        const Currency price = products["PrecoVendaVarR"].asCurrency();
-        DM1->Database->insert(QStringLiteral("VendaDados"),
-                              {{"CodigoVenda", sale},
-                               {"CodigoProduto", products["Indice"].asString()},
-                               {"Descricao", products["Descricao"].asString()},
-                               {"Quant", QVariant::fromValue(quant)},
-                               {"ValorUnit", QVariant::fromValue(price)},
-                               {"ValorTotal", QVariant::fromValue(price * quant)},
-                               {"Data", QDateTime::currentDateTime()}});
+    QStringList out;
+    for (products.first(); !products.eof(); products.next()) out << products["CodBarras"].asString();
+    return out;
+}
+
+// A sale in progress, rung up as the operator does: code, Enter, quantity, Enter.
+void ringUpItems(const QStringList& codes) {
+    for (int n = 0; n < 5 && n < codes.size(); ++n) {
+        QTest::keyClicks(FrmMenu->ui->DBEdit6, codes[n]);
+        QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_Return);
+        if (n == 0) FrmMenu->ui->DBEdit8->setText(QStringLiteral("2"));
+        QTest::keyClick(FrmMenu->ui->DBEdit8, Qt::Key_Return);
     }
 }
 
@@ -105,13 +108,23 @@ int main(int argc, char** argv) {
     };
     FrmMenu->show();
     QTest::qWait(600);  // shown, activated, logged in
-    ringUpItems();
-    FrmMenu->SQL();
-    FrmMenu->CalcularClick();
-    FrmMenu->ui->DBEdit6->setText(QStringLiteral("7891234567895"));
+    const QStringList codes = barcodes();
+    ringUpItems(codes);
+    // The next product found, its quantity asked.
+    QTest::keyClicks(FrmMenu->ui->DBEdit6, codes.value(5));
+    QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_Return);
     shoot(QStringLiteral("main_window.png"));
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet5);
     shoot(QStringLiteral("main_options.png"));
+    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet8);
+    shoot(QStringLiteral("main_touch.png"));
+    // The scale-label splitter with its sample label split.
+    EAN = new TEAN(FrmMenu);
+    EAN->show();
+    EAN->Button1Click();
+    shoot(QStringLiteral("ean.png"));
+    delete EAN;
+    EAN = nullptr;
 
     // The closing of the register: its period, the lines to count and the
     // movements of the day.

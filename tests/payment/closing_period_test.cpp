@@ -44,6 +44,10 @@ protected:
         Currency sistema;
         std::optional<Currency> digitado;
         bool operator==(const Line&) const = default;
+        friend void PrintTo(const Line& l, std::ostream* os) {
+            *os << l.method.toStdString() << " Sistema " << l.sistema.formatBR(2) << " Digitado "
+                << (l.digitado ? l.digitado->formatBR(2) : std::string("(vazio)"));
+        }
     };
     std::vector<Line> lines() {
         Dataset l(db, QStringLiteral("select * from FechamentoCaixa where Tipo <> 'Sangria' order by ID"));
@@ -71,8 +75,8 @@ TEST_F(ClosingPeriodTest, OnlyFinishedSalesOfTheOperatorInThePeriodWithASaleCfop
     const Case cases[] = {
         {"finished", row([](SaleRow&) {}), true},
         {"fiscal receipt sent", row([](SaleRow& s) { s.status = QStringLiteral("NFCE ENVIADA"); }), true},
-        {"name inside a longer one", row([](SaleRow& s) { s.quemAtende = QStringLiteral("caixa2"); }), true},
         {"name in other case", row([](SaleRow& s) { s.quemAtende = QStringLiteral("CAIXA"); }), true},
+        {"name with an accent", row([](SaleRow& s) { s.quemAtende = QStringLiteral("Cáixa"); }), true},
         {"interstate CFOP", row([](SaleRow& s) { s.cfop = QStringLiteral("6405"); }), true},
         {"last second", row([](SaleRow& s) { s.time = QTime(23, 59, 59); }), true},
         {"CFOP 5949", row([](SaleRow& s) { s.cfop = QStringLiteral("5949"); }), false},
@@ -83,6 +87,9 @@ TEST_F(ClosingPeriodTest, OnlyFinishedSalesOfTheOperatorInThePeriodWithASaleCfop
         {"no status", row([](SaleRow& s) { s.status = QString(); }), false},
         {"empty status", row([](SaleRow& s) { s.status = QStringLiteral(""); }), false},
         {"another user", row([](SaleRow& s) { s.quemAtende = QStringLiteral("gerente"); }), false},
+        {"name inside a longer one", row([](SaleRow& s) { s.quemAtende = QStringLiteral("caixa2"); }), false},
+        {"name ending a longer one", row([](SaleRow& s) { s.quemAtende = QStringLiteral("subcaixa"); }),
+         false},
         {"yesterday", row([](SaleRow& s) { s.dayOffset = -1; }), false},
         {"tomorrow", row([](SaleRow& s) {
              s.dayOffset = 1;
@@ -96,6 +103,11 @@ TEST_F(ClosingPeriodTest, OnlyFinishedSalesOfTheOperatorInThePeriodWithASaleCfop
         const std::vector<MethodSum> sums = paymentSums(*db, QStringLiteral("caixa"), todaysPeriod());
         EXPECT_EQ(sums.size(), c.counts ? 1u : 0u) << c.what;
     }
+    // A user name with LIKE wildcards is taken literally.
+    db->execute(QStringLiteral("delete from pagamentos"));
+    payment(sale(row([](SaleRow&) {})), QStringLiteral("DINHEIRO"), brl("10"));
+    for (const char* user : {"caix_", "cai%", "%"})
+        EXPECT_TRUE(paymentSums(*db, QString::fromLatin1(user), todaysPeriod()).empty()) << user;
 }
 
 TEST_F(ClosingPeriodTest, TheSumsMakeOneLinePerMethodAndPixIsTakenAsCounted) {
@@ -150,11 +162,35 @@ TEST_F(ClosingPeriodTest, ASecondRunForASellerNamedLikeTheUserRecomputesTheSameL
     EXPECT_EQ(lines(), expected) << "recomputed from 0; the count typed stays";
 }
 
-TEST_F(ClosingPeriodTest, ASellerNameOtherThanTheUserNameAddsASecondSetOfLines) {
+TEST_F(ClosingPeriodTest, ASecondRunRecomputesTheSameLinesWhenTheSellerNameDiffersFromTheUserName) {
+    // caixa sells as "CAIXA 1"; the lines carry the user name.
     paidSale(brl("10"), QStringLiteral("DINHEIRO"));
     ASSERT_TRUE(prepare(todaysPeriod(), 1, 1));
-    ASSERT_TRUE(prepare(todaysPeriod(), 1, 1));
-    EXPECT_EQ(lines().size(), 2u);
+    db->execute(QStringLiteral("update FechamentoCaixa set Digitado = 9"));
+    paidSale(brl("5"), QStringLiteral("DINHEIRO"));
+    ASSERT_TRUE(prepare(todaysPeriod(), 1, 2));
+    const std::vector<Line> expected = {{QStringLiteral("DINHEIRO"), brl("15"), brl("9")}};
+    EXPECT_EQ(lines(), expected) << "one set of lines, recomputed from 0";
+    EXPECT_EQ(db->scalar(QStringLiteral("select Operador from FechamentoCaixa")).toString(),
+              QStringLiteral("caixa"));
+    EXPECT_EQ(DM1->FechaCaixa.recordCount(), 1) << "the closing screen's grid shows that one set";
+}
+
+TEST_F(ClosingPeriodTest, ASecondRunCountsThePixAmountsOnce) {
+    paidSale(brl("12,5"), QStringLiteral("PIX"), QStringLiteral("04"));
+    paidSale(brl("10"), QStringLiteral("DINHEIRO"));
+    ASSERT_TRUE(prepare(todaysPeriod(), 2, 2));
+    db->execute(QStringLiteral("update FechamentoCaixa set Digitado = 9 where FormaPGTO = 'DINHEIRO'"));
+    ASSERT_TRUE(prepare(todaysPeriod(), 2, 2));
+    std::vector<Line> expected = {{QStringLiteral("DINHEIRO"), brl("10"), brl("9")},
+                                  {QStringLiteral("PIX"), brl("12,5"), brl("12,5")}};
+    EXPECT_EQ(lines(), expected) << "the same period again";
+
+    paidSale(brl("5"), QStringLiteral("PIX"), QStringLiteral("04"));
+    ASSERT_TRUE(prepare(todaysPeriod(), 2, 3));
+    expected = {{QStringLiteral("DINHEIRO"), brl("10"), brl("9")},
+                {QStringLiteral("PIX"), brl("17,5"), brl("17,5")}};
+    EXPECT_EQ(lines(), expected) << "with the PIX received since the earlier run";
 }
 
 TEST_F(ClosingPeriodTest, NoPaymentsOrAnEndBeforeTheStartMakeNoLine) {
@@ -207,7 +243,6 @@ TEST_F(ClosingPeriodTest, OnlyTheOperatorsOwnPasswordGoesOnAndNothingIsWrittenOt
 TEST_F(ClosingPeriodTest, CancellingTheConfirmationLeavesTheEarlierLinesAsTheyWere) {
     paidSale(brl("10"), QStringLiteral("DINHEIRO"));
     ASSERT_TRUE(prepare(todaysPeriod(), 1, 1));
-    db->execute(QStringLiteral("update FechamentoCaixa set Operador = 'CAIXA 1'"));  // found again
     test::ScriptedDialogs script;
     script.answerText(QStringLiteral("1234"), DialogButton::Ok)
         .cancel(kIrreversible)

@@ -47,19 +47,20 @@ protected:
         a.total = brl("200");
         a.discount = Currency();
         sale(a);
-        line(seller, QStringLiteral("DINHEIRO"), brl("300"), brl("310"));
-        line(seller, QStringLiteral("CARTAO"), brl("200"), brl("250"));
+        line(user, QStringLiteral("DINHEIRO"), brl("300"), brl("310"));
+        line(user, QStringLiteral("CARTAO"), brl("200"), brl("250"));
         withdrawal(user, QStringLiteral("Troco"), brl("20"));
-        loadClosingLines(seller, todaysPeriod());
+        loadClosingLines(user, todaysPeriod());
     }
-    void line(const QString& seller, const QString& method, Currency sistema,
-              std::optional<Currency> digitado, std::optional<Currency> diferenca = std::nullopt) {
+    // A closing line of `user` as the period form writes it.
+    void line(const QString& user, const QString& method, Currency sistema, std::optional<Currency> digitado,
+              std::optional<Currency> diferenca = std::nullopt) {
         db->insert(QStringLiteral("FechamentoCaixa"),
                    {{"FormaPGTO", method},
                     {"Sistema", QVariant::fromValue(sistema)},
                     {"Digitado", digitado ? QVariant::fromValue(*digitado) : QVariant()},
                     {"Diferenca", diferenca ? QVariant::fromValue(*diferenca) : QVariant()},
-                    {"Operador", seller},
+                    {"Operador", user},
                     {"Tipo", QStringLiteral("Fechame")},
                     {"Data", QDateTime::currentDateTime()}});
     }
@@ -73,6 +74,17 @@ protected:
         };
         hooks.close = [this] { ++closes; };
         return runClosing(todaysPeriod(), QString(), hooks);
+    }
+
+    // The rest of an administrator's run: no ranking, a float of 0, neither
+    // products nor actions in the statement, the complete report printed.
+    static void administratorsRunToTheEnd(DialogScript& script) {
+        script.cancel(kRanking)
+            .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
+            .cancel(kProducts)
+            .cancel(kActions)
+            .answer(DialogButton::Yes, kWhich)
+            .answer(DialogButton::Ok, kEnd);
     }
 
     QString complete() const { return closingReportPath(today, loginState().user, false); }
@@ -181,14 +193,14 @@ TEST_F(ClosingRun, AnOperatorWhoGivesTheAdministratorsPasswordClosesAfterTheRank
     addItem(v, QStringLiteral("X-BURGUER"), brl("1"), brl("18,9"));
     addItem(v, QStringLiteral("COCA-COLA LATA 350ML"), brl("1"), brl("6,5"));
     addItem(v, QStringLiteral("BRINDE"), brl("5"), brl("0"));
-    s.quemAtende = QStringLiteral("caixa2");
+    s.quemAtende = QStringLiteral("caixa2");  // another user: neither a sale nor items of caixa
     addItem(sale(s), QStringLiteral("OUTRO CAIXA"), brl("9"), brl("9"));
     db->execute(QStringLiteral("insert into RankingProd (Descricao, Quant) values ('VELHO', 99)"));
     actionLog().write(QStringLiteral(" excluiu o item. Produto excluido: \"PIZZA\" da venda 3"));
     actionLog().write(QStringLiteral(" efetuou login"));
 
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 4"))
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 3"))
         .answerText(QStringLiteral("4321"), DialogButton::Ok)
         .answer(DialogButton::Ok, kRanking)
         .answerText(QStringLiteral("75,5"), DialogButton::Ok, kSaldo)
@@ -268,40 +280,72 @@ TEST_F(ClosingRun, WrongPasswordsAreRefusedAndCancellingLeavesTheRegisterOpen) {
     EXPECT_EQ(programEnds, 0);
 }
 
-TEST_F(ClosingRun, AFloatThatIsNoNumberLeavesTheRegisterOpen) {
+TEST_F(ClosingRun, AFloatThatIsNoNumberIsAskedForAgain) {
     logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
     shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas"))
         .answerText(QStringLiteral("1234"), DialogButton::Ok)
         .answerText(QStringLiteral("muito"), DialogButton::Ok, kSaldo)
-        .answer(DialogButton::Ok, QStringLiteral("Edição da Abertura para indicação de saldo final falhou."))
+        .answer(DialogButton::Ok, QStringLiteral("'muito' não é um valor válido. Digite o lastro"))
+        .answerText(QStringLiteral("abc"), DialogButton::Cancel, kSaldo)  // Cancel keeps "0,00"
         .answer(DialogButton::Ok, kProducts)
         .answer(DialogButton::Ok, kActions)
         .answer(DialogButton::Ok, kEnd);
     ASSERT_TRUE(run());
-    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Aberto"));
+    EXPECT_EQ(script.shown()[3].request.kind, DialogKind::Warning);
+    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Fechado"));
+    EXPECT_EQ(money(QStringLiteral("select SaldoFinal from AberturaCaixa")), brl("0"));
+    EXPECT_EQ(programEnds, 1);
+}
+
+TEST_F(ClosingRun, ARegisterRowThatCannotBeSavedStaysOpenAndTheProgramGoesOn) {
+    db->execute(
+        QStringLiteral("create trigger Bloqueio before update on AberturaCaixa "
+                       "begin select raise(abort, 'registro bloqueado'); end"));
+    struct Case {
+        const char* user;
+        const char* password;  // nullptr: an administrator, asked no password
+        const char* failure;
+    } cases[] = {
+        {"caixa", "1234", "Edição da Abertura para indicação de saldo final falhou."},
+        {"gerente", nullptr, "Indicação do valor do lastro inicial falhou."},
+    };
+    for (const Case& c : cases) {
+        const QString user = QString::fromUtf8(c.user);
+        logIn(user, c.password ? QString::fromUtf8(c.password) : QStringLiteral("4321"));
+        shift(user, user.toUpper());
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas"));
+        if (c.password)
+            script.answerText(QString::fromUtf8(c.password), DialogButton::Ok);
+        else
+            script.cancel(kRanking);
+        script.answerText(QStringLiteral("50"), DialogButton::Ok, kSaldo)
+            .answer(DialogButton::Ok, QString::fromUtf8(c.failure));
+        closes = 0;
+        EXPECT_FALSE(run()) << c.user;
+        EXPECT_EQ(registerStatus(registerId), QStringLiteral("Aberto")) << c.user;
+        EXPECT_EQ(closes, 0) << c.user << ": the closing screen stays for another run";
+        EXPECT_FALSE(QFile::exists(complete())) << c.user;
+        EXPECT_EQ(programEnds, 0) << c.user;
+    }
 }
 
 TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsCount) {
     logIn(QStringLiteral("gerente"), QStringLiteral("4321"));  // no password step
     registerId = openTodaysRegister(QStringLiteral("gerente"), brl("0"));
-    line(QStringLiteral("GERENTE"), QStringLiteral("DINHEIRO"), brl("100"), brl("90"), brl("1"));
-    line(QStringLiteral("GERENTE"), QStringLiteral("CARTAO"), brl("30"), brl("0"), brl("7"));
-    line(QStringLiteral("GERENTE"), QStringLiteral("CHEQUE"), brl("10"), std::nullopt, brl("3"));
-    line(QStringLiteral("GERENTE"), QStringLiteral("PIX"), brl("0"), brl("30"));
+    line(QStringLiteral("gerente"), QStringLiteral("DINHEIRO"), brl("100"), brl("90"), brl("1"));
+    line(QStringLiteral("gerente"), QStringLiteral("CARTAO"), brl("30"), brl("0"), brl("7"));
+    line(QStringLiteral("gerente"), QStringLiteral("CHEQUE"), brl("10"), std::nullopt, brl("3"));
+    line(QStringLiteral("gerente"), QStringLiteral("PIX"), brl("0"), brl("30"));
     withdrawal(QStringLiteral("gerente"), QStringLiteral("Troco"), brl("20"));
     withdrawal(QStringLiteral("caixa"), QStringLiteral("Outro"), brl("40"));
     withdrawal(QStringLiteral("gerente"), QStringLiteral("Ontem"), brl("9"),
                QDateTime(today.addDays(-1), QTime(23, 0)));
-    loadClosingLines(QStringLiteral("GERENTE"), todaysPeriod());
+    loadClosingLines(QStringLiteral("gerente"), todaysPeriod());
     test::ScriptedDialogs script;
-    script.cancel(kRanking)
-        .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
-        .cancel(kProducts)
-        .cancel(kActions)
-        .answer(DialogButton::Yes, kWhich)
-        .answer(DialogButton::Ok, kEnd);
+    administratorsRunToTheEnd(script);
     ASSERT_TRUE(run());
     const std::pair<const char*, const char*> differences[] = {
         {"DINHEIRO", "-10"}, {"CARTAO", "7"}, {"CHEQUE", "3"}, {"PIX", "30"}};
@@ -315,6 +359,26 @@ TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsC
     EXPECT_EQ(covers, 0) << "an administrator with the sales right sees every total";
     EXPECT_TRUE(printer.printed[0].lines.contains(QStringLiteral("   * Troco -20,00")));
     EXPECT_FALSE(printer.printed[0].lines.contains(QStringLiteral("   * Outro -40,00")));
+}
+
+TEST_F(ClosingRun, DifferencesThatCannotBeSavedLeaveTheCountedTotalWhole) {
+    logIn(QStringLiteral("gerente"), QStringLiteral("4321"));  // no password step
+    shift(QStringLiteral("gerente"), QStringLiteral("GERENTE"));
+    db->execute(
+        QStringLiteral("create trigger Bloqueio before update on FechamentoCaixa "
+                       "when new.FormaPGTO = 'DINHEIRO' begin select raise(abort, 'bloqueado'); end"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Indicação da diferença falhou."))
+        .answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 2"));
+    administratorsRunToTheEnd(script);
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 560,00 + Sangrias: 20 = 580,00"));
+    EXPECT_EQ(shown->typed, brl("580"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from FechamentoCaixa where Diferenca is not null"))
+                  .toInt(),
+              0)
+        << "no difference saved";
 }
 
 TEST_F(ClosingRun, TheStatementsPutEachLineInTheReportsThatShowIt) {

@@ -517,6 +517,7 @@ TEST_F(MainScreen, TheTablesTimerSwitchesTheAutomaticRefreshOnAgain) {
 TEST_F(MainScreen, KeysOfTheScreen) {
     start();
     FrmMenu->FormActivate();
+    ui().ChLetras->setChecked(true);  // letters stay in the code field
     QTest::keyClicks(ui().DBEdit6, QStringLiteral("abc1"));
     EXPECT_EQ(ui().DBEdit6->text(), "ABC1");  // letters become capitals
     {
@@ -549,8 +550,7 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
     EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
     // Functions not built yet say so in one line.
-    for (Qt::Key key :
-         {Qt::Key_F2, Qt::Key_F3, Qt::Key_F6, Qt::Key_F7, Qt::Key_F11, Qt::Key_F12, Qt::Key_F4}) {
+    for (Qt::Key key : {Qt::Key_F3, Qt::Key_F6, Qt::Key_F7, Qt::Key_F11, Qt::Key_F12}) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         QTest::keyClick(ui().DBEdit6, key);
@@ -618,7 +618,8 @@ TEST_F(MainScreen, SidePanelsAndTheCompactLayout) {
     EXPECT_TRUE(ui().DBGrid4->isVisibleTo(FrmMenu));
     EXPECT_FALSE(ui().DBCtrlGrid1->isVisibleTo(FrmMenu));
     // No PermiteValor.txt: the value menu items are off.
-    EXPECT_FALSE(ui().MudarValor->isEnabled());
+    EXPECT_FALSE(ui().M1->isEnabled());
+    EXPECT_FALSE(ui().Mudarvalortotalquantautomatica1->isEnabled());
 }
 
 }  // namespace

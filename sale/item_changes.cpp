@@ -1,0 +1,264 @@
+#include "sale/item_changes.h"
+
+#include <QDateTime>
+
+#include "app/action_log.h"
+#include "app/approval.h"
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/station_settings.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/dialogs.h"
+#include "sale/current_sale.h"
+#include "sale/item_entry.h"
+
+namespace zv {
+
+namespace {
+
+const QString kHidden = QStringLiteral("(IA)");
+const QString kPermissionFile = QStringLiteral("PE.tvk");
+
+Dataset& items() { return DM1->VendaDados; }
+
+// The value typed in the quantity prompt; an error when it is no number.
+std::optional<Currency> askValue(const QString& caption) {
+    const QString text = itemEntryHooks().askQuantity(caption);
+    const std::optional<Currency> v = readQuantity(text);
+    if (!v) dialogs::error(notANumberMessage(text));
+    return v;
+}
+
+// Gives back the stock taken for the item (its product's QtdEstoque and QuantCD).
+void returnStock(Database& db, const QString& codigoProduto, Currency quant) {
+    const Dialect& d = db.dialect();
+    Dataset product(&db,
+                    QStringLiteral("Select * from Cad_prod where %1 <> %2 and %3 = :PAR2")
+                        .arg(d.fold(QStringLiteral("tipoproduto")), d.fold(QStringLiteral(":PAR1")),
+                             d.asText(QStringLiteral("indice"))),
+                    QStringLiteral("Cad_prod"));
+    product.setParam(QStringLiteral("PAR1"), QStringLiteral("Matéria"));
+    product.setParam(QStringLiteral("PAR2"), codigoProduto);
+    product.open();
+    if (product.isEmpty()) return;
+    product.edit();
+    product["QtdEstoque"].setCurrency(product["QtdEstoque"].asCurrency() + quant);
+    product["QuantCD"].setCurrency(product["QuantCD"].asCurrency() + quant);
+    product.post();
+}
+
+// Removes the item's add-on rows and, for each, the first hidden row of the
+// sale with the same description.
+void removeAddOns(Database& db, const QVariant& codigoItem, qint64 sale) {
+    const Dialect& d = db.dialect();
+    Dataset addOns(
+        &db,
+        QStringLiteral("Select * from TempAdicional where idvendadados = :PAR1 order by tipo, descricao"),
+        QStringLiteral("TempAdicional"));
+    addOns.setParam(QStringLiteral("PAR1"), codigoItem);
+    addOns.open();
+    for (addOns.first(); !addOns.eof(); addOns.next()) {
+        const QVariant hidden = db.scalar(
+            QStringLiteral("Select TOP 1 CodigoItem from VendaDados where codigovenda = :PAR1 and %1 and "
+                           "ClassFiscal = :PAR3 order by CodigoItem")
+                .arg(d.like(QStringLiteral("descricao"), QStringLiteral(":PAR2"))),
+            {{"PAR1", sale}, {"PAR2", escapeLike(addOns["Descricao"].asString())}, {"PAR3", kHidden}});
+        if (hidden.isValid() && !hidden.isNull())
+            db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :PAR1"), {{"PAR1", hidden}});
+        db.execute(QStringLiteral("delete from TempAdicional where ID = :PAR1"),
+                   {{"PAR1", addOns["ID"].value()}});
+    }
+}
+
+}  // namespace
+
+bool ItemChanges::itemsCheck() {
+    if (items().isOpen() && !items().isEmpty()) return true;
+    dialogs::message(QStringLiteral("Nenhum item registrado"));
+    return false;
+}
+
+bool ItemChanges::saleCheck() {
+    Dataset& venda = DM1->Venda;
+    if (venda["Status"].asString() != QStringLiteral("Cancelada") &&
+        venda["Transmitido"].asString().isEmpty())
+        return true;
+    dialogs::message(QStringLiteral("Comanda em status de transmição"));
+    return false;
+}
+
+void ItemChanges::totalsKeeping(const QVariant& codigoItem) {
+    sale_.calculate();
+    if (items().isOpen()) items().locate(QStringLiteral("CodigoItem"), codigoItem);
+}
+
+bool ItemChanges::deleteItem(bool formato72) {
+    if (!requireOpenRegister() || !itemsCheck()) return false;
+    Dataset& venda = DM1->Venda;
+    Dataset& item = items();
+    if (Currency::parseAny(state_.parcial.toStdString()).value_or(Currency()) != Currency()) {
+        dialogs::error(QStringLiteral("Você não pode mais excluir itens de uma venda com pagamento parcial"));
+        return false;
+    }
+    if (venda["DescontoReal"].asCurrency() > Currency() && !station::flag(kPermissionFile)) {
+        dialogs::error(
+            QStringLiteral("Você não pode mais excluir itens de uma venda com DESCONTO INFORMADO"));
+        return false;
+    }
+    if (item["Local"].asString() == QStringLiteral("*") ||
+        venda["Status"].asString() == QStringLiteral("Aberta")) {
+        // A supervisor's word for an item the kitchen already has, or for an open table.
+        if (!requestApproval(Approval::DeletePrintedItem).approved) return false;
+    }
+    if (!venda["Transmitido"].asString().isEmpty()) {
+        dialogs::message(
+            QStringLiteral("Você não pode modificar uma venda com status de transmissão ou em Aberto"));
+        return false;
+    }
+    if (!dialogs::confirm(QStringLiteral("Você tem certesa que deseja excluir esse item?"))) return false;
+    const QString description = item["Descricao"].asString();
+    // A refusal leaves everything as it was: checked before anything changes.
+    if (description.left(9) == QStringLiteral("CANCELADO")) {
+        dialogs::message(QStringLiteral("Você não pode cancelar um item cancelado"));
+        return false;
+    }
+
+    Database& db = *DM1->Database;
+    const QString code = venda["Codigo"].asString();
+    try {
+        Transaction tx(db);
+        if (item["Estoque"].asString() == QStringLiteral("*"))
+            returnStock(db, item["CodigoProduto"].asString(), item["Quant"].asCurrency());
+        if (!formato72) removeAddOns(db, item["CodigoItem"].value(), venda["Codigo"].asInt64());
+        item.remove();
+        tx.commit();
+    } catch (...) {
+        // All or nothing: the list shows what the database kept.
+        sale_.reload();
+        throw;
+    }
+    sale_.calculate();
+    actionLog().writeSentence(QStringLiteral("Produto excluido: \"") + description +
+                              QStringLiteral("\" da comanda: ") + code);
+    return true;
+}
+
+void ItemChanges::stepQuantity(int units) {
+    Dataset& item = items();
+    const QVariant id = item["CodigoItem"].value();
+    item.edit();
+    item["Quant"].setCurrency(item["Quant"].asCurrency() + Currency(units));
+    item["ValorTotal"].setCurrency(item["ValorUnit"].asCurrency() * item["Quant"].asCurrency());
+    item["Data"].setDateTime(QDateTime::currentDateTime());
+    item.post();
+    totalsKeeping(id);
+}
+
+bool ItemChanges::addOneUnit() {
+    if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
+    stepQuantity(1);
+    return true;
+}
+
+bool ItemChanges::removeOneUnit() {
+    if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
+    Dataset& venda = DM1->Venda;
+    const QVariant id = items()["CodigoItem"].value();
+    bool changed = false;
+    if (venda["DescontoReal"].asCurrency() > Currency() || venda["DescontoCento"].asCurrency() > Currency()) {
+        if (dialogs::ask(DialogKind::Warning,
+                         QStringLiteral("Essa ação excluirá o desconto. Deseja continuar?")) !=
+            DialogButton::Ok)
+            return false;
+        venda.edit();
+        venda["DescontoReal"].setCurrency(Currency());
+        venda["DescontoCento"].setCurrency(Currency());
+        venda.post();
+        state_.desc = QStringLiteral("0,00");
+        // The totals reload the list: the item the operator chose stays current.
+        totalsKeeping(id);
+        changed = true;
+    }
+    Dataset& item = items();
+    if (item.isEmpty() || item["CodigoItem"].value() != id) return changed;
+    if (item["Quant"].asCurrency().rounded(0) <= Currency(1)) return changed;
+    stepQuantity(-1);
+    return true;
+}
+
+bool ItemChanges::raiseUnitPrice() {
+    if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
+    const std::optional<Currency> price = askValue(QStringLiteral("Preço"));
+    if (!price) return false;
+    Dataset& item = items();
+    if (*price < item["ValorUnit"].asCurrency()) {
+        dialogs::error(QStringLiteral("Valor menor que o atual"));
+        return false;
+    }
+    const QVariant id = item["CodigoItem"].value();
+    item.edit();
+    item["ValorUnit"].setCurrency(*price);
+    item["ValorTotal"].setCurrency(*price * item["Quant"].asCurrency());
+    item.post();
+    totalsKeeping(id);
+    return true;
+}
+
+bool ItemChanges::setItemTotal() {
+    if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
+    const std::optional<Currency> total = askValue(QStringLiteral("Preço"));
+    if (!total || total->isZero()) return false;  // "0": the prompt was cancelled
+    Dataset& item = items();
+    const Currency unit = item["ValorUnit"].asCurrency();
+    if (unit.isZero()) {
+        dialogs::error(
+            QStringLiteral("O item está com valor unitário zero: a quantidade não pode ser calculada."));
+        return false;
+    }
+    const QVariant id = item["CodigoItem"].value();
+    item.edit();
+    item["ValorTotal"].setCurrency(*total);
+    item["Quant"].setCurrency(*total / unit);
+    item.post();
+    totalsKeeping(id);
+    return true;
+}
+
+bool ItemChanges::toggleDeletePermission() {
+    if (!requireOpenRegister()) return false;
+    if (!requestApproval(Approval::DeletePermission).approved) return false;
+    if (station::flag(kPermissionFile))
+        station::removeFlag(kPermissionFile);
+    else
+        station::writeFlag(kPermissionFile);
+    dialogs::message(QStringLiteral("Processo concluido"));
+    return true;
+}
+
+PanelTotal panelTotal(Database& db, const QVariant& codigoItem, const QString& classFiscal, bool formato72) {
+    PanelTotal out;
+    if (classFiscal.isEmpty() || formato72) {
+        out.caption = QStringLiteral("Valor Total");
+        return out;
+    }
+    const QVariant sum = Dialect::normalize(
+        db.scalar(
+            QStringLiteral("Select SUM(valortotal) AS VTot from TempAdicional where idvendadados = :PAR1"),
+            {{"PAR1", codigoItem}}),
+        FieldKind::Decimal);
+    const Currency addOns = sum.isValid() ? sum.value<Currency>() : Currency();
+    out.withAddOns = true;
+    out.caption =
+        QStringLiteral("Val. Tot.: ") + QString::fromStdString(addOns.formatBR(2)) + QStringLiteral(" + ");
+    return out;
+}
+
+std::optional<Currency> quantityForAmount(const QString& amount, const QString& shownUnitPrice) {
+    const auto price = Currency::parseBR(shownUnitPrice.trimmed().toStdString());
+    const auto value = Currency::parseBR(amount.trimmed().toStdString());
+    if (!price || !value || *price <= Currency()) return std::nullopt;
+    return *value / *price;
+}
+
+}  // namespace zv

@@ -1,0 +1,80 @@
+// Changes of the items of the current sale from the main screen's item list:
+// deleting an item (with its rules, supervisor approval, stock return and
+// add-on removal), adding or removing one unit, the value changes of the
+// context menu and the station's permission to delete items of discounted
+// sales (PE.tvk). Each acts on the current row of DM1->VendaDados and ends
+// with the totals of the sale when it changed something.
+//
+//   zv::ItemChanges changes(sale, state);
+//   if (changes.deleteItem(formato72)) ...;   // messages and questions are shown
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+#include "platform/core/currency.h"
+
+namespace zv {
+
+class CurrentSale;
+class Database;
+struct SaleScreenState;
+
+class ItemChanges {
+public:
+    ItemChanges(CurrentSale& sale, SaleScreenState& state) : sale_(sale), state_(state) {}
+
+    // "[F2] Excluir Item". Refused: no open register, no items, a partial
+    // payment (state.parcial), a value discount without PE.tvk, a printed
+    // item or an open table without a supervisor, a transmitted sale, the
+    // confirmation declined, an item already "CANCELADO". Otherwise, in one
+    // transaction: the stock of an item whose stock was taken goes back, its
+    // add-ons go with their hidden rows (unless `formato72`), the row goes;
+    // then the totals and the action-log sentence. True when deleted.
+    bool deleteItem(bool formato72);
+
+    // The plus and minus of an item panel. Removing a unit from a discounted
+    // sale first asks to drop the discount; an item of one unit or less keeps
+    // its quantity.
+    bool addOneUnit();
+    bool removeOneUnit();
+
+    // "Mudar Valor na venda": a new unit price, not below the current one.
+    bool raiseUnitPrice();
+    // "Mudar valor total (quant. automatica)": a new total; the quantity
+    // follows from the unit price.
+    bool setItemTotal();
+
+    // "Criar/Excluir Permissão para exclusão": with an administrator's
+    // password (and the operator's own right to delete), creates PE.tvk or
+    // removes it, then "Processo concluido".
+    bool toggleDeletePermission();
+
+private:
+    bool itemsCheck();
+    bool saleCheck();
+    // Quant + units, its total, its time; then the totals.
+    void stepQuantity(int units);
+    // Runs the totals and brings the list back to the item `codigoItem`.
+    void totalsKeeping(const QVariant& codigoItem);
+
+    CurrentSale& sale_;
+    SaleScreenState& state_;
+};
+
+// The total caption of an item panel: with add-on rows (ClassFiscal not
+// empty, "Formato 7.2" off) "Val. Tot.: " + the sum of the item's TempAdicional
+// totals + " + " (the item's own total follows it), otherwise "Valor Total".
+struct PanelTotal {
+    bool withAddOns = false;  // the label "Com Adicionais" shows
+    QString caption;
+};
+PanelTotal panelTotal(Database& db, const QVariant& codigoItem, const QString& classFiscal, bool formato72);
+
+// "Mudar Valor": the quantity an amount buys at the unit price shown
+// ("1.234,50"); nothing when either does not read or the price is not above 0.
+std::optional<Currency> quantityForAmount(const QString& amount, const QString& shownUnitPrice);
+
+}  // namespace zv

@@ -1,0 +1,378 @@
+#include "sale/item_entry.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <limits>
+#include <stdexcept>
+
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/login_state.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "sale/barcode.h"
+
+namespace zv {
+
+namespace {
+
+constexpr std::int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// No product carries it: looking it up leaves the product list empty.
+const QString kNoSuchBarcode = QStringLiteral("99999828877711");
+
+const Currency kMinimumQuantity = Currency::fromRaw(100);  // 0,01
+const Currency kStockMargin = Currency::fromRaw(10);       // 0,001
+
+QDate readPromotionDate(const QString& text) {
+    const QString t = text.trimmed();
+    for (const char* format : {"dd/MM/yyyy", "d/M/yyyy"}) {
+        const QDate d = QDate::fromString(t, QLatin1String(format));
+        if (d.isValid()) return d;
+    }
+    for (const char* format : {"dd/MM/yy", "d/M/yy"}) {
+        const QDate d = QDate::fromString(t, QLatin1String(format));
+        if (d.isValid()) return d.addYears(100);  // two-digit years are of this century
+    }
+    throw EZvPromotionError(
+        QStringLiteral("A data de fim da promoção do produto (\"%1\") não é uma data válida.")
+            .arg(t)
+            .toStdString());
+}
+
+QTime readPromotionTime(const QString& text) {
+    const QString t = text.trimmed();
+    for (const char* format : {"hh:mm:ss", "h:mm:ss", "hh:mm", "h:mm"}) {
+        const QTime time = QTime::fromString(t, QLatin1String(format));
+        if (time.isValid()) return time;
+    }
+    throw EZvPromotionError(
+        QStringLiteral("O horário da promoção do produto (\"%1\") não é um horário válido.")
+            .arg(t)
+            .toStdString());
+}
+
+// The price while a promotion is defined; nothing without one.
+std::optional<Currency> promotionPrice(const ProductRow& p, const QDateTime& now) {
+    if (!p.promotionDefined()) return std::nullopt;
+    // The promotion still holds on its last day.
+    if (now.date() > readPromotionDate(p.dataFimPromo)) return p.precoVendaVarR;
+    const QTime start = readPromotionTime(p.horaInicio);
+    const QTime end = readPromotionTime(p.horaFim);
+    const QTime t = now.time();
+    return t >= start && t <= end ? p.precoPromo : p.precoVendaVarR;
+}
+
+bool stockChecked() {
+    Dataset& param = DM1->TabParametros;
+    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
+}
+
+bool weightLabels() {
+    Dataset& param = DM1->TabParametros;
+    return param.isOpen() && !param.isEmpty() && param["EAN"].asString() == QStringLiteral("Peso");
+}
+
+// The current sale may take items: it exists and was not sent as a fiscal
+// document. Says why not.
+bool saleTakesItems() {
+    Dataset& venda = DM1->Venda;
+    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
+        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
+        return false;
+    }
+    if (!venda["Transmitido"].asString().isEmpty()) {
+        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
+        return false;
+    }
+    return true;
+}
+
+// The sale gets the operator's seller when the login left none.
+void assignSellerWhenMissing() {
+    if (loginState().seller != notLoggedIn()) return;
+    const QString seller = operatorRecord().vendedor;
+    loginState().seller = seller;
+    Dataset& venda = DM1->Venda;
+    venda.edit();
+    venda["Vendedor"].setString(seller);
+    venda.post();
+}
+
+// The item list after rows were taken back: as the database holds it.
+void reloadItemsAfterFailure() {
+    Dataset& items = DM1->VendaDados;
+    try {
+        if (items.isEditing()) items.cancel();
+        if (items.isOpen()) items.requery();
+    } catch (const DbError&) {
+    }
+}
+
+void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a) {
+    items["Data"].setDateTime(now);
+    items["CodigoVenda"].setInt(sale);
+    items["CodigoProduto"].setString(p.indiceText());
+    items["Descricao"].setString(p.descricao);
+    items["ValorUnit"].setCurrency(a.unit);
+    items["Local"].setString(p.endereco);
+    items["Quant"].setCurrency(a.quant);
+    items["ValorTotal"].setCurrency(a.total);
+}
+
+// A value counted in units of 10^-decimals, as a Currency.
+Currency scaledUp(std::int64_t units, int decimals) {
+    const __int128 raw = static_cast<__int128>(units) * kPow10[4 - decimals];
+    if (raw > std::numeric_limits<std::int64_t>::max() || raw < std::numeric_limits<std::int64_t>::min())
+        throw std::overflow_error("Valor fora da faixa permitida");
+    return Currency::fromRaw(static_cast<std::int64_t>(raw));
+}
+
+// The dialogs of screens still to come.
+ItemEntryHooks standInHooks() {
+    ItemEntryHooks h;
+    h.askQuantity = [](const QString& caption) {
+        const DialogAnswer a = dialogs::inputAnswer(caption, caption + QLatin1Char(':'));
+        return a.button == DialogButton::Ok ? a.text : QStringLiteral("0");
+    };
+    h.showAddOns = [](bool) {};
+    h.showProductPicker = [](const QString&) {
+        dialogs::information(QStringLiteral("Função ainda não disponível."));
+    };
+    return h;
+}
+
+}  // namespace
+
+ProductRow productOf(Dataset& d) {
+    ProductRow p;
+    if (!d.isOpen() || d.isEmpty()) return p;
+    p.indice = d["Indice"].value();
+    p.descricao = d["Descricao"].asString();
+    p.endereco = d["Endereco"].asString();
+    p.qtdEstoque = d["QtdEstoque"].asCurrency();
+    p.precoVendaVarR = d["PrecoVendaVarR"].asCurrency();
+    p.precoVendaR = d["PrecoVendaR"].asCurrency();
+    p.precoPromo = d["PrecoPromo"].asCurrency();
+    p.qtdPromo = d["QtdPromo"].asCurrency();
+    p.dataFimPromo = d["DataFimPromo"].asString();
+    p.horaInicio = d["HoraInicio"].asString();
+    p.horaFim = d["HoraFim"].asString();
+    return p;
+}
+
+Currency entryPrice(const ProductRow& p, bool usePrice2, Currency typedQuantity, const QDateTime& now) {
+    if (usePrice2) return p.precoVendaR;
+    // While a promotion is defined the quantity price is not consulted, even
+    // after its last day.
+    if (auto promo = promotionPrice(p, now)) return *promo;
+    if (p.qtdPromo > Currency() && p.qtdPromo <= typedQuantity) return p.precoVendaR;
+    return p.precoVendaVarR;
+}
+
+Currency shownPrice(const ProductRow& p, bool usePrice2, const QDateTime& now) {
+    if (usePrice2) return p.precoVendaR;
+    return promotionPrice(p, now).value_or(p.precoVendaVarR);
+}
+
+Currency productRounded(Currency a, Currency b, int decimals) {
+    const __int128 exact = static_cast<__int128>(a.raw()) * b.raw();  // ten-thousandths squared
+    return scaledUp(zvDivRoundHalfEven(exact, kPow10[8 - decimals]), decimals);
+}
+
+Currency quotientRounded(Currency a, Currency b, int decimals) {
+    if (b.isZero()) throw std::domain_error("Divisão por zero");
+    const __int128 scaled = static_cast<__int128>(a.raw()) * kPow10[decimals];
+    return scaledUp(zvDivRoundHalfEven(scaled, b.raw()), decimals);
+}
+
+RowAmounts newRowAmounts(Currency quant, Currency unit) {
+    RowAmounts a{quant, unit, productRounded(quant, unit, 2)};
+    // The stored quantity times the unit price gives the stored total.
+    if (a.total > Currency()) a.quant = a.total / unit;
+    return a;
+}
+
+RowAmounts groupedRowAmounts(Currency oldQuant, Currency oldUnit, Currency added, const ProductRow& p) {
+    RowAmounts a{oldQuant + added, oldUnit, Currency()};
+    if (p.qtdPromo > Currency() && p.qtdPromo <= a.quant) a.unit = p.precoVendaR;
+    // A free item only counts its units.
+    if (a.unit.isZero()) return a;
+    a.total = productRounded(a.quant, a.unit, 2);
+    a.quant = quotientRounded(a.total, a.unit, 3);
+    a.unit = quotientRounded(a.total, a.quant, 2);
+    return a;
+}
+
+StockCheck checkStock(Currency stock, Currency quantity, EntryPanel panel) {
+    if (stock <= Currency()) return StockCheck::NoStock;
+    const Currency beyond = quantity - kStockMargin;
+    const bool short_ = panel == EntryPanel::Code ? beyond >= stock : beyond > stock;
+    return short_ ? StockCheck::ShortStock : StockCheck::Ok;
+}
+
+std::optional<Currency> readQuantity(const QString& text) {
+    return Currency::parseBR(text.trimmed().toStdString());
+}
+
+QString notANumberMessage(const QString& text) {
+    return QStringLiteral("'%1' não é um número válido.").arg(text.trimmed());
+}
+
+bool lookupByBarcode(const QString& code) {
+    const Dialect& d = DM1->Database->dialect();
+    DM1->CadProd.open(QStringLiteral("Select * from Cad_prod where %1 <> %2 and codbarras =:PAR2")
+                          .arg(d.fold(QStringLiteral("tipoproduto")), d.fold(QStringLiteral(":PAR1"))),
+                      {{"PAR1", QStringLiteral("Matéria")}, {"PAR2", code}});
+    return !DM1->CadProd.isEmpty();
+}
+
+EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, const EntryOptions& options,
+                              const QDateTime& now) {
+    EntryResult r;
+    if (!requireOpenRegister()) {
+        r.outcome = EntryOutcome::RegisterClosed;
+        return r;
+    }
+    if (quantityText.trimmed().isEmpty()) {
+        r.outcome = EntryOutcome::EmptyQuantity;
+        return r;
+    }
+    const std::optional<Currency> quantity = readQuantity(quantityText);
+    if (!quantity) {
+        dialogs::error(notANumberMessage(quantityText));
+        r.outcome = EntryOutcome::BadQuantity;
+        return r;
+    }
+    if (*quantity < kMinimumQuantity) {
+        r.outcome = EntryOutcome::TooSmall;
+        return r;
+    }
+    if (!saleTakesItems()) {
+        r.outcome = EntryOutcome::NoSale;
+        return r;
+    }
+    const ProductRow p = productOf(DM1->CadProd);
+    if (!p.found()) {
+        r.outcome = EntryOutcome::NoProduct;
+        return r;
+    }
+    assignSellerWhenMissing();
+    if (stockChecked()) {
+        switch (checkStock(p.qtdEstoque, *quantity, panel)) {
+            case StockCheck::NoStock:
+                dialogs::error(QStringLiteral("PRODUTO SEM ESTOQUE"));
+                r.outcome = EntryOutcome::NoStock;
+                return r;
+            case StockCheck::ShortStock:
+                dialogs::error(QStringLiteral("ESTOQUE MENOR QUE A QUANTIDADE A VENDER "));
+                r.outcome = EntryOutcome::ShortStock;
+                return r;
+            case StockCheck::Ok:
+                break;
+        }
+    }
+    r.openAddOns = DM1->AtacDados.isOpen() && !DM1->AtacDados.isEmpty();
+
+    Dataset& items = DM1->VendaDados;
+    const qint64 sale = DM1->Venda["Codigo"].asInt64();
+    // Rows of one unit each: the typed quantity must be a whole number, or
+    // no row is added.
+    int rows = 1;
+    Currency perRow = *quantity;
+    const bool grouping =
+        options.group && items.isOpen() && items.locate(QStringLiteral("CodigoProduto"), p.indiceText());
+    if (!options.group && options.divide) {
+        bool whole = false;
+        rows = quantityText.trimmed().toInt(&whole);
+        if (!whole) return r;  // NotBuilt, nothing said
+        perRow = Currency(1);
+    }
+    try {
+        Transaction tx(*DM1->Database);
+        if (grouping) {
+            const RowAmounts a =
+                groupedRowAmounts(items["Quant"].asCurrency(), items["ValorUnit"].asCurrency(), *quantity, p);
+            items.edit();
+            if (items["Data"].isNull()) items["Data"].setDateTime(now);
+            items["Quant"].setCurrency(a.quant);
+            items["ValorUnit"].setCurrency(a.unit);
+            items["ValorTotal"].setCurrency(a.total);
+            items.post();
+        } else {
+            const RowAmounts a = newRowAmounts(perRow, entryPrice(p, options.usePrice2, *quantity, now));
+            for (int i = 0; i < rows; ++i) {
+                items.append();
+                fillNewRow(items, p, sale, now, a);
+                items["Operador"].setString(loginState().user);
+                items.post();
+            }
+        }
+        tx.commit();
+        r.outcome = EntryOutcome::Added;
+    } catch (const EZvPromotionError& e) {
+        reloadItemsAfterFailure();
+        dialogs::error(QString::fromStdString(e.Message()));
+    } catch (const DbError& e) {
+        reloadItemsAfterFailure();
+        dialogs::error(e.message());
+    } catch (const std::domain_error&) {
+        // A grouped row whose total came to nothing keeps what it had.
+        reloadItemsAfterFailure();
+    } catch (const std::overflow_error& e) {
+        reloadItemsAfterFailure();
+        dialogs::error(QString::fromUtf8(e.what()));
+    }
+    return r;
+}
+
+LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2, const QDateTime& now) {
+    if (!requireOpenRegister() || !saleTakesItems()) return LabelOutcome::Refused;
+    if (!lookupByBarcode(split.code.isEmpty() ? kNoSuchBarcode : split.code)) {
+        dialogs::message(codeNotFoundMessage());
+        return LabelOutcome::NotFound;
+    }
+    const ProductRow p = productOf(DM1->CadProd);
+    RowAmounts a;
+    a.unit = usePrice2 ? p.precoVendaR : p.precoVendaVarR;
+    if (weightLabels()) {
+        a.quant = split.weight;
+        a.total = a.unit * a.quant;  // kept to four decimals
+    } else {
+        if (a.unit <= Currency()) {
+            dialogs::error(
+                QStringLiteral("O produto \"%1\" está sem preço de venda: a etiqueta não pode ser lançada.")
+                    .arg(p.descricao));
+            return LabelOutcome::ZeroPrice;
+        }
+        a.total = split.total;
+        a.quant = a.total / a.unit;
+    }
+    Dataset& items = DM1->VendaDados;
+    try {
+        items.append();
+        fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
+        items.post();
+    } catch (const DbError& e) {
+        reloadItemsAfterFailure();
+        dialogs::error(e.message());
+        return LabelOutcome::Refused;
+    }
+    return LabelOutcome::Added;
+}
+
+ItemEntryHooks& itemEntryHooks() {
+    static ItemEntryHooks hooks = standInHooks();
+    return hooks;
+}
+
+void resetItemEntryHooks() { itemEntryHooks() = standInHooks(); }
+
+QString notFoundLabel() { return QStringLiteral("CÓDIGO NÃO LOCALIZADO"); }
+
+QString codeNotFoundMessage() { return QStringLiteral("Código não localizado"); }
+
+}  // namespace zv

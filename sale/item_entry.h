@@ -1,0 +1,184 @@
+// Item entry on the main sale screen: the product found by the code fields
+// becomes item rows (VendaDados) of the current sale.
+//
+//   ProductRow p = productOf(DM1->CadProd);      // after lookupByBarcode(code)
+//   EntryResult r = addCurrentProduct(EntryPanel::Code, "2", options);
+//
+// Price rules for a new row, first match wins:
+//   1. "Usar preço 2":                 PrecoVendaR
+//   2. a promotion (DataFimPromo and PrecoPromo > 0):
+//        after its last day            PrecoVendaVarR
+//        inside HoraInicio..HoraFim    PrecoPromo   (both ends included; a
+//                                                   window past midnight never matches)
+//        otherwise                     PrecoVendaVarR
+//   3. QtdPromo > 0 and <= the typed quantity: PrecoVendaR, else PrecoVendaVarR
+// Amounts of a new row: ValorTotal = Quant × ValorUnit rounded to cents;
+// then Quant = ValorTotal ÷ ValorUnit (four decimals) when the total is above 0.
+// Every rounding goes to the nearest value, halves to the even neighbour.
+//
+// The dialogs that belong to other screens (quantity prompt, add-ons,
+// product picker) are reached through itemEntryHooks().
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+#include "platform/core/currency.h"
+#include "platform/core/exceptions.h"
+
+namespace zv {
+
+class Dataset;
+struct LabelSplit;
+
+// A product as the item entry reads it (a row of Cad_prod).
+struct ProductRow {
+    QVariant indice;  // null: no product
+    QString descricao;
+    QString endereco;
+    Currency qtdEstoque;
+    Currency precoVendaVarR;  // normal price
+    Currency precoVendaR;     // price 2, also the quantity price
+    Currency precoPromo;
+    Currency qtdPromo;
+    QString dataFimPromo;  // "dd/MM/yyyy"; empty: no promotion
+    QString horaInicio;    // "hh:mm:ss"
+    QString horaFim;
+
+    bool found() const { return indice.isValid() && !indice.isNull(); }
+    // VendaDados.CodigoProduto: the text of Indice.
+    QString indiceText() const { return indice.toString(); }
+    bool promotionDefined() const { return !dataFimPromo.trimmed().isEmpty() && precoPromo > Currency(); }
+};
+
+// The current row of a dataset on Cad_prod; an empty or closed dataset gives
+// a row that is not found().
+ProductRow productOf(Dataset& cadProd);
+
+// A promotion whose last day or hours cannot be read.
+class EZvPromotionError : public EZvException {
+public:
+    using EZvException::EZvException;
+};
+
+// The price charged for a new row (rules above). Throws EZvPromotionError.
+Currency entryPrice(const ProductRow& p, bool usePrice2, Currency typedQuantity, const QDateTime& now);
+// The price the code field shows once a product is found: the same rules
+// without the quantity price. Throws EZvPromotionError.
+Currency shownPrice(const ProductRow& p, bool usePrice2, const QDateTime& now);
+
+// a × b and a ÷ b rounded once to `decimals`, halves to even. The quotient
+// throws std::domain_error when b is 0.
+Currency productRounded(Currency a, Currency b, int decimals);
+Currency quotientRounded(Currency a, Currency b, int decimals);
+
+struct RowAmounts {
+    Currency quant;
+    Currency unit;
+    Currency total;
+};
+// A new row of `quant` at `unit`.
+RowAmounts newRowAmounts(Currency quant, Currency unit);
+// An existing row of `oldQuant` at `oldUnit` that gets `added` more: the
+// quantity price applies once the new quantity reaches QtdPromo; then
+// ValorTotal = Quant × ValorUnit (cents), Quant = ValorTotal ÷ ValorUnit
+// (three decimals), ValorUnit = ValorTotal ÷ Quant (cents). A row priced 0
+// only gets the quantity. Throws std::domain_error when the total comes to
+// nothing at a price above 0 (the row stays as it was).
+RowAmounts groupedRowAmounts(Currency oldQuant, Currency oldUnit, Currency added, const ProductRow& p);
+
+enum class EntryPanel {
+    Code,   // "Código barras": refuses a quantity of at least stock + 0.001
+    Touch,  // "Touch Mod.2 / Híbrido": refuses only more than stock + 0.001
+};
+
+enum class StockCheck { Ok, NoStock, ShortStock };
+StockCheck checkStock(Currency stock, Currency quantity, EntryPanel panel);
+
+// The quantity typed in a quantity field (decimal comma); nothing when the
+// text is not a number.
+std::optional<Currency> readQuantity(const QString& text);
+// "'x' não é um número válido."
+QString notANumberMessage(const QString& text);
+
+// Looks the product up by barcode: DM1->CadProd := the products that are not
+// raw material ("Matéria") whose CodBarras equals `code`. True when found.
+bool lookupByBarcode(const QString& code);
+
+struct EntryOptions {
+    bool group = false;          // "Agrupar itens na venda"
+    bool divide = false;         // "Dividir ao lançar"
+    bool usePrice2 = false;      // "Usar preço 2"
+    bool addOnsByGroup = false;  // "Adicional por grupo"
+};
+
+enum class EntryOutcome {
+    Added,           // rows written
+    RegisterClosed,  // "Zovar não aberto" shown: focus the code field
+    NoSale,          // no current sale, or one that may no longer change (message shown)
+    NoProduct,       // no product found for the code: focus the code field
+    EmptyQuantity,   // focus the quantity field
+    BadQuantity,     // not a number (message shown)
+    TooSmall,        // below 0.01: nothing happens
+    NoStock,         // "PRODUTO SEM ESTOQUE": default quantity back to 1, focus the code field
+    ShortStock,      // "ESTOQUE MENOR QUE A QUANTIDADE A VENDER "
+    NotBuilt,        // building the rows failed; nothing was stored
+};
+
+struct EntryResult {
+    EntryOutcome outcome = EntryOutcome::NotBuilt;
+    // The product has add-ons of type "Venda": the add-on dialog opens after
+    // the focus is back in the code field.
+    bool openAddOns = false;
+    bool refused() const { return outcome != EntryOutcome::Added && outcome != EntryOutcome::NotBuilt; }
+};
+
+// Adds the current product of DM1->CadProd to the current sale with the
+// quantity typed: checks the register, the quantity and the stock (when
+// parametro.SaldoNegativo is "Não"), gives the sale the operator's seller when
+// it has none yet, then groups with an equal row or inserts one row (or one
+// row per unit), all in one transaction. Messages are shown; totals are left
+// to the caller (focusing the code field recomputes them).
+EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, const EntryOptions& options,
+                              const QDateTime& now = QDateTime::currentDateTime());
+
+// A scale label (13 characters, no product with that barcode) split by the
+// mask: looks up the product of its code part and inserts one row directly
+// (no stock check, no grouping, no promotional or quantity price). With
+// parametro.EAN "Peso" the label's weight is the quantity and the total is
+// price × weight; otherwise the label's total is the total and the quantity
+// is total ÷ price.
+enum class LabelOutcome {
+    Added,
+    NotFound,   // "Código não localizado" shown
+    ZeroPrice,  // a price label for a product without price (message shown)
+    Refused,    // register closed or no sale (message shown)
+};
+LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2,
+                           const QDateTime& now = QDateTime::currentDateTime());
+
+// Where item entry meets dialogs of other screens. Tests replace members.
+struct ItemEntryHooks {
+    // The quantity prompt with `caption` ("Quantidade", "Preço"): the text
+    // typed, "0" when cancelled.
+    std::function<QString(const QString& caption)> askQuantity;
+    // The add-on dialog of the current product: by group or the plain list.
+    std::function<void(bool byGroup)> showAddOns;
+    // The product picker, not modal, searching `text`.
+    std::function<void(const QString& text)> showProductPicker;
+};
+ItemEntryHooks& itemEntryHooks();
+// Puts the stand-ins back: the quantity prompt is an input box of the dialog
+// service, the add-on dialog does nothing, the picker says it is not
+// available yet.
+void resetItemEntryHooks();
+
+// Wording shared by the entry fields.
+QString notFoundLabel();        // "CÓDIGO NÃO LOCALIZADO"
+QString codeNotFoundMessage();  // "Código não localizado"
+
+}  // namespace zv

@@ -1,0 +1,349 @@
+// Item entry on the main screen without a display: the Enter chain from the
+// code field to the quantity field to the item, the not-found label, scale
+// labels, the barcode-reader mode, letters and the product picker, the
+// quantity checks, F4 and the item list's keys, buttons and context menu.
+#include <QApplication>
+#include <QtTest/QTest>
+
+#include "item_station.h"
+#include "platform/core/ean13_label.h"
+#include "sale/frm_ean.h"
+#include "sale/sale_items_model.h"
+#include "support/dialog_script.h"
+#include "ui_frm_ean.h"
+#include "ui_frm_menu.h"
+
+using namespace zv;
+using test::money;
+
+namespace {
+
+const QString kConfirm = QStringLiteral("Você tem certesa que deseja excluir esse item?");
+
+class EntryScreen : public test::ItemStation {
+protected:
+    void SetUp() override {
+        ItemStation::SetUp();
+        addProduct("7890000000001", "X-Burguer", "18,90", "17,00");
+        FrmMenu = new TFrmMenu();
+        test::ScriptedDialogs script;
+        FrmMenu->FormShow();
+        itemEntryHooks().showProductPicker = [this](const QString& text) { picker << text; };
+        itemEntryHooks().showAddOns = [this](bool byGroup) { addOns << byGroup; };
+        itemEntryHooks().askQuantity = [this](const QString& caption) {
+            asked << caption;
+            return answer;
+        };
+    }
+
+    Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
+
+    // Types a code and presses Enter in a code field.
+    void scan(QLineEdit* field, const QString& code) {
+        QTest::keyClicks(field, code);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    QStringList picker;
+    QList<bool> addOns;
+    QStringList asked;
+    QString answer = QStringLiteral("0");
+};
+
+TEST_F(EntryScreen, TheCodeFieldStartsYellowAndEmpty) {
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+    EXPECT_TRUE(ui().DBEdit6->styleSheet().contains("#fef08a"));
+    EXPECT_FALSE(ui().QtdPadrao->isVisibleTo(FrmMenu));
+    EXPECT_EQ(ui().QtdPadrao->text(), "1");
+}
+
+TEST_F(EntryScreen, EnterFromCodeToQuantityToTheItem) {
+    test::ScriptedDialogs script;  // nothing is asked
+    scan(ui().DBEdit6, "7890000000001");
+    EXPECT_EQ(ui().Edit2->text(), "18,90");
+    EXPECT_EQ(ui().DBEdit7->text(), "X-BURGUER");
+    EXPECT_EQ(ui().DBEdit8->text(), "1");  // the default quantity
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit8);
+    EXPECT_TRUE(ui().DBEdit6->styleSheet().contains("white"));
+    ui().DBEdit8->setText("2");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+
+    const auto rs = rows();
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(rs[0].quant, Currency(2));
+    EXPECT_EQ(rs[0].total, money("37,80"));
+    // Back in the code field: totals recomputed, the panel cleared.
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+    EXPECT_EQ(ui().Subtotal->text(), "37,80");
+    EXPECT_EQ(ui().DBTotalGeral->text(), "37,80");
+    EXPECT_EQ(ui().Label32->text(), "2");
+    for (QLineEdit* f : {ui().DBEdit6, ui().DBEdit7, ui().DBEdit8, ui().Edit2, ui().dbedit10})
+        EXPECT_TRUE(f->text().isEmpty()) << f->objectName().toStdString();
+    EXPECT_EQ(ui().DBCtrlGrid1->model()->rowCount(), 1);
+    EXPECT_TRUE(addOns.isEmpty());
+}
+
+TEST_F(EntryScreen, TheTouchPanelAddsTheSameWay) {
+    test::ScriptedDialogs script;
+    FrmMenu->focusField(ui().Edit5);
+    scan(ui().Edit5, "7890000000001");
+    EXPECT_EQ(ui().Edit8->text(), "18,90");
+    EXPECT_EQ(FrmMenu->focusedField(), ui().Edit7);
+    QTest::keyClick(ui().Edit7, Qt::Key_Return);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(FrmMenu->focusedField(), ui().Edit5);
+    EXPECT_EQ(ui().Subtotal->text(), "18,90");
+}
+
+TEST_F(EntryScreen, ACodeNotFoundShowsTheLabel) {
+    test::ScriptedDialogs script;
+    scan(ui().DBEdit6, "123");
+    EXPECT_TRUE(ui().Label28->isVisibleTo(FrmMenu));
+    EXPECT_EQ(ui().Label28->text(), notFoundLabel());
+    EXPECT_TRUE(ui().DBEdit6->text().isEmpty());
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+    // Enter on the empty field: nothing carries an empty barcode either.
+    QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
+    EXPECT_TRUE(ui().Label28->isVisibleTo(FrmMenu));
+    // Found again: the label goes.
+    scan(ui().DBEdit6, "7890000000001");
+    EXPECT_FALSE(ui().Label28->isVisibleTo(FrmMenu));
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(EntryScreen, ScaleLabelsGoInAtOnce) {
+    addProduct("1234", "QUEIJO PRATO KG", "24,68");
+    {
+        test::ScriptedDialogs script;
+        scan(ui().DBEdit6, "2123400012348");
+    }
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].total, money("12,34"));
+    EXPECT_EQ(rows()[0].quant, money("0,5"));
+    EXPECT_EQ(ui().Subtotal->text(), "12,34");
+    EXPECT_TRUE(ui().DBEdit6->text().isEmpty());
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        scan(ui().DBEdit6, "2123400012349");  // wrong check digit
+        EXPECT_EQ(script.texts(), QStringList{"Digito verificador do código EAN13 inválido!"});
+        EXPECT_EQ(script.shown()[0].request.kind, DialogKind::Error);
+        EXPECT_EQ(ui().DBEdit6->text(), "2123400012349");  // left for the operator to see
+        ui().DBEdit6->clear();
+    }
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        scan(ui().DBEdit6, "1000000000000");  // 13 digits of another prefix
+        EXPECT_EQ(script.texts(), QStringList{"Código não localizado"});
+        EXPECT_TRUE(ui().DBEdit6->text().isEmpty());
+    }
+    EXPECT_EQ(rows().size(), 1u);
+    // The station's mask from the splitter's window, when it exists.
+    EAN = new TEAN();
+    EAN->ui->edtCodificacao->setText("2CCCC0PPPPPPDV");
+    setParameter("EAN", "Peso");
+    {
+        test::ScriptedDialogs script;
+        scan(ui().DBEdit6, "2123400012508");
+    }
+    delete EAN;
+    EAN = nullptr;
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[1].quant, money("1,25"));
+    EXPECT_EQ(rows()[1].total, money("30,85"));
+}
+
+TEST_F(EntryScreen, TheSplittersWindow) {
+    TEAN splitter;
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    EXPECT_EQ(splitter.ui->edtCodificacao->text(), "2CCCC0TTTTTTDV");
+    splitter.ui->edtCodigoEtiqueta->setText("2123400012348");
+    splitter.ui->Button1->click();
+    EXPECT_EQ(splitter.ui->edtPrefixo->text(), "2");
+    EXPECT_EQ(splitter.ui->edtCodigo->text(), "1234");
+    EXPECT_EQ(splitter.ui->edtPeso->text(), "1,234");
+    EXPECT_EQ(splitter.ui->edtTotal->text(), "12,34");
+    EXPECT_EQ(splitter.ui->edtDV->text(), "8");
+    splitter.ui->edtCodigoEtiqueta->setText("123");
+    splitter.Button1Click();
+    for (QLineEdit* f : {splitter.ui->edtPrefixo, splitter.ui->edtCodigo, splitter.ui->edtPeso,
+                         splitter.ui->edtTotal, splitter.ui->edtDV})
+        EXPECT_TRUE(f->text().isEmpty());
+    splitter.ui->edtCodigoEtiqueta->setText("2123400012347");
+    splitter.Button1Click();
+    EXPECT_EQ(script.texts(), QStringList{"Digito verificador do código EAN13 inválido!"});
+    // The station's own mask.
+    writeStationFile("EAN.txt", "2CCCC0PPPPPPDV\n");
+    EXPECT_EQ(TEAN().ui->edtCodificacao->text(), "2CCCC0PPPPPPDV");
+}
+
+TEST_F(EntryScreen, TheBarcodeReaderAddsWithTheDefaultQuantityWithoutAnotherKey) {
+    ui().CHLeitor->setChecked(true);
+    test::ScriptedDialogs script;
+    scan(ui().DBEdit6, "7890000000001");
+    QCoreApplication::processEvents();  // the Enter pressed on the operator's behalf
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].quant, Currency(1));
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+}
+
+TEST_F(EntryScreen, LettersOpenThePickerUnlessTheyAreAllowed) {
+    test::ScriptedDialogs script;
+    ui().QtdPadrao->setText("3");
+    QTest::keyClicks(ui().DBEdit6, "12x");
+    EXPECT_EQ(picker, QStringList{"12X"});
+    EXPECT_TRUE(ui().DBEdit6->text().isEmpty());
+    EXPECT_EQ(ui().QtdPadrao->text(), "1");
+    picker.clear();
+    ui().ChLetras->setChecked(true);
+    QTest::keyClicks(ui().DBEdit6, "x");
+    EXPECT_TRUE(picker.isEmpty());
+    EXPECT_EQ(ui().DBEdit6->text(), "X");
+}
+
+TEST_F(EntryScreen, QuantityChecks) {
+    {
+        // A comma while only whole numbers are accepted.
+        ui().ChInt->setChecked(true);
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        scan(ui().DBEdit6, "7890000000001");
+        QTest::keyClick(ui().DBEdit8, Qt::Key_Comma, Qt::NoModifier);
+        EXPECT_EQ(script.texts(), QStringList{"Você deve indicar apenas numeros inteiros"});
+        EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+        EXPECT_FALSE(ui().DBEdit8->text().contains(','));
+        ui().ChInt->setChecked(false);
+    }
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        scan(ui().DBEdit6, "7890000000001");
+        ui().DBEdit8->setText("0");
+        FrmMenu->focusField(ui().dbedit10);  // leaving the quantity field
+        EXPECT_EQ(script.texts(), QStringList{"Você não pode indicar a quantidade zerada"});
+        EXPECT_TRUE(ui().DBEdit8->text().isEmpty());
+        EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit8);
+    }
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        ui().DBEdit8->setText("dois");
+        QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+        EXPECT_EQ(script.texts(), QStringList{"'dois' não é um número válido."});
+    }
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(EntryScreen, LeavingTheCodeFieldChecksStockAndATransmittedSale) {
+    setParameter("SaldoNegativo", "Não");
+    db->execute("update Cad_prod set QtdEstoque = 2 where CodBarras = '7890000000001'");
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        ui().QtdPadrao->setText("3");
+        scan(ui().DBEdit6, "7890000000001");
+        EXPECT_EQ(script.texts(), QStringList{"ESTOQUE MENOR QUE A QUANTIDADE A VENDER "});
+        EXPECT_EQ(ui().QtdPadrao->text(), "1");
+        EXPECT_TRUE(ui().DBEdit6->text().isEmpty());
+        EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+    }
+    setParameter("SaldoNegativo", "Sim");
+    db->execute("update Venda set Transmitido = 'Não'");
+    DM1->Venda.requery();
+    DM1->Venda.last();
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    scan(ui().DBEdit6, "7890000000001");
+    EXPECT_EQ(script.texts(), QStringList{"Você não pode mais alterar essa venda."});
+    EXPECT_TRUE(ui().DBEdit8->text().isEmpty());
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);  // nothing to add
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(EntryScreen, F4SetsTheNextProductsQuantity) {
+    test::ScriptedDialogs script;
+    answer = "3";
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F4);
+    EXPECT_EQ(asked, QStringList{"Quantidade"});
+    EXPECT_EQ(ui().QtdPadrao->text(), "3");
+    answer = "0";  // cancelled: it stays
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F4);
+    EXPECT_EQ(ui().QtdPadrao->text(), "3");
+    scan(ui().DBEdit6, "7890000000001");
+    EXPECT_EQ(ui().DBEdit8->text(), "3");
+    EXPECT_EQ(ui().QtdPadrao->text(), "1");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].quant, Currency(3));
+}
+
+TEST_F(EntryScreen, AddOnsOpenAfterTheItemByTheStationsOption) {
+    db->insert("CadAtacadoDados",
+               {{"CodigoItem", db->scalar("select Indice from Cad_prod where CodBarras = '7890000000001'")},
+                {"Tipo", QStringLiteral("Venda")},
+                {"Descricao", QStringLiteral("BACON")}});
+    test::ScriptedDialogs script;
+    scan(ui().DBEdit6, "7890000000001");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    ui().CHAdicionais->setChecked(true);
+    scan(ui().DBEdit6, "7890000000001");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    EXPECT_EQ(addOns, (QList<bool>{false, true}));
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+TEST_F(EntryScreen, ChangeValueEntersTheQuantityThatTheAmountBuys) {
+    test::ScriptedDialogs script;
+    scan(ui().DBEdit6, "7890000000001");
+    answer = "37,80";
+    FrmMenu->M1Click();
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].quant, Currency(2));
+    EXPECT_EQ(rows()[0].total, money("37,80"));
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+    // Nothing shown to price: nothing happens.
+    FrmMenu->M1Click();
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(EntryScreen, TheItemListsKeysButtonsAndPanels) {
+    test::ScriptedDialogs script;
+    scan(ui().DBEdit6, "7890000000001");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    scan(ui().DBEdit6, "7890000000001");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    ASSERT_EQ(rows().size(), 2u);
+    QAbstractItemModel* model = ui().DBCtrlGrid1->model();
+    // The plus of the first panel: that item gets the unit.
+    emit ui().DBCtrlGrid1->clicked(model->index(0, SaleItemsModel::AddUnit));
+    EXPECT_EQ(rows()[0].quant, Currency(2));
+    EXPECT_EQ(rows()[1].quant, Currency(1));
+    EXPECT_EQ(ui().Subtotal->text(), "56,70");
+    emit ui().DBCtrlGrid1->clicked(model->index(0, SaleItemsModel::RemoveUnit));
+    EXPECT_EQ(rows()[0].quant, Currency(1));
+    // Its add-ons show beside its total.
+    const qint64 first = db->scalar("select min(CodigoItem) from VendaDados").toLongLong();
+    db->execute("update VendaDados set ClassFiscal = '*' where CodigoItem = :PAR1", {{"PAR1", first}});
+    db->insert("TempAdicional",
+               {{"IDVendaDados", first}, {"ValorTotal", QVariant::fromValue(money("4,00"))}});
+    FrmMenu->SQL();
+    EXPECT_EQ(model->index(0, SaleItemsModel::Total).data().toString(), "Val. Tot.: 4,00 + 18,90");
+    EXPECT_EQ(model->index(0, SaleItemsModel::Description).data().toString(), "X-Burguer\nCom Adicionais");
+    EXPECT_EQ(model->index(1, SaleItemsModel::Total).data().toString(), "18,90");
+    // Delete in the list and F2 delete the current item after the question.
+    script.answer(DialogButton::Ok, kConfirm);
+    QTest::keyClick(ui().DBCtrlGrid1, Qt::Key_Delete);
+    EXPECT_EQ(rows().size(), 1u);
+    script.answer(DialogButton::Ok, kConfirm);
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F2);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(ui().Subtotal->text(), "0,00");
+    // The arrows go back to the code field.
+    FrmMenu->focusField(nullptr);
+    QTest::keyClick(ui().DBCtrlGrid1, Qt::Key_Left);
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+}
+
+}  // namespace
