@@ -18,12 +18,12 @@
 //
 // Schemas (Validar): each schema file is compiled once per process and kept.
 //
-// Transport (Enviar): HTTPS POST over libcurl, the issuer's certificate
-// presented as the client certificate, the server's certificate checked
-// against the CA setting (ArquivoCA / DadosCA, else the system's store) and
-// its host name against the address; only https addresses, no redirections.
-// The first call makes the process ignore SIGPIPE (a peer closing a TLS
-// connection must not end the program).
+// Transport (Enviar): HTTPS POST through the system's HTTP client
+// (platform/net/http_send.h), the issuer's certificate presented as the
+// client certificate, the server's certificate checked against the CA
+// setting (ArquivoCA / DadosCA, else the system's store) and its host name
+// against the address; only https addresses, no redirections, TLS 1.2 at
+// least whatever SSLType says.
 #pragma once
 
 #include <functional>
@@ -156,10 +156,11 @@ public:
     // and the issuer's certificate when UseCertificateHTTP. Returns the
     // answer's body. The envelope is sent as it stands (the reference lets a
     // transport rewrite it; this one does not). HTTPResultCode and
-    // InternalErrorCode (the libcurl code, 0 when none) are set by every
-    // call. Raises EZvDFeException on a connection or TLS failure, a time-out
-    // (TimeOut), an answer beyond 32 MB, and, when ValidateReturnCode, an
-    // HTTP status outside 2xx.
+    // InternalErrorCode (the transport's code, 0 when none) are set by every
+    // call. Raises EZvDFeException on an address that is not https, a
+    // connection or TLS failure, a time-out (TimeOut, for connecting and for
+    // each wait for bytes), and, when ValidateReturnCode, an HTTP status
+    // outside 2xx.
     std::string Enviar(std::string& ConteudoXML, const std::string& URL, const std::string& SoapAction,
                        const std::string& MimeType = {}, const std::string& AuthorizationHeader = {},
                        bool ValidateReturnCode = true);

@@ -1,86 +1,27 @@
-// The security layer's HTTPS transport over libcurl (OpenSSL back end).
+// The security layer's HTTPS transport, over the system's HTTP client
+// (TZvHTTPSend): TLS always verified, the issuer's certificate read by this
+// layer presented as the client certificate.
 #include <curl/curl.h>
-#include <openssl/ssl.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
 
-#include <csignal>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "nfe/model/dfe_exception.h"
 #include "nfe/transport/dfe_ssl.h"
 #include "nfe/transport/dfe_ssl_certificado.h"
+#include "platform/core/scrambled_text.h"
 #include "platform/core/secret_box.h"
 #include "platform/core/text_utils.h"
+#include "platform/net/http_send.h"
 
 namespace zv {
 namespace {
 
-constexpr std::size_t kRespostaMaxima = 32u * 1024 * 1024;
 constexpr const char* kTipoPadrao = "application/soap+xml; charset=utf-8";
 
-void iniciarTransporte() {
-    static std::once_flag uma;
-    static CURLcode resultado = CURLE_OK;
-    std::call_once(uma, [] {
-        IniciarOpenSSL();
-        // Writing to a socket the peer has closed raises SIGPIPE, which
-        // would end the program: a failed call must be an error instead.
-        struct sigaction atual {};
-        if (sigaction(SIGPIPE, nullptr, &atual) == 0 && atual.sa_handler == SIG_DFL) {
-            struct sigaction ignorar {};
-            ignorar.sa_handler = SIG_IGN;
-            sigemptyset(&ignorar.sa_mask);
-            sigaction(SIGPIPE, &ignorar, nullptr);
-        }
-        resultado = curl_global_init(CURL_GLOBAL_DEFAULT);
-    });
-    if (resultado != CURLE_OK)
-        throw EZvDFeException(std::string("Falha ao iniciar o transporte HTTPS: ") +
-                              curl_easy_strerror(resultado));
-}
-
-struct Recepcao {
-    std::string corpo;
-    bool excedeu = false;
-};
-
-std::size_t receber(char* dados, std::size_t tamanho, std::size_t n, void* destino) {
-    auto* r = static_cast<Recepcao*>(destino);
-    const std::size_t bytes = tamanho * n;
-    if (r->corpo.size() + bytes > kRespostaMaxima) {
-        r->excedeu = true;
-        return 0;  // libcurl stops with CURLE_WRITE_ERROR
-    }
-    r->corpo.append(dados, bytes);
-    return bytes;
-}
-
-// Puts the certificate read by the security layer into each TLS context
-// libcurl makes, so the PKCS#12 is opened once, by the layer, and its
-// password is not handed on.
-CURLcode usarCertificado(CURL* /*curl*/, void* sslctx, void* parametro) {
-    const auto* c = static_cast<const TDFeSSL::Certificado*>(parametro);
-    auto* ctx = static_cast<SSL_CTX*>(sslctx);
-    if (SSL_CTX_use_certificate(ctx, c->cert.get()) != 1 || SSL_CTX_use_PrivateKey(ctx, c->chave.get()) != 1 ||
-        SSL_CTX_check_private_key(ctx) != 1)
-        return CURLE_SSL_CERTPROBLEM;
-    if (c->cadeia)
-        for (int i = 0; i < sk_X509_num(c->cadeia.get()); ++i)
-            if (SSL_CTX_add1_chain_cert(ctx, sk_X509_value(c->cadeia.get(), i)) != 1)
-                return CURLE_SSL_CERTPROBLEM;
-    return CURLE_OK;
-}
-
-struct FreeCurl {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct FreeSlist {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
-// What a libcurl failure means to the operator.
-std::string motivo(CURLcode c) {
+// What a transport failure means to the operator.
+std::string motivo(int c) {
     switch (c) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -111,9 +52,22 @@ std::string motivo(CURLcode c) {
     }
 }
 
-// Case-blind search of a text inside another.
 bool contem(std::string_view texto, std::string_view parte) {
     return str::Pos(str::LowerCase(parte), str::LowerCase(texto)) > 0;
+}
+
+// The PEM text of what the callback writes into a memory BIO.
+template <class F>
+std::string pem(F escrever) {
+    BIO* b = BIO_new(BIO_s_mem());
+    std::string texto;
+    if (b && escrever(b) == 1) {
+        char* dados = nullptr;
+        const long n = BIO_get_mem_data(b, &dados);
+        if (n > 0) texto.assign(dados, static_cast<std::size_t>(n));
+    }
+    if (b) BIO_free(b);
+    return texto;
 }
 
 }  // namespace
@@ -123,117 +77,74 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& URL, co
                             bool ValidateReturnCode) {
     HTTPResultCode = 0;
     InternalErrorCode = 0;
-    iniciarTransporte();
-    if (UseCertificateHTTP) exigirCertificado();
+    IniciarOpenSSL();
 
-    std::unique_ptr<CURL, FreeCurl> curl(curl_easy_init());
-    if (!curl) throw EZvDFeException("Falha ao iniciar o transporte HTTPS.");
-    CURL* h = curl.get();
-    char erro[CURL_ERROR_SIZE] = {};
-    Recepcao recepcao;
+    auto falha = [&](int codigo, const std::string& detalhe) {
+        InternalErrorCode = codigo;
+        std::string texto = "Erro ao comunicar com o webservice " + URL + ": " + motivo(codigo);
+        if (!str::Trim(detalhe).empty()) texto += " (" + str::TrimRight(detalhe) + ")";
+        return EZvDFeException(texto);
+    };
+    // Only https: the envelope and the client certificate never go in clear.
+    if (!str::StartsText("https://", str::TrimLeft(URL))) throw falha(CURLE_UNSUPPORTED_PROTOCOL, {});
+
+    TZvHTTPSend http;
+    if (UseCertificateHTTP) {
+        exigirCertificado();
+        const Certificado& c = *FCertificado;
+        http.Certificate = pem([&](BIO* b) { return PEM_write_bio_X509(b, c.cert.get()); });
+        if (c.cadeia)
+            for (int i = 0; i < sk_X509_num(c.cadeia.get()); ++i)
+                http.Certificate += pem([&](BIO* b) { return PEM_write_bio_X509(b, sk_X509_value(c.cadeia.get(), i)); });
+        http.PrivateKey = pem([&](BIO* b) {
+            return PEM_write_bio_PrivateKey(b, c.chave.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        });
+    }
 
     std::string tipo = MimeType.empty() ? std::string(kTipoPadrao) : MimeType;
-    std::unique_ptr<curl_slist, FreeSlist> cabecalhos;
-    auto cabecalho = [&](const std::string& linha) {
-        cabecalhos.reset(curl_slist_append(cabecalhos.release(), linha.c_str()));
-    };
     if (!SoapAction.empty()) {
         if (contem(tipo, "soap+xml"))
             tipo += "; action=\"" + SoapAction + "\"";
         else
-            cabecalho("SOAPAction: \"" + SoapAction + "\"");
+            http.Headers.push_back("SOAPAction: \"" + SoapAction + "\"");
     }
-    cabecalho("Content-Type: " + tipo);
-    if (!AuthorizationHeader.empty()) cabecalho("Authorization: " + AuthorizationHeader);
-    cabecalho("Expect:");  // no "100-continue" round trip
+    http.MimeType = tipo;
+    if (!AuthorizationHeader.empty()) http.Headers.push_back("Authorization: " + AuthorizationHeader);
+    http.Document = ConteudoXML;
 
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
-    curl_easy_setopt(h, CURLOPT_URL, URL.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, ConteudoXML.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ConteudoXML.size()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receber);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &recepcao);
-    const long espera = TimeOut > 0 ? TimeOut : 5000;
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, espera);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, espera);
+    const int espera = TimeOut > 0 ? TimeOut : 5000;
+    http.ConnectTimeout = espera;
+    http.ReadTimeout = espera;
+    http.SendTimeout = espera;
+    http.CABundle = DadosCA;
+    http.CAFile = ArquivoCA;
 
-    // The server's certificate and name are always checked.
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_blob ca{};
-    if (!DadosCA.empty()) {
-        ca.data = DadosCA.data();
-        ca.len = DadosCA.size();
-        ca.flags = CURL_BLOB_COPY;
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca);
-    } else if (!ArquivoCA.empty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, ArquivoCA.c_str());
-    }
-    long versao = CURL_SSLVERSION_TLSv1_2;
-    switch (SSLType) {
-        case LT_all:
-            versao = CURL_SSLVERSION_DEFAULT;
-            break;
-        case LT_TLSv1:
-            versao = CURL_SSLVERSION_TLSv1_0;
-            break;
-        case LT_TLSv1_1:
-            versao = CURL_SSLVERSION_TLSv1_1;
-            break;
-        case LT_TLSv1_3:
-            versao = CURL_SSLVERSION_TLSv1_3;
-            break;
-        default:  // TLS 1.2, and the obsolete SSL versions raised to it
-            break;
-    }
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, versao);
-    if (UseCertificateHTTP) {
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, usarCertificado);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, FCertificado.get());
-    }
-
-    std::string senhaProxy;
     if (!ProxyHost.empty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, ProxyHost.c_str());
-        if (!ProxyPort.empty()) curl_easy_setopt(h, CURLOPT_PROXYPORT, str::StrToIntDef(ProxyPort, 0));
+        http.ProxyHost = ProxyHost;
+        http.ProxyPort = ProxyPort;
         if (!ProxyUser.empty()) {
+            http.ProxyUser = ProxyUser;
             try {
-                senhaProxy = secret::reveal(ProxyPass);
+                std::string senha = secret::reveal(ProxyPass);
+                http.SetProxyPass(senha);
+                WipeText(senha);
             } catch (const secret::Error& e) {
                 throw EZvDFeException(std::string("Senha do proxy ilegível: ") + e.what());
             }
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, senhaProxy.c_str());
         }
     }
 
-    const CURLcode r = curl_easy_perform(h);
-    if (!senhaProxy.empty()) OPENSSL_cleanse(senhaProxy.data(), senhaProxy.size());
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    HTTPResultCode = static_cast<int>(status);
-    InternalErrorCode = static_cast<int>(r);
-
-    if (r != CURLE_OK) {
-        std::string texto = recepcao.excedeu ? std::string("Resposta maior que o permitido (32 MB)") : motivo(r);
-        texto = "Erro ao comunicar com o webservice " + URL + ": " + texto;
-        const std::string detalhe = erro[0] ? std::string(erro) : std::string(curl_easy_strerror(r));
-        texto += " (" + str::TrimRight(detalhe) + ")";
-        throw EZvDFeException(texto);
-    }
-    if (ValidateReturnCode && (status < 200 || status > 299)) {
-        std::string texto = "Erro HTTP " + std::to_string(status) + " do webservice " + URL;
-        const std::string corpo = str::Trim(recepcao.corpo);
+    const bool respondeu = http.HTTPMethod("POST", URL);
+    http.ClearClientCertificate();
+    if (!respondeu) throw falha(http.SockLastError, http.LastErrorText);
+    HTTPResultCode = http.ResultCode;
+    if (ValidateReturnCode && (HTTPResultCode < 200 || HTTPResultCode > 299)) {
+        std::string texto = "Erro HTTP " + std::to_string(HTTPResultCode) + " do webservice " + URL;
+        const std::string corpo = str::Trim(http.ResponseBody);
         if (!corpo.empty()) texto += "\n" + str::Utf8Copy(corpo, 1, 2000);
         throw EZvDFeException(texto);
     }
-    return std::move(recepcao.corpo);
+    return std::move(http.ResponseBody);
 }
 
 }  // namespace zv
