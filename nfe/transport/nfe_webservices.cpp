@@ -424,6 +424,9 @@ bool TNFeRecepcao::TratarResposta() {
     FcStat = r.protNFe.cStat > 0 ? r.protNFe.cStat : r.cStat;
     FxMotivo = !r.protNFe.xMotivo.empty() ? r.protNFe.xMotivo : r.xMotivo;
     FPMsg = FxMotivo;
+    // A synchronous request the authority only received (103 with a
+    // receipt) is not refused: the send sequence fetches it by receipt.
+    if (r.cStat == 103 && !Recibo().empty()) return true;
     const bool resultado = r.cStat == 104 && TZvNFe::CstatProcessado(r.protNFe.cStat);
     if (resultado) {
         FProtocolo = r.protNFe.nProt;
@@ -1320,7 +1323,8 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
     FEnviar->SetSincrono(ASincrono);
     FEnviar->SetZipado(AZipado);
     if (!FEnviar->Executar()) FEnviar->LevantarErro(FEnviar->Msg());
-    if (ASincrono && (FEnviar->Recibo().empty() || FEnviar->cStat() != 103)) return true;
+    // The client's own flag: an NFC-e goes synchronously whatever was asked.
+    if (FEnviar->Sincrono() && (FEnviar->Recibo().empty() || FEnviar->cStat() != 103)) return true;
     FRetorno->SetRecibo(FEnviar->Recibo());
     if (!FRetorno->Executar()) FRetorno->LevantarErro(FRetorno->Msg());
     return true;

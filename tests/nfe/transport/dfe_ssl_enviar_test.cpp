@@ -4,13 +4,23 @@
 // message the operator can read.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "nfe/transport/dfe_ssl.h"
 #include "sefaz_simulado.h"
 #include "transporte_teste.h"
 
 using namespace zv;
+
+// The server counts a failed handshake on its own thread, possibly after the
+// client has already given up: wait a little for it.
+int falhasDeHandshake(const SefazSimulado& sefaz) {
+    for (int i = 0; i < 200 && sefaz.FalhasDeHandshake() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return sefaz.FalhasDeHandshake();
+}
 
 class HttpsTransport : public PastaTeste {
 protected:
@@ -70,7 +80,7 @@ TEST_F(HttpsTransport, ServerRefusesAClientCertificateOfAnotherAuthority) {
     EXPECT_NE(msg.find("Falha na conexão segura"), std::string::npos) << msg;
     EXPECT_TRUE(ssl_.InternalErrorCode == 35 || ssl_.InternalErrorCode == 55 || ssl_.InternalErrorCode == 56)
         << ssl_.InternalErrorCode;
-    EXPECT_GE(sefaz.FalhasDeHandshake(), 1);
+    EXPECT_GE(falhasDeHandshake(sefaz), 1);
     EXPECT_TRUE(sefaz.Requisicoes().empty());
 }
 
@@ -159,5 +169,5 @@ TEST_F(HttpsTransport, WithoutClientCertificateTheServerRefuses) {
     sefaz.SetTratador([](const RequisicaoHttp&) { return RespostaHttp{200, "nunca"}; });
     ssl_.UseCertificateHTTP = false;
     EXPECT_NE(mensagemDe([&] { enviar(sefaz.Url("/ws")); }).find("Erro ao comunicar"), std::string::npos);
-    EXPECT_GE(sefaz.FalhasDeHandshake(), 1);
+    EXPECT_GE(falhasDeHandshake(sefaz), 1);
 }
