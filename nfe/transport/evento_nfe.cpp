@@ -387,9 +387,11 @@ bool TRetEventoNFe::LerXml() {
         cOrgao = L::Inteiro(ret, "cOrgao");
         cStat = L::Inteiro(ret, "cStat");
         xMotivo = L::Texto(ret, "xMotivo");
+        const std::string textoRet = GrupoDoTexto(Leitor.Arquivo, std::string(ret->LocalName()));
         for (int k = 1; const TZvXmlNode* inf = L::Grupo(ret, "infEvento", k); ++k) {
             TRetInfEvento& r = retEvento.New().RetInfEvento;
-            r.XML = ConverterXMLParaUTF8(L::Xml(inf));
+            // The group as the answer wrote it.
+            r.XML = ConverterXMLParaUTF8(GrupoDoTexto(textoRet, "infEvento", k));
             r.Id = L::Atributo(inf, "Id");
             r.tpAmb = ambiente(L::Texto(inf, "tpAmb"));
             r.verAplic = L::Texto(inf, "verAplic");

@@ -130,6 +130,79 @@ std::string TLeituraResposta::Atributo(const TZvXmlNode* grupo, std::string_view
 
 std::string TLeituraResposta::Xml(const TZvXmlNode* grupo) { return grupo ? grupo->OuterXml() : std::string(); }
 
+namespace {
+
+// Where the element opening at p ends (past its closing tag), counting
+// nested elements of the same name; npos when it is not closed.
+std::size_t fimDoGrupo(std::string_view texto, std::string_view nome, std::size_t p) {
+    const std::size_t fimAbertura = texto.find('>', p);
+    if (fimAbertura == std::string_view::npos) return std::string_view::npos;
+    if (texto[fimAbertura - 1] == '/') return fimAbertura + 1;
+    const std::string abre = "<" + std::string(nome), fecha = "</" + std::string(nome) + ">";
+    int nivel = 1;
+    std::size_t i = fimAbertura + 1;
+    while (nivel > 0) {
+        const std::size_t a = texto.find(abre, i);
+        const std::size_t f = texto.find(fecha, i);
+        if (f == std::string_view::npos) return std::string_view::npos;
+        if (a != std::string_view::npos && a < f) {
+            const char c = a + abre.size() < texto.size() ? texto[a + abre.size()] : '\0';
+            const std::size_t fimA = texto.find('>', a);
+            if ((c == '>' || c == '/' || std::isspace(static_cast<unsigned char>(c))) &&
+                fimA != std::string_view::npos && texto[fimA - 1] != '/')
+                ++nivel;
+            i = a + abre.size();
+            continue;
+        }
+        --nivel;
+        i = f + fecha.size();
+    }
+    return i;
+}
+
+std::size_t inicioDoGrupo(std::string_view texto, std::string_view nome, std::size_t de) {
+    const std::string abre = "<" + std::string(nome);
+    for (std::size_t p = texto.find(abre, de); p != std::string_view::npos; p = texto.find(abre, p + 1)) {
+        const char c = p + abre.size() < texto.size() ? texto[p + abre.size()] : '\0';
+        if (c == '>' || c == '/' || std::isspace(static_cast<unsigned char>(c))) return p;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string GrupoDoTexto(std::string_view texto, std::string_view nome, int item) {
+    std::size_t p = 0;
+    for (int k = 1; item >= 1; ++k) {
+        p = inicioDoGrupo(texto, nome, p);
+        if (p == std::string_view::npos) return {};
+        const std::size_t fim = fimDoGrupo(texto, nome, p);
+        if (fim == std::string_view::npos) return {};
+        if (k == item) return std::string(texto.substr(p, fim - p));
+        p = fim;
+    }
+    return {};
+}
+
+std::vector<std::string> GruposDoTexto(std::string_view texto, std::string_view nome) {
+    std::vector<std::string> r;
+    for (std::size_t p = inicioDoGrupo(texto, nome, 0); p != std::string_view::npos;
+         p = inicioDoGrupo(texto, nome, p)) {
+        const std::size_t fim = fimDoGrupo(texto, nome, p);
+        if (fim == std::string_view::npos) break;
+        r.emplace_back(texto.substr(p, fim - p));
+        p = fim;
+    }
+    return r;
+}
+
+std::string ConteudoDoGrupo(std::string_view grupo) {
+    const std::size_t a = grupo.find('>');
+    const std::size_t b = grupo.rfind("</");
+    if (a == std::string_view::npos || b == std::string_view::npos || b < a) return {};
+    return std::string(grupo.substr(a + 1, b - a - 1));
+}
+
 std::string ConteudoPrimeiroElemento(std::string_view texto, std::initializer_list<std::string_view> nomes) {
     for (std::string_view nome : nomes) {
         std::string c = conteudoDe(texto, nome);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nfe/transport/zv_xml_document.h"
 #include "platform/core/currency.h"
@@ -51,6 +52,16 @@ public:
 private:
     TZvXmlDocument FDocumento;
 };
+
+// The item-th element of that name in the text (from 1; the name followed
+// by '>', '/' or a blank), from its opening tag to its closing tag exactly
+// as written; empty when there is none.
+std::string GrupoDoTexto(std::string_view texto, std::string_view nome, int item = 1);
+// Every element of that name in the text, as written, in order.
+std::vector<std::string> GruposDoTexto(std::string_view texto, std::string_view nome);
+// The content of an element given as text: what lies between its opening
+// and its closing tag.
+std::string ConteudoDoGrupo(std::string_view grupo);
 
 // The trimmed content of the first element of one of the names (tried in
 // order; names compared without regard to case, with or without a namespace

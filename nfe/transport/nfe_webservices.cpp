@@ -91,34 +91,6 @@ NotaFiscal* notaDaChave(TNotasFiscais& notas, const std::string& chave) {
     return nullptr;
 }
 
-// The elements named nome of a text, in order, each from its opening tag to
-// its closing tag (found by text).
-std::vector<std::string> elementos(const std::string& texto, const std::string& nome) {
-    std::vector<std::string> r;
-    const std::string abre = "<" + nome, fecha = "</" + nome + ">";
-    std::size_t p = 0;
-    while ((p = texto.find(abre, p)) != std::string::npos) {
-        const char c = p + abre.size() < texto.size() ? texto[p + abre.size()] : '\0';
-        if (c != '>' && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '/') {
-            p += abre.size();
-            continue;
-        }
-        const std::size_t q = texto.find(fecha, p);
-        if (q == std::string::npos) break;
-        r.push_back(texto.substr(p, q + fecha.size() - p));
-        p = q + fecha.size();
-    }
-    return r;
-}
-
-// The content of an element given as text (between its opening and closing tags).
-std::string conteudoElemento(const std::string& elemento) {
-    const std::size_t a = elemento.find('>');
-    const std::size_t b = elemento.rfind("</");
-    if (a == std::string::npos || b == std::string::npos || b < a) return {};
-    return elemento.substr(a + 1, b - a - 1);
-}
-
 }  // namespace
 
 bool HorarioDeVeraoNaUF(int cUF, TDateTime momento) {
@@ -926,7 +898,7 @@ bool TNFeConsulta::TratarResposta() {
                 const std::size_t b = proc.rfind("</nfeProc>");
                 std::string conteudoProc;
                 if (a != std::string::npos && b != std::string::npos && b > a)
-                    conteudoProc = conteudoElemento(proc.substr(a, b + 10 - a));
+                    conteudoProc = ConteudoDoGrupo(proc.substr(a, b + 10 - a));
                 FRetNFeDFe = std::string(kDeclaracaoXMLUTF8) + "<NFeDFe><procNFe versao=\"" + Fversao + "\">" +
                              conteudoProc + "</procNFe><procEventoNFe versao=\"" + Fversao + "\">" + eventos +
                              "</procEventoNFe></NFeDFe>";
@@ -947,9 +919,9 @@ bool TNFeConsulta::TratarResposta() {
 }
 
 void TNFeConsulta::salvarEventos(const std::string& eventos) {
-    for (const std::string& ev : elementos(eventos, "procEventoNFe")) {
+    for (const std::string& ev : GruposDoTexto(eventos, "procEventoNFe")) {
         const std::string texto = "<procEventoNFe versao=\"" + Fversao + "\" xmlns=\"" + std::string(kNsNFe) +
-                                  "\">" + conteudoElemento(ev) + "</procEventoNFe>";
+                                  "\">" + ConteudoDoGrupo(ev) + "</procEventoNFe>";
         const std::size_t id = texto.find("Id=");
         const std::string nome =
             (id == std::string::npos ? FormatDateTime("yyyymmddhhnnss", Now()) : texto.substr(id + 6, 52)) +
@@ -1210,11 +1182,11 @@ void TNFeEnvEvento::DefinirDadosMsg() {
         if (FPMsg.empty()) FPMsg = "Schema do Evento não foi definido";
         throw EZvNFeException("Falha na validação da Mensagem do Evento: " + FPMsg);
     }
-    for (const std::string& evento : elementos(partes, "evento")) {
-        const std::vector<std::string> det = elementos(evento, "detEvento");
+    for (const std::string& evento : GruposDoTexto(partes, "evento")) {
+        const std::vector<std::string> det = GruposDoTexto(evento, "detEvento");
         if (det.empty()) continue;
         const std::string detalhe = "<detEvento versao=\"" + FPVersaoServico + "\" xmlns=\"" + std::string(kNsNFe) +
-                                    "\">" + conteudoElemento(det[0]) + "</detEvento>";
+                                    "\">" + ConteudoDoGrupo(det[0]) + "</detEvento>";
         std::string m;
         if (!ZvNFe().SSL().Validar(detalhe, ZvNFe().GerarNomeArqSchemaEvento(esquema, versao), m)) {
             FPMsg = m;
@@ -1240,11 +1212,11 @@ bool TNFeEnvEvento::TratarResposta() {
 
     if (FcStat == 128) {
         const std::string V = ZvNFe().LerVersaoDeParams(LayNFeEvento);
-        const std::vector<std::string> infEnv = elementos(FPDadosMsg, "infEvento");
-        const std::vector<std::string> signedInfo = elementos(FPDadosMsg, "SignedInfo");
-        const std::vector<std::string> sigValue = elementos(FPDadosMsg, "SignatureValue");
-        const std::vector<std::string> keyInfo = elementos(FPDadosMsg, "KeyInfo");
-        const std::vector<std::string> infRet = elementos(FPRetWS, "infEvento");
+        const std::vector<std::string> infEnv = GruposDoTexto(FPDadosMsg, "infEvento");
+        const std::vector<std::string> signedInfo = GruposDoTexto(FPDadosMsg, "SignedInfo");
+        const std::vector<std::string> sigValue = GruposDoTexto(FPDadosMsg, "SignatureValue");
+        const std::vector<std::string> keyInfo = GruposDoTexto(FPDadosMsg, "KeyInfo");
+        const std::vector<std::string> infRet = GruposDoTexto(FPRetWS, "infEvento");
         const std::string ns = " xmlns=\"" + std::string(kNsNFe) + "\"";
         for (int i = 0; i < FEvento->Evento.Count(); ++i) {
             TInfEventoCollectionItem& fonte = FEvento->Evento.Items(i);

@@ -58,7 +58,7 @@ bool TRetConsReciDFe::LerXML() {
         if (cStat == 104) {
             for (int k = 1; const TZvXmlNode* prot = L::Grupo(doc.Raiz(), "prot" + FtagGrupoMsg, k); ++k) {
                 TProtDFeCollectionItem& p = ProtDFe.New();
-                p.XMLprotDFe = L::Xml(prot);
+                p.XMLprotDFe = GrupoDoTexto(Leitor.Arquivo, "prot" + FtagGrupoMsg, k);
                 const TZvXmlNode* inf = L::Grupo(prot, "infProt");
                 if (!inf) continue;
                 p.Id = L::Atributo(inf, "Id");
@@ -99,7 +99,7 @@ bool TRetConsSitNFe::LerXml() {
 
         if (estaEm(cStat, {100, 101, 104, 110, 150, 151, 155, 301, 302, 303})) {
             if (const TZvXmlNode* prot = L::Grupo(doc.Raiz(), "protNFe")) {
-                XMLprotNFe = L::Xml(prot);
+                XMLprotNFe = GrupoDoTexto(Leitor.Arquivo, "protNFe");
                 if (const TZvXmlNode* inf = L::Grupo(prot, "infProt")) {
                     TProcNFe& p = protNFe;
                     p.tpAmb = ambiente(L::Texto(inf, "tpAmb"));
@@ -132,10 +132,11 @@ bool TRetConsSitNFe::LerXml() {
         }
 
         procEventoNFe = std::make_unique<TRetEventoNFeCollection>();
-        for (int k = 1; const TZvXmlNode* ev = L::Grupo(doc.Raiz(), "procEventoNFe", k); ++k) {
+        // Each processed event as the answer wrote it, read by its own reader.
+        for (const std::string& ev : GruposDoTexto(Leitor.Arquivo, "procEventoNFe")) {
             TRetEventoNFe& r = procEventoNFe->New().RetEventoNFe;
-            r.Leitor.Arquivo = L::Xml(ev);
-            r.XML = r.Leitor.Arquivo;
+            r.Leitor.Arquivo = ev;
+            r.XML = ev;
             r.LerXml();
         }
         return true;
