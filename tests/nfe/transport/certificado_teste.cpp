@@ -82,16 +82,6 @@ std::string pem(X509* x) {
     return r;
 }
 
-std::string pemChave(EVP_PKEY* k) {
-    BIO* b = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(b, k, nullptr, nullptr, 0, nullptr, nullptr);
-    char* d = nullptr;
-    const long n = BIO_get_mem_data(b, &d);
-    std::string r(d, static_cast<std::size_t>(n));
-    BIO_free(b);
-    return r;
-}
-
 }  // namespace
 
 Pkcs12Teste gerarCertificadoTeste(const CertificadoTeste& c) {
@@ -137,27 +127,4 @@ Pkcs12Teste gerarCertificadoTeste(const CertificadoTeste& c) {
 const Pkcs12Teste& certificadoPadrao() {
     static const Pkcs12Teste c = gerarCertificadoTeste();
     return c;
-}
-
-ServidorTlsTeste gerarCertificadoServidor(const std::string& nomes) {
-    zv::IniciarOpenSSL();
-    static long serial = 0x7E57;
-    EVP_PKEY* chaveCa = chaveRsa();
-    X509* ca = certificado(chaveCa, "AC SERVIDORES TESTE", ++serial, 3650, nullptr, nullptr);
-    EVP_PKEY* chave = chaveRsa();
-    X509* servidor = certificado(chave, "127.0.0.1", ++serial, 365, ca, chaveCa);
-    extensao(servidor, ca, NID_subject_alt_name, nomes.c_str());
-    extensao(servidor, ca, NID_ext_key_usage, "serverAuth");
-    X509_sign(servidor, chaveCa, EVP_sha256());
-    ServidorTlsTeste r{pemChave(chave), pem(servidor), pem(ca)};
-    X509_free(servidor);
-    X509_free(ca);
-    EVP_PKEY_free(chave);
-    EVP_PKEY_free(chaveCa);
-    return r;
-}
-
-const ServidorTlsTeste& servidorPadrao() {
-    static const ServidorTlsTeste s = gerarCertificadoServidor();
-    return s;
 }

@@ -26,17 +26,3 @@ Pkcs12Teste gerarCertificadoTeste(const CertificadoTeste& c = {});
 
 // The same certificate for the whole test program (RSA keys take a moment).
 const Pkcs12Teste& certificadoPadrao();
-
-// The certificate of a TLS server on loopback: "127.0.0.1" and "localhost"
-// in its subject alternative name, signed by an authority of its own.
-struct ServidorTlsTeste {
-    std::string chavePem;  // the server's private key
-    std::string certPem;   // the server's certificate
-    std::string caPem;     // the authority that signed it
-};
-
-// nomes: the subject alternative names, OpenSSL's notation.
-ServidorTlsTeste gerarCertificadoServidor(const std::string& nomes = "IP:127.0.0.1,DNS:localhost");
-
-// The same server certificate for the whole test program.
-const ServidorTlsTeste& servidorPadrao();

@@ -15,11 +15,19 @@
 #include "nfe/transport/servicos_sefaz.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/text_utils.h"
-#include "sefaz_simulado.h"
+#include "support/https_stand_in.h"
 #include "transporte_teste.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
+
+using RequisicaoHttp = standin::Request;
+
+// What the test's handler answers: status and body.
+struct RespostaHttp {
+    int status = 200;
+    std::string corpo;
+};
 
 namespace {
 
@@ -54,25 +62,34 @@ std::string protocolo(const std::string& chave, int cStat, const std::string& mo
 class SefazServices : public PastaTeste {
 protected:
     TZvNFe nfe_;
-    std::unique_ptr<SefazSimulado> sefaz_;
+    std::unique_ptr<standin::Server> sefaz_;
     std::function<RespostaHttp(const RequisicaoHttp&)> tratador_;
 
     void SetUp() override {
         PastaTeste::SetUp();
-        sefaz_ = std::make_unique<SefazSimulado>();
-        sefaz_->SetTratador([this](const RequisicaoHttp& r) { return tratador_(r); });
+        standin::Options o;
+        o.requireClientCert = true;
+        sefaz_ = std::make_unique<standin::Server>(o, certificadoPadrao().caPem);
+        sefaz_->setHandler([this](const standin::Request& r) {
+            const RespostaHttp resposta = tratador_(r);
+            standin::Answer a;
+            a.status = resposta.status;
+            a.headers = {"Content-Type: application/soap+xml; charset=utf-8"};
+            a.body = resposta.corpo;
+            return a;
+        });
         // The built-in table with the SP NFC-e services on the stand-in.
         configurarComponente(nfe_, pasta_);
         auto& c = nfe_.Configuracoes();
         c.Arquivos().SetIniServicos(
-            gravar("servicos.ini", str::StringReplace(TabelaServicosSefaz(), kHostSP, sefaz_->Url("/ws/"))));
+            gravar("servicos.ini", str::StringReplace(TabelaServicosSefaz(), kHostSP, sefaz_->url() + "/ws/")));
         c.Geral().ModeloDF = moNFCe;
         c.Geral().VersaoDF = ve400;
         c.Geral().SetIdCSC("1");
         c.Geral().SetCSC(secret::protect("CSC-DE-TESTE-123"));
         c.Geral().Salvar = false;
         c.Arquivos().Salvar = false;
-        nfe_.SSL().DadosCA = servidorPadrao().caPem;
+        nfe_.SSL().DadosCA = standin::pki().caPem;
     }
     void TearDown() override {
         sefaz_.reset();
@@ -84,7 +101,7 @@ protected:
         nfeFixture("nfce-minima").fill(n.NFe());
         return n;
     }
-    std::vector<RequisicaoHttp> pedidos() const { return sefaz_->Requisicoes(); }
+    std::vector<RequisicaoHttp> pedidos() const { return sefaz_->requests(); }
 };
 
 TEST_F(SefazServices, StatusQuery) {
@@ -115,14 +132,14 @@ TEST_F(SefazServices, StatusQuery) {
 
     const auto r = pedidos();
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].caminho, "/ws/NFeStatusServico4.asmx");
-    EXPECT_EQ(r[0].corpo,
+    EXPECT_EQ(r[0].path(), "/ws/NFeStatusServico4.asmx");
+    EXPECT_EQ(r[0].body,
               std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope ") + kSoapEnvelopeAtributos +
                   "><soap12:Body><nfeDadosMsg xmlns=\"" + s.Servico() +
                   "\"><consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                   "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ></nfeDadosMsg></soap12:Body></soap12:Envelope>");
-    EXPECT_NE(r[0].Cabecalho("Content-Type").find("action=\"" + s.SoapAction() + "\""), std::string::npos);
-    EXPECT_EQ(r[0].clienteCN, "PADARIA BOM SABOR LTDA:11222333000181");
+    EXPECT_NE(r[0].header("Content-Type").find("action=\"" + s.SoapAction() + "\""), std::string::npos);
+    EXPECT_EQ(r[0].clientSubject, "PADARIA BOM SABOR LTDA:11222333000181");
 
     // Both save settings on: request and answer, body and envelope.
     std::vector<std::string> nomes;
@@ -180,7 +197,7 @@ TEST_F(SefazServices, ExpiredCertificateIsRefusedBeforeSending) {
 TEST_F(SefazServices, SynchronousAuthorizationAttachesTheProtocol) {
     tratador_ = [](const RequisicaoHttp& r) {
         std::smatch m;
-        std::regex_search(r.corpo, m, std::regex("Id=\"NFe(\\d{44})\""));
+        std::regex_search(r.body, m, std::regex("Id=\"NFe(\\d{44})\""));
         return RespostaHttp{200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
                                           "<tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic><cStat>104</cStat>"
                                           "<xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
@@ -194,13 +211,13 @@ TEST_F(SefazServices, SynchronousAuthorizationAttachesTheProtocol) {
 
     const auto r = pedidos();
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].caminho, "/ws/NFeAutorizacao4.asmx");
-    EXPECT_NE(r[0].corpo.find("<enviNFe xmlns=\"" + std::string(kNs) + "\" versao=\"4.00\"><idLote>1</idLote>"
+    EXPECT_EQ(r[0].path(), "/ws/NFeAutorizacao4.asmx");
+    EXPECT_NE(r[0].body.find("<enviNFe xmlns=\"" + std::string(kNs) + "\" versao=\"4.00\"><idLote>1</idLote>"
                               "<indSinc>1</indSinc><NFe xmlns="),
               std::string::npos)
-        << r[0].corpo;
-    EXPECT_EQ(r[0].corpo.find("<?xml", 5), std::string::npos);  // one declaration, at the front
-    EXPECT_EQ(r[0].corpo.find("nfeCabecMsg"), std::string::npos);
+        << r[0].body;
+    EXPECT_EQ(r[0].body.find("<?xml", 5), std::string::npos);  // one declaration, at the front
+    EXPECT_EQ(r[0].body.find("nfeCabecMsg"), std::string::npos);
 
     const TNFeRecepcao& env = nfe_.WebServices().Enviar();
     EXPECT_EQ(env.cStat(), 100);
@@ -222,7 +239,7 @@ TEST_F(SefazServices, SynchronousAuthorizationAttachesTheProtocol) {
 TEST_F(SefazServices, RejectedNoteRaisesTheReasonAndKeepsNoProtocol) {
     tratador_ = [](const RequisicaoHttp& r) {
         std::smatch m;
-        std::regex_search(r.corpo, m, std::regex("Id=\"NFe(\\d{44})\""));
+        std::regex_search(r.body, m, std::regex("Id=\"NFe(\\d{44})\""));
         return RespostaHttp{200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
                                           "<tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
                                           "<cUF>35</cUF>" +
@@ -239,9 +256,9 @@ TEST_F(SefazServices, ReceiptAnswerIsPolledUntilProcessed) {
     std::atomic<int> consultas{0};
     std::string chave;
     tratador_ = [&](const RequisicaoHttp& r) {
-        if (r.caminho == "/ws/NFeAutorizacao4.asmx") {
+        if (r.path() == "/ws/NFeAutorizacao4.asmx") {
             std::smatch m;
-            std::regex_search(r.corpo, m, std::regex("Id=\"NFe(\\d{44})\""));
+            std::regex_search(r.body, m, std::regex("Id=\"NFe(\\d{44})\""));
             chave = m[1];
             return RespostaHttp{200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
                                               "<tpAmb>2</tpAmb><cStat>103</cStat><xMotivo>Lote recebido</xMotivo>"
@@ -261,11 +278,11 @@ TEST_F(SefazServices, ReceiptAnswerIsPolledUntilProcessed) {
     ASSERT_TRUE(nfe_.Enviar("7", false, true));
     const auto r = pedidos();
     ASSERT_EQ(r.size(), 3u);
-    EXPECT_EQ(r[1].caminho, "/ws/NFeRetAutorizacao4.asmx");
-    EXPECT_NE(r[1].corpo.find("<consReciNFe xmlns=\"" + std::string(kNs) +
+    EXPECT_EQ(r[1].path(), "/ws/NFeRetAutorizacao4.asmx");
+    EXPECT_NE(r[1].body.find("<consReciNFe xmlns=\"" + std::string(kNs) +
                               "\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000123</nRec></consReciNFe>"),
               std::string::npos)
-        << r[1].corpo;
+        << r[1].body;
     EXPECT_EQ(nfe_.WebServices().Retorno().cStat(), 100);
     EXPECT_EQ(nfe_.WebServices().Retorno().Protocolo(), "135240000000001");
     EXPECT_TRUE(n.Confirmada());
@@ -295,7 +312,7 @@ TEST_F(SefazServices, BatchLimitsAndEnvironmentCheck) {
 TEST_F(SefazServices, ConsultByKey) {
     std::string chave;
     tratador_ = [&](const RequisicaoHttp& r) {
-        chave = campo(r.corpo, "chNFe");
+        chave = campo(r.body, "chNFe");
         return RespostaHttp{200, envelope("<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
                                           "<tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>100</cStat>"
                                           "<xMotivo>Autorizado o uso da NF-e</xMotivo><cUF>35</cUF>"
@@ -313,7 +330,7 @@ TEST_F(SefazServices, ConsultByKey) {
     EXPECT_EQ(c.cStat(), 100);
     EXPECT_EQ(c.Protocolo(), "135240000000001");
     EXPECT_EQ(c.protNFe().nProt, "135240000000001");
-    EXPECT_EQ(pedidos().at(0).caminho, "/ws/NFeConsultaProtocolo4.asmx");
+    EXPECT_EQ(pedidos().at(0).path(), "/ws/NFeConsultaProtocolo4.asmx");
 
     EXPECT_EQ(mensagemDe([&] { nfe_.WebServices().Consulta().SetNFeChave("3524"); }), "Chave \"3524\" inválida.");
     EXPECT_EQ(mensagemDe([&] { nfe_.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
@@ -322,7 +339,7 @@ TEST_F(SefazServices, ConsultByKey) {
 TEST_F(SefazServices, CancellationEvent) {
     std::string chave;
     tratador_ = [&](const RequisicaoHttp& r) {
-        if (r.caminho == "/ws/NFeConsultaProtocolo4.asmx")
+        if (r.path() == "/ws/NFeConsultaProtocolo4.asmx")
             return RespostaHttp{200, envelope("<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
                                               "<tpAmb>2</tpAmb><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
                                               "<cUF>35</cUF><chNFe>" + chave + "</chNFe>" +
@@ -353,9 +370,9 @@ TEST_F(SefazServices, CancellationEvent) {
     // The note had no protocol: one consult before the event.
     const auto r = pedidos();
     ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0].caminho, "/ws/NFeConsultaProtocolo4.asmx");
-    EXPECT_EQ(r[1].caminho, "/ws/NFeRecepcaoEvento4.asmx");
-    const std::string& pedido = r[1].corpo;
+    EXPECT_EQ(r[0].path(), "/ws/NFeConsultaProtocolo4.asmx");
+    EXPECT_EQ(r[1].path(), "/ws/NFeRecepcaoEvento4.asmx");
+    const std::string& pedido = r[1].body;
     EXPECT_EQ(campo(pedido, "nProt"), "135240000000777");
     EXPECT_EQ(campo(pedido, "nSeqEvento"), "1");
     EXPECT_EQ(campo(pedido, "CNPJ"), str::OnlyNumber(n.NFe().Emit.CNPJCPF));
