@@ -441,3 +441,112 @@ TEST(NFeComponentKeys, ContingencyKeyAndEventSchemaNames) {
     nfe.Configuracoes().Geral().ModeloDF = moNFCe;
     EXPECT_EQ(nfe.GerarNomeArqSchemaEvento(schEnvEPEC, 1), "/esquemas/e110140NFCe_v1.00.xsd");
 }
+
+// The call sequence with the transmission hook in place of HTTPS.
+class SoapCalls : public PastaTeste {
+protected:
+    TZvNFe nfe_;
+    struct Envio {
+        std::string envelope, url, acao;
+    };
+    std::vector<Envio> envios_;
+    std::function<std::string(const std::string&)> resposta_;
+
+    void SetUp() override {
+        PastaTeste::SetUp();
+        configurarComponente(nfe_, pasta_);
+        auto& c = nfe_.Configuracoes();
+        c.Geral().ModeloDF = moNFe;
+        c.Geral().Salvar = false;
+        c.Arquivos().Salvar = false;
+        c.Arquivos().SetIniServicos(gravar("servicos.ini",
+                                           "[NFe_SP_H]\n"
+                                           "NfeAutorizacao_3.10=https://sefaz.teste/ws/NfeAutorizacao\n"
+                                           "NfeAutorizacao_4.00=https://sefaz.teste/ws/NFeAutorizacao4\n"
+                                           "NfeStatusServico_3.10=https://sefaz.teste/ws/NfeStatusServico2\n"
+                                           "NfeStatusServico_4.00=https://sefaz.teste/ws/NFeStatusServico4\n"
+                                           "SoapAction=SOAP_T\n"
+                                           "[SOAP_T]\nNfeStatusServico_4.00=*\n"));
+        nfe_.OnTransmit = [this](const std::string& dados, const std::string& url, const std::string& acao,
+                                 const std::string&, std::string& resposta, int& http, int& erro) {
+            envios_.push_back({dados, url, acao});
+            resposta = resposta_(dados);
+            http = 200;
+            erro = 0;
+        };
+    }
+};
+
+TEST_F(SoapCalls, HeaderByLayoutVersionAndActionStar) {
+    resposta_ = [](const std::string&) {
+        return envelope("<retConsStatServ versao=\"4.00\"><cStat>107</cStat><xMotivo>ok</xMotivo></retConsStatServ>");
+    };
+    TNFeStatusServico& s = nfe_.WebServices().StatusServico();
+    ASSERT_TRUE(s.Executar());
+    // Layout 4.00: no SOAP header; the table's "*" sends no action.
+    EXPECT_EQ(envios_.at(0).envelope.find("Header"), std::string::npos);
+    EXPECT_EQ(envios_.at(0).acao, "");
+    EXPECT_EQ(s.HeaderElement(), "nfeCabecMsg");  // restored after the call
+
+    nfe_.Configuracoes().Geral().VersaoDF = ve310;
+    ASSERT_TRUE(s.Executar());
+    EXPECT_NE(envios_.at(1).envelope.find("<soap12:Header><nfeCabecMsg xmlns=\"" + s.Servico() +
+                                          "\"><cUF>35</cUF><versaoDados>3.10</versaoDados></nfeCabecMsg>"
+                                          "</soap12:Header><soap12:Body>"),
+              std::string::npos)
+        << envios_.at(1).envelope;
+    EXPECT_EQ(envios_.at(1).acao, s.Servico());
+    EXPECT_EQ(envios_.at(1).url, "https://sefaz.teste/ws/NfeStatusServico2");
+}
+
+TEST_F(SoapCalls, ABatchOfLayout310KeepsTheHeader) {
+    resposta_ = [](const std::string& dados) {
+        std::smatch m;
+        std::regex_search(dados, m, std::regex("Id=\"NFe(\\d{44})\""));
+        return envelope("<retEnviNFe versao=\"3.10\"><tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado"
+                        "</xMotivo><cUF>35</cUF>" +
+                        protocolo(m[1], 100, "Autorizado o uso da NF-e") + "</retEnviNFe>");
+    };
+    NotaFiscal& n = nfe_.NotasFiscais().Add();
+    nfeFixture("nfe-310").fill(n.NFe());
+    ASSERT_TRUE(nfe_.WebServices().Envia("3", true));  // the setting stays 4.00
+    const Envio& e = envios_.at(0);
+    EXPECT_EQ(e.url, "https://sefaz.teste/ws/NfeAutorizacao");
+    EXPECT_NE(e.envelope.find("<versaoDados>3.10</versaoDados>"), std::string::npos);
+    EXPECT_NE(e.envelope.find("<enviNFe xmlns=\"" + std::string(kNs) + "\" versao=\"3.10\"><idLote>3</idLote>"
+                              "<indSinc>1</indSinc>"),
+              std::string::npos);
+    EXPECT_TRUE(n.Confirmada());
+}
+
+TEST_F(SoapCalls, AnAnswerThatFailsToReadIsStillSaved) {
+    nfe_.Configuracoes().Geral().Salvar = true;
+    nfe_.Configuracoes().WebServices().Salvar = true;
+    resposta_ = [](const std::string&) { return std::string("<erro>sem corpo</erro>"); };
+    EXPECT_NE(mensagemDe([&] { nfe_.WebServices().StatusServico().Executar(); }).find("Erro ao obter resposta"),
+              std::string::npos);
+    bool salvo = false;
+    for (const auto& e : fs::directory_iterator(pasta_ / "Docs"))
+        if (str::EndsStr("-sta-soap.xml", e.path().filename().string()))
+            salvo = ler(e.path().string()).find("<erro>sem corpo</erro>") != std::string::npos;
+    EXPECT_TRUE(salvo);
+}
+
+TEST_F(SoapCalls, ZippedBatch) {
+    resposta_ = [](const std::string&) {
+        return envelope("<retEnviNFe versao=\"4.00\"><cStat>103</cStat><xMotivo>Lote recebido</xMotivo>"
+                        "<infRec><nRec>351000000000123</nRec></infRec></retEnviNFe>");
+    };
+    NotaFiscal& n = nfe_.NotasFiscais().Add();
+    nfeFixture("nfe-icms-ipi-transporte").fill(n.NFe());
+    TNFeRecepcao& env = nfe_.WebServices().Enviar();
+    env.Clear();
+    env.SetLote("9");
+    env.SetZipado(true);
+    ASSERT_TRUE(env.Executar());  // asynchronous: 103 is the success
+    EXPECT_EQ(env.Recibo(), "351000000000123");
+    const Envio& e = envios_.at(0);
+    EXPECT_TRUE(str::EndsStr("ZIP", e.acao)) << e.acao;
+    EXPECT_NE(e.envelope.find("<nfeDadosMsgZip xmlns="), std::string::npos);
+    EXPECT_EQ(e.envelope.find("<enviNFe"), std::string::npos);
+}
