@@ -189,6 +189,35 @@ void TNFeWebService::LerServico(TpcnModeloDF modelo, const std::string& autorida
     FPVersaoServico = versaoTexto(versao);
 }
 
+void TNFeWebService::IniciarServicoDoLote(TNotasFiscais& notas, TpcnVersaoDF& VersaoDF) {
+    bool ok = false;
+    VersaoDF = notas.Count() == 0 ? ConfNFe().Geral().VersaoDF : NumeroToVersaoDF(ok, notas[0].NFe().infNFe.Versao);
+    TNFeWebService::IniciarServico();
+    // The batch's own version decides whether the envelope has a header.
+    FPHeaderElement = VersaoDF < ve400 ? FOldHeaderElement : std::string();
+}
+
+void TNFeWebService::DefinirURLDoLote(TNotasFiscais& notas, TpcnVersaoDF VersaoDF, TLayOut autorizacao,
+                                      TLayOut antigo, int& cUF, TpcnTipoAmbiente& tpAmb) {
+    TpcnModeloDF modelo = ConfNFe().Geral().ModeloDF;
+    cUF = ConfNFe().WebServices().UFCodigo();
+    if (notas.Count() > 0) {
+        const TNFe& nfe = notas[0].NFe();
+        bool ok = false;
+        modelo = CodigoToModeloDF(ok, std::to_string(nfe.Ide.modelo));
+        cUF = nfe.Ide.cUF;
+        if (nfe.Ide.tpAmb != ConfNFe().WebServices().Ambiente)
+            throw EZvNFeException(
+                "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+                "(Configuracoes.WebServices.Ambiente)");
+    }
+    tpAmb = ConfNFe().WebServices().Ambiente;
+    FPVersaoServico.clear();
+    FPURL.clear();
+    FPLayout = ZvNFe().EhAutorizacao(VersaoDF, modelo, cUF) ? autorizacao : antigo;
+    LerServico(modelo, Autoridade(cUF), tpAmb, FPLayout, VersaoDFToNumero(VersaoDF));
+}
+
 void TNFeWebService::AnexarProtocolo(NotaFiscal& nota, const TProcNFe& prot, const std::string& XMLprot,
                                      bool Processar) {
     if (ConfNFe().Geral().ValidarDigest && !prot.digVal.empty() &&
@@ -280,31 +309,11 @@ void TNFeRecepcao::IniciarServico() {
         LevantarErro("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
                      std::to_string(n));
     }
-    bool ok = false;
-    FVersaoDF = n == 0 ? ConfNFe().Geral().VersaoDF
-                       : NumeroToVersaoDF(ok, (*FNotasFiscais)[0].NFe().infNFe.Versao);
-    TNFeWebService::IniciarServico();
-    FPHeaderElement = FVersaoDF < ve400 ? FOldHeaderElement : std::string();
+    IniciarServicoDoLote(*FNotasFiscais, FVersaoDF);
 }
 
 void TNFeRecepcao::DefinirURL() {
-    TpcnModeloDF modelo = ConfNFe().Geral().ModeloDF;
-    FcUF = ConfNFe().WebServices().UFCodigo();
-    if (FNotasFiscais->Count() > 0) {
-        const TNFe& nfe = (*FNotasFiscais)[0].NFe();
-        bool ok = false;
-        modelo = CodigoToModeloDF(ok, std::to_string(nfe.Ide.modelo));
-        FcUF = nfe.Ide.cUF;
-        if (nfe.Ide.tpAmb != ConfNFe().WebServices().Ambiente)
-            throw EZvNFeException(
-                "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-                "(Configuracoes.WebServices.Ambiente)");
-    }
-    FTpAmb = ConfNFe().WebServices().Ambiente;
-    FPVersaoServico.clear();
-    FPURL.clear();
-    FPLayout = ZvNFe().EhAutorizacao(FVersaoDF, modelo, FcUF) ? LayNfeAutorizacao : LayNfeRecepcao;
-    LerServico(modelo, Autoridade(FcUF), FTpAmb, FPLayout, VersaoDFToNumero(FVersaoDF));
+    DefinirURLDoLote(*FNotasFiscais, FVersaoDF, LayNfeAutorizacao, LayNfeRecepcao, FcUF, FTpAmb);
 }
 
 void TNFeRecepcao::DefinirServicoEAction() {
@@ -507,30 +516,10 @@ bool TNFeRetRecepcao::Executar() {
     return FcStat == 104 && AplicarProtocolos();
 }
 
-void TNFeRetRecepcao::IniciarServico() {
-    bool ok = false;
-    FVersaoDF = FNotasFiscais->Count() == 0 ? ConfNFe().Geral().VersaoDF
-                                            : NumeroToVersaoDF(ok, (*FNotasFiscais)[0].NFe().infNFe.Versao);
-    TNFeWebService::IniciarServico();
-    FPHeaderElement = FVersaoDF < ve400 ? FOldHeaderElement : std::string();
-}
+void TNFeRetRecepcao::IniciarServico() { IniciarServicoDoLote(*FNotasFiscais, FVersaoDF); }
 
 void TNFeRetRecepcao::DefinirURL() {
-    TpcnModeloDF modelo = ConfNFe().Geral().ModeloDF;
-    FcUF = ConfNFe().WebServices().UFCodigo();
-    if (FNotasFiscais->Count() > 0) {
-        const TNFe& nfe = (*FNotasFiscais)[0].NFe();
-        bool ok = false;
-        modelo = CodigoToModeloDF(ok, std::to_string(nfe.Ide.modelo));
-        FcUF = nfe.Ide.cUF;
-        if (nfe.Ide.tpAmb != ConfNFe().WebServices().Ambiente)
-            throw EZvNFeException(
-                "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-                "(Configuracoes.WebServices.Ambiente)");
-    }
-    FTpAmb = ConfNFe().WebServices().Ambiente;
-    FPLayout = ZvNFe().EhAutorizacao(FVersaoDF, modelo, FcUF) ? LayNfeRetAutorizacao : LayNfeRetRecepcao;
-    LerServico(modelo, Autoridade(FcUF), FTpAmb, FPLayout, VersaoDFToNumero(FVersaoDF));
+    DefinirURLDoLote(*FNotasFiscais, FVersaoDF, LayNfeRetAutorizacao, LayNfeRetRecepcao, FcUF, FTpAmb);
 }
 
 void TNFeRetRecepcao::DefinirServicoEAction() {

@@ -57,6 +57,12 @@ protected:
     // Servico, SoapAction and VersaoServico ("4.00").
     void LerServico(TpcnModeloDF modelo, const std::string& autoridade, TpcnTipoAmbiente ambiente,
                     TLayOut layout, double VersaoBase);
+    // A batch's steps: its layout version (of the first note, else the
+    // setting's), and its endpoint by the first note's model and state (its
+    // environment must be the setting's), authorization or older layout.
+    void IniciarServicoDoLote(TNotasFiscais& notas, TpcnVersaoDF& VersaoDF);
+    void DefinirURLDoLote(TNotasFiscais& notas, TpcnVersaoDF VersaoDF, TLayOut autorizacao, TLayOut antigo, int& cUF,
+                          TpcnTipoAmbiente& tpAmb);
     // Attaches a protocol to a note: digest check, the protocol into
     // procNFe; with Processar, the nfeProc document as the note's XML, saved
     // as the file settings say.

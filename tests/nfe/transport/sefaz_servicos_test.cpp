@@ -527,7 +527,7 @@ TEST_F(SoapCalls, AnAnswerThatFailsToReadIsStillSaved) {
               std::string::npos);
     bool salvo = false;
     for (const auto& e : fs::directory_iterator(pasta_ / "Docs"))
-        if (str::EndsStr("-sta-soap.xml", e.path().filename().string()))
+        if (std::regex_match(e.path().filename().string(), std::regex(R"(\d{14}-sta-soap\.xml)")))
             salvo = ler(e.path().string()).find("<erro>sem corpo</erro>") != std::string::npos;
     EXPECT_TRUE(salvo);
 }
