@@ -95,7 +95,8 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& URL, co
         http.Certificate = pem([&](BIO* b) { return PEM_write_bio_X509(b, c.cert.get()); });
         if (c.cadeia)
             for (int i = 0; i < sk_X509_num(c.cadeia.get()); ++i)
-                http.Certificate += pem([&](BIO* b) { return PEM_write_bio_X509(b, sk_X509_value(c.cadeia.get(), i)); });
+                http.Certificate +=
+                    pem([&](BIO* b) { return PEM_write_bio_X509(b, sk_X509_value(c.cadeia.get(), i)); });
         http.PrivateKey = pem([&](BIO* b) {
             return PEM_write_bio_PrivateKey(b, c.chave.get(), nullptr, nullptr, 0, nullptr, nullptr);
         });

@@ -110,10 +110,10 @@ void TDFeWebService::MontarEnvelopeSoap() {
     const std::string& N = FPServico;
     std::string e = "<" + S + ":Envelope " + FPSoapEnvelopeAtributtes + ">";
     if (!H.empty())
-        e += "<" + S + ":Header><" + H + " xmlns=\"" + N + "\">" + MontarCabecalhoSoap() + "</" + H + "></" + S +
-             ":Header>";
-    e += "<" + S + ":Body><" + B + " xmlns=\"" + N + "\">" + FPDadosMsg + "</" + B + "></" + S + ":Body></" + S +
-         ":Envelope>";
+        e += "<" + S + ":Header><" + H + " xmlns=\"" + N + "\">" + MontarCabecalhoSoap() + "</" + H + "></" +
+             S + ":Header>";
+    e += "<" + S + ":Body><" + B + " xmlns=\"" + N + "\">" + FPDadosMsg + "</" + B + "></" + S + ":Body></" +
+         S + ":Envelope>";
     FPEnvelopeSoap = std::move(e);
 }
 
@@ -181,8 +181,8 @@ void TDFeWebService::EnviarEnvelope() {
         int erroInterno = 0;
         try {
             if (FPDFeOwner->OnTransmit) {
-                FPDFeOwner->OnTransmit(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType, FPRetornoWS, httpStatus,
-                                       erroInterno);
+                FPDFeOwner->OnTransmit(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType, FPRetornoWS,
+                                       httpStatus, erroInterno);
                 if (erroInterno != 0) throw EZvDFeException("Erro ao Transmitir");
             } else {
                 TDFeSSL& ssl = FPDFeOwner->SSL();
@@ -199,8 +199,8 @@ void TDFeWebService::EnviarEnvelope() {
             }
         } catch (const std::exception&) {
             if (!FPDFeOwner->OnTransmitError) throw;
-            FPDFeOwner->OnTransmitError(httpStatus, erroInterno, FPURL, FPEnvelopeSoap, FPSoapAction, Retentar,
-                                        Tratado);
+            FPDFeOwner->OnTransmitError(httpStatus, erroInterno, FPURL, FPEnvelopeSoap, FPSoapAction,
+                                        Retentar, Tratado);
             if (!Retentar && !Tratado) throw;
         }
     } while (Retentar);

@@ -86,7 +86,8 @@ protected:
     virtual std::string RaizWSDL();
     virtual void AssinarDadosMsg(const std::string& ConteudoXML, const std::string& docElement,
                                  const std::string& infElement, const std::string& MsgErro,
-                                 const std::string& SignatureNode = {}, const std::string& SelectionNamespaces = {},
+                                 const std::string& SignatureNode = {},
+                                 const std::string& SelectionNamespaces = {},
                                  const std::string& IdSignature = {});
     virtual std::string MontarMsgLog() { return {}; }
     virtual std::string MontarMsgErro(const std::exception&) { return {}; }

@@ -144,7 +144,8 @@ bool TEventoNFe::GerarXML() {
         g.wCampo(tcStr, "HP09", "tpAmb", 1, 1, 1, TipoAmbienteToCodigo(e.tpAmb), "Identificação do Ambiente");
         campoCPFouCNPJ(g, "HP10", "HP11", autorDoEvento(e));
         g.wCampo(tcStr, "HP12", "chNFe", 44, 44, 1, e.chNFe, "Chave do DFe");
-        if (!chaveComDigitoCerto(e.chNFe)) g.wAlerta("HP12", "chNFe", "Chave do DFe", "Chave de NFe inválida");
+        if (!chaveComDigitoCerto(e.chNFe))
+            g.wAlerta("HP12", "chNFe", "Chave do DFe", "Chave de NFe inválida");
         g.wCampo(tcStr, "HP13", "dhEvento", 1, 50, 1, DateTimeWithFiscalOffset(e.dhEvento, e.cOrgao()));
         g.wCampo(tcInt, "HP14", "tpEvento", 6, 6, 1, str::StrToIntDef(e.TipoEvento(), 0));
         g.wCampo(tcInt, "HP15", "nSeqEvento", 1, 2, 1, e.nSeqEvento);
@@ -168,7 +169,9 @@ bool TEventoNFe::GerarXML() {
 void TEventoNFe::gerarDetalhe(const TInfEvento& e) {
     TGerador& g = Gerador;
     const TDetEvento& d = e.detEvento;
-    auto cOrgaoAutor = [&](std::string_view id) { g.wCampo(tcInt, id, "cOrgaoAutor", 1, 2, 1, d.cOrgaoAutor); };
+    auto cOrgaoAutor = [&](std::string_view id) {
+        g.wCampo(tcInt, id, "cOrgaoAutor", 1, 2, 1, d.cOrgaoAutor);
+    };
     auto tpAutor = [&] { g.wCampo(tcStr, "P21", "tpAutor", 1, 1, 1, TipoAutorToCodigo(d.tpAutor)); };
     auto verAplic = [&](std::string_view id) { g.wCampo(tcStr, id, "verAplic", 1, 20, 1, d.verAplic); };
     auto dataUF = [&](TDateTime dt, int cUF) { return DateTimeWithFiscalOffset(dt, cUF); };
@@ -205,7 +208,8 @@ void TEventoNFe::gerarDetalhe(const TInfEvento& e) {
                 g.wCampo(tcDe2, "P32", "vNF", 1, 15, 1, d.vNF, "Valor Total do DF-e");
                 g.wCampo(tcDe2, "P33", "vICMS", 1, 15, 1, d.vICMS, "Valor do ICMS");
                 if (comST)
-                    g.wCampo(tcDe2, "P34", "vST", 1, 15, 1, d.vST, "Valor TOTAL Icms substituição Tributária");
+                    g.wCampo(tcDe2, "P34", "vST", 1, 15, 1, d.vST,
+                             "Valor TOTAL Icms substituição Tributária");
             };
             if (nfe55) {
                 g.wGrupo("dest");
@@ -251,13 +255,15 @@ void TEventoNFe::gerarDetalhe(const TInfEvento& e) {
             cOrgaoAutor("P20");
             tpAutor();
             verAplic("P22");
-            g.wCampo(tcStr, "P30", "dhEntrega", 25, 25, 1, dataUF(d.dhEntrega, d.cOrgaoAutor), "Data de emissão");
+            g.wCampo(tcStr, "P30", "dhEntrega", 25, 25, 1, dataUF(d.dhEntrega, d.cOrgaoAutor),
+                     "Data de emissão");
             g.wCampo(tcStr, "P31", "nDoc", 2, 20, 1, d.nDoc);
             g.wCampo(tcStr, "P32", "xNome", 2, 60, 1, d.xNome);
             g.wCampo(tcDe6, "P33", "latGPS", 1, 10, 0, d.latGPS);
             g.wCampo(tcDe6, "P34", "longGPS", 1, 11, 0, d.longGPS);
             g.wCampo(tcStr, "P35", "hashComprovante", 28, 28, 1, d.hashComprovante);
-            g.wCampo(tcStr, "P36", "dhHashComprovante", 25, 25, 1, dataUF(d.dhHashComprovante, d.cOrgaoAutor));
+            g.wCampo(tcStr, "P36", "dhHashComprovante", 25, 25, 1,
+                     dataUF(d.dhHashComprovante, d.cOrgaoAutor));
             break;
         case teCancComprEntregaNFe:
             cOrgaoAutor("P20");
@@ -291,7 +297,8 @@ void TEventoNFe::gerarDetalhe(const TInfEvento& e) {
             // The proof hash: Base64 of a SHA-1 digest, 28 characters.
             g.wCampo(tcStr, "P36", "hashTentativaEntrega", 28, 28, 1, d.hashTentativaEntrega);
             if (d.dhHashTentativaEntrega != 0)
-                g.wCampo(tcStr, "P37", "dhHashTentativaEntrega", 25, 25, 0, dataDaUF(d.dhHashTentativaEntrega));
+                g.wCampo(tcStr, "P37", "dhHashTentativaEntrega", 25, 25, 0,
+                         dataDaUF(d.dhHashTentativaEntrega));
             break;
         }
         case teCancInsucessoEntregaNFe:

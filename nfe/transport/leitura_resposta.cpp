@@ -38,7 +38,7 @@ TLeitorValor valor(const TZvXmlNode* grupo, std::string_view nome, TpcnTipoCampo
 // A tag at texto[p] ('<' already there): its name, and where it ends.
 struct Tag {
     bool fechamento = false;
-    std::string local;  // the name after any prefix, in lower case
+    std::string local;                    // the name after any prefix, in lower case
     std::size_t fim = std::string::npos;  // position of its '>'
     bool vazia = false;                   // written "<name/>"
 };
@@ -69,7 +69,8 @@ std::string conteudoDe(std::string_view texto, std::string_view nome) {
         if (abre.fechamento || abre.local != alvo || abre.fim == std::string::npos) continue;
         if (abre.vazia) return {};
         const std::size_t ini = abre.fim + 1;
-        for (std::size_t q = texto.find("</", ini); q != std::string_view::npos; q = texto.find("</", q + 2)) {
+        for (std::size_t q = texto.find("</", ini); q != std::string_view::npos;
+             q = texto.find("</", q + 2)) {
             const Tag fecha = lerTag(texto, q);
             if (fecha.local == alvo) return str::Trim(texto.substr(ini, q - ini));
         }
@@ -128,7 +129,9 @@ std::string TLeituraResposta::Atributo(const TZvXmlNode* grupo, std::string_view
     return a ? a->Content() : std::string();
 }
 
-std::string TLeituraResposta::Xml(const TZvXmlNode* grupo) { return grupo ? grupo->OuterXml() : std::string(); }
+std::string TLeituraResposta::Xml(const TZvXmlNode* grupo) {
+    return grupo ? grupo->OuterXml() : std::string();
+}
 
 namespace {
 

@@ -128,6 +128,14 @@ void TNFeWebService::Clear() {
     ZvNFe().SSL().UseCertificateHTTP = true;
 }
 
+void TNFeWebService::Constantes(TStatusZvNFe status, TLayOut layout, const char* arqEnv,
+                                const char* arqResp) {
+    FPStatus = status;
+    FPLayout = layout;
+    FPArqEnv = arqEnv;
+    FPArqResp = arqResp;
+}
+
 void TNFeWebService::IniciarServico() {
     TDFeWebService::IniciarServico();
     FOldSSLType = ZvNFe().SSL().SSLType;
@@ -184,14 +192,15 @@ void TNFeWebService::LerServico(TpcnModeloDF modelo, const std::string& autorida
     FPServico.clear();
     FPSoapAction.clear();
     double versao = VersaoBase;
-    ZvNFe().LerServicoDeParams(ModeloDFToPrefixo(modelo), autoridade, ambiente, LayOutToServico(layout), versao,
-                               FPURL, FPServico, FPSoapAction);
+    ZvNFe().LerServicoDeParams(ModeloDFToPrefixo(modelo), autoridade, ambiente, LayOutToServico(layout),
+                               versao, FPURL, FPServico, FPSoapAction);
     FPVersaoServico = versaoTexto(versao);
 }
 
 void TNFeWebService::IniciarServicoDoLote(TNotasFiscais& notas, TpcnVersaoDF& VersaoDF) {
     bool ok = false;
-    VersaoDF = notas.Count() == 0 ? ConfNFe().Geral().VersaoDF : NumeroToVersaoDF(ok, notas[0].NFe().infNFe.Versao);
+    VersaoDF =
+        notas.Count() == 0 ? ConfNFe().Geral().VersaoDF : NumeroToVersaoDF(ok, notas[0].NFe().infNFe.Versao);
     TNFeWebService::IniciarServico();
     // The batch's own version decides whether the envelope has a header.
     FPHeaderElement = VersaoDF < ve400 ? FOldHeaderElement : std::string();
@@ -253,7 +262,8 @@ void TNFeWebService::AnexarProtocolo(NotaFiscal& nota, const TProcNFe& prot, con
     nota.SetXMLOriginal(proc.Gerador.ArquivoFormatoXML);
 
     TArquivosConfNFe& arquivos = ConfNFe().Arquivos();
-    if (arquivos.Salvar && (!arquivos.SalvarApenasNFeProcessadas || nota.Processada())) SalvarNotaProcessada(nota);
+    if (arquivos.Salvar && (!arquivos.SalvarApenasNFeProcessadas || nota.Processada()))
+        SalvarNotaProcessada(nota);
 }
 
 void TNFeWebService::SalvarNotaProcessada(NotaFiscal& nota) {
@@ -280,10 +290,7 @@ std::string TNFeRecepcao::Recibo() const { return str::Trim(FRecibo); }
 
 void TNFeRecepcao::Clear() {
     TNFeWebService::Clear();
-    FPStatus = stNFeRecepcao;
-    FPLayout = LayNfeRecepcao;
-    FPArqEnv = "env-lot";
-    FPArqResp = "rec";
+    Constantes(stNFeRecepcao, LayNfeRecepcao, "env-lot", "rec");
     Fversao.clear();
     FverAplic.clear();
     FxMotivo.clear();
@@ -303,8 +310,9 @@ void TNFeRecepcao::IniciarServico() {
     if (ConfNFe().Geral().ModeloDF == moNFCe) {
         FSincrono = true;
         if (n > 1)
-            LevantarErro("ERRO: Conjunto de NFC-e transmitidas (máximo de 1 NFC-e) excedido. Quantidade atual: " +
-                         std::to_string(n));
+            LevantarErro(
+                "ERRO: Conjunto de NFC-e transmitidas (máximo de 1 NFC-e) excedido. Quantidade atual: " +
+                std::to_string(n));
     } else if (n > 50) {
         LevantarErro("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
                      std::to_string(n));
@@ -348,8 +356,8 @@ void TNFeRecepcao::DefinirDadosMsg() {
         if (b == std::string::npos) continue;
         notas += "<NFe" + xml.substr(a + 4, b - a - 4) + "</NFe>";
     }
-    FPDadosMsg = "<enviNFe xmlns=\"" + std::string(kNsNFe) + "\" versao=\"" + FPVersaoServico + "\"><idLote>" +
-                 Lote() + "</idLote>" + indSinc + notas + "</enviNFe>";
+    FPDadosMsg = "<enviNFe xmlns=\"" + std::string(kNsNFe) + "\" versao=\"" + FPVersaoServico +
+                 "\"><idLote>" + Lote() + "</idLote>" + indSinc + notas + "</enviNFe>";
     if (FZipado) FPDadosMsg = gzipBase64(std::string(kDeclaracaoXMLUTF8) + FPDadosMsg);
     if (FPDadosMsg.size() > kTamanhoMaximoDados)
         LevantarErro("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: " +
@@ -359,17 +367,17 @@ void TNFeRecepcao::DefinirDadosMsg() {
 
 bool TNFeRecepcao::respostaAssincrona() const {
     bool ok = false;
-    const TpcnModeloDF modelo = FNotasFiscais->Count() > 0
-                                    ? CodigoToModeloDF(ok, std::to_string((*FNotasFiscais)[0].NFe().Ide.modelo))
-                                    : ConfNFe().Geral().ModeloDF;
+    const TpcnModeloDF modelo =
+        FNotasFiscais->Count() > 0
+            ? CodigoToModeloDF(ok, std::to_string((*FNotasFiscais)[0].NFe().Ide.modelo))
+            : ConfNFe().Geral().ModeloDF;
     return !FSincrono || (modelo == moNFe && FVersaoDF < ve310);
 }
 
 bool TNFeRecepcao::TratarResposta() {
-    FPRetWS = ConteudoPrimeiroElemento(FPRetornoWS,
-                                       {"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult",
-                                        "nfeAutorizacaoLoteZipResult", "nfeResultMsg", "nfeResultMsgZip",
-                                        "nfeRecepcaoLote2Result"});
+    FPRetWS = ConteudoPrimeiroElemento(
+        FPRetornoWS, {"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult", "nfeAutorizacaoLoteZipResult",
+                      "nfeResultMsg", "nfeResultMsgZip", "nfeRecepcaoLote2Result"});
     ChecarRetornoVazio();
     std::string texto = DecodificarRetorno(FPRetWS);
 
@@ -427,8 +435,8 @@ std::string TNFeRecepcao::MontarMsgLog() {
         return formatar(
             "Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\nStatus Código: %s \r\nStatus "
             "Descrição: %s \r\nUF: %s \r\ndhRecbto: %s \r\nchNFe: %s \r\n",
-            {r.versao, ambienteCodigo(r.tpAmb), r.verAplic, std::to_string(r.protNFe.cStat), r.protNFe.xMotivo,
-             CodigoUFToSiglaUF(r.cUF), dataHora(r.dhRecbto), r.chNfe});
+            {r.versao, ambienteCodigo(r.tpAmb), r.verAplic, std::to_string(r.protNFe.cStat),
+             r.protNFe.xMotivo, CodigoUFToSiglaUF(r.cUF), dataHora(r.dhRecbto), r.chNfe});
     }
     const TretEnvNFe& r = *FNFeRetorno;
     return formatar(
@@ -462,10 +470,7 @@ std::string TNFeRetRecepcao::Recibo() const { return str::Trim(FRecibo); }
 
 void TNFeRetRecepcao::Clear() {
     TNFeWebService::Clear();
-    FPStatus = stNFeRetRecepcao;
-    FPLayout = LayNfeRetRecepcao;
-    FPArqEnv = "ped-rec";
-    FPArqResp = "pro-rec";
+    Constantes(stNFeRetRecepcao, LayNfeRetRecepcao, "ped-rec", "pro-rec");
     FverAplic.clear();
     FxMotivo.clear();
     Fversao.clear();
@@ -499,7 +504,8 @@ bool TNFeRetRecepcao::Executar() {
     bool processando = false;
     try {
         const TWebServicesConf& ws = ConfNFe().WebServices();
-        if (ws.AguardarConsultaRet > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ws.AguardarConsultaRet));
+        if (ws.AguardarConsultaRet > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ws.AguardarConsultaRet));
         const int intervalo = std::max(1000, ws.IntervaloTentativas());
         int contador = 0;
         processando = TNFeWebService::Executar();
@@ -597,7 +603,8 @@ bool TNFeRetRecepcao::AplicarProtocolos() {
         for (int i = 0; i < FNotasFiscais->Count(); ++i) {
             NotaFiscal& n = (*FNotasFiscais)[i];
             if (n.Confirmada()) continue;
-            FPMsg += std::to_string(n.NFe().Ide.nNF) + "->" + std::to_string(n.cStat()) + "-" + n.Msg() + "\n";
+            FPMsg +=
+                std::to_string(n.NFe().Ide.nNF) + "->" + std::to_string(n.cStat()) + "-" + n.Msg() + "\n";
         }
     }
     if (r.ProtDFe.Count() > 0) {
@@ -629,10 +636,7 @@ TNFeStatusServico::TNFeStatusServico(TZvNFe& AOwner) : TNFeWebService(AOwner) { 
 
 void TNFeStatusServico::Clear() {
     TNFeWebService::Clear();
-    FPStatus = stNFeStatusServico;
-    FPLayout = LayNfeStatusServico;
-    FPArqEnv = "ped-sta";
-    FPArqResp = "sta";
+    Constantes(stNFeStatusServico, LayNfeStatusServico, "ped-sta", "sta");
     Fversao.clear();
     FverAplic.clear();
     FxMotivo.clear();
@@ -669,8 +673,8 @@ void TNFeStatusServico::DefinirDadosMsg() {
 }
 
 bool TNFeStatusServico::TratarResposta() {
-    FPRetWS = ConteudoPrimeiroElemento(FPRetornoWS,
-                                       {"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"});
+    FPRetWS = ConteudoPrimeiroElemento(
+        FPRetornoWS, {"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"});
     ChecarRetornoVazio();
     TRetConsStatServ r("");
     r.XmlRetorno = DecodificarRetorno(FPRetWS);
@@ -691,16 +695,19 @@ bool TNFeStatusServico::TratarResposta() {
     FdhRetorno = r.dhRetorno;
     FxObs = r.xObs;
     FPMsg = FxMotivo + "\n" + FxObs;
-    if (ConfNFe().WebServices().AjustaAguardaConsultaRet) ConfNFe().WebServices().AguardarConsultaRet = FTMed * 1000;
+    if (ConfNFe().WebServices().AjustaAguardaConsultaRet)
+        ConfNFe().WebServices().AguardarConsultaRet = FTMed * 1000;
     return FcStat == 107;
 }
 
 std::string TNFeStatusServico::MontarMsgLog() {
     return formatar(
-        "Versão Layout: %s \r\nAmbiente: %s\r\nVersão Aplicativo: %s \r\nStatus Código: %s\r\nStatus Descrição: "
+        "Versão Layout: %s \r\nAmbiente: %s\r\nVersão Aplicativo: %s \r\nStatus Código: %s\r\nStatus "
+        "Descrição: "
         "%s\r\nUF: %s\r\nRecebimento: %s\r\nTempo Médio: %s\r\nRetorno: %s\r\nObservação: %s\r\n",
-        {Fversao, ambienteCodigo(FtpAmb), FverAplic, std::to_string(FcStat), FxMotivo, CodigoUFToSiglaUF(FcUF),
-         dataHoraOpcional(FdhRecbto), std::to_string(FTMed), dataHoraOpcional(FdhRetorno), FxObs});
+        {Fversao, ambienteCodigo(FtpAmb), FverAplic, std::to_string(FcStat), FxMotivo,
+         CodigoUFToSiglaUF(FcUF), dataHoraOpcional(FdhRecbto), std::to_string(FTMed),
+         dataHoraOpcional(FdhRetorno), FxObs});
 }
 
 std::string TNFeStatusServico::MontarMsgErro(const std::exception&) {
@@ -725,10 +732,7 @@ void TNFeConsulta::SetNFeChave(const std::string& AValue) {
 
 void TNFeConsulta::Clear() {
     TNFeWebService::Clear();
-    FPStatus = stNFeConsulta;
-    FPLayout = LayNfeConsulta;
-    FPArqEnv = "ped-sit";
-    FPArqResp = "sit";
+    Constantes(stNFeConsulta, LayNfeConsulta, "ped-sit", "sit");
     FverAplic.clear();
     FXMotivo.clear();
     Fversao.clear();
@@ -746,7 +750,8 @@ void TNFeConsulta::Clear() {
 void TNFeConsulta::DefinirURL() {
     const TpcnModeloDF modelo = ModeloDaChave(FNFeChave);
     FcUF = str::StrToIntDef(str::Copy(FNFeChave, 1, 2), 0);
-    FTpAmb = FNotasFiscais->Count() > 0 ? (*FNotasFiscais)[0].NFe().Ide.tpAmb : ConfNFe().WebServices().Ambiente;
+    FTpAmb =
+        FNotasFiscais->Count() > 0 ? (*FNotasFiscais)[0].NFe().Ide.tpAmb : ConfNFe().WebServices().Ambiente;
     LerServico(modelo, Autoridade(FcUF), FTpAmb, FPLayout, VersaoDFToNumero(ConfNFe().Geral().VersaoDF));
 }
 
@@ -781,7 +786,8 @@ std::string TNFeConsulta::MontarcUFCabecalho() {
 }
 
 bool TNFeConsulta::TratarResposta() {
-    FPRetWS = ConteudoPrimeiroElemento(FPRetornoWS, {"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"});
+    FPRetWS = ConteudoPrimeiroElemento(FPRetornoWS,
+                                       {"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"});
     ChecarRetornoVazio();
     const std::string texto = DecodificarRetorno(FPRetWS);
     TRetConsSitNFe r;
@@ -840,14 +846,16 @@ bool TNFeConsulta::TratarResposta() {
     std::string eventos;
     if (inicioEventos != std::string::npos) {
         const std::size_t fim = texto.find("</retConsSitNFe", inicioEventos);
-        eventos = texto.substr(inicioEventos, fim == std::string::npos ? std::string::npos : fim - inicioEventos);
+        eventos =
+            texto.substr(inicioEventos, fim == std::string::npos ? std::string::npos : fim - inicioEventos);
     }
     TArquivosConfNFe& arquivos = ConfNFe().Arquivos();
 
     if (resultado && FNotasFiscais->Count() > 0) {
         if (NotaFiscal* nota = notaDaChave(*FNotasFiscais, FNFeChave)) {
             bool atualizar = !r.XMLprotNFe.empty();
-            if (TZvNFe::CstatCancelada(r.cStat) && !ConfNFe().Geral().AtualizarXMLCancelado) atualizar = false;
+            if (TZvNFe::CstatCancelada(r.cStat) && !ConfNFe().Geral().AtualizarXMLCancelado)
+                atualizar = false;
             if (TZvNFe::CstatProcessado(r.protNFe.cStat)) atualizar = true;
             if (ConfNFe().Geral().ValidarDigest && !r.protNFe.digVal.empty() &&
                 !nota->NFe().signature.DigestValue.empty() &&
@@ -888,20 +896,22 @@ bool TNFeConsulta::TratarResposta() {
                 std::string conteudoProc;
                 if (a != std::string::npos && b != std::string::npos && b > a)
                     conteudoProc = ConteudoDoGrupo(proc.substr(a, b + 10 - a));
-                FRetNFeDFe = std::string(kDeclaracaoXMLUTF8) + "<NFeDFe><procNFe versao=\"" + Fversao + "\">" +
-                             conteudoProc + "</procNFe><procEventoNFe versao=\"" + Fversao + "\">" + eventos +
-                             "</procEventoNFe></NFeDFe>";
+                FRetNFeDFe = std::string(kDeclaracaoXMLUTF8) + "<NFeDFe><procNFe versao=\"" + Fversao +
+                             "\">" + conteudoProc + "</procNFe><procEventoNFe versao=\"" + Fversao + "\">" +
+                             eventos + "</procEventoNFe></NFeDFe>";
             }
             if (arquivos.Salvar && atualizar) {
                 const TNFe& nfe = nota->NFe();
-                const std::string pasta = PathWithDelim(arquivos.GetPathNFe(
-                    arquivos.EmissaoPathNFe ? nfe.Ide.dEmi : Now(), nfe.Emit.CNPJCPF, nfe.Emit.IE, nfe.Ide.modelo));
+                const std::string pasta =
+                    PathWithDelim(arquivos.GetPathNFe(arquivos.EmissaoPathNFe ? nfe.Ide.dEmi : Now(),
+                                                      nfe.Emit.CNPJCPF, nfe.Emit.IE, nfe.Ide.modelo));
                 if (!FRetNFeDFe.empty()) ZvNFe().Gravar(FNFeChave + "-NFeDFe.xml", FRetNFeDFe, pasta);
                 SalvarNotaProcessada(*nota);
                 if (FExtrairEventos) salvarEventos(eventos);
             }
         }
-    } else if (resultado && FNotasFiscais->Count() == 0 && FExtrairEventos && arquivos.Salvar && !eventos.empty()) {
+    } else if (resultado && FNotasFiscais->Count() == 0 && FExtrairEventos && arquivos.Salvar &&
+               !eventos.empty()) {
         salvarEventos(eventos);
     }
     return resultado;
@@ -925,7 +935,8 @@ void TNFeConsulta::salvarEventos(const std::string& eventos) {
 
 std::string TNFeConsulta::MontarMsgLog() {
     return formatar(
-        "Versão Layout: %s \r\nIdentificador: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\nStatus Código: "
+        "Versão Layout: %s \r\nIdentificador: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\nStatus "
+        "Código: "
         "%s \r\nStatus Descrição: %s \r\nUF: %s \r\nChave Acesso: %s \r\nRecebimento: %s \r\nProtocolo: %s "
         "\r\nDigest Value: %s \r\n",
         {Fversao, FNFeChave, ambienteCodigo(FTpAmb), FverAplic, std::to_string(FcStat), FXMotivo,
@@ -934,16 +945,14 @@ std::string TNFeConsulta::MontarMsgLog() {
 
 // ---- TNFeEnvEvento -------------------------------------------------------------------------------
 
-TNFeEnvEvento::TNFeEnvEvento(TZvNFe& AOwner, TEventoNFe& AEvento) : TNFeWebService(AOwner), FEvento(&AEvento) {
+TNFeEnvEvento::TNFeEnvEvento(TZvNFe& AOwner, TEventoNFe& AEvento)
+    : TNFeWebService(AOwner), FEvento(&AEvento) {
     TNFeEnvEvento::Clear();
 }
 
 void TNFeEnvEvento::Clear() {
     TNFeWebService::Clear();
-    FPStatus = stNFeEvento;
-    FPLayout = LayNFeEvento;
-    FPArqEnv = "ped-eve";
-    FPArqResp = "eve";
+    Constantes(stNFeEvento, LayNFeEvento, "ped-eve", "eve");
     FcStat = 0;
     FxMotivo.clear();
     FCNPJ.clear();
@@ -1148,13 +1157,15 @@ void TNFeEnvEvento::DefinirDadosMsg() {
     std::string partes;
     if (inicio != std::string::npos) {
         const std::size_t fim = gerado.rfind("</envEvento>");
-        partes = gerado.substr(inicio, fim == std::string::npos || fim < inicio ? std::string::npos : fim - inicio);
+        partes = gerado.substr(inicio,
+                               fim == std::string::npos || fim < inicio ? std::string::npos : fim - inicio);
     }
     // Each evento is signed on its own; the signer's declaration is dropped,
     // as the message goes inside the SOAP body.
     std::string assinados;
     std::size_t p = 0;
-    for (std::size_t q = partes.find("</evento>", p); q != std::string::npos; q = partes.find("</evento>", p)) {
+    for (std::size_t q = partes.find("</evento>", p); q != std::string::npos;
+         q = partes.find("</evento>", p)) {
         const std::string evento = partes.substr(p, q + 9 - p);
         p = q + 9;
         AssinarDadosMsg(evento, "evento", "infEvento", "Falha ao assinar o Envio de Evento ");
@@ -1174,8 +1185,8 @@ void TNFeEnvEvento::DefinirDadosMsg() {
     for (const std::string& evento : GruposDoTexto(partes, "evento")) {
         const std::vector<std::string> det = GruposDoTexto(evento, "detEvento");
         if (det.empty()) continue;
-        const std::string detalhe = "<detEvento versao=\"" + FPVersaoServico + "\" xmlns=\"" + std::string(kNsNFe) +
-                                    "\">" + ConteudoDoGrupo(det[0]) + "</detEvento>";
+        const std::string detalhe = "<detEvento versao=\"" + FPVersaoServico + "\" xmlns=\"" +
+                                    std::string(kNsNFe) + "\">" + ConteudoDoGrupo(det[0]) + "</detEvento>";
         std::string m;
         if (!ZvNFe().SSL().Validar(detalhe, ZvNFe().GerarNomeArqSchemaEvento(esquema, versao), m)) {
             FPMsg = m;
@@ -1188,8 +1199,8 @@ void TNFeEnvEvento::DefinirDadosMsg() {
 
 bool TNFeEnvEvento::TratarResposta() {
     FEvento->idLote = FidLote;
-    FPRetWS = ConteudoPrimeiroElemento(FPRetornoWS,
-                                       {"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"});
+    FPRetWS = ConteudoPrimeiroElemento(
+        FPRetornoWS, {"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"});
     ChecarRetornoVazio();
     TRetEventoNFe& r = *FEventoRetorno;
     r.Leitor.Arquivo = DecodificarRetorno(FPRetWS);
@@ -1221,12 +1232,14 @@ bool TNFeEnvEvento::TratarResposta() {
                 std::string texto;
                 if (item.cStat == 135 || item.cStat == 136 || item.cStat == 155) {
                     auto em = [](const std::vector<std::string>& v, int k) {
-                        return k < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(k)] : std::string();
+                        return k < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(k)]
+                                                              : std::string();
                     };
                     texto = "<procEventoNFe versao=\"" + V + "\"" + ns + "><evento versao=\"" + V + "\">" +
                             em(infEnv, i) + "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">" +
                             em(signedInfo, i) + em(sigValue, i) + em(keyInfo, i) + "</Signature></evento>" +
-                            "<retEvento versao=\"" + V + "\">" + em(infRet, j) + "</retEvento></procEventoNFe>";
+                            "<retEvento versao=\"" + V + "\">" + em(infRet, j) +
+                            "</retEvento></procEventoNFe>";
                     if (ConfNFe().Arquivos().Salvar) {
                         const TInfEvento& e0 = FEvento->Evento.Items(0).InfEvento;
                         const std::string pasta = ConfNFe().Arquivos().GetPathEvento(

@@ -48,6 +48,9 @@ protected:
     void DefinirURL() override;
     std::string GerarVersaoDadosSoap() override;
     void FinalizarChamada() override;
+    // The client's status while it runs, its layout and the name parts of
+    // its request and answer files.
+    void Constantes(TStatusZvNFe status, TLayOut layout, const char* arqEnv, const char* arqResp);
     // The model of a key (characters 21-22, "55" or "65"), else the setting's.
     TpcnModeloDF ModeloDaChave(const std::string& AChave);
     // "SVC-AN" / "SVC-RS" in those emission types, else the state's letters.
@@ -61,8 +64,8 @@ protected:
     // setting's), and its endpoint by the first note's model and state (its
     // environment must be the setting's), authorization or older layout.
     void IniciarServicoDoLote(TNotasFiscais& notas, TpcnVersaoDF& VersaoDF);
-    void DefinirURLDoLote(TNotasFiscais& notas, TpcnVersaoDF VersaoDF, TLayOut autorizacao, TLayOut antigo, int& cUF,
-                          TpcnTipoAmbiente& tpAmb);
+    void DefinirURLDoLote(TNotasFiscais& notas, TpcnVersaoDF VersaoDF, TLayOut autorizacao, TLayOut antigo,
+                          int& cUF, TpcnTipoAmbiente& tpAmb);
     // Attaches a protocol to a note: digest check, the protocol into
     // procNFe; with Processar, the nfeProc document as the note's XML, saved
     // as the file settings say.

@@ -248,8 +248,9 @@ bool TZvNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bool
     const int n = FNotasFiscais->Count();
     if (n <= 0) GerarException("ERRO: Nenhuma NF-e adicionada ao Lote");
     if (n > 50)
-        GerarException("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
-                       std::to_string(n));
+        GerarException(
+            "ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
+            std::to_string(n));
     FNotasFiscais->Assinar();
     FNotasFiscais->Validar();
     const bool resultado = FWebServices->Envia(ALote, Sincrono, Zipado);
@@ -364,7 +365,8 @@ std::string TZvNFe::GerarChaveContingencia(const TNFe& FNFe) {
 
 std::string TZvNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
     if (VersaoServico == 0) return {};
-    std::string nome = PathWithDelim(Configuracoes().Arquivos().PathSchemas()) + SchemaEventoNFeToNome(ASchemaEventoNFe);
+    std::string nome =
+        PathWithDelim(Configuracoes().Arquivos().PathSchemas()) + SchemaEventoNFeToNome(ASchemaEventoNFe);
     if (ASchemaEventoNFe == schEnvEPEC) nome += GetNomeModeloDFe();
     char versao[32];
     std::snprintf(versao, sizeof versao, "%.2f", VersaoServico);

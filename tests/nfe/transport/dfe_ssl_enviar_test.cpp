@@ -64,7 +64,8 @@ TEST_F(HttpsTransport, PostsTheEnvelopeWithTheClientCertificate) {
     EXPECT_EQ(reqs[0].method, "POST");
     EXPECT_EQ(reqs[0].path(), "/ws/Servico4");
     EXPECT_EQ(reqs[0].body, envelope);
-    EXPECT_EQ(reqs[0].header("Content-Type"), "application/soap+xml; charset=utf-8; action=\"http://ns/Servico4/op\"");
+    EXPECT_EQ(reqs[0].header("Content-Type"),
+              "application/soap+xml; charset=utf-8; action=\"http://ns/Servico4/op\"");
     EXPECT_FALSE(reqs[0].hasHeader("Expect"));
     EXPECT_TRUE(reqs[0].clientCertificate);
     EXPECT_EQ(reqs[0].clientSubject, "PADARIA BOM SABOR LTDA:11222333000181");

@@ -47,8 +47,9 @@ TEST(SefazRequests, StatusConsultAndReceipt) {
     sit.Versao = "4.00";
     EXPECT_TRUE(sit.GerarXML());
     EXPECT_EQ(sit.Gerador.ArquivoFormatoXML,
-              std::string("<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>1</tpAmb>"
-                          "<xServ>CONSULTAR</xServ><chNFe>") +
+              std::string(
+                  "<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>1</tpAmb>"
+                  "<xServ>CONSULTAR</xServ><chNFe>") +
                   kChave + "</chNFe></consSitNFe>");
 
     // A short key, and one with a letter: the text anyway, with alerts.
@@ -95,7 +96,8 @@ TEST(SefazAnswers, BatchAndReceipt) {
         "<cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt></protNFe>";
     const std::string prot2 = "<protNFe versao=\"4.00\"></protNFe>";
     auto recibo = [&](int cStat) {
-        return "<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><nRec>9</nRec><cStat>" + std::to_string(cStat) +
+        return "<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><nRec>9</nRec><cStat>" +
+               std::to_string(cStat) +
                "</cStat><xMotivo>x</xMotivo><cUF>35</cUF><cMsg>7</cMsg><xMsg>aviso</xMsg>" + prot1 + prot2 +
                "</retConsReciNFe>";
     };
@@ -120,9 +122,12 @@ TEST(SefazAnswers, BatchAndReceipt) {
 
 TEST(SefazAnswers, ConsultAndStatus) {
     const std::string evento =
-        "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID110111\"><cOrgao>35</cOrgao>"
-        "<tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>K</chNFe><dhEvento>2024-05-01T11:00:00-03:00</dhEvento>"
-        "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
+        "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento "
+        "Id=\"ID110111\"><cOrgao>35</cOrgao>"
+        "<tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>K</chNFe><dhEvento>2024-05-01T11:00:00-03:00</"
+        "dhEvento>"
+        "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento "
+        "versao=\"1.00\">"
         "<descEvento>Cancelamento</descEvento><nProt>P</nProt><xJust>Justificativa longa</xJust></detEvento>"
         "</infEvento></evento><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><cStat>135</cStat>"
         "<tpEvento>110111</tpEvento><CPFDest>12345678909</CPFDest><nProt>E1</nProt></infEvento></retEvento>"
@@ -130,7 +135,8 @@ TEST(SefazAnswers, ConsultAndStatus) {
     auto consulta = [&](int cStat) {
         return "<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>" +
                std::to_string(cStat) +
-               "</cStat><xMotivo>m</xMotivo><cUF>35</cUF><dhRecbto>01/05/2024 10:20:30</dhRecbto><chNFe>K</chNFe>"
+               "</cStat><xMotivo>m</xMotivo><cUF>35</cUF><dhRecbto>01/05/2024 "
+               "10:20:30</dhRecbto><chNFe>K</chNFe>"
                "<protNFe versao=\"4.00\"><infProt><nProt>P</nProt><cStat>100</cStat></infProt></protNFe>"
                "<infCanc><cStat>101</cStat><nProt>C</nProt></infCanc>" +
                evento + evento + evento + "</retConsSitNFe>";
@@ -164,7 +170,8 @@ TEST(SefazAnswers, ConsultAndStatus) {
     EXPECT_EQ(atributo.cStat, 0);
 
     TRetConsStatServ status("");
-    status.XmlRetorno = "<retConsStatServ versao=\"4.00\"><tpAmb>3</tpAmb><cStat>107</cStat></retConsStatServ>";
+    status.XmlRetorno =
+        "<retConsStatServ versao=\"4.00\"><tpAmb>3</tpAmb><cStat>107</cStat></retConsStatServ>";
     ASSERT_TRUE(status.LerXml());
     EXPECT_EQ(status.versao, "4.00");
     EXPECT_EQ(status.tpAmb, taProducao);
@@ -203,9 +210,10 @@ TEST_F(EventWriter, CancellationIdsAndAuthor) {
     EXPECT_NE(xml().find("<cOrgao>35</cOrgao>"), std::string::npos);
     EXPECT_NE(xml().find("<CNPJ>11222333000181</CNPJ>"), std::string::npos);  // from the key
     EXPECT_NE(xml().find("<dhEvento>2024-05-01T11:00:00-03:00</dhEvento>"), std::string::npos);
-    EXPECT_NE(xml().find("<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>135240000000001"
-                         "</nProt><xJust>Cliente desistiu da compra</xJust></detEvento>"),
-              std::string::npos)
+    EXPECT_NE(
+        xml().find("<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>135240000000001"
+                   "</nProt><xJust>Cliente desistiu da compra</xJust></detEvento>"),
+        std::string::npos)
         << xml();
 
     e.nSeqEvento = 10;
@@ -247,15 +255,18 @@ TEST_F(EventWriter, CorrectionLetterAndEpec) {
     epec.GerarXML();
     const std::string& x = epec.Gerador.ArquivoFormatoXML;
     EXPECT_EQ(x.find("<dest>"), std::string::npos);
-    EXPECT_NE(x.find("<IE>123456789</IE><vNF>10.00</vNF><vICMS>0.00</vICMS></detEvento>"), std::string::npos) << x;
+    EXPECT_NE(x.find("<IE>123456789</IE><vNF>10.00</vNF><vICMS>0.00</vICMS></detEvento>"), std::string::npos)
+        << x;
 }
 
 TEST(EventAnswer, RetEnvEventoWithTwoResults) {
     TRetEventoNFe r;
     r.Leitor.Arquivo =
-        "<retEnvEvento versao=\"1.00\"><idLote>12</idLote><tpAmb>2</tpAmb><cOrgao>35</cOrgao><cStat>128</cStat>"
+        "<retEnvEvento "
+        "versao=\"1.00\"><idLote>12</idLote><tpAmb>2</tpAmb><cOrgao>35</cOrgao><cStat>128</cStat>"
         "<xMotivo>Lote processado</xMotivo><retEvento versao=\"1.00\"><infEvento><cStat>135</cStat>"
-        "<chNFe>A</chNFe><CNPJDest>11222333000181</CNPJDest></infEvento></retEvento><retEvento versao=\"1.00\">"
+        "<chNFe>A</chNFe><CNPJDest>11222333000181</CNPJDest></infEvento></retEvento><retEvento "
+        "versao=\"1.00\">"
         "<infEvento><cStat>573</cStat><chNFe>B</chNFe><CPFDest>12345678909</CPFDest></infEvento></retEvento>"
         "</retEnvEvento>";
     ASSERT_TRUE(r.LerXml());
@@ -264,7 +275,8 @@ TEST(EventAnswer, RetEnvEventoWithTwoResults) {
     ASSERT_EQ(r.retEvento.Count(), 2);
     EXPECT_EQ(r.retEvento.Items(0).RetInfEvento.chNFe, "A");
     EXPECT_EQ(r.retEvento.Items(1).RetInfEvento.CNPJDest, "12345678909");
-    EXPECT_EQ(r.retEvento.Items(0).RetInfEvento.XML.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><infEvento", 0),
+    EXPECT_EQ(r.retEvento.Items(0).RetInfEvento.XML.rfind(
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><infEvento", 0),
               0u);
     TRetEventoNFe nada;
     nada.Leitor.Arquivo = "<outro/>";

@@ -51,10 +51,11 @@ std::string campo(const std::string& xml, const std::string& nome) {
 
 std::string protocolo(const std::string& chave, int cStat, const std::string& motivo,
                       const std::string& nProt = "135240000000001") {
-    return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic><chNFe>" +
+    return "<protNFe "
+           "versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic><chNFe>" +
            chave + "</chNFe><dhRecbto>2024-05-01T10:20:30-03:00</dhRecbto>" +
-           (cStat == 100 ? "<nProt>" + nProt + "</nProt>" : std::string()) + "<cStat>" + std::to_string(cStat) +
-           "</cStat><xMotivo>" + motivo + "</xMotivo></infProt></protNFe>";
+           (cStat == 100 ? "<nProt>" + nProt + "</nProt>" : std::string()) + "<cStat>" +
+           std::to_string(cStat) + "</cStat><xMotivo>" + motivo + "</xMotivo></infProt></protNFe>";
 }
 
 }  // namespace
@@ -81,8 +82,8 @@ protected:
         // The built-in table with the SP NFC-e services on the stand-in.
         configurarComponente(nfe_, pasta_);
         auto& c = nfe_.Configuracoes();
-        c.Arquivos().SetIniServicos(
-            gravar("servicos.ini", str::StringReplace(TabelaServicosSefaz(), kHostSP, sefaz_->url() + "/ws/")));
+        c.Arquivos().SetIniServicos(gravar(
+            "servicos.ini", str::StringReplace(TabelaServicosSefaz(), kHostSP, sefaz_->url() + "/ws/")));
         c.Geral().ModeloDF = moNFCe;
         c.Geral().VersaoDF = ve400;
         c.Geral().SetIdCSC("1");
@@ -106,11 +107,12 @@ protected:
 
 TEST_F(SefazServices, StatusQuery) {
     tratador_ = [](const RequisicaoHttp&) {
-        return RespostaHttp{200, envelope("<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                          "<tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic><cStat>107</cStat>"
-                                          "<xMotivo>Serviço em Operação</xMotivo><cUF>35</cUF>"
-                                          "<dhRecbto>2024-05-01T10:20:30-03:00</dhRecbto><tMed>3</tMed>"
-                                          "<xObs>Tudo certo</xObs></retConsStatServ>")};
+        return RespostaHttp{
+            200, envelope("<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                          "<tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic><cStat>107</cStat>"
+                          "<xMotivo>Serviço em Operação</xMotivo><cUF>35</cUF>"
+                          "<dhRecbto>2024-05-01T10:20:30-03:00</dhRecbto><tMed>3</tMed>"
+                          "<xObs>Tudo certo</xObs></retConsStatServ>")};
     };
     nfe_.Configuracoes().Geral().Salvar = true;
     nfe_.Configuracoes().WebServices().Salvar = true;
@@ -133,17 +135,20 @@ TEST_F(SefazServices, StatusQuery) {
     const auto r = pedidos();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].path(), "/ws/NFeStatusServico4.asmx");
-    EXPECT_EQ(r[0].body,
-              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope ") + kSoapEnvelopeAtributos +
-                  "><soap12:Body><nfeDadosMsg xmlns=\"" + s.Servico() +
-                  "\"><consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
-                  "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ></nfeDadosMsg></soap12:Body></soap12:Envelope>");
+    EXPECT_EQ(
+        r[0].body,
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope ") + kSoapEnvelopeAtributos +
+            "><soap12:Body><nfeDadosMsg xmlns=\"" + s.Servico() +
+            "\"><consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+            "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ></nfeDadosMsg></soap12:Body></"
+            "soap12:Envelope>");
     EXPECT_NE(r[0].header("Content-Type").find("action=\"" + s.SoapAction() + "\""), std::string::npos);
     EXPECT_EQ(r[0].clientSubject, "PADARIA BOM SABOR LTDA:11222333000181");
 
     // Both save settings on: request and answer, body and envelope.
     std::vector<std::string> nomes;
-    for (const auto& e : fs::directory_iterator(pasta_ / "Docs")) nomes.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(pasta_ / "Docs"))
+        nomes.push_back(e.path().filename().string());
     std::sort(nomes.begin(), nomes.end());
     ASSERT_EQ(nomes.size(), 4u);
     EXPECT_TRUE(std::regex_match(nomes[0], std::regex(R"(\d{14}-ped-sta-soap\.xml)"))) << nomes[0];
@@ -173,13 +178,14 @@ TEST_F(SefazServices, StatusFailures) {
 
     // A hook that handles the transmission error: the call reads an empty answer.
     int chamadas = 0;
-    nfe_.OnTransmitError = [&](int, int, const std::string&, const std::string&, const std::string&, bool& retentar,
-                               bool& tratado) {
+    nfe_.OnTransmitError = [&](int, int, const std::string&, const std::string&, const std::string&,
+                               bool& retentar, bool& tratado) {
         ++chamadas;
         retentar = false;
         tratado = true;
     };
-    EXPECT_NE(mensagemDe([&] { s.Executar(); }).find("Erro ao obter resposta do webservice."), std::string::npos);
+    EXPECT_NE(mensagemDe([&] { s.Executar(); }).find("Erro ao obter resposta do webservice."),
+              std::string::npos);
     EXPECT_EQ(chamadas, 1);
 }
 
@@ -198,11 +204,12 @@ TEST_F(SefazServices, SynchronousAuthorizationAttachesTheProtocol) {
     tratador_ = [](const RequisicaoHttp& r) {
         std::smatch m;
         std::regex_search(r.body, m, std::regex("Id=\"NFe(\\d{44})\""));
-        return RespostaHttp{200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                          "<tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic><cStat>104</cStat>"
-                                          "<xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
-                                          "<dhRecbto>2024-05-01T10:20:30-03:00</dhRecbto>" +
-                                          protocolo(m[1], 100, "Autorizado o uso da NF-e") + "</retEnviNFe>")};
+        return RespostaHttp{
+            200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                          "<tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic><cStat>104</cStat>"
+                          "<xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
+                          "<dhRecbto>2024-05-01T10:20:30-03:00</dhRecbto>" +
+                          protocolo(m[1], 100, "Autorizado o uso da NF-e") + "</retEnviNFe>")};
     };
     nfe_.Configuracoes().Arquivos().Salvar = true;
     NotaFiscal& n = nota();
@@ -212,8 +219,9 @@ TEST_F(SefazServices, SynchronousAuthorizationAttachesTheProtocol) {
     const auto r = pedidos();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].path(), "/ws/NFeAutorizacao4.asmx");
-    EXPECT_NE(r[0].body.find("<enviNFe xmlns=\"" + std::string(kNs) + "\" versao=\"4.00\"><idLote>1</idLote>"
-                              "<indSinc>1</indSinc><NFe xmlns="),
+    EXPECT_NE(r[0].body.find("<enviNFe xmlns=\"" + std::string(kNs) +
+                             "\" versao=\"4.00\"><idLote>1</idLote>"
+                             "<indSinc>1</indSinc><NFe xmlns="),
               std::string::npos)
         << r[0].body;
     EXPECT_EQ(r[0].body.find("<?xml", 5), std::string::npos);  // one declaration, at the front
@@ -240,10 +248,11 @@ TEST_F(SefazServices, RejectedNoteRaisesTheReasonAndKeepsNoProtocol) {
     tratador_ = [](const RequisicaoHttp& r) {
         std::smatch m;
         std::regex_search(r.body, m, std::regex("Id=\"NFe(\\d{44})\""));
-        return RespostaHttp{200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                          "<tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
-                                          "<cUF>35</cUF>" +
-                                          protocolo(m[1], 539, "Rejeição: Duplicidade de NF-e") + "</retEnviNFe>")};
+        return RespostaHttp{
+            200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                          "<tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
+                          "<cUF>35</cUF>" +
+                          protocolo(m[1], 539, "Rejeição: Duplicidade de NF-e") + "</retEnviNFe>")};
     };
     NotaFiscal& n = nota();
     EXPECT_EQ(mensagemDe([&] { nfe_.Enviar("1", false, true); }), "Rejeição: Duplicidade de NF-e");
@@ -260,19 +269,20 @@ TEST_F(SefazServices, ReceiptAnswerIsPolledUntilProcessed) {
             std::smatch m;
             std::regex_search(r.body, m, std::regex("Id=\"NFe(\\d{44})\""));
             chave = m[1];
-            return RespostaHttp{200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                              "<tpAmb>2</tpAmb><cStat>103</cStat><xMotivo>Lote recebido</xMotivo>"
-                                              "<cUF>35</cUF><infRec><nRec>351000000000123</nRec><tMed>1</tMed>"
-                                              "</infRec></retEnviNFe>")};
+            return RespostaHttp{
+                200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                              "<tpAmb>2</tpAmb><cStat>103</cStat><xMotivo>Lote recebido</xMotivo>"
+                              "<cUF>35</cUF><infRec><nRec>351000000000123</nRec><tMed>1</tMed>"
+                              "</infRec></retEnviNFe>")};
         }
         const bool pronto = ++consultas >= 2;
-        return RespostaHttp{200, envelope("<retConsReciNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                          "<tpAmb>2</tpAmb><nRec>351000000000123</nRec><cStat>" +
-                                          std::string(pronto ? "104" : "105") + "</cStat><xMotivo>" +
-                                          (pronto ? "Lote processado" : "Lote em processamento") +
-                                          "</xMotivo><cUF>35</cUF>" +
-                                          (pronto ? protocolo(chave, 100, "Autorizado o uso da NF-e") : "") +
-                                          "</retConsReciNFe>")};
+        return RespostaHttp{
+            200, envelope("<retConsReciNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                          "<tpAmb>2</tpAmb><nRec>351000000000123</nRec><cStat>" +
+                          std::string(pronto ? "104" : "105") + "</cStat><xMotivo>" +
+                          (pronto ? "Lote processado" : "Lote em processamento") + "</xMotivo><cUF>35</cUF>" +
+                          (pronto ? protocolo(chave, 100, "Autorizado o uso da NF-e") : "") +
+                          "</retConsReciNFe>")};
     };
     NotaFiscal& n = nota();
     ASSERT_TRUE(nfe_.Enviar("7", false, true));
@@ -280,7 +290,7 @@ TEST_F(SefazServices, ReceiptAnswerIsPolledUntilProcessed) {
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[1].path(), "/ws/NFeRetAutorizacao4.asmx");
     EXPECT_NE(r[1].body.find("<consReciNFe xmlns=\"" + std::string(kNs) +
-                              "\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000123</nRec></consReciNFe>"),
+                             "\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000123</nRec></consReciNFe>"),
               std::string::npos)
         << r[1].body;
     EXPECT_EQ(nfe_.WebServices().Retorno().cStat(), 100);
@@ -313,12 +323,13 @@ TEST_F(SefazServices, ConsultByKey) {
     std::string chave;
     tratador_ = [&](const RequisicaoHttp& r) {
         chave = campo(r.body, "chNFe");
-        return RespostaHttp{200, envelope("<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                          "<tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>100</cStat>"
-                                          "<xMotivo>Autorizado o uso da NF-e</xMotivo><cUF>35</cUF>"
-                                          "<dhRecbto>2024-05-01T10:20:30-03:00</dhRecbto><chNFe>" +
-                                          chave + "</chNFe>" + protocolo(chave, 100, "Autorizado o uso da NF-e") +
-                                          "</retConsSitNFe>")};
+        return RespostaHttp{
+            200, envelope("<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                          "<tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>100</cStat>"
+                          "<xMotivo>Autorizado o uso da NF-e</xMotivo><cUF>35</cUF>"
+                          "<dhRecbto>2024-05-01T10:20:30-03:00</dhRecbto><chNFe>" +
+                          chave + "</chNFe>" + protocolo(chave, 100, "Autorizado o uso da NF-e") +
+                          "</retConsSitNFe>")};
     };
     NotaFiscal& n = nota();
     n.GerarXML();
@@ -332,27 +343,33 @@ TEST_F(SefazServices, ConsultByKey) {
     EXPECT_EQ(c.protNFe().nProt, "135240000000001");
     EXPECT_EQ(pedidos().at(0).path(), "/ws/NFeConsultaProtocolo4.asmx");
 
-    EXPECT_EQ(mensagemDe([&] { nfe_.WebServices().Consulta().SetNFeChave("3524"); }), "Chave \"3524\" inválida.");
-    EXPECT_EQ(mensagemDe([&] { nfe_.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+    EXPECT_EQ(mensagemDe([&] { nfe_.WebServices().Consulta().SetNFeChave("3524"); }),
+              "Chave \"3524\" inválida.");
+    EXPECT_EQ(mensagemDe([&] { nfe_.Consultar(); }),
+              "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
 }
 
 TEST_F(SefazServices, CancellationEvent) {
     std::string chave;
     tratador_ = [&](const RequisicaoHttp& r) {
         if (r.path() == "/ws/NFeConsultaProtocolo4.asmx")
-            return RespostaHttp{200, envelope("<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                              "<tpAmb>2</tpAmb><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
-                                              "<cUF>35</cUF><chNFe>" + chave + "</chNFe>" +
-                                              protocolo(chave, 100, "Autorizado", "135240000000777") +
-                                              "</retConsSitNFe>")};
-        return RespostaHttp{200, envelope("<retEnvEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                          "<idLote>5</idLote><tpAmb>2</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao>"
-                                          "<cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>"
-                                          "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP</verAplic>"
-                                          "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo>"
-                                          "<chNFe>" + chave + "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
-                                          "<dhRegEvento>2024-05-01T11:00:00-03:00</dhRegEvento>"
-                                          "<nProt>135240000000999</nProt></infEvento></retEvento></retEnvEvento>")};
+            return RespostaHttp{
+                200, envelope("<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                              "<tpAmb>2</tpAmb><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
+                              "<cUF>35</cUF><chNFe>" +
+                              chave + "</chNFe>" + protocolo(chave, 100, "Autorizado", "135240000000777") +
+                              "</retConsSitNFe>")};
+        return RespostaHttp{
+            200, envelope("<retEnvEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                          "<idLote>5</idLote><tpAmb>2</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao>"
+                          "<cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>"
+                          "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP</verAplic>"
+                          "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo>"
+                          "<chNFe>" +
+                          chave +
+                          "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                          "<dhRegEvento>2024-05-01T11:00:00-03:00</dhRegEvento>"
+                          "<nProt>135240000000999</nProt></infEvento></retEvento></retEnvEvento>")};
     };
     nfe_.Configuracoes().Arquivos().Salvar = true;
     nfe_.Configuracoes().Arquivos().PathEvento = (pasta_ / "Eventos").string();
@@ -376,7 +393,8 @@ TEST_F(SefazServices, CancellationEvent) {
     EXPECT_EQ(campo(pedido, "nProt"), "135240000000777");
     EXPECT_EQ(campo(pedido, "nSeqEvento"), "1");
     EXPECT_EQ(campo(pedido, "CNPJ"), str::OnlyNumber(n.NFe().Emit.CNPJCPF));
-    EXPECT_NE(pedido.find("<envEvento xmlns=\"" + std::string(kNs) + "\" versao=\"1.00\"><idLote>5</idLote><evento"),
+    EXPECT_NE(pedido.find("<envEvento xmlns=\"" + std::string(kNs) +
+                          "\" versao=\"1.00\"><idLote>5</idLote><evento"),
               std::string::npos)
         << pedido;
     EXPECT_EQ(pedido.find("<?xml", 5), std::string::npos);
@@ -388,11 +406,14 @@ TEST_F(SefazServices, CancellationEvent) {
     EXPECT_EQ(item.InfEvento.id, "ID110111" + chave + "01");
     EXPECT_EQ(item.RetInfEvento.cStat, 135);
     EXPECT_EQ(item.RetInfEvento.nProt, "135240000000999");
-    EXPECT_NE(item.RetInfEvento.XML.find("<procEventoNFe versao=\"1.00\" xmlns=\"" + std::string(kNs) + "\">"),
-              std::string::npos);
+    EXPECT_NE(
+        item.RetInfEvento.XML.find("<procEventoNFe versao=\"1.00\" xmlns=\"" + std::string(kNs) + "\">"),
+        std::string::npos);
     ASSERT_FALSE(item.RetInfEvento.NomeArquivo.empty());
-    EXPECT_EQ(fs::path(item.RetInfEvento.NomeArquivo).filename().string(), "110111" + chave + "01-procEventoNFe.xml");
-    EXPECT_NE(ler(item.RetInfEvento.NomeArquivo).find("<retEvento versao=\"1.00\"><infEvento>"), std::string::npos);
+    EXPECT_EQ(fs::path(item.RetInfEvento.NomeArquivo).filename().string(),
+              "110111" + chave + "01-procEventoNFe.xml");
+    EXPECT_NE(ler(item.RetInfEvento.NomeArquivo).find("<retEvento versao=\"1.00\"><infEvento>"),
+              std::string::npos);
 }
 
 TEST_F(SefazServices, EventLimitsAndUnknownKey) {
@@ -424,7 +445,14 @@ TEST(NFeComponentKeys, ContingencyKeyAndEventSchemaNames) {
     d.Total.ICMSTot.vICMS = Currency::fromRaw(10000);
     std::string chave = nfe.GerarChaveContingencia(d);
     ASSERT_EQ(chave.size(), 36u);
-    EXPECT_EQ(chave.substr(0, 35), "35" "5" "00012345678909" "00000000012346" "1" "2" "07");
+    EXPECT_EQ(chave.substr(0, 35),
+              "35"
+              "5"
+              "00012345678909"
+              "00000000012346"
+              "1"
+              "2"
+              "07");
     int soma = 0;
     const std::string pesos = "43298765432987654329876543298765432";
     for (int i = 0; i < 35; ++i) soma += (chave[i] - '0') * (pesos[i] - '0');
@@ -433,7 +461,10 @@ TEST(NFeComponentKeys, ContingencyKeyAndEventSchemaNames) {
     d.Dest.EnderDest.UF = "EX";
     d.Ide.tpEmis = teNormal;
     chave = nfe.GerarChaveContingencia(d);
-    EXPECT_EQ(chave.substr(0, 17), "99" "0" "00000000000000");
+    EXPECT_EQ(chave.substr(0, 17),
+              "99"
+              "0"
+              "00000000000000");
 
     nfe.Configuracoes().Arquivos().SetPathSchemas("/esquemas");
     EXPECT_EQ(nfe.GerarNomeArqSchemaEvento(schcancNFe, 0), "");
@@ -479,7 +510,8 @@ protected:
 
 TEST_F(SoapCalls, HeaderByLayoutVersionAndActionStar) {
     resposta_ = [](const std::string&) {
-        return envelope("<retConsStatServ versao=\"4.00\"><cStat>107</cStat><xMotivo>ok</xMotivo></retConsStatServ>");
+        return envelope(
+            "<retConsStatServ versao=\"4.00\"><cStat>107</cStat><xMotivo>ok</xMotivo></retConsStatServ>");
     };
     TNFeStatusServico& s = nfe_.WebServices().StatusServico();
     ASSERT_TRUE(s.Executar());
@@ -503,9 +535,10 @@ TEST_F(SoapCalls, ABatchOfLayout310KeepsTheHeader) {
     resposta_ = [](const std::string& dados) {
         std::smatch m;
         std::regex_search(dados, m, std::regex("Id=\"NFe(\\d{44})\""));
-        return envelope("<retEnviNFe versao=\"3.10\"><tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado"
-                        "</xMotivo><cUF>35</cUF>" +
-                        protocolo(m[1], 100, "Autorizado o uso da NF-e") + "</retEnviNFe>");
+        return envelope(
+            "<retEnviNFe versao=\"3.10\"><tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado"
+            "</xMotivo><cUF>35</cUF>" +
+            protocolo(m[1], 100, "Autorizado o uso da NF-e") + "</retEnviNFe>");
     };
     NotaFiscal& n = nfe_.NotasFiscais().Add();
     nfeFixture("nfe-310").fill(n.NFe());
@@ -513,7 +546,8 @@ TEST_F(SoapCalls, ABatchOfLayout310KeepsTheHeader) {
     const Envio& e = envios_.at(0);
     EXPECT_EQ(e.url, "https://sefaz.teste/ws/NfeAutorizacao");
     EXPECT_NE(e.envelope.find("<versaoDados>3.10</versaoDados>"), std::string::npos);
-    EXPECT_NE(e.envelope.find("<enviNFe xmlns=\"" + std::string(kNs) + "\" versao=\"3.10\"><idLote>3</idLote>"
+    EXPECT_NE(e.envelope.find("<enviNFe xmlns=\"" + std::string(kNs) +
+                              "\" versao=\"3.10\"><idLote>3</idLote>"
                               "<indSinc>1</indSinc>"),
               std::string::npos);
     EXPECT_TRUE(n.Confirmada());
@@ -523,8 +557,9 @@ TEST_F(SoapCalls, AnAnswerThatFailsToReadIsStillSaved) {
     nfe_.Configuracoes().Geral().Salvar = true;
     nfe_.Configuracoes().WebServices().Salvar = true;
     resposta_ = [](const std::string&) { return std::string("<erro>sem corpo</erro>"); };
-    EXPECT_NE(mensagemDe([&] { nfe_.WebServices().StatusServico().Executar(); }).find("Erro ao obter resposta"),
-              std::string::npos);
+    EXPECT_NE(
+        mensagemDe([&] { nfe_.WebServices().StatusServico().Executar(); }).find("Erro ao obter resposta"),
+        std::string::npos);
     bool salvo = false;
     for (const auto& e : fs::directory_iterator(pasta_ / "Docs"))
         if (std::regex_match(e.path().filename().string(), std::regex(R"(\d{14}-sta-soap\.xml)")))
@@ -534,8 +569,9 @@ TEST_F(SoapCalls, AnAnswerThatFailsToReadIsStillSaved) {
 
 TEST_F(SoapCalls, ZippedBatch) {
     resposta_ = [](const std::string&) {
-        return envelope("<retEnviNFe versao=\"4.00\"><cStat>103</cStat><xMotivo>Lote recebido</xMotivo>"
-                        "<infRec><nRec>351000000000123</nRec></infRec></retEnviNFe>");
+        return envelope(
+            "<retEnviNFe versao=\"4.00\"><cStat>103</cStat><xMotivo>Lote recebido</xMotivo>"
+            "<infRec><nRec>351000000000123</nRec></infRec></retEnviNFe>");
     };
     NotaFiscal& n = nfe_.NotasFiscais().Add();
     nfeFixture("nfe-icms-ipi-transporte").fill(n.NFe());
