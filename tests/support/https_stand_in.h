@@ -18,15 +18,15 @@ namespace standin {
 
 // Keys and certificates of the tests (EC P-256, made once per program).
 struct Pki {
-    std::string caPem;                              // the authority the clients trust
-    std::string serverCertPem, serverKeyPem;        // 127.0.0.1 and localhost
+    std::string caPem;                          // the authority the clients trust
+    std::string serverCertPem, serverKeyPem;    // 127.0.0.1 and localhost
     std::string wrongNameCertPem, wrongNameKeyPem;  // signed by the authority, for another host
     std::string strangerCertPem, strangerKeyPem;    // 127.0.0.1, signed by an unknown authority
-    std::string clientCertPem, clientKeyPem;        // client certificate "CN=zovar-cliente"
+    std::string clientCertPem, clientKeyPem;    // client certificate "CN=zovar-cliente"
     std::string clientCertDer, clientKeyDer;
-    std::string clientKeyEncryptedPem;  // the same key under kKeyPassword
-    std::string clientPfx;              // certificate and key under kPfxPassword
-    std::string otherClientPfx;         // "CN=outro-cliente", under kPfxPassword
+    std::string clientKeyEncryptedPem;          // the same key under kKeyPassword
+    std::string clientPfx;                      // certificate and key under kPfxPassword
+    std::string otherClientPfx;                 // "CN=outro-cliente", under kPfxPassword
 };
 inline constexpr const char* kKeyPassword = "senha-da-chave";
 inline constexpr const char* kPfxPassword = "senha-do-pfx";
