@@ -36,6 +36,7 @@
 #include "nfe/model/dfe_xml_text.h"
 #include "nfe/transport/dfe_ssl_certificado.h"
 #include "nfe/transport/xml_utf8.h"
+#include "platform/core/openssl_utils.h"
 #include "platform/core/secret_box.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
@@ -319,15 +320,7 @@ const Esquema& esquemaCompilado(const std::string& caminho) {
 
 }  // namespace
 
-void IniciarOpenSSL() {
-    static std::once_flag uma;
-    std::call_once(uma, [] {
-        // Loading "legacy" alone would switch "default" off: load both.
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
-        ERR_clear_error();
-    });
-}
+void IniciarOpenSSL() { CarregarProvedoresOpenSSL(); }
 
 // ---- Certificate -------------------------------------------------------------------------
 
