@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <regex>
 
 #include "nfe/model/nfe_fixtures.h"
@@ -466,6 +467,13 @@ TEST(NFeComponentKeys, ContingencyKeyAndEventSchemaNames) {
               "0"
               "00000000000000");
 
+    // Summer time: SP until February 2019, never in the north-east or after 2019.
+    EXPECT_TRUE(HorarioDeVeraoNaUF(35, EncodeDate(2018, 1, 10)));
+    EXPECT_TRUE(HorarioDeVeraoNaUF(35, EncodeDate(2018, 11, 10)));
+    EXPECT_FALSE(HorarioDeVeraoNaUF(35, EncodeDate(2018, 6, 10)));
+    EXPECT_FALSE(HorarioDeVeraoNaUF(35, EncodeDate(2019, 11, 10)));
+    EXPECT_FALSE(HorarioDeVeraoNaUF(29, EncodeDate(2018, 1, 10)));
+
     nfe.Configuracoes().Arquivos().SetPathSchemas("/esquemas");
     EXPECT_EQ(nfe.GerarNomeArqSchemaEvento(schcancNFe, 0), "");
     EXPECT_EQ(nfe.GerarNomeArqSchemaEvento(schcancNFe, 1), "/esquemas/e110111_v1.00.xsd");
@@ -585,4 +593,44 @@ TEST_F(SoapCalls, ZippedBatch) {
     EXPECT_TRUE(str::EndsStr("ZIP", e.acao)) << e.acao;
     EXPECT_NE(e.envelope.find("<nfeDadosMsgZip xmlns="), std::string::npos);
     EXPECT_EQ(e.envelope.find("<enviNFe"), std::string::npos);
+}
+
+TEST_F(SoapCalls, ProtocolsOfOtherKeysConfirmNothing) {
+    resposta_ = [](const std::string& dados) {
+        if (dados.find("<consReciNFe") != std::string::npos)
+            return envelope("<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000123</nRec>"
+                            "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>" +
+                            protocolo("35240511222333000181550010000099991000000019", 100, "Autorizado") +
+                            "</retConsReciNFe>");
+        return envelope("<retEnviNFe versao=\"4.00\"><cStat>103</cStat><xMotivo>Lote recebido</xMotivo>"
+                        "<infRec><nRec>351000000000123</nRec></infRec></retEnviNFe>");
+    };
+    nfe_.Configuracoes().Arquivos().SetIniServicos(
+        gravar("servicos2.ini",
+               "[NFe_SP_H]\nNfeAutorizacao_4.00=https://sefaz.teste/ws/NFeAutorizacao4\n"
+               "NfeRetAutorizacao_4.00=https://sefaz.teste/ws/NFeRetAutorizacao4\n"));
+    NotaFiscal& n = nfe_.NotasFiscais().Add();
+    nfeFixture("nfe-icms-ipi-transporte").fill(n.NFe());
+    const std::string msg = mensagemDe([&] { nfe_.WebServices().Envia("2", false); });
+    EXPECT_EQ(msg, "Nota(s) não confirmadas:\n" + std::to_string(n.NFe().Ide.nNF) + "->0-\n");
+    EXPECT_EQ(envios_.size(), 2u);  // processed at the first ask: no wait, no second poll
+    EXPECT_FALSE(n.Confirmada());
+}
+
+TEST_F(SoapCalls, StatusTimeOfTheSvrsAuthority) {
+    nfe_.Configuracoes().Arquivos().SetIniServicos(
+        gravar("servicos3.ini", "[NFe_SP_H]\nNfeStatusServico_4.00=https://nfe-homologacao.svrs.rs.gov.br/ws/s\n"));
+    TDateTime recebido = 0;
+    resposta_ = [&](const std::string&) {
+        return envelope("<retConsStatServ versao=\"4.00\"><cStat>107</cStat><cUF>35</cUF><dhRecbto>" +
+                        FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", recebido) + "-03:00</dhRecbto></retConsStatServ>");
+    };
+    TNFeStatusServico& s = nfe_.WebServices().StatusServico();
+    auto minutos = [](TDateTime a, TDateTime b) { return static_cast<int>(std::lround((a - b) * 24 * 60)); };
+    recebido = Now() + 60.0 / (24 * 60);
+    ASSERT_TRUE(s.Executar());
+    EXPECT_EQ(minutos(s.dhRecbto(), recebido), -60);
+    recebido = Now() + 50.0 / (24 * 60);
+    ASSERT_TRUE(s.Executar());
+    EXPECT_EQ(minutos(s.dhRecbto(), recebido), 0);
 }
