@@ -228,8 +228,8 @@ void TNFeWebService::DefinirURLDoLote(TNotasFiscais& notas, TpcnVersaoDF VersaoD
 }
 
 void TNFeWebService::AnexarProtocolo(NotaFiscal& nota, const TProcNFe& prot, const std::string& XMLprot,
-                                     bool Processar) {
-    if (ConfNFe().Geral().ValidarDigest && !prot.digVal.empty() &&
+                                     bool Processar, const std::string* XMLNota) {
+    if (!XMLNota && ConfNFe().Geral().ValidarDigest && !prot.digVal.empty() &&
         prot.digVal != nota.NFe().signature.DigestValue)
         throw EZvNFeException("DigestValue do documento " + nota.NumID() + " não confere.");
 
@@ -247,7 +247,7 @@ void TNFeWebService::AnexarProtocolo(NotaFiscal& nota, const TProcNFe& prot, con
     if (!Processar) return;
 
     TProcNFe proc;
-    proc.XML_NFe = RemoverDeclaracaoXML(nota.XMLAssinado());
+    proc.XML_NFe = RemoverDeclaracaoXML(XMLNota ? *XMLNota : nota.XMLAssinado());
     proc.XML_prot = XMLprot;
     proc.Versao = FPVersaoServico;
     CopiarOpcoesGerador(proc.Gerador.Opcoes);
@@ -881,7 +881,8 @@ bool TNFeConsulta::TratarResposta() {
                     const std::string versaoAntes = FPVersaoServico;
                     if (!r.protNFe.Versao.empty()) FPVersaoServico = r.protNFe.Versao;
                     try {
-                        AnexarProtocolo(*nota, prot, xmlProt, TZvNFe::CstatProcessado(r.protNFe.cStat));
+                        const std::string original = nota->XMLOriginal();
+                        AnexarProtocolo(*nota, prot, xmlProt, TZvNFe::CstatProcessado(r.protNFe.cStat), &original);
                     } catch (...) {
                         FPVersaoServico = versaoAntes;
                         throw;

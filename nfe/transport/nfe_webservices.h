@@ -68,8 +68,10 @@ protected:
                           int& cUF, TpcnTipoAmbiente& tpAmb);
     // Attaches a protocol to a note: digest check, the protocol into
     // procNFe; with Processar, the nfeProc document as the note's XML, saved
-    // as the file settings say.
-    void AnexarProtocolo(NotaFiscal& nota, const TProcNFe& prot, const std::string& XMLprot, bool Processar);
+    // as the file settings say. The document joined is the note's signed XML,
+    // or XMLNota when given (the consult, which checked the digest itself).
+    void AnexarProtocolo(NotaFiscal& nota, const TProcNFe& prot, const std::string& XMLprot, bool Processar,
+                         const std::string* XMLNota = nullptr);
     // Saves a processed note: over its file when there is one, and under its
     // standard name when that differs.
     void SalvarNotaProcessada(NotaFiscal& nota);

@@ -634,3 +634,38 @@ TEST_F(SoapCalls, StatusTimeOfTheSvrsAuthority) {
     ASSERT_TRUE(s.Executar());
     EXPECT_EQ(minutos(s.dhRecbto(), recebido), 0);
 }
+
+TEST_F(SoapCalls, ConsultUpdatesTheLoadedNote) {
+    nfe_.Configuracoes().Arquivos().SetIniServicos(
+        gravar("servicos4.ini", "[NFe_SP_H]\nNfeConsultaProtocolo_4.00=https://sefaz.teste/ws/c\n"));
+    NotaFiscal& n = nfe_.NotasFiscais().Add();
+    nfeFixture("nfe-icms-ipi-transporte").fill(n.NFe());
+    n.Assinar();
+    const std::string chave = n.NumID();
+    const std::string digest = n.NFe().signature.DigestValue;
+    std::string situacao;
+    resposta_ = [&](const std::string&) {
+        return envelope("<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>" + situacao +
+                        "</cStat><xMotivo>m</xMotivo><cUF>35</cUF><chNFe>" + chave + "</chNFe>" +
+                        (situacao == "100" ? "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>" + chave +
+                                                 "</chNFe><nProt>135240000000321</nProt><digVal>" + digest +
+                                                 "</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
+                                                 "</infProt></protNFe>"
+                                           : std::string()) +
+                        "</retConsSitNFe>");
+    };
+    // A cancelled answer without protocol only changes the status.
+    situacao = "101";
+    const std::string assinado = n.XMLOriginal();
+    ASSERT_TRUE(nfe_.Consultar());
+    EXPECT_EQ(n.cStat(), 101);
+    EXPECT_EQ(n.XMLOriginal(), assinado);
+
+    situacao = "100";
+    ASSERT_TRUE(nfe_.Consultar());
+    EXPECT_EQ(nfe_.WebServices().Consulta().Protocolo(), "135240000000321");
+    EXPECT_EQ(n.cStat(), 100);
+    EXPECT_EQ(n.NFe().procNFe.nProt, "135240000000321");
+    EXPECT_NE(n.XMLOriginal().find("<nfeProc"), std::string::npos);
+    EXPECT_NE(n.XMLOriginal().find("<nProt>135240000000321</nProt>"), std::string::npos);
+}
