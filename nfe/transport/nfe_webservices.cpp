@@ -882,7 +882,8 @@ bool TNFeConsulta::TratarResposta() {
                     if (!r.protNFe.Versao.empty()) FPVersaoServico = r.protNFe.Versao;
                     try {
                         const std::string original = nota->XMLOriginal();
-                        AnexarProtocolo(*nota, prot, xmlProt, TZvNFe::CstatProcessado(r.protNFe.cStat), &original);
+                        AnexarProtocolo(*nota, prot, xmlProt, TZvNFe::CstatProcessado(r.protNFe.cStat),
+                                        &original);
                     } catch (...) {
                         FPVersaoServico = versaoAntes;
                         throw;

@@ -598,12 +598,14 @@ TEST_F(SoapCalls, ZippedBatch) {
 TEST_F(SoapCalls, ProtocolsOfOtherKeysConfirmNothing) {
     resposta_ = [](const std::string& dados) {
         if (dados.find("<consReciNFe") != std::string::npos)
-            return envelope("<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000123</nRec>"
-                            "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>" +
-                            protocolo("35240511222333000181550010000099991000000019", 100, "Autorizado") +
-                            "</retConsReciNFe>");
-        return envelope("<retEnviNFe versao=\"4.00\"><cStat>103</cStat><xMotivo>Lote recebido</xMotivo>"
-                        "<infRec><nRec>351000000000123</nRec></infRec></retEnviNFe>");
+            return envelope(
+                "<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><nRec>351000000000123</nRec>"
+                "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>" +
+                protocolo("35240511222333000181550010000099991000000019", 100, "Autorizado") +
+                "</retConsReciNFe>");
+        return envelope(
+            "<retEnviNFe versao=\"4.00\"><cStat>103</cStat><xMotivo>Lote recebido</xMotivo>"
+            "<infRec><nRec>351000000000123</nRec></infRec></retEnviNFe>");
     };
     nfe_.Configuracoes().Arquivos().SetIniServicos(
         gravar("servicos2.ini",
@@ -618,12 +620,13 @@ TEST_F(SoapCalls, ProtocolsOfOtherKeysConfirmNothing) {
 }
 
 TEST_F(SoapCalls, StatusTimeOfTheSvrsAuthority) {
-    nfe_.Configuracoes().Arquivos().SetIniServicos(
-        gravar("servicos3.ini", "[NFe_SP_H]\nNfeStatusServico_4.00=https://nfe-homologacao.svrs.rs.gov.br/ws/s\n"));
+    nfe_.Configuracoes().Arquivos().SetIniServicos(gravar(
+        "servicos3.ini", "[NFe_SP_H]\nNfeStatusServico_4.00=https://nfe-homologacao.svrs.rs.gov.br/ws/s\n"));
     TDateTime recebido = 0;
     resposta_ = [&](const std::string&) {
         return envelope("<retConsStatServ versao=\"4.00\"><cStat>107</cStat><cUF>35</cUF><dhRecbto>" +
-                        FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", recebido) + "-03:00</dhRecbto></retConsStatServ>");
+                        FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", recebido) +
+                        "-03:00</dhRecbto></retConsStatServ>");
     };
     TNFeStatusServico& s = nfe_.WebServices().StatusServico();
     auto minutos = [](TDateTime a, TDateTime b) { return static_cast<int>(std::lround((a - b) * 24 * 60)); };
@@ -647,11 +650,12 @@ TEST_F(SoapCalls, ConsultUpdatesTheLoadedNote) {
     resposta_ = [&](const std::string&) {
         return envelope("<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>" + situacao +
                         "</cStat><xMotivo>m</xMotivo><cUF>35</cUF><chNFe>" + chave + "</chNFe>" +
-                        (situacao == "100" ? "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>" + chave +
-                                                 "</chNFe><nProt>135240000000321</nProt><digVal>" + digest +
-                                                 "</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
-                                                 "</infProt></protNFe>"
-                                           : std::string()) +
+                        (situacao == "100"
+                             ? "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>" + chave +
+                                   "</chNFe><nProt>135240000000321</nProt><digVal>" + digest +
+                                   "</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
+                                   "</infProt></protNFe>"
+                             : std::string()) +
                         "</retConsSitNFe>");
     };
     // A cancelled answer without protocol only changes the status.
