@@ -673,3 +673,28 @@ TEST_F(SoapCalls, ConsultUpdatesTheLoadedNote) {
     EXPECT_NE(n.XMLOriginal().find("<nfeProc"), std::string::npos);
     EXPECT_NE(n.XMLOriginal().find("<nProt>135240000000321</nProt>"), std::string::npos);
 }
+
+TEST_F(SoapCalls, InvalidEventsAreNotSent) {
+    nfe_.Configuracoes().Arquivos().SetIniServicos(
+        gravar("servicos5.ini",
+               "[NFe_SP_H]\nRecepcaoEvento_1.00=https://sefaz.teste/ws/e\n"
+               "[NFe_AN_H]\nRecepcaoEvento_1.00=https://sefaz.teste/ws/an\n"));
+    resposta_ = [](const std::string&) { return std::string(); };
+    const std::string chave = "35240511222333000181550010000000011000000017";
+
+    // The detail breaks the cancellation's own schema: a justification too short.
+    TInfEvento& e = nfe_.EventoNFe().Evento.New().InfEvento;
+    e.chNFe = chave;
+    e.tpEvento = teCancelamento;
+    e.dhEvento = EncodeDateTime(2024, 5, 1, 10, 0, 0);
+    e.detEvento.nProt = "135240000000001";
+    e.detEvento.xJust = "curta";
+    std::string msg = mensagemDe([&] { nfe_.EnviarEvento(1); });
+    EXPECT_EQ(msg.rfind("Falha na validação", 0), 0u) << msg;
+
+    // A type without a schema.
+    e.tpEvento = teNaoMapeado;
+    msg = mensagemDe([&] { nfe_.EnviarEvento(1); });
+    EXPECT_EQ(msg.rfind("Falha na validação da Mensagem do Evento: ", 0), 0u) << msg;
+    EXPECT_TRUE(envios_.empty());
+}
