@@ -1036,6 +1036,12 @@ void TNFeEnvEvento::DefinirDadosMsg() {
         e.versaoEvento = s.versaoEvento;
         const TDetEvento& o = s.detEvento;
         TDetEvento& d = e.detEvento;
+        // The author's fields of the events that carry them.
+        const auto autor = [&](bool comTipo) {
+            d.cOrgaoAutor = o.cOrgaoAutor;
+            if (comTipo) d.tpAutor = o.tpAutor;
+            d.verAplic = o.verAplic;
+        };
         switch (s.tpEvento) {
             case teCCe:
                 d.xCorrecao = o.xCorrecao;
@@ -1061,9 +1067,7 @@ void TNFeEnvEvento::DefinirDadosMsg() {
                 esquema = schManifDestOperNaoRealizada;
                 break;
             case teEPECNFe:
-                d.cOrgaoAutor = o.cOrgaoAutor;
-                d.tpAutor = o.tpAutor;
-                d.verAplic = o.verAplic;
+                autor(true);
                 d.dhEmi = o.dhEmi;
                 d.tpNF = o.tpNF;
                 d.IE = o.IE;
@@ -1086,18 +1090,14 @@ void TNFeEnvEvento::DefinirDadosMsg() {
                 esquema = s.tpEvento == teCanPedProrrog1 ? schCanPedProrrog1 : schCanPedProrrog2;
                 break;
             case teCancSubst:
-                d.cOrgaoAutor = o.cOrgaoAutor;
-                d.tpAutor = o.tpAutor;
-                d.verAplic = o.verAplic;
+                autor(true);
                 d.nProt = o.nProt;
                 d.xJust = o.xJust;
                 d.chNFeRef = o.chNFeRef;
                 esquema = schCancSubst;
                 break;
             case teComprEntregaNFe:
-                d.cOrgaoAutor = o.cOrgaoAutor;
-                d.tpAutor = o.tpAutor;
-                d.verAplic = o.verAplic;
+                autor(true);
                 d.dhEntrega = o.dhEntrega;
                 d.nDoc = o.nDoc;
                 d.xNome = o.xNome;
@@ -1108,24 +1108,19 @@ void TNFeEnvEvento::DefinirDadosMsg() {
                 esquema = schCompEntrega;
                 break;
             case teCancComprEntregaNFe:
-                d.cOrgaoAutor = o.cOrgaoAutor;
-                d.tpAutor = o.tpAutor;
-                d.verAplic = o.verAplic;
+                autor(true);
                 d.nProtEvento = o.nProtEvento;
                 esquema = schCancCompEntrega;
                 break;
             case teAtorInteressadoNFe:
-                d.cOrgaoAutor = o.cOrgaoAutor;
-                d.tpAutor = o.tpAutor;
-                d.verAplic = o.verAplic;
+                autor(true);
                 d.autXML = o.autXML;
                 d.tpAutorizacao = o.tpAutorizacao;
                 d.SetxCondUso(o.xCondUso());
                 esquema = schAtorInteressadoNFe;
                 break;
             case teInsucessoEntregaNFe:
-                d.cOrgaoAutor = o.cOrgaoAutor;
-                d.verAplic = o.verAplic;
+                autor(false);
                 d.dhTentativaEntrega = o.dhTentativaEntrega;
                 d.nTentativa = o.nTentativa;
                 d.tpMotivo = o.tpMotivo;
@@ -1138,8 +1133,7 @@ void TNFeEnvEvento::DefinirDadosMsg() {
                 esquema = schInsucessoEntregaNFe;
                 break;
             case teCancInsucessoEntregaNFe:
-                d.cOrgaoAutor = o.cOrgaoAutor;
-                d.verAplic = o.verAplic;
+                autor(false);
                 d.nProtEvento = o.nProtEvento;
                 esquema = schCancInsucessoEntregaNFe;
                 break;
