@@ -13,6 +13,21 @@ TableDef t(const char* name, std::vector<ColumnDef> cols, QStringList key = {},
     return TableDef{S::fromUtf8(name), std::move(cols), std::move(key), std::move(ix)};
 }
 
+// The products as version 1 made them.
+TableDef productsTable() {
+    std::vector<ColumnDef> prod{identity("Indice"),       integer("Codigo"),       text("CodBarras", 40),
+                                text("Descricao", 200),   text("TipoProduto", 10), text("Grupo", 60),
+                                text("SubGrupo", 50),     text("Endereco", 150),   decimal("PrecoVendaVarR"),
+                                decimal("PrecoVendaR"),   decimal("PrecoPromo"),   decimal("QtdPromo"),
+                                text("DataFimPromo", 25), text("HoraInicio", 8),   text("HoraFim", 8),
+                                decimal("PrecoCustoR"),   decimal("QtdEstoque")};
+    for (int i = 1; i <= 10; ++i) prod.push_back(decimal(S("QuantFilial%1").arg(i, 2, 10, QLatin1Char('0'))));
+    for (ColumnDef c : {decimal("QuantCD"), floating("ICMS"), floating("ISS"), text("Aplicativo4", 150),
+                        text("Aplicativo5", 150), decimal("QTDReal"), text("Marca", 50), text("Somar", 1)})
+        prod.push_back(c);
+    return t("Cad_prod", prod, {}, {{{"Codigo"}}, {{"CodBarras"}}, {{"Descricao"}}});
+}
+
 // Version 1: the tables of the sale, payment and cash-register screens and
 // of the order, delivery and catalogue screens.
 std::vector<TableDef> version1() {
@@ -158,17 +173,7 @@ std::vector<TableDef> version1() {
                                  decimal("Valor"), decimal("Quant"), decimal("Total"), dateTime("Data")}));
 
     // Products
-    std::vector<ColumnDef> prod{identity("Indice"),       integer("Codigo"),       text("CodBarras", 40),
-                                text("Descricao", 200),   text("TipoProduto", 10), text("Grupo", 60),
-                                text("SubGrupo", 50),     text("Endereco", 150),   decimal("PrecoVendaVarR"),
-                                decimal("PrecoVendaR"),   decimal("PrecoPromo"),   decimal("QtdPromo"),
-                                text("DataFimPromo", 25), text("HoraInicio", 8),   text("HoraFim", 8),
-                                decimal("PrecoCustoR"),   decimal("QtdEstoque")};
-    for (int i = 1; i <= 10; ++i) prod.push_back(decimal(S("QuantFilial%1").arg(i, 2, 10, QLatin1Char('0'))));
-    for (ColumnDef c : {decimal("QuantCD"), floating("ICMS"), floating("ISS"), text("Aplicativo4", 150),
-                        text("Aplicativo5", 150), decimal("QTDReal"), text("Marca", 50), text("Somar", 1)})
-        prod.push_back(c);
-    v.push_back(t("Cad_prod", prod, {}, {{{"Codigo"}}, {{"CodBarras"}}, {{"Descricao"}}}));
+    v.push_back(productsTable());
     v.push_back(
         t("CadAtacadoDados",
           {identity("Codigo"), integer("CodigoItem"), text("Tipo", 20), text("Descricao", 100),
@@ -220,6 +225,10 @@ TableDef actionLogTable() {
 const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
+        // The touch tiles' pictures and colours, and a free note shown in the product lists.
+        {2, S("Foto, cor e observação dos produtos"),
+         {t("Cad_prod", {blob("Foto"), text("Cor", 30), text("observacao", 1000)})},
+         nullptr},
     };
     return steps;
 }

@@ -8,8 +8,12 @@
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
+#include "sale/frm_adicionais.h"
+#include "sale/frm_comandos.h"
 #include "sale/frm_ean.h"
+#include "sale/frm_escolha_prod_venda.h"
 #include "sale/frm_menu.h"
+#include "sale/sale_dialogs.h"
 
 namespace zv {
 namespace {
@@ -33,19 +37,33 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
         {QStringLiteral("Criando Menu principal do software..."), [] { createScreen(FrmMenu); }, true});
     if (dataModule.openCompany) steps.push_back({{}, dataModule.openCompany, true});
     steps.push_back({QStringLiteral("Criando Lançamentos bancários..."), nullptr, true});
-    // "Criando formulários...": TFrmEscolhaProdVenda, TFrmBuscaClienteVendas, TFrmPendentes.
+    // "Criando formulários...": also TFrmBuscaClienteVendas, TFrmPendentes.
+    steps.push_back({QStringLiteral("Criando formulários..."),
+                     [] {
+                         installSaleDialogs();
+                         createScreen(FrmEscolhaProdVenda);
+                     },
+                     true});
     steps.push_back({QStringLiteral("Criando Login do sistema..."), [] { createScreen(FrmLogin); }, true});
     steps.push_back({QStringLiteral("Criando Passrword..."), [] { createScreen(PasswordDlg); }, true});
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
     // "Criando FrmImpresso...": TFrmImpresso.
     steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
-    // "Criando FrmComandos...": TFrmComandos.
+    steps.push_back({QStringLiteral("Criando FrmComandos..."), [] { createScreen(FrmComandos); }, true});
     steps.push_back({QStringLiteral("Criando FrmDesconto..."), [] { createScreen(FrmDesconto); }, true});
-    // From "Criando ambiente de mesas..." to "Criando Bairro...": one screen each, as listed in the header.
+    // "Criando ambiente de mesas...": TMesas.
+    steps.push_back({QStringLiteral("Criando Adicionais..."), [] { createScreen(FrmAdicionais); }, true});
+    // From "Criando Cardapio..." to "Criando Bairro...": one screen each, as listed in the header.
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
     // "Criando FrmFormas...": TFrmFormas.
     steps.push_back({QStringLiteral("Criando FrmTroco..."), [] { createScreen(FrmTroco); }, true});
-    // From "Criando Adicional..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando Adicional..."),
+                     [] {
+                         createScreen(FrmAdicionail);
+                         installAddOnHooks();
+                     },
+                     true});
+    // "Criando FrmPgtoCartoes..." to "Criando FormNFCE...": one screen each, as listed in the header.
     return steps;
 }
 

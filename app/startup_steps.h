@@ -37,7 +37,9 @@
 // With every screen built the gauge ends at 25 of 100. DM1 must exist before
 // any screen, and TFrmMenu before the others: its creation may use only the
 // data module. Built so far: the style, TFrmMenu, the bank-entries text,
-// TFrmLogin, TPasswordDlg, TFrmAviso, TFrmFechamento and TEAN; the data
+// TFrmEscolhaProdVenda (with the sale dialogs behind the item entry),
+// TFrmLogin, TPasswordDlg, TFrmAviso, TFrmFechamento, TFrmComandos,
+// TFrmAdicionais, TEAN and TFrmAdicionail; the data
 // module joins through dataModuleSteps().
 #pragma once
 

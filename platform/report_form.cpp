@@ -1,6 +1,7 @@
 #include "platform/report_form.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zv {
 
@@ -31,10 +33,11 @@ constexpr double kRuleHeightMm = 1.2;
 constexpr double kRuleWidthMm = 0.2;
 constexpr int kPdfDpi = 600;
 
-QFont fontOf(const QString& family, const ReportFont& f) {
-    QFont font(family);
+QFont fontOf(const QString& pageFamily, const ReportFont& f) {
+    QFont font(f.family.isEmpty() ? pageFamily : f.family);
     font.setPointSizeF(f.size);
     font.setBold(f.bold);
+    font.setItalic(f.italic);
     return font;
 }
 
@@ -84,6 +87,41 @@ int flagsOf(const ReportCell& cell) {
     return flags;
 }
 
+// A picture as large as fits in the box with its proportions kept, aligned
+// by the cell, centred vertically.
+void paintPicture(QPainter& painter, const QRectF& box, const ReportCell& cell) {
+    const QImage& image = cell.image;
+    const double scale = std::min(box.width() / image.width(), box.height() / image.height());
+    if (scale <= 0) return;
+    const QSizeF size(image.width() * scale, image.height() * scale);
+    double x = box.left();
+    if (cell.align == ReportAlign::Center) x += (box.width() - size.width()) / 2;
+    if (cell.align == ReportAlign::Right) x += box.width() - size.width();
+    const QRectF target(QPointF(x, box.top() + (box.height() - size.height()) / 2), size);
+    if (!cell.sharp) {
+        painter.drawImage(target, image);
+        return;
+    }
+    // Module by module; neighbours on a row are joined into one rectangle.
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x0 = 0; x0 < image.width();) {
+            if (qGray(image.pixel(x0, y)) >= 128) {
+                ++x0;
+                continue;
+            }
+            int x1 = x0;
+            while (x1 < image.width() && qGray(image.pixel(x1, y)) < 128) ++x1;
+            painter.drawRect(QRectF(target.left() + x0 * scale, target.top() + y * scale, (x1 - x0) * scale, scale));
+            x0 = x1;
+        }
+    }
+    painter.restore();
+}
+
 // Paints one page; `pxPerMm` converts the layout's millimetres.
 void paintPage(QPainter& painter, const ReportForm::Page& page, const QString& family, double pxPerMmX,
                double pxPerMmY) {
@@ -97,14 +135,46 @@ void paintPage(QPainter& painter, const ReportForm::Page& page, const QString& f
             painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
             continue;
         }
-        painter.setPen(Qt::black);
+        if (!p.cell.image.isNull()) {
+            paintPicture(painter, r, p.cell);
+            continue;
+        }
+        painter.setPen(p.cell.color);
         painter.setFont(fontOf(family, p.cell.font));
         painter.drawText(r, flagsOf(p.cell), p.cell.text);
     }
 }
 
 QPageSize pageSizeOf(const ReportForm& form) {
-    return QPageSize(form.page().paperMm, QPageSize::Millimeter, form.name(), QPageSize::ExactMatch);
+    return QPageSize(form.paperSizeMm(), QPageSize::Millimeter, form.name(), QPageSize::ExactMatch);
+}
+
+// Lays out one cell `w` mm wide at x (mm from the paper's left edge) and
+// `dy` below the line's top; its stacked cells go one below the other. The
+// cell's height.
+double placeCell(const Measure& measure, const ReportCell& c, double x, double w, double dy,
+                 std::vector<ReportForm::Placed>& out) {
+    if (!c.stack.empty()) {
+        double h = 0;
+        for (const ReportCell& s : c.stack) {
+            const double sx = std::max(s.left, 0.0);
+            const double sw = s.width > 0 ? s.width : std::max(w - sx, 0.0);
+            h += placeCell(measure, s, x + sx, sw, dy + h, out);
+        }
+        return std::max(h, c.height);
+    }
+    ReportForm::Placed p;
+    p.cell = c;
+    p.x = x;
+    p.y = dy;
+    p.w = w;
+    if (!c.image.isNull())
+        p.h = c.height > 0 ? c.height : w * c.image.height() / std::max(c.image.width(), 1);
+    else
+        p.h = c.wrap ? measure.wrappedHeight(c.font, c.text, w) : measure.lineHeight(c.font);
+    p.h = std::max(p.h, c.height);
+    out.push_back(p);
+    return p.h;
 }
 
 // The system's printers.
@@ -123,6 +193,7 @@ public:
         if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
             throw ReportError("A impressora \"" + target.toStdString() + "\" não está disponível.");
         printer.setDocName(form.name());
+        printer.setCopyCount(std::max(form.copies(), 1));
         printer.setFullPage(true);
         printer.setPageSize(pageSizeOf(form));
         printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -167,6 +238,28 @@ QString& selectedPrinter() {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ cells
+
+ReportCell ReportCell::label(const QString& text, ReportFont font, ReportAlign align, bool wrap) {
+    ReportCell c;
+    c.text = text;
+    c.font = font;
+    c.align = align;
+    c.wrap = wrap;
+    return c;
+}
+
+ReportCell ReportCell::picture(const QImage& image, double widthMm, double heightMm, bool sharp,
+                               ReportAlign align) {
+    ReportCell c;
+    c.image = image;
+    c.width = widthMm;
+    c.height = heightMm;
+    c.sharp = sharp;
+    c.align = align;
+    return c;
+}
 
 // ------------------------------------------------------------------ bands
 
@@ -228,13 +321,22 @@ double ReportForm::bandWidthMm() const {
 
 QStringList ReportForm::textLines() const {
     QStringList out;
-    auto add = [&out](const ReportBand& band) {
-        for (const ReportBand::Line& line : band.lines()) {
-            if (line.cells.empty()) continue;
-            QStringList cells;
-            for (const ReportCell& c : line.cells) cells << c.text;
-            out << cells.join(QLatin1Char(' ')).split(QLatin1Char('\n'));
-        }
+    // Stacked cells give lines of their own after the line's other texts.
+    std::function<void(const std::vector<ReportCell>&)> addCells = [&](const std::vector<ReportCell>& line) {
+        QStringList cells;
+        bool any = false;
+        for (const ReportCell& c : line)
+            if (c.stack.empty() && c.image.isNull()) {
+                cells << c.text;
+                any = true;
+            }
+        if (any) out << cells.join(QLatin1Char(' ')).split(QLatin1Char('\n'));
+        for (const ReportCell& c : line)
+            for (const ReportCell& s : c.stack) addCells({s});
+    };
+    auto add = [&](const ReportBand& band) {
+        for (const ReportBand::Line& line : band.lines())
+            if (!line.cells.empty()) addCells(line.cells);
     };
     add(header_);
     for (const ReportBand& d : details_) add(d);
@@ -246,7 +348,9 @@ std::vector<ReportForm::Page> ReportForm::layout() const {
     const Measure measure(page_.fontFamily);
     const double left = page_.marginsMm.left() + page_.innerMarginMm;
     const double top = page_.marginsMm.top() + page_.innerMarginMm;
-    const double bottom = page_.paperMm.height() - page_.marginsMm.bottom() - page_.innerMarginMm;
+    const double bottom = page_.continuous
+                              ? std::numeric_limits<double>::infinity()
+                              : page_.paperMm.height() - page_.marginsMm.bottom() - page_.innerMarginMm;
     const double width = bandWidthMm();
 
     std::vector<Page> pages(1);
@@ -265,15 +369,10 @@ std::vector<ReportForm::Page> ReportForm::layout() const {
         double height = line.space;
         double next = 0;  // where a cell placed "right after" begins
         for (const ReportCell& c : line.cells) {
-            Placed p;
-            p.cell = c;
             const double x = c.left < 0 ? next : c.left;
-            p.x = left + x;
-            p.w = c.width > 0 ? c.width : std::max(width - x, 0.0);
-            p.h = c.wrap ? measure.wrappedHeight(c.font, c.text, p.w) : measure.lineHeight(c.font);
+            const double w = c.width > 0 ? c.width : std::max(width - x, 0.0);
+            height = std::max(height, placeCell(measure, c, left + x, w, 0, placed));
             next = x + (c.width > 0 ? c.width : measure.width(c.font, c.text)) + kCellGapMm;
-            height = std::max(height, p.h);
-            placed.push_back(p);
         }
         return height;
     };
@@ -294,7 +393,7 @@ std::vector<ReportForm::Page> ReportForm::layout() const {
                 y = top;
             }
             for (Placed& p : scratch) {
-                p.y = y;
+                p.y += y;  // offset inside the line
                 pages.back().push_back(p);
             }
             y += h;
@@ -308,11 +407,22 @@ std::vector<ReportForm::Page> ReportForm::layout() const {
 
 int ReportForm::pageCount() const { return static_cast<int>(layout().size()); }
 
+QSizeF ReportForm::paperSizeMm() const {
+    if (!page_.continuous) return page_.paperMm;
+    double end = page_.marginsMm.top() + page_.innerMarginMm;
+    for (const Placed& p : layout().back()) end = std::max(end, p.y + p.h);
+    return QSizeF(page_.paperMm.width(), end + page_.marginsMm.bottom() + page_.innerMarginMm);
+}
+
+double ReportForm::textWidthMm(const ReportFont& font, const QString& text) const {
+    return Measure(page_.fontFamily).width(font, text);
+}
+
 double ReportForm::usedHeightOfLastPageMm() const {
     const std::vector<Page> pages = layout();
     double end = page_.marginsMm.top() + page_.innerMarginMm;
     for (const Placed& p : pages.back()) end = std::max(end, p.y + p.h);
-    return std::min(end + page_.marginsMm.bottom() + page_.innerMarginMm + 2, page_.paperMm.height());
+    return std::min(end + page_.marginsMm.bottom() + page_.innerMarginMm + 2, paperSizeMm().height());
 }
 
 bool ReportForm::render(QPagedPaintDevice& device) const {
@@ -331,7 +441,7 @@ QImage ReportForm::pageImage(int page, double dpi, bool cropLast) const {
     const std::vector<Page> pages = layout();
     if (page < 0 || page >= static_cast<int>(pages.size())) return QImage();
     const double pxPerMm = dpi / kMmPerInch;
-    double heightMm = page_.paperMm.height();
+    double heightMm = paperSizeMm().height();
     if (cropLast && page == static_cast<int>(pages.size()) - 1) heightMm = usedHeightOfLastPageMm();
     QImage image(static_cast<int>(std::ceil(page_.paperMm.width() * pxPerMm)),
                  static_cast<int>(std::ceil(heightMm * pxPerMm)), QImage::Format_RGB32);
@@ -345,27 +455,40 @@ QImage ReportForm::pageImage(int page, double dpi, bool cropLast) const {
     return image;
 }
 
+void ReportForm::writePdf(QIODevice& device) const {
+    QPdfWriter writer(&device);
+    writer.setResolution(kPdfDpi);
+    writer.setTitle(name_);
+    writer.setCreator(QStringLiteral("Zovar"));
+    writer.setPageSize(pageSizeOf(*this));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    if (!render(writer)) throw ReportError("Não foi possível gerar o PDF de \"" + name_.toStdString() + "\".");
+}
+
 void ReportForm::exportPdf(const QString& path) const {
     const std::string where = path.toStdString();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError("Não foi possível gravar o arquivo " + where + ": " +
                           file.errorString().toStdString());
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(kPdfDpi);
-        writer.setTitle(name_);
-        writer.setCreator(QStringLiteral("Zovar"));
-        writer.setPageSize(pageSizeOf(*this));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        if (!render(writer)) {
-            file.cancelWriting();
-            throw ReportError("Não foi possível gerar o PDF " + where + ".");
-        }
+    try {
+        writePdf(file);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
     }
     if (!file.commit())
         throw ReportError("Não foi possível gravar o arquivo " + where + ": " +
                           file.errorString().toStdString());
+}
+
+QByteArray ReportForm::pdfBytes() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writePdf(buffer);
+    buffer.close();
+    return bytes;
 }
 
 // --------------------------------------------------------------- printing

@@ -17,8 +17,20 @@
 // cell. A band that does not fit on what is left of a page starts a new page.
 // Lengths are millimetres from the band's left edge (inside the margins);
 // font sizes are points.
+//
+// Besides text, a cell can hold a picture (a logo, a QR code) or a column of
+// cells of its own (texts stacked beside a picture):
+//
+//   ReportCell qr = ReportCell::picture(zv::PaintQRCode(text), 36, 36, true);
+//   ReportCell side;
+//   side.left = 38;
+//   side.stack = {ReportCell::label("CONSUMIDOR", {8, true}), ReportCell::label(name)};
+//   form.addDetail().line({qr, side});
 #pragma once
 
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
@@ -29,7 +41,7 @@
 
 #include "platform/core/exceptions.h"
 
-class QImage;
+class QIODevice;
 class QPagedPaintDevice;
 
 namespace zv {
@@ -43,6 +55,8 @@ public:
 struct ReportFont {
     double size = 8;  // points
     bool bold = false;
+    bool italic = false;
+    QString family = QString();  // empty: the page's font family
 };
 
 enum class ReportAlign { Left, Center, Right };
@@ -54,6 +68,24 @@ struct ReportCell {
     ReportAlign align = ReportAlign::Left;
     ReportFont font;
     bool wrap = false;  // breaks into as many lines as the text needs (memos)
+    QColor color = Qt::black;
+    // A picture in place of text: drawn inside the cell (width x height mm;
+    // height 0: as tall as the picture is at the cell's width), as large as
+    // fits with its proportions kept, aligned by `align`, centred vertically.
+    QImage image;
+    // mm; the least height of the cell (a picture's box).
+    double height = 0;
+    // The picture is painted pixel by pixel as filled squares, so that QR
+    // and bar codes keep sharp edges at any resolution.
+    bool sharp = false;
+    // A column of cells inside this one, one below the other, laid out in
+    // this cell's width (their left and width are relative to it).
+    std::vector<ReportCell> stack;
+
+    static ReportCell label(const QString& text, ReportFont font = {}, ReportAlign align = ReportAlign::Left,
+                            bool wrap = true);
+    static ReportCell picture(const QImage& image, double widthMm, double heightMm, bool sharp = false,
+                              ReportAlign align = ReportAlign::Center);
 };
 
 class ReportBand {
@@ -89,6 +121,9 @@ struct PageSetup {
     QMarginsF marginsMm{10, 10, 10, 10};  // left, top, right, bottom
     double innerMarginMm = 0;             // further space inside the margins, on every side
     QString fontFamily = QStringLiteral("Arial");
+    // Roll paper with no page breaks: one page, as tall as its content
+    // (paperMm's height is then not used).
+    bool continuous = false;
 };
 
 class ReportForm {
@@ -107,6 +142,15 @@ public:
 
     // The width between the margins, in mm.
     double bandWidthMm() const;
+    // The paper the form is printed on: paperMm, or for continuous paper the
+    // page width and the height of the content with its margins.
+    QSizeF paperSizeMm() const;
+    // Width in mm of a text written on one line in a font of the form.
+    double textWidthMm(const ReportFont& font, const QString& text) const;
+
+    // Copies to print (1 by default; values below 1 print one).
+    int copies() const { return copies_; }
+    void setCopies(int copies) { copies_ = copies; }
 
     // Every line's texts, in printing order, the cells of a line joined by a
     // blank and a memo's lines kept apart (for logs and checks).
@@ -126,22 +170,28 @@ public:
     // content when `cropLast` (for previews).
     QImage pageImage(int page, double dpi, bool cropLast = true) const;
     // Writes the form as a PDF file (the folder must exist; a file of that
-    // name is replaced). Throws ReportError.
+    // name is replaced, and only once the whole PDF is written). Throws
+    // ReportError.
     void exportPdf(const QString& path) const;
+    // The PDF itself (for a stream or an attachment). Throws ReportError.
+    QByteArray pdfBytes() const;
 
     // A piece of the laid-out form: a cell's text or a rule, in mm from the
     // paper's top left corner.
     struct Placed {
         double x = 0, y = 0, w = 0, h = 0;
-        ReportCell cell;
+        ReportCell cell;  // a stacked cell is placed on its own, without its stack
         bool rule = false;
     };
     using Page = std::vector<Placed>;
     std::vector<Page> layout() const;
 
 private:
+    void writePdf(QIODevice& device) const;
+
     QString name_;
     PageSetup page_;
+    int copies_ = 1;
     ReportBand header_;
     std::vector<ReportBand> details_;
     ReportBand summary_;

@@ -19,6 +19,7 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "app/station_settings.h"
+#include "catalogue/touch_tabs.h"
 #include "payment/frm_desconto.h"
 #include "payment/frm_troco.h"
 #include "platform/core/ean13_label.h"
@@ -27,7 +28,9 @@
 #include "platform/style.h"
 #include "sale/barcode.h"
 #include "sale/frm_ean.h"
+#include "sale/frm_escolha_prod_venda.h"
 #include "sale/sale_items_model.h"
+#include "sale/touch_entry.h"
 #include "ui_frm_ean.h"
 #include "ui_frm_menu.h"
 
@@ -83,6 +86,18 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         numbers_.setDatabase(menuDb_);
     }
     sale_ = std::make_unique<zv::CurrentSale>(state_, numbers_, menuDb_);
+
+    // The touch tabs: the tile page above the options of the first, the
+    // product grid below the entry fields of the second.
+    zv::TouchHooks touchHooks;
+    touchHooks.saleActive = [this] { return zv::requireActiveSale({[this] { inserirClick(); }, {}}); };
+    touchHooks.registerOpen = [] { return zv::requireOpenRegister(); };
+    touchHooks.usePrice2 = [this] { return ui->ChPreco->isChecked(); };
+    touchHooks.tileTouched = [this](const QString& key) { TileClick(key); };
+    touchHooks.gridTouched = [this] { DBCtrlGrid3Click(); };
+    touch_ = new zv::TouchTabs(menuDb_, DM1 ? DM1->Database.get() : nullptr, std::move(touchHooks), this);
+    ui->layoutTouch1->insertWidget(1, touch_->mod1(), 1);
+    ui->layoutTouch2->addWidget(touch_->mod2(), 1);
 
     // The item lists: panels of 57 pixels, or the compact grid.
     items_ = new zv::SaleItemsModel(this);
@@ -186,10 +201,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnF8, &TFrmMenu::itemNote);
     onClick(ui->BtnF2, &TFrmMenu::OKClick);
     onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
-    // Functions that come with the picker, the kitchen notes, the customer
-    // choice, the drawer, the add-ons and the discount.
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF3, ui->BtnF6, ui->BtnF11,
-                                                                      ui->BtnF12, ui->SpeedButton2})
+    onClick(ui->BtnF6, &TFrmMenu::IncluirClick);
+    // Functions that come with the customer choice and the drawer.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF11, ui->BtnF12})
         onClick(b, &TFrmMenu::notAvailable);
     onClick(ui->SpeedButton7, &TFrmMenu::SpeedButton7Click);
     onClick(ui->SpeedButton15, &TFrmMenu::SpeedButton7Click);
@@ -203,9 +217,11 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             &TFrmMenu::CriarPermissoparaexcluso1Click);
     connect(ui->T1, &QAction::triggered, this, &TFrmMenu::T1Click);
     connect(ui->ExibirPlayer1, &QAction::triggered, this, &TFrmMenu::ExibirPlayer1Click);
+    connect(ui->O1, &QAction::triggered, this, &TFrmMenu::O1Click);
     connect(ui->PageControl2, &QTabWidget::currentChanged, this, &TFrmMenu::pageChanged);
     bindOptions();
     bindCashRegister();
+    bindAddOns();
 
     // The window sees every key of its controls first; the wheel hook
     // works for every screen.
@@ -219,6 +235,7 @@ TFrmMenu::~TFrmMenu() {
     // longer its business.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     items_->setDataset(nullptr);
+    delete touch_;
 }
 
 // ---------------------------------------------------------------- options
@@ -409,6 +426,8 @@ void TFrmMenu::FormCreate() {
         touchColumns_ = *columns;
     else
         missing_ << QStringLiteral("Row.tvk");
+    touch_->mod2()->setGridSize(touchColumns_, touchRows_);
+    touch_->setTileLook(ui->CheckBox13->isChecked(), ui->ChNeg->isChecked());
 
     ui->DateTimePicker1->setDate(QDate::currentDate());
     readRequiredValues({QStringLiteral("Cli.txt")});
@@ -562,6 +581,8 @@ void TFrmMenu::applyCompactLayout() {
     ui->SpeedButton15->setText(QStringLiteral("Desconto"));
     ui->DBCtrlGrid1->hide();
     ui->DBGrid4->show();
+    ui->DBEdit1->hide();
+    ui->DBEdit2->show();
     // Room for the description: the compact list leaves out the unit price
     // and the time, and wraps long descriptions on two lines.
     ui->DBGrid4->setColumnHidden(zv::SaleItemsModel::UnitPrice, true);
@@ -701,6 +722,37 @@ void TFrmMenu::SQL() {
 
 void TFrmMenu::CalcularClick() {
     saleOperation([this] { sale_->calculate(); });
+}
+
+bool TFrmMenu::loggedInOrNewSale() {
+    if (zv::loginState().loggedIn()) return true;
+    zv::dialogs::information(QStringLiteral(
+        "Esta venda não está ativa no processo. O sistema irá abrir uma nova venda para você."));
+    inserirClick();
+    return false;
+}
+
+void TFrmMenu::IncluirClick() {
+    if (!DM1) return;
+    if (!loggedInOrNewSale() || !zv::requireOpenRegister()) return;
+    zv::Dataset& items = DM1->VendaDados;
+    const bool hasRows = items.isOpen() && !items.isEmpty();
+    if (hasRows) CalcularClick();
+    if (items.isEditing()) {
+        saleOperation([&items] { items.post(); });
+        SQL();
+        CalcularClick();
+    } else {
+        SQL();
+        if (hasRows) CalcularClick();
+    }
+    if (!FrmEscolhaProdVenda) {
+        notAvailable();
+        return;
+    }
+    // Open without waiting (a letter in a code field): shown again, modally.
+    FrmEscolhaProdVenda->hide();
+    FrmEscolhaProdVenda->exec();
 }
 
 void TFrmMenu::SalvarClick() {
@@ -895,8 +947,12 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
         case Qt::Key_F2:
             OKClick();
             break;
-        case Qt::Key_F3:   // kitchen exceptions of the item
-        case Qt::Key_F6:   // product search
+        case Qt::Key_F6:
+            IncluirClick();
+            break;
+        case Qt::Key_F3:  // kitchen exceptions of the item
+            ViagemClick();
+            break;
         case Qt::Key_F11:  // the sale's customer
         case Qt::Key_F12:  // cash drawer
             notAvailable();
@@ -1002,6 +1058,8 @@ void TFrmMenu::pageChanged(int index) {
         TabSheet9Show();
     else if (now == ui->TabSheet5)
         TabSheet5Show();
+    else if (now == ui->TabSheet1)
+        TabSheet1Show();
 }
 
 void TFrmMenu::TabSheet3Show() {
@@ -1034,7 +1092,25 @@ void TFrmMenu::TabSheet4Show() { CodigoVendaGuardada = sale_->currentCode(); }
 void TFrmMenu::TabSheet9Show() { CodigoVendaGuardada = sale_->currentCode(); }
 
 void TFrmMenu::UpdateGrupoClick() {
-    // The touch catalogue's group lists come with the catalogue.
+    if (DM1) touch_->UpdateGrupoClick();
+}
+
+void TFrmMenu::TabSheet1Show() {
+    if (DM1) touch_->TabSheet1Show();
+}
+
+void TFrmMenu::TileClick(const QString& key) {
+    saleOperation([&] { zv::addFromKey(key, touch_->catalogue.CadProd1, entryOptions(), tileActions()); });
+}
+
+void TFrmMenu::DBCtrlGrid3Click() {
+    saleOperation([&] { zv::addFromGrid(touch_->catalogue.CadProd3, entryOptions(), tileActions()); });
+}
+
+void TFrmMenu::O1Click() { touch_->O1Click(); }
+
+zv::TileActions TFrmMenu::tileActions() {
+    return {[this] { sale_->newSale(); }, [this] { sale_->calculate(); }};
 }
 
 void TFrmMenu::Button10Click() {
@@ -1239,13 +1315,7 @@ void TFrmMenu::codeKeyUp(EntryFields& p, int key) {
 
 void TFrmMenu::codeLeft(EntryFields& p) {
     if (!DM1) return;
-    if (!zv::loginState().loggedIn()) {
-        zv::dialogs::information(QStringLiteral(
-            "Esta venda não está ativa no processo. O sistema irá abrir uma nova venda para você."));
-        inserirClick();
-        return;
-    }
-    if (!zv::requireOpenRegister()) return;
+    if (!loggedInOrNewSale() || !zv::requireOpenRegister()) return;
     const QString code = p.code->text();
     bool found = false;
     saleOperation([&] { found = zv::lookupByBarcode(code); });

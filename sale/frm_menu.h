@@ -25,6 +25,7 @@
 #include "sale/current_sale.h"
 #include "sale/item_changes.h"
 #include "sale/item_entry.h"
+#include "sale/touch_entry.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -42,7 +43,8 @@ class TFrmMenu;
 
 namespace zv {
 class SaleItemsModel;
-}
+class TouchTabs;
+}  // namespace zv
 
 class TFrmMenu : public QMainWindow {
     Q_OBJECT
@@ -81,6 +83,7 @@ public:
     void inserirClick();   // "NOVA VENDA", F5
     void SQL();            // reload of the items and payments
     void CalcularClick();  // "[F9] CALCULAR", F9
+    void IncluirClick();   // "Buscar Produto", F6: the product picker, modal
     void SalvarClick();    // "[F7] Receber", F7
     void TrocoClick();     // the payment form on the sale's payments
     // The seller dialog of the receive while "Solicitar vendedor" is on.
@@ -125,8 +128,19 @@ public:
     void SpeedNegritoClick();
 
     // Handlers whose work comes with other parts of the program.
-    void UpdateGrupoClick();
     void Button10Click();
+
+    // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
+    // tiles that add products: TileClick is the operation of every tile of
+    // "Touch Mod.1" (Image2Click for tile 1, Panel19Click ... Panel45Click
+    // for tiles 2 to 28), given the text of the tile's key label;
+    // DBCtrlGrid3Click adds the product of the second tab's current tile.
+    void UpdateGrupoClick();
+    void TabSheet1Show();
+    void TileClick(const QString& key);
+    void DBCtrlGrid3Click();
+    void O1Click();  // "Ordenar Por"
+    zv::TouchTabs& touch() { return *touch_; }
 
     // Item entry. The code panel ("Código barras": DBEdit6 code, DBEdit7
     // description, DBEdit8 quantity, Edit2 unit price, dbedit10 total) and
@@ -178,6 +192,17 @@ public:
     zv::PanelTotal DBCtrlGrid1PaintPanel(int row);
     // F4: the default quantity of the next product, asked with the quantity prompt.
     void askDefaultQuantity();
+
+    // Add-ons, split flavours and kitchen commands of the current item.
+    void SpeedAdicClick();     // "Adicionais...", "[CTRL+H] Adicionais", Ctrl+H
+    void Label122Click();      // "Com Adicionais", "Grade de comandos do item", Ctrl+G
+    void ViagemClick();        // "[F3] Exceções", F3
+    void ButMeioClick();       // "1/3": split flavours
+    void Vercomandos1Click();  // "Ver comandos": the production printers' port boxes
+    // The current item's kitchen text boxes (DBEdit1, and DBEdit2 of the
+    // compact layout): Enter saves the text and goes back to the code field.
+    void DBEdit1KeyDown(int key);
+    void DBEdit2KeyDown(int key);
 
     // Cash register: the options page, the "Menu opções" panels and the
     // pop-up menu.
@@ -233,6 +258,7 @@ private:
     TFrmDesconto* discountDialog();
     void FormCreate();
     void bindCashRegister();
+    void bindAddOns();
     void bindOptions();
     void flagOptionToggled(QCheckBox* box, const QString& file, bool on);
     void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);
@@ -276,6 +302,7 @@ private:
     template <class F>
     void itemChange(F&& change);
     zv::EntryOptions entryOptions() const;
+    zv::TileActions tileActions();
     void readRequiredValues(const QStringList& files);
     void showMissingFilesOnce();
     // The code field of the code page, when that page (or the first) is showing.
@@ -290,6 +317,8 @@ private:
     template <class F>
     void saleOperation(F&& op);
     bool modalDialogOpen() const;
+    // Nobody logged in: says the sale is not active and starts a new one.
+    bool loggedInOrNewSale();
 
     EntryFields codePanel_{};
     EntryFields touchPanel_{};
@@ -301,6 +330,7 @@ private:
     zv::CallNumbers numbers_;
     std::unique_ptr<zv::CurrentSale> sale_;
     zv::SaleItemsModel* items_ = nullptr;
+    zv::TouchTabs* touch_ = nullptr;
     std::shared_ptr<zv::Database> menuDb_;
 
     QPixmap deletePicture_;

@@ -66,61 +66,9 @@ std::optional<Currency> promotionPrice(const ProductRow& p, const QDateTime& now
     return t >= start && t <= end ? p.precoPromo : p.precoVendaVarR;
 }
 
-bool stockChecked() {
-    Dataset& param = DM1->TabParametros;
-    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
-}
-
 bool weightLabels() {
     Dataset& param = DM1->TabParametros;
     return param.isOpen() && !param.isEmpty() && param["EAN"].asString() == QStringLiteral("Peso");
-}
-
-// The current sale may take items: it exists and was not sent as a fiscal
-// document. Says why not.
-bool saleTakesItems() {
-    Dataset& venda = DM1->Venda;
-    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
-        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
-        return false;
-    }
-    if (!venda["Transmitido"].asString().isEmpty()) {
-        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
-        return false;
-    }
-    return true;
-}
-
-// The sale gets the operator's seller when the login left none.
-void assignSellerWhenMissing() {
-    if (loginState().seller != notLoggedIn()) return;
-    const QString seller = operatorRecord().vendedor;
-    loginState().seller = seller;
-    Dataset& venda = DM1->Venda;
-    venda.edit();
-    venda["Vendedor"].setString(seller);
-    venda.post();
-}
-
-// The item list after rows were taken back: as the database holds it.
-void reloadItemsAfterFailure() {
-    Dataset& items = DM1->VendaDados;
-    try {
-        if (items.isEditing()) items.cancel();
-        if (items.isOpen()) items.requery();
-    } catch (const DbError&) {
-    }
-}
-
-void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a) {
-    items["Data"].setDateTime(now);
-    items["CodigoVenda"].setInt(sale);
-    items["CodigoProduto"].setString(p.indiceText());
-    items["Descricao"].setString(p.descricao);
-    items["ValorUnit"].setCurrency(a.unit);
-    items["Local"].setString(p.endereco);
-    items["Quant"].setCurrency(a.quant);
-    items["ValorTotal"].setCurrency(a.total);
 }
 
 // A value counted in units of 10^-decimals, as a Currency.
@@ -146,6 +94,61 @@ ItemEntryHooks standInHooks() {
 }
 
 }  // namespace
+
+void reloadItemsAfterFailure() {
+    Dataset& items = DM1->VendaDados;
+    try {
+        if (items.isEditing()) items.cancel();
+        if (items.isOpen()) items.requery();
+    } catch (const DbError&) {
+    }
+}
+
+void assignSellerWhenMissing() {
+    if (loginState().seller != notLoggedIn()) return;
+    const QString seller = operatorRecord().vendedor;
+    loginState().seller = seller;
+    Dataset& venda = DM1->Venda;
+    venda.edit();
+    venda["Vendedor"].setString(seller);
+    venda.post();
+}
+
+void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a) {
+    items["Data"].setDateTime(now);
+    items["CodigoVenda"].setInt(sale);
+    items["CodigoProduto"].setString(p.indiceText());
+    items["Descricao"].setString(p.descricao);
+    items["ValorUnit"].setCurrency(a.unit);
+    items["Local"].setString(p.endereco);
+    items["Quant"].setCurrency(a.quant);
+    items["ValorTotal"].setCurrency(a.total);
+}
+
+void appendItemRow(const ProductRow& p, const QDateTime& now, const RowAmounts& a) {
+    Dataset& items = DM1->VendaDados;
+    items.append();
+    fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
+    items.post();
+}
+
+bool saleTakesItems() {
+    Dataset& venda = DM1->Venda;
+    if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
+        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
+        return false;
+    }
+    if (!venda["Transmitido"].asString().isEmpty()) {
+        dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
+        return false;
+    }
+    return true;
+}
+
+bool stockChecked() {
+    Dataset& param = DM1->TabParametros;
+    return param.isOpen() && !param.isEmpty() && param["SaldoNegativo"].asString() == QStringLiteral("Não");
+}
 
 ProductRow productOf(Dataset& d) {
     ProductRow p;
@@ -351,11 +354,8 @@ LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2, const QDateT
         a.total = split.total;
         a.quant = a.total / a.unit;
     }
-    Dataset& items = DM1->VendaDados;
     try {
-        items.append();
-        fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
-        items.post();
+        appendItemRow(p, now, a);
     } catch (const DbError& e) {
         reloadItemsAfterFailure();
         dialogs::error(e.message());

@@ -98,12 +98,19 @@ enum class EntryPanel {
 
 enum class StockCheck { Ok, NoStock, ShortStock };
 StockCheck checkStock(Currency stock, Currency quantity, EntryPanel panel);
+// The stock is tested before selling: parametro.SaldoNegativo is "Não".
+bool stockChecked();
 
 // The quantity typed in a quantity field (decimal comma); nothing when the
 // text is not a number.
 std::optional<Currency> readQuantity(const QString& text);
 // "'x' não é um número válido."
 QString notANumberMessage(const QString& text);
+
+// The current sale may take items: it exists and was not sent as a fiscal
+// document. Says why not ("Nenhuma venda ativa...", "Você não pode mais
+// alterar essa venda.").
+bool saleTakesItems();
 
 // Looks the product up by barcode: DM1->CadProd := the products that are not
 // raw material ("Matéria") whose CodBarras equals `code`. True when found.
@@ -136,6 +143,21 @@ struct EntryResult {
     bool openAddOns = false;
     bool refused() const { return outcome != EntryOutcome::Added && outcome != EntryOutcome::NotBuilt; }
 };
+
+// The columns of a new item row of the current sale `sale` (the row being
+// appended to `items`): Data, CodigoVenda, CodigoProduto, Descricao,
+// ValorUnit, Local, Quant, ValorTotal.
+void fillNewRow(Dataset& items, const ProductRow& p, qint64 sale, const QDateTime& now, const RowAmounts& a);
+// Appends, fills and posts one such row to DM1->VendaDados for the current sale.
+void appendItemRow(const ProductRow& p, const QDateTime& now, const RowAmounts& a);
+
+// The sale gets the operator's seller when the login left none: the
+// login's seller and the current sale's Vendedor (posted).
+void assignSellerWhenMissing();
+
+// The item list after rows were taken back: as the database holds it
+// (a pending edit cancelled; a read error ignored).
+void reloadItemsAfterFailure();
 
 // Adds the current product of DM1->CadProd to the current sale with the
 // quantity typed: checks the register, the quantity and the stock (when

@@ -5,6 +5,7 @@
 #include "platform/core/currency.h"
 #include "platform/db/dataset.h"
 #include "sale/current_sale.h"
+#include "sale/touch_entry.h"
 
 namespace zv {
 
@@ -91,6 +92,12 @@ QVariant SaleItemsModel::data(const QModelIndex& index, int role) const {
                 return QStringLiteral("Retirar uma unidade");
             case Delete:
                 return QStringLiteral("Excluir o item");
+            case Description: {
+                // When the item was entered.
+                const QVariant t =
+                    Dialect::normalize(items_->valueAt(index.row(), fields_[Time]), FieldKind::DateTime);
+                return itemTimeHint(t.toDateTime());
+            }
             default:
                 return {};
         }

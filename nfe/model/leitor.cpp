@@ -452,6 +452,11 @@ TLeitorValor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG) {
         if (inicio > 0) conteudo = Trim(Copy(Grupo, inicio, b - inicio));
     }
 
+    return ConverterCampoLeitor(Tipo, tag, conteudo);
+}
+
+TLeitorValor ConverterCampoLeitor(TpcnTipoCampo Tipo, std::string_view TAG, const std::string& conteudo) {
+    const std::string tag(TAG);
     switch (Tipo) {
         case tcStr:
             return TLeitorValor::Texto(DecodificarTextoXML(conteudo));

@@ -107,6 +107,11 @@ private:
     const std::string& grupoMaiusculo();
 };
 
+// The conversion rCampo applies to the content of a field (trimmed, as it
+// stands in the text) by the field's type; TAG names the field in the
+// message of an unknown type.
+TLeitorValor ConverterCampoLeitor(TpcnTipoCampo Tipo, std::string_view TAG, const std::string& conteudo);
+
 // Entity decoding of a text read from the XML (see rCampo with tcStr).
 std::string DecodificarTextoXML(std::string_view texto);
 

@@ -156,6 +156,18 @@ void TWebServicesConf::SetTimeOutPorThread(bool v) {
     if (TDFeSSL* ssl = SSL()) ssl->TimeOutPorThread = v;
 }
 
+void TWebServicesConf::SetArquivoCA(const std::string& v) {
+    if (v == FArquivoCA) return;
+    FArquivoCA = v;
+    if (TDFeSSL* ssl = SSL()) ssl->ArquivoCA = v;
+}
+
+void TWebServicesConf::SetDadosCA(const std::string& v) {
+    if (v == FDadosCA) return;
+    FDadosCA = v;
+    if (TDFeSSL* ssl = SSL()) ssl->DadosCA = v;
+}
+
 void TWebServicesConf::SetSSLType(TSSLType v) {
     if (v == FSSLType) return;
     FSSLType = v;

@@ -155,6 +155,13 @@ public:
     void SetTimeOutPorThread(bool v);
     TSSLType SSLType() const { return FSSLType; }
     void SetSSLType(TSSLType v);
+    // The CA certificates (PEM) the SEFAZ servers' certificates are checked
+    // against: the text DadosCA, else the file ArquivoCA, else the system's
+    // store. Passed on when written with a different value.
+    const std::string& ArquivoCA() const { return FArquivoCA; }
+    void SetArquivoCA(const std::string& v);
+    const std::string& DadosCA() const { return FDadosCA; }
+    void SetDadosCA(const std::string& v);
 
     std::string QuebradeLinha = "|";
     std::string ResourceName = "ZvServicos";
@@ -175,6 +182,7 @@ private:
     int FTimeOut = 5000;
     bool FTimeOutPorThread = false;
     TSSLType FSSLType = LT_TLSv1_2;
+    std::string FArquivoCA, FDadosCA;
 };
 
 // ---- Certificados -------------------------------------------------------------------------

@@ -34,7 +34,9 @@
 #include "nfe/model/dfe_exception.h"
 #include "nfe/model/dfe_types.h"
 #include "nfe/model/dfe_xml_text.h"
+#include "nfe/transport/dfe_ssl_certificado.h"
 #include "nfe/transport/xml_utf8.h"
+#include "platform/core/openssl_utils.h"
 #include "platform/core/secret_box.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
@@ -93,16 +95,6 @@ std::string errosOpenSSL() {
 }
 
 // ---- OpenSSL helpers ---------------------------------------------------------------
-
-struct FreeX509 {
-    void operator()(X509* x) const { X509_free(x); }
-};
-struct FreeEvp {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct FreeX509Stack {
-    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
-};
 
 std::string nomeX509(const X509_NAME* nome) {
     BIO* bio = BIO_new(BIO_s_mem());
@@ -328,23 +320,9 @@ const Esquema& esquemaCompilado(const std::string& caminho) {
 
 }  // namespace
 
-void IniciarOpenSSL() {
-    static std::once_flag uma;
-    std::call_once(uma, [] {
-        // Loading "legacy" alone would switch "default" off: load both.
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
-        ERR_clear_error();
-    });
-}
+void IniciarOpenSSL() { CarregarProvedoresOpenSSL(); }
 
 // ---- Certificate -------------------------------------------------------------------------
-
-struct TDFeSSL::Certificado {
-    std::unique_ptr<EVP_PKEY, FreeEvp> chave;
-    std::unique_ptr<X509, FreeX509> cert;
-    std::unique_ptr<STACK_OF(X509), FreeX509Stack> cadeia;
-};
 
 TDFeSSL::TDFeSSL() = default;
 TDFeSSL::~TDFeSSL() = default;

@@ -17,6 +17,13 @@
 // written without line breaks.
 //
 // Schemas (Validar): each schema file is compiled once per process and kept.
+//
+// Transport (Enviar): HTTPS POST through the system's HTTP client
+// (platform/net/http_send.h), the issuer's certificate presented as the
+// client certificate, the server's certificate checked against the CA
+// setting (ArquivoCA / DadosCA, else the system's store) and its host name
+// against the address; only https addresses, no redirections, TLS 1.2 at
+// least whatever SSLType says.
 #pragma once
 
 #include <functional>
@@ -78,6 +85,11 @@ public:
     TSSLHttpLib SSLHttpLib = httpNone;
     TSSLXmlSignLib SSLXmlSignLib = xsNone;
 
+    // CA certificates (PEM) trusted for the servers called: the text
+    // DadosCA when given, else the file ArquivoCA, else the system's store.
+    std::string ArquivoCA;
+    std::string DadosCA;
+
     TDFeSSLAntesDeAssinar AntesDeAssinar;
 
     // ---- Certificate.
@@ -137,8 +149,27 @@ public:
     // with the validator's messages, one per line, in MsgErro.
     bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro);
 
-private:
+    // ---- HTTPS transport.
+    // POSTs the envelope to the address with the SOAP action (content type
+    // MimeType, by default "application/soap+xml; charset=utf-8", the action
+    // as its "action" parameter), the extra Authorization header when given,
+    // and the issuer's certificate when UseCertificateHTTP. Returns the
+    // answer's body. The envelope is sent as it stands (the reference lets a
+    // transport rewrite it; this one does not). HTTPResultCode and
+    // InternalErrorCode (the transport's code, 0 when none) are set by every
+    // call. Raises EZvDFeException on an address that is not https, a
+    // connection or TLS failure, a time-out (TimeOut, for connecting and for
+    // each wait for bytes), and, when ValidateReturnCode, an HTTP status
+    // outside 2xx.
+    std::string Enviar(std::string& ConteudoXML, const std::string& URL, const std::string& SoapAction,
+                       const std::string& MimeType = {}, const std::string& AuthorizationHeader = {},
+                       bool ValidateReturnCode = true);
+    int HTTPResultCode = 0;
+    int InternalErrorCode = 0;
+
     struct Certificado;
+
+private:
     void exigirCertificado();
 
     std::string FArquivoPFX, FURLPFX, FDadosPFX, FNumeroSerie, FSenha;

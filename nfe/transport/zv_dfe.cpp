@@ -103,6 +103,8 @@ TConfiguracoes& TZvDFe::Configuracoes() {
         ssl.TimeOut = c.WebServices().TimeOut();
         ssl.TimeOutPorThread = c.WebServices().TimeOutPorThread();
         ssl.SSLType = c.WebServices().SSLType();
+        ssl.ArquivoCA = c.WebServices().ArquivoCA();
+        ssl.DadosCA = c.WebServices().DadosCA();
         ssl.SSLCryptLib = c.Geral().SSLCryptLib();
         ssl.SSLHttpLib = c.Geral().SSLHttpLib();
         ssl.SSLXmlSignLib = c.Geral().SSLXmlSignLib();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "nfe/model/access_key.h"
+#include "nfe/transport/nfe_webservices.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/random.h"
 #include "platform/core/secret_box.h"
@@ -56,10 +58,14 @@ std::string revelar(const std::string& guardado) {
 TZvNFe::TZvNFe(TZvComponent* AOwner) : TZvDFe(AOwner) {
     Configuracoes();  // the NF-e tree, made now that this is a TZvNFe
     FNotasFiscais = std::make_unique<TNotasFiscais>(this);
+    FEventoNFe = std::make_unique<TEventoNFe>();
+    FWebServices = std::make_unique<TWebServices>(*this);
 }
 
 TZvNFe::~TZvNFe() {
     FNotasFiscais.reset();
+    FEventoNFe.reset();
+    FWebServices.reset();
     SetDANFE(nullptr);
 }
 
@@ -232,6 +238,139 @@ bool TZvNFe::CstatProcessado(int AValue) { return CstatConfirmada(AValue); }
 
 bool TZvNFe::CstatCancelada(int AValue) {
     return AValue == 101 || AValue == 135 || AValue == 151 || AValue == 155;
+}
+
+// ---- Operations on the notes and events ------------------------------------------------------
+
+bool TZvNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bool Zipado) {
+    FWebServices->Enviar().Clear();
+    FWebServices->Retorno().Clear();
+    const int n = FNotasFiscais->Count();
+    if (n <= 0) GerarException("ERRO: Nenhuma NF-e adicionada ao Lote");
+    if (n > 50)
+        GerarException(
+            "ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
+            std::to_string(n));
+    FNotasFiscais->Assinar();
+    FNotasFiscais->Validar();
+    const bool resultado = FWebServices->Envia(ALote, Sincrono, Zipado);
+    if (Imprimir && FDANFE)
+        for (int i = 0; i < FNotasFiscais->Count(); ++i)
+            if ((*FNotasFiscais)[i].Confirmada()) (*FNotasFiscais)[i].Imprimir();
+    return resultado;
+}
+
+bool TZvNFe::Consultar(const std::string& AChave, bool AExtrairEventos) {
+    if (FNotasFiscais->Count() == 0 && AChave.empty())
+        GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+    TNFeConsulta& consulta = FWebServices->Consulta();
+    if (!AChave.empty()) {
+        FNotasFiscais->Clear();
+        consulta.SetNFeChave(AChave);
+        consulta.SetExtrairEventos(AExtrairEventos);
+        consulta.Executar();
+    } else {
+        for (int i = 0; i < FNotasFiscais->Count(); ++i) {
+            consulta.SetNFeChave((*FNotasFiscais)[i].NumID());
+            consulta.SetExtrairEventos(AExtrairEventos);
+            consulta.Executar();
+        }
+    }
+    return true;
+}
+
+bool TZvNFe::EnviarEvento(std::int64_t idLote) {
+    const int n = FEventoNFe->Evento.Count();
+    if (n <= 0) GerarException("ERRO: Nenhum Evento adicionado ao Lote");
+    if (n > 20)
+        GerarException("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: " +
+                       std::to_string(n));
+    TNFeEnvEvento& envio = FWebServices->EnvEvento();
+    envio.SetidLote(idLote);
+    for (TInfEventoCollectionItem& item : FEventoNFe->Evento) {
+        TInfEvento& e = item.InfEvento;
+        if (e.nSeqEvento == 0) e.nSeqEvento = 1;
+        e.tpAmb = Configuracoes().WebServices().Ambiente;
+        if (FNotasFiscais->Count() == 0) continue;
+        const std::string chave = str::OnlyNumber(e.chNFe);
+        NotaFiscal* nota = nullptr;
+        if (chave.empty()) {
+            nota = &(*FNotasFiscais)[0];
+        } else {
+            for (int i = 0; i < FNotasFiscais->Count() && !nota; ++i)
+                if ((*FNotasFiscais)[i].NumID() == chave) nota = &(*FNotasFiscais)[i];
+            if (!nota) {
+                GerarException("Não existe NFe com a chave [" + chave + "] carregada");
+                continue;
+            }
+        }
+        if (str::Trim(e.CNPJ).empty()) e.CNPJ = nota->NFe().Emit.CNPJCPF;
+        if (chave.empty()) e.chNFe = nota->NumID();
+        if (e.tpEvento == teCancelamento && str::Trim(e.detEvento.nProt).empty()) {
+            e.detEvento.nProt = nota->NFe().procNFe.nProt;
+            if (str::Trim(e.detEvento.nProt).empty()) {
+                TNFeConsulta& consulta = FWebServices->Consulta();
+                consulta.SetNFeChave(e.chNFe);
+                if (!consulta.Executar()) GerarException(consulta.Msg());
+                e.detEvento.nProt = consulta.Protocolo();
+            }
+        }
+    }
+    const bool resultado = envio.Executar();
+    if (!resultado) GerarException(envio.Msg());
+    return resultado;
+}
+
+std::string TZvNFe::GerarChaveContingencia(const TNFe& FNFe) {
+    std::string chave;
+    const bool exterior = FNFe.Dest.EnderDest.UF == "EX";
+    if (exterior) {
+        chave = "99";
+    } else {
+        const int cMun = FNFe.Ide.tpNF == tnSaida ? FNFe.Dest.EnderDest.cMun : FNFe.Emit.EnderEmit.cMun;
+        chave = str::Copy(str::ZeroPad(cMun, 7), 1, 2);
+    }
+    switch (FNFe.Ide.tpEmis) {
+        case teContingencia:
+        case teFSDA:
+        case teSVCAN:
+        case teSVCRS:
+            chave += TipoEmissaoToCodigo(FNFe.Ide.tpEmis);
+            break;
+        default:
+            chave += "0";
+            break;
+    }
+    if (exterior) {
+        chave += std::string(14, '0');
+    } else {
+        std::string doc = str::Trim(FNFe.Dest.CNPJCPF);
+        if (doc.size() > 14) doc = doc.substr(0, 14);
+        chave += std::string(14 - doc.size(), '0') + doc;
+    }
+    const std::int64_t centavos = FNFe.Total.ICMSTot.vNF.rounded(2).raw() / 100;
+    chave += str::ZeroPad(static_cast<long long>(centavos), 14);
+    chave += FNFe.Total.ICMSTot.vICMS.isZero() ? "2" : "1";
+    chave += FNFe.Total.ICMSTot.vST.isZero() ? "2" : "1";
+    int ano = 0, mes = 0, dia = 0;
+    DecodeDate(FNFe.Ide.dEmi, ano, mes, dia);
+    chave += str::ZeroPad(dia, 2);
+    static constexpr const char* kPesos = "43298765432987654329876543298765432";
+    int soma = 0;
+    for (std::size_t i = 0; i < chave.size() && i < 35; ++i) soma += (chave[i] - '0') * (kPesos[i] - '0');
+    const int resto = soma % 11;
+    const int digito = resto < 2 ? 0 : 11 - resto;
+    return chave + std::to_string(digito);
+}
+
+std::string TZvNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
+    if (VersaoServico == 0) return {};
+    std::string nome =
+        PathWithDelim(Configuracoes().Arquivos().PathSchemas()) + SchemaEventoNFeToNome(ASchemaEventoNFe);
+    if (ASchemaEventoNFe == schEnvEPEC) nome += GetNomeModeloDFe();
+    char versao[32];
+    std::snprintf(versao, sizeof versao, "%.2f", VersaoServico);
+    return nome + "_v" + versao + ".xsd";
 }
 
 std::string TZvNFe::GetNomeModeloDFe() { return ModeloDFToPrefixo(Configuracoes().Geral().ModeloDF); }

@@ -3,9 +3,9 @@
 // NFC-e QR code and consult address, the service lookups by layout, the
 // schema file names, the tests on SEFAZ status codes and a status value with
 // its change event.
-//
-// Not here yet: the SEFAZ operations (send, consult, events), their service
-// container and the event list.
+// It also owns the event list of the next event request and the SEFAZ
+// service clients, and runs the operations on the whole set of notes or
+// events: send (authorization), consult and events.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@
 #include "nfe/model/nfe_code_tables.h"
 #include "nfe/transport/configuracoes.h"
 #include "nfe/transport/danfe_report.h"
+#include "nfe/transport/evento_nfe.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/notas_fiscais.h"
 #include "nfe/transport/zv_dfe.h"
@@ -25,6 +26,8 @@
 #include "platform/core/date_time.h"
 
 namespace zv {
+
+class TWebServices;
 
 class TZvNFe : public TZvDFe {
 public:
@@ -36,6 +39,26 @@ public:
 
     TConfiguracoesNFe& Configuracoes() { return static_cast<TConfiguracoesNFe&>(TZvDFe::Configuracoes()); }
     TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+    TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    TWebServices& WebServices() { return *FWebServices; }
+
+    // Signs and validates every note (1 to 50) and sends them as batch
+    // ALote through the send sequence; prints the confirmed ones when asked
+    // and a DANFE is linked. Failures raise EZvDFeException.
+    bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+    // Consults the key (the notes are cleared first), or else each note by
+    // its key. True; the outcome is in WebServices().Consulta() and the notes.
+    bool Consultar(const std::string& AChave = {}, bool AExtrairEventos = false);
+    // Sends the events of EventoNFe (1 to 20) as batch idLote, completing
+    // them from the loaded notes (sequence, environment, author, key,
+    // protocol of a cancellation).
+    bool EnviarEvento(std::int64_t idLote);
+    // The 36-digit contingency key printed on the DANFE of a note issued in
+    // a contingency form.
+    std::string GerarChaveContingencia(const TNFe& FNFe);
+    // The schema file of an event's details: folder, "e110111", the model
+    // name for EPEC only, "_v1.00.xsd"; empty for version 0.
+    std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
 
     // The linked DANFE component (not owned); the link is kept in step with
     // the component's own link back.
@@ -91,6 +114,8 @@ protected:
 
 private:
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TEventoNFe> FEventoNFe;
+    std::unique_ptr<TWebServices> FWebServices;
     TZvDFeDANFeReport* FDANFE = nullptr;
     TStatusZvNFe FStatus = stIdle;
 };

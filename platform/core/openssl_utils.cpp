@@ -12,6 +12,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -78,9 +79,17 @@ int senhaPem(char* buf, int size, int /*rwflag*/, void* u) {
 void CarregarProvedoresOpenSSL() {
     static std::once_flag once;
     std::call_once(once, [] {
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
+        static OSSL_PROVIDER* legado = OSSL_PROVIDER_load(nullptr, "legacy");
+        static OSSL_PROVIDER* padrao = OSSL_PROVIDER_load(nullptr, "default");
         ERR_clear_error();
+        // Handed back at exit, before the library's own clean-up runs (it was
+        // registered earlier, so it runs later): a loaded provider keeps a
+        // library context of its own that nothing else frees.
+        std::atexit([] {
+            if (legado) OSSL_PROVIDER_unload(legado);
+            if (padrao) OSSL_PROVIDER_unload(padrao);
+            legado = padrao = nullptr;
+        });
     });
 }
 

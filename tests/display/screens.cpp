@@ -1,13 +1,14 @@
 // Screenshots of the sale screens on a real display (run under a virtual X
 // display by screens.sh): the login window over the main screen, the main
-// screen with a sale rung up at the code field, its options page, its touch
-// page, the scale-label splitter, and the cash closing's period form, closing
+// screen with a sale rung up at the code field, its options page, its two touch
+// pages, the scale-label splitter, and the cash closing's period form, closing
 // screen and movements view. Each picture must have the screen's size and not
 // be blank.
 //   display_screens OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QListView>
 #include <QListWidget>
 #include <QScreen>
 #include <QSet>
@@ -21,6 +22,7 @@
 #include "app/dm1.h"
 #include "app/frm_login.h"
 #include "app/login.h"
+#include "catalogue/touch_tabs.h"
 #include "payment/frm_datas.h"
 #include "payment/frm_fechamento.h"
 #include "payment/frm_fechar.h"
@@ -32,6 +34,7 @@
 #include "sale/frm_menu.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
+#include "ui_touch_mod2.h"
 
 namespace {
 
@@ -116,7 +119,15 @@ int main(int argc, char** argv) {
     shoot(QStringLiteral("main_window.png"));
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet5);
     shoot(QStringLiteral("main_options.png"));
+    // The touch tabs: the first with its page of tiles, the second with the
+    // products of a group.
+    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet1);
+    shoot(QStringLiteral("main_touch1.png"));
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet8);
+    {
+        QListView* groups = FrmMenu->touch().mod2()->ui->DBCtrlGrid2;
+        emit groups->clicked(groups->model()->index(1, 0));
+    }
     shoot(QStringLiteral("main_touch.png"));
     // The scale-label splitter with its sample label split.
     EAN = new TEAN(FrmMenu);

@@ -2,35 +2,19 @@
 // pdftotext, page breaks, pictures for previews, and the printer choice.
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "platform/report_form.h"
+#include "support/pdf_text.h"
 
 using namespace zv;
+using zv::test::pdfInfo;
+using zv::test::pdfToText;
 
 namespace {
-
-QString pdfToText(const QString& path, int page = 0) {
-    QStringList args;
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-             << QString::number(page);
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfInfo(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 ReportForm slip(int details, double heightMm = 400) {
     PageSetup page;

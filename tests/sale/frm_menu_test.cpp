@@ -551,7 +551,7 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
     EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
     // Functions not built yet say so in one line.
-    for (Qt::Key key : {Qt::Key_F3, Qt::Key_F6, Qt::Key_F11, Qt::Key_F12}) {
+    for (Qt::Key key : {Qt::Key_F6, Qt::Key_F11, Qt::Key_F12}) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         QTest::keyClick(ui().DBEdit6, key);
@@ -633,3 +633,57 @@ TEST_F(MainScreen, SidePanelsAndTheCompactLayout) {
 }
 
 }  // namespace
+
+// ------------------------------------------------- add-ons and kitchen text
+
+TEST_F(MainScreen, ItemCommandsNeedAnOpenRegister) {
+    loginAs = {QStringLiteral("gerente"), QStringLiteral("4321")};
+    start();
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        FrmMenu->FormActivate();
+    }
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    const std::vector<std::pair<const char*, std::function<void()>>> commands{
+        {"Adicionais", [this] { ui().SpeedButton2->click(); }},
+        {"Com Adicionais", [this] { ui().Label122->click(); }},
+        {"Exceções", [] { FrmMenu->ViagemClick(); }},
+        {"1/3", [this] { ui().ButMeio->click(); }},
+        {"Ver comandos", [this] { ui().Vercomandos1->trigger(); }},
+    };
+    for (const auto& [name, run] : commands) {
+        const qsizetype before = script.shown().size();
+        run();
+        EXPECT_EQ(script.texts().mid(before), QStringList{QStringLiteral("Zovar não aberto")}) << name;
+    }
+}
+
+TEST_F(MainScreen, TheKitchenTextBoxShowsAndSavesTheCurrentItemsText) {
+    start();
+    FrmMenu->FormActivate();
+    addItem(DM1->Venda["Codigo"].asInt64(), QStringLiteral("X-TUDO"), Currency(1), Currency(20),
+            QStringLiteral(" \rSEM CEBOLA"));
+    FrmMenu->SQL();
+    EXPECT_EQ(ui().DBEdit1->text(), QStringLiteral(" ↵SEM CEBOLA"));
+    ui().DBEdit1->setFocus();
+    ui().DBEdit1->setText(QStringLiteral(" ↵SEM CEBOLA ↵BEM PASSADO"));
+    QTest::keyClick(ui().DBEdit1, Qt::Key_Return);
+    EXPECT_EQ(db->scalar(QStringLiteral("select ClassFiscal from VendaDados where Descricao = :PAR1"),
+                         {{"PAR1", QStringLiteral("X-TUDO")}})
+                  .toString(),
+              QStringLiteral(" \rSEM CEBOLA \rBEM PASSADO"));
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+}
+
+TEST_F(MainScreen, TheFlavourCommandAsksTheCountFirst) {
+    start();
+    FrmMenu->FormActivate();
+    writeStationFile(QStringLiteral("Qtd.txt"), "2");
+    test::ScriptedDialogs script;
+    script.answerText(QStringLiteral("5"), DialogButton::Ok, QStringLiteral("Digite a quantidade de sabores"))
+        .answer(DialogButton::Ok, QStringLiteral("Você só pode informar até 3 sabores"));
+    ui().ButMeio->click();
+    EXPECT_EQ(station::value(QStringLiteral("Qtd.txt")), QStringLiteral("2"));
+}

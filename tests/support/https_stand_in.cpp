@@ -336,7 +336,8 @@ std::string Request::queryValue(const std::string& name) const {
 
 // ---- Server -----------------------------------------------------------------
 
-Server::Server(Options options) : options_(options) {
+Server::Server(Options options, std::string clientCaPem)
+    : options_(options), clientCaPem_(std::move(clientCaPem)) {
     const Pki& p = pki();
     listen_ = escutar(port_);
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -372,8 +373,17 @@ Server::Server(Options options) : options_(options) {
         X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca);
         STACK_OF(X509_NAME)* nomes = sk_X509_NAME_new_null();
         sk_X509_NAME_push(nomes, X509_NAME_dup(X509_get_subject_name(ca)));
-        SSL_CTX_set_client_CA_list(ctx, nomes);
         X509_free(ca);
+        if (!clientCaPem_.empty()) {
+            b = BIO_new_mem_buf(clientCaPem_.data(), static_cast<int>(clientCaPem_.size()));
+            while (X509* outra = PEM_read_bio_X509(b, nullptr, nullptr, nullptr)) {
+                X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), outra);
+                sk_X509_NAME_push(nomes, X509_NAME_dup(X509_get_subject_name(outra)));
+                X509_free(outra);
+            }
+            BIO_free(b);
+        }
+        SSL_CTX_set_client_CA_list(ctx, nomes);
         // Always ask, so the tests see whether a certificate was presented.
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | (options_.requireClientCert ? SSL_VERIFY_FAIL_IF_NO_PEER_CERT : 0),
                            nullptr);

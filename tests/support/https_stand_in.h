@@ -70,7 +70,9 @@ struct Options {
 
 class Server {
 public:
-    explicit Server(Options options = {});
+    // clientCaPem: further authorities (PEM) whose client certificates are
+    // taken, beside the test authority's.
+    explicit Server(Options options = {}, std::string clientCaPem = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -90,6 +92,7 @@ private:
     void serve(int fd);
 
     Options options_;
+    std::string clientCaPem_;
     int listen_ = -1;
     int wake_[2] = {-1, -1};
     int port_ = 0;

@@ -1,0 +1,117 @@
+// The main screen's commands for the current item's add-ons, split flavours
+// and kitchen commands; the dialogs and their work live in their own files.
+#include <QAction>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "app/dm1.h"
+#include "app/login.h"
+#include "sale/frm_adicionais.h"
+#include "sale/frm_codigos.h"
+#include "sale/frm_comandos.h"
+#include "sale/frm_menu.h"
+#include "sale/item_additions.h"
+#include "sale/split_flavours.h"
+#include "ui_frm_menu.h"
+
+void TFrmMenu::bindAddOns() {
+    connect(ui->SpeedButton2, &QAbstractButton::clicked, this, &TFrmMenu::SpeedAdicClick);
+    connect(ui->BtnF3, &QAbstractButton::clicked, this, &TFrmMenu::ViagemClick);
+    connect(ui->ButMeio, &QAbstractButton::clicked, this, &TFrmMenu::ButMeioClick);
+    connect(ui->Label122, &QAbstractButton::clicked, this, &TFrmMenu::Label122Click);
+    connect(ui->Adicionais1, &QAction::triggered, this, &TFrmMenu::SpeedAdicClick);
+    connect(ui->Gradedecomandosdoitem1, &QAction::triggered, this, &TFrmMenu::Label122Click);
+    connect(ui->Vercomandos1, &QAction::triggered, this, &TFrmMenu::Vercomandos1Click);
+    // The shortcuts work anywhere on the screen; the item lists' menus show them.
+    for (QAction* a : {ui->Adicionais1, ui->Gradedecomandosdoitem1, ui->Vercomandos1}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    for (QWidget* view : std::initializer_list<QWidget*>{ui->DBCtrlGrid1, ui->DBGrid4})
+        view->addActions({ui->Adicionais1, ui->Gradedecomandosdoitem1, ui->Vercomandos1});
+
+    // The kitchen text boxes follow the current item.
+    connect(ui->DBEdit1, &QLineEdit::returnPressed, this, [this] { DBEdit1KeyDown(Qt::Key_Return); });
+    connect(ui->DBEdit2, &QLineEdit::returnPressed, this, [this] { DBEdit2KeyDown(Qt::Key_Return); });
+    if (!DM1) return;
+    DM1->VendaDados.addListener([boxes = std::vector<QPointer<QLineEdit>>{ui->DBEdit1, ui->DBEdit2}](
+                                    zv::Dataset& items, zv::Dataset::Event) {
+        const QString text = items.isOpen() && !items.isEmpty() && items.currentIndex() >= 0
+                                 ? zv::kitchenTextForDisplay(items["ClassFiscal"].asString())
+                                 : QString();
+        for (const QPointer<QLineEdit>& box : boxes)
+            if (box && !box->hasFocus()) box->setText(text);
+    });
+}
+
+namespace {
+
+void saveItemText(QLineEdit* box) {
+    const std::optional<QVariant> key = zv::currentItemKey();
+    if (key) zv::saveKitchenText(*key, zv::kitchenTextFromDisplay(box->text()));
+}
+
+}  // namespace
+
+void TFrmMenu::DBEdit1KeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    saveItemText(ui->DBEdit1);
+    focusCodeField();
+}
+
+void TFrmMenu::DBEdit2KeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    saveItemText(ui->DBEdit2);
+    focusCodeField();
+}
+
+void TFrmMenu::SpeedAdicClick() {
+    if (!zv::requireOpenRegister()) return;
+    if (FrmAdicionail) FrmAdicionail->showForCurrentItem();
+}
+
+void TFrmMenu::Label122Click() {
+    if (!zv::requireOpenRegister()) return;
+    const std::optional<QVariant> key = zv::currentItemKey();
+    if (!key) return;
+    TFrmAdicionaisDiretos grid(*key, this);
+    grid.exec();
+}
+
+void TFrmMenu::ViagemClick() {
+    if (!zv::requireOpenRegister()) return;
+    if (FrmComandos) FrmComandos->showForCurrentItem();
+}
+
+void TFrmMenu::ButMeioClick() {
+    if (!zv::askFlavourCount()) return;
+    {
+        TFrmCodigos dialog(this);
+        dialog.exec();
+    }
+    SQL();
+}
+
+void TFrmMenu::Vercomandos1Click() {
+    if (!zv::requireOpenRegister()) return;
+    for (QLineEdit* port : {ui->Comando2, ui->Comando3, ui->Comando4}) port->setVisible(true);
+}
+
+namespace zv {
+
+void installAddOnHooks() {
+    itemEntryHooks().showAddOns = [](bool byGroup) {
+        if (byGroup) {
+            if (FrmAdicionail) FrmAdicionail->showForCurrentItem();
+            return;
+        }
+        if (!FrmAdicionais) return;
+        if (FrmMenu) {
+            FrmAdicionais->formato72 = FrmMenu->ui->CHForm->isChecked();
+            FrmAdicionais->withValue = FrmMenu->ui->RadioButton5->isChecked();
+        }
+        FrmAdicionais->showForCurrentItem();
+    };
+}
+
+}  // namespace zv

@@ -1,0 +1,150 @@
+#include "sale/product_picker.h"
+
+#include <QRegularExpression>
+
+#include "app/dm1.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "sale/item_entry.h"
+#include "sale/quantity_scale.h"
+
+namespace zv {
+namespace {
+
+// The products that are not raw material, and `more` conditions.
+void loadProducts(const QString& more, Params params, const QString& order = {}, long long limit = 0) {
+    const Dialect& d = DM1->Database->dialect();
+    QString sql = QStringLiteral("Select * from Cad_prod where %1 <> %2")
+                      .arg(d.fold(QStringLiteral("tipoproduto")), d.fold(QStringLiteral(":PARM")));
+    if (!more.isEmpty()) sql += QStringLiteral(" and ") + more;
+    if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order;
+    if (limit > 0) sql = d.limitRows(sql, limit);
+    params.set(QStringLiteral("PARM"), QStringLiteral("Matéria"));
+    DM1->CadProd.close();
+    DM1->CadProd.open(sql, params);
+}
+
+QString orderBy(const QString& column) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return DM1->Database->dialect().name(plain.match(column).hasMatch() ? column
+                                                                        : QStringLiteral("Descricao"));
+}
+
+void insertRow(const ProductRow& p, Currency quant, Currency unit, const QDateTime& now) {
+    Dataset& items = DM1->VendaDados;
+    items.append();
+    items["CodigoVenda"].setInt(DM1->Venda["Codigo"].asInt64());
+    items["Data"].setDateTime(now);
+    items["CodigoProduto"].setString(p.indiceText());
+    items["Descricao"].setString(p.descricao);
+    items["ValorUnit"].setCurrency(unit);
+    items["Local"].setString(p.endereco);
+    items["Quant"].setCurrency(quant);
+    items["ValorTotal"].setCurrency(quant * unit);
+    items.post();
+}
+
+void offerAddOns() {
+    if (!DM1->AtacDados.isOpen() || DM1->AtacDados.isEmpty()) return;
+    dialogs::information(QStringLiteral("Existe produtos adicionais"));
+    itemEntryHooks().showAddOns(false);
+}
+
+void run(const std::function<void()>& f) {
+    if (f) f();
+}
+
+}  // namespace
+
+void loadFirstProducts() { loadProducts({}, {}, {}, 500); }
+
+void searchProducts(const QString& text) {
+    const Dialect& d = DM1->Database->dialect();
+    loadProducts(d.likeFolded(QStringLiteral("descricao"), QStringLiteral(":PAR1")),
+                 {{"PAR1", QStringLiteral("%") + text + QStringLiteral("%")}});
+}
+
+void loadAllProducts() { loadProducts({}, {}); }
+
+void loadGroupProducts(const QString& group, const QString& orderColumn) {
+    loadProducts(QStringLiteral("grupo = :PAR1"), {{"PAR1", group}}, orderBy(orderColumn));
+}
+
+void loadSubgroupProducts(const QString& subgroup, const QString& orderColumn) {
+    loadProducts(QStringLiteral("subgrupo = :PAR1"), {{"PAR1", subgroup}}, orderBy(orderColumn));
+}
+
+PickOutcome addPickedProduct(const PickerEntry& entry, const QDateTime& now) {
+    if (!DM1->CadProd.isOpen() || DM1->CadProd.isEmpty()) {
+        dialogs::warning(QStringLiteral("Nenhum produto para inserir"));
+        return PickOutcome::NoProducts;
+    }
+    const QString text = itemEntryHooks().askQuantity(QStringLiteral("Quantidade"));
+    const std::optional<Currency> quantity = readQuantity(text);
+    if (!quantity) {
+        dialogs::error(notANumberMessage(text));
+        return PickOutcome::BadQuantity;
+    }
+    if (*quantity <= Currency()) {
+        dialogs::error(notPositiveQuantityMessage());
+        return PickOutcome::NotPositive;
+    }
+    const ProductRow p = productOf(DM1->CadProd);
+    if (stockChecked()) {
+        switch (checkStock(p.qtdEstoque, *quantity, EntryPanel::Code)) {
+            case StockCheck::NoStock:
+                dialogs::error(QStringLiteral("PRODUTO SEM ESTOQUE"));
+                run(entry.resetDefaultQuantity);
+                return PickOutcome::NoStock;
+            case StockCheck::ShortStock:
+                dialogs::error(QStringLiteral("ESTOQUE MENOR QUE A QUANTIDADE A VENDER "));
+                run(entry.resetDefaultQuantity);
+                return PickOutcome::ShortStock;
+            case StockCheck::Ok:
+                break;
+        }
+    }
+    int rows = 1;
+    if (entry.divide) {
+        bool whole = false;
+        rows = text.trimmed().toInt(&whole);
+        if (!whole) {
+            dialogs::error(notANumberMessage(text));
+            return PickOutcome::BadQuantity;
+        }
+    }
+    if (!saleTakesItems()) return PickOutcome::NoSale;
+    const Currency unit = entry.usePrice2 ? p.precoVendaR : p.precoVendaVarR;
+    try {
+        if (entry.divide) {
+            // One row of 1 per unit, each followed by its add-ons and the totals.
+            for (int i = 0; i < rows; ++i) {
+                insertRow(p, Currency(1), unit, now);
+                offerAddOns();
+                run(entry.calculate);
+            }
+            run(entry.closePicker);
+        } else {
+            insertRow(p, *quantity, unit, now);
+            run(entry.closePicker);
+            offerAddOns();
+            run(entry.calculate);
+        }
+    } catch (const DbError& e) {
+        Dataset& items = DM1->VendaDados;
+        try {
+            if (items.isEditing()) items.cancel();
+        } catch (const DbError&) {
+        }
+        dialogs::error(e.message());
+        return PickOutcome::Failed;
+    } catch (const std::exception& e) {
+        dialogs::error(QString::fromUtf8(e.what()));
+        return PickOutcome::Failed;
+    }
+    return PickOutcome::Added;
+}
+
+}  // namespace zv

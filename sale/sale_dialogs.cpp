@@ -1,0 +1,17 @@
+#include "sale/sale_dialogs.h"
+
+#include "sale/frm_escolha_prod_venda.h"
+#include "sale/frm_quantidade.h"
+#include "sale/item_entry.h"
+
+namespace zv {
+
+void installSaleDialogs() {
+    ItemEntryHooks& h = itemEntryHooks();
+    h.askQuantity = [](const QString& caption) { return TFrmQuantidade::ask(caption); };
+    h.showProductPicker = [](const QString& text) {
+        if (FrmEscolhaProdVenda) FrmEscolhaProdVenda->showSearching(text);
+    };
+}
+
+}  // namespace zv
