@@ -2,7 +2,9 @@
 
 #include "app/frm_aviso.h"
 #include "app/frm_login.h"
+#include "payment/frm_desconto.h"
 #include "payment/frm_fechamento.h"
+#include "payment/frm_troco.h"
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
@@ -48,16 +50,20 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     // "Criando FrmImpresso...": TFrmImpresso.
     steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
     steps.push_back({QStringLiteral("Criando FrmComandos..."), [] { createScreen(FrmComandos); }, true});
-    // From "Criando FrmDesconto..." to "Criando Bairro...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando FrmDesconto..."), [] { createScreen(FrmDesconto); }, true});
+    // "Criando ambiente de mesas...": TMesas.
     steps.push_back({QStringLiteral("Criando Adicionais..."), [] { createScreen(FrmAdicionais); }, true});
+    // From "Criando Cardapio..." to "Criando Bairro...": one screen each, as listed in the header.
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
-    // From "Criando FrmFormas..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    // "Criando FrmFormas...": TFrmFormas.
+    steps.push_back({QStringLiteral("Criando FrmTroco..."), [] { createScreen(FrmTroco); }, true});
     steps.push_back({QStringLiteral("Criando Adicional..."),
                      [] {
                          createScreen(FrmAdicionail);
                          installAddOnHooks();
                      },
                      true});
+    // "Criando FrmPgtoCartoes..." to "Criando FormNFCE...": one screen each, as listed in the header.
     return steps;
 }
 

@@ -271,4 +271,134 @@ void CurrentSale::calculate() {
     reload();
 }
 
+void sumSubgroups(bool on) {
+    Dataset& sums = DM1->TempProd;
+    if (!sums.isOpen()) sums.open();
+    while (!sums.isEmpty()) {
+        sums.last();
+        sums.remove();
+    }
+    if (!on) return;
+    Database& db = *DM1->Database;
+    const Dialect& d = db.dialect();
+    Dataset& items = DM1->VendaDados;
+    for (items.first(); !items.eof(); items.next()) {
+        const QVariant subgroup = db.scalar(
+            QStringLiteral("select SubGrupo from cad_prod where %1").arg(d.likeFolded("descricao", ":PAR1")),
+            {{"PAR1", escapeLike(items["Descricao"].asString())}});
+        const QString name = subgroup.toString();
+        if (sums.locate(QStringLiteral("Descricao"), name)) {
+            sums.edit();
+            sums["VendaR"].setCurrency(sums["VendaR"].asCurrency() + items["ValorTotal"].asCurrency());
+        } else {
+            sums.append();
+            sums["Descricao"].setString(name);
+            sums["VendaR"].setCurrency(items["ValorTotal"].asCurrency());
+        }
+        sums.post();
+    }
+    DM1->CadProd.open(QStringLiteral("select * from cad_prod"));
+}
+
+void rereadSale(const QVariant& code) {
+    Dataset& venda = DM1->Venda;
+    try {
+        if (venda.isEditing()) venda.cancel();
+        venda.requery();
+        venda.locate(QStringLiteral("Codigo"), code);
+        // The history keeps the rows it appended: start it afresh.
+        DM1->Historico.open();
+    } catch (const DbError&) {
+        // The error that brought us here is the one reported.
+    }
+}
+
+bool CurrentSale::receive(const ReceiveOptions& options) {
+    if (!DM1) return false;
+    if (!requireLogin() || programEnding()) return false;
+    if (!requireOpenRegister()) return false;
+    if (!hasCurrentSale()) return false;
+    Dataset& venda = DM1->Venda;
+    Database& db = *DM1->Database;
+    if (venda.isEditing()) venda.post();
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const QVariant code = venda["Codigo"].value();
+
+    // A percentage discount becomes money on the total last calculated.
+    const Currency cento = venda["DescontoCento"].asCurrency();
+    if (cento > Currency() && venda["DescontoReal"].asCurrency() < Currency::fromRaw(100)) {
+        venda.edit();
+        venda["DescontoReal"].setCurrency(
+            (cento * venda["TotalGeral"].asCurrency() / Currency(100)).rounded(2));
+        venda["DescontoCento"].setCurrency(Currency(0));
+        venda.post();
+        calculate();
+    }
+
+    const Params byCode{{"PAR1", codigo}};
+    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), byCode);
+    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"), byCode);
+
+    if (venda["Status"].asString() != QLatin1String("Rascunho") && options.askSeller) options.askSeller();
+    sumSubgroups(options.sumSubgroups);
+
+    const LoginState& login = loginState();
+    bool ready = false;
+    try {
+        Transaction tx(db);
+        if (DM1->TabPagamentos.isEmpty()) {
+            createPaymentRows(db, codigo);
+        } else if (!state_.anchorPayments) {
+            db.execute(QStringLiteral("update pagamentos set Valor = 0 where numvenda = :PAR1"), byCode);
+        }
+        // The receive values.
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString time = QStringLiteral("hh:mm:ss");
+        venda.edit();
+        venda["Data"].setDateTime(now);
+        venda["HoraEntrada"].setString(now.toString(time));
+        // A time of day alone: on the day the database's dates count from.
+        venda["HoraEntrega"].setDateTime(QDateTime(QDate(1899, 12, 30), now.time()));
+        venda["FinanceiroLiberado"].setString(QStringLiteral("Sim"));
+        venda["ComercialLiberado"].setString(QStringLiteral("Sim"));
+        venda["CFOP"].setString(QStringLiteral("5102"));
+        venda["CFOP1"].setString(QStringLiteral("Venda"));
+        if (!venda["PrevisaoSaida"].asString().isEmpty())
+            venda["PrevisaoSaida"].setString(now.addSecs(40 * 60).toString(time));
+        venda["Filial"].setString(login.branch);
+        if (venda["Vendedor"].asString().isEmpty()) venda["Vendedor"].setString(login.seller);
+        venda["QuemAtende"].setString(login.user);
+        if (venda["Cliente"].asString().isEmpty()) venda["Cliente"].setString(QStringLiteral("CONSUMIDOR"));
+        venda.post();
+
+        const bool noItems = DM1->VendaDados.isEmpty();
+        const bool cancelled = venda["Status"].asString() == QLatin1String("Cancelada");
+        if (!noItems && !cancelled) {
+            calculate();
+            DM1->writeHistory(login.user, QStringLiteral(" SALVOU UMA VENDA"));
+            venda.edit();
+            if (venda["Status"].asString() != QLatin1String("Aberta"))
+                venda["Status"].setString(QStringLiteral("Efetuada"));
+            venda.post();
+            ready = true;
+        }
+        tx.commit();
+        if (noItems)
+            dialogs::error(QStringLiteral("NENHUM ITEM EXISTENTE PARA FINALIZAR A COMANDA"));
+        else if (cancelled)
+            dialogs::error(QStringLiteral("Comanda já finalizada"));
+    } catch (...) {
+        rereadSale(code);
+        throw;
+    }
+    if (!ready) {
+        reload();
+        return false;
+    }
+    // The payment form works on every item of the sale and its payment rows.
+    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), byCode);
+    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"), byCode);
+    return true;
+}
+
 }  // namespace zv

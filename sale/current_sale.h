@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "platform/core/currency.h"
@@ -54,6 +55,20 @@ void postNewSale(Dataset& venda);
 // CFOP, customer, seller, branch, Status "Efetuada" when `withStatus`).
 void setNewSaleDefaults(Dataset& venda, const SaleScreenState& state, const QDateTime& now, bool withStatus);
 
+// What the receive needs of the main screen beyond the sale state.
+struct ReceiveOptions {
+    bool sumSubgroups = false;        // "Somar subgrupos" (ChSomarSub)
+    std::function<void()> askSeller;  // "Solicitar vendedor" (CHVend) on: the seller dialog
+};
+
+// "Valores por subgrupo": the rows of DM1->TempProd are deleted and, when
+// `on`, every item's total is added to the row of its product's subgroup.
+void sumSubgroups(bool on);
+
+// After a transaction on the sale was rolled back: DM1->Venda read again
+// (what the database kept) and left on the sale `code`.
+void rereadSale(const QVariant& code);
+
 class CurrentSale {
 public:
     // `sums`: the main screen's own connection, on which the totals are
@@ -87,6 +102,17 @@ public:
     // "[F9] CALCULAR": the totals of the current sale into TotalGeral and the
     // screen's labels; the sale is posted and reloaded.
     void calculate();
+
+    // "[F7] Receber" up to the payment form. Guards: login, the open
+    // register. A percentage discount becomes money; the payment rows are
+    // reset to 0 (unless state.anchorPayments) or created; the receive
+    // values are stamped; a sale without items ("NENHUM ITEM EXISTENTE PARA
+    // FINALIZAR A COMANDA") or cancelled ("Comanda já finalizada") stops
+    // there; otherwise the sale is totalled, the history gets "SALVOU UMA
+    // VENDA" and the status becomes "Efetuada" (a table stays "Aberta"). The
+    // rows are written in one transaction: on a database error nothing of it
+    // stays and the error is raised. True when the payment form is to open.
+    bool receive(const ReceiveOptions& options = {});
 
     // Whether DM1->Venda has a current row, and its code ("" when none).
     bool hasCurrentSale() const;

@@ -20,6 +20,8 @@
 #include "app/login_state.h"
 #include "app/station_settings.h"
 #include "catalogue/touch_tabs.h"
+#include "payment/frm_desconto.h"
+#include "payment/frm_troco.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -200,10 +202,13 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnF2, &TFrmMenu::OKClick);
     onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
     onClick(ui->BtnF6, &TFrmMenu::IncluirClick);
-    // Functions that come with the customer choice, the drawer and the
-    // discount.
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF11, ui->BtnF12, ui->SpeedButton15})
+    // Functions that come with the customer choice and the drawer.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF11, ui->BtnF12})
         onClick(b, &TFrmMenu::notAvailable);
+    onClick(ui->SpeedButton7, &TFrmMenu::SpeedButton7Click);
+    onClick(ui->SpeedButton15, &TFrmMenu::SpeedButton7Click);
+    onClick(ui->Button14, &TFrmMenu::Button14Click);
+    connect(ui->D1, &QAction::triggered, this, &TFrmMenu::D1Click);
     connect(ui->M1, &QAction::triggered, this, &TFrmMenu::M1Click);
     connect(ui->MudarValornavenda1, &QAction::triggered, this, &TFrmMenu::MudarValornavenda1Click);
     connect(ui->Mudarvalortotalquantautomatica1, &QAction::triggered, this,
@@ -751,8 +756,102 @@ void TFrmMenu::IncluirClick() {
 }
 
 void TFrmMenu::SalvarClick() {
-    // The receive opens the payment form, which comes with the payment part.
-    notAvailable();
+    // The automatic refresh stays off while the sale is received.
+    const bool refresh = ui->ChAtualizaAuto->isChecked();
+    if (refresh) ui->ChAtualizaAuto->click();
+    zv::ReceiveOptions options;
+    options.sumSubgroups = ui->ChSomarSub->isChecked();
+    // "Solicitar vendedor" (CHVend): the seller dialog comes with the orders
+    // part, which sets askSeller.
+    if (ui->CHVend->isChecked()) options.askSeller = askSeller;
+    bool ready = false;
+    pullSaleState();
+    try {
+        if (zv::loginState().loggedIn() || zv::requireLogin()) {
+            if (zv::cashRegisterOpen()) Timer4->stop();
+            ready = sale_->receive(options);
+        }
+    } catch (const zv::DbError& e) {
+        showError(QStringLiteral("Erro ao tentar salvar a venda.\n") + e.message());
+    } catch (const zv::EZvException& e) {
+        showError(QStringLiteral("Erro ao tentar salvar a venda.\n") + QString::fromStdString(e.Message()));
+    } catch (const std::exception& e) {
+        showError(QStringLiteral("Erro ao tentar salvar a venda.\n") + QString::fromUtf8(e.what()));
+    }
+    pushSaleState();
+    if (ready) {
+        TrocoClick();
+        if (ui->RadioCodigo->isChecked()) ui->PageControl2->setCurrentWidget(ui->TabSheet3);
+        saleOperation([] {
+            DM1->CadCliFornec.open(QStringLiteral("Select * from cli_fornec where %1")
+                                       .arg(DM1->Database->dialect().likeFolded(QStringLiteral("nome"),
+                                                                                QStringLiteral(":PAR1"))),
+                                   {{"PAR1", QStringLiteral("Consumidor")}});
+        });
+    }
+    if (refresh && !ui->ChAtualizaAuto->isChecked()) ui->ChAtualizaAuto->click();
+}
+
+void TFrmMenu::TrocoClick() {
+    try {
+        DM1->Receber.open(QStringLiteral("Select * from ContasReceber where descricao =:PAR1"),
+                          {{"PAR1", QStringLiteral("REF. VENDA ") + sale_->currentCode()}});
+        if (!FrmTroco) FrmTroco = new TFrmTroco(this);
+        if (!FrmTroco->ticketPort) FrmTroco->ticketPort = [this] { return ui->Comando->text(); };
+        FrmTroco->exec();
+    } catch (const std::exception& e) {
+        showError(
+            QStringLiteral("Erro ao tentar trazer o troco na tela: ") + QString::fromUtf8(e.what()) +
+            QStringLiteral("\nProblemas direcionados à alocação de endereços na memória que ocasionaram "
+                           "estouro de pilha e recriação do formulário.\n\nRecomendado fechar o programa "
+                           "e abrir novamente"));
+    }
+    // Back on the code page, the code field takes the focus.
+    if (ui->PageControl2->currentIndex() == 0) focusField(ui->DBEdit6);
+}
+
+// ------------------------------------------------------------ discount
+
+void TFrmMenu::SpeedButton7Click() {
+    if (!zv::requireOpenRegister()) return;
+    if (!DM1->VendaDados.isOpen() || DM1->VendaDados.isEmpty()) {
+        zv::dialogs::error(QStringLiteral("NENHUM ITEM EXISTENTE PARA DESCONTO"));
+        return;
+    }
+    TFrmDesconto* dialog = discountDialog();
+    dialog->setAdministrative(false);
+    if (zv::approvalAsked(zv::Approval::SaleDiscount, zv::operatorRecord()) &&
+        !zv::requestApproval(zv::Approval::SaleDiscount).approved)
+        return;
+    dialog->exec();
+}
+
+void TFrmMenu::D1Click() {
+    if (!zv::requireOpenRegister()) return;
+    SpeedButton7Click();
+}
+
+void TFrmMenu::Button14Click() {
+    if (!zv::requireOpenRegister()) return;
+    if (!zv::requestApproval(zv::Approval::AdminDiscount).approved) return;
+    TFrmDesconto* dialog = discountDialog();
+    dialog->setAdministrative(true);
+    dialog->show();
+    const Currency total =
+        DM1->Venda.isOpen() && !DM1->Venda.isEmpty() ? DM1->Venda["TotalGeral"].asCurrency() : Currency();
+    dialog->setLimits(QStringLiteral("100"), zv::plainNumber(total));
+}
+
+TFrmDesconto* TFrmMenu::discountDialog() {
+    if (!FrmDesconto) FrmDesconto = new TFrmDesconto(this);
+    // Inside the discount's transaction: a failure goes back to it.
+    FrmDesconto->recalculate = [this] {
+        pullSaleState();
+        sale_->calculate();
+        pushSaleState();
+    };
+    FrmDesconto->showDiscount = [this](const QString& text) { ui->Desc->setText(text); };
+    return FrmDesconto;
 }
 
 void TFrmMenu::AutosenhaClick() {

@@ -35,6 +35,7 @@ class QLineEdit;
 class QKeyEvent;
 class QTimer;
 class QWheelEvent;
+class TFrmDesconto;
 
 namespace Ui {
 class TFrmMenu;
@@ -84,6 +85,15 @@ public:
     void CalcularClick();  // "[F9] CALCULAR", F9
     void IncluirClick();   // "Buscar Produto", F6: the product picker, modal
     void SalvarClick();    // "[F7] Receber", F7
+    void TrocoClick();     // the payment form on the sale's payments
+    // The seller dialog of the receive while "Solicitar vendedor" is on.
+    std::function<void()> askSeller;
+    // Discount on the whole sale: the ordinary one ("Desconto" buttons and
+    // the pop-up item) within the operator's allowance, and the
+    // administrative one, approved by an administrator.
+    void SpeedButton7Click();
+    void D1Click();
+    void Button14Click();
     // Call numbers.
     void AutosenhaClick();
     void SpeedAlteraClick();
@@ -244,6 +254,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The discount dialog, made at start-up (or now), wired to this screen.
+    TFrmDesconto* discountDialog();
     void FormCreate();
     void bindCashRegister();
     void bindAddOns();

@@ -131,6 +131,22 @@ protected:
         payment(v, method, total, ecf);
         return v;
     }
+    // A sale of `total` ("Efetuada") with one item, made the current sale
+    // with its items (DM1->Venda, DM1->VendaDados).
+    qint64 currentSaleWithItem(Currency total) {
+        SaleRow s;
+        s.status = QStringLiteral("Efetuada");
+        s.total = total;
+        const qint64 codigo = sale(s);
+        db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", codigo},
+                                                  {"Descricao", QStringLiteral("X-BURGER")},
+                                                  {"Quant", QVariant::fromValue(Currency(1))},
+                                                  {"ValorTotal", QVariant::fromValue(total)}});
+        DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", codigo}});
+        DM1->VendaDados.open(QStringLiteral("select * from VendaDados where codigovenda = :PAR1"),
+                             {{"PAR1", codigo}});
+        return codigo;
+    }
     void withdrawal(const QString& user, const QString& description, Currency amount,
                     const QDateTime& when = QDateTime::currentDateTime()) {
         db->insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", description},

@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "app/station_settings.h"
+#include "payment/frm_troco.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 #include "ui_frm_login.h"
@@ -550,12 +551,21 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
     EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
     // Functions not built yet say so in one line.
-    for (Qt::Key key : {Qt::Key_F6, Qt::Key_F7, Qt::Key_F11, Qt::Key_F12}) {
+    for (Qt::Key key : {Qt::Key_F6, Qt::Key_F11, Qt::Key_F12}) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         QTest::keyClick(ui().DBEdit6, key);
         EXPECT_EQ(script.texts(), QStringList{kNotAvailable}) << key;
     }
+    // F7 receives the sale: the payment form opens on it.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = FrmTroco && FrmTroco->isVisible();
+        if (FrmTroco) FrmTroco->reject();
+    });
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));
 }
 
 TEST_F(MainScreen, AWheelTurnIsAnArrowKeyForTheFocusedControlOfAnyScreen) {

@@ -1,0 +1,104 @@
+#include "payment/discount.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+#include "app/action_log.h"
+#include "app/dm1.h"
+#include "app/login_state.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "sale/current_sale.h"
+
+namespace zv {
+
+namespace {
+
+std::optional<Currency> number(const QString& text) {
+    return Currency::parseAny(text.trimmed().toStdString());
+}
+
+QString plain(Currency value) {
+    return QString::fromStdString(value.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+}  // namespace
+
+QString allowedAmountText(Currency permitted, Currency total) {
+    return plain(permitted * total / Currency(100));
+}
+
+QString amountAsPercentText(Currency amount, Currency total) {
+    if (total.isZero()) return QString();
+    return QString::fromStdString((amount * Currency(100) / total).formatBR(2));
+}
+
+DiscountDecision decideDiscount(const DiscountEntry& entry, const DiscountLimits& limits) {
+    DiscountDecision d;
+    if (entry.reason.isEmpty()) {
+        d.kind = DiscountDecision::Kind::NoReason;
+        return d;
+    }
+    const QString amountText =
+        entry.amountText.trimmed().isEmpty() ? QStringLiteral("0,00") : entry.amountText;
+    const QString percentText =
+        entry.percentText.trimmed().isEmpty() ? QStringLiteral("0") : entry.percentText;
+    const std::optional<Currency> amount = number(amountText);
+    const std::optional<Currency> percent = number(percentText);
+    // A total of 0 or a field that is no number cannot be worked out.
+    if (limits.total.isZero() || !amount || !percent) return d;
+
+    d.label4 = amountAsPercentText(*amount, limits.total);
+    const Currency amountPercent = number(d.label4).value_or(Currency());
+    d.kind = DiscountDecision::Kind::OverLimit;
+    if (!limits.admin && limits.permitted < amountPercent) return d;
+    if (!limits.admin && limits.permitted < *percent) return d;
+    if (const std::optional<Currency> max = number(limits.maxAmount); max && *max < *amount) return d;
+
+    d.kind = DiscountDecision::Kind::Grant;
+    d.descontoReal = (*amount + *percent * limits.total / Currency(100)).rounded(2);
+    return d;
+}
+
+QString discountSentence(const QString& user, Currency descontoReal, const QString& code, Currency total,
+                         const QString& reason) {
+    return QStringLiteral("O usuário ") + user + QStringLiteral(" concedeu um desconto de: \"") +
+           QString::fromStdString(descontoReal.formatBR(2)) + QStringLiteral("\" na comanda: ") + code +
+           QStringLiteral(" totalizando com o desconto: ") + QString::fromStdString(total.formatBR(2)) +
+           QStringLiteral(" Motivo: ") + reason;
+}
+
+QString grantDiscount(Currency descontoReal, const QString& reason,
+                      const std::function<void()>& recalculate) {
+    Dataset& venda = DM1->Venda;
+    Database& db = *DM1->Database;
+    QString sentence;
+    const QVariant code = venda["Codigo"].value();
+    try {
+        Transaction tx(db);
+        venda.edit();
+        venda["DescontoCento"].setCurrency(Currency(0));
+        venda["DescontoReal"].setCurrency(descontoReal);
+        venda.post();
+        if (recalculate) recalculate();
+        sentence = discountSentence(loginState().user, venda["DescontoReal"].asCurrency(),
+                                    venda["Codigo"].asString(), venda["TotalGeral"].asCurrency(), reason);
+        Dataset& history = DM1->Historico;
+        if (!history.isOpen()) history.open();
+        history.append();
+        history["Data"].setDateTime(QDateTime::currentDateTime());
+        history["Historico"].setString(sentence);
+        history.post();
+        tx.commit();
+    } catch (...) {
+        rereadSale(code);
+        throw;
+    }
+    // The action log is the station's own record, in its own database.
+    actionLog().writeSentence(sentence);
+    return sentence;
+}
+
+}  // namespace zv

@@ -1,0 +1,196 @@
+#include "payment/frm_desconto.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+#include "app/dm1.h"
+#include "app/login.h"
+#include "payment/cash_register.h"
+#include "payment/discount.h"
+#include "platform/core/exceptions.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "ui_frm_desconto.h"
+
+TFrmDesconto* FrmDesconto = nullptr;
+
+namespace {
+
+Currency saleTotal() {
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return Currency();
+    return DM1->Venda["TotalGeral"].asCurrency();
+}
+
+}  // namespace
+
+TFrmDesconto::TFrmDesconto(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmDesconto>()) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui->TouchKeyboard1->setKeyboardLayout(zv::TouchKeyboard::Layout::Numeric);
+    ui->Label3->hide();
+    ui->PanelOculto->hide();
+    connect(ui->OKBtn, &QPushButton::clicked, this, &TFrmDesconto::OKBtnClick);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &TFrmDesconto::CancelBtnClick);
+    connect(ui->DBEdit13, &QLineEdit::editingFinished, this, [this] {
+        if (!ui->DBEdit13->hasFocus()) DBEdit13Exit();
+    });
+    connect(ui->DBEdit1, &QLineEdit::editingFinished, this, [this] {
+        if (!ui->DBEdit1->hasFocus()) DBEdit1Exit();
+    });
+    ui->DBEdit13->installEventFilter(this);
+    ui->DBEdit1->installEventFilter(this);
+}
+
+TFrmDesconto::~TFrmDesconto() {
+    if (FrmDesconto == this) FrmDesconto = nullptr;
+}
+
+void TFrmDesconto::setAdministrative(bool on) {
+    ui->LbAdm->setText(on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TFrmDesconto::setLimits(const QString& percent, const QString& amount) {
+    ui->Label5->setText(percent);
+    ui->Label6->setText(amount);
+}
+
+void TFrmDesconto::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrmDesconto::FormShow() {
+    const Currency permitted = zv::operatorRecord().descontoPermitido;
+    const Currency total = saleTotal();
+    ui->Label5->setText(zv::plainNumber(permitted));
+    ui->Label6->setText(zv::allowedAmountText(permitted, total));
+    // The fields show the sale's discount as it stands.
+    if (DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty()) {
+        ui->DBEdit13->setText(zv::plainNumber(DM1->Venda["DescontoCento"].asCurrency()));
+        ui->DBEdit1->setText(zv::plainNumber(DM1->Venda["DescontoReal"].asCurrency()));
+    }
+    ui->Label3->hide();
+    ui->DBEdit13->setFocus();
+    ui->DBEdit13->selectAll();
+}
+
+void TFrmDesconto::DBEdit13Exit() { ui->Label4->setText(ui->DBEdit13->text()); }
+
+void TFrmDesconto::DBEdit1Exit() {
+    const Currency amount =
+        Currency::parseAny(ui->DBEdit1->text().trimmed().toStdString()).value_or(Currency());
+    const QString text = zv::amountAsPercentText(amount, saleTotal());
+    if (!text.isEmpty()) ui->Label4->setText(text);
+}
+
+void TFrmDesconto::DBEdit13KeyDown(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) OKBtnClick();
+}
+
+void TFrmDesconto::DBEdit1KeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    ui->OKBtn->setFocus();
+    DBEdit1Exit();
+    OKBtnClick();
+}
+
+bool TFrmDesconto::DBEdit13KeyPress(QObject* field, const QString& text) {
+    if (text != QLatin1String(".")) return false;
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->insert(QStringLiteral(","));
+    return true;
+}
+
+void TFrmDesconto::OKBtnClick() {
+    zv::DiscountEntry entry{ui->ComboMotivo->currentText(), ui->DBEdit13->text(), ui->DBEdit1->text()};
+    if (entry.reason.isEmpty()) {
+        zv::dialogs::error(QStringLiteral("Você deve informar um motivo para o desconto"));
+        return;
+    }
+    zv::DiscountLimits limits;
+    limits.total = saleTotal();
+    limits.permitted = zv::operatorRecord().descontoPermitido;
+    limits.admin = ui->LbAdm->text() == QLatin1String("1");
+    limits.maxAmount = ui->Label6->text();
+    const zv::DiscountDecision d = zv::decideDiscount(entry, limits);
+    if (!d.label4.isEmpty()) ui->Label4->setText(d.label4);
+    switch (d.kind) {
+        case zv::DiscountDecision::Kind::NoReason:
+            return;
+        case zv::DiscountDecision::Kind::OverLimit:
+            ui->Label3->show();
+            return;
+        case zv::DiscountDecision::Kind::Fail:
+            ui->Label3->hide();
+            break;
+        case zv::DiscountDecision::Kind::Grant:
+            ui->Label3->hide();
+            if (ui->DBEdit1->text().trimmed().isEmpty()) ui->DBEdit1->setText(QStringLiteral("0,00"));
+            ui->DBEdit13->setText(QStringLiteral("0"));
+            if (showDiscount) showDiscount(zv::plainNumber(d.descontoReal));
+            try {
+                zv::grantDiscount(d.descontoReal, entry.reason, recalculate);
+            } catch (const std::exception& e) {
+                // Nothing was written: the screen shows the sale as it is.
+                if (showDiscount && DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty())
+                    showDiscount(zv::plainNumber(DM1->Venda["DescontoReal"].asCurrency()));
+                const auto* db = dynamic_cast<const zv::DbError*>(&e);
+                zv::dialogs::error(QStringLiteral("O desconto não foi gravado: ") +
+                                   (db ? db->message() : QString::fromUtf8(e.what())));
+            }
+            break;
+    }
+    close();
+}
+
+void TFrmDesconto::CancelBtnClick() {
+    // Nothing typed here reaches the sale.
+    ui->DBEdit13->setText(QStringLiteral("0"));
+    ui->DBEdit1->setText(QStringLiteral("0"));
+    ui->Label3->hide();
+    close();
+}
+
+bool TFrmDesconto::FormClose() {
+    if (!ui->Label3->isHidden()) return false;
+    ui->LbAdm->setText(QStringLiteral("0"));
+    return true;
+}
+
+void TFrmDesconto::done(int result) {
+    // Esc is "Cancelar".
+    if (result == QDialog::Rejected && !leaving_) {
+        CancelBtnClick();
+        return;
+    }
+    QDialog::done(result);
+}
+
+void TFrmDesconto::closeEvent(QCloseEvent* event) {
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    // QDialog's own close rejects, which hides the dialog.
+    leaving_ = true;
+    QDialog::closeEvent(event);
+    leaving_ = false;
+}
+
+bool TFrmDesconto::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (DBEdit13KeyPress(watched, key->text())) return true;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == ui->DBEdit13)
+                DBEdit13KeyDown(key->key());
+            else
+                DBEdit1KeyDown(key->key());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == ui->DBEdit13) DBEdit13Exit();
+        if (watched == ui->DBEdit1) DBEdit1Exit();
+    }
+    return QDialog::eventFilter(watched, event);
+}

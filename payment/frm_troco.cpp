@@ -1,0 +1,357 @@
+#include "payment/frm_troco.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QStyledItemDelegate>
+
+#include "app/dm1.h"
+#include "payment/cash_register.h"
+#include "payment/frm_cheques.h"
+#include "platform/core/exceptions.h"
+#include "platform/dataset_model.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "platform/raw_port.h"
+#include "ui_frm_troco.h"
+
+TFrmTroco* FrmTroco = nullptr;
+
+namespace {
+
+bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// The Parcelas column offers the instalment plans as a pick list.
+class PlansDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QStringList plans;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->addItems(plans);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        static_cast<QComboBox*>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+    }
+};
+
+}  // namespace
+
+TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmTroco>()) {
+    ui->setupUi(this);
+    ui->PanelOculto->hide();
+    ui->PanelCFOP->hide();
+    addAction(ui->Solicitar1);
+
+    using Column = zv::DatasetTableModel::Column;
+    using Kind = zv::DatasetTableModel::Kind;
+    lines_ = new zv::DatasetTableModel(
+        {Column{QStringLiteral("ID"), QStringLiteral("ID")},
+         Column{QStringLiteral("NumVenda"), QStringLiteral("NumVenda")},
+         Column{QStringLiteral("FormaPGTO"), QStringLiteral("FormaPGTO")},
+         Column{QStringLiteral("Valor"), QStringLiteral("Valor"), Kind::Money, true},
+         Column{QStringLiteral("Tipo"), QStringLiteral("Tipo")},
+         Column{QStringLiteral("Data"), QStringLiteral("Data")},
+         Column{QStringLiteral("Parcelas"), QStringLiteral("Parcelas"), Kind::Text, true},
+         Column{QStringLiteral("ECF"), QStringLiteral("ECF")}},
+        this);
+    subgroups_ =
+        new zv::DatasetTableModel({Column{QStringLiteral("Descricao"), QStringLiteral("Descricao")},
+                                   Column{QStringLiteral("VendaR"), QStringLiteral("Valor"), Kind::Money}},
+                                  this);
+    if (DM1) {
+        lines_->setDataset(&DM1->TabPagamentos);
+        subgroups_->setDataset(&DM1->TempProd);
+    }
+    ui->DBGrid1->setModel(lines_);
+    plans_ = new PlansDelegate(this);
+    ui->DBGrid1->setItemDelegateForColumn(6, plans_);
+    ui->DBGrid1->installEventFilter(this);
+    ui->DBGrid2->setModel(subgroups_);
+    for (QTableView* grid : {ui->DBGrid1, ui->DBGrid2}) {
+        grid->verticalHeader()->hide();
+        grid->verticalHeader()->setDefaultSectionSize(44);
+    }
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    ui->DBGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (following_ || !DM1 || !current.isValid()) return;
+                zv::Dataset& lines = DM1->TabPagamentos;
+                if (lines.isOpen() && current.row() < lines.recordCount()) lines.moveTo(current.row());
+            });
+    connect(lines_, &QAbstractItemModel::modelReset, this, [this] { followLines(); });
+
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFrmTroco::BitBtn2Click);
+    connect(ui->Image3, &QPushButton::clicked, this, &TFrmTroco::Image3Click);
+    connect(ui->ConfirmaNovo, &QPushButton::clicked, this, &TFrmTroco::ConfirmaNovoClick);
+    connect(ui->CheckEmissao, &QCheckBox::clicked, this, &TFrmTroco::CheckEmissaoClick);
+    connect(ui->Solicitar1, &QAction::triggered, this, &TFrmTroco::Solicitar1Click);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TFrmTroco::SpeedButton1Click);
+
+    form.hooks.openPix = [this](const QString& amount) {
+        if (pixCharge)
+            pixCharge(amount);
+        else
+            zv::dialogs::information(QStringLiteral("Função ainda não disponível."));
+    };
+    // Each cheque window is a window of its own, kept with this form.
+    chequeWindow = [this] {
+        auto* cheques = new TFrmCheques(this);
+        cheques->show();
+    };
+    pushMarkers();
+}
+
+TFrmTroco::~TFrmTroco() {
+    if (qApp) qApp->removeEventFilter(this);
+    lines_->setDataset(nullptr);
+    subgroups_->setDataset(nullptr);
+    if (FrmTroco == this) FrmTroco = nullptr;
+}
+
+// ------------------------------------------------------------ markers
+
+void TFrmTroco::pullMarkers() {
+    zv::PaymentMarkers& m = form.m;
+    m.Edit1 = ui->Edit1->text();
+    m.Edit3 = ui->Edit3->text();
+    m.LbVerificar = ui->LbVerificar->text();
+    m.LbMarca = ui->LbMarca->text();
+    m.LbPix = ui->LbPix->text();
+    m.LbAbater = ui->LbAbater->text();
+    m.LbAncora = ui->LbAncora->text();
+    m.Label15 = ui->Label15->text();
+    m.CheckEmissao = ui->CheckEmissao->isChecked();
+}
+
+void TFrmTroco::pushMarkers() {
+    const zv::PaymentMarkers& m = form.m;
+    ui->Edit1->setText(m.Edit1);
+    ui->Edit3->setText(m.Edit3);
+    ui->LbVerificar->setText(m.LbVerificar);
+    ui->LbMarca->setText(m.LbMarca);
+    ui->LbPix->setText(m.LbPix);
+    ui->LbAbater->setText(m.LbAbater);
+    ui->LbAncora->setText(m.LbAncora);
+    ui->Label15->setText(m.Label15);
+    ui->CheckEmissao->setChecked(m.CheckEmissao);
+    if (DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty())
+        ui->DBText1->setText(zv::moneyText(DM1->Venda["TotalGeral"].asCurrency()));
+    const bool card = DM1 && DM1->TabCartoesPDV.isOpen() && !DM1->TabCartoesPDV.isEmpty();
+    ui->DBText2->setText(zv::moneyText(card ? DM1->TabCartoesPDV["Valor"].asCurrency() : Currency()));
+}
+
+void TFrmTroco::run(const std::function<void()>& op) {
+    pullMarkers();
+    try {
+        op();
+    } catch (const zv::DbError& e) {
+        zv::dialogs::error(e.message());
+    } catch (const zv::EZvException& e) {
+        zv::dialogs::error(QString::fromStdString(e.Message()));
+    } catch (const std::exception& e) {
+        zv::dialogs::error(QString::fromUtf8(e.what()));
+    }
+    pushMarkers();
+    followLines();
+}
+
+void TFrmTroco::followLines() {
+    if (!DM1 || !DM1->TabPagamentos.isOpen()) return;
+    const int row = DM1->TabPagamentos.currentIndex();
+    if (row < 0 || row >= lines_->rowCount()) return;
+    following_ = true;
+    ui->DBGrid1->setCurrentIndex(lines_->index(row, 3));
+    following_ = false;
+}
+
+// ---------------------------------------------------------- life cycle
+
+void TFrmTroco::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    qApp->installEventFilter(this);
+    FormShow();
+    FormActivate();
+}
+
+void TFrmTroco::hideEvent(QHideEvent* event) {
+    if (qApp) qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
+void TFrmTroco::FormShow() {
+    run([this] { form.show(); });
+}
+
+void TFrmTroco::FormActivate() {
+    zv::PaymentFormLists lists;
+    run([&] { lists = form.activate(); });
+    ui->DBComboCFOP->clear();
+    ui->DBComboCFOP->addItems(lists.cfopCodes);
+    ui->PanelCFOP->hide();
+    ui->ComboBox1->clear();
+    ui->ComboBox1->addItems(lists.methods);
+    static_cast<PlansDelegate*>(plans_)->plans = lists.plans;
+    ui->ComboBox2->clear();
+    ui->ComboBox2->addItems(lists.bankItems);
+    if (ui->ComboBox2->findText(lists.bank) < 0) ui->ComboBox2->addItem(lists.bank);
+    ui->ComboBox2->setCurrentText(lists.bank);
+    ui->ComboBox3->clear();
+    ui->ComboBox3->addItem(lists.account);
+    ui->PanelRecebido->setEnabled(lists.receivedEnabled);
+    ui->PanelTroco->setEnabled(lists.receivedEnabled);
+    ui->DBGrid1->setFocus();
+}
+
+// ---------------------------------------------------------------- grid
+
+void TFrmTroco::DBGrid1Enter() {
+    run([] {
+        zv::Dataset& lines = DM1->TabPagamentos;
+        if (lines.isOpen() && !lines.isEmpty())
+            lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("Dinheiro"), {true, true});
+    });
+}
+
+void TFrmTroco::DBGrid1KeyDown(int key) {
+    if (key == Qt::Key_Space) {
+        // Space completes the sale with the line, then Enter follows.
+        run([this] {
+            form.space();
+            form.enter();
+        });
+    } else if (isEnter(key)) {
+        run([this] { form.enter(); });
+    }
+}
+
+bool TFrmTroco::gridKey(QObject* watched, int key) {
+    QWidget* grid = ui->DBGrid1;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return false;
+    if (w == grid) {
+        if (key == Qt::Key_Space || isEnter(key)) {
+            DBGrid1KeyDown(key);
+            return true;
+        }
+        // Down on the last line passes the end of the list.
+        zv::Dataset& lines = DM1->TabPagamentos;
+        if (key == Qt::Key_Down && lines.isOpen() && !lines.isEmpty() &&
+            lines.currentIndex() == lines.recordCount() - 1) {
+            lines.next();
+            return true;
+        }
+        return false;
+    }
+    if (isEnter(key) && grid->isAncestorOf(w)) {
+        // Enter in a cell being edited saves it, then works as on the grid.
+        QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, w));
+        QMetaObject::invokeMethod(grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, w),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        grid->setFocus();
+        DBGrid1KeyDown(key);
+        return true;
+    }
+    return false;
+}
+
+bool TFrmTroco::eventFilter(QObject* watched, QEvent* event) {
+    // The focus moved into the grid from another control of the form.
+    if (watched == ui->DBGrid1 && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::MouseFocusReason)
+            DBGrid1Enter();
+    }
+    if (filtering_ || event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F4) {
+        ConfirmaNovoClick();
+        return true;
+    }
+    if (gridKey(watched, key->key())) return true;
+    // Letters are typed in upper case.
+    const QString text = key->text();
+    if (text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z')) {
+        QKeyEvent upper(QEvent::KeyPress, key->key(), key->modifiers(), text.toUpper());
+        filtering_ = true;
+        QCoreApplication::sendEvent(watched, &upper);
+        filtering_ = false;
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------- buttons
+
+void TFrmTroco::BitBtn2Click() {
+    run([this] { form.sum(); });
+}
+
+void TFrmTroco::OKClick() {
+    run([this] { form.change(); });
+}
+
+void TFrmTroco::Image3Click() {
+    run([this] { form.pix(); });
+}
+
+void TFrmTroco::CheckEmissaoClick() {
+    const bool ticked = ui->CheckEmissao->isChecked();
+    run([&] { form.checkEmissaoClick(ticked); });
+}
+
+void TFrmTroco::Solicitar1Click() {
+    run([this] { form.solicitar(); });
+    ConfirmaNovoClick();
+}
+
+void TFrmTroco::ConfirmaNovoClick() {
+    if (!finishing) {
+        zv::dialogs::information(QStringLiteral("Função ainda não disponível."));
+        return;
+    }
+    run(finishing);
+}
+
+zv::InstalmentRun TFrmTroco::FinanceiroClick() {
+    const zv::InstalmentRun r = zv::createInstalments();
+    if (r.cheques && chequeWindow) chequeWindow();
+    return r;
+}
+
+void TFrmTroco::SpeedButton1Click() {
+    pullMarkers();
+    zv::ChangeVoucher v;
+    v.when = QDateTime::currentDateTime();
+    try {
+        zv::Dataset& header = DM1->Impresso;
+        if (!header.isOpen()) header.open();
+        for (const char* f : {"Linha1", "Linha2", "Linha3"})
+            v.header << (header.isEmpty() ? QString() : header[QString::fromLatin1(f)].asString());
+        zv::Dataset& venda = DM1->Venda;
+        v.attendant = venda["QuemAtende"].asString();
+        v.total = venda["TotalGeral"].asCurrency();
+        v.saleCode = venda["Codigo"].asString();
+        v.received = ui->Edit1->text();
+        v.change = ui->Edit3->text();
+        zv::writeRawLines(ticketPort ? ticketPort() : QString(), zv::changeVoucherLines(v));
+    } catch (const zv::DbError& e) {
+        zv::dialogs::error(e.message());
+    } catch (const zv::EZvException& e) {
+        zv::dialogs::error(QString::fromStdString(e.Message()));
+    }
+}

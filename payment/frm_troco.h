@@ -1,0 +1,86 @@
+// The payment and change form "Troco": the operator types the amount paid in
+// each payment method of the current sale (DM1->TabPagamentos), sees the
+// amount received and the change, and finishes the sale. Created at start-up
+// and shown modally by the main screen's receive (TFrmMenu::TrocoClick) for
+// every sale; its labels keep their values from one receive to the next
+// unless the activation resets them.
+//
+// The rules are in payment/payment_lines.h (PaymentForm keeps the working
+// fields); the hidden labels LbVerificar, LbMarca, LbPix, LbAbater, LbAncora,
+// Label15 and the boxes Edit1, Edit3 and CheckEmissao show them, and other
+// screens read and write those controls.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+#include "payment/instalments.h"
+#include "payment/payment_lines.h"
+
+class QAbstractItemDelegate;
+
+namespace Ui {
+class TFrmTroco;
+}
+
+namespace zv {
+class DatasetTableModel;
+}
+
+class TFrmTroco : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmTroco(QWidget* parent = nullptr);
+    ~TFrmTroco() override;
+
+    std::unique_ptr<Ui::TFrmTroco> ui;
+    zv::PaymentForm form;
+
+    // The finishing of the sale (ConfirmaNovoClick) and the PIX charge of
+    // LbPix (the PIX form), given by the parts that own them.
+    std::function<void()> finishing;
+    std::function<void(const QString& amount)> pixCharge;
+    // The port of the ticket printer (the main screen's Comando).
+    std::function<QString()> ticketPort;
+    // The cheque window, when the operator asks for it after the instalments.
+    std::function<void()> chequeWindow;
+
+    void FormShow();
+    void FormActivate();
+    void DBGrid1Enter();
+    void DBGrid1KeyDown(int key);
+    void BitBtn2Click();  // "Somar"
+    void OKClick();       // change computation
+    void Image3Click();   // PIX
+    void CheckEmissaoClick();
+    void Solicitar1Click();
+    void ConfirmaNovoClick();
+    void SpeedButton1Click();  // "Impr. CONTRA-VALE"
+    // The instalments of the credit line the payment lines stand on.
+    zv::InstalmentRun FinanceiroClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The working fields from the controls (other screens write them) and back.
+    void pullMarkers();
+    void pushMarkers();
+    // Runs a form operation between pull and push, showing errors.
+    void run(const std::function<void()>& op);
+    // The grid's cursor on the payment line that is current.
+    void followLines();
+    bool gridKey(QObject* watched, int key);
+
+    zv::DatasetTableModel* lines_ = nullptr;
+    zv::DatasetTableModel* subgroups_ = nullptr;
+    QAbstractItemDelegate* plans_ = nullptr;  // the Parcelas column's pick list
+    bool following_ = false;
+    bool filtering_ = false;
+};
+
+extern TFrmTroco* FrmTroco;

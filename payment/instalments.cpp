@@ -1,0 +1,169 @@
+#include "payment/instalments.h"
+
+#include "app/dm1.h"
+#include "app/login_state.h"
+#include "platform/core/exceptions.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/dialogs.h"
+
+namespace zv {
+
+namespace {
+
+const QString kShortDate = QStringLiteral("dd/MM/yyyy");
+
+}  // namespace
+
+int planStepDays(const QString& indice) {
+    bool ok = false;
+    const int days = indice.left(2).toInt(&ok);
+    return ok ? days : 30;
+}
+
+Currency amountWithInterest(Currency lineValue, double jurosPercent) {
+    return lineValue + lineValue * Currency::fromDouble(jurosPercent) / Currency(100);
+}
+
+std::vector<Currency> instalmentValues(Currency amount, int count) {
+    if (count < 1) count = 1;
+    const Currency each = amount / Currency(count);
+    std::vector<Currency> out(static_cast<size_t>(count), each);
+    out.back() = amount - each * static_cast<long long>(count - 1);
+    return out;
+}
+
+QList<QDate> dueDates(const QDate& first, int stepDays, int count) {
+    QList<QDate> out;
+    QDate d = first;
+    for (int n = 0; n < count; ++n) {
+        out << d;
+        d = d.addDays(stepDays);
+    }
+    return out;
+}
+
+QDate typedDate(const QString& text) {
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, kShortDate);
+    if (!d.isValid()) {
+        d = QDate::fromString(t, QStringLiteral("dd/MM/yy"));
+        // Two-digit years are of this century.
+        if (d.isValid() && d.year() < 2000) d = d.addYears(100);
+    }
+    return d;
+}
+
+InstalmentRun createInstalments() {
+    InstalmentRun run;
+    Dataset& venda = DM1->Venda;
+    Dataset& line = DM1->TabPagamentos;
+    Database& db = *DM1->Database;
+
+    Dataset& cfop = DM1->CFOP;
+    if (!cfop.isOpen()) cfop.open();
+    if (!cfop.locate(QStringLiteral("Codigo"), venda["CFOP"].asString()) ||
+        cfop["Financeiro"].asString() != QLatin1String("SIM"))
+        return run;
+    run.financial = true;
+
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const QString code = venda["Codigo"].asString();
+    const QString method = line["FormaPGTO"].asString();
+    // The sale's items as the database holds them: a second credit line of
+    // the same sale gets its own receivables too.
+    const bool items = db.scalar(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"),
+                                 {{"PAR1", codigo}})
+                           .toLongLong() > 0;
+    if (items) {
+        Dataset& plans = DM1->IndiceParc;
+        // The plans as the back office keeps them now.
+        if (plans.isOpen())
+            plans.requery();
+        else
+            plans.open();
+        int count = 0;
+        double juros = 0;
+        int step = 30;
+        const QString planName = line["Parcelas"].asString();
+        if (plans.locate(QStringLiteral("Indice"), planName)) {
+            count = plans["Parcelas"].asInt();
+            juros = plans["Juros"].asDouble();
+            step = planStepDays(plans["Indice"].asString());
+        }
+        const QString proposed = QDate::currentDate().addDays(step).toString(kShortDate);
+        const QString answer =
+            dialogs::input(QStringLiteral("Data Inicial"),
+                           QStringLiteral("Digite a data do primeiro recebimento:"), proposed);
+        const QDate first = typedDate(answer);
+        if (!first.isValid()) throw EZvConvertError("'" + answer.toStdString() + "' não é uma data válida");
+        if (count < 1) {
+            dialogs::error(QStringLiteral(
+                "Atenção! \n\nO índice de parcelas escolhido é inexistente com isso o sistema irá "
+                "colocar UMA ÚNICA parcela"));
+            count = 1;
+        }
+        const std::vector<Currency> values =
+            instalmentValues(amountWithInterest(line["Valor"].asCurrency(), juros), count);
+        const QList<QDate> dates = dueDates(first, step, count);
+        const QString cliente = venda["Cliente"].asString();
+        QVariant codCli;
+        if (DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty())
+            codCli = DM1->CadCliFornec["ID"].value();
+        const QVariant praca = db.scalar(QStringLiteral("select Cidade from Cli_fornec where Nome = :PAR1"),
+                                         {{"PAR1", cliente}});
+        const QString user = loginState().user;
+
+        Dataset receivable(&db, QStringLiteral("Select TOP 0* from ContasReceber"),
+                           QStringLiteral("Receber"));
+        receivable.open();
+        try {
+            Transaction tx(db);
+            for (int n = 0; n < count; ++n) {
+                receivable.append();
+                receivable["Descricao"].setString(QStringLiteral("REF. VENDA ") + code);
+                receivable["Filial"].setString(loginState().branch);
+                receivable["DataConta"].setDate(QDate::currentDate());
+                receivable["PlanoContas"].setString(QStringLiteral("Venda: ") + code);
+                receivable["Cliente"].setString(cliente);
+                receivable["CodCli"].setValue(codCli);
+                receivable["Praca"].setValue(praca);
+                receivable["ValorFatura"].setCurrency(venda["TotalGeral"].asCurrency());
+                receivable["NumDocumento"].setString(code);
+                receivable["Valor"].setCurrency(values[static_cast<size_t>(n)]);
+                receivable["DataVencimento"].setDate(dates[n]);
+                receivable["Portador"].setString(method);
+                receivable["Status"].setString(QStringLiteral("Aberta"));
+                receivable["Estilo"].setString(QStringLiteral("UN"));
+                receivable["Parcelas"].setString(QString::number(n + 1));
+                receivable.postNextCode(QStringLiteral("Codigo"));
+                DM1->writeHistory(user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") +
+                                            cliente + QStringLiteral(" sobre a venda: ") + code);
+                ++run.created;
+            }
+            tx.commit();
+        } catch (...) {
+            run.created = 0;
+            DM1->Historico.open();
+            throw;
+        }
+    }
+
+    DM1->VendaDados.open(
+        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 and local = :PAR2"),
+        {{"PAR1", codigo}, {"PAR2", QStringLiteral("P2")}});
+    DM1->Receber.open(
+        QStringLiteral("Select * from ContasReceber where status like :PAR1 and NumDocumento like :PAR2"),
+        {{"PAR1", QStringLiteral("Aberta")}, {"PAR2", code}});
+
+    Dataset& formas = DM1->TabFormas;
+    if (!formas.isOpen()) formas.open();
+    if (formas.locate(QStringLiteral("FormaPGTO"), method) &&
+        formas["Executar"].asString() == QLatin1String("CHEQUE"))
+        run.cheques =
+            dialogs::ask(DialogKind::Confirmation, QStringLiteral("Você deseja cadastrar os cheques?"), {},
+                         DialogButtons::YesNo) == DialogButton::Yes;
+    return run;
+}
+
+}  // namespace zv

@@ -1,0 +1,420 @@
+#include "payment/payment_lines.h"
+
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/station_settings.h"
+#include "payment/cash_register.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/dialogs.h"
+
+namespace zv {
+
+namespace {
+
+const QString kCash = QStringLiteral("DINHEIRO");
+// Half a cent and a half: a sum past total + 0,015 is over the total.
+const Currency kOverTotal = Currency::fromRaw(150);
+// A shortfall below two cents is taken by the cash line.
+const Currency kSmallShortfall = Currency::fromRaw(200);
+const Currency kCent = Currency::fromRaw(100);
+
+}  // namespace
+
+bool isPrepaidCode(const QString& ecf) { return ecf == QLatin1String("2"); }
+
+bool ticksNfceBox(const QString& ecf) {
+    return ecf == QLatin1String("02") || ecf == QLatin1String("3") || ecf == QLatin1String("04");
+}
+
+bool isPixCode(const QString& ecf) { return ecf == QLatin1String("04"); }
+
+std::optional<int> nfceFlagOf(const QString& desconsiderar) {
+    bool ok = false;
+    const int n = desconsiderar.trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+QString receivedText(Currency sum) {
+    // Digits and the comma only: no grouping, no sign.
+    QString text = QString::fromStdString(sum.formatBR(2, false));
+    text.remove(QLatin1Char('-'));
+    return text;
+}
+
+QString changeText(Currency received, Currency total) {
+    return QString::fromStdString((received - total).formatBR(2));
+}
+
+Currency boxAmount(const QString& text) {
+    return Currency::parseAny(text.trimmed().toStdString()).value_or(Currency());
+}
+
+SumResult sumLines(const std::vector<PaymentLine>& lines, Currency total, const MethodFlag& methodFlag) {
+    SumResult r;
+    for (const PaymentLine& l : lines) r.values.push_back(l.valor);
+    const Currency limit = total + kOverTotal;
+    for (int pass = 0; pass < 10; ++pass) {
+        Currency sum;
+        int cut = -1;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (r.values[i] <= Currency()) continue;
+            sum += r.values[i];
+            if (sum > limit && lines[i].formaPgto != kCash) {
+                cut = static_cast<int>(i);
+                break;
+            }
+            if (methodFlag)
+                if (const std::optional<int> flag = methodFlag(lines[i].formaPgto)) r.marca = *flag == 1;
+        }
+        if (cut >= 0) {
+            // A card, cheque or other line may not carry the sum over the total.
+            r.values[cut] = total;
+            r.current = cut;
+            continue;
+        }
+        r.finished = true;
+        r.sum = sum;
+        r.current = -1;
+        if (total <= sum) {
+            r.covered = true;
+        } else if (total - sum < kSmallShortfall) {
+            const Currency missing = total - sum + kCent;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (lines[i].formaPgto != kCash) continue;
+                if (r.values[i] + missing > Currency()) {
+                    r.values[i] += missing;
+                    r.toppedUp = true;
+                    r.current = static_cast<int>(i);
+                }
+                break;
+            }
+        }
+        return r;
+    }
+    return r;
+}
+
+Currency spaceValue(Currency lineValue, Currency total, Currency received) {
+    const Currency shortfall = total - received;
+    if (lineValue < total && shortfall > Currency()) return lineValue + shortfall;
+    if ((received - total).rounded(2).isZero()) return Currency();
+    if (shortfall > Currency()) return shortfall;
+    return lineValue;
+}
+
+PrepaidCheck checkPrepaid(bool cardLoaded, Currency credit, Currency lineValue) {
+    // A line without an amount takes nothing from any card.
+    if (lineValue <= Currency()) return PrepaidCheck::Ok;
+    if (!cardLoaded) return PrepaidCheck::NoCard;
+    if (credit < lineValue) return PrepaidCheck::OverCredit;
+    return PrepaidCheck::Ok;
+}
+
+QString prepaidMessage(PrepaidCheck check) {
+    switch (check) {
+        case PrepaidCheck::NoCard:
+            return QStringLiteral("Essa forma de pagamento não aceita inclusões fora do cartão pré pago");
+        case PrepaidCheck::OverCredit:
+            return QStringLiteral("Valor maior que o crédito remanescente");
+        case PrepaidCheck::Ok:
+            break;
+    }
+    return {};
+}
+
+QStringList changeVoucherLines(const ChangeVoucher& v) {
+    const QString rule = QString(40, QLatin1Char('='));
+    QStringList out = v.header;
+    out << QString() << QStringLiteral("     C O N T R A - V A L E") << QString();
+    out << QStringLiteral("ATENDENTE: ") + v.attendant << QString();
+    out << rule
+        << QStringLiteral("DATA/HORA:") + v.when.date().toString(QStringLiteral("dd/MM/yyyy")) +
+               QStringLiteral(" - ") + v.when.time().toString(QStringLiteral("hh:mm:ss"))
+        << rule << QString();
+    out << QStringLiteral("        Valor da compra: ") + QString::fromStdString(v.total.formatBR(2));
+    out << QStringLiteral(" Valor do vale recebido: ") + v.received;
+    out << QStringLiteral("   Valor do CONTRA-VALE: ") + v.change;
+    out << QString() << rule << QString();
+    out << QStringLiteral("  *** VALOR DO CONTRA-VALE: ") + v.change + QStringLiteral(" ***") << QString();
+    out << QStringLiteral("Número da Comanda adquirida: ") + v.saleCode;
+    return out;
+}
+
+// ------------------------------------------------------------- datasets
+
+std::vector<PaymentLine> readLines(Dataset& lines) {
+    std::vector<PaymentLine> out;
+    if (!lines.isOpen()) return out;
+    const int id = lines.fieldIndex(QStringLiteral("ID")),
+              forma = lines.fieldIndex(QStringLiteral("FormaPGTO")),
+              valor = lines.fieldIndex(QStringLiteral("Valor")),
+              tipo = lines.fieldIndex(QStringLiteral("Tipo")),
+              parcelas = lines.fieldIndex(QStringLiteral("Parcelas")),
+              ecf = lines.fieldIndex(QStringLiteral("ECF"));
+    auto text = [&](int row, int f) { return f < 0 ? QString() : lines.valueAt(row, f).toString(); };
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        PaymentLine l;
+        l.id = lines.valueAt(r, id).toLongLong();
+        l.formaPgto = text(r, forma);
+        const QVariant v = Dialect::normalize(lines.valueAt(r, valor), FieldKind::Decimal);
+        l.valor = v.isValid() ? v.value<Currency>() : Currency();
+        l.tipo = text(r, tipo);
+        l.parcelas = text(r, parcelas);
+        l.ecf = text(r, ecf);
+        out.push_back(l);
+    }
+    return out;
+}
+
+void writeLineValues(Dataset& lines, const std::vector<PaymentLine>& before,
+                     const std::vector<Currency>& after) {
+    if (lines.isEditing()) lines.post();
+    bool changed = false;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) changed |= before[i].valor != after[i];
+    if (!changed) return;
+    Database& db = *lines.database();
+    try {
+        Transaction tx(db);
+        for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+            if (before[i].valor == after[i]) continue;
+            db.execute(QStringLiteral("update pagamentos set Valor = :PAR1 where ID = :PAR2"),
+                       {{"PAR1", QVariant::fromValue(after[i])}, {"PAR2", before[i].id}});
+        }
+        tx.commit();
+    } catch (...) {
+        lines.requery();
+        throw;
+    }
+    lines.requery();
+}
+
+// ----------------------------------------------------------------- form
+
+bool PaymentForm::emitsAlways() { return station::flag(QStringLiteral("Emite.txt")); }
+
+Currency PaymentForm::saleTotal() {
+    if (!DM1 || !DM1->Venda.isOpen()) return Currency();
+    return DM1->Venda["TotalGeral"].asCurrency();
+}
+
+void PaymentForm::show() {
+    Dataset& lines = DM1->TabPagamentos;
+    if (lines.isOpen() && !lines.isEmpty())
+        lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("Dinheiro"), {true, true});
+    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"),
+                         {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+}
+
+PaymentFormLists PaymentForm::activate() {
+    PaymentFormLists out;
+    m.LbMarca = QStringLiteral("0");
+    m.CheckEmissao = false;
+
+    Dataset& venda = DM1->Venda;
+    if (venda["FormaPGTO"].asString().isEmpty()) {
+        venda.edit();
+        venda["FormaPGTO"].setString(kCash);
+        venda.post();
+    }
+    if (emitsAlways()) {
+        m.CheckEmissao = true;
+        m.LbMarca = QStringLiteral("1");
+    }
+
+    DM1->CFOP.open(QStringLiteral("Select * from CadCFOP"));
+    for (DM1->CFOP.first(); !DM1->CFOP.eof(); DM1->CFOP.next())
+        out.cfopCodes << DM1->CFOP["Codigo"].asString();
+
+    Dataset formas(DM1->Database, QStringLiteral("Select * from TabFormas order by formapgto"),
+                   QStringLiteral("TabFormas"));
+    formas.open();
+    out.methods << kCash;
+    bool credit = false;
+    const QString saleMethod = venda["FormaPGTO"].asString();
+    for (formas.first(); !formas.eof(); formas.next()) {
+        out.methods << formas["FormaPGTO"].asString();
+        if (formas["FormaPGTO"].asString() == saleMethod &&
+            formas["Tipo"].asString() == QLatin1String("PRAZO"))
+            credit = true;
+    }
+
+    Dataset& plans = DM1->IndiceParc;
+    if (!plans.isOpen()) plans.open();
+    for (plans.first(); !plans.eof(); plans.next()) out.plans << plans["Indice"].asString();
+
+    // The bank and account of the cash-side bank entry: the operator's own,
+    // or the shop's preferred ones.
+    const UserRecord user = operatorRecord();
+    Dataset& banks = DM1->CadBanco;
+    if (!banks.isOpen()) banks.open();
+    if (!user.zovar.isEmpty() && banks.locate(QStringLiteral("Codigo"), user.zovar))
+        out.bankItems << banks["Codigo"].asString();
+    Dataset& param = DM1->TabParametros;
+    const bool hasParam = param.isOpen() && !param.isEmpty();
+    out.bank =
+        !user.zovar.isEmpty() ? user.zovar : (hasParam ? param["BancoPreferencia"].asString() : QString());
+    if (!out.bank.isEmpty() && banks.locate(QStringLiteral("Codigo"), out.bank)) {
+        Dataset& accounts = DM1->CadConta;
+        if (!accounts.isOpen()) accounts.open();
+        accounts.locate(QStringLiteral("Banco"), banks["Codigo"].asInt64());
+    }
+    out.account =
+        !user.conta.isEmpty() ? user.conta : (hasParam ? param["ContaPreferencia"].asString() : QString());
+
+    // The received box starts from the receivable already recorded for the sale.
+    m.Edit1.clear();
+    m.Edit3.clear();
+    Currency first;
+    if (DM1->Receber.isOpen() && !DM1->Receber.isEmpty()) {
+        DM1->Receber.first();
+        first = DM1->Receber["Valor"].asCurrency();
+    }
+    m.Edit1 = first < Currency::fromRaw(9999900) ? QString::fromStdString(first.formatBR(2, false))
+                                                 : plainNumber(first);
+    out.receivedEnabled = !credit;
+
+    if (DM1->TabFormas.isOpen() && !DM1->TabFormas.isEmpty())
+        DM1->TabFormas.locate(QStringLiteral("FormaPGTO"), kCash, {true, true});
+    return out;
+}
+
+bool PaymentForm::sum() {
+    m.LbVerificar = QStringLiteral("0");
+    Dataset& formas = DM1->TabFormas;
+    formas.open(QStringLiteral("Select * from TabFormas order by formapgto"));
+    Dataset& lines = DM1->TabPagamentos;
+    if (!lines.isOpen()) return false;
+    const std::vector<PaymentLine> before = readLines(lines);
+    const MethodFlag flag = [&formas](const QString& method) -> std::optional<int> {
+        if (!formas.locate(QStringLiteral("FormaPGTO"), method)) return std::nullopt;
+        return nfceFlagOf(formas["Desconsiderar"].asString());
+    };
+    const SumResult r = sumLines(before, saleTotal(), flag);
+    writeLineValues(lines, before, r.values);
+    if (r.marca) m.LbMarca = *r.marca ? QStringLiteral("1") : QStringLiteral("0");
+    if (r.current >= 0 && r.current < lines.recordCount()) {
+        lines.moveTo(r.current);
+    } else if (!lines.isEmpty()) {
+        lines.last();
+        lines.next();  // the end of the list
+    }
+    if (!r.finished) {
+        dialogs::error(QStringLiteral("Por favor refaça as formas de pagamento."));
+        return false;
+    }
+    m.Edit1 = receivedText(r.sum);
+    change();
+    if (r.covered) m.LbVerificar = QStringLiteral("1");
+    return true;
+}
+
+void PaymentForm::change() { m.Edit3 = changeText(boxAmount(m.Edit1), saleTotal()); }
+
+void PaymentForm::tickIfFiscal(const QString& ecf) {
+    if (!ticksNfceBox(ecf) || m.CheckEmissao) return;
+    // Ticking the box is a click on it.
+    m.CheckEmissao = true;
+    m.LbMarca = QStringLiteral("1");
+}
+
+void PaymentForm::space() {
+    Dataset& lines = DM1->TabPagamentos;
+    if (!lines.isOpen() || lines.isEmpty()) return;
+    if (lines.isEditing()) lines.post();
+    tickIfFiscal(lines["ECF"].asString());
+    change();
+    const Currency value = spaceValue(lines["Valor"].asCurrency(), saleTotal(), boxAmount(m.Edit1));
+    Database& db = *DM1->Database;
+    Dataset& venda = DM1->Venda;
+    try {
+        Transaction tx(db);
+        lines.edit();
+        lines["Valor"].setCurrency(value);
+        lines.post();
+        venda.edit();
+        venda["FormaPGTO"].setString(lines["FormaPGTO"].asString());
+        venda.post();
+        tx.commit();
+    } catch (...) {
+        if (lines.isEditing()) lines.cancel();
+        if (venda.isEditing()) venda.cancel();
+        lines.requery();
+        throw;
+    }
+    sum();
+}
+
+void PaymentForm::guardPrepaid() {
+    Dataset& lines = DM1->TabPagamentos;
+    Dataset& card = DM1->TabCartoesPDV;
+    const bool loaded = card.isOpen() && !card.isEmpty();
+    const PrepaidCheck check =
+        checkPrepaid(loaded, loaded ? card["Valor"].asCurrency() : Currency(), lines["Valor"].asCurrency());
+    if (check == PrepaidCheck::Ok) return;
+    dialogs::error(prepaidMessage(check));
+    lines.edit();
+    lines["Valor"].setCurrency(Currency());
+    lines.post();
+}
+
+void PaymentForm::enter() {
+    Dataset& lines = DM1->TabPagamentos;
+    if (!lines.isOpen() || lines.isEmpty()) return;
+    const bool atEnd = lines.eof() && !lines.isEditing();
+    tickIfFiscal(lines["ECF"].asString());
+    if (atEnd) {
+        Currency walked;
+        for (lines.first(); !lines.eof(); lines.next()) {
+            if (isPrepaidCode(lines["ECF"].asString())) guardPrepaid();
+            const Currency v = lines["Valor"].asCurrency();
+            if (v > Currency()) walked += v;
+        }
+        sum();
+        m.Edit1 = receivedText(walked);
+        return;
+    }
+    if (lines.isEditing()) lines.post();
+    if (isPrepaidCode(lines["ECF"].asString())) guardPrepaid();
+    if (isPixCode(lines["ECF"].asString())) {
+        m.LbPix = plainNumber(lines["Valor"].asCurrency());
+        if (dialogs::confirm(
+                QStringLiteral("Você indicou uma forma de pagamento que indica PIX. Deseja gerar o QRCode?")))
+            pix();
+    }
+    // Enter moves to the next line, which stays current after the sum.
+    lines.next();
+    const qint64 id = lines["ID"].asInt64();
+    sum();
+    lines.locate(QStringLiteral("ID"), id);
+    change();
+}
+
+void PaymentForm::pix() {
+    m.LbVerificar = QStringLiteral("0");
+    sum();
+    if (m.LbVerificar != QLatin1String("1")) {
+        dialogs::warning(
+            QStringLiteral("Você deve completar as formas de pagamentos para poder buscar o pix"));
+        return;
+    }
+    if (hooks.openPix) hooks.openPix(m.LbPix);
+}
+
+void PaymentForm::checkEmissaoClick(bool ticked) {
+    if (emitsAlways()) {
+        m.CheckEmissao = true;
+        m.LbMarca = QStringLiteral("1");
+        return;
+    }
+    m.CheckEmissao = ticked;
+    m.LbMarca = ticked ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void PaymentForm::solicitar() {
+    m.LbMarca = QStringLiteral("1");
+    m.CheckEmissao = true;
+}
+
+}  // namespace zv
