@@ -3,6 +3,9 @@
 // choosing a table's tile.
 #include "orders/table_screens.h"
 
+#include <QLineEdit>
+#include <QSpinBox>
+
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 
@@ -109,6 +112,88 @@ TEST_F(TablesScreen, RefusalsChangeNothing) {
     FrmMenu->mesas->SpeedButton22Click();
     EXPECT_EQ(DM1->Venda["Mesa"].asString(), "8");
     EXPECT_EQ(FrmMenu->CodigoVendaGuardada, QString::number(current()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TablesScreen, TransferDialogRenumbersTheChosenTableOrRefusesATakenNumber) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    const qint64 five = orders::openEmptyTable(*db, QStringLiteral("5"), QStringLiteral("ANA"),
+                                               QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+    orders::openEmptyTable(*db, QStringLiteral("6"), QStringLiteral("BIA"), QStringLiteral("caixa"),
+                           QStringLiteral("CAIXA 1"));
+    TFrmtransfere dialog(FrmMenu);
+    dialog.FormActivate();
+    ASSERT_EQ(DM1->Venda.recordCount(), 2);
+    ASSERT_TRUE(DM1->Venda.locate(QStringLiteral("Codigo"), five));
+    dialog.findChild<QSpinBox*>(QStringLiteral("SP1"))->setValue(6);
+    dialog.Button1Click();
+    EXPECT_EQ(script.texts(), QStringList{"Você não pode transferir mesa inteira para mesa já existente"});
+    EXPECT_EQ(tableColumn("5", "Codigo").toLongLong(), five);
+
+    dialog.findChild<QSpinBox*>(QStringLiteral("SP1"))->setValue(9);
+    dialog.Button1Click();
+    EXPECT_EQ(tableColumn("9", "Codigo").toLongLong(), five);
+    EXPECT_EQ(current(), five);
+    EXPECT_TRUE(actionLogLines().contains(QStringLiteral("caixa transferiu a mesa 5 para a mesa: 9")));
+}
+
+TEST_F(TablesScreen, MergeDialogImportsAnotherTabIntoTheCurrentSale) {
+    test::ScriptedDialogs script;
+    const qint64 giver = orders::openEmptyTable(*db, QStringLiteral("3"), QStringLiteral("ANA"),
+                                                QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+    addItem(giver, QStringLiteral("SUCO"), Currency(2), Currency(12));
+    const qint64 receiver = current();
+    TFrmUnirComandas dialog(FrmMenu);
+    dialog.FormShow();
+    dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("3"));
+    dialog.SpeedButton1Click();
+    ASSERT_EQ(dialog.VendaMesas.recordCount(), 1);
+    script.answer(DialogButton::Ok, QStringLiteral("Deseja importar os itens dessa comanda"))
+        .cancel(QStringLiteral("Deseja importar mais uma mesa?"));
+    dialog.SpeedUnirClick();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where codigo = :PAR1"), {{"PAR1", giver}}), 0);
+    EXPECT_EQ(DM1->VendaDados.recordCount(), 1);
+    EXPECT_EQ(DM1->Venda["TotalGeral"].asCurrency(), Currency(12));
+    EXPECT_EQ(current(), receiver);
+}
+
+TEST_F(TablesScreen, TokensAreNumberedListedFoundAndRedeemed) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ring(QStringLiteral("CHOPP"));
+    const qint64 sale = current();
+    QStringList printed;
+    orders::tokenPrinter() = [&](const orders::TokenTicket& t) { printed << t.description; };
+    script.answer(DialogButton::Ok, QStringLiteral("Confirma essa venda como ficha?"));
+    FrmMenu->SpeedButton36Click();  // then the receive, which belongs to the payment
+    orders::tokenPrinter() = {};
+    EXPECT_EQ(printed, QStringList{"(1)CHOPP"});
+    const QString number =
+        db->scalar(QStringLiteral("select NumFicha from VendaDados where codigovenda = :PAR1"),
+                   {{"PAR1", sale}})
+            .toString();
+    EXPECT_FALSE(number.isEmpty());
+
+    TFrameFichas& page = *FrmMenu->fichas;
+    page.TabFichasShow();
+    EXPECT_EQ(page.VendaDadosFicha.recordCount(), 1);
+    page.findChild<QLineEdit*>(QStringLiteral("EdtFicha"))->setText(QStringLiteral("x") + number);
+    page.Image42Click();
+    EXPECT_EQ(script.texts().last(), "Nenhuma ficha encontrada com esse número");
+    page.findChild<QLineEdit*>(QStringLiteral("EdtFicha"))->setText(number);
+    page.Image42Click();
+    ASSERT_EQ(page.VendaDadosFicha.recordCount(), 1);
+    script.answer(DialogButton::Ok, QStringLiteral("Confirma a baixa dessa ficha?"));
+    page.Button12Click();
+    EXPECT_EQ(page.VendaDadosFicha.recordCount(), 0);
+    EXPECT_EQ(db->scalar(QStringLiteral("select StatusFicha from VendaDados where codigovenda = :PAR1"),
+                         {{"PAR1", sale}})
+                  .toString(),
+              "Concluido");
 }
 
 }  // namespace
