@@ -197,3 +197,36 @@ TEST_F(TablesScreen, TokensAreNumberedListedFoundAndRedeemed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TablesScreen, DeletingATableNeedsTheRightOrAnApprovingPassword) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    const qint64 counter = current();
+    FrmMenu->TabSheet7Show();  // remembers the counter sale
+    const qint64 table = orders::openEmptyTable(*db, QStringLiteral("12"), QStringLiteral("ANA"),
+                                                QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+    FrmMenu->mesas->load(orders::TableList::Open);
+    FrmMenu->mesas->DBCtrlGrid7Click(0);
+    ASSERT_EQ(current(), table);
+
+    // caixa may not delete: a wrong password refuses, the attempt is recorded.
+    script.answerText(QStringLiteral("1234"), DialogButton::Ok, QStringLiteral("Senha"));
+    FrmMenu->mesas->SpeedDeletarMesaClick();
+    EXPECT_EQ(script.texts().last(), "Você não pode mais excluir itens já impressos.");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where codigo = :PAR1"), {{"PAR1", table}}), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema where Historico = :H"),
+                    {{"H", QStringLiteral("O USUÁRIO: caixa Tentou excluir a mesa: 12 do cliente ANA")}}),
+              1);
+
+    // The manager's password approves; the counter sale comes back.
+    script.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("Senha"))
+        .answer(DialogButton::Ok, QStringLiteral("Deseja excluir a mesa 12 do cliente ANA?"));
+    FrmMenu->mesas->SpeedDeletarMesaClick();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where codigo = :PAR1"), {{"PAR1", table}}), 0);
+    EXPECT_EQ(current(), counter);
+    EXPECT_TRUE(DM1->Venda2.isEmpty());
+}
+
+}  // namespace
