@@ -229,6 +229,14 @@ const std::vector<SchemaStep>& mainSchema() {
         {2, S("Foto, cor e observação dos produtos"),
          {t("Cad_prod", {blob("Foto"), text("Cor", 30), text("observacao", 1000)})},
          nullptr},
+        // One row that the operations on table numbers lock while they run, so
+        // that two stations never take the same table number at once.
+        {3, S("Trava dos números de mesa"),
+         {t("TravaMesas", {integer("ID"), integer("Contador")}, {"ID"})},
+         [](Database& db) {
+             if (db.scalar(S("select count(*) from TravaMesas")).toLongLong() == 0)
+                 db.insert(S("TravaMesas"), {{S("ID"), 1}, {S("Contador"), 0}});
+         }},
     };
     return steps;
 }

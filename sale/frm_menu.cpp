@@ -222,6 +222,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindOptions();
     bindCashRegister();
     bindAddOns();
+    bindOrders();
 
     // The window sees every key of its controls first; the wheel hook
     // works for every screen.
@@ -1060,6 +1061,8 @@ void TFrmMenu::pageChanged(int index) {
         TabSheet5Show();
     else if (now == ui->TabSheet1)
         TabSheet1Show();
+    else if (now == ui->TabSheet10)
+        ordersPageShown(ui->TabSheet10);
 }
 
 void TFrmMenu::TabSheet3Show() {
@@ -1075,6 +1078,7 @@ void TFrmMenu::TabSheet8Show() { TabSheet3Show(); }
 
 void TFrmMenu::TabSheet7Show() {
     CodigoVendaGuardada = sale_->currentCode();
+    Button10Click();
     if (flag(QStringLiteral("ChAtualizaAuto.txt"))) ui->ChAtualizaAuto->setChecked(true);
     if (flag(QStringLiteral("CHPerguntaAtualiza.txt"))) ui->CHPerguntaAtualiza->setChecked(true);
 }
@@ -1113,9 +1117,7 @@ zv::TileActions TFrmMenu::tileActions() {
     return {[this] { sale_->newSale(); }, [this] { sale_->calculate(); }};
 }
 
-void TFrmMenu::Button10Click() {
-    // The list of open tables comes with the tables view.
-}
+void TFrmMenu::Button10Click() { ordersPageShown(ui->TabSheet7); }
 
 void TFrmMenu::notAvailable() { zv::dialogs::information(QStringLiteral("Função ainda não disponível.")); }
 

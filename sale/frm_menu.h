@@ -41,6 +41,9 @@ namespace Ui {
 class TFrmMenu;
 }
 
+class TFrameMesas;
+class TFrameFichas;
+
 namespace zv {
 class SaleItemsModel;
 class TouchTabs;
@@ -127,8 +130,16 @@ public:
     void SpeedCorteClick();
     void SpeedNegritoClick();
 
-    // Handlers whose work comes with other parts of the program.
+    // "Desfazer filtro" of the tables page; also run by the idle refresh.
     void Button10Click();
+
+    // The pages "Mesas / Comandas" and "Fichas", and the token operations of
+    // the code page ("Registrar como ficha", "Imprimir em fichas", Ctrl+I).
+    TFrameMesas* mesas = nullptr;
+    TFrameFichas* fichas = nullptr;
+    void MESAClick();
+    void SpeedButton36Click();
+    void Imprimiremfichas1Click();
 
     // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
     // tiles that add products: TileClick is the operation of every tile of
@@ -259,6 +270,9 @@ private:
     void FormCreate();
     void bindCashRegister();
     void bindAddOns();
+    void bindOrders();
+    // Loads the list of the tables page or the tokens page as it is shown.
+    void ordersPageShown(QWidget* page);
     void bindOptions();
     void flagOptionToggled(QCheckBox* box, const QString& file, bool on);
     void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);

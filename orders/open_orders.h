@@ -1,0 +1,43 @@
+// Open orders that will not be paid on the sale screen: deleting one, and
+// finishing every open delivery or pickup as paid in cash at once.
+#pragma once
+
+#include <QString>
+
+#include "app/login.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+
+namespace zv::orders {
+
+enum class PlaceList { Deliveries, Pickups };
+
+// The open deliveries (Status2 "Entrega") or pickups ("Balcão"), by time.
+void loadPlaceList(Dataset& list, PlaceList which);
+
+// "Liberar": the password typed unlocks the sales grid and the delete
+// buttons when it is the password of an administrator whose
+// IndicesParcelas is "Sim".
+bool unlocksSalesGrid(Database& db, const QString& typed);
+
+// Whether a user may delete open orders (ExcluirLimpar not "Não").
+bool mayDeleteOrders(const UserRecord& user);
+// Whether the password typed is that of a user who may delete them.
+bool approvesDeletion(Database& db, const QString& typed);
+
+// Deletes the order's sale row (its items and payments stay, as a record).
+void deleteOrder(Database& db, qint64 sale);
+
+struct FinishOutcome {
+    int finished = 0;  // now "Faturada"
+    int skipped = 0;   // cash row already holding an amount, or no cash method
+};
+
+// "Finalizar todas": every order of the list gets its payment rows when it
+// has none; an order whose cash row ("Dinheiro...", any case) is 0 or less
+// gets its TotalGeral there and becomes "Faturada" in cash with Status2
+// emptied. One history row per order ("O USUÁRIO: " + user + " SALVOU UMA
+// VENDA"). All in one transaction.
+FinishOutcome finishAll(Database& db, PlaceList which, const QString& user);
+
+}  // namespace zv::orders

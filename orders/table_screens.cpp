@@ -1,0 +1,590 @@
+#include "orders/table_screens.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/action_log.h"
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/login_state.h"
+#include "orders/open_orders.h"
+#include "platform/dataset_model.h"
+#include "platform/dialogs.h"
+#include "sale/frm_menu.h"
+#include "ui_frame_fichas.h"
+#include "ui_frame_mesas.h"
+#include "ui_frm_transfere.h"
+#include "ui_frm_unir_comandas.h"
+
+using zv::orders::TableList;
+namespace dialogs = zv::dialogs;
+
+namespace zv::orders {
+
+ProductionPrinter& productionPrinter() {
+    static ProductionPrinter hook;
+    return hook;
+}
+
+TokenPrinter& tokenPrinter() {
+    static TokenPrinter hook;
+    return hook;
+}
+
+SaleTilesModel::SaleTilesModel(QStringList fields, QObject* parent)
+    : QAbstractListModel(parent), fields_(std::move(fields)) {}
+
+SaleTilesModel::~SaleTilesModel() { setDataset(nullptr); }
+
+void SaleTilesModel::setDataset(Dataset* dataset) {
+    beginResetModel();
+    if (dataset_ && listener_ >= 0) dataset_->removeListener(listener_);
+    dataset_ = dataset;
+    listener_ = -1;
+    if (dataset_)
+        listener_ = dataset_->addListener([this](Dataset&, Dataset::Event e) {
+            if (e == Dataset::Event::Opened || e == Dataset::Event::Closed ||
+                e == Dataset::Event::RowsChanged || e == Dataset::Event::ValueChanged) {
+                beginResetModel();
+                endResetModel();
+            }
+        });
+    endResetModel();
+}
+
+int SaleTilesModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !dataset_ || !dataset_->isOpen()) return 0;
+    return dataset_->recordCount();
+}
+
+QVariant SaleTilesModel::data(const QModelIndex& index, int role) const {
+    if (!dataset_ || !index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole) return {};
+    QStringList lines;
+    for (const QString& f : fields_) {
+        const int col = dataset_->fieldIndex(f);
+        if (col < 0) continue;
+        QVariant v = dataset_->valueAt(index.row(), col);
+        QString text = v.toString();
+        if (f.compare(QStringLiteral("Valor5"), Qt::CaseInsensitive) == 0 && v.isValid() && !v.isNull())
+            text = QStringLiteral("Mesa %1").arg(qRound64(v.toDouble()));
+        lines << text;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace zv::orders
+
+namespace {
+
+template <class T>
+T* control(TFrmMenu* menu, const char* name) {
+    return menu->findChild<T*>(QString::fromLatin1(name));
+}
+
+bool ticked(TFrmMenu* menu, const char* name) {
+    auto* box = control<QAbstractButton>(menu, name);
+    return box && box->isChecked();
+}
+
+void showPage(TFrmMenu* menu, const char* name) {
+    auto* pages = control<QTabWidget>(menu, "PageControl2");
+    auto* page = control<QWidget>(menu, name);
+    if (pages && page) pages->setCurrentWidget(page);
+}
+
+// The customer query back on the walk-in customer.
+void walkInCustomer() {
+    DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where nome = :PAR1"),
+                           {{"PAR1", QStringLiteral("Consumidor")}});
+}
+
+void postCurrentSale() {
+    if (DM1->Venda.isEditing()) DM1->Venda.post();
+}
+
+qint64 currentCode() {
+    if (!DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return 0;
+    return DM1->Venda["Codigo"].asInt64();
+}
+
+bool hasVisibleItems() { return DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty(); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ tables page
+
+TFrameMesas::TFrameMesas(TFrmMenu* menu, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TFrameMesas>()), menu_(menu) {
+    ui->setupUi(this);
+    tiles_ = new zv::orders::SaleTilesModel(
+        {QStringLiteral("Valor5"), QStringLiteral("Cliente"), QStringLiteral("Status2")}, this);
+    if (DM1) tiles_->setDataset(&DM1->Venda2);
+    ui->DBCtrlGrid7->setModel(tiles_);
+    connect(ui->DBCtrlGrid7, &QListView::clicked, this,
+            [this](const QModelIndex& i) { DBCtrlGrid7Click(i.row()); });
+    connect(ui->MesaReg, &QPushButton::clicked, this, &TFrameMesas::MESAClick);
+    connect(ui->SpeedAtualizaMesas, &QPushButton::clicked, this, &TFrameMesas::SpeedAtualizaMesasClick);
+    connect(ui->Image39, &QPushButton::clicked, this, &TFrameMesas::Image39Click);
+    connect(ui->Edit3, &QLineEdit::returnPressed, this, &TFrameMesas::Image39Click);
+    connect(ui->Button10, &QPushButton::clicked, this, &TFrameMesas::Button10Click);
+    connect(ui->SpeedButton22, &QPushButton::clicked, this, &TFrameMesas::SpeedButton22Click);
+    connect(ui->SpeedButton42, &QPushButton::clicked, this, &TFrameMesas::SpeedButton42Click);
+    connect(ui->Speedtransfer, &QPushButton::clicked, this, &TFrameMesas::SpeedtransferClick);
+    connect(ui->SpeedButton20, &QPushButton::clicked, this, &TFrameMesas::SpeedButton20Click);
+    connect(ui->SpeedButton44, &QPushButton::clicked, this, &TFrameMesas::SpeedButton44Click);
+    connect(ui->SpeedDeletarMesa, &QPushButton::clicked, this, &TFrameMesas::SpeedDeletarMesaClick);
+    if (menu_) {
+        auto* ctrlM = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), menu_);
+        connect(ctrlM, &QShortcut::activated, this, &TFrameMesas::MESAClick);
+    }
+}
+
+TFrameMesas::~TFrameMesas() = default;
+
+void TFrameMesas::load(TableList which) {
+    if (!DM1) return;
+    menu_->runSaleOperation([&] { zv::orders::loadTableList(DM1->Venda2, which, ui->Edit3->text()); });
+}
+
+void TFrameMesas::makeCurrent(qint64 code) {
+    DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
+    menu_->SQL();
+    menu_->CalcularClick();
+}
+
+void TFrameMesas::MESAClick() {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    if (!zv::requireLogin()) return;
+    if (!hasVisibleItems()) {
+        dialogs::warning(QStringLiteral("Nenhum item para indicar na mesa"));
+        showPage(menu_, "TabSheet7");
+        return;
+    }
+    if (!zv::requireOpenRegister()) return;
+    if (dialogs::confirm(QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))) {
+        menu_->runSaleOperation([&] {
+            if (auto* ch1 = control<QCheckBox>(menu_, "CH1")) ch1->setChecked(false);
+            postCurrentSale();
+            zv::Database& db = *DM1->Database;
+            zv::orders::RegisterRequest r;
+            r.sale = currentCode();
+            r.keepItemsApart = ticked(menu_, "CHAgrupMesa");
+            r.seller = zv::loginState().seller;
+            const bool wasTable = zv::orders::isTable(db, r.sale);
+            if (!wasTable) {
+                r.number = zv::orders::tableNumber(
+                    dialogs::input(QStringLiteral("Mesa"), QStringLiteral("Digite o número da mesa")));
+                if (!zv::orders::findOpenTable(db, r.number, r.sale))
+                    r.customer = dialogs::input(
+                        QStringLiteral("Cliente"),
+                        QStringLiteral("Digite o nome do cliente. Não cadastra nos clientes..."),
+                        DM1->Venda["Cliente"].asString());
+                else
+                    r.customer = DM1->Venda["Cliente"].asString();
+            }
+            const zv::orders::RegisterResult res =
+                zv::orders::registerTable(db, r, zv::orders::productionPrinter());
+            if (!res.joined) {
+                try {
+                    zv::actionLog().write(QStringLiteral(" registrou a comanda: %1 como MESA").arg(r.sale));
+                } catch (const zv::DbError&) {
+                    // The action log is a record of its own: the table stays registered.
+                }
+            }
+            menu_->currentSale().startFresh();
+            zv::orders::loadTableList(DM1->Venda2, TableList::Registration);
+        });
+    }
+    if (ticked(menu_, "RadioCodigo")) showPage(menu_, "TabSheet3");
+    menu_->runSaleOperation(walkInCustomer);
+}
+
+void TFrameMesas::DBCtrlGrid7Click(int row) {
+    if (!DM1 || !DM1->Venda2.isOpen() || row < 0 || row >= DM1->Venda2.recordCount()) return;
+    DM1->Venda2.moveTo(row);
+    const qint64 code = DM1->Venda2["Codigo"].asInt64();
+    menu_->runSaleOperation([&] { makeCurrent(code); });
+    auto* autoRefresh = control<QCheckBox>(menu_, "ChAtualizaAuto");
+    if (autoRefresh && autoRefresh->isChecked()) {
+        menu_->TabSheet7Hide();  // stops the refresh, keeping the option's file
+        if (menu_->Timer4) menu_->Timer4->start();
+    }
+}
+
+void TFrameMesas::SpeedAtualizaMesasClick() {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    load(TableList::Refresh);
+}
+
+void TFrameMesas::Image39Click() { load(TableList::Search); }
+
+void TFrameMesas::Button10Click() { load(TableList::Open); }
+
+void TFrameMesas::SpeedButton22Click() {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    const zv::DialogAnswer a =
+        dialogs::inputAnswer(QStringLiteral("Mesa"), QStringLiteral("Digite o número da mesa"));
+    if (!a.accepted()) return;
+    menu_->runSaleOperation([&] {
+        const QString number = zv::orders::tableNumber(a.text);
+        zv::Database& db = *DM1->Database;
+        if (zv::orders::findOpenTable(db, number)) {
+            dialogs::information(QStringLiteral("Mesa já aberta"));
+            return;
+        }
+        const QString customer =
+            dialogs::input(QStringLiteral("Cliente"),
+                           QStringLiteral("Digite o nome do cliente. Não cadastra nos clientes..."),
+                           QStringLiteral("CONSUMIDOR"));
+        qint64 code = 0;
+        try {
+            code = zv::orders::openEmptyTable(db, number, customer, zv::loginState().user,
+                                              zv::loginState().seller);
+        } catch (const zv::orders::OrderRefused& e) {
+            dialogs::information(e.message());  // taken at another station meanwhile
+            return;
+        }
+        postCurrentSale();
+        makeCurrent(code);
+        menu_->CodigoVendaGuardada = QString::number(code);
+        zv::orders::loadTableList(DM1->Venda2, TableList::Tables);
+        DM1->Venda2.locate(QStringLiteral("Codigo"), code);
+    });
+}
+
+void TFrameMesas::SpeedButton42Click() {
+    if (!DM1 || !dialogs::confirm(QStringLiteral("Confirma a indicação?"))) return;
+    const qint64 code = currentCode();
+    if (!code) return;
+    menu_->runSaleOperation([&] {
+        zv::orders::flagForReprint(*DM1->Database, code);
+        menu_->SQL();
+        DM1->VendaDados.first();
+    });
+}
+
+void TFrameMesas::SpeedtransferClick() {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    postCurrentSale();
+    TFrmtransfere dialog(menu_);
+    dialog.FormActivate();
+    dialog.exec();
+    menu_->runSaleOperation([&] {
+        menu_->SQL();
+        menu_->CalcularClick();
+    });
+}
+
+void TFrameMesas::SpeedButton20Click() {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    if (!ui->DBCtrlGrid7->hasFocus())
+        dialogs::warning(QStringLiteral("Antes de unir as comandas, selecione a mesa desejada"));
+    postCurrentSale();
+    TFrmUnirComandas dialog(menu_);
+    dialog.FormShow();
+    dialog.exec();
+    load(TableList::Tables);
+}
+
+void TFrameMesas::SpeedButton44Click() {
+    if (!DM1 || !dialogs::confirm(QStringLiteral("Confirma o agrupamento das mesas?"))) return;
+    bool done = false;
+    menu_->runSaleOperation([&] {
+        zv::orders::joinEqualNumbers(*DM1->Database);
+        zv::orders::loadTableList(DM1->Venda2, TableList::Open);
+        done = true;
+    });
+    if (done) dialogs::information(QStringLiteral("Concluido"));
+}
+
+void TFrameMesas::SpeedDeletarMesaClick() {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    zv::Database& db = *DM1->Database;
+    const QString user = zv::loginState().user;
+    const QString number = DM1->Venda2.isOpen() && !DM1->Venda2.isEmpty()
+                               ? QString::number(DM1->Venda2["Valor5"].asInt64())
+                               : QString();
+    const QString customer =
+        DM1->Venda2.isOpen() && !DM1->Venda2.isEmpty() ? DM1->Venda2["Cliente"].asString() : QString();
+    zv::UserRecord me;
+    if (DM1->Usuario.isOpen() && DM1->Usuario.locate(QStringLiteral("Usuario"), user))
+        me.excluirLimpar = DM1->Usuario["ExcluirLimpar"].asString();
+    if (!zv::orders::mayDeleteOrders(me)) {
+        dialogs::warning(
+            QStringLiteral("Você não tem permissão para excluir a mesa. Solicite a senha do administrador"));
+        menu_->runSaleOperation([&] {
+            DM1->writeHistory(user, QStringLiteral(" Tentou excluir a mesa: ") + number +
+                                        QStringLiteral(" do cliente ") + customer);
+        });
+        const zv::DialogAnswer pw = dialogs::password();
+        if (!pw.accepted() || !zv::orders::approvesDeletion(db, pw.text)) {
+            dialogs::error(QStringLiteral("Você não pode mais excluir itens já impressos."));
+            return;
+        }
+    }
+    if (!DM1->Venda2.isOpen() || DM1->Venda2.isEmpty()) {
+        dialogs::error(QStringLiteral("Você não possui nenhuma mesa aberta"));
+        return;
+    }
+    if (dialogs::ask(zv::DialogKind::Warning,
+                     QStringLiteral("Deseja excluir a mesa %1 do cliente %2?").arg(number, customer)) !=
+        zv::DialogButton::Ok)
+        return;
+    const qint64 code = DM1->Venda2["Codigo"].asInt64();
+    menu_->runSaleOperation([&] {
+        zv::orders::deleteOrder(db, code);
+        zv::orders::loadTableList(DM1->Venda2, TableList::Open);
+        const qint64 back = menu_->CodigoVendaGuardada.toLongLong();
+        if (DM1->Venda.isEditing()) DM1->Venda.cancel();
+        DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", back}});
+        menu_->SQL();
+    });
+    if (ticked(menu_, "RadioCodigo")) showPage(menu_, "TabSheet3");
+    menu_->runSaleOperation([] {
+        const qint64 customer = DM1->Venda.isEmpty() ? 0 : DM1->Venda["CodCli"].asInt64();
+        DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where id = :PAR1"),
+                               {{"PAR1", customer}});
+        if (DM1->CadCliFornec.isEmpty()) walkInCustomer();
+    });
+}
+
+// ------------------------------------------------------------------ transfer
+
+TFrmtransfere::TFrmtransfere(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmtransfere>()) {
+    ui->setupUi(this);
+    tiles_ = new zv::orders::SaleTilesModel({QStringLiteral("Valor5"), QStringLiteral("Status")}, this);
+    if (DM1) tiles_->setDataset(&DM1->Venda);
+    ui->DBCtrlGrid1->setModel(tiles_);
+    connect(ui->DBCtrlGrid1, &QListView::clicked, this, [](const QModelIndex& i) {
+        if (DM1 && i.row() < DM1->Venda.recordCount()) DM1->Venda.moveTo(i.row());
+    });
+    connect(ui->Button1, &QPushButton::clicked, this, &TFrmtransfere::Button1Click);
+}
+
+TFrmtransfere::~TFrmtransfere() { tiles_->setDataset(nullptr); }
+
+void TFrmtransfere::FormActivate() {
+    ui->SP1->setStyleSheet(QStringLiteral("color: black"));
+    try {
+        zv::orders::loadTableList(DM1->Venda, TableList::Transfer);
+        zv::orders::loadTableList(DM1->Venda2, TableList::Transfer);
+    } catch (const zv::DbError& e) {
+        dialogs::error(e.message());
+    }
+}
+
+void TFrmtransfere::Button1Click() {
+    if (!DM1 || DM1->Venda.isEmpty()) return;
+    const qint64 code = DM1->Venda["Codigo"].asInt64();
+    try {
+        const QString number = zv::orders::tableNumber(ui->SP1->text());
+        const QString from = zv::orders::transferTable(*DM1->Database, code, number);
+        try {
+            zv::actionLog().writeSentence(zv::loginState().user + QStringLiteral(" transferiu a mesa ") +
+                                          from + QStringLiteral(" para a mesa: ") + number);
+        } catch (const zv::DbError&) {
+        }
+        DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
+        zv::orders::loadTableList(DM1->Venda2, TableList::Tables);
+        accept();
+    } catch (const zv::orders::OrderRefused& e) {
+        dialogs::error(e.message());
+        ui->SP1->setFocus();
+        ui->SP1->setStyleSheet(QStringLiteral("color: red"));
+    } catch (const zv::EZvException& e) {
+        dialogs::error(QString::fromStdString(e.Message()));
+    } catch (const zv::DbError& e) {
+        dialogs::error(e.message());
+    }
+}
+
+void TFrmtransfere::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ui->SP1->hasFocus()) {
+        ui->Button1->setFocus();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ------------------------------------------------------------------ merge
+
+TFrmUnirComandas::TFrmUnirComandas(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmUnirComandas>()) {
+    ui->setupUi(this);
+    if (DM1) VendaMesas.setDatabase(DM1->Database.get());
+    tiles_ = new zv::orders::SaleTilesModel(
+        {QStringLiteral("Valor5"), QStringLiteral("Cliente"), QStringLiteral("Codigo")}, this);
+    tiles_->setDataset(&VendaMesas);
+    ui->DBCtrlGrid1->setModel(tiles_);
+    connect(ui->DBCtrlGrid1, &QListView::clicked, this, [this](const QModelIndex& i) {
+        if (i.row() < VendaMesas.recordCount()) VendaMesas.moveTo(i.row());
+    });
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TFrmUnirComandas::SpeedButton1Click);
+    connect(ui->Edit1, &QLineEdit::returnPressed, this, &TFrmUnirComandas::SpeedButton1Click);
+    connect(ui->SpeedUnir, &QPushButton::clicked, this, &TFrmUnirComandas::SpeedUnirClick);
+}
+
+TFrmUnirComandas::~TFrmUnirComandas() { tiles_->setDataset(nullptr); }
+
+void TFrmUnirComandas::FormShow() {
+    try {
+        zv::orders::loadTableList(VendaMesas, TableList::Transfer);
+    } catch (const zv::DbError& e) {
+        dialogs::error(e.message());
+    }
+}
+
+void TFrmUnirComandas::SpeedButton1Click() {
+    try {
+        if (!zv::orders::searchMergeList(VendaMesas, ui->Edit1->text()))
+            dialogs::error(QStringLiteral("Mesa não encontrada"));
+    } catch (const zv::DbError& e) {
+        dialogs::error(e.message());
+    }
+}
+
+void TFrmUnirComandas::SpeedUnirClick() {
+    if (!DM1 || VendaMesas.isEmpty()) return;
+    if (dialogs::ask(zv::DialogKind::Warning,
+                     QStringLiteral(
+                         "Deseja importar os itens dessa comanda para a atual? Essa operação fará com que a "
+                         "comanda original seja liberada/excluida. Deseja continuar?")) !=
+        zv::DialogButton::Ok)
+        return;
+    const qint64 from = VendaMesas["Codigo"].asInt64();
+    const qint64 into = currentCode();
+    try {
+        zv::orders::mergeInto(*DM1->Database, from, into);
+        if (FrmMenu) {
+            FrmMenu->SQL();
+            FrmMenu->CalcularClick();
+        }
+        FormShow();
+    } catch (const zv::orders::OrderRefused& e) {
+        dialogs::error(e.message());
+        return;
+    } catch (const zv::DbError& e) {
+        dialogs::error(e.message());
+        return;
+    }
+    if (!dialogs::confirm(QStringLiteral("Deseja importar mais uma mesa?"))) accept();
+}
+
+// ------------------------------------------------------------------ tokens page
+
+TFrameFichas::TFrameFichas(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TFrameFichas>()) {
+    ui->setupUi(this);
+    if (DM1) VendaDadosFicha.setDatabase(DM1->Database.get());
+    using C = zv::DatasetTableModel::Column;
+    using K = zv::DatasetTableModel::Kind;
+    auto* model =
+        new zv::DatasetTableModel({C{QStringLiteral("NumFicha"), QStringLiteral("Núm. Ficha")},
+                                   C{QStringLiteral("CodigoProduto"), QStringLiteral("Código Produto")},
+                                   C{QStringLiteral("Descricao"), QStringLiteral("Descricao")},
+                                   C{QStringLiteral("Quant"), QStringLiteral("Quant")},
+                                   C{QStringLiteral("ValorUnit"), QStringLiteral("ValorUnit"), K::Money},
+                                   C{QStringLiteral("ValorTotal"), QStringLiteral("ValorTotal"), K::Money},
+                                   C{QStringLiteral("Estoque"), QStringLiteral("Estoque")},
+                                   C{QStringLiteral("StatusFicha"), QStringLiteral("StatusFicha")}},
+                                  this);
+    model->setDataset(&VendaDadosFicha);
+    ui->DBGrid6->setModel(model);
+    connect(ui->DBGrid6, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (i.row() < VendaDadosFicha.recordCount()) VendaDadosFicha.moveTo(i.row());
+    });
+    connect(ui->RadioButton8, &QRadioButton::clicked, this, &TFrameFichas::RadioButton8Click);
+    connect(ui->RadioButton9, &QRadioButton::clicked, this, &TFrameFichas::RadioButton9Click);
+    connect(ui->Image42, &QPushButton::clicked, this, &TFrameFichas::Image42Click);
+    connect(ui->EdtFicha, &QLineEdit::returnPressed, this, &TFrameFichas::Image42Click);
+    connect(ui->Button11, &QPushButton::clicked, this, &TFrameFichas::Button11Click);
+    connect(ui->Button12, &QPushButton::clicked, this, &TFrameFichas::Button12Click);
+}
+
+TFrameFichas::~TFrameFichas() = default;
+
+void TFrameFichas::reload() {
+    try {
+        zv::orders::loadTokens(VendaDadosFicha, ui->RadioButton8->isChecked());
+    } catch (const zv::DbError& e) {
+        dialogs::error(e.message());
+    }
+}
+
+void TFrameFichas::TabFichasShow() {
+    ui->RadioButton8->setChecked(true);
+    reload();
+}
+
+void TFrameFichas::RadioButton8Click() { reload(); }
+
+void TFrameFichas::RadioButton9Click() { reload(); }
+
+void TFrameFichas::Image42Click() {
+    if (!zv::requireOpenRegister()) return;
+    try {
+        if (!zv::orders::loadTokens(VendaDadosFicha, ui->RadioButton8->isChecked(), ui->EdtFicha->text()))
+            dialogs::warning(QStringLiteral("Nenhuma ficha encontrada com esse número"));
+    } catch (const zv::DbError& e) {
+        dialogs::error(e.message());
+    }
+}
+
+void TFrameFichas::Button11Click() {
+    if (!zv::requireOpenRegister()) return;
+    TabFichasShow();
+}
+
+void TFrameFichas::Button12Click() {
+    if (!zv::requireOpenRegister()) return;
+    if (!dialogs::confirm(QStringLiteral("Confirma a baixa dessa ficha?"))) return;
+    if (VendaDadosFicha.isOpen() && !VendaDadosFicha.isEmpty()) {
+        try {
+            zv::orders::redeemToken(*DM1->Database, VendaDadosFicha["CodigoItem"].asInt64());
+        } catch (const zv::DbError& e) {
+            dialogs::error(e.message());
+        }
+    }
+    TabFichasShow();
+}
+
+// ------------------------------------------------------------------ token operations
+
+void registerAsTokens(TFrmMenu* menu) {
+    if (!DM1) return;
+    if (dialogs::ask(zv::DialogKind::Warning,
+                     QStringLiteral("Confirma essa venda como ficha? Isso pode afetar seu caixa...")) !=
+        zv::DialogButton::Ok)
+        return;
+    const qint64 code = currentCode();
+    if (!code) return;
+    bool registered = false;
+    menu->runSaleOperation([&] {
+        postCurrentSale();
+        const std::vector<zv::orders::TokenTicket> tickets = zv::orders::registerTokens(*DM1->Database, code);
+        registered = true;
+        menu->SQL();
+        zv::orders::printTokenTickets(tickets, zv::orders::tokenPrinter());
+    });
+    if (registered) menu->SalvarClick();
+}
+
+void printAsTokens(TFrmMenu* menu) {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    const qint64 code = currentCode();
+    if (!code) return;
+    menu->runSaleOperation([&] {
+        postCurrentSale();
+        zv::orders::printTokenTickets(zv::orders::tokenTickets(*DM1->Database, code),
+                                      zv::orders::tokenPrinter());
+    });
+}

@@ -1,0 +1,336 @@
+#include "orders/tables.h"
+
+#include <QDate>
+
+#include <vector>
+
+#include "platform/core/currency.h"
+#include "sale/current_sale.h"
+
+namespace zv::orders {
+
+namespace {
+
+const QString kAberta = QStringLiteral("Aberta");
+const QString kEnviada = QStringLiteral("Enviada");
+const QString kMesa = QStringLiteral("Mesa");
+const QString kBalcao = QStringLiteral("Balcão");
+const QString kEntrega = QStringLiteral("Entrega");
+const QString kHidden = QStringLiteral("(IA)");
+const QString kTime = QStringLiteral("hh:mm:ss");
+
+// Open orders, by status.
+const QString kOpen = QStringLiteral("status in (:ST1, :ST2)");
+
+Params openParams() { return {{"ST1", kAberta}, {"ST2", kEnviada}}; }
+
+Params withParams(Params p, const Params& more) {
+    for (const Param& m : more.items()) p.set(m.name, m.value);
+    return p;
+}
+
+// An item row of a sale, as the table operations read it.
+struct Item {
+    qint64 code = 0;
+    QString product;
+    Currency quant;
+    Currency unit;
+    bool hidden = false;
+    bool hasData = false;
+};
+
+std::vector<Item> itemsOf(Database& db, qint64 sale) {
+    Dataset ds(&db, QStringLiteral("select * from VendaDados where codigovenda = :PAR1 order by CodigoItem"));
+    ds.open(ds.sql(), {{"PAR1", sale}});
+    std::vector<Item> out;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        Item it;
+        it.code = ds["CodigoItem"].asInt64();
+        it.product = ds["CodigoProduto"].asString();
+        it.quant = ds["Quant"].asCurrency();
+        it.unit = ds["ValorUnit"].asCurrency();
+        it.hidden = ds["ClassFiscal"].asString() == kHidden;
+        it.hasData = !ds["Data"].isNull();
+        out.push_back(it);
+    }
+    return out;
+}
+
+bool hasAddOns(Database& db, qint64 item) {
+    return db.scalar(QStringLiteral("select count(*) from TempAdicional where IDVendaDados = :PAR1"),
+                     {{"PAR1", item}})
+               .toLongLong() > 0;
+}
+
+void moveItem(Database& db, qint64 item, qint64 to, const QDateTime& now, bool setData) {
+    if (setData)
+        db.execute(
+            QStringLiteral("update VendaDados set CodigoVenda = :TO, Data = :NOW where CodigoItem = :ID"),
+            {{"TO", to}, {"NOW", now}, {"ID", item}});
+    else
+        db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where CodigoItem = :ID"),
+                   {{"TO", to}, {"ID", item}});
+}
+
+QVariant money(Currency c) { return QVariant::fromValue(c); }
+
+}  // namespace
+
+QString tableNumber(const QString& typed) {
+    const QString t = typed.trimmed();
+    bool ok = false;
+    const int n = t.toInt(&ok, 10);
+    if (!ok)
+        throw EZvConvertError(QStringLiteral("'%1' não é um número inteiro válido").arg(typed).toStdString());
+    return QString::number(n);
+}
+
+void lockTableNumbers(Database& db) {
+    if (db.transactionDepth() == 0)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("A trava das mesas pede uma transação aberta."));
+    // The update holds the row until the transaction ends; the row is there
+    // from the schema's step on, and comes back should somebody remove it.
+    if (db.execute(QStringLiteral("update TravaMesas set Contador = Contador + 1 where ID = 1")) == 0) {
+        db.insert(QStringLiteral("TravaMesas"), {{QStringLiteral("ID"), 1}, {QStringLiteral("Contador"), 1}});
+    }
+}
+
+void loadTableList(Dataset& list, TableList which, const QString& search) {
+    const Params notPickup{{"B", kBalcao}};
+    switch (which) {
+        case TableList::Open:
+            list.open(QStringLiteral("select * from Venda where ") + kOpen +
+                          QStringLiteral(" and status2 <> :B and status2 <> :E and valor5 is not null "
+                                         "order by valor5, cliente"),
+                      withParams(openParams(), {{"B", kBalcao}, {"E", kEntrega}}));
+            return;
+        case TableList::Search:
+            list.open(
+                QStringLiteral("select * from Venda where ") + kOpen +
+                    QStringLiteral(" and status2 <> :B and status2 <> :E and valor5 is not null and ") +
+                    list.database()->dialect().likeFolded(QStringLiteral("cliente"), QStringLiteral(":C")) +
+                    QStringLiteral(" order by valor5, cliente"),
+                withParams(openParams(), {{"B", kBalcao}, {"E", kEntrega}, {"C", likeContains(search)}}));
+            return;
+        case TableList::Registration:
+            list.open(QStringLiteral("select * from Venda where ") + kOpen +
+                          QStringLiteral(" and status2 <> :B and valor5 is not null order by valor5"),
+                      withParams(openParams(), notPickup));
+            return;
+        case TableList::Tables:
+            list.open(QStringLiteral("select * from Venda where ") + kOpen +
+                          QStringLiteral(" and status2 = :M order by valor5"),
+                      withParams(openParams(), {{"M", kMesa}}));
+            return;
+        case TableList::Refresh:
+        case TableList::Transfer:
+            list.open(
+                QStringLiteral("select * from Venda where status = :ST1 and status2 = :M order by data"),
+                {{"ST1", kAberta}, {"M", kMesa}});
+            return;
+    }
+}
+
+std::optional<qint64> findOpenTable(Database& db, const QString& number, qint64 except) {
+    const QVariant v = db.scalar(
+        QStringLiteral("select codigo from Venda where ") + kOpen +
+            QStringLiteral(" and status2 <> :B and valor5 is not null and mesa = :N and codigo <> :X "
+                           "order by valor5, codigo"),
+        withParams(openParams(), {{"B", kBalcao}, {"N", number}, {"X", except}}));
+    if (v.isNull()) return std::nullopt;
+    return v.toLongLong();
+}
+
+bool isTable(Database& db, qint64 sale) {
+    return !db.scalar(QStringLiteral("select valor5 from Venda where codigo = :PAR1"), {{"PAR1", sale}})
+                .isNull();
+}
+
+RegisterResult registerTable(Database& db, const RegisterRequest& r, const ProductionPrinter& print) {
+    RegisterResult result;
+    bool printAfter = false;
+    {
+        Transaction tx(db);
+        lockTableNumbers(db);
+        Dataset sale(&db, QStringLiteral("select * from Venda where codigo = :PAR1"));
+        sale.open(sale.sql(), {{"PAR1", r.sale}});
+        if (sale.isEmpty()) throw OrderRefused(QStringLiteral("A venda %1 não existe mais.").arg(r.sale));
+        const bool wasTable = !sale["Valor5"].isNull();
+        const QString number = wasTable ? QString::number(sale["Valor5"].asInt64()) : r.number;
+        // Writing the number first, as the sale screen does, before looking
+        // for another order with it.
+        sale.edit();
+        sale["Mesa"].setString(number);
+        sale.post();
+        result.number = number;
+
+        if (const std::optional<qint64> table = findOpenTable(db, number, r.sale)) {
+            // Another open order has the number: the items go there.
+            Dataset target(&db, QStringLiteral("select * from Venda where codigo = :PAR1"));
+            target.open(target.sql(), {{"PAR1", *table}});
+            sale.edit();
+            sale["Cliente"].setString(target["Cliente"].asString());
+            sale["Mesa"].setString(target["Mesa"].asString());
+            sale["Status2"].setString(kMesa);
+            sale.post();
+            if (print) print(db, r.sale);
+
+            std::vector<Item> tableItems = itemsOf(db, *table);
+            for (const Item& it : itemsOf(db, r.sale)) {
+                // Hidden rows carry the price of add-ons: they go along with
+                // their items, never summed into another row.
+                Item* same = nullptr;
+                if (!r.keepItemsApart && !it.hidden && !hasAddOns(db, it.code)) {
+                    for (Item& t : tableItems)
+                        if (!t.hidden && t.product == it.product && !hasAddOns(db, t.code)) {
+                            same = &t;
+                            break;
+                        }
+                }
+                if (same) {
+                    same->quant += it.quant;
+                    db.execute(QStringLiteral("update VendaDados set Quant = :Q, ValorTotal = :T "
+                                              "where CodigoItem = :ID"),
+                               {{"Q", money(same->quant)},
+                                {"T", money(same->unit * same->quant)},
+                                {"ID", same->code}});
+                    db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :ID"),
+                               {{"ID", it.code}});
+                } else {
+                    moveItem(db, it.code, *table, r.now, !it.hasData);
+                }
+            }
+            result.joined = true;
+            result.table = *table;
+        } else {
+            sale.edit();
+            sale["Status"].setString(kAberta);
+            sale["Status2"].setString(kMesa);
+            sale["Data"].setDateTime(r.now);
+            sale["ObservacaoComercial"].setString(QStringLiteral("MESA"));
+            sale["FinanceiroLiberado"].setString(QStringLiteral("Sim"));
+            sale["ComercialLiberado"].setString(QStringLiteral("Sim"));
+            sale["CFOP"].setString(QStringLiteral("5102"));
+            sale["CFOP1"].setString(QStringLiteral("Vendas"));
+            sale["HoraEntrada"].setString(r.now.toString(kTime));
+            sale["PrevisaoSaida"].setString(r.now.addSecs(40 * 60).toString(kTime));
+            sale["Vendedor"].setString(r.seller);
+            sale["Mesa"].setString(number);
+            sale["Valor5"].setDouble(number.toDouble());
+            sale["Comanda"].setString(number);
+            if (!wasTable) sale["Cliente"].setString(r.customer);
+            sale.post();
+            if (db.scalar(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"),
+                          {{"PAR1", r.sale}})
+                    .toLongLong() == 0)
+                createPaymentRows(db, r.sale);
+            result.table = r.sale;
+            printAfter = true;
+        }
+        tx.commit();
+    }
+    if (printAfter && print) print(db, r.sale);
+    return result;
+}
+
+qint64 openEmptyTable(Database& db, const QString& number, const QString& customer, const QString& user,
+                      const QString& seller, const QDateTime& now) {
+    Transaction tx(db);
+    lockTableNumbers(db);
+    if (findOpenTable(db, number)) throw OrderRefused(QStringLiteral("Mesa já aberta"));
+    const qint64 code = db.insert(QStringLiteral("Venda"),
+                                  {{QStringLiteral("QuemAtende"), user},
+                                   {QStringLiteral("Status"), kAberta},
+                                   {QStringLiteral("Cliente"), customer},
+                                   {QStringLiteral("Status2"), kMesa},
+                                   {QStringLiteral("Data"), now},
+                                   {QStringLiteral("ObservacaoComercial"), QStringLiteral("MESA")},
+                                   {QStringLiteral("FinanceiroLiberado"), QStringLiteral("Sim")},
+                                   {QStringLiteral("ComercialLiberado"), QStringLiteral("Sim")},
+                                   {QStringLiteral("CFOP"), QStringLiteral("5102")},
+                                   {QStringLiteral("CFOP1"), QStringLiteral("Vendas")},
+                                   {QStringLiteral("HoraEntrada"), now.toString(kTime)},
+                                   {QStringLiteral("PrevisaoSaida"), now.addSecs(40 * 60).toString(kTime)},
+                                   {QStringLiteral("Vendedor"), seller},
+                                   {QStringLiteral("Mesa"), number},
+                                   {QStringLiteral("Valor5"), number.toDouble()},
+                                   {QStringLiteral("Comanda"), number}})
+                            .toLongLong();
+    tx.commit();
+    return code;
+}
+
+int flagForReprint(Database& db, qint64 sale) {
+    return db.execute(QStringLiteral("update VendaDados set Local = :L where codigovenda = :PAR1"),
+                      {{"L", QStringLiteral("P1")}, {"PAR1", sale}});
+}
+
+QString transferTable(Database& db, qint64 sale, const QString& number) {
+    Transaction tx(db);
+    lockTableNumbers(db);
+    // Any open table counts, also one whose bill was asked for: two tables
+    // with one number would share every later round.
+    if (findOpenTable(db, number, sale))
+        throw OrderRefused(QStringLiteral("Você não pode transferir mesa inteira para mesa já existente"));
+    const QVariant before =
+        db.scalar(QStringLiteral("select mesa from Venda where codigo = :PAR1"), {{"PAR1", sale}});
+    if (db.execute(
+            QStringLiteral("update Venda set Mesa = :N, Comanda = :N, Valor5 = :V where codigo = :PAR1"),
+            {{"N", number}, {"V", number.toDouble()}, {"PAR1", sale}}) == 0)
+        throw OrderRefused(QStringLiteral("A mesa escolhida não existe mais."));
+    tx.commit();
+    return before.toString();
+}
+
+void mergeInto(Database& db, qint64 from, qint64 into) {
+    if (from == into) throw OrderRefused(QStringLiteral("Você não pode importar a mesma comanda"));
+    Transaction tx(db);
+    lockTableNumbers(db);
+    if (db.scalar(QStringLiteral("select count(*) from Venda where codigo = :PAR1"), {{"PAR1", into}})
+            .toLongLong() == 0)
+        throw OrderRefused(QStringLiteral("A comanda atual não existe mais."));
+    db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where codigovenda = :FROM"),
+               {{"TO", into}, {"FROM", from}});
+    db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", from}});
+    tx.commit();
+}
+
+bool searchMergeList(Dataset& list, const QString& number) {
+    list.open(QStringLiteral("select * from Venda where transmitido is null and ") + kOpen +
+                  QStringLiteral(" and mesa = :N order by valor5"),
+              withParams(openParams(), {{"N", number}}));
+    if (!list.isEmpty()) return true;
+    list.open(QStringLiteral("select * from Venda where transmitido is null and ") + kOpen +
+                  QStringLiteral(" order by valor5"),
+              openParams());
+    return false;
+}
+
+int joinEqualNumbers(Database& db) {
+    Transaction tx(db);
+    lockTableNumbers(db);
+    Dataset list(&db);
+    loadTableList(list, TableList::Open);
+    int removed = 0;
+    qint64 keep = 0;
+    qint64 keepNumber = 0;
+    bool first = true;
+    for (list.first(); !list.eof(); list.next()) {
+        const qint64 code = list["Codigo"].asInt64();
+        const qint64 number = list["Valor5"].asInt64();
+        if (!first && number == keepNumber && code != keep) {
+            db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where codigovenda = :FROM"),
+                       {{"TO", keep}, {"FROM", code}});
+            db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", code}});
+            ++removed;
+        } else {
+            keep = code;
+            keepNumber = number;
+            first = false;
+        }
+    }
+    tx.commit();
+    return removed;
+}
+
+}  // namespace zv::orders

@@ -1,0 +1,122 @@
+// Tables and tabs: a sale parked on a table number ("Mesa") until it is paid.
+//
+// A table is an ordinary Venda row whose number is written three times
+// (Mesa and Comanda as text, Valor5 as a number), with Status "Aberta"
+// ("Enviada" once the bill was asked for) and Status2 "Mesa". Its items are
+// the VendaDados rows whose CodigoVenda is its Codigo; moving an item to
+// another sale changes only CodigoVenda, so its print mark (Local "*"), its
+// stock mark and its add-ons (TempAdicional) follow it.
+//
+// Every operation that takes, changes or frees a table number runs in one
+// transaction that first locks the one row of TravaMesas: two stations
+// working on table numbers at the same moment take turns, and the second
+// sees what the first wrote.
+//
+// The functions work on the database given and show nothing; the sale
+// screen asks the questions and shows the messages around them.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "platform/core/exceptions.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+
+namespace zv::orders {
+
+// A refusal with the message to show the operator.
+class OrderRefused : public EZvException {
+public:
+    explicit OrderRefused(const QString& message) : EZvException(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(Message()); }
+};
+
+// The table number typed by the operator as a whole number in its plain
+// decimal form ("007" -> "7", "+3" -> "3"). Blanks around it are ignored.
+// Anything else (empty, letters, decimals, out of the 32-bit range) raises
+// EZvConvertError "'<text>' não é um número inteiro válido".
+QString tableNumber(const QString& typed);
+
+// Locks the table numbers until the transaction open on `db` ends.
+// Must be called inside a transaction.
+void lockTableNumbers(Database& db);
+
+// The lists of open tables and tabs (DM1->Venda2 and the dialogs' lists).
+enum class TableList {
+    Open,          // the tables page, "Desfazer filtro", "Agrupar mesas nº igual"
+    Search,        // the same, with the customer containing a text
+    Registration,  // table registration and the sale that follows it
+    Tables,        // "Abrir mesa vazia", after a transfer or a merge
+    Refresh,       // the refresh button: open tables only, by time
+    Transfer,      // the transfer and merge dialogs: open tables by time
+};
+void loadTableList(Dataset& list, TableList which, const QString& search = {});
+
+// The open order (table, tab or delivery; never a pickup) that carries the
+// number `number`, other than `except`; nullopt when none.
+std::optional<qint64> findOpenTable(Database& db, const QString& number, qint64 except = 0);
+
+// Whether the sale already is a table (it has a Valor5).
+bool isTable(Database& db, qint64 sale);
+
+// Hook of the production tickets: prints the items of `sale` not yet printed
+// and marks them printed. Called on the same connection, possibly inside the
+// registration's transaction. Unset: nothing is printed.
+using ProductionPrinter = std::function<void(Database& db, qint64 sale)>;
+
+struct RegisterRequest {
+    qint64 sale = 0;
+    QString number;               // tableNumber() of the answer; ignored when the sale is a table already
+    QString customer;             // first registration of a new table only
+    bool keepItemsApart = false;  // "Não agrupar na mesa"
+    QString seller;               // LbVendedor
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+struct RegisterResult {
+    bool joined = false;  // the items went to another open table
+    qint64 table = 0;     // the table that holds the items now
+    QString number;
+};
+
+// Registers the sale as a table, or moves its items to the open order that
+// has the number already. In one transaction under the table-number lock.
+// A new or renumbered table gets the table columns, its payment rows when it
+// has none, and is printed after the commit; a joined table gets the sale's
+// items (same product and not kept apart: the quantity is added to the
+// table's row) after the sale's new items were printed.
+RegisterResult registerTable(Database& db, const RegisterRequest& request,
+                             const ProductionPrinter& print = {});
+
+// "Abrir mesa vazia": a new open table without items. Refused with
+// "Mesa já aberta" when an open order has the number.
+qint64 openEmptyTable(Database& db, const QString& number, const QString& customer, const QString& user,
+                      const QString& seller, const QDateTime& now = QDateTime::currentDateTime());
+
+// "Indicar mesa já impressa": every item of the sale is to be printed again.
+int flagForReprint(Database& db, qint64 sale);
+
+// Transfer: gives the table `sale` the number `number`. Refused with "Você
+// não pode transferir mesa inteira para mesa já existente" when an open table
+// has it. Returns the table's former number.
+QString transferTable(Database& db, qint64 sale, const QString& number);
+
+// Merge: moves every item of `from` (hidden rows too) to `into` and deletes
+// the sale row of `from`. Refused with "Você não pode importar a mesma
+// comanda" when both are the same sale.
+void mergeInto(Database& db, qint64 from, qint64 into);
+
+// The merge dialog's search: the open sales not yet transmitted whose Mesa
+// is `number`; when there is none, every open sale not yet transmitted.
+// False when nothing matched the number.
+bool searchMergeList(Dataset& list, const QString& number);
+
+// "Agrupar mesas nº igual": the open tables that share a number are joined
+// into the first of them in the list's order. The number of sales removed.
+int joinEqualNumbers(Database& db);
+
+}  // namespace zv::orders
