@@ -88,29 +88,35 @@ int flagsOf(const ReportCell& cell) {
     return flags;
 }
 
+// The dark pixels of a picture as filled rectangles of sx x sy, the
+// neighbours on a row joined into one (sharp QR modules and bars).
+void paintDarkRuns(QPainter& painter, const QImage& image, QPointF origin, double sx, double sy) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x0 = 0; x0 < image.width();) {
+            if (qGray(image.pixel(x0, y)) >= 128) {
+                ++x0;
+                continue;
+            }
+            int x1 = x0;
+            while (x1 < image.width() && qGray(image.pixel(x1, y)) < 128) ++x1;
+            painter.drawRect(QRectF(origin.x() + x0 * sx, origin.y() + y * sy, (x1 - x0) * sx, sy));
+            x0 = x1;
+        }
+    }
+    painter.restore();
+}
+
 // A picture as large as fits in the box with its proportions kept, aligned
 // by the cell, centred vertically.
 void paintPicture(QPainter& painter, const QRectF& box, const ReportCell& cell) {
     const QImage& image = cell.image;
-    if (cell.stretch) {
-        // Column by column (bar codes): each run of dark pixels of a row is one bar.
-        painter.save();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        const double sx = box.width() / image.width(), sy = box.height() / image.height();
-        for (int y = 0; y < image.height(); ++y)
-            for (int x0 = 0; x0 < image.width();) {
-                if (qGray(image.pixel(x0, y)) >= 128) {
-                    ++x0;
-                    continue;
-                }
-                int x1 = x0;
-                while (x1 < image.width() && qGray(image.pixel(x1, y)) < 128) ++x1;
-                painter.drawRect(QRectF(box.left() + x0 * sx, box.top() + y * sy, (x1 - x0) * sx, sy));
-                x0 = x1;
-            }
-        painter.restore();
+    if (cell.stretch) {  // bar codes: the picture over the whole box
+        paintDarkRuns(painter, image, box.topLeft(), box.width() / image.width(),
+                      box.height() / image.height());
         return;
     }
     const double scale = std::min(box.width() / image.width(), box.height() / image.height());
@@ -124,25 +130,7 @@ void paintPicture(QPainter& painter, const QRectF& box, const ReportCell& cell) 
         painter.drawImage(target, image);
         return;
     }
-    // Module by module; neighbours on a row are joined into one rectangle.
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x0 = 0; x0 < image.width();) {
-            if (qGray(image.pixel(x0, y)) >= 128) {
-                ++x0;
-                continue;
-            }
-            int x1 = x0;
-            while (x1 < image.width() && qGray(image.pixel(x1, y)) < 128) ++x1;
-            painter.drawRect(
-                QRectF(target.left() + x0 * scale, target.top() + y * scale, (x1 - x0) * scale, scale));
-            x0 = x1;
-        }
-    }
-    painter.restore();
+    paintDarkRuns(painter, image, target.topLeft(), scale, scale);
 }
 
 // Paints one page; `pxPerMm` converts the layout's millimetres.

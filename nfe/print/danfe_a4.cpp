@@ -79,6 +79,14 @@ std::string TZvNFeDANFeRL::ArquivoDoPDF(const std::string& ANomePadrao) {
     return pasta + nome;
 }
 
+void TZvNFeDANFeRL::GravarPDF(const ReportForm& AForm, const std::string& ANomePadrao,
+                              std::string& AArquivos) {
+    const std::string arquivo = ArquivoDoPDF(ANomePadrao);
+    AForm.exportPdf(QString::fromStdString(arquivo));
+    if (!AArquivos.empty()) AArquivos += "\r\n";
+    AArquivos += arquivo;
+}
+
 void TZvNFeDANFeRL::Enviar(ReportForm& AForm) {
     if (NumCopias() > 0) AForm.setCopies(NumCopias());
     if (MostraPreview)
@@ -99,12 +107,8 @@ void TZvNFeDANFeRL::ImprimirDANFE(TNFe* NFe) {
 void TZvNFeDANFeRL::ImprimirDANFEPDF(TNFe* NFe) {
     ArquivoPDF.clear();
     std::string arquivos;
-    for (TNFe* nota : NotasAImprimir(NFe)) {
-        const std::string arquivo = ArquivoDoPDF(str::OnlyNumber(nota->infNFe.ID) + "-nfe.pdf");
-        MontarDANFE(*nota, true).exportPdf(QString::fromStdString(arquivo));
-        if (!arquivos.empty()) arquivos += "\r\n";
-        arquivos += arquivo;
-    }
+    for (TNFe* nota : NotasAImprimir(NFe))
+        GravarPDF(MontarDANFE(*nota, true), str::OnlyNumber(nota->infNFe.ID) + "-nfe.pdf", arquivos);
     ArquivoPDF = arquivos;
 }
 
@@ -157,13 +161,9 @@ void TZvNFeDANFeRL::ImprimirEVENTO(TNFe* NFe) {
 void TZvNFeDANFeRL::ImprimirEVENTOPDF(TNFe* NFe) {
     ArquivoPDF.clear();
     std::string arquivos;
-    for (const auto& [evento, nota] : EventosAImprimir(NFe, false)) {
-        const std::string arquivo =
-            ArquivoDoPDF(str::OnlyNumber(evento->InfEvento.id) + "-procEventoNFe.pdf");
-        MontarEvento(*evento, nota).exportPdf(QString::fromStdString(arquivo));
-        if (!arquivos.empty()) arquivos += "\r\n";
-        arquivos += arquivo;
-    }
+    for (const auto& [evento, nota] : EventosAImprimir(NFe, false))
+        GravarPDF(MontarEvento(*evento, nota), str::OnlyNumber(evento->InfEvento.id) + "-procEventoNFe.pdf",
+                  arquivos);
     ArquivoPDF = arquivos;
 }
 

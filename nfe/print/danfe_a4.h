@@ -135,6 +135,8 @@ private:
     std::vector<std::pair<const TInfEventoCollectionItem*, const TNFe*>> EventosAImprimir(TNFe* ANFe,
                                                                                           bool AStream);
     void Enviar(ReportForm& AForm);
+    // Writes the form to its file and adds the name to AArquivos (CR LF apart).
+    void GravarPDF(const ReportForm& AForm, const std::string& ANomePadrao, std::string& AArquivos);
 
     TFonte FFonte;
     bool FExibeEAN = false;

@@ -26,17 +26,8 @@ using namespace zv;
 
 namespace {
 
-int pdfPages(const QString& path) {
-    for (const QString& l : test::pdfInfo(path).split(QLatin1Char('\n')))
-        if (l.startsWith(QStringLiteral("Pages:"))) return l.mid(6).trimmed().toInt();
-    return -1;
-}
-
-QString pdfTitle(const QString& path) {
-    for (const QString& l : test::pdfInfo(path).split(QLatin1Char('\n')))
-        if (l.startsWith(QStringLiteral("Title:"))) return l.mid(6).trimmed();
-    return {};
-}
+int pdfPages(const QString& path) { return test::pdfPageCount(path); }
+QString pdfTitle(const QString& path) { return test::pdfInfoField(path, QStringLiteral("Title")); }
 
 QString textOf(const ReportForm& form) { return form.textLines().join(QLatin1Char('\n')); }
 
