@@ -380,6 +380,10 @@ std::vector<ReportForm::Page> ReportForm::layout() const {
 
 void ReportForm::chain(ReportForm next) { chained_.push_back(std::move(next)); }
 
+void ReportForm::setWatermark(const QImage& image, QSizeF sizeMm, double topMm, double laterTopMm) {
+    watermark_ = Watermark{image, sizeMm, topMm, laterTopMm};
+}
+
 std::vector<ReportForm::Page> ReportForm::ownLayout() const {
     const Measure measure(page_.fontFamily);
     const double left = page_.marginsMm.left() + page_.innerMarginMm;
@@ -483,6 +487,17 @@ std::vector<ReportForm::Page> ReportForm::ownLayout() const {
 
     const QString count = QString::number(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (!watermark_.image.isNull() && !page_.continuous) {
+            Placed w;
+            w.cell =
+                ReportCell::picture(watermark_.image, watermark_.sizeMm.width(), watermark_.sizeMm.height());
+            w.w = watermark_.sizeMm.width();
+            w.h = watermark_.sizeMm.height();
+            w.x = (page_.paperMm.width() - w.w) / 2;
+            const double wanted = i == 0 ? watermark_.topMm : watermark_.laterTopMm;
+            w.y = wanted >= 0 ? wanted : (page_.paperMm.height() - w.h) / 2;
+            pages[i].insert(pages[i].begin(), w);  // drawn first, behind the rest
+        }
         if (!page_.continuous) {
             const ReportBand& footer = footerOf(i);
             y = paperBottom - heightOf(footer);

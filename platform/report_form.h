@@ -173,6 +173,11 @@ public:
     void chain(ReportForm next);
     const std::vector<ReportForm>& chained() const { return chained_; }
 
+    // A picture drawn behind the contents of every page, centred across the
+    // paper, sizeMm large, its top topMm from the paper's top on page 1 and
+    // laterTopMm on the other pages (below 0: centred on the page).
+    void setWatermark(const QImage& image, QSizeF sizeMm, double topMm = -1, double laterTopMm = -1);
+
     // Copies to print (1 by default; values below 1 print one).
     int copies() const { return copies_; }
     void setCopies(int copies) { copies_ = copies; }
@@ -224,6 +229,11 @@ private:
     ReportBand summary_;
     ReportBand pageHeader_, firstPageHeader_, pageFooter_, firstPageFooter_;
     std::vector<ReportForm> chained_;
+    struct Watermark {
+        QImage image;
+        QSizeF sizeMm;
+        double topMm = -1, laterTopMm = -1;
+    } watermark_;
 };
 
 // Where printed reports go: the system's printers, or a stand-in in tests.

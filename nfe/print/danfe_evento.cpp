@@ -2,6 +2,7 @@
 // recipient's manifestation, EPEC, cancellation by substitution) on an A4
 // page, with the note's identification cut from the event's key and, when
 // the note is known, its emitter and recipient.
+#include <QFile>
 #include <QImage>
 
 #include "nfe/model/access_key.h"
@@ -184,6 +185,10 @@ ReportForm MontarEventoRetrato(TZvNFeDANFeRL& d, const TInfEventoCollectionItem&
         c.frame = true;
         s.line({c});
     }
+
+    QImage marca;
+    if (!d.MarcadAgua.empty() && QFile::exists(q(d.MarcadAgua)) && marca.load(q(d.MarcadAgua)))
+        form.setWatermark(marca, QSizeF(g(327), g(234)));
 
     // Footer: print stamp and credit.
     std::vector<ReportCell> rodape;

@@ -75,6 +75,7 @@ public:
         CabecalhoItens(titulo, false);
         for (int i = 0; i < n_.Det.Count(); ++i) Item(i);
 
+        MarcaDagua();
         ReportBand& fim = form_.firstPageFooter();
         ISSQN(fim);
         DadosAdicionais(fim);
@@ -109,6 +110,15 @@ private:
         return "SÉRIE " + (paisagem_ ? std::to_string(n_.Ide.serie) : str::ZeroPad(n_.Ide.serie, 3));
     }
     const TEndereco& ee() const { return n_.Emit.EnderEmit; }
+
+    // The watermark picture behind the items: mid-page on page 1, 300
+    // pixels from the top on the others.
+    void MarcaDagua() {
+        QImage imagem;
+        if (d_.MarcadAgua.empty() || !QFile::exists(q(d_.MarcadAgua)) || !imagem.load(q(d_.MarcadAgua)))
+            return;
+        form_.setWatermark(imagem, QSizeF(g_(327), g_(234)), -1, g_(300));
+    }
 
     // ---- receipt ---------------------------------------------------------------------
     void Canhoto(ReportBand& b) {

@@ -403,3 +403,26 @@ TEST(DANFeA4, VoidingReport) {
     EXPECT_EQ(pdfTitle(QString::fromStdString(danfe.ArquivoPDF)),
               QStringLiteral("Inutilização - Nota fiscal nº 000.002.002"));
 }
+
+TEST(DANFeA4, WatermarkLiesBehindEveryPageWhenTheFileExists) {
+    TNFe nfe;
+    writeFixture(nfeFixture("nfe-autorizada"), nfe);
+    addItems(nfe, 150);
+    QTemporaryDir dir;
+    QImage marca(40, 30, QImage::Format_RGB32);
+    marca.fill(Qt::lightGray);
+    const QString arquivo = dir.filePath(QStringLiteral("marca.png"));
+    ASSERT_TRUE(marca.save(arquivo));
+    TZvNFeDANFeRL danfe;
+    danfe.MarcadAgua = (dir.path() + QStringLiteral("/nao-existe.png")).toStdString();
+    for (const ReportForm::Page& page : danfe.MontarDANFE(nfe).layout())
+        EXPECT_TRUE(page.front().cell.image.isNull()) << "a missing file draws nothing";
+    danfe.MarcadAgua = arquivo.toStdString();
+    const std::vector<ReportForm::Page> pages = danfe.MontarDANFE(nfe).layout();
+    ASSERT_GE(pages.size(), 2u);
+    for (const ReportForm::Page& page : pages) {
+        ASSERT_FALSE(page.front().cell.image.isNull()) << "drawn first, behind the rest";
+        EXPECT_NEAR(page.front().x + page.front().w / 2, 105, 0.01) << "centred across the paper";
+    }
+    EXPECT_GT(pages[0].front().y, pages[1].front().y) << "page 1 mid-page, later pages higher";
+}
