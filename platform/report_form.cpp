@@ -32,6 +32,7 @@ constexpr double kCellGapMm = 1.0;    // between a label and the value that foll
 constexpr double kRuleHeightMm = 1.2;
 constexpr double kRuleWidthMm = 0.2;
 constexpr int kPdfDpi = 600;
+constexpr double kFramePaddingMm = 0.6;  // between a framed cell's box and its contents
 
 QFont fontOf(const QString& pageFamily, const ReportFont& f) {
     QFont font(f.family.isEmpty() ? pageFamily : f.family);
@@ -87,22 +88,9 @@ int flagsOf(const ReportCell& cell) {
     return flags;
 }
 
-// A picture as large as fits in the box with its proportions kept, aligned
-// by the cell, centred vertically.
-void paintPicture(QPainter& painter, const QRectF& box, const ReportCell& cell) {
-    const QImage& image = cell.image;
-    const double scale = std::min(box.width() / image.width(), box.height() / image.height());
-    if (scale <= 0) return;
-    const QSizeF size(image.width() * scale, image.height() * scale);
-    double x = box.left();
-    if (cell.align == ReportAlign::Center) x += (box.width() - size.width()) / 2;
-    if (cell.align == ReportAlign::Right) x += box.width() - size.width();
-    const QRectF target(QPointF(x, box.top() + (box.height() - size.height()) / 2), size);
-    if (!cell.sharp) {
-        painter.drawImage(target, image);
-        return;
-    }
-    // Module by module; neighbours on a row are joined into one rectangle.
+// The dark pixels of a picture as filled rectangles of sx x sy, the
+// neighbours on a row joined into one (sharp QR modules and bars).
+void paintDarkRuns(QPainter& painter, const QImage& image, QPointF origin, double sx, double sy) {
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
@@ -115,11 +103,34 @@ void paintPicture(QPainter& painter, const QRectF& box, const ReportCell& cell) 
             }
             int x1 = x0;
             while (x1 < image.width() && qGray(image.pixel(x1, y)) < 128) ++x1;
-            painter.drawRect(QRectF(target.left() + x0 * scale, target.top() + y * scale, (x1 - x0) * scale, scale));
+            painter.drawRect(QRectF(origin.x() + x0 * sx, origin.y() + y * sy, (x1 - x0) * sx, sy));
             x0 = x1;
         }
     }
     painter.restore();
+}
+
+// A picture as large as fits in the box with its proportions kept, aligned
+// by the cell, centred vertically.
+void paintPicture(QPainter& painter, const QRectF& box, const ReportCell& cell) {
+    const QImage& image = cell.image;
+    if (cell.stretch) {  // bar codes: the picture over the whole box
+        paintDarkRuns(painter, image, box.topLeft(), box.width() / image.width(),
+                      box.height() / image.height());
+        return;
+    }
+    const double scale = std::min(box.width() / image.width(), box.height() / image.height());
+    if (scale <= 0) return;
+    const QSizeF size(image.width() * scale, image.height() * scale);
+    double x = box.left();
+    if (cell.align == ReportAlign::Center) x += (box.width() - size.width()) / 2;
+    if (cell.align == ReportAlign::Right) x += box.width() - size.width();
+    const QRectF target(QPointF(x, box.top() + (box.height() - size.height()) / 2), size);
+    if (!cell.sharp) {
+        painter.drawImage(target, image);
+        return;
+    }
+    paintDarkRuns(painter, image, target.topLeft(), scale, scale);
 }
 
 // Paints one page; `pxPerMm` converts the layout's millimetres.
@@ -127,6 +138,17 @@ void paintPage(QPainter& painter, const ReportForm::Page& page, const QString& f
                double pxPerMmY) {
     for (const ReportForm::Placed& p : page) {
         const QRectF r(p.x * pxPerMmX, p.y * pxPerMmY, p.w * pxPerMmX, p.h * pxPerMmY);
+        if (p.box) {
+            if (p.cell.background.isValid()) painter.fillRect(r, p.cell.background);
+            if (p.cell.frame) {
+                QPen pen(Qt::black);
+                pen.setWidthF(kRuleWidthMm * pxPerMmY);
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(r);
+            }
+            continue;
+        }
         if (p.rule) {
             QPen pen(Qt::black);
             pen.setWidthF(kRuleWidthMm * pxPerMmY);
@@ -338,23 +360,39 @@ QStringList ReportForm::textLines() const {
         for (const ReportBand::Line& line : band.lines())
             if (!line.cells.empty()) addCells(line.cells);
     };
+    add(firstPageHeader_.isEmpty() ? pageHeader_ : firstPageHeader_);
     add(header_);
     for (const ReportBand& d : details_) add(d);
     add(summary_);
+    add(firstPageFooter_.isEmpty() ? pageFooter_ : firstPageFooter_);
+    for (const ReportForm& next : chained_) out << next.textLines();
     return out;
 }
 
 std::vector<ReportForm::Page> ReportForm::layout() const {
+    std::vector<Page> pages = ownLayout();
+    for (const ReportForm& next : chained_) {
+        std::vector<Page> more = next.layout();
+        pages.insert(pages.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return pages;
+}
+
+void ReportForm::chain(ReportForm next) { chained_.push_back(std::move(next)); }
+
+void ReportForm::setWatermark(const QImage& image, QSizeF sizeMm, double topMm, double laterTopMm) {
+    watermark_ = Watermark{image, sizeMm, topMm, laterTopMm};
+}
+
+std::vector<ReportForm::Page> ReportForm::ownLayout() const {
     const Measure measure(page_.fontFamily);
     const double left = page_.marginsMm.left() + page_.innerMarginMm;
     const double top = page_.marginsMm.top() + page_.innerMarginMm;
-    const double bottom = page_.continuous
-                              ? std::numeric_limits<double>::infinity()
-                              : page_.paperMm.height() - page_.marginsMm.bottom() - page_.innerMarginMm;
+    const double paperBottom = page_.continuous
+                                   ? std::numeric_limits<double>::infinity()
+                                   : page_.paperMm.height() - page_.marginsMm.bottom() - page_.innerMarginMm;
     const double width = bandWidthMm();
 
-    std::vector<Page> pages(1);
-    double y = top;
     auto lineHeight = [&](const ReportBand::Line& line, std::vector<Placed>& placed) {
         placed.clear();
         if (line.rule) {
@@ -368,30 +406,74 @@ std::vector<ReportForm::Page> ReportForm::layout() const {
         }
         double height = line.space;
         double next = 0;  // where a cell placed "right after" begins
+        std::vector<Placed> boxes;
         for (const ReportCell& c : line.cells) {
             const double x = c.left < 0 ? next : c.left;
             const double w = c.width > 0 ? c.width : std::max(width - x, 0.0);
-            height = std::max(height, placeCell(measure, c, left + x, w, 0, placed));
+            if (c.frame || c.background.isValid()) {
+                Placed b;
+                b.box = true;
+                b.x = left + x;
+                b.w = w;
+                b.cell.frame = c.frame;
+                b.cell.background = c.background;
+                boxes.push_back(b);
+                const double pad = c.frame ? kFramePaddingMm : 0;
+                height = std::max(
+                    height,
+                    placeCell(measure, c, left + x + pad, std::max(w - 2 * pad, 0.0), pad / 2, placed) + pad);
+            } else {
+                height = std::max(height, placeCell(measure, c, left + x, w, 0, placed));
+            }
             next = x + (c.width > 0 ? c.width : measure.width(c.font, c.text)) + kCellGapMm;
         }
+        for (Placed& b : boxes) b.h = height;
+        placed.insert(placed.begin(), boxes.begin(), boxes.end());
         return height;
     };
+    auto heightOf = [&](const ReportBand& band) {
+        std::vector<Placed> scratch;
+        double h = 0;
+        for (const ReportBand::Line& line : band.lines()) h += lineHeight(line, scratch);
+        return h;
+    };
+    auto headerOf = [&](std::size_t page) -> const ReportBand& {
+        return page == 0 && !firstPageHeader_.isEmpty() ? firstPageHeader_ : pageHeader_;
+    };
+    auto footerOf = [&](std::size_t page) -> const ReportBand& {
+        return page == 0 && !firstPageFooter_.isEmpty() ? firstPageFooter_ : pageFooter_;
+    };
+
+    std::vector<Page> pages;
+    double y = top, pageTop = top, bottom = paperBottom;
+    // Lines of a band from y down, with no page break.
+    auto put = [&](const ReportBand& band, Page& page) {
+        std::vector<Placed> scratch;
+        for (const ReportBand::Line& line : band.lines()) {
+            const double h = lineHeight(line, scratch);
+            for (Placed& p : scratch) {
+                p.y += y;
+                page.push_back(p);
+            }
+            y += h;
+        }
+    };
+    auto newPage = [&] {
+        pages.emplace_back();
+        y = top;
+        put(headerOf(pages.size() - 1), pages.back());
+        pageTop = y;
+        bottom = paperBottom - heightOf(footerOf(pages.size() - 1));
+    };
+    newPage();
     auto place = [&](const ReportBand& band) {
         if (band.isEmpty()) return;
         // A band starts on a new page when it does not fit on this one.
         std::vector<Placed> scratch;
-        double bandHeight = 0;
-        for (const ReportBand::Line& line : band.lines()) bandHeight += lineHeight(line, scratch);
-        if (y + bandHeight > bottom && y > top) {
-            pages.emplace_back();
-            y = top;
-        }
+        if ((band.startsNewPage || y + heightOf(band) > bottom) && y > pageTop) newPage();
         for (const ReportBand::Line& line : band.lines()) {
             const double h = lineHeight(line, scratch);
-            if (y + h > bottom && y > top) {  // a band taller than a page goes on line by line
-                pages.emplace_back();
-                y = top;
-            }
+            if (y + h > bottom && y > pageTop) newPage();  // a band taller than a page goes on line by line
             for (Placed& p : scratch) {
                 p.y += y;  // offset inside the line
                 pages.back().push_back(p);
@@ -402,6 +484,30 @@ std::vector<ReportForm::Page> ReportForm::layout() const {
     place(header_);
     for (const ReportBand& d : details_) place(d);
     place(summary_);
+
+    const QString count = QString::number(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (!watermark_.image.isNull() && !page_.continuous) {
+            Placed w;
+            w.cell =
+                ReportCell::picture(watermark_.image, watermark_.sizeMm.width(), watermark_.sizeMm.height());
+            w.w = watermark_.sizeMm.width();
+            w.h = watermark_.sizeMm.height();
+            w.x = (page_.paperMm.width() - w.w) / 2;
+            const double wanted = i == 0 ? watermark_.topMm : watermark_.laterTopMm;
+            w.y = wanted >= 0 ? wanted : (page_.paperMm.height() - w.h) / 2;
+            pages[i].insert(pages[i].begin(), w);  // drawn first, behind the rest
+        }
+        if (!page_.continuous) {
+            const ReportBand& footer = footerOf(i);
+            y = paperBottom - heightOf(footer);
+            put(footer, pages[i]);
+        }
+        for (Placed& p : pages[i])
+            if (p.cell.text.contains(QLatin1Char('{')))
+                p.cell.text.replace(QLatin1String(kPageNumber), QString::number(i + 1))
+                    .replace(QLatin1String(kPageCount), count);
+    }
     return pages;
 }
 
@@ -427,13 +533,29 @@ double ReportForm::usedHeightOfLastPageMm() const {
 
 bool ReportForm::render(QPagedPaintDevice& device) const {
     const std::vector<Page> pages = layout();
+    const std::vector<Page> ownPages = ownLayout();
     QPainter painter;
     if (!painter.begin(&device)) return false;
     const double x = device.logicalDpiX() / kMmPerInch, y = device.logicalDpiY() / kMmPerInch;
-    for (size_t i = 0; i < pages.size(); ++i) {
+    for (size_t i = 0; i < pages.size() && i < ownPages.size(); ++i) {
         if (i > 0 && !device.newPage()) return false;
         paintPage(painter, pages[i], page_.fontFamily, x, y);
     }
+    // Chained forms go on in the same job, each on its own paper.
+    std::size_t next = ownPages.size();
+    std::function<bool(const ReportForm&)> paintChain = [&](const ReportForm& form) {
+        const std::vector<Page> own = form.ownLayout();
+        device.setPageSize(pageSizeOf(form));
+        for (std::size_t i = 0; i < own.size(); ++i, ++next) {
+            if (!device.newPage()) return false;
+            paintPage(painter, pages[next], form.page_.fontFamily, x, y);
+        }
+        for (const ReportForm& c : form.chained_)
+            if (!paintChain(c)) return false;
+        return true;
+    };
+    for (const ReportForm& c : chained_)
+        if (!paintChain(c)) return false;
     return painter.end();
 }
 
@@ -462,7 +584,8 @@ void ReportForm::writePdf(QIODevice& device) const {
     writer.setCreator(QStringLiteral("Zovar"));
     writer.setPageSize(pageSizeOf(*this));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    if (!render(writer)) throw ReportError("Não foi possível gerar o PDF de \"" + name_.toStdString() + "\".");
+    if (!render(writer))
+        throw ReportError("Não foi possível gerar o PDF de \"" + name_.toStdString() + "\".");
 }
 
 void ReportForm::exportPdf(const QString& path) const {

@@ -12,7 +12,11 @@
 //   zv::printReport(slip);                 // on the current report printer
 //
 // Bands: the header is printed once at the top, then one detail band per
-// data row in the order added, then the summary. A band is a list of lines;
+// data row in the order added, then the summary. A page header band heads
+// every page and a page footer band closes every page at its bottom; each
+// can have a form of its own for page 1 (firstPageHeader/firstPageFooter).
+// The texts kPageNumber and kPageCount inside a cell become the page's
+// number and the number of pages of the form. A band is a list of lines;
 // a line holds one or more cells side by side and is as tall as its tallest
 // cell. A band that does not fit on what is left of a page starts a new page.
 // Lengths are millimetres from the band's left edge (inside the margins);
@@ -81,6 +85,12 @@ struct ReportCell {
     // A column of cells inside this one, one below the other, laid out in
     // this cell's width (their left and width are relative to it).
     std::vector<ReportCell> stack;
+    // A box drawn around the cell, as tall as its line (its contents kept a
+    // little inside), and a fill behind it (none when invalid).
+    bool frame = false;
+    QColor background;
+    // A picture drawn over the whole box, proportions not kept (bar codes).
+    bool stretch = false;
 
     static ReportCell label(const QString& text, ReportFont font = {}, ReportAlign align = ReportAlign::Left,
                             bool wrap = true);
@@ -112,6 +122,9 @@ public:
     const std::vector<Line>& lines() const { return lines_; }
     bool isEmpty() const { return lines_.empty(); }
 
+    // The band begins a new page even when it would fit on this one.
+    bool startsNewPage = false;
+
 private:
     std::vector<Line> lines_;
 };
@@ -133,7 +146,14 @@ public:
     const QString& name() const { return name_; }
     const PageSetup& page() const { return page_; }
 
+    static constexpr const char* kPageNumber = "{pagina}";
+    static constexpr const char* kPageCount = "{paginas}";
+
     ReportBand& header() { return header_; }
+    ReportBand& pageHeader() { return pageHeader_; }
+    ReportBand& firstPageHeader() { return firstPageHeader_; }
+    ReportBand& pageFooter() { return pageFooter_; }
+    ReportBand& firstPageFooter() { return firstPageFooter_; }
     ReportBand& addDetail();
     ReportBand& summary() { return summary_; }
     const ReportBand& header() const { return header_; }
@@ -148,6 +168,16 @@ public:
     // Width in mm of a text written on one line in a font of the form.
     double textWidthMm(const ReportFont& font, const QString& text) const;
 
+    // Another form printed after this one in the same job, with its own page
+    // size and page numbers starting at 1 (a job of several documents).
+    void chain(ReportForm next);
+    const std::vector<ReportForm>& chained() const { return chained_; }
+
+    // A picture drawn behind the contents of every page, centred across the
+    // paper, sizeMm large, its top topMm from the paper's top on page 1 and
+    // laterTopMm on the other pages (below 0: centred on the page).
+    void setWatermark(const QImage& image, QSizeF sizeMm, double topMm = -1, double laterTopMm = -1);
+
     // Copies to print (1 by default; values below 1 print one).
     int copies() const { return copies_; }
     void setCopies(int copies) { copies_ = copies; }
@@ -156,7 +186,7 @@ public:
     // blank and a memo's lines kept apart (for logs and checks).
     QStringList textLines() const;
 
-    // Number of pages the form takes.
+    // Number of pages the form takes, chained forms included.
     int pageCount() const;
     // Height in mm from the top of the last page to the end of its content
     // (previews show no more of the paper than that).
@@ -182,12 +212,14 @@ public:
         double x = 0, y = 0, w = 0, h = 0;
         ReportCell cell;  // a stacked cell is placed on its own, without its stack
         bool rule = false;
+        bool box = false;  // the frame or fill of a cell (cell.frame, cell.background)
     };
     using Page = std::vector<Placed>;
     std::vector<Page> layout() const;
 
 private:
     void writePdf(QIODevice& device) const;
+    std::vector<Page> ownLayout() const;
 
     QString name_;
     PageSetup page_;
@@ -195,6 +227,13 @@ private:
     ReportBand header_;
     std::vector<ReportBand> details_;
     ReportBand summary_;
+    ReportBand pageHeader_, firstPageHeader_, pageFooter_, firstPageFooter_;
+    std::vector<ReportForm> chained_;
+    struct Watermark {
+        QImage image;
+        QSizeF sizeMm;
+        double topMm = -1, laterTopMm = -1;
+    } watermark_;
 };
 
 // Where printed reports go: the system's printers, or a stand-in in tests.

@@ -12,7 +12,8 @@ namespace zv::test {
 inline QString pdfToText(const QString& path, int page = 0) {
     QStringList args;
     if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
     p.waitForFinished(30000);
@@ -25,6 +26,20 @@ inline QString pdfInfo(const QString& path) {
     p.start(QStringLiteral("pdfinfo"), {path});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A line of pdfinfo's report ("Pages", "Title" ...), without its name.
+inline QString pdfInfoField(const QString& path, const QString& field) {
+    for (const QString& l : pdfInfo(path).split(QLatin1Char('\n')))
+        if (l.startsWith(field + QLatin1Char(':'))) return l.mid(field.size() + 1).trimmed();
+    return {};
+}
+
+// The number of pages, -1 when the file cannot be read.
+inline int pdfPageCount(const QString& path) {
+    bool ok = false;
+    const int n = pdfInfoField(path, QStringLiteral("Pages")).toInt(&ok);
+    return ok ? n : -1;
 }
 
 }  // namespace zv::test

@@ -21,11 +21,7 @@ using namespace zv;
 
 namespace {
 
-int pdfPages(const QString& path) {
-    for (const QString& l : test::pdfInfo(path).split(QLatin1Char('\n')))
-        if (l.startsWith(QStringLiteral("Pages:"))) return l.mid(6).trimmed().toInt();
-    return -1;
-}
+int pdfPages(const QString& path) { return test::pdfPageCount(path); }
 
 // The pictures laid out on the form, in order.
 std::vector<QImage> pictures(const ReportForm& form) {

@@ -1,0 +1,199 @@
+#include "nfe/print/danfe_a4.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+
+#include <ostream>
+#include <sstream>
+
+#include "nfe/model/access_key.h"
+#include "nfe/model/nfe_document.h"
+#include "nfe/transport/evento_nfe.h"
+#include "nfe/transport/nfe_exception.h"
+#include "nfe/transport/notas_fiscais.h"
+#include "nfe/transport/zv_nfe.h"
+#include "platform/core/text_utils.h"
+
+namespace zv {
+
+QString TFonte::Familia() const {
+    switch (Nome) {
+        case nfCourierNew:
+            return QStringLiteral("Courier New");
+        case nfArial:
+            return QStringLiteral("Arial");
+        default:
+            return QStringLiteral("Times New Roman");
+    }
+}
+
+TZvNFeDANFeRL::TZvNFeDANFeRL(TZvComponent* AOwner) : TZvNFeDANFEClass(AOwner) {}
+
+void TZvNFeDANFeRL::SetTipoDANFE(TpcnTipoImpressao AValue) {
+    TZvNFeDANFEClass::SetTipoDANFE(AValue);
+    if (AValue == tiRetrato) FExibeEAN = false;
+}
+
+void TZvNFeDANFeRL::SetExibeEAN(bool AValue) { FExibeEAN = TipoDANFE() == tiRetrato ? false : AValue; }
+
+std::string TZvNFeDANFeRL::NumeroDocumento(const TNFe& ANFe) const {
+    return FormatarNumeroDocumento ? FormatarNumeroNota(std::to_string(ANFe.Ide.nNF))
+                                   : std::to_string(ANFe.Ide.nNF);
+}
+
+std::string TZvNFeDANFeRL::TituloPDF(const TNFe& ANFe, const std::string& APrefixo) const {
+    return APrefixo + " - Nota fiscal nº " + NumeroDocumento(ANFe);
+}
+
+ReportForm TZvNFeDANFeRL::MontarDANFE(const TNFe& ANFe, bool APDF) {
+    switch (TipoDANFE()) {
+        case tiPaisagem:
+            return MontarDANFEPaisagem(*this, ANFe, APDF);
+        case tiSimplificado:
+            return MontarDANFESimplificado(*this, ANFe);
+        default:
+            return MontarDANFERetrato(*this, ANFe, APDF);
+    }
+}
+
+ReportForm TZvNFeDANFeRL::MontarEvento(const TInfEventoCollectionItem& AEvento, const TNFe* ANFe) {
+    return MontarEventoRetrato(*this, AEvento, ANFe);
+}
+
+std::vector<TNFe*> TZvNFeDANFeRL::NotasAImprimir(TNFe* ANFe) {
+    if (ANFe) return {ANFe};
+    if (!ZvNFe()) throw EZvNFeException("Componente ZvNFe não atribuído");
+    std::vector<TNFe*> notas;
+    for (int i = 0; i < ZvNFe()->NotasFiscais().Count(); ++i)
+        notas.push_back(&ZvNFe()->NotasFiscais()[i].NFe());
+    if (notas.empty()) throw EZvNFeException("Nenhuma NF-e carregada para impressão");
+    return notas;
+}
+
+std::string TZvNFeDANFeRL::ArquivoDoPDF(const std::string& ANomePadrao) {
+    std::string pasta = PathPDF();
+    std::string nome = NomeDocumento().empty() ? ANomePadrao : NomeDocumento();
+    if (QFileInfo(QString::fromStdString(nome)).suffix().isEmpty()) nome += ".pdf";
+    if (!pasta.empty() && pasta.back() != '/' && pasta.back() != '\\') pasta += "/";
+    return pasta + nome;
+}
+
+void TZvNFeDANFeRL::GravarPDF(const ReportForm& AForm, const std::string& ANomePadrao,
+                              std::string& AArquivos) {
+    const std::string arquivo = ArquivoDoPDF(ANomePadrao);
+    AForm.exportPdf(QString::fromStdString(arquivo));
+    if (!AArquivos.empty()) AArquivos += "\r\n";
+    AArquivos += arquivo;
+}
+
+void TZvNFeDANFeRL::Enviar(ReportForm& AForm) {
+    if (NumCopias() > 0) AForm.setCopies(NumCopias());
+    if (MostraPreview)
+        reportPrinter().preview(AForm);
+    else
+        reportPrinter().print(AForm, str::Trim(Impressora).empty() ? currentReportPrinter()
+                                                                   : QString::fromStdString(Impressora));
+}
+
+void TZvNFeDANFeRL::ImprimirDANFE(TNFe* NFe) {
+    const std::vector<TNFe*> notas = NotasAImprimir(NFe);
+    // One job: each further note is chained behind the first, numbered from 1.
+    ReportForm job = MontarDANFE(*notas.front());
+    for (std::size_t i = 1; i < notas.size(); ++i) job.chain(MontarDANFE(*notas[i]));
+    Enviar(job);
+}
+
+void TZvNFeDANFeRL::ImprimirDANFEPDF(TNFe* NFe) {
+    ArquivoPDF.clear();
+    std::string arquivos;
+    for (TNFe* nota : NotasAImprimir(NFe))
+        GravarPDF(MontarDANFE(*nota, true), str::OnlyNumber(nota->infNFe.ID) + "-nfe.pdf", arquivos);
+    ArquivoPDF = arquivos;
+}
+
+void TZvNFeDANFeRL::ImprimirDANFEPDF(std::ostream& AStream, TNFe* NFe) {
+    if (!AStream) throw EZvNFeException("AStream precisa estar definido");
+    // Each note replaces what the stream held: it ends with the last one.
+    for (TNFe* nota : NotasAImprimir(NFe)) {
+        const QByteArray pdf = MontarDANFE(*nota, true).pdfBytes();
+        if (auto* s = dynamic_cast<std::ostringstream*>(&AStream)) s->str(std::string());
+        AStream.write(pdf.constData(), pdf.size());
+    }
+}
+
+std::vector<std::pair<const TInfEventoCollectionItem*, const TNFe*>> TZvNFeDANFeRL::EventosAImprimir(
+    TNFe* ANFe, bool AStream) {
+    if (!ZvNFe()) throw EZvNFeException("Componente ZvNFe não atribuído");
+    TInfEventoCollection& eventos = ZvNFe()->EventoNFe().Evento;
+    TNotasFiscais& notas = ZvNFe()->NotasFiscais();
+    auto notaDaChave = [&](const std::string& chave) -> const TNFe* {
+        for (int i = 0; i < notas.Count(); ++i)
+            if (str::OnlyNumber(notas[i].NFe().infNFe.ID) == str::OnlyNumber(chave)) return &notas[i].NFe();
+        return nullptr;
+    };
+    std::vector<std::pair<const TInfEventoCollectionItem*, const TNFe*>> r;
+    if (!ANFe && notas.Count() > 0) {
+        for (int i = 0; i < eventos.Count(); ++i)
+            r.emplace_back(&eventos[i], notaDaChave(eventos[i].InfEvento.chNFe));
+        return r;
+    }
+    if (!AStream) {
+        for (int i = 0; i < eventos.Count(); ++i) r.emplace_back(&eventos[i], ANFe);
+        return r;
+    }
+    // Into a stream only one event goes: the note's own, else the first.
+    if (ANFe)
+        for (int i = 0; i < eventos.Count(); ++i)
+            if (str::OnlyNumber(eventos[i].InfEvento.chNFe) == str::OnlyNumber(ANFe->infNFe.ID))
+                return {{&eventos[i], ANFe}};
+    if (eventos.Count() > 0) r.emplace_back(&eventos[0], nullptr);
+    return r;
+}
+
+void TZvNFeDANFeRL::ImprimirEVENTO(TNFe* NFe) {
+    for (const auto& [evento, nota] : EventosAImprimir(NFe, false)) {
+        ReportForm form = MontarEvento(*evento, nota);
+        Enviar(form);
+    }
+}
+
+void TZvNFeDANFeRL::ImprimirEVENTOPDF(TNFe* NFe) {
+    ArquivoPDF.clear();
+    std::string arquivos;
+    for (const auto& [evento, nota] : EventosAImprimir(NFe, false))
+        GravarPDF(MontarEvento(*evento, nota), str::OnlyNumber(evento->InfEvento.id) + "-procEventoNFe.pdf",
+                  arquivos);
+    ArquivoPDF = arquivos;
+}
+
+void TZvNFeDANFeRL::ImprimirEVENTOPDF(std::ostream& AStream, TNFe* NFe) {
+    if (!AStream) throw EZvNFeException("AStream precisa estar definido");
+    for (const auto& [evento, nota] : EventosAImprimir(NFe, true)) {
+        const QByteArray pdf = MontarEvento(*evento, nota).pdfBytes();
+        AStream.write(pdf.constData(), pdf.size());
+    }
+}
+
+ReportForm TZvNFeDANFeRL::MontarInutilizacao(const TInutNFeDados& AInut, const TNFe* ANFe) {
+    return MontarInutilizacaoRetrato(*this, AInut, ANFe);
+}
+
+void TZvNFeDANFeRL::ImprimirINUTILIZACAO(TNFe* NFe) {
+    ReportForm form = MontarInutilizacao(Inutilizacao, NFe);
+    Enviar(form);
+}
+
+void TZvNFeDANFeRL::ImprimirINUTILIZACAOPDF(TNFe* NFe) {
+    const std::string arquivo = ArquivoDoPDF(str::OnlyNumber(Inutilizacao.ID) + "-procInutNFe.pdf");
+    ArquivoPDF = arquivo;
+    MontarInutilizacao(Inutilizacao, NFe).exportPdf(QString::fromStdString(arquivo));
+}
+
+void TZvNFeDANFeRL::ImprimirINUTILIZACAOPDF(std::ostream& AStream, TNFe* NFe) {
+    if (!AStream) throw EZvNFeException("AStream precisa estar definido");
+    const QByteArray pdf = MontarInutilizacao(Inutilizacao, NFe).pdfBytes();
+    AStream.write(pdf.constData(), pdf.size());
+}
+
+}  // namespace zv
