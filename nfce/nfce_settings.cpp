@@ -104,206 +104,154 @@ bool tipoSSLHabilitado(int httpLib) { return httpLib == httpWinHttp || httpLib =
 int aguardarEmMilissegundos(int valor) { return valor < 1000 ? valor * 1000 : valor; }
 int intervaloEmMilissegundos(int valor) { return valor > 999 ? valor : valor * 1000; }
 
+namespace {
+
+// Every key of the file with the value that holds it; `secret` marks the
+// values written in protected form. Reading and writing both walk this list.
+template <class S, class F>
+void eachKey(S& s, F&& f) {
+    auto& c = s.certificado;
+    f("Certificado/SSLLib", c.sslLib);
+    f("Certificado/CryptLib", c.cryptLib);
+    f("Certificado/HttpLib", c.httpLib);
+    f("Certificado/XmlSignLib", c.xmlSignLib);
+    f("Certificado/SSLType", c.sslType);
+    f("Certificado/Caminho", c.caminho);
+    f("Certificado/Senha", c.senha, true);
+    f("Certificado/NumSerie", c.numSerie);
+
+    auto& g = s.geral;
+    f("Geral/AtualizarXML", g.atualizarXML);
+    f("Geral/ExibirErroSchema", g.exibirErroSchema);
+    f("Geral/FormatoAlerta", g.formatoAlerta);
+    f("Geral/FormaEmissao", g.formaEmissao);
+    f("Geral/ModeloDF", g.modeloDF);
+    f("Geral/VersaoDF", g.versaoDF);
+    f("Geral/IdToken", g.idToken);
+    f("Geral/Token", g.token, true);
+    f("Geral/IdCSRT", g.idCSRT);
+    f("Geral/CSRT", g.csrt, true);
+    f("Geral/RetirarAcentos", g.retirarAcentos);
+    f("Geral/Salvar", g.salvar);
+    f("Geral/PathSalvar", g.pathSalvar);
+    f("Geral/Offline", g.offline);
+    f("Geral/PathSchemas", g.pathSchemas);
+    f("Geral/LarguraCupom", g.larguraCupom);
+
+    auto& w = s.webService;
+    f("WebService/UF", w.uf);
+    f("WebService/Ambiente", w.ambiente);
+    f("WebService/Visualizar", w.visualizar);
+    f("WebService/SalvarSOAP", w.salvarSOAP);
+    f("WebService/AjustarAut", w.ajustarAut);
+    f("WebService/Aguardar", w.aguardar);
+    f("WebService/Tentativas", w.tentativas);
+    f("WebService/Intervalo", w.intervalo);
+    f("WebService/Sincrono", w.sincrono);
+    f("WebService/FormatoImpresso", w.formatoImpresso);
+    f("WebService/PortaImpresso", w.portaImpresso);
+
+    f("Proxy/Host", s.proxy.host);
+    f("Proxy/Porta", s.proxy.porta);
+    f("Proxy/User", s.proxy.user);
+    f("Proxy/Pass", s.proxy.pass, true);
+
+    auto& a = s.arquivos;
+    f("Arquivos/Salvar", a.salvar);
+    f("Arquivos/PastaMensal", a.pastaMensal);
+    f("Arquivos/AddLiteral", a.addLiteral);
+    f("Arquivos/EmissaoPathNFe", a.emissaoPathNFe);
+    f("Arquivos/SalvarCCeCanPathEvento", a.salvarCCeCanPathEvento);
+    f("Arquivos/SepararPorCNPJ", a.separarPorCNPJ);
+    f("Arquivos/SepararPorModelo", a.separarPorModelo);
+    f("Arquivos/PathNFe", a.pathNFe);
+    f("Arquivos/PathInu", a.pathInu);
+    f("Arquivos/PathEvento", a.pathEvento);
+    f("Arquivos/PathCan", a.pathCan);
+    f("Arquivos/PathDPEC", a.pathDPEC);
+    f("Arquivos/PathCCe", a.pathCCe);
+
+    auto& e = s.emitente;
+    f("Emitente/CNPJ", e.cnpj);
+    f("Emitente/IE", e.ie);
+    f("Emitente/RazaoSocial", e.razaoSocial);
+    f("Emitente/Fantasia", e.fantasia);
+    f("Emitente/Fone", e.fone);
+    f("Emitente/CEP", e.cep);
+    f("Emitente/Logradouro", e.logradouro);
+    f("Emitente/Numero", e.numero);
+    f("Emitente/Complemento", e.complemento);
+    f("Emitente/Bairro", e.bairro);
+    f("Emitente/CodCidade", e.codCidade);
+    f("Emitente/Cidade", e.cidade);
+    f("Emitente/UF", e.uf);
+
+    auto& m = s.email;
+    f("Email/Host", m.host);
+    f("Email/Port", m.port);
+    f("Email/User", m.user);
+    f("Email/Assunto", m.assunto);
+    f("Email/Pass", m.pass, true);
+    f("Email/SSL", m.ssl);
+    f("Email/Mensagem", m.mensagem);
+
+    f("DANFE/Tipo", s.danfe.tipo);
+    f("DANFE/LogoMarca", s.danfe.logoMarca);
+
+    f("RespTec/CNPJ", s.respTec.cnpj);
+    f("RespTec/Contato", s.respTec.contato);
+    f("RespTec/Email", s.respTec.email);
+    f("RespTec/Fone", s.respTec.fone);
+}
+
+// Reads each key over the default it already holds.
+struct IniReader {
+    const QSettings& ini;
+    void operator()(const char* key, int& v, bool = false) const { v = readInt(ini, QLatin1String(key), v); }
+    void operator()(const char* key, bool& v, bool = false) const {
+        v = readBool(ini, QLatin1String(key), v);
+    }
+    void operator()(const char* key, QString& v, bool secret = false) const {
+        v = secret ? readSecret(ini, QLatin1String(key)) : readText(ini, QLatin1String(key), v);
+    }
+    // Message lines: the hexadecimal bytes of their UTF-8 text.
+    void operator()(const char* key, QStringList& v, bool = false) const {
+        const QByteArray bytes = QByteArray::fromHex(readText(ini, QLatin1String(key)).toLatin1());
+        if (!bytes.isEmpty()) v = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    }
+};
+
+struct IniWriter {
+    QSettings& ini;
+    void operator()(const char* key, int v, bool = false) const { ini.setValue(QLatin1String(key), v); }
+    void operator()(const char* key, bool v, bool = false) const { ini.setValue(QLatin1String(key), v); }
+    void operator()(const char* key, const QString& v, bool secret = false) const {
+        if (secret)
+            writeSecret(ini, QLatin1String(key), v);
+        else
+            ini.setValue(QLatin1String(key), v);
+    }
+    void operator()(const char* key, const QStringList& v, bool = false) const {
+        ini.setValue(QLatin1String(key),
+                     QString::fromLatin1(v.join(QStringLiteral("\r\n")).toUtf8().toHex().toUpper()));
+    }
+};
+
+}  // namespace
+
 NFCeSettings lerIniNFCe(const QString& file) {
     NFCeSettings s;
     const QString folder = programFolder();
     s.geral.pathSalvar = folder + QStringLiteral("/Logs");
     s.geral.pathSchemas = folder + QStringLiteral("/Schemas/");
-    QSettings ini(file, QSettings::IniFormat);
-
-    auto& c = s.certificado;
-    c.sslLib = readInt(ini, "Certificado/SSLLib", 0);
-    c.cryptLib = readInt(ini, "Certificado/CryptLib", 0);
-    c.httpLib = readInt(ini, "Certificado/HttpLib", 0);
-    c.xmlSignLib = readInt(ini, "Certificado/XmlSignLib", 0);
-    c.sslType = readInt(ini, "Certificado/SSLType", 0);
-    c.caminho = readText(ini, "Certificado/Caminho");
-    c.senha = readSecret(ini, "Certificado/Senha");
-    c.numSerie = readText(ini, "Certificado/NumSerie");
-
-    auto& g = s.geral;
-    g.atualizarXML = readBool(ini, "Geral/AtualizarXML", true);
-    g.exibirErroSchema = readBool(ini, "Geral/ExibirErroSchema", true);
-    g.formatoAlerta = readText(ini, "Geral/FormatoAlerta", g.formatoAlerta);
-    g.formaEmissao = readInt(ini, "Geral/FormaEmissao", 0);
-    g.modeloDF = readInt(ini, "Geral/ModeloDF", 0);
-    g.versaoDF = readInt(ini, "Geral/VersaoDF", 0);
-    g.idToken = readText(ini, "Geral/IdToken");
-    g.token = readSecret(ini, "Geral/Token");
-    g.idCSRT = readText(ini, "Geral/IdCSRT", QStringLiteral("0"));
-    g.csrt = readSecret(ini, "Geral/CSRT");
-    g.retirarAcentos = readBool(ini, "Geral/RetirarAcentos", true);
-    g.salvar = readBool(ini, "Geral/Salvar", true);
-    g.pathSalvar = readText(ini, "Geral/PathSalvar", g.pathSalvar);
-    g.offline = readBool(ini, "Geral/Offline", true);
-    g.pathSchemas = readText(ini, "Geral/PathSchemas", g.pathSchemas);
-    g.larguraCupom = readText(ini, "Geral/LarguraCupom", g.larguraCupom);
-
-    auto& w = s.webService;
-    w.uf = readText(ini, "WebService/UF", w.uf);
-    w.ambiente = readInt(ini, "WebService/Ambiente", 0);
-    w.visualizar = readBool(ini, "WebService/Visualizar", false);
-    w.salvarSOAP = readBool(ini, "WebService/SalvarSOAP", false);
-    w.ajustarAut = readBool(ini, "WebService/AjustarAut", false);
-    w.aguardar = readText(ini, "WebService/Aguardar", w.aguardar);
-    w.tentativas = readText(ini, "WebService/Tentativas", w.tentativas);
-    w.intervalo = readText(ini, "WebService/Intervalo", w.intervalo);
-    w.sincrono = readText(ini, "WebService/Sincrono", w.sincrono);
-    w.formatoImpresso = readText(ini, "WebService/FormatoImpresso", w.formatoImpresso);
-    w.portaImpresso = readText(ini, "WebService/PortaImpresso", w.portaImpresso);
-
-    s.proxy.host = readText(ini, "Proxy/Host");
-    s.proxy.porta = readText(ini, "Proxy/Porta");
-    s.proxy.user = readText(ini, "Proxy/User");
-    s.proxy.pass = readSecret(ini, "Proxy/Pass");
-
-    auto& a = s.arquivos;
-    a.salvar = readBool(ini, "Arquivos/Salvar", false);
-    a.pastaMensal = readBool(ini, "Arquivos/PastaMensal", false);
-    a.addLiteral = readBool(ini, "Arquivos/AddLiteral", false);
-    a.emissaoPathNFe = readBool(ini, "Arquivos/EmissaoPathNFe", false);
-    a.salvarCCeCanPathEvento = readBool(ini, "Arquivos/SalvarCCeCanPathEvento", false);
-    a.separarPorCNPJ = readBool(ini, "Arquivos/SepararPorCNPJ", false);
-    a.separarPorModelo = readBool(ini, "Arquivos/SepararPorModelo", false);
-    a.pathNFe = readText(ini, "Arquivos/PathNFe");
-    a.pathInu = readText(ini, "Arquivos/PathInu");
-    a.pathEvento = readText(ini, "Arquivos/PathEvento");
-    a.pathCan = readText(ini, "Arquivos/PathCan");
-    a.pathDPEC = readText(ini, "Arquivos/PathDPEC");
-    a.pathCCe = readText(ini, "Arquivos/PathCCe");
-
-    auto& e = s.emitente;
-    e.cnpj = readText(ini, "Emitente/CNPJ");
-    e.ie = readText(ini, "Emitente/IE");
-    e.razaoSocial = readText(ini, "Emitente/RazaoSocial");
-    e.fantasia = readText(ini, "Emitente/Fantasia");
-    e.fone = readText(ini, "Emitente/Fone");
-    e.cep = readText(ini, "Emitente/CEP");
-    e.logradouro = readText(ini, "Emitente/Logradouro");
-    e.numero = readText(ini, "Emitente/Numero");
-    e.complemento = readText(ini, "Emitente/Complemento");
-    e.bairro = readText(ini, "Emitente/Bairro");
-    e.codCidade = readText(ini, "Emitente/CodCidade");
-    e.cidade = readText(ini, "Emitente/Cidade");
-    e.uf = readText(ini, "Emitente/UF");
-
-    auto& m = s.email;
-    m.host = readText(ini, "Email/Host");
-    m.port = readText(ini, "Email/Port");
-    m.user = readText(ini, "Email/User");
-    m.assunto = readText(ini, "Email/Assunto");
-    m.pass = readSecret(ini, "Email/Pass");
-    m.ssl = readBool(ini, "Email/SSL", false);
-    // The message lines, kept as the hexadecimal bytes of their UTF-8 text.
-    const QByteArray msg = QByteArray::fromHex(readText(ini, "Email/Mensagem").toLatin1());
-    if (!msg.isEmpty()) m.mensagem = QString::fromUtf8(msg).split(QStringLiteral("\r\n"));
-
-    s.danfe.tipo = readInt(ini, "DANFE/Tipo", 0);
-    s.danfe.logoMarca = readText(ini, "DANFE/LogoMarca");
-
-    s.respTec.cnpj = readText(ini, "RespTec/CNPJ");
-    s.respTec.contato = readText(ini, "RespTec/Contato");
-    s.respTec.email = readText(ini, "RespTec/Email");
-    s.respTec.fone = readText(ini, "RespTec/Fone");
+    const QSettings ini(file, QSettings::IniFormat);
+    eachKey(s, IniReader{ini});
     return s;
 }
 
 void escreverIniNFCe(const NFCeSettings& s, const QString& file) {
     QSettings ini(file, QSettings::IniFormat);
-    const auto& c = s.certificado;
-    ini.setValue("Certificado/SSLLib", c.sslLib);
-    ini.setValue("Certificado/CryptLib", c.cryptLib);
-    ini.setValue("Certificado/HttpLib", c.httpLib);
-    ini.setValue("Certificado/XmlSignLib", c.xmlSignLib);
-    ini.setValue("Certificado/SSLType", c.sslType);
-    ini.setValue("Certificado/Caminho", c.caminho);
-    writeSecret(ini, "Certificado/Senha", c.senha);
-    ini.setValue("Certificado/NumSerie", c.numSerie);
-
-    const auto& g = s.geral;
-    ini.setValue("Geral/AtualizarXML", g.atualizarXML);
-    ini.setValue("Geral/ExibirErroSchema", g.exibirErroSchema);
-    ini.setValue("Geral/FormatoAlerta", g.formatoAlerta);
-    ini.setValue("Geral/FormaEmissao", g.formaEmissao);
-    ini.setValue("Geral/ModeloDF", g.modeloDF);
-    ini.setValue("Geral/VersaoDF", g.versaoDF);
-    ini.setValue("Geral/IdToken", g.idToken);
-    writeSecret(ini, "Geral/Token", g.token);
-    ini.setValue("Geral/IdCSRT", g.idCSRT);
-    writeSecret(ini, "Geral/CSRT", g.csrt);
-    ini.setValue("Geral/RetirarAcentos", g.retirarAcentos);
-    ini.setValue("Geral/Salvar", g.salvar);
-    ini.setValue("Geral/PathSalvar", g.pathSalvar);
-    ini.setValue("Geral/Offline", g.offline);
-    ini.setValue("Geral/PathSchemas", g.pathSchemas);
-    ini.setValue("Geral/LarguraCupom", g.larguraCupom);
-
-    const auto& w = s.webService;
-    ini.setValue("WebService/UF", w.uf);
-    ini.setValue("WebService/Ambiente", w.ambiente);
-    ini.setValue("WebService/Visualizar", w.visualizar);
-    ini.setValue("WebService/SalvarSOAP", w.salvarSOAP);
-    ini.setValue("WebService/AjustarAut", w.ajustarAut);
-    ini.setValue("WebService/Aguardar", w.aguardar);
-    ini.setValue("WebService/Tentativas", w.tentativas);
-    ini.setValue("WebService/Intervalo", w.intervalo);
-    ini.setValue("WebService/Sincrono", w.sincrono);
-    ini.setValue("WebService/FormatoImpresso", w.formatoImpresso);
-    ini.setValue("WebService/PortaImpresso", w.portaImpresso);
-
-    ini.setValue("Proxy/Host", s.proxy.host);
-    ini.setValue("Proxy/Porta", s.proxy.porta);
-    ini.setValue("Proxy/User", s.proxy.user);
-    writeSecret(ini, "Proxy/Pass", s.proxy.pass);
-
-    const auto& a = s.arquivos;
-    ini.setValue("Arquivos/Salvar", a.salvar);
-    ini.setValue("Arquivos/PastaMensal", a.pastaMensal);
-    ini.setValue("Arquivos/AddLiteral", a.addLiteral);
-    ini.setValue("Arquivos/EmissaoPathNFe", a.emissaoPathNFe);
-    ini.setValue("Arquivos/SalvarCCeCanPathEvento", a.salvarCCeCanPathEvento);
-    ini.setValue("Arquivos/SepararPorCNPJ", a.separarPorCNPJ);
-    ini.setValue("Arquivos/SepararPorModelo", a.separarPorModelo);
-    ini.setValue("Arquivos/PathNFe", a.pathNFe);
-    ini.setValue("Arquivos/PathInu", a.pathInu);
-    ini.setValue("Arquivos/PathEvento", a.pathEvento);
-    ini.setValue("Arquivos/PathCan", a.pathCan);
-    ini.setValue("Arquivos/PathDPEC", a.pathDPEC);
-    ini.setValue("Arquivos/PathCCe", a.pathCCe);
-
-    const auto& e = s.emitente;
-    ini.setValue("Emitente/CNPJ", e.cnpj);
-    ini.setValue("Emitente/IE", e.ie);
-    ini.setValue("Emitente/RazaoSocial", e.razaoSocial);
-    ini.setValue("Emitente/Fantasia", e.fantasia);
-    ini.setValue("Emitente/Fone", e.fone);
-    ini.setValue("Emitente/CEP", e.cep);
-    ini.setValue("Emitente/Logradouro", e.logradouro);
-    ini.setValue("Emitente/Numero", e.numero);
-    ini.setValue("Emitente/Complemento", e.complemento);
-    ini.setValue("Emitente/Bairro", e.bairro);
-    ini.setValue("Emitente/CodCidade", e.codCidade);
-    ini.setValue("Emitente/Cidade", e.cidade);
-    ini.setValue("Emitente/UF", e.uf);
-
-    const auto& m = s.email;
-    ini.setValue("Email/Host", m.host);
-    ini.setValue("Email/Port", m.port);
-    ini.setValue("Email/User", m.user);
-    ini.setValue("Email/Assunto", m.assunto);
-    writeSecret(ini, "Email/Pass", m.pass);
-    ini.setValue("Email/SSL", m.ssl);
-    ini.setValue("Email/Mensagem",
-                 QString::fromLatin1(m.mensagem.join(QStringLiteral("\r\n")).toUtf8().toHex().toUpper()));
-
-    ini.setValue("DANFE/Tipo", s.danfe.tipo);
-    ini.setValue("DANFE/LogoMarca", s.danfe.logoMarca);
-
-    ini.setValue("RespTec/CNPJ", s.respTec.cnpj);
-    ini.setValue("RespTec/Contato", s.respTec.contato);
-    ini.setValue("RespTec/Email", s.respTec.email);
-    ini.setValue("RespTec/Fone", s.respTec.fone);
-
+    eachKey(s, IniWriter{ini});
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw NFCeSettingsError(
