@@ -221,6 +221,27 @@ TEST_F(NFCeBuild, AProductNotFoundTakesTheFirstAndClearsTheSaleOrigin) {
               QString());
 }
 
+TEST_F(NFCeBuild, TheNFeCopyOfTheItemsWhenTheParameterAsksForIt) {
+    db->execute(QStringLiteral("update parametro set MontarNFE = 'Sim'"));
+    DM1->TabParametros.open();
+    const qint64 product = addProduct({QStringLiteral("PAO")});
+    const qint64 sale = addFiscalSale();
+    addItemRow(sale, product, QStringLiteral("PAO DA VENDA"), Currency(1), money("1"), money("1"));
+    db->insert(QStringLiteral("VendaDadosNFE"), {{"CodigoVenda", sale},
+                                                 {"CodigoProduto", QString::number(product)},
+                                                 {"Descricao", QStringLiteral("PAO DA NOTA")},
+                                                 {"Quant", QVariant::fromValue(Currency(3))},
+                                                 {"ValorUnit", QVariant::fromValue(money("2"))},
+                                                 {"ValorTotal", QVariant::fromValue(money("6"))}});
+    selectSale(sale);
+    TNFe d;
+    NFCeRunning soma;
+    montarItensNFCe(d, soma, {});
+    ASSERT_EQ(d.Det.Count(), 1);
+    EXPECT_EQ(d.Det[0].Prod.xProd, "PAO DA NOTA");
+    EXPECT_EQ(d.Det[0].Prod.vUnCom, 2.0);
+}
+
 TEST_F(NFCeBuild, AnItemWithQuantityZeroEndsTheBuild) {
     const qint64 product = addProduct({QStringLiteral("PAO")});
     const qint64 sale = addFiscalSale();
