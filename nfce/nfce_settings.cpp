@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
 #include <optional>
 
+#include "app/dm1.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/station_folder.h"
 #include "platform/dialogs.h"
@@ -369,6 +371,21 @@ void carregarConsoleNFCe(NFCeSettings& settings, TZvNFe& nfe, const QString& fil
         dialogs::error(QStringLiteral("Erro na leitura da configuração"));
     }
     nfe.Configuracoes().WebServices().Salvar = true;
+}
+
+QString impressoraDanfceNFCe(bool perguntarImpressao) {
+    if (perguntarImpressao) return {};
+    QFile f(stationPath(QStringLiteral("Impressora.txt")));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    return QString::fromUtf8(f.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+int ultimoNumeroNFCe() {
+    if (!DM1) return 0;
+    auto& numeros = DM1->NumNFCE;
+    if (!numeros.isOpen() || numeros.isEmpty()) return 0;
+    numeros.last();
+    return numeros["Numero"].asInt();
 }
 
 void salvarConfiguracoesNFCe(NFCeSettings& settings, TZvNFe& nfe, const QString& file) {

@@ -140,6 +140,15 @@ void aplicarConfiguracoesNFCe(NFCeSettings& settings, TZvNFe& nfe);
 // configuração" and keeps what was applied before it.
 void carregarConsoleNFCe(NFCeSettings& settings, TZvNFe& nfe, const QString& file);
 
+// The Windows-printer name of the report DANFCe: the first line of the
+// station file "Impressora.txt", trimmed; empty when the file is missing or
+// when the operator is asked before printing ("Perguntar impressão NF").
+QString impressoraDanfceNFCe(bool perguntarImpressao);
+
+// The highest NFC-e number taken (the last row of DM1->NumNFCE), shown by the
+// console as "Início da NFE:"; 0 without numbers.
+int ultimoNumeroNFCe();
+
 // "Salvar Configurações": write the file, read it back and apply it.
 void salvarConfiguracoesNFCe(NFCeSettings& settings, TZvNFe& nfe, const QString& file);
 

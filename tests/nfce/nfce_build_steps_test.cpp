@@ -296,5 +296,18 @@ TEST_F(NFCeBuildSteps, WithoutVdTxtTheItemCfopComesFromTheProduct) {
               QStringLiteral("Produto"));
 }
 
+TEST_F(NFCeBuildSteps, ConsoleHelpers) {
+    EXPECT_EQ(ultimoNumeroNFCe(), 0);
+    db->insert(QStringLiteral("NFCEletr"), {{"Numero", 9}});
+    db->insert(QStringLiteral("NFCEletr"), {{"Numero", 12}});
+    DM1->NumNFCE.open();
+    EXPECT_EQ(ultimoNumeroNFCe(), 12);
+
+    EXPECT_EQ(impressoraDanfceNFCe(false), QString());
+    writeStationFile(QStringLiteral("Impressora.txt"), "  EPSON TM-T20  \r\noutra\r\n");
+    EXPECT_EQ(impressoraDanfceNFCe(false), QStringLiteral("EPSON TM-T20"));
+    EXPECT_EQ(impressoraDanfceNFCe(true), QString());
+}
+
 }  // namespace
 }  // namespace zv::test
