@@ -1,0 +1,697 @@
+#include "nfce/nfce_builder.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+
+#include "app/dm1.h"
+#include "nfce/nfce_settings.h"
+#include "nfe/model/nfe_document.h"
+#include "nfe/transport/zv_nfe.h"
+#include "platform/core/date_time.h"
+#include "platform/core/validators.h"
+#include "platform/dialogs.h"
+#include "platform/station.h"
+
+namespace zv {
+
+namespace {
+
+std::string u8(const QString& s) { return s.toStdString(); }
+
+TDateTime toTDateTime(const QDateTime& dt) {
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
+// A text that must be an integer; the build ends otherwise.
+int integerOf(const QString& text, const QString& what) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok) throw NFCeBuildError(u8(QStringLiteral("'%1' não é um número válido (%2).").arg(text, what)));
+    return v;
+}
+
+// The situation codes named "pis01" ... "pis99" / "cof01" ... "cof99", in the
+// order of the layout's values; code 05 is not offered.
+constexpr std::array<const char*, 33> kCodigosPisCofins{
+    "01", "02", "03", "04", "05", "06", "07", "08", "09", "49", "50", "51", "52", "53", "54", "55", "56",
+    "60", "61", "62", "63", "64", "65", "66", "67", "70", "71", "72", "73", "74", "75", "98", "99"};
+
+int situacaoPisCofins(const QString& nome, const char* prefixo) {
+    for (std::size_t i = 0; i < kCodigosPisCofins.size(); ++i) {
+        if (QLatin1String(kCodigosPisCofins[i]) == QLatin1String("05")) continue;
+        if (nome == QLatin1String(prefixo) + QLatin1String(kCodigosPisCofins[i])) return static_cast<int>(i);
+    }
+    return 0;  // 01
+}
+
+// The sale's amount `restante` laid on an item worth `vProd`.
+Currency alocar(Currency restante, Currency vProd, Currency& dado) {
+    if (restante <= Currency(0)) return Currency(0);
+    const Currency parte = vProd >= restante ? restante : vProd;
+    dado += parte;
+    return parte;
+}
+
+bool cpfCnpjValido(const QString& doc) { return CPFouCNPJConfere(u8(doc)); }
+
+const QString kCpfIncorreto = QStringLiteral("CPF/CNPJ incorreto. Verifique antes de enviar");
+
+// The recipient's CPF/CNPJ by the customer row, the document asked at
+// payment, or the operator's answer.
+void destinatarioCpfCnpj(TNFe& nfe) {
+    auto& cli = DM1->CadCliFornec;
+    auto& venda = DM1->Venda;
+    const QString docCliente = cli.isOpen() && !cli.isEmpty() ? cli["CPF-CNPJ"].asString() : QString();
+    if (!docCliente.isEmpty()) {
+        if (cpfCnpjValido(docCliente))
+            nfe.Dest.CNPJCPF = u8(docCliente);
+        else
+            dialogs::error(kCpfIncorreto);
+        return;
+    }
+    const QString fax = venda["FaxCliente"].asString();
+    if (venda["Status2"].asString() == QLatin1String("Venda Externa") || !fax.isEmpty()) {
+        if (fax.isEmpty()) return;
+        if (!cpfCnpjValido(fax)) dialogs::error(kCpfIncorreto);
+        const QString confirmado =
+            dialogs::input(QStringLiteral("CPF/CNPJ"), QStringLiteral("Confirme o CPF/CNPJ"), fax);
+        if (cpfCnpjValido(confirmado)) {
+            nfe.Dest.CNPJCPF = u8(confirmado);
+            return;
+        }
+    }
+    // The question loop: ends with no document or an accepted one.
+    for (;;) {
+        nfe.Dest.CNPJCPF.clear();
+        if (dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja CNPJ/CPF na nota?"), {},
+                         DialogButtons::YesNo) == DialogButton::Yes)
+            nfe.Dest.CNPJCPF = u8(dialogs::input(QStringLiteral("CNPJ/CPF"),
+                                                 QStringLiteral("Indique o CPF ou o CNPJ desejado")));
+        if (nfe.Dest.CNPJCPF.empty() || CPFouCNPJConfere(nfe.Dest.CNPJCPF)) return;
+        dialogs::error(kCpfIncorreto);
+    }
+}
+
+void destinatario(TNFe& nfe) {
+    try {
+        destinatarioCpfCnpj(nfe);
+        auto& cli = DM1->CadCliFornec;
+        if (!cli.isOpen() || cli.isEmpty()) return;
+        auto s = [&](const char* f) { return cli[QLatin1String(f)].asString(); };
+        auto& end = nfe.Dest.EnderDest;
+        if (!s("CEP").isEmpty()) {
+            bool ok = false;
+            const int cep = s("CEP").toInt(&ok);
+            if (ok) end.CEP = cep;
+        }
+        auto primeiro = [&](const char* a, const char* b, std::string& destino) {
+            if (!s(a).isEmpty())
+                destino = u8(s(a));
+            else if (!s(b).isEmpty())
+                destino = u8(s(b));
+        };
+        primeiro("EnderecoEntrega", "Endereco", end.xLgr);
+        primeiro("NumEntrega", "Numero", end.nro);
+        end.xCpl.clear();
+        primeiro("BairroEntrega", "Bairro", end.xBairro);
+        if (!s("CodCidade").isEmpty() && !s("Cidade").isEmpty() && !s("UF").isEmpty()) {
+            end.cMun = s("CodCidade").toInt();
+            end.xMun = u8(s("Cidade"));
+            end.UF = u8(s("UF"));
+        }
+        end.fone = u8(s("Fone1"));
+        const QString isento = s("IsentoIE");
+        if (isento.isEmpty() || isento == QStringLiteral("Não"))
+            nfe.Dest.indIEDest = inNaoContribuinte;
+        else if (isento == QLatin1String("Sim"))
+            nfe.Dest.indIEDest = inIsento;
+        if (!s("RazaoSocial").isEmpty())
+            nfe.Dest.xNome = u8(s("RazaoSocial"));
+        else
+            dialogs::error(QStringLiteral("Verifique o nome e a razão social do cliente"));
+        end.cPais = kCodigoPaisBrasil;
+        end.xPais = kNomePaisBrasil;
+    } catch (const std::exception&) {
+        // A customer row that cannot be read leaves the recipient as it is.
+    }
+}
+
+// The issuer from the console's boxes; false (message shown) when one that
+// is required is empty.
+bool emitente(TNFe& nfe, const NFCeSettings::Emitente& e, const QString& crn) {
+    struct Campo {
+        const QString& valor;
+        std::string* destino;
+        const char* mensagem;
+    };
+    const Campo campos[] = {
+        {e.cnpj, &nfe.Emit.CNPJCPF, "Verifique o CNPJ do EMISSOR."},
+        {e.ie, &nfe.Emit.IE, "Verifique a Insc. Estadual do EMISSOR."},
+        {e.razaoSocial, &nfe.Emit.xNome, "Verifique a Razão Social do EMISSOR."},
+        {e.fantasia, &nfe.Emit.xFant, "Verifique o Nome Fantasia do EMISSOR."},
+        {e.fone, &nfe.Emit.EnderEmit.fone, nullptr},
+    };
+    for (const Campo& c : campos) {
+        if (c.mensagem && c.valor.isEmpty()) {
+            dialogs::error(QString::fromUtf8(c.mensagem));
+            return false;
+        }
+        *c.destino = u8(c.valor);
+    }
+    bool ok = false;
+    const int cep = e.cep.toInt(&ok);
+    if (!ok) {
+        dialogs::error(QStringLiteral("Verifique o CEP do EMISSOR."));
+        return false;
+    }
+    auto& end = nfe.Emit.EnderEmit;
+    end.CEP = cep;
+    const Campo endereco[] = {
+        {e.logradouro, &end.xLgr, "Verifique o endereço do EMISSOR."},
+        {e.numero, &end.nro, "Verifique o número do endereço do EMISSOR."},
+        {e.complemento, &end.xCpl, nullptr},
+        {e.bairro, &end.xBairro, "Verifique o bairro do EMISSOR."},
+    };
+    for (const Campo& c : endereco) {
+        if (c.mensagem && c.valor.isEmpty()) {
+            dialogs::error(QString::fromUtf8(c.mensagem));
+            return false;
+        }
+        *c.destino = u8(c.valor);
+    }
+    end.cMun = e.codCidade.toInt();
+    if (e.cidade.isEmpty()) {
+        dialogs::error(QStringLiteral("Verifique a cidade do EMISSOR."));
+        return false;
+    }
+    end.xMun = u8(e.cidade);
+    if (e.uf.isEmpty()) {
+        dialogs::error(QStringLiteral("Verifique a UF do EMISSOR."));
+        return false;
+    }
+    end.UF = u8(e.uf);
+    end.cPais = kCodigoPaisBrasil;
+    end.xPais = kNomePaisBrasil;
+    if (crn == QLatin1String("crtRegimeNormal"))
+        nfe.Emit.CRT = crtRegimeNormal;
+    else if (crn == QLatin1String("crtSimplesExcessoReceita"))
+        nfe.Emit.CRT = crtSimplesExcessoReceita;
+    else
+        nfe.Emit.CRT = crtSimplesNacional;
+    return true;
+}
+
+}  // namespace
+
+void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
+    auto& venda = DM1->Venda;
+    auto& itens = DM1->VendaDados;
+    auto& prod = DM1->CadProd;
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const bool montarNFE = DM1->TabParametros["MontarNFE"].asString() == QLatin1String("Sim");
+    const bool cfopDoProduto = DM1->TabParametros["CFOPVenda"].asString() == QLatin1String("Produto");
+    itens.open(montarNFE ? QStringLiteral("Select * from VendaDadosNFE where codigovenda =:PAR1")
+                         : QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"),
+               {{"PAR1", codigo}});
+    const int linhas = itens.recordCount();
+    const Currency descontoVenda = venda["DescontoReal"].asCurrency();
+    const Currency seguroVenda = venda["ValorSeguro"].asCurrency();
+    const Currency outrosVenda = venda["OutrosValores"].asCurrency();
+    const Currency freteVenda = venda["ValorFrete"].asCurrency();
+    const QString pisCst = venda["PISCST"].asString();
+    const QString cofinsCst = venda["COFINSCST"].asString();
+    const QString cfopVenda = venda["CFOP"].asString();
+
+    for (itens.first(); !itens.eof(); itens.next()) {
+        TDetCollectionItem& det = nfe.Det.Add();
+        TProd& p = det.Prod;
+        const QString codigoProduto = itens["CodigoProduto"].asString();
+        const QString descricao = itens["Descricao"].asString();
+
+        // The product by its index, else by its description, else the first.
+        bool achou = false;
+        bool ok = false;
+        const qint64 indice = codigoProduto.trimmed().toLongLong(&ok);
+        if (ok) {
+            prod.open(QStringLiteral("select * from cad_prod where indice = :PAR1"), {{"PAR1", indice}});
+            achou = !prod.isEmpty();
+        }
+        if (!achou) {
+            prod.open(QStringLiteral("select * from cad_prod where descricao like :PAR1"),
+                      {{"PAR1", descricao}});
+            if (prod.isEmpty()) prod.open(QStringLiteral("select top 50* from cad_prod"));
+            venda.edit();
+            venda["Status2"].setString(QString());
+            venda.post();
+        }
+        auto ps = [&](const char* f) { return prod[QLatin1String(f)].asString(); };
+
+        p.nItem = soma.nItem;
+        p.cProd = u8(codigoProduto);
+        p.xProd = u8(descricao);
+
+        QString cfop = cfopDoProduto ? ps("CFOP") : cfopVenda;
+        DM1->CFOP.locate(QStringLiteral("Codigo"), cfop);
+        const bool saida = !DM1->CFOP.isEmpty() && DM1->CFOP["Codigo"].asString() == cfop &&
+                           DM1->CFOP["Estoque"].asString() == QLatin1String("Saida");
+        if (cfop != QLatin1String("5102") && cfop != QLatin1String("5405")) cfop = QStringLiteral("5102");
+        p.CFOP = u8(cfop);
+
+        const Currency descontoRestante = descontoVenda - soma.descontoDado;
+        const Currency seguroRestante = seguroVenda - soma.seguroDado;
+        const Currency outrosRestante = outrosVenda - soma.outrosDado;
+
+        const QString ncm = itens["NCM"].asString();
+        const Currency quant = itens["Quant"].asCurrency();
+        const Currency valorUnit = itens["ValorUnit"].asCurrency();
+        const Currency valorTotal = itens["ValorTotal"].asCurrency();
+        p.NCM = u8(ncm);
+        p.EXTIPI.clear();
+        p.uCom = u8(ps("UN"));
+        p.qCom = quant;
+        p.vProd = valorTotal.rounded(2);
+        if (quant.isZero())
+            throw NFCeBuildError(u8(
+                QStringLiteral("O item %1 (%2) está com quantidade zero.").arg(soma.nItem).arg(descricao)));
+        p.vUnCom = p.vProd.toDouble() / quant.toDouble();
+        p.qTrib = p.qCom;
+        p.vUnTrib = p.vUnCom;
+        const QString ean = ps("CodAp1");
+        p.cEAN = ean.isEmpty() ? "SEM GTIN" : u8(ean);
+        p.cEANTrib = p.cEAN;
+
+        const QString lote = itens["Lote"].asString();
+        if (!lote.isEmpty()) {
+            auto& lotes = DM1->TabLotes;
+            lotes.open(QStringLiteral("select * from lotes where lote like :PAR1"), {{"PAR1", lote}});
+            const bool temLote = !lotes.isEmpty();
+            const TDateTime hoje = Today();
+            auto& r = p.rastro.Add();
+            r.nLote = u8(lote);
+            r.qLote = quant;
+            r.dVal = itens["Validade"].isNull() ? IncDay(hoje, 15)
+                                                : DateOf(toTDateTime(itens["Validade"].asDateTime()));
+            r.dFab = temLote && !lotes["DataFabricacao"].isNull()
+                         ? DateOf(toTDateTime(lotes["DataFabricacao"].asDateTime()))
+                         : IncDay(hoje, -15);
+            if (ps("TipoMedicamento") == QLatin1String("Sim")) {
+                auto& m = p.med.Add();
+                m.cProdANVISA = u8(ps("cProdAnvisa"));
+                m.xMotivoIsencao = u8(ps("xMotivoIsencao"));
+                m.vPMC = prod["vPMC"].asCurrency();
+                m.nLote = u8(lote);
+                m.qLote = quant;
+                if (temLote && !lotes["Validade"].isNull())
+                    m.dVal = DateOf(toTDateTime(lotes["Validade"].asDateTime()));
+                if (temLote && !lotes["DataFabricacao"].isNull())
+                    m.dFab = DateOf(toTDateTime(lotes["DataFabricacao"].asDateTime()));
+            }
+        }
+
+        soma.vProd += p.vProd;
+        p.vDesc = alocar(descontoRestante, p.vProd, soma.descontoDado);
+        p.vSeg = alocar(seguroRestante, p.vProd, soma.seguroDado);
+        p.vOutro = alocar(outrosRestante, p.vProd, soma.outrosDado);
+        p.vFrete = freteVenda / Currency(linhas);
+        p.uTrib = p.uCom;
+
+        // Minimum unit value of the NCM held by the data module.
+        Currency minimo;
+        auto& minimos = DM1->TabMinimos;
+        if (minimos.isOpen() && !minimos.isEmpty() && minimos["NCM"].asString() == ncm)
+            minimo = minimos["ValorMinimo"].asCurrency();
+
+        // Approximate taxes.
+        auto& tabNcm = DM1->ADONCM;
+        tabNcm.open(QStringLiteral("select * from ncm where codigo_ncm = :PAR1"), {{"PAR1", ncm}});
+        if (!tabNcm.isEmpty()) {
+            det.Imposto.vTotTrib = (valorTotal * tabNcm["Indice"].asCurrency() / Currency(100)).rounded(2);
+            soma.vTotTrib += det.Imposto.vTotTrib;
+        } else {
+            det.Imposto.vTotTrib = Currency(0);
+        }
+
+        TICMS& icms = det.Imposto.ICMS;
+        if (cfop == QLatin1String("5405")) {
+            icms.CSOSN = csosn500;
+            icms.CST = cst60;
+        } else {
+            icms.CSOSN = csosn102;
+            icms.CST = cst00;
+        }
+        if (origem == QLatin1String("oeEstrangeiraAdquiridaBrasil"))
+            icms.orig = oeEstrangeiraAdquiridaBrasil;
+        else if (origem == QLatin1String("oeEstrangeiraImportacaoDireta"))
+            icms.orig = oeEstrangeiraImportacaoDireta;
+        else
+            icms.orig = oeNacional;
+        icms.modBC = dbiValorOperacao;
+        icms.modBCST = dbisMargemValorAgregado;
+        icms.vBC = icms.pICMS = icms.vICMS = icms.pRedBC = icms.pMVAST = icms.pRedBCST = icms.vBCST =
+            icms.pICMSST = icms.vICMSST = Currency(0);
+
+        // PIS and COFINS: the base uses the minimum unit value when the
+        // item's is lower (COFINS shows the base without it).
+        const Currency unitBase = valorUnit >= minimo ? valorUnit : minimo;
+        const Currency baseMinimo = quant * unitBase - p.vDesc;
+        TPIS& pis = det.Imposto.PIS;
+        pis.CST = static_cast<TpcnCstPis>(situacaoPisCofins(pisCst, "pis"));
+        pis.vBC = baseMinimo;
+        pis.pPIS = saida ? prod["PIS"].asCurrency() : prod["PISEntrada"].asCurrency();
+        pis.vPIS = baseMinimo * pis.pPIS / Currency(100);
+        soma.vPIS += pis.vPIS;
+
+        TCOFINS& cofins = det.Imposto.COFINS;
+        cofins.CST = static_cast<TpcnCstCofins>(situacaoPisCofins(cofinsCst, "cof"));
+        cofins.vBC = quant * valorUnit - p.vDesc;
+        cofins.pCOFINS = saida ? prod["COFINS"].asCurrency() : prod["COFINSEntrada"].asCurrency();
+        cofins.vCOFINS = baseMinimo * cofins.pCOFINS / Currency(100);
+        soma.vCOFINS += cofins.vCOFINS;
+
+        ++soma.nItem;
+    }
+}
+
+void montarTotaisNFCe(TNFe& nfe, const NFCeRunning& soma) {
+    auto& venda = DM1->Venda;
+    nfe.Transp.modFrete = mfSemFrete;
+    auto& t = nfe.Total.ICMSTot;
+    t.vTotTrib = soma.vTotTrib;
+    t.vBC = t.vICMS = t.vBCST = Currency(0);
+    t.vFrete = venda["ValorFrete"].asCurrency();
+    t.vSeg = venda["ValorSeguro"].asCurrency();
+    t.vOutro = venda["OutrosValores"].asCurrency();
+    t.vDesc = venda["DescontoReal"].asCurrency();
+    t.vProd = soma.vProd;
+    t.vPIS = soma.vPIS;
+    t.vCOFINS = soma.vCOFINS;
+    t.vNF = soma.vProd - t.vDesc + t.vST + t.vFrete + t.vSeg + t.vOutro;
+}
+
+namespace {
+
+// One payment line of a method, by the method's fiscal payment code.
+void linhaDePagamento(TpagCollectionItem& linha, const QString& forma, Currency valor) {
+    auto& formas = DM1->TabFormas;
+    const bool achou = formas.locate(QStringLiteral("FormaPGTO"), forma);
+    const QString codigo =
+        (achou || forma.isEmpty()) && !formas.isEmpty() ? formas["Desconsiderar"].asString() : QString();
+    linha.vPag = valor;
+    if (codigo == QLatin1String("02") || codigo == QLatin1String("7")) {
+        linha.tPag = fpCartaoCredito;
+        linha.tpIntegra = tiPagNaoIntegrado;
+    } else if (codigo == QLatin1String("3") || codigo == QLatin1String("8")) {
+        linha.tPag = fpCartaoDebito;
+        linha.tpIntegra = tiPagNaoIntegrado;
+    } else if (codigo == QLatin1String("4")) {
+        linha.tPag = fpOutro;
+        linha.xPag = u8(forma);
+    } else if (codigo == QLatin1String("04")) {
+        linha.tPag = fpOutro;
+        linha.xPag = "PIX";
+    } else {
+        linha.tPag = fpDinheiro;
+    }
+}
+
+}  // namespace
+
+void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma) {
+    auto& pag = DM1->TabPagamentos;
+    pag.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 and valor > 0"),
+             {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+    const Currency vNF = nfe.Total.ICMSTot.vNF;
+    if (pag.recordCount() >= 2) {
+        for (pag.first(); !pag.eof(); pag.next()) {
+            auto& linha = nfe.pag.Add();
+            linhaDePagamento(linha, pag["FormaPGTO"].asString(), pag["Valor"].asCurrency());
+            soma.pagamentos += linha.vPag;
+        }
+        if (soma.pagamentos > vNF) {
+            nfe.pag.vTroco = soma.pagamentos - vNF;
+        } else if (soma.pagamentos < vNF) {
+            auto& dinheiro = nfe.pag.Add();
+            dinheiro.tPag = fpDinheiro;
+            dinheiro.vPag = vNF - soma.pagamentos;
+        }
+        return;
+    }
+    auto& linha = nfe.pag.Add();
+    if (pag.isEmpty()) {
+        // No payment row: the sale's own method (located by the builder).
+        linhaDePagamento(linha, QString(), Currency(0));
+    } else {
+        linhaDePagamento(linha, pag["FormaPGTO"].asString(), pag["Valor"].asCurrency());
+    }
+    if (linha.vPag < vNF)
+        linha.vPag = vNF;
+    else if (linha.vPag > vNF)
+        nfe.pag.vTroco = linha.vPag - vNF;
+}
+
+NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOptions& o) {
+    NFCeBuildResult resultado;
+    auto& venda = DM1->Venda;
+    auto& param = DM1->TabParametros;
+
+    // 1. Without Vd.txt the item's CFOP comes from the product.
+    if (!QFile::exists(stationPath(QStringLiteral("Vd.txt"))) && !param.isEmpty() &&
+        param["CFOPVenda"].asString() == QLatin1String("Venda")) {
+        param.edit();
+        param["CFOPVenda"].setString(QStringLiteral("Produto"));
+        param.post();
+    }
+
+    // 2. Synchronous switch.
+    const QString sincrono = s.webService.sincrono.trimmed();
+    if (sincrono != QLatin1String("1") && sincrono != QLatin1String("0")) {
+        dialogs::error(QStringLiteral("Você deve informar se o envio é Síncrono ou não."));
+        return resultado;
+    }
+
+    // 3. Reload the sale.
+    try {
+        venda.open(QStringLiteral("Select * from venda where codigo =:PAR1"),
+                   {{"PAR1", venda["Codigo"].asInt64()}});
+    } catch (const std::exception&) {
+        dialogs::message(QStringLiteral("Erro na seleção da venda"));
+    }
+    const QString codigoVenda = venda["Codigo"].asString();
+
+    // 4. Receivables of the sale.
+    DM1->Receber.open(QStringLiteral("Select * from ContasReceber where NumDocumento = :PAR1"),
+                      {{"PAR1", codigoVenda}});
+    // 5. The sale's payment method.
+    DM1->TabFormas.locate(QStringLiteral("FormaPGTO"), venda["FormaPGTO"].asString());
+
+    // 6. Confirmation, unless the payment form is issuing.
+    if (venda["Status2"].asString() != QLatin1String("Venda Externa") &&
+        dialogs::ask(DialogKind::Confirmation,
+                     QStringLiteral("Você confirma a geração da NFCE para esse faturamento?")) !=
+            DialogButton::Ok) {
+        dialogs::message(QStringLiteral("Gere e envie a NFC-E posteriormente seguindo a legislação"));
+        return resultado;
+    }
+
+    // 7. Model and version.
+    auto& conf = componente.Configuracoes();
+    componente.NotasFiscais().Clear();
+    conf.Geral().ModeloDF = moNFCe;
+    conf.Geral().VersaoDF =
+        static_cast<TpcnVersaoDF>(std::clamp(s.geral.versaoDF, 0, static_cast<int>(ve400)));
+
+    // 8. Number.
+    auto& numeros = DM1->NumNFCE;
+    int ultimo = 0;
+    if (numeros.isOpen() && !numeros.isEmpty()) {
+        numeros.last();
+        ultimo = numeros["Numero"].asInt();
+    }
+    DM1->CFOP.locate(QStringLiteral("Codigo"), venda["CFOP"].asString());
+    const bool saida = !DM1->CFOP.isEmpty() && DM1->CFOP["Codigo"].asString() == venda["CFOP"].asString() &&
+                       DM1->CFOP["Estoque"].asString() == QLatin1String("Saida");
+    const QString proximo = QString::number(ultimo + 1);
+    const QString numVenda = venda["NumNFCE"].isNull() ? QString() : venda["NumNFCE"].asString();
+    QString numero = proximo;
+    if (o.pedirNumero) {
+        const QString proposta = numVenda.isEmpty() ? proximo : numVenda;
+        if (s.offlinesAutomaticas)
+            numero = proposta;
+        else
+            numero = dialogs::input(QStringLiteral("Número"), QStringLiteral("Número da NFC-E"), proposta);
+    }
+
+    // 9. Emission form.
+    const int indice = s.geral.formaEmissao;
+    enum class Emissao { Normal, Offline, Justificada, FSDA, Outras } emissao;
+    if (s.geral.offline || indice == 1)
+        emissao = Emissao::Offline;
+    else if (indice == 0)
+        emissao = Emissao::Normal;
+    else if (indice == 2 || indice == 3)
+        emissao = Emissao::Justificada;
+    else if (indice == 4)
+        emissao = Emissao::FSDA;
+    else
+        emissao = Emissao::Outras;
+    TpcnTipoEmissao tpEmis = teNormal;
+    switch (emissao) {
+        case Emissao::Normal:
+            tpEmis = teNormal;
+            break;
+        case Emissao::Offline:
+            tpEmis = teOffLine;
+            break;
+        case Emissao::Justificada:
+            tpEmis = indice == 2 ? teSCAN : teDPEC;
+            break;
+        case Emissao::FSDA:
+            tpEmis = teFSDA;
+            break;
+        case Emissao::Outras:
+            break;
+    }
+    if (emissao != Emissao::Outras) conf.Geral().FormaEmissao = tpEmis;
+
+    // 10. The new note.
+    componente.NotasFiscais().Clear();
+    DM1->TabFormas.locate(QStringLiteral("FormaPGTO"), venda["FormaPGTO"].asString());
+    NotaFiscal& nota = componente.NotasFiscais().Add();
+    TNFe& nfe = nota.NFe();
+
+    // 11. Identification.
+    auto& ide = nfe.Ide;
+    ide.natOp = "VENDA";
+    ide.nNF = integerOf(numero, QStringLiteral("número da NFC-e"));
+    ide.cNF = ide.nNF + 65;
+    ide.modelo = 65;
+    ide.indFinal = cfConsumidorFinal;
+    static const std::pair<const char*, TpcnPresencaComprador> presencas[] = {
+        {"Não se aplica", pcNao},
+        {"Operação presencial", pcPresencial},
+        {"Operação pela internet", pcInternet},
+        {"Operação por teleatendimento", pcTeleatendimento},
+        {"NFC-e com entrega a domicílio", pcEntregaDomicilio},
+        {"Operação não presencial, outros", pcOutros}};
+    for (const auto& [texto, valor] : presencas)
+        if (venda["VendaPresencial"].asString() == QString::fromUtf8(texto)) ide.indPres = valor;
+    const QString destino = venda["DestinoOperacao"].asString();
+    ide.idDest = destino == QLatin1String("Interestadual") ? doInterestadual
+                 : destino == QLatin1String("Exterior")    ? doExterior
+                                                           : doInterna;
+
+    // 12. Emission type, series, dates and contingency.
+    const TDateTime agora = Now();
+    if (emissao != Emissao::Outras) {
+        ide.tpEmis = tpEmis;
+        ide.serie = integerOf(o.serie.trimmed(), QStringLiteral("série da NFC-e"));
+    }
+    if (emissao == Emissao::Normal) ide.dEmi = agora;
+    if (emissao == Emissao::Offline || emissao == Emissao::Justificada) {
+        ide.dhCont = agora;
+        ide.dEmi = agora;
+        const QString justificativa =
+            emissao == Emissao::Offline
+                ? QStringLiteral("FALTA DE CONEXÃO COM INTERNET")
+                : dialogs::input(QStringLiteral("Justificativa"),
+                                 QStringLiteral("Digite o motivo para a contingência"));
+        ide.xJust = u8(justificativa);
+        venda.edit();
+        venda["JustificativaContingencia"].setString(justificativa);
+    }
+    // 13.
+    if (ide.dEmi == 0) ide.dEmi = agora;
+
+    // 14. Purpose and references.
+    const QString finalidade = venda["FinalidadeNFE"].asString();
+    const QString chaveRef = venda["ChaveNFERef"].asString();
+    const QString fisco = venda["InformFisco"].asString();
+    if (finalidade == QLatin1String("fnComplementar") || finalidade == QLatin1String("fnAjuste")) {
+        ide.finNFe = finalidade == QLatin1String("fnAjuste") ? fnAjuste : fnComplementar;
+        if (!chaveRef.isEmpty()) ide.NFref.Add().refNFe = u8(chaveRef);
+        if (!fisco.isEmpty()) nfe.InfAdic.infAdFisco = u8(fisco);
+    } else if (finalidade == QLatin1String("fnDevolucao")) {
+        ide.finNFe = fnDevolucao;
+        ide.NFref.Add().refNFe = u8(chaveRef);
+        nfe.InfAdic.infAdFisco = u8(fisco);
+    } else {
+        ide.finNFe = fnNormal;
+    }
+
+    // 15. Exit, print and payment indicator; duplicates of a credit sale.
+    ide.dSaiEnt = agora;
+    ide.hSaiEnt = TimeOf(agora);
+    ide.tpImp = tiNFCe;
+    ide.tpNF = saida ? tnSaida : tnEntrada;
+    if (venda["TagPgto"].asString() == QLatin1String("A VISTA")) {
+        ide.indPag = ipVista;
+    } else {
+        ide.indPag = ipPrazo;
+        auto& receber = DM1->Receber;
+        int contador = 1;
+        for (receber.first(); !receber.eof(); receber.next(), ++contador) {
+            auto& dup = nfe.Cobr.Dup.Add();
+            dup.nDup = u8(receber["NumDocumento"].asString() + QLatin1Char('/') + QString::number(contador));
+            dup.dVenc = DateOf(toTDateTime(receber["DataVencimento"].asDateTime()));
+            dup.vDup = receber["Valor"].asCurrency();
+        }
+    }
+
+    // 16. Codes of origin.
+    ide.cUF = integerOf(s.emitente.codCidade.left(2), QStringLiteral("código da cidade do emissor"));
+    ide.tpAmb = s.webService.ambiente == 1 ? taHomologacao : taProducao;
+    ide.cMunFG = integerOf(s.emitente.codCidade, QStringLiteral("código da cidade do emissor"));
+    if (emissao != Emissao::Outras) ide.tpEmis = tpEmis;
+
+    // 17. Issuer.
+    try {
+        if (!emitente(nfe, s.emitente, venda["CRN"].asString())) return resultado;
+    } catch (const std::exception&) {
+        dialogs::error(QStringLiteral("Faltam informações no cadastro do Emissor."));
+        return resultado;
+    }
+
+    // 18. Recipient.
+    destinatario(nfe);
+
+    // 19. Items, totals, payments.
+    NFCeRunning soma;
+    montarItensNFCe(nfe, soma, o.origem);
+    montarTotaisNFCe(nfe, soma);
+    montarPagamentosNFCe(nfe, soma);
+
+    // 20. Technical responsible (the CSRT itself comes from the settings).
+    if (!s.geral.csrt.isEmpty()) {
+        nfe.infRespTec.CNPJ = u8(s.respTec.cnpj);
+        nfe.infRespTec.xContato = u8(s.respTec.contato);
+        nfe.infRespTec.email = u8(s.respTec.email);
+        nfe.infRespTec.fone = u8(s.respTec.fone);
+    }
+
+    // 21. Complementary information.
+    const QString mensagem = venda["MensagemCFOP"].asString();
+    nfe.InfAdic.infCpl = u8(mensagem.isEmpty() ? o.observacao : mensagem + QLatin1Char(';') + o.observacao);
+
+    // 22. Generate and save.
+    std::string rascunho;
+    nota.GravarStream(rascunho);
+    nota.GravarXML(nota.NomeArq());
+
+    // 23. The sale is marked (with a contingency justification, if any).
+    venda.edit();
+    venda["Status"].setString(QStringLiteral("NFCE FATURADA"));
+    venda.post();
+
+    // 24. What the console shows: the file just saved.
+    resultado.gerada = true;
+    resultado.arquivo = QString::fromStdString(nota.NomeArq());
+    QFile arquivo(resultado.arquivo);
+    if (arquivo.open(QIODevice::ReadOnly)) resultado.xml = QString::fromUtf8(arquivo.readAll());
+    return resultado;
+}
+
+}  // namespace zv

@@ -1,0 +1,75 @@
+// Building the NFC-e (model 65) of a sale: the console's "Gerar NFCE". The
+// sale, its items, payments and receivables, the customer and the fiscal
+// tables are read through the data module (DM1); the note is added to the
+// NF-e component's collection, its XML generated and saved, and the sale
+// marked "NFCE FATURADA". Messages and questions go through the dialog
+// service.
+//
+//   NFCeBuildOptions opcoes;            // issuing-screen and main-screen values
+//   opcoes.serie = "1";
+//   NFCeBuildResult r = gerarNFCe(nfe, settings, opcoes);
+//   if (r.gerada) nfe.NotasFiscais()[0] ... sign, validate, send
+//
+// The three middle steps (items with taxes, totals, payments) are exposed on
+// their own for the callers that lay a sale into a document they fill.
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+#include "platform/core/currency.h"
+
+namespace zv {
+
+class TNFe;
+class TZvNFe;
+struct NFCeSettings;
+
+// A failure that ends a build (a number, series or city code that is not a
+// number, an item with quantity zero); Portuguese message.
+class NFCeBuildError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Values of the issuing screen and of the main sale screen the build reads.
+struct NFCeBuildOptions {
+    bool pedirNumero = false;                       // "Pedir número de NFC-e"
+    QString origem = QStringLiteral("oeNacional");  // origin of the goods
+    QString observacao;                             // additional data (the sale's Observacao)
+    QString serie;                                  // the NFC-e series of the station (Serie.txt)
+};
+
+struct NFCeBuildResult {
+    bool gerada = false;  // a note was built, generated, saved and the sale marked
+    QString arquivo;      // the file the note was saved to
+    QString xml;          // its content (shown by the console)
+};
+
+// The running values of one build: item counter, sums of the items and of
+// the amounts already laid on them, and the sum of the payment lines.
+struct NFCeRunning {
+    int nItem = 1;
+    Currency vProd, vTotTrib, vPIS, vCOFINS;
+    Currency descontoDado, seguroDado, outrosDado;
+    Currency pagamentos;
+};
+
+// The whole build on the data module's current sale (DM1->Venda) and current
+// customer (DM1->CadCliFornec), with the console's settings (the component
+// must already carry them). Returns without a note when the operator cancels
+// or a required issuer field is missing (the message was shown). Throws
+// NFCeBuildError, and database errors, for the failures that end the run.
+NFCeBuildResult gerarNFCe(TZvNFe& nfe, NFCeSettings& settings, const NFCeBuildOptions& options);
+
+// One det item per item row of the current sale, with product data, batch and
+// medicine groups, shares of discount, insurance, other costs and freight,
+// approximate taxes, ICMS, PIS and COFINS.
+void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem);
+// Transport mode and the ICMSTot totals.
+void montarTotaisNFCe(TNFe& nfe, const NFCeRunning& soma);
+// The payment lines of the sale and the change.
+void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma);
+
+}  // namespace zv

@@ -1,0 +1,297 @@
+// The NFC-e of a sale: the whole build on SQLite test data, down to a signed
+// XML that passes the published schema, and the rules of its steps.
+#include <QFile>
+
+#include "nfce_station.h"
+#include "nfe/model/nfe_document.h"
+
+namespace zv::test {
+namespace {
+
+class NFCeBuild : public NFCeStation {
+protected:
+    // A lunch: two burgers with bacon as an add-on row and a soft drink,
+    // 5.00 off, paid in cash, debit card and PIX with 2.00 change.
+    qint64 lunch() {
+        const qint64 burger = addProduct({QStringLiteral("X-BURGUER")});
+        const qint64 bacon = addProduct({QStringLiteral("BACON")});
+        const qint64 soda = addProduct({QStringLiteral("REFRIGERANTE"), QStringLiteral("22021000")});
+        const qint64 sale = addFiscalSale(
+            {{"DescontoReal", QVariant::fromValue(money("5"))}, {"Observacao", QStringLiteral("Mesa 4")}});
+        addItemRow(sale, burger, QStringLiteral("X-BURGUER"), Currency(2), money("15"), money("30"));
+        addItemRow(sale, bacon, QStringLiteral("+ BACON"), Currency(2), money("3.5"), money("7"));
+        addItemRow(sale, soda, QStringLiteral("REFRIGERANTE"), Currency(1), money("6"), money("6"),
+                   {{"NCM", QStringLiteral("22021000")}});
+        addPayment(sale, QStringLiteral("DINHEIRO"), money("10"));
+        addPayment(sale, QStringLiteral("CARTAO"), money("20"));
+        addPayment(sale, QStringLiteral("PIX"), money("10"));
+        return sale;
+    }
+
+    TNFe& doc() { return nfe.NotasFiscais()[0].NFe(); }
+};
+
+TEST_F(NFCeBuild, ASaleBecomesASignedNFCeThatPassesTheSchema) {
+    const qint64 sale = lunch();
+    db->insert(QStringLiteral("NFCEletr"), {{"Numero", 41}, {"NF", QStringLiteral("x")}});
+    DM1->NumNFCE.open();
+    selectSale(sale);
+    ScriptedDialogs dialogs;
+    options.observacao = QStringLiteral("Mesa 4");
+
+    const NFCeBuildResult r = gerarNFCe(nfe, settings, options);
+    ASSERT_TRUE(r.gerada);
+    ASSERT_EQ(nfe.NotasFiscais().Count(), 1);
+    TNFe& d = doc();
+    EXPECT_EQ(d.Ide.nNF, 42);
+    EXPECT_EQ(d.Ide.cNF, 107);
+    EXPECT_EQ(d.Ide.modelo, 65);
+    EXPECT_EQ(d.Ide.tpEmis, teNormal);
+    EXPECT_EQ(d.Ide.indPres, pcPresencial);
+    EXPECT_EQ(d.Ide.tpNF, tnSaida);
+    EXPECT_EQ(d.Ide.cUF, 41);
+    EXPECT_EQ(d.Ide.tpAmb, taHomologacao);
+    EXPECT_EQ(d.Emit.CRT, crtSimplesNacional);
+    ASSERT_EQ(d.Det.Count(), 3);
+    EXPECT_EQ(d.Det[0].Prod.vDesc, money("5"));
+    EXPECT_EQ(d.Det[1].Prod.vDesc, Currency(0));
+    EXPECT_EQ(d.Det[0].Prod.cEAN, "SEM GTIN");
+    EXPECT_EQ(d.Det[0].Imposto.PIS.vBC, money("25"));
+    EXPECT_EQ(d.Det[0].Imposto.PIS.vPIS, money("0.1625"));
+    const auto& t = d.Total.ICMSTot;
+    EXPECT_EQ(t.vProd, money("43"));
+    EXPECT_EQ(t.vDesc, money("5"));
+    EXPECT_EQ(t.vNF, money("38"));
+    EXPECT_EQ(t.vPIS, money("0.247"));
+    EXPECT_EQ(t.vCOFINS, money("1.14"));
+    ASSERT_EQ(d.pag.Count(), 3);
+    EXPECT_EQ(d.pag[0].tPag, fpDinheiro);
+    EXPECT_EQ(d.pag[1].tPag, fpCartaoDebito);
+    EXPECT_EQ(d.pag[1].tpIntegra, tiPagNaoIntegrado);
+    EXPECT_EQ(d.pag[2].tPag, fpOutro);
+    EXPECT_EQ(d.pag[2].xPag, "PIX");
+    EXPECT_EQ(d.pag.vTroco, money("2"));
+    EXPECT_EQ(d.InfAdic.infCpl, "Mesa 4");
+
+    // Saved, shown, and the sale marked.
+    EXPECT_TRUE(QFile::exists(r.arquivo)) << r.arquivo.toStdString();
+    EXPECT_TRUE(r.xml.contains(QStringLiteral("<vNF>38.00</vNF>")));
+    EXPECT_EQ(db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                  .toString(),
+              QStringLiteral("NFCE FATURADA"));
+
+    NotaFiscal& nota = nfe.NotasFiscais()[0];
+    ASSERT_NO_THROW(nota.Assinar());
+    EXPECT_NO_THROW(nota.Validar()) << nota.ErroValidacaoCompleto();
+    EXPECT_EQ(nota.NumID().size(), 44u);
+}
+
+TEST_F(NFCeBuild, ItemValuesRoundToCentsAndTheSaleAmountsAreLaidOnTheItems) {
+    struct Case {
+        const char* discount;
+        const char* freight;
+        std::vector<const char*> totals;
+        std::vector<const char*> vProd, vDesc;
+        const char* vFrete;  // each item's share
+        const char* vNF;
+    };
+    const Case cases[] = {
+        {"0", "0", {"0.125", "0.375"}, {"0.12", "0.38"}, {"0", "0"}, "0", "0.5"},
+        {"10", "0", {"6", "8"}, {"6", "8"}, {"6", "4"}, "0", "4"},
+        {"20", "0", {"6", "8"}, {"6", "8"}, {"6", "8"}, "0", "-6"},
+        {"0", "10", {"1", "2", "3"}, {"1", "2", "3"}, {"0", "0", "0"}, "3.3333", "16"},
+    };
+    const qint64 product = addProduct({QStringLiteral("PAO")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.discount + std::string("/") + c.freight);
+        const qint64 sale = addFiscalSale({{"DescontoReal", QVariant::fromValue(money(c.discount))},
+                                           {"ValorFrete", QVariant::fromValue(money(c.freight))}});
+        for (const char* total : c.totals)
+            addItemRow(sale, product, QStringLiteral("PAO"), Currency(1), money(total), money(total));
+        selectSale(sale);
+        TNFe d;
+        NFCeRunning soma;
+        montarItensNFCe(d, soma, QStringLiteral("oeNacional"));
+        montarTotaisNFCe(d, soma);
+        ASSERT_EQ(d.Det.Count(), static_cast<int>(c.totals.size()));
+        for (int i = 0; i < d.Det.Count(); ++i) {
+            EXPECT_EQ(d.Det[i].Prod.nItem, i + 1);
+            EXPECT_EQ(d.Det[i].Prod.vProd, money(c.vProd[i]));
+            EXPECT_EQ(d.Det[i].Prod.vDesc, money(c.vDesc[i]));
+            EXPECT_EQ(d.Det[i].Prod.vFrete, money(c.vFrete));
+        }
+        EXPECT_EQ(d.Total.ICMSTot.vDesc, money(c.discount));
+        EXPECT_EQ(d.Total.ICMSTot.vFrete, money(c.freight));
+        EXPECT_EQ(d.Total.ICMSTot.vNF, money(c.vNF));
+        EXPECT_EQ(d.Transp.modFrete, mfSemFrete);
+    }
+}
+
+TEST_F(NFCeBuild, ItemTaxesByCfopNcmMinimumAndSituationCodes) {
+    db->execute(QStringLiteral("update parametro set CFOPVenda = 'Produto'"));
+    DM1->TabParametros.open();
+    Produto st{QStringLiteral("CERVEJA"), QStringLiteral("22030000"), QStringLiteral("5405")};
+    Produto other{QStringLiteral("SALGADO"), QStringLiteral("19059090"), QStringLiteral("5101")};
+    other.ean = QStringLiteral("7891000315507");
+    const qint64 a = addProduct(st);
+    const qint64 b = addProduct(other);
+    db->insert(QStringLiteral("NCM"),
+               {{"CODIGO_NCM", QStringLiteral("22030000")}, {"Indice", QVariant::fromValue(money("13.45"))}});
+    db->insert(QStringLiteral("tabminimo"),
+               {{"NCM", QStringLiteral("19059090")}, {"ValorMinimo", QVariant::fromValue(money("5"))}});
+    DM1->TabMinimos.open();
+    const qint64 sale =
+        addFiscalSale({{"PISCST", QStringLiteral("pis49")}, {"COFINSCST", QStringLiteral("cof05")}});
+    addItemRow(sale, a, QStringLiteral("CERVEJA"), Currency(10), money("10"), money("100"),
+               {{"NCM", QStringLiteral("22030000")}});
+    addItemRow(sale, b, QStringLiteral("SALGADO"), Currency(2), money("4"), money("8"),
+               {{"NCM", QStringLiteral("19059090")}});
+    selectSale(sale);
+    TNFe d;
+    NFCeRunning soma;
+    montarItensNFCe(d, soma, QStringLiteral("oeEstrangeiraAdquiridaBrasil"));
+
+    const auto& cerveja = d.Det[0];
+    EXPECT_EQ(cerveja.Prod.CFOP, "5405");
+    EXPECT_EQ(cerveja.Imposto.ICMS.CSOSN, csosn500);
+    EXPECT_EQ(cerveja.Imposto.ICMS.CST, cst60);
+    EXPECT_EQ(cerveja.Imposto.ICMS.orig, oeEstrangeiraAdquiridaBrasil);
+    EXPECT_EQ(cerveja.Imposto.vTotTrib, money("13.45"));
+    EXPECT_EQ(cerveja.Imposto.PIS.CST, pis49);
+    EXPECT_EQ(cerveja.Imposto.COFINS.CST, cof01);  // 05 is not offered
+
+    const auto& salgado = d.Det[1];
+    EXPECT_EQ(salgado.Prod.CFOP, "5102");
+    EXPECT_EQ(salgado.Imposto.ICMS.CSOSN, csosn102);
+    EXPECT_EQ(salgado.Imposto.ICMS.CST, cst00);
+    EXPECT_EQ(salgado.Prod.cEAN, "7891000315507");
+    EXPECT_EQ(salgado.Imposto.vTotTrib, Currency(0));
+    EXPECT_EQ(salgado.Imposto.PIS.vBC, money("10"));
+    EXPECT_EQ(salgado.Imposto.COFINS.vBC, money("8"));
+    // CFOP 5101 has no row of its own, so it is no outgoing operation: the
+    // entry rates (1 % and 2 %) apply, both on the base with the minimum.
+    EXPECT_EQ(salgado.Imposto.PIS.pPIS, Currency(1));
+    EXPECT_EQ(salgado.Imposto.PIS.vPIS, money("0.1"));
+    EXPECT_EQ(salgado.Imposto.COFINS.vCOFINS, money("0.2"));
+    EXPECT_EQ(cerveja.Imposto.PIS.pPIS, money("0.65"));
+    EXPECT_EQ(soma.vTotTrib, money("13.45"));
+}
+
+TEST_F(NFCeBuild, BatchesAndMedicines) {
+    Produto remedio{QStringLiteral("DIPIRONA")};
+    const qint64 med = addProduct(remedio);
+    db->execute(QStringLiteral("update Cad_prod set TipoMedicamento = 'Sim', cProdAnvisa = '1234567890123', "
+                               "vPMC = 12.5 where Indice = :PAR1"),
+                {{"PAR1", med}});
+    db->insert(QStringLiteral("lotes"), {{"Lote", QStringLiteral("L1")},
+                                         {"Validade", QDateTime(QDate(2027, 5, 1), QTime(0, 0))},
+                                         {"DataFabricacao", QDateTime(QDate(2026, 1, 10), QTime(0, 0))}});
+    const qint64 sale = addFiscalSale();
+    addItemRow(sale, med, QStringLiteral("DIPIRONA"), Currency(1), money("9"), money("9"),
+               {{"Lote", QStringLiteral("L1")}});
+    addItemRow(sale, med, QStringLiteral("DIPIRONA"), Currency(1), money("9"), money("9"));
+    selectSale(sale);
+    TNFe d;
+    NFCeRunning soma;
+    montarItensNFCe(d, soma, {});
+    ASSERT_EQ(d.Det[0].Prod.rastro.Count(), 1);
+    const auto& r = d.Det[0].Prod.rastro[0];
+    EXPECT_EQ(r.nLote, "L1");
+    EXPECT_EQ(r.dVal, IncDay(Today(), 15));  // the item row has no validity
+    EXPECT_EQ(r.dFab, EncodeDate(2026, 1, 10));
+    ASSERT_EQ(d.Det[0].Prod.med.Count(), 1);
+    EXPECT_EQ(d.Det[0].Prod.med[0].dVal, EncodeDate(2027, 5, 1));
+    EXPECT_EQ(d.Det[0].Prod.med[0].vPMC, money("12.5"));
+    EXPECT_EQ(d.Det[1].Prod.rastro.Count(), 0);
+    EXPECT_EQ(d.Det[1].Prod.med.Count(), 0);
+}
+
+TEST_F(NFCeBuild, AProductNotFoundTakesTheFirstAndClearsTheSaleOrigin) {
+    addProduct({QStringLiteral("PRIMEIRO")});
+    const qint64 sale = addFiscalSale();
+    addItemRow(sale, 9999, QStringLiteral("NAO EXISTE"), Currency(1), money("1"), money("1"));
+    selectSale(sale);
+    TNFe d;
+    NFCeRunning soma;
+    montarItensNFCe(d, soma, {});
+    ASSERT_EQ(d.Det.Count(), 1);
+    EXPECT_EQ(d.Det[0].Prod.xProd, "NAO EXISTE");
+    EXPECT_EQ(db->scalar(QStringLiteral("select Status2 from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                  .toString(),
+              QString());
+}
+
+TEST_F(NFCeBuild, TheNFeCopyOfTheItemsWhenTheParameterAsksForIt) {
+    db->execute(QStringLiteral("update parametro set MontarNFE = 'Sim'"));
+    DM1->TabParametros.open();
+    const qint64 product = addProduct({QStringLiteral("PAO")});
+    const qint64 sale = addFiscalSale();
+    addItemRow(sale, product, QStringLiteral("PAO DA VENDA"), Currency(1), money("1"), money("1"));
+    db->insert(QStringLiteral("VendaDadosNFE"), {{"CodigoVenda", sale},
+                                                 {"CodigoProduto", QString::number(product)},
+                                                 {"Descricao", QStringLiteral("PAO DA NOTA")},
+                                                 {"Quant", QVariant::fromValue(Currency(3))},
+                                                 {"ValorUnit", QVariant::fromValue(money("2"))},
+                                                 {"ValorTotal", QVariant::fromValue(money("6"))}});
+    selectSale(sale);
+    TNFe d;
+    NFCeRunning soma;
+    montarItensNFCe(d, soma, {});
+    ASSERT_EQ(d.Det.Count(), 1);
+    EXPECT_EQ(d.Det[0].Prod.xProd, "PAO DA NOTA");
+    EXPECT_EQ(d.Det[0].Prod.vUnCom, 2.0);
+}
+
+TEST_F(NFCeBuild, AnItemWithQuantityZeroEndsTheBuild) {
+    const qint64 product = addProduct({QStringLiteral("PAO")});
+    const qint64 sale = addFiscalSale();
+    addItemRow(sale, product, QStringLiteral("PAO"), Currency(0), money("1"), money("1"));
+    selectSale(sale);
+    TNFe d;
+    NFCeRunning soma;
+    EXPECT_THROW(montarItensNFCe(d, soma, {}), NFCeBuildError);
+}
+
+TEST_F(NFCeBuild, PaymentLines) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> rows;  // method, value
+        std::vector<std::pair<TpcnFormaPagamento, const char*>> lines;
+        const char* troco;
+    };
+    db->insert(QStringLiteral("TabFormas"),
+               {{"FormaPGTO", QStringLiteral("VALE")}, {"Desconsiderar", QStringLiteral("4")}});
+    db->insert(QStringLiteral("TabFormas"),
+               {{"FormaPGTO", QStringLiteral("CREDITO")}, {"Desconsiderar", QStringLiteral("7")}});
+    const Case cases[] = {
+        {{{"DINHEIRO", "50"}}, {{fpDinheiro, "50"}}, "7.5"},
+        {{{"DINHEIRO", "40"}}, {{fpDinheiro, "42.5"}}, "0"},
+        {{}, {{fpDinheiro, "42.5"}}, "0"},
+        {{{"DINHEIRO", "20"}, {"CREDITO", "30"}}, {{fpDinheiro, "20"}, {fpCartaoCredito, "30"}}, "7.5"},
+        {{{"VALE", "20"}, {"PIX", "10"}}, {{fpOutro, "20"}, {fpOutro, "10"}, {fpDinheiro, "12.5"}}, "0"},
+        {{{"CREDIARIO", "42.5"}}, {{fpDinheiro, "42.5"}}, "0"},
+    };
+    for (const Case& c : cases) {
+        const qint64 sale = addFiscalSale();
+        for (const auto& [forma, valor] : c.rows) addPayment(sale, QString::fromUtf8(forma), money(valor));
+        addPayment(sale, QStringLiteral("CHEQUE"), Currency(0));  // zero lines are left out
+        selectSale(sale);
+        DM1->TabFormas.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO"));  // the sale's method
+        TNFe d;
+        d.Total.ICMSTot.vNF = money("42.5");
+        NFCeRunning soma;
+        montarPagamentosNFCe(d, soma);
+        ASSERT_EQ(d.pag.Count(), static_cast<int>(c.lines.size()));
+        for (int i = 0; i < d.pag.Count(); ++i) {
+            EXPECT_EQ(d.pag[i].tPag, c.lines[i].first) << i;
+            EXPECT_EQ(d.pag[i].vPag, money(c.lines[i].second)) << i;
+        }
+        EXPECT_EQ(d.pag.vTroco, money(c.troco));
+        if (c.rows.size() == 2 && QLatin1String(c.rows[0].first) == QLatin1String("VALE")) {
+            EXPECT_EQ(d.pag[0].xPag, "VALE");
+            EXPECT_EQ(d.pag[1].xPag, "PIX");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zv::test

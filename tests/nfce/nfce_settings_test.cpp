@@ -1,0 +1,184 @@
+// The console's settings file and how it reaches the NF-e component.
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "nfce/nfce_settings.h"
+#include "nfe/transport/zv_nfe.h"
+#include "platform/core/secret_box.h"
+#include "platform/core/station_folder.h"
+#include "tests/support/dialog_script.h"
+
+namespace zv {
+namespace {
+
+class NFCeSettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        before_ = stationFolder();
+        setStationFolder(dir.path().toStdString());
+        secret::setKeyFile(dir.filePath(QStringLiteral("secret.key")).toStdString());
+        file = dir.filePath(QStringLiteral("ZovarNFCE.ini"));
+    }
+    void TearDown() override {
+        secret::setKeyFile({});
+        setStationFolder(before_);
+    }
+    QString raw(const QString& key) { return QSettings(file, QSettings::IniFormat).value(key).toString(); }
+
+    QTemporaryDir dir;
+    QString file;
+    std::string before_;
+};
+
+TEST_F(NFCeSettingsFile, DefaultsWithoutAFile) {
+    NFCeSettings s = lerIniNFCe(file);
+    EXPECT_TRUE(s.geral.offline);
+    EXPECT_EQ(s.webService.ambiente, 0);
+    EXPECT_EQ(s.webService.uf, QStringLiteral("SP"));
+    EXPECT_EQ(
+        s.certificado.sslLib + s.certificado.cryptLib + s.certificado.httpLib + s.certificado.xmlSignLib, 0);
+    EXPECT_EQ(s.webService.aguardar, QStringLiteral("0"));
+    EXPECT_EQ(s.webService.tentativas, QStringLiteral("5"));
+    EXPECT_EQ(s.webService.intervalo, QStringLiteral("0"));
+    EXPECT_EQ(s.webService.formatoImpresso, QStringLiteral("Cupom"));
+    EXPECT_EQ(s.webService.portaImpresso, QStringLiteral("C:\\Impresso.txt"));
+    EXPECT_EQ(s.geral.larguraCupom, QStringLiteral("300"));
+    EXPECT_EQ(s.geral.pathSalvar, dir.path() + QStringLiteral("/Logs"));
+    EXPECT_TRUE(nfceSettingsFile().endsWith(QStringLiteral("NFCE.ini")));
+}
+
+TEST_F(NFCeSettingsFile, SaveThenLoadGivesTheSameValuesWithSecretsProtected) {
+    NFCeSettings s = lerIniNFCe(file);
+    s.certificado.senha = QStringLiteral("senha-do-pfx");
+    s.certificado.numSerie = QStringLiteral("0A1B");
+    s.geral.token = QStringLiteral("CSC-123");
+    s.geral.idToken = QStringLiteral("000001");
+    s.geral.csrt = QStringLiteral("HASH");
+    s.geral.offline = false;
+    s.geral.formaEmissao = 8;
+    s.proxy.pass = QStringLiteral("proxy-secreto");
+    s.email.pass = QStringLiteral("smtp-secreto");
+    s.email.mensagem = {QStringLiteral("Olá,"), QStringLiteral("segue a nota fiscal.")};
+    s.emitente.razaoSocial = QStringLiteral("PADARIA SÃO JOÃO");
+    s.webService.uf = QStringLiteral("PR");
+    s.webService.ambiente = 1;
+    s.arquivos.salvar = true;
+    s.geral.salvar = false;
+    s.danfe.tipo = 1;
+    s.respTec.contato = QStringLiteral("SUPORTE");
+    escreverIniNFCe(s, file);
+
+    for (const char* key : {"Certificado/Senha", "Geral/Token", "Geral/CSRT", "Proxy/Pass", "Email/Pass"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(secret::isProtected(raw(QString::fromLatin1(key)).toStdString()));
+    }
+    const NFCeSettings l = lerIniNFCe(file);
+    EXPECT_EQ(l.certificado.senha, s.certificado.senha);
+    EXPECT_EQ(l.geral.token, s.geral.token);
+    EXPECT_EQ(l.geral.csrt, s.geral.csrt);
+    EXPECT_EQ(l.proxy.pass, s.proxy.pass);
+    EXPECT_EQ(l.email.pass, s.email.pass);
+    EXPECT_EQ(l.email.mensagem, s.email.mensagem);
+    EXPECT_EQ(l.emitente.razaoSocial, s.emitente.razaoSocial);
+    EXPECT_EQ(l.geral.formaEmissao, 8);
+    EXPECT_FALSE(l.geral.offline);
+    EXPECT_EQ(l.webService.ambiente, 1);
+    EXPECT_TRUE(l.arquivos.salvar);     // "Salvar Arquivos em Pastas Separadas"
+    EXPECT_FALSE(l.geral.salvar);       // "Salvar Arquivos de Envio e Resposta"
+    EXPECT_TRUE(l.geral.atualizarXML);  // independent of the two "Salvar"
+    EXPECT_EQ(l.danfe.tipo, 1);
+    EXPECT_EQ(l.respTec.contato, QStringLiteral("SUPORTE"));
+}
+
+TEST_F(NFCeSettingsFile, ClearSecretsOfAnOlderFileAreReadAndProtectedAtTheNextSave) {
+    {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.setValue("Geral/Token", "CSC-EM-CLARO");
+    }
+    NFCeSettings s = lerIniNFCe(file);
+    EXPECT_EQ(s.geral.token, QStringLiteral("CSC-EM-CLARO"));
+    escreverIniNFCe(s, file);
+    EXPECT_TRUE(secret::isProtected(raw(QStringLiteral("Geral/Token")).toStdString()));
+}
+
+TEST_F(NFCeSettingsFile, WaitsAndIntervalsInMilliseconds) {
+    struct Case {
+        int value, aguardar, intervalo;
+    };
+    for (const Case c : {Case{5, 5000, 5000}, Case{1500, 1500, 1500}, Case{2, 2000, 2000},
+                         Case{1000, 1000, 1000}, Case{999, 999000, 999000}}) {
+        EXPECT_EQ(aguardarEmMilissegundos(c.value), c.aguardar) << c.value;
+        EXPECT_EQ(intervaloEmMilissegundos(c.value), c.intervalo) << c.value;
+    }
+}
+
+TEST_F(NFCeSettingsFile, AppliedToTheComponent) {
+    TZvNFe nfe;
+    configurarComponenteNFCe(nfe);
+    EXPECT_EQ(nfe.Configuracoes().Geral().ModeloDF, moNFCe);
+    EXPECT_EQ(nfe.Configuracoes().WebServices().UF(), "PR");
+    EXPECT_EQ(nfe.Configuracoes().WebServices().Tentativas(), 20);
+
+    NFCeSettings s = lerIniNFCe(file);
+    s.webService.aguardar = QStringLiteral("5");
+    s.webService.intervalo = QStringLiteral("2");
+    s.webService.tentativas = QString();
+    s.webService.uf = QStringLiteral("MG");
+    s.webService.ambiente = 1;
+    s.geral.versaoDF = 3;
+    s.geral.idCSRT = QStringLiteral("2");
+    s.certificado.httpLib = 3;  // OpenSSL
+    aplicarConfiguracoesNFCe(s, nfe);
+    auto& c = nfe.Configuracoes();
+    EXPECT_EQ(c.WebServices().AguardarConsultaRet, 5000);
+    EXPECT_EQ(c.WebServices().IntervaloTentativas(), 2000);
+    EXPECT_EQ(s.webService.tentativas, QStringLiteral("20"));  // the component's value is shown
+    EXPECT_EQ(c.WebServices().UF(), "MG");
+    EXPECT_EQ(c.WebServices().Ambiente, taHomologacao);
+    EXPECT_EQ(c.Geral().VersaoDF, ve400);
+    EXPECT_EQ(c.RespTec().IdCSRT, 2);
+    EXPECT_TRUE(c.Geral().Salvar);
+    EXPECT_TRUE(c.WebServices().Salvar);
+    EXPECT_EQ(s.certificado.httpLib, 3);
+    EXPECT_TRUE(tipoSSLHabilitado(s.certificado.httpLib));
+    EXPECT_FALSE(tipoSSLHabilitado(1));  // WinINet
+
+    s.webService.aguardar = QStringLiteral("cinco");
+    EXPECT_THROW(aplicarConfiguracoesNFCe(s, nfe), NFCeSettingsError);
+}
+
+TEST_F(NFCeSettingsFile, TheConsoleStartsWithTheFileAndReportsAValueItCannotTake) {
+    {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.setValue("WebService/UF", "RS");
+        ini.setValue("WebService/Intervalo", "dois");
+    }
+    TZvNFe nfe;
+    NFCeSettings s;
+    test::ScriptedDialogs dialogs;
+    dialogs.acknowledgeMessages();
+    carregarConsoleNFCe(s, nfe, file);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Erro na leitura da configuração")});
+    EXPECT_EQ(nfe.Configuracoes().WebServices().UF(), "RS");  // applied before the bad value
+    EXPECT_EQ(nfe.Configuracoes().Geral().ModeloDF, moNFe);   // from the file's index 0
+    EXPECT_TRUE(nfe.Configuracoes().WebServices().Salvar);
+}
+
+TEST_F(NFCeSettingsFile, TheContingencySwitchSavesTheEmissionForm) {
+    TZvNFe nfe;
+    NFCeSettings s = lerIniNFCe(file);
+    alternarContingenciaNFCe(s, true, nfe, file);
+    EXPECT_EQ(raw(QStringLiteral("Geral/FormaEmissao")), QStringLiteral("8"));
+    EXPECT_EQ(nfe.Configuracoes().Geral().FormaEmissao, teOffLine);
+    alternarContingenciaNFCe(s, false, nfe, file);
+    EXPECT_EQ(lerIniNFCe(file).geral.formaEmissao, 0);
+    EXPECT_FALSE(lerIniNFCe(file).geral.offline);
+}
+
+}  // namespace
+}  // namespace zv
