@@ -182,3 +182,64 @@ TEST(NFeIniReader, AFailingKeyStopsTheReadingWhereItIs) {
     TNFe data;
     EXPECT_THROW(ler(data, "[pag001]\ntPag=01\ndPag=31/02/2024\n"), EZvConvertError);
 }
+
+TEST(NFeIniReader, TransportListsAndTheirSeals) {
+    TNFe d;
+    ler(d,
+        "[transp]\nFretePorConta=1\nNomeRazao=TRANSP\nPlaca=ABC1234\n[Reboque001]\nplaca=R1\nUF=SP\n"
+        "[Reboque002]\nplaca=\n[Reboque003]\nplaca=R3\n"
+        "[vol001]\nQuantidade=3\nEspecie=CAIXA\nPesoLiquido=1,5\n[Lacre001001]\nnLacre=L1\n[Lacre001002]\nnLacre=L2\n"
+        "[lacres001002]\nnLacre=P2\n[Volume002]\nqVol=x\nmarca=M\n[Volume003]\nqVol=\n");
+    EXPECT_EQ(d.Transp.modFrete, mfContaDestinatario);
+    EXPECT_EQ(d.Transp.Transporta.xNome, "TRANSP");
+    EXPECT_EQ(d.Transp.veicTransp.placa, "ABC1234");
+    ASSERT_EQ(d.Transp.Reboque.Count(), 1);
+    ASSERT_EQ(d.Transp.Vol.Count(), 2);
+    EXPECT_EQ(d.Transp.Vol[0].qVol, 3);
+    EXPECT_EQ(d.Transp.Vol[0].pesoL, Currency::fromRaw(15000));
+    ASSERT_EQ(d.Transp.Vol[0].Lacres.Count(), 2);
+    EXPECT_EQ(d.Transp.Vol[0].Lacres[1].nLacre, "P2");  // "lacres" wins where it exists
+    EXPECT_EQ(d.Transp.Vol[1].qVol, 0);
+    EXPECT_EQ(d.Transp.Vol[1].marca, "M");
+}
+
+TEST(NFeIniReader, ConditionalGroupsNeedTheirKeyValue) {
+    TNFe d;
+    d.Retirada.xNome = "ANTES";
+    d.compra.xPed = "ANTES";
+    d.infRespTec.CNPJ = "ANTES";
+    ler(d,
+        "[Retirada]\nCNPJ=\nCPF=1\nxNome=X\n[Entrega]\nCPF=123\nxNome=CLIENTE\nCEP=1310100\n"
+        "[exporta]\nUFembarq=\nUFSaidaPais=SP\nxLocExporta=SANTOS\n[compra]\nxNEmp=\nxPed=\nxCont=\n"
+        "[infRespTec]\n");
+    EXPECT_EQ(d.Retirada.xNome, "ANTES");  // the first present key is empty
+    EXPECT_EQ(d.Entrega.CNPJCPF, "123");
+    EXPECT_EQ(d.Entrega.CEP, 1310100);
+    EXPECT_EQ(d.Entrega.cPais, 1058);
+    EXPECT_EQ(d.exporta.UFSaidaPais, "SP");
+    EXPECT_EQ(d.exporta.xLocExporta, "SANTOS");
+    EXPECT_EQ(d.compra.xPed, "ANTES");
+    EXPECT_EQ(d.infRespTec.CNPJ, "ANTES");  // a section without lines counts as absent
+}
+
+TEST(NFeIniReader, ObservationAndSugarCaneLists) {
+    TNFe d;
+    ler(d,
+        "[InfAdic001]\nCampo=A\nTexto=1\n[obsCont001]\nxCampo=B\nxTexto=2\n[InfAdic002]\nCampo=C\n[obsFisco001]\n"
+        "Campo=FIM\n[procRef001]\nnProc=P1\nindProc=9\n"
+        "[cana]\nsafra=2023/2024\nqTotMes=1,5\n[forDia001]\ndia=5\nqtde=2\n[deduc001]\nxDed=TAXA\nvDed=1\n");
+    ASSERT_EQ(d.InfAdic.obsCont.Count(), 2);
+    EXPECT_EQ(d.InfAdic.obsCont[0].xCampo, "B");  // "obsCont" wins where it exists
+    EXPECT_EQ(d.InfAdic.obsCont[1].xCampo, "C");
+    EXPECT_EQ(d.InfAdic.obsFisco.Count(), 0);
+    ASSERT_EQ(d.InfAdic.procRef.Count(), 1);
+    EXPECT_EQ(d.InfAdic.procRef[0].indProc, ipOutros);
+    EXPECT_EQ(d.cana.safra, "2023/2024");
+    EXPECT_DOUBLE_EQ(d.cana.qTotMes, 1.5);
+    ASSERT_EQ(d.cana.fordia.Count(), 1);
+    EXPECT_EQ(d.cana.fordia[0].dia, 5);
+    ASSERT_EQ(d.cana.deduc.Count(), 1);
+
+    TNFe ruim;
+    EXPECT_THROW(ler(ruim, "[forDia001]\ndia=cinco\n"), EZvConvertError);
+}
