@@ -25,9 +25,9 @@ class TNotasFiscais;
 
 // What the reader takes from the component's settings as defaults.
 struct TNFeIniPadroes {
-    TpcnVersaoDF VersaoDF = ve400;           // infNFe.Versao when the form has none
-    TpcnTipoAmbiente Ambiente = taProducao;  // ide.tpAmb
-    TpcnTipoEmissao FormaEmissao = teNormal; // ide.tpEmis
+    TpcnVersaoDF VersaoDF = ve400;            // infNFe.Versao when the form has none
+    TpcnTipoAmbiente Ambiente = taProducao;   // ide.tpAmb
+    TpcnTipoEmissao FormaEmissao = teNormal;  // ide.tpEmis
 };
 
 // Fills the document from the form's text (already split from a file, no
@@ -67,9 +67,8 @@ std::string GerarIni(TNotasFiscais& ANotas);
 namespace ini {
 
 // Names of numbered sections: "Produto" and 1 give "Produto001"; a second
-// (and third) number follows ("DI001002", "LADI001002003"). A number wider than its place is cut to its leading
-// digits.
-// Numero gives one number in a place of another width.
+// (and third) number follows ("DI001002", "LADI001002003"). A number wider than its place is cut to its
+// leading digits. Numero gives one number in a place of another width.
 std::string Numero(int n, int largura);
 std::string Numerada(std::string_view prefixo, int n);
 std::string Numerada(std::string_view prefixo, int n1, int n2);

@@ -10,7 +10,6 @@
 
 namespace zv::ini {
 
-
 class Escrita {
 public:
     Escrita(TMemIniFile& ini, std::string nome) : ini_(ini), nome_(std::move(nome)) {}

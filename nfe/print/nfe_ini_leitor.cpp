@@ -5,7 +5,9 @@ namespace zv::ini {
 
 std::string Numero(int n, int largura) { return str::LeftStr(str::ZeroPad(n, largura), largura); }
 std::string Numerada(std::string_view prefixo, int n) { return std::string(prefixo) + Numero(n, 3); }
-std::string Numerada(std::string_view prefixo, int n1, int n2) { return Numerada(prefixo, n1) + Numero(n2, 3); }
+std::string Numerada(std::string_view prefixo, int n1, int n2) {
+    return Numerada(prefixo, n1) + Numero(n2, 3);
+}
 std::string Numerada(std::string_view prefixo, int n1, int n2, int n3) {
     return Numerada(prefixo, n1, n2) + Numero(n3, 3);
 }
@@ -47,9 +49,9 @@ void lerIde(const TMemIniFile& ini, TNFe& d, const TNFeIniPadroes& p) {
 std::string tipoReferencia(const Secao& s) {
     std::string tipo = str::UpperCase(s.Bruto({"Tipo"}));
     if (!tipo.empty() && tipo != "FIM") return tipo;
-    static const std::pair<const char*, const char*> kInferidos[] = {
-        {"refNFe", "NFE"}, {"refNFeSig", "NFE"}, {"refCTe", "CTE"},
-        {"nECF", "ECF"},   {"IE", "NFP"},        {"CNPJ", "NF"}};
+    static const std::pair<const char*, const char*> kInferidos[] = {{"refNFe", "NFE"}, {"refNFeSig", "NFE"},
+                                                                     {"refCTe", "CTE"}, {"nECF", "ECF"},
+                                                                     {"IE", "NFP"},     {"CNPJ", "NF"}};
     for (const auto& [chave, kind] : kInferidos)
         if (!s.Bruto({chave}).empty()) return kind;
     return {};
@@ -296,7 +298,8 @@ void lerTransporte(const TMemIniFile& ini, TNFe& d) {
         const Secao v = Escolher(ini, Numerada("Volume", n), Numerada("vol", n));
         const bool algum = !v.Bruto({"qVol", "Quantidade"}).empty() || !v.Bruto({"esp", "Especie"}).empty() ||
                            !v.Bruto({"marca"}).empty() || !v.Bruto({"nVol", "Numeracao"}).empty() ||
-                           !v.Bruto({"pesoL", "PesoLiquido"}).empty() || !v.Bruto({"pesoB", "PesoBruto"}).empty();
+                           !v.Bruto({"pesoL", "PesoLiquido"}).empty() ||
+                           !v.Bruto({"pesoB", "PesoBruto"}).empty();
         if (!algum) break;
         TVolCollectionItem& vol = t.Vol.New();
         vol.qVol = v.Inteiro({"qVol", "Quantidade"}, 0);
@@ -307,7 +310,7 @@ void lerTransporte(const TMemIniFile& ini, TNFe& d) {
         vol.pesoB = v.Dec({"pesoB", "PesoBruto"});
         for (int m = 1; m <= kMaxEntradas; ++m) {
             const Secao l = ini.SectionExists(Numerada("lacres", n, m)) ? Secao(ini, Numerada("lacres", n, m))
-                                                                         : Secao(ini, Numerada("Lacre", n, m));
+                                                                        : Secao(ini, Numerada("Lacre", n, m));
             if (l.Bruto({"nLacre"}).empty()) break;
             vol.Lacres.New().nLacre = l.Texto({"nLacre"});
         }
@@ -358,7 +361,7 @@ void lerObservacoes(const TMemIniFile& ini, TobsContCollection& lista, const std
                     const std::string& outro) {
     for (int n = 1; n <= kMaxEntradas; ++n) {
         const Secao s = ini.SectionExists(Numerada(preferido, n)) ? Secao(ini, Numerada(preferido, n))
-                                                                   : Secao(ini, Numerada(outro, n));
+                                                                  : Secao(ini, Numerada(outro, n));
         if (FimDeLista(s.Valor({"xCampo", "Campo"}))) break;
         TobsItem& o = lista.New();
         o.xCampo = s.Texto({"xCampo", "Campo"});

@@ -83,8 +83,9 @@ void lerListasProduto(const TMemIniFile& ini, TProd& p, int i) {
         di.CNPJ = s.Texto({"CNPJ"});
         di.UFTerceiro = s.Texto({"UFTerceiro"});
         for (int k = 1; k <= kMaxEntradas; ++k) {
-            const Secao a = ini.SectionExists(Numerada("LADI", i, j, k)) ? Secao(ini, Numerada("LADI", i, j, k))
-                                                                          : Secao(ini, Numerada("adi", i, j, k));
+            const Secao a = ini.SectionExists(Numerada("LADI", i, j, k))
+                                ? Secao(ini, Numerada("LADI", i, j, k))
+                                : Secao(ini, Numerada("adi", i, j, k));
             if (FimDeLista(a.Valor({"nAdicao", "NumeroAdicao"}))) break;
             TAdiCollectionItem& adi = di.adi.New();
             adi.nAdicao = a.Estrito({"nAdicao", "NumeroAdicao"});
@@ -137,8 +138,9 @@ void lerVeiculo(const TMemIniFile& ini, TveicProd& v, int i) {
 
 void lerMedicamentosArmas(const TMemIniFile& ini, TProd& p, int i) {
     for (int j = 1; j <= kMaxEntradas; ++j) {
-        const Secao s = ini.SectionExists(Numerada("Medicamento", i, j)) ? Secao(ini, Numerada("Medicamento", i, j))
-                                                                          : Secao(ini, Numerada("med", i, j));
+        const Secao s = ini.SectionExists(Numerada("Medicamento", i, j))
+                            ? Secao(ini, Numerada("Medicamento", i, j))
+                            : Secao(ini, Numerada("med", i, j));
         if (FimDeLista(s.Valor({"cProdANVISA"}))) break;
         TmedCollectionItem& m = p.med.New();
         m.cProdANVISA = s.Texto({"cProdANVISA"});
@@ -336,40 +338,47 @@ bool substituicaoInformada(const Secao& s) {
     return !r.empty() && r != "FIM";
 }
 
+// The values that PIS and COFINS, and their substitution groups, share.
+struct ValoresPisCofins {
+    Currency &vBC, &aliquota, &qBCProd, &vAliqProd, &valor;
+};
+
+// Keys of the rate and the value (tag name, then the older name), and the
+// older name of the rate per unit.
+struct ChavesPisCofins {
+    std::string_view aliquota, aliquotaAntiga, aliqProdAntiga, valor, valorAntigo;
+};
+
+void lerValores(const Secao& s, const ValoresPisCofins& v, const ChavesPisCofins& c) {
+    v.vBC = s.Dec({"vBC", "ValorBase"});
+    v.aliquota = s.Dec({c.aliquota, c.aliquotaAntiga});
+    v.qBCProd = s.Dec({"qBCProd", "Quantidade"});
+    v.vAliqProd = s.Dec({"vAliqProd", c.aliqProdAntiga});
+    v.valor = s.Dec({c.valor, c.valorAntigo});
+}
+
 void lerPISCOFINS(const TMemIniFile& ini, TImposto& t, int i) {
     const Secao pis(ini, Numerada("PIS", i));
-    if (pis.Preenchido({"CST"}) && lerCST(pis, t.PIS.CST, CodigoToCstPis)) {
-        t.PIS.vBC = pis.Dec({"vBC", "ValorBase"});
-        t.PIS.pPIS = pis.Dec({"pPIS", "Aliquota"});
-        t.PIS.qBCProd = pis.Dec({"qBCProd", "Quantidade"});
-        t.PIS.vAliqProd = pis.Dec({"vAliqProd", "ValorAliquota"});
-        t.PIS.vPIS = pis.Dec({"vPIS", "Valor"});
-    }
+    if (pis.Preenchido({"CST"}) && lerCST(pis, t.PIS.CST, CodigoToCstPis))
+        lerValores(pis, {t.PIS.vBC, t.PIS.pPIS, t.PIS.qBCProd, t.PIS.vAliqProd, t.PIS.vPIS},
+                   {"pPIS", "Aliquota", "ValorAliquota", "vPIS", "Valor"});
     const Secao pisst(ini, Numerada("PISST", i));
     if (substituicaoInformada(pisst)) {
-        t.PISST.vBc = pisst.Dec({"vBC", "ValorBase"});
-        t.PISST.pPis = pisst.Dec({"pPis", "AliquotaPerc"});
-        t.PISST.qBCProd = pisst.Dec({"qBCProd", "Quantidade"});
-        t.PISST.vAliqProd = pisst.Dec({"vAliqProd", "AliquotaValor"});
-        t.PISST.vPIS = pisst.Dec({"vPIS", "ValorPISST"});
+        lerValores(pisst, {t.PISST.vBc, t.PISST.pPis, t.PISST.qBCProd, t.PISST.vAliqProd, t.PISST.vPIS},
+                   {"pPis", "AliquotaPerc", "AliquotaValor", "vPIS", "ValorPISST"});
         t.PISST.indSomaPISST = pisst.Codigo({"indSomaPISST"}, "", CodigoToIndSomaPISST);
     }
     const Secao cof(ini, Numerada("COFINS", i));
-    if (cof.Preenchido({"CST"}) && lerCST(cof, t.COFINS.CST, CodigoToCstCofins)) {
-        t.COFINS.vBC = cof.Dec({"vBC", "ValorBase"});
-        t.COFINS.pCOFINS = cof.Dec({"pCOFINS", "Aliquota"});
-        t.COFINS.qBCProd = cof.Dec({"qBCProd", "Quantidade"});
-        t.COFINS.vAliqProd = cof.Dec({"vAliqProd", "ValorAliquota"});
-        t.COFINS.vCOFINS = cof.Dec({"vCOFINS", "Valor"});
-    }
+    if (cof.Preenchido({"CST"}) && lerCST(cof, t.COFINS.CST, CodigoToCstCofins))
+        lerValores(cof,
+                   {t.COFINS.vBC, t.COFINS.pCOFINS, t.COFINS.qBCProd, t.COFINS.vAliqProd, t.COFINS.vCOFINS},
+                   {"pCOFINS", "Aliquota", "ValorAliquota", "vCOFINS", "Valor"});
     const Secao cofst(ini, Numerada("COFINSST", i));
     if (substituicaoInformada(cofst)) {
-        t.COFINSST.vBC = cofst.Dec({"vBC", "ValorBase"});
-        t.COFINSST.pCOFINS = cofst.Dec({"pCOFINS", "AliquotaPerc"});
-        t.COFINSST.qBCProd = cofst.Dec({"qBCProd", "Quantidade"});
-        t.COFINSST.vAliqProd = cofst.Dec({"vAliqProd", "AliquotaValor"});
-        t.COFINSST.vCOFINS = cofst.Dec({"vCOFINS", "ValorCOFINSST"});
-        t.COFINSST.indSomaCOFINSST = cofst.Codigo({"indSomaCOFINSST"}, "", CodigoToIndSomaCOFINSST);
+        TCOFINSST& c = t.COFINSST;
+        lerValores(cofst, {c.vBC, c.pCOFINS, c.qBCProd, c.vAliqProd, c.vCOFINS},
+                   {"pCOFINS", "AliquotaPerc", "AliquotaValor", "vCOFINS", "ValorCOFINSST"});
+        c.indSomaCOFINSST = cofst.Codigo({"indSomaCOFINSST"}, "", CodigoToIndSomaCOFINSST);
     }
 }
 

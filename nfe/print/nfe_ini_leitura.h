@@ -15,7 +15,6 @@ namespace zv::ini {
 
 using Chaves = std::initializer_list<std::string_view>;
 
-
 class Secao {
 public:
     Secao(const TMemIniFile& ini, std::string nome) : ini_(ini), nome_(std::move(nome)) {}

@@ -20,8 +20,8 @@ std::string secao(const std::string& ini, const std::string& nome) {
     const auto ini0 = ini.find(abre);
     if (ini0 == std::string::npos) return "<ausente>";
     const auto fim = ini.find("\r\n[", ini0 + abre.size());
-    return ini.substr(ini0 + abre.size(), fim == std::string::npos ? std::string::npos
-                                                                   : fim + 2 - ini0 - abre.size());
+    return ini.substr(ini0 + abre.size(),
+                      fim == std::string::npos ? std::string::npos : fim + 2 - ini0 - abre.size());
 }
 
 bool tem(const std::string& ini, const std::string& trecho) { return ini.find(trecho) != std::string::npos; }
@@ -57,10 +57,10 @@ TEST(NFeIniWriter, SectionsFollowOneAnotherWithoutBlankLines) {
     EXPECT_FALSE(tem(ini, "\n\n"));
     // Order of the fixed sections.
     std::size_t ultimo = 0;
-    for (const char* nome : {"[Identificacao]", "[Emitente]", "[Destinatario]", "[Produto001]", "[ICMS001]",
-                             "[ICMSUFDEST001]", "[PIS001]", "[COFINS001]", "[Total]", "[ISSQNtot]",
-                             "[retTrib]", "[Transportador]", "[Fatura]", "[pag001]", "[infIntermed]",
-                             "[DadosAdicionais]", "[cana]", "[infRespTec]", "[procNFe]"}) {
+    for (const char* nome :
+         {"[Identificacao]", "[Emitente]", "[Destinatario]", "[Produto001]", "[ICMS001]", "[ICMSUFDEST001]",
+          "[PIS001]", "[COFINS001]", "[Total]", "[ISSQNtot]", "[retTrib]", "[Transportador]", "[Fatura]",
+          "[pag001]", "[infIntermed]", "[DadosAdicionais]", "[cana]", "[infRespTec]", "[procNFe]"}) {
         const auto p = ini.find(nome);
         ASSERT_NE(p, std::string::npos) << nome;
         EXPECT_GT(p, ultimo) << nome;
@@ -165,14 +165,16 @@ TEST(NFeIniWriter, SectionsOfAnAuthorisedNfceAsWritten) {
               "nNF=104\r\ndhEmi=17/05/2024 12:30:15\r\ndhSaiEnt=30/12/1899\r\ntpNF=1\r\nidDest=1\r\n"
               "cMunFG=3550308\r\ntpAmb=2\r\ntpImp=4\r\ntpemis=1\r\nfinNFe=1\r\nindFinal=1\r\nindPres=1\r\n"
               "indIntermed=\r\nprocEmi=0\r\nverProc=Zovar 1.0\r\ndhCont=30/12/1899\r\nxJust=\r\n");
-    EXPECT_EQ(secao(ini, "Emitente"),
-              "CNPJCPF=11.222.333/0001-81\r\nxNome=PADARIA E LANCHONETE BOM SABOR LTDA\r\nxFant=BOM SABOR\r\n"
-              "IE=111.222.333.444\r\nIEST=\r\nIM=\r\nCNAE=\r\nCRT=1\r\nxLgr=AVENIDA PAULISTA\r\nnro=1000\r\n"
-              "xCpl=LOJA 2\r\nxBairro=BELA VISTA\r\ncMun=3550308\r\nxMun=SAO PAULO\r\nUF=SP\r\nCEP=1310100\r\n"
-              "cPais=1058\r\nxPais=BRASIL\r\nFone=(11) 3333-4444\r\n");
-    EXPECT_EQ(secao(ini, "pag001"),
-              "tPag=01\r\nxPag=\r\nvPag=25\r\ndPag=30/12/1899\r\nCNPJPag=\r\nUFPag=\r\nindPag=\r\ntpIntegra=\r\n"
-              "CNPJ=\r\ntBand=\r\ncAut=\r\nCNPJReceb=\r\nidTermPag=\r\nvTroco=0\r\n");
+    EXPECT_EQ(
+        secao(ini, "Emitente"),
+        "CNPJCPF=11.222.333/0001-81\r\nxNome=PADARIA E LANCHONETE BOM SABOR LTDA\r\nxFant=BOM SABOR\r\n"
+        "IE=111.222.333.444\r\nIEST=\r\nIM=\r\nCNAE=\r\nCRT=1\r\nxLgr=AVENIDA PAULISTA\r\nnro=1000\r\n"
+        "xCpl=LOJA 2\r\nxBairro=BELA VISTA\r\ncMun=3550308\r\nxMun=SAO PAULO\r\nUF=SP\r\nCEP=1310100\r\n"
+        "cPais=1058\r\nxPais=BRASIL\r\nFone=(11) 3333-4444\r\n");
+    EXPECT_EQ(
+        secao(ini, "pag001"),
+        "tPag=01\r\nxPag=\r\nvPag=25\r\ndPag=30/12/1899\r\nCNPJPag=\r\nUFPag=\r\nindPag=\r\ntpIntegra=\r\n"
+        "CNPJ=\r\ntBand=\r\ncAut=\r\nCNPJReceb=\r\nidTermPag=\r\nvTroco=0\r\n");
     EXPECT_EQ(secao(ini, "PIS001"), "CST=49\r\n");
     EXPECT_TRUE(str::StartsStr("tpAmb=", secao(ini, "procNFe")));
     EXPECT_TRUE(tem(secao(ini, "procNFe"), "\r\nchNFe=" + d.procNFe.chNFe + "\r\n"));

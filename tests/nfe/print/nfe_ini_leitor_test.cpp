@@ -24,12 +24,14 @@ void ler(TNFe& d, const std::string& texto) { LerNFeIni(d, texto, padroes()); }
 TEST(NFeIniReader, OldKeyNamesReadLikeTheTagNames) {
     TNFe antigo, novo;
     ler(antigo,
-        "[Identificacao]\nCodigo=123\nNaturezaOperacao=VENDA\nModelo=55\nNumero=9\nEmissao=05/03/2024 10:00:00\n"
+        "[Identificacao]\nCodigo=123\nNaturezaOperacao=VENDA\nModelo=55\nNumero=9\nEmissao=05/03/2024 "
+        "10:00:00\n"
         "[Emitente]\nRazao=LOJA\nFantasia=L\nLogradouro=RUA A\nNumero=10\nBairro=CENTRO\nCidadeCod=3550308\n"
         "Cidade=SAO PAULO\nUF=SP\n");
     ler(novo,
         "[ide]\ncNF=123\nnatOp=VENDA\nmod=55\nnNF=9\ndhEmi=05/03/2024 10:00:00\n"
-        "[emit]\nxNome=LOJA\nxFant=L\nxLgr=RUA A\nnro=10\nxBairro=CENTRO\ncMun=3550308\nxMun=SAO PAULO\nUF=SP\n");
+        "[emit]\nxNome=LOJA\nxFant=L\nxLgr=RUA A\nnro=10\nxBairro=CENTRO\ncMun=3550308\nxMun=SAO "
+        "PAULO\nUF=SP\n");
     for (TNFe* d : {&antigo, &novo}) {
         EXPECT_EQ(d->Ide.cNF, 123);
         EXPECT_EQ(d->Ide.natOp, "VENDA");
@@ -114,7 +116,8 @@ TEST(NFeIniReader, ReferenceKindsAreInferredWithoutTipo) {
 
 TEST(NFeIniReader, ChangeIsTakenFromAnyPaymentAboveZero) {
     TNFe d;
-    ler(d, "[pag001]\ntPag=01\nvPag=10\n[pag002]\ntPag=03\nvPag=20\nvTroco=5,00\n[pag003]\ntPag=17\nvTroco=0\n");
+    ler(d,
+        "[pag001]\ntPag=01\nvPag=10\n[pag002]\ntPag=03\nvPag=20\nvTroco=5,00\n[pag003]\ntPag=17\nvTroco=0\n");
     ASSERT_EQ(d.pag.Count(), 3);
     EXPECT_EQ(d.pag[1].tPag, fpCartaoCredito);
     EXPECT_EQ(d.pag.vTroco, Currency(5));
@@ -125,7 +128,8 @@ TEST(NFeIniReader, ItemsTakeDefaultsAndOverrides) {
     ler(d,
         "[Produto001]\ncProd=A1\nxProd=CAFE\nuCom=UN\nqCom=2\nvUnCom=3,5\npDevol=1\n"
         "[impostoDevol001]\npDevol=50\nvIPIDevol=2\n"
-        "[DI001001]\nNumeroDI=D1\nnDi=D2\ndDi=01/02/2024\n[LADI001001001]\nnAdicao=1\n[adi001001002]\nNumeroAdicao=2\n"
+        "[DI001001]\nNumeroDI=D1\nnDi=D2\ndDi=01/02/"
+        "2024\n[LADI001001001]\nnAdicao=1\n[adi001001002]\nNumeroAdicao=2\n"
         "[det002]\ncProd=\n[Produto003]\nCodigo=FIM\ncProd=X\n");
     ASSERT_EQ(d.Det.Count(), 2);
     const TDetCollectionItem& i1 = d.Det[0];
@@ -188,7 +192,8 @@ TEST(NFeIniReader, TransportListsAndTheirSeals) {
     ler(d,
         "[transp]\nFretePorConta=1\nNomeRazao=TRANSP\nPlaca=ABC1234\n[Reboque001]\nplaca=R1\nUF=SP\n"
         "[Reboque002]\nplaca=\n[Reboque003]\nplaca=R3\n"
-        "[vol001]\nQuantidade=3\nEspecie=CAIXA\nPesoLiquido=1,5\n[Lacre001001]\nnLacre=L1\n[Lacre001002]\nnLacre=L2\n"
+        "[vol001]\nQuantidade=3\nEspecie=CAIXA\nPesoLiquido=1,5\n[Lacre001001]\nnLacre=L1\n[Lacre001002]"
+        "\nnLacre=L2\n"
         "[lacres001002]\nnLacre=P2\n[Volume002]\nqVol=x\nmarca=M\n[Volume003]\nqVol=\n");
     EXPECT_EQ(d.Transp.modFrete, mfContaDestinatario);
     EXPECT_EQ(d.Transp.Transporta.xNome, "TRANSP");
@@ -225,7 +230,8 @@ TEST(NFeIniReader, ConditionalGroupsNeedTheirKeyValue) {
 TEST(NFeIniReader, ObservationAndSugarCaneLists) {
     TNFe d;
     ler(d,
-        "[InfAdic001]\nCampo=A\nTexto=1\n[obsCont001]\nxCampo=B\nxTexto=2\n[InfAdic002]\nCampo=C\n[obsFisco001]\n"
+        "[InfAdic001]\nCampo=A\nTexto=1\n[obsCont001]\nxCampo=B\nxTexto=2\n[InfAdic002]\nCampo=C\n["
+        "obsFisco001]\n"
         "Campo=FIM\n[procRef001]\nnProc=P1\nindProc=9\n"
         "[cana]\nsafra=2023/2024\nqTotMes=1,5\n[forDia001]\ndia=5\nqtde=2\n[deduc001]\nxDed=TAXA\nvDed=1\n");
     ASSERT_EQ(d.InfAdic.obsCont.Count(), 2);

@@ -112,7 +112,8 @@ TEST_F(NFeIniNote, FilesAreDecodedByTheirSignature) {
 }
 
 TEST_F(NFeIniNote, AFailedReadingLeavesTheNoteAsFarAsItGot) {
-    EXPECT_THROW(LoadFromIni(nfe_.NotasFiscais(), "[Identificacao]\nnNF=7\ndhEmi=31/02/2024\n"), EZvConvertError);
+    EXPECT_THROW(LoadFromIni(nfe_.NotasFiscais(), "[Identificacao]\nnNF=7\ndhEmi=31/02/2024\n"),
+                 EZvConvertError);
     ASSERT_EQ(nfe_.NotasFiscais().Count(), 1);
     EXPECT_EQ(nfe_.NotasFiscais().GetItem(0).NFe().Ide.nNF, 7);
     EXPECT_EQ(nfe_.NotasFiscais().GetItem(0).XMLOriginal(), "");

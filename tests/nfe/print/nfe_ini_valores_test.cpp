@@ -13,8 +13,8 @@ TEST(NFeIniValues, IntegersTakeSignsAndHexadecimalOnly) {
         const char* texto;
         bool ok;
         int valor;
-    } casos[] = {{"12", true, 12},    {" -7 ", true, -7}, {"+3", true, 3}, {"0x1F", true, 31},
-                 {"0XfF", true, 255}, {"12a", false, 0},  {"", false, 0},  {"1.5", false, 0},
+    } casos[] = {{"12", true, 12},    {" -7 ", true, -7},       {"+3", true, 3}, {"0x1F", true, 31},
+                 {"0XfF", true, 255}, {"12a", false, 0},        {"", false, 0},  {"1.5", false, 0},
                  {"0x", false, 0},    {"99999999999", false, 0}};
     for (const Caso& c : casos) {
         int v = 0;
@@ -37,8 +37,12 @@ TEST(NFeIniValues, DecimalsTakeEitherSeparatorAndKeepTheLastOne) {
         const char* texto;
         bool ok;
         double valor;
-    } casos[] = {{"1.234,56", true, 1234.56}, {"1,234.56", true, 1234.56}, {"1234.56", true, 1234.56},
-                 {" 10,5 ", true, 10.5},      {"-0,25", true, -0.25},      {"abc", false, 0},
+    } casos[] = {{"1.234,56", true, 1234.56},
+                 {"1,234.56", true, 1234.56},
+                 {"1234.56", true, 1234.56},
+                 {" 10,5 ", true, 10.5},
+                 {"-0,25", true, -0.25},
+                 {"abc", false, 0},
                  {"", false, 0}};
     for (const Caso& c : casos) {
         double v = 0;
