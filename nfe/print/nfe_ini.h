@@ -39,7 +39,9 @@ void LerNFeIni(TNFe& NFe, std::string_view ATexto, const TNFeIniPadroes& APadroe
 
 // The form of the document. Raises EZvNFeException
 // "<NFe|NFCe> Inconsistente para gerar INI. Chave Inválida." (the prefix of
-// AModelo) when infNFe.ID is not a valid access key.
+// AModelo) when infNFe.ID is not a valid access key, and EZvNFeException
+// when a list holds more entries than its section numbers can tell apart
+// (999; 99 for autXML and origComb; 9 for gCred).
 std::string GerarNFeIni(const TNFe& NFe, TpcnModeloDF AModelo);
 
 // The text of the argument: INI text given directly (it holds "[", "]" and

@@ -378,6 +378,35 @@ void escreverComplementos(TMemIniFile& ini, const TNFe& d) {
     pr.Texto("xMotivo", p.xMotivo);
 }
 
+// A list longer than its numbers allow would give two entries one section
+// name, the later overwriting the earlier: refused before anything is written.
+void conferirLista(int quantos, int maximo, const char* nome) {
+    if (quantos > maximo)
+        throw EZvNFeException("A lista " + std::string(nome) + " tem " + std::to_string(quantos) +
+                              " entradas; o formulário INI comporta até " + std::to_string(maximo) + ".");
+}
+
+void conferirListas(const TNFe& d) {
+    conferirLista(d.Ide.NFref.Count(), 999, "NFref");
+    conferirLista(d.autXML.Count(), 99, "autXML");
+    conferirLista(d.Det.Count(), 999, "det");
+    for (int i = 0; i < d.Det.Count(); ++i) {
+        const TProd& p = d.Det[i].Prod;
+        conferirLista(p.CredPresumido.Count(), 9, "gCred");
+        conferirLista(p.comb.origComb.Count(), 99, "origComb");
+        for (int n : {p.NVE.Count(), p.rastro.Count(), p.DI.Count(), p.detExport.Count(), p.med.Count(),
+                      p.arma.Count()})
+            conferirLista(n, 999, "do item");
+        for (int j = 0; j < p.DI.Count(); ++j) conferirLista(p.DI[j].adi.Count(), 999, "adi");
+    }
+    for (int n : {d.Transp.Reboque.Count(), d.Transp.Vol.Count(), d.Cobr.Dup.Count(), d.pag.Count(),
+                  d.InfAdic.obsCont.Count(), d.InfAdic.obsFisco.Count(), d.InfAdic.procRef.Count(),
+                  d.cana.fordia.Count(), d.cana.deduc.Count()})
+        conferirLista(n, 999, "do documento");
+    for (int v = 0; v < d.Transp.Vol.Count(); ++v)
+        conferirLista(d.Transp.Vol[v].Lacres.Count(), 999, "lacres");
+}
+
 }  // namespace
 
 }  // namespace zv::ini
@@ -388,6 +417,7 @@ std::string GerarNFeIni(const TNFe& d, TpcnModeloDF AModelo) {
     using namespace ini;
     if (!ChaveNFeConfere(d.infNFe.ID))
         throw EZvNFeException(ModeloDFToPrefixo(AModelo) + " Inconsistente para gerar INI. Chave Inválida.");
+    conferirListas(d);
     TMemIniFile arq;
     escreverIde(arq, d);
     escreverReferencias(arq, d);

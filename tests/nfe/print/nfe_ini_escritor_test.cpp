@@ -179,3 +179,17 @@ TEST(NFeIniWriter, SectionsOfAnAuthorisedNfceAsWritten) {
     EXPECT_TRUE(str::StartsStr("tpAmb=", secao(ini, "procNFe")));
     EXPECT_TRUE(tem(secao(ini, "procNFe"), "\r\nchNFe=" + d.procNFe.chNFe + "\r\n"));
 }
+
+TEST(NFeIniWriter, AListLongerThanItsNumbersIsRefused) {
+    TNFe d;
+    amostra(d);
+    for (int j = 0; j < 9; ++j) d.Det[0].Prod.CredPresumido.New().cCredPresumido = "C" + std::to_string(j);
+    EXPECT_NO_THROW(GerarNFeIni(d, moNFCe));
+    d.Det[0].Prod.CredPresumido.New().cCredPresumido = "C9";
+    try {
+        GerarNFeIni(d, moNFCe);
+        FAIL();
+    } catch (const EZvNFeException& e) {
+        EXPECT_STREQ(e.what(), "A lista gCred tem 10 entradas; o formulário INI comporta até 9.");
+    }
+}
