@@ -22,6 +22,7 @@ void TMemIniFile::SetText(std::string_view texto) { SetStrings(LinhasDoTexto(tex
 
 void TMemIniFile::SetStrings(const std::vector<std::string>& linhas) {
     FSecoes.clear();
+    Secao descartada;
     Secao* atual = nullptr;
     for (const std::string& bruta : linhas) {
         const std::string l = str::Trim(bruta);
@@ -29,8 +30,13 @@ void TMemIniFile::SetStrings(const std::vector<std::string>& linhas) {
         if (l.front() == '[' && l.back() == ']') {
             const std::string nome = str::Trim(std::string_view(l).substr(1, l.size() - 2));
             atual = nullptr;
+            bool repetida = false;
             for (Secao& s : FSecoes)
-                if (str::SameText(s.nome, nome)) atual = &s;
+                if (str::SameText(s.nome, nome)) {
+                    atual = &s;
+                    repetida = true;
+                }
+            if (repetida && FIgnorarRepetidas) atual = &descartada;
             if (!atual) {
                 FSecoes.push_back({nome, {}});
                 atual = &FSecoes.back();
@@ -38,6 +44,7 @@ void TMemIniFile::SetStrings(const std::vector<std::string>& linhas) {
             continue;
         }
         if (!atual) continue;
+        ++atual->linhas;
         const auto igual = l.find('=');
         if (igual == std::string::npos) continue;
         atual->valores.emplace_back(str::Trim(std::string_view(l).substr(0, igual)),
@@ -79,6 +86,36 @@ std::vector<std::string> TMemIniFile::ReadSection(std::string_view secao) const 
 std::vector<std::string> TMemIniFile::ReadSections() const {
     std::vector<std::string> r;
     for (const Secao& s : FSecoes) r.push_back(s.nome);
+    return r;
+}
+
+bool TMemIniFile::SectionHasLines(std::string_view secao) const {
+    const Secao* s = achar(secao);
+    return s && s->linhas > 0;
+}
+
+void TMemIniFile::WriteString(std::string_view secao, std::string_view chave, std::string_view valor) {
+    Secao* s = const_cast<Secao*>(achar(secao));
+    if (!s) {
+        FSecoes.push_back({std::string(secao), {}});
+        s = &FSecoes.back();
+    }
+    for (auto& [k, v] : s->valores)
+        if (str::SameText(k, chave)) {
+            v = valor;
+            return;
+        }
+    s->valores.emplace_back(chave, valor);
+    ++s->linhas;
+}
+
+std::string TMemIniFile::Text() const {
+    std::string r;
+    for (const Secao& s : FSecoes) {
+        r += "[" + s.nome + "]\r\n";
+        for (const auto& [k, v] : s.valores) r += k + "=" + v + "\r\n";
+        r += "\r\n";
+    }
     return r;
 }
 

@@ -3,6 +3,11 @@
 // with ";" or "#" and blank lines are ignored. Section and key names are
 // compared without regard to case; of two equal keys in a section the first
 // counts. Sections and keys keep the order of the text.
+//
+// Written values (WriteString) go to the end of their section, or replace
+// the value of a key already there in place; Text() gives the sections in
+// creation order, each "[name]" line followed by its key=value lines and an
+// empty line, every line ending in CR LF.
 #pragma once
 
 #include <string>
@@ -31,16 +36,29 @@ public:
     // The key names of a section, in order (empty for a missing section).
     std::vector<std::string> ReadSection(std::string_view secao) const;
     std::vector<std::string> ReadSections() const;
+    // True when the section exists and the text gave it at least one line
+    // (a line without "=" counts too).
+    bool SectionHasLines(std::string_view secao) const;
+
+    // With this on, a section name met again in the text opens nothing: its
+    // lines are dropped and only the first section of that name is consulted.
+    // Off (the default), the lines of a repeated section join the first one.
+    void SetIgnorarSecoesRepetidas(bool v) { FIgnorarRepetidas = v; }
+
+    void WriteString(std::string_view secao, std::string_view chave, std::string_view valor);
+    std::string Text() const;
 
 private:
     struct Secao {
         std::string nome;
         std::vector<std::pair<std::string, std::string>> valores;
+        int linhas = 0;
     };
     const Secao* achar(std::string_view secao) const;
 
     std::string FFileName;
     std::vector<Secao> FSecoes;
+    bool FIgnorarRepetidas = false;
 };
 
 // The lines of a text (LF or CR LF).
