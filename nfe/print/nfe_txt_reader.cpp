@@ -21,8 +21,8 @@ constexpr std::string_view kTrema = "\xC2\xA8";      // "¨": end of a field pla
 constexpr std::string_view kVersoes = "|1.10|2.00|3.10|4.00|";
 
 [[noreturn]] void campoInvalido(std::string_view tag, std::string_view texto) {
-    throw EZvConvertError("Erro ao ler o campo " + std::string(tag) + ". Conteúdo inválido = " +
-                          std::string(texto));
+    throw EZvConvertError("Erro ao ler o campo " + std::string(tag) +
+                          ". Conteúdo inválido = " + std::string(texto));
 }
 
 bool digito(char c) { return c >= '0' && c <= '9'; }
@@ -114,8 +114,9 @@ bool TNFeRTXT::LerTxt() {
     for (std::string& linha : ConteudoArquivo) linha = std::string(kParagrafo) + linha + "|";
     for (std::string& def : LayoutArquivoTXT) {
         const auto maior = def.find('>');
-        def = std::string(kParagrafo) +
-              str::Trim(maior == std::string::npos ? std::string_view() : std::string_view(def).substr(maior + 1));
+        def = std::string(kParagrafo) + str::Trim(maior == std::string::npos
+                                                      ? std::string_view()
+                                                      : std::string_view(def).substr(maior + 1));
     }
     definicaoProcurada_ = false;
 
@@ -238,8 +239,9 @@ void TNFeRTXT::LerRegistro(const std::string& ARegistro) {
     Registro = ARegistro;
     const auto barra = Registro.find('|');
     const std::size_t inicio = Registro.starts_with(kParagrafo) ? kParagrafo.size() : 1;
-    ID = barra == std::string::npos || barra < inicio ? std::string()
-                                                      : str::UpperCase(Registro.substr(inicio, barra - inicio));
+    ID = barra == std::string::npos || barra < inicio
+             ? std::string()
+             : str::UpperCase(Registro.substr(inicio, barra - inicio));
     if (ID.empty()) return;
 
     const double versao = NFe.infNFe.Versao;

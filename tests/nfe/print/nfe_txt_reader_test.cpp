@@ -65,7 +65,8 @@ TEST(NFeTXTLeitor, CabecalhoEVersao) {
 }
 
 TEST(NFeTXTLeitor, IdentificacaoDaVersaoEDoDocumento) {
-    const std::pair<const char*, double> casos[] = {{"4.00", 4.0}, {"3.10", 3.1}, {"2.00", 2.0}, {"1.10", 1.1}};
+    const std::pair<const char*, double> casos[] = {
+        {"4.00", 4.0}, {"3.10", 3.1}, {"2.00", 2.0}, {"1.10", 1.1}};
     for (const auto& [versao, numero] : casos) {
         TNFe doc;
         ASSERT_TRUE(ler(doc, arquivo("", versao)));
@@ -114,8 +115,8 @@ TEST(NFeTXTLeitor, RegistroB) {
 
 TEST(NFeTXTLeitor, RegistroBDoLeiaute110SemHoraDeSaidaNemContingencia) {
     TNFe doc;
-    ASSERT_TRUE(ler(doc, arquivo("B|35|1|VENDA|1|55|1|7|2009-03-02|2009-03-03|1|3550308|1|1|5|2|1|0|1.0\r\n",
-                                 "1.10")));
+    ASSERT_TRUE(ler(
+        doc, arquivo("B|35|1|VENDA|1|55|1|7|2009-03-02|2009-03-03|1|3550308|1|1|5|2|1|0|1.0\r\n", "1.10")));
     EXPECT_EQ(doc.Ide.indPag, ipPrazo);
     EXPECT_EQ(doc.Ide.dEmi, EncodeDate(2009, 3, 2));
     EXPECT_EQ(doc.Ide.dSaiEnt, EncodeDate(2009, 3, 3));
@@ -220,7 +221,8 @@ TEST(NFeTXTLeitor, CampoInvalidoParaALeitura) {
         {"H|1|\r\nI|P1||X|||||1|1|-5", "Erro ao ler o campo vProd. Conteúdo inválido = -5"},
         {"H|1|\r\nI|P1||X|||||1a", "Erro ao ler o campo qCom. Conteúdo inválido = 1a"},
         {"B|35|1|V|55|1|1|2024-05-17", "Erro ao ler o campo dhEmi. Conteúdo inválido = 2024-05-17"},
-        {"B|35|1|V|55|1|1|2024-13-17T10:00:00", "Erro ao ler o campo dhEmi. Conteúdo inválido = 2024-13-17T10:00:00"},
+        {"B|35|1|V|55|1|1|2024-13-17T10:00:00",
+         "Erro ao ler o campo dhEmi. Conteúdo inválido = 2024-13-17T10:00:00"},
         {"D||||||||17/05/2024", "Erro ao ler o campo dEmi. Conteúdo inválido = 17/05/2024"},
         {"B|99999999999", "Erro ao ler o campo cUF. Conteúdo inválido = 99999999999"},
     };
@@ -262,7 +264,9 @@ TEST(NFeTXTLeitor, ReferenciasEPagamentos) {
 }
 
 TEST(NFeTXTLeitor, PosicaoDoCampoNaDefinicao) {
-    const std::string def = "\xC2\xA7" "C05|XLGR\xC2\xA8|NRO\xC2\xA8|XCPL\xC2\xA8";
+    const std::string def =
+        "\xC2\xA7"
+        "C05|XLGR\xC2\xA8|NRO\xC2\xA8|XCPL\xC2\xA8";
     EXPECT_EQ(TNFeRTXT::LocalizarPosicaoTAG("xLgr", def), 1);
     EXPECT_EQ(TNFeRTXT::LocalizarPosicaoTAG(" xcpl ", def), 3);
     EXPECT_EQ(TNFeRTXT::LocalizarPosicaoTAG("fone", def), 0);

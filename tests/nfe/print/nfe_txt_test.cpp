@@ -58,8 +58,9 @@ bool ler(TNFe& doc, const std::string& texto) {
 // ---- definitions ----------------------------------------------------------------
 
 TEST(NFeTXTLayout, LinhasPorVersao) {
-    const std::pair<const char*, std::size_t> casos[] = {
-        {"4.00", 130}, {"3.10", 118}, {"2.00", 105}, {"1.10", 87}, {"4.0", 0}, {"3.00", 0}, {" 4.00", 0}, {"", 0}};
+    const std::pair<const char*, std::size_t> casos[] = {{"4.00", 130}, {"3.10", 118}, {"2.00", 105},
+                                                         {"1.10", 87},  {"4.0", 0},    {"3.00", 0},
+                                                         {" 4.00", 0},  {"", 0}};
     for (const auto& [versao, n] : casos) {
         SCOPED_TRACE(versao);
         const std::string texto = layout_txt::LinhasLayoutTXT(versao);
@@ -120,8 +121,8 @@ TEST(NFeTXTEscrita, RegistrosPrincipaisConferidosAMao) {
     EXPECT_NE(b.find("-03:00|"), std::string::npos);
 
     EXPECT_EQ(registro(txt, "C02"), "C02|" + str::OnlyNumber(doc.Emit.CNPJCPF));
-    EXPECT_EQ(registro(txt, "C"), "C|" + doc.Emit.xNome + "|" + doc.Emit.xFant + "|" +
-                                      str::OnlyNumber(doc.Emit.IE) + "||||1");
+    EXPECT_EQ(registro(txt, "C"),
+              "C|" + doc.Emit.xNome + "|" + doc.Emit.xFant + "|" + str::OnlyNumber(doc.Emit.IE) + "||||1");
     EXPECT_EQ(registro(txt, "H"), "H|1|" + doc.Det[0].infAdProd);
     const std::string i = registro(txt, "I");
     EXPECT_TRUE(i.starts_with("I|" + doc.Det[0].Prod.cProd + "|")) << i;
@@ -129,9 +130,9 @@ TEST(NFeTXTEscrita, RegistrosPrincipaisConferidosAMao) {
     EXPECT_EQ(registro(txt, "N"), "N|");
     const std::string w02 = registro(txt, "W02");
     EXPECT_EQ(std::count(w02.begin(), w02.end(), '|'), 20);
-    EXPECT_TRUE(w02.ends_with("|" + doc.Total.ICMSTot.vNF.toString(2) + "|" +
-                              (doc.Total.ICMSTot.vTotTrib == Currency() ? std::string()
-                                                                        : doc.Total.ICMSTot.vTotTrib.toString(2))))
+    EXPECT_TRUE(w02.ends_with(
+        "|" + doc.Total.ICMSTot.vNF.toString(2) + "|" +
+        (doc.Total.ICMSTot.vTotTrib == Currency() ? std::string() : doc.Total.ICMSTot.vTotTrib.toString(2))))
         << w02;
     EXPECT_EQ(registro(txt, "YA01").substr(0, 5), "YA01|");
 }
@@ -166,7 +167,8 @@ TEST(NFeTXTEscrita, TresItensTresSequencias) {
             ++h;
             ASSERT_LT(k + 1, ids.size());
             EXPECT_EQ(ids[k + 1], "I");
-            EXPECT_EQ(registro(txt, "H", h).substr(0, 3 + std::to_string(h).size()), "H|" + std::to_string(h) + "|");
+            EXPECT_EQ(registro(txt, "H", h).substr(0, 3 + std::to_string(h).size()),
+                      "H|" + std::to_string(h) + "|");
         }
         EXPECT_EQ(h, doc.Det.Count());
     }
@@ -220,7 +222,8 @@ bool efeitoDaEscrita(const teste::Diferenca& d) {
     if (d.texto && str::OnlyNumber(d.a) == d.b && !d.b.empty()) return true;
     if (d.caminho == "Dest.xNome" && d.b == "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
         return true;
-    if (d.caminho == "Det[0].Prod.xProd" && d.b == "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
+    if (d.caminho == "Det[0].Prod.xProd" &&
+        d.b == "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
         return true;
     // A foreign recipient's address as the writer completes it.
     if (d.caminho.starts_with("Dest.EnderDest.") && (d.a.empty() || d.a == "0"))
