@@ -14,6 +14,7 @@
 #include "app/startup_steps.h"
 #include "nfe/model/event_types.h"
 #include "nfe/model/nfe_code_tables.h"
+#include "nfe/print/nfe_txt_layout.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 
@@ -24,6 +25,8 @@ struct Registries {
     Registries() {
         // Event codes of fiscal documents are read per document kind.
         InitNFeEventRegistry();
+        // The NF-e writer produces the TXT form with these definitions.
+        zv::RegistrarLayoutTXTNFe();
     }
     ~Registries() { ClearTpEventoRegistry(); }
 };

@@ -335,6 +335,12 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     const std::string nome = fim ? "/" + Prefixo + std::string(TAG.substr(1)) : Prefixo + std::string(TAG);
 
     gtNivel(ID);
+    if (fim) {
+        if (!PilhaIDNivel.empty()) PilhaIDNivel.pop_back();
+        if (!PilhaIDNivel.empty()) IDNivel = PilhaIDNivel.back();
+    } else if (nome.empty() || nome.back() != '/') {
+        PilhaIDNivel.push_back(IDNivel);
+    }
 
     // A group written with an attribute passes it to the TXT form.
     if (nome.find("=\"") != std::string::npos || nome.find("= \"") != std::string::npos) {

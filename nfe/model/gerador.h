@@ -95,6 +95,10 @@ public:
     std::vector<std::string> ListaDeAlertas;    // one alert per line
     std::string FTagNivel;                      // path of the open groups, "<a><b>", for alerts
     std::string IDNivel;                        // layout ID of the current group, upper case
+    // Layout IDs of the open groups, upper case: closing a group makes its
+    // parent's ID current again, so that the parent's elements written after
+    // a nested group still reach the parent's TXT record.
+    std::vector<std::string> PilhaIDNivel;
     TGeradorOpcoes Opcoes;
     std::string Prefixo;  // namespace prefix of every group and element name
     // Tag lists "|item|item|": a name is on a list when it begins with an item.

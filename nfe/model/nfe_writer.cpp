@@ -70,6 +70,7 @@ bool TNFeW::GerarXml() {
     TGerador& g = Gerador;
     g.ListaDeAlertas.clear();
     g.FTagNivel.clear();
+    g.PilhaIDNivel.clear();
     g.Opcoes.FNivelIdentacao = 0;
 
     NFe.infNFe.Versao = VersaoDFToNumero(VersaoDF);
@@ -209,9 +210,11 @@ void TNFeW::GerarIde() {
 void TNFeW::GerarIdeNFref() {
     TGerador& g = Gerador;
     const int n = NFe.Ide.NFref.Count();
+    // The TXT layouts from 3.10 on give the references groups of their own.
+    const bool novo = VersaoDF >= ve310;
     for (int i = 0; i < n; ++i) {
         const TNFrefCollectionItem& ref = NFe.Ide.NFref[i];
-        g.wGrupo("NFref", "B12a");
+        g.wGrupo("NFref", novo ? "BA" : "B12a");
         const char* descChave = "Chave de acesso das NF-e referenciadas";
         if (!ref.refNFe.empty()) {
             g.wCampo(tcEsp, "B13", "refNFe", 44, 44, 1, str::OnlyNumber(ref.refNFe), descChave);
@@ -221,7 +224,7 @@ void TNFeW::GerarIdeNFref() {
         }
         if (ref.RefNF.nNF > 0) {
             const TRefNF& nf = ref.RefNF;
-            g.wGrupo("refNF", "B14");
+            g.wGrupo("refNF", novo ? "BA03" : "B14");
             GerarUFEPeriodo("B15", nf.cUF, "B16", nf.AAMM);
             g.wCampoCNPJ("B17", nf.CNPJ, kCodigoPaisBrasil, true);
             g.wCampo(tcInt, "B18", "mod", 2, 2, 1, nf.modelo, "Modelo do Documento Fiscal");
@@ -233,7 +236,7 @@ void TNFeW::GerarIdeNFref() {
         }
         if (ref.RefNFP.nNF > 0) {
             const TRefNFP& nfp = ref.RefNFP;
-            g.wGrupo("refNFP", "B20a");
+            g.wGrupo("refNFP", novo ? "BA10" : "B20a");
             GerarUFEPeriodo("B20b", nfp.cUF, "B20c", nfp.AAMM);
             g.wCampoCNPJCPF("B20d", "B20e", nfp.CNPJCPF, true, true);
             g.wCampo(tcStr, "B20f", "IE", 1, 14, 1, nfp.IE, "Inscrição Estadual");
@@ -249,7 +252,7 @@ void TNFeW::GerarIdeNFref() {
         }
         if (!ref.RefECF.nCOO.empty()) {
             const TRefECF& ecf = ref.RefECF;
-            g.wGrupo("refECF", "B20j");
+            g.wGrupo("refECF", novo ? "BA20" : "B20j");
             g.wCampo(tcStr, "B20k", "mod", 2, 2, 1, ECFModRefToCodigo(ecf.modelo),
                      "Modelo do Documento Fiscal");
             g.wCampo(tcInt, "B20l", "nECF", 3, 3, 1, ecf.nECF, "Número de ordem seqüencial do ECF");

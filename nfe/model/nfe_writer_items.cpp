@@ -57,9 +57,15 @@ void TNFeW::GerarDetProd(int i) {
     GerarDetProdNVE(i);
     const std::string cest = str::OnlyNumber(prod.CEST);
     const char* descCEST = "Código Identificador da Substitução Tributária";
+    // The CEST has a TXT record of its own (I05c) inside the product's group.
+    auto cestNoTXT = [&g](auto escrever) {
+        g.gtNivel("I05c");
+        escrever();
+        g.IDNivel = g.PilhaIDNivel.empty() ? std::string() : g.PilhaIDNivel.back();
+    };
     if (v400) {
         if (!cest.empty()) {
-            g.wCampo(tcStr, "I05c", "CEST", 7, 7, 1, cest, descCEST);
+            cestNoTXT([&] { g.wCampo(tcStr, "I05c", "CEST", 7, 7, 1, cest, descCEST); });
             g.wCampo(tcStr, "I05d", "indEscala", 1, 1, 0, IndEscalaToCodigo(prod.indEscala),
                      "Indicador de Escala de Produção");
             g.wCampo(tcStr, "I05e", "CNPJFab", 14, 14, 0, prod.CNPJFab, "CNPJ do Fabricante da Mercadoria");
@@ -68,7 +74,7 @@ void TNFeW::GerarDetProd(int i) {
                  "Código de Benefício Fiscal na UF aplicado ao item");
         GerarDetProdgCred(i);
     } else {
-        g.wCampo(tcStr, "I05w", "CEST", 7, 7, 0, cest, descCEST);
+        cestNoTXT([&] { g.wCampo(tcStr, "I05w", "CEST", 7, 7, 0, cest, descCEST); });
     }
     g.wCampo(tcStr, "I06", "EXTIPI", 2, 3, 0, prod.EXTIPI, "EX_TIPI");
     g.wCampo(tcEsp, "I08", "CFOP", 4, 4, 1, str::OnlyNumber(prod.CFOP), "CFOP");
@@ -317,7 +323,7 @@ void TNFeW::GerarDetProdComb(int i) {
     TGerador& g = Gerador;
     const TComb& c = NFe.Det[i].Prod.comb;
     if (c.cProdANP <= 0) return;
-    g.wGrupo("comb", "L01");
+    g.wGrupo("comb", VersaoDF >= ve310 ? "LA" : "L01");
     g.wCampo(tcInt, "L102", "cProdANP", 9, 9, 1, c.cProdANP, "Código do produto ANP");
     if (VersaoDF == ve400) {
         g.wCampo(tcStr, "LA03", "descANP", 2, 95, 1, c.descANP, "Descrição do produto conforme ANP");
@@ -341,7 +347,7 @@ void TNFeW::GerarDetProdComb(int i) {
     g.wCampo(tcStr, "L120", "UFCons", 2, 2, 1, c.UFcons, "Sigla da UF de consumo");
     if (!SiglaUFValida(c.UFcons)) g.wAlerta("L120", "UFcons", "Sigla da UF de consumo", kMsgConteudoInvalido);
     if (c.CIDE.qBCProd > Currency(0) || c.CIDE.vAliqProd > Currency(0) || c.CIDE.vCIDE > Currency(0)) {
-        g.wGrupo("CIDE", "L105");
+        g.wGrupo("CIDE", VersaoDF >= ve310 ? "LA07" : "L105");
         g.wCampo(tcDe4, "L106", "qBCProd", 1, 16, 1, c.CIDE.qBCProd, "BC da CIDE");
         g.wCampo(tcDe4, "L107", "vAliqProd", 1, 15, 1, c.CIDE.vAliqProd, "Valor da alíquota (em reais)");
         g.wCampo(tcDe2, "L108", "vCIDE", 1, 15, 1, c.CIDE.vCIDE, "Valor da CIDE");

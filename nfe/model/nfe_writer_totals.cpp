@@ -296,6 +296,7 @@ void TNFeW::GerarPag() {
         if (lista.Count() == 0)
             g.wAlerta("YA01a", "detPag", "Grupo de detalhamento da forma de pagamento",
                       kMsgNenhumValorInformado);
+        if (lista.vTroco != Currency()) g.gtNivel("YA09");  // the change has a TXT record of its own
         g.wCampo(tcDe2, "YA09", "vTroco", 1, 15, 0, lista.vTroco, "Valor do Pagamento");
         g.wGrupo("/pag");
     } else {
@@ -378,7 +379,7 @@ void TNFeW::GerarExporta() {
         g.wCampo(tcStr, "ZA03", "xLocEmbarq", 1, 60, 1, e.xLocEmbarq, descLocal);
     } else {
         if (vazio(e.UFSaidaPais + e.xLocExporta)) return;
-        g.wGrupo("exporta", "ZA01");
+        g.wGrupo("exporta", "ZA");
         g.wCampo(tcStr, "ZA02", "UFSaidaPais", 2, 2, 1, e.UFSaidaPais, descUF);
         if (!SiglaUFValida(e.UFSaidaPais)) g.wAlerta("ZA02", "UFSaidaPais", descUF, kMsgConteudoInvalido);
         g.wCampo(tcStr, "ZA03", "xLocExporta", 1, 60, 1, e.xLocExporta, descLocal);
@@ -433,7 +434,7 @@ void TNFeW::GerarInfRespTec() {
     TGerador& g = Gerador;
     const TinfRespTec& r = NFe.infRespTec;
     if (r.CNPJ.empty()) return;
-    g.wGrupo("infRespTec", "#081");
+    g.wGrupo("infRespTec", "ZD01");
     g.wCampoCNPJ("#82", r.CNPJ, 1058, true);
     g.wCampo(tcStr, "#083", "xContato", 2, 60, 1, r.xContato, "Nome da pessoa a ser contatada");
     g.wCampo(tcStr, "#084", "email", 6, 60, 1, r.email, "Endereço de E-mail");
