@@ -55,15 +55,6 @@ TDateTime TextoBRToData(std::string_view text) {
     return TryEncodeDate(std::stoi(a), std::stoi(m), std::stoi(d), out) ? out : 0;
 }
 
-TDateTime TextoISOToDataHora(std::string_view text) {
-    TDateTime dt = 0;
-    int bias = 0;
-    pixjson::TextoToDataHora(str::Trim(text), dt, bias);
-    return dt;
-}
-
-std::string DataHoraISO(TDateTime dt) { return FormatDateTime("yyyy-mm-dd'T'hh:nn:ss.zzz'Z'", dt); }
-
 }  // namespace pixpdvjson
 
 using namespace pixpdvjson;
@@ -280,7 +271,7 @@ void TPixPDVQrStatusSender::DoWriteToJSon(TZvJSONObject& json) const {
 void TPixPDVQrStatusSender::DoReadFromJSon(const TZvJSONObject& json) {
     Nome_ = json.AsString("nome");
     Cpf_Cnpj_ = json.AsString("cpf_cnpj");
-    Data_ = TextoISOToDataHora(json.AsString("data"));
+    Data_ = pixjson::TextoToDataHoraLocal(json.AsString("data"));
     Valor_ = json.AsCurrency("valor");
 }
 
@@ -328,7 +319,7 @@ void TPixPDVQrResumoItem::DoWriteToJSon(TZvJSONObject& json) const {
     json.AddString("transacaoId", TransacaoId_);
     json.AddString("transacaoTipo", TransacaoTipo_);
     if (Status_ == pqsExpired) {
-        json.AddString("expirou", Expirou_ == 0 ? std::string() : DataHoraISO(Expirou_));
+        json.AddString("expirou", Expirou_ == 0 ? std::string() : pixjson::DataHoraLocalZ(Expirou_));
     } else if (Status_ == pqsApproved) {
         json.AddString("mensagem", Mensagem_);
         json.AddString("endToEndId", EndToEndId_);
@@ -341,7 +332,7 @@ void TPixPDVQrResumoItem::DoReadFromJSon(const TZvJSONObject& json) {
     TransacaoId_ = json.AsString("transacaoId");
     TransacaoTipo_ = json.AsString("transacaoTipo");
     if (Status_ == pqsExpired) {
-        Expirou_ = TextoISOToDataHora(json.AsString("expirou"));
+        Expirou_ = pixjson::TextoToDataHoraLocal(json.AsString("expirou"));
     } else if (Status_ == pqsApproved) {
         Mensagem_ = json.AsString("mensagem");
         EndToEndId_ = json.AsString("endToEndId");
@@ -423,7 +414,7 @@ void TPixPDVExtratoItem::DoReadFromJSon(const TZvJSONObject& json) {
     TransacaoId_ = json.AsString("transacaoId");
     TransacaoTipo_ = json.AsString("transacaoTipo");
     Descricao_ = json.AsString("descricao");
-    Data_ = TextoISOToDataHora(json.AsString("data"));
+    Data_ = pixjson::TextoToDataHoraLocal(json.AsString("data"));
     Valor_ = json.AsCurrency("valor");
     Tipo_ = json.AsString("tipo");
 }

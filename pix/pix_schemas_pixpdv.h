@@ -48,10 +48,6 @@ namespace pixpdvjson {
 std::string DataBR(TDateTime dt);
 // "dd/mm/yyyy" back; 0 for a text that does not read.
 TDateTime TextoBRToData(std::string_view text);
-// An ISO date-time taken apart by position, the zone ignored; 0 when empty.
-TDateTime TextoISOToDataHora(std::string_view text);
-// yyyy-mm-ddThh:nn:ss.zzzZ of the local time, without zone conversion.
-std::string DataHoraISO(TDateTime dt);
 }  // namespace pixpdvjson
 
 class TPixPDVError : public TZvPIXSchema {
