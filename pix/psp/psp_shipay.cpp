@@ -174,7 +174,15 @@ void TZvPSPShipay::VerificarValidadeToken() {
         }
     } else {
         if (NivelDeLog() >= 3) RegistrarNoLog("RenovarToken");
-        RenovarToken();
+        try {
+            RenovarToken();
+        } catch (const EZvPixException&) {
+            // A refused renewal would be tried again on every request: the
+            // next one logs in afresh instead.
+            fpRefreshToken.Clear();
+            fpAutenticado = false;
+            throw;
+        }
     }
 }
 

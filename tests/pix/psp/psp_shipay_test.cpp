@@ -252,6 +252,15 @@ TEST_F(Shipay, ExpiredTokenIsRenewedWithTheRefreshToken) {
     EXPECT_EQ(logins, 1);  // a renewal is no login
     EXPECT_EQ(pedidos("POST /pdvauth").size(), 1u);
     esperarLogSemSegredos({kAccessKey, "token-novo-888", "refresh-novo-999"});
+
+    // A refused renewal raises once; the next request logs in again.
+    rotas["POST /refresh-token"] = json(401, "{\"message\":\"expirado\"}", "Unauthorized");
+    agora = zv::IncMinute(agora, 4 * 60 + 1);
+    EXPECT_EQ(mensagem([&] { psp.GetWallets(); }),
+              "Erro HTTP: 401, Metodo: POST, URL: " + server.url() + "/refresh-token");
+    psp.GetWallets();
+    EXPECT_EQ(pedidos("POST /pdvauth").size(), 2u);
+    EXPECT_EQ(logins, 2);
 }
 
 TEST_F(Shipay, LoginFailures) {
