@@ -166,12 +166,7 @@ void TZvPSPShipay::VerificarValidadeToken() {
     if (fpValidadeToken == 0 || !(Agora() > fpValidadeToken)) return;
     if (fpRefreshToken.Empty()) {
         if (NivelDeLog() >= 3) RegistrarNoLog("Autenticar");
-        Autenticar();
-        if (OnDepoisAutenticar) {
-            std::string token = fpToken.Get();
-            OnDepoisAutenticar(token, fpValidadeToken);
-            WipeText(token);
-        }
+        AutenticarEAvisar();
     } else {
         if (NivelDeLog() >= 3) RegistrarNoLog("RenovarToken");
         try {

@@ -43,15 +43,6 @@ std::string hmacSha256(const std::string& mensagem, std::string chave) {
     return out;
 }
 
-std::string mensagem(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const zv::EZvPixException& e) {
-        return e.what();
-    }
-    return "(sem exceção)";
-}
-
 class PixPDV : public Cenario {
 protected:
     PixPDV() {

@@ -19,15 +19,6 @@ constexpr const char* kAccessKey = "chave-de-acesso-321";
 constexpr const char* kOrderId = "0123abcd-4567-89ef-0123-456789abcdef";
 constexpr const char* kOrderHex = "0123abcd456789ef0123456789abcdef";  // the id without dashes
 
-std::string mensagem(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const zv::EZvPixException& e) {
-        return e.what();
-    }
-    return "(sem exceção)";
-}
-
 std::string payloadDinamico() {
     zv::TZvPIXQRCodeDinamico qr;
     qr.setIgnoreErrors(true);
