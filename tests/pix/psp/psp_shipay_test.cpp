@@ -147,6 +147,16 @@ TEST_F(Shipay, OrderReferenceAndWalletRules) {
     EXPECT_EQ(mensagem([&] { psp.epCob().CriarCobrancaImediata(); }),
               "\"order_ref\" ou \"txid\" não informado");
     EXPECT_EQ(server.count(), antes);
+
+    // The host may complete the order before it is checked and sent.
+    psp.QuandoEnviarOrder = [](zv::TShipayOrder& o) {
+        o.setOrder_ref("mesa-4");
+        o.setCallback_url("https://loja.exemplo/retorno");
+    };
+    ASSERT_TRUE(psp.epCob().CriarCobrancaImediata());
+    EXPECT_NE(server.last().body.find("\"callback_url\":\"https://loja.exemplo/retorno\""),
+              std::string::npos);
+    EXPECT_NE(server.last().body.find("\"order_ref\":\"mesa-4-zv\""), std::string::npos);
 }
 
 TEST_F(Shipay, ConsultationOfAChargeFallsBackToOrderV) {
