@@ -242,6 +242,15 @@ void TextoToDataHora(std::string_view text, TDateTime& dt, int& bias) {
     dt = EncodeDateTime(year, month, day, hour, minute, second, ms);
 }
 
+TDateTime TextoToDataHoraLocal(std::string_view text) {
+    TDateTime dt = 0;
+    int bias = 0;
+    TextoToDataHora(text, dt, bias);
+    return dt;
+}
+
+std::string DataHoraLocalZ(TDateTime dt) { return FormatDateTime("yyyy-mm-dd'T'hh:nn:ss.zzz'Z'", dt); }
+
 void WriteValor(TZvJSONObject& json, std::string_view name, Currency valor) {
     json.AddString(name, FormatarValorPIX(valor));
 }

@@ -125,6 +125,13 @@ std::string DataHoraToTexto(TDateTime dt, int bias);
 // gives 0 and 0.
 void TextoToDataHora(std::string_view text, TDateTime& dt, int& bias);
 
+// The wall-clock time of an ISO text taken apart by position, its zone
+// ignored; 0 for an empty text.
+TDateTime TextoToDataHoraLocal(std::string_view text);
+// yyyy-mm-ddThh:nn:ss.zzzZ of the value as it is (no zone conversion), the
+// form of the services that write local times with a "Z".
+std::string DataHoraLocalZ(TDateTime dt);
+
 // Amount member: the FormatarValorPIX text.
 void WriteValor(TZvJSONObject& json, std::string_view name, Currency valor);
 Currency ReadValor(const TZvJSONObject& json, std::string_view name);

@@ -1,5 +1,6 @@
 #include "pix/pix_json.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -126,6 +127,20 @@ void TZvJSONObject::AddBoolean(std::string_view name, bool value, bool addEmpty)
     node()[std::string(name)] = value;
 }
 
+void TZvJSONObject::AddNumber(std::string_view name, double value, bool addEmpty) {
+    if (value == 0 && !addEmpty) return;
+    node()[std::string(name)] = std::isfinite(value) ? value : 0.0;
+}
+
+void TZvJSONObject::AddCurrency(std::string_view name, Currency value, bool addEmpty) {
+    if (value.isZero() && !addEmpty) return;
+    // A whole amount goes out as an integer ("10", not "10.0").
+    if (value.raw() % Currency::kScale == 0)
+        node()[std::string(name)] = value.truncated();
+    else
+        node()[std::string(name)] = value.toDouble();
+}
+
 TZvJSONObject TZvJSONObject::AddObject(std::string_view name) {
     ordered_json& m = node()[std::string(name)];
     if (!m.is_object()) m = ordered_json::object();
@@ -172,6 +187,20 @@ int TZvJSONObject::AsInteger(std::string_view name) const {
     const std::int64_t v = AsInt64(name);
     return (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) ? 0
                                                                                         : static_cast<int>(v);
+}
+
+double TZvJSONObject::AsDouble(std::string_view name) const {
+    const ordered_json* m = member(name);
+    if (!m) return 0;
+    if (m->is_number()) return m->get<double>();
+    if (m->is_string()) {
+        const std::string t = str::Trim(m->get<std::string>());
+        if (t.empty()) return 0;
+        double d = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+        return (r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(d)) ? d : 0;
+    }
+    return 0;
 }
 
 bool TZvJSONObject::AsBoolean(std::string_view name) const {

@@ -61,6 +61,9 @@ public:
     void AddString(std::string_view name, std::string_view value, bool addEmpty = true);
     void AddInteger(std::string_view name, std::int64_t value, bool addEmpty = true);
     void AddBoolean(std::string_view name, bool value, bool addEmpty = true);
+    // A JSON number (12.5, not the text "12.50").
+    void AddNumber(std::string_view name, double value, bool addEmpty = true);
+    void AddCurrency(std::string_view name, Currency value, bool addEmpty = true);
     // The member object (made empty when missing or not an object).
     TZvJSONObject AddObject(std::string_view name);
     // The member array (made empty when missing or not an array).
@@ -77,6 +80,8 @@ public:
     // A JSON number or a numeric text with "." for decimals, rounded to four
     // decimals; 0 otherwise.
     Currency AsCurrency(std::string_view name) const;
+    // A JSON number or a numeric text with "." for decimals; 0 otherwise.
+    double AsDouble(std::string_view name) const;
     // The member object or array; an empty, detached one when missing.
     TZvJSONObject AsObject(std::string_view name) const;
     TZvJSONArray AsArray(std::string_view name) const;

@@ -367,12 +367,7 @@ bool TZvPSP::AutenticarManualmente() {
 void TZvPSP::VerificarAutenticacao() {
     if (!fpAutenticado && !AutenticarManualmente()) {
         if (NivelDeLog() >= 3) RegistrarNoLog("Autenticar");
-        Autenticar();
-        if (OnDepoisAutenticar) {
-            std::string token = fpToken.Get();
-            OnDepoisAutenticar(token, fpValidadeToken);
-            WipeText(token);
-        }
+        AutenticarEAvisar();
     }
     VerificarValidadeToken();
 }
@@ -384,7 +379,9 @@ void TZvPSP::VerificarValidadeToken() {
     }
 }
 
-void TZvPSP::RenovarToken() {
+void TZvPSP::RenovarToken() { AutenticarEAvisar(); }
+
+void TZvPSP::AutenticarEAvisar() {
     Autenticar();
     if (OnDepoisAutenticar) {
         std::string token = fpToken.Get();

@@ -358,6 +358,8 @@ protected:
         throw e;
     }
     bool AutenticarManualmente();
+    // Autenticar, then OnDepoisAutenticar with the new token when set.
+    void AutenticarEAvisar();
     void ChamarEventoQuandoAcessarEndPoint(const std::string& AEndPoint, std::string& AURL,
                                            std::string& AMethod);
     void ChamarEventoQuandoReceberRespostaEndPoint(const std::string& AEndPoint, const std::string& AURL,

@@ -12,15 +12,6 @@ namespace {
 
 const std::string kBasicCliente = basic(std::string(kClientID) + ":" + kClientSecret);
 
-std::string mensagem(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const zv::EZvPixException& e) {
-        return e.what();
-    }
-    return "(sem exceção)";
-}
-
 void preencherCobranca(zv::TZvPSP& psp) {
     psp.epCob().CobSolicitada().calendario().setExpiracao(3600);
     psp.epCob().CobSolicitada().valor().setOriginal(Currency(10));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ inline constexpr const char* kChave = "12345678000195";                  // a CN
 inline std::string basic(const std::string& credencial) {
     return "Basic " +
            zv::base64Encode(reinterpret_cast<const unsigned char*>(credencial.data()), credencial.size());
+}
+
+// The message of the PIX exception the call raises.
+inline std::string mensagem(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const zv::EZvPixException& e) {
+        return e.what();
+    }
+    return "(sem exceção)";
 }
 
 inline standin::Answer json(int status, std::string body, std::string reason = {}) {
