@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "platform/core/exceptions.h"
@@ -144,18 +145,8 @@ bool approveCredit(Database& db, const FinishHooks& hooks) {
     if (dialogs::ask(DialogKind::Information, overLimitQuestion(s), {}, DialogButtons::YesNo) !=
         DialogButton::Yes)
         return false;
-    const DialogAnswer typed = dialogs::password();
-    const QVariant tipo =
-        db.scalar(QStringLiteral("select Tipo from Cad_usu where Senha = :PAR1"), {{"PAR1", typed.text}});
-    if (!tipo.isValid() || typed.text.isEmpty()) {
-        dialogs::error(QStringLiteral("Senha incorreta"));
-        return false;
-    }
-    if (tipo.toString() != QLatin1String("Administrador")) {
-        dialogs::error(QStringLiteral("Usuário não é administrador"));
-        return false;
-    }
-    return true;
+    // An administrator's password; the refusals are shown by the approval.
+    return requestApproval(Approval::CreditLimit).approved;
 }
 
 // Receipts and bank entries of the cash-side lines, status, stock, prepaid
