@@ -337,9 +337,11 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             // The issuing reads the settled sale from the database.
             tx->commit();
             tx.reset();
+            // The issuing works on the sale alone.
+            venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), byCode);
             issueSaleNfce(codigo);
             venda.requery();
-            venda.locate(QStringLiteral("Codigo"), code);
+            if (venda.isEmpty()) throw DbError(DbError::Kind::RowNotFound, QStringLiteral("Venda %1 não encontrada.").arg(codigo));
             tx.emplace(db);
         }
         stockError = recordSale(db, s, readLines(lines), options, hooks, financial);
