@@ -94,8 +94,9 @@ Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, co
 
 CreditStanding creditStanding(Database& db, const QString& customerName, const QString& saleCustomer) {
     CreditStanding s;
-    QSqlQuery q = db.run(QStringLiteral("Select Valor from ContasReceber WHERE Cliente=:PAR1 and Status=:PAR2"),
-                         {{"PAR1", customerName}, {"PAR2", QStringLiteral("Aberta")}});
+    QSqlQuery q =
+        db.run(QStringLiteral("Select Valor from ContasReceber WHERE Cliente=:PAR1 and Status=:PAR2"),
+               {{"PAR1", customerName}, {"PAR2", QStringLiteral("Aberta")}});
     while (q.next()) s.used += Currency::fromDouble(q.value(0).toDouble());
     QSqlQuery c = db.run(QStringLiteral("select Credito, Status from Cli_fornec where Nome = :PAR1"),
                          {{"PAR1", saleCustomer}});
@@ -108,8 +109,9 @@ CreditStanding creditStanding(Database& db, const QString& customerName, const Q
 }
 
 QString overLimitQuestion(const CreditStanding& s) {
-    return QStringLiteral("Atenção! Limite de crédito do cliente é menor do que o pedido a ser aprovado ou o "
-                          "cliente esta BLOQUEADO.\nO limite de crédito do cliente é: ") +
+    return QStringLiteral(
+               "Atenção! Limite de crédito do cliente é menor do que o pedido a ser aprovado ou o "
+               "cliente esta BLOQUEADO.\nO limite de crédito do cliente é: ") +
            money(s.limit) + QStringLiteral("\nO limite estabelecido esta tomado em: ") + money(s.used) +
            QStringLiteral("\nO que resta do limite é: ") + money(s.remaining) +
            QStringLiteral("\n\nDeseja DESBLOQUEAR a venda no prazo?");
@@ -176,8 +178,8 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
             codCli = DM1->CadCliFornec["ID"].value();
             cliente = DM1->CadCliFornec["Nome"].asString();
         }
-        const QVariant filial =
-            db.scalar(QStringLiteral("select Filial from Cad_usu where Usuario = :PAR1"), {{"PAR1", login.user}});
+        const QVariant filial = db.scalar(QStringLiteral("select Filial from Cad_usu where Usuario = :PAR1"),
+                                          {{"PAR1", login.user}});
         QSqlQuery acc = db.run(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
                                {{"PAR1", options.account}});
         const Currency saldo = acc.next() ? Currency::fromDouble(acc.value(0).toDouble()) : Currency();
@@ -189,8 +191,8 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
             const Currency value = s.values[i];
             if (lines[i].tipo != QLatin1String("VISTA") || value < kTakesPart) continue;
             receipt.append();
-            receipt["Descricao"].setString(QStringLiteral("REF. VENDA ") + code + QStringLiteral(" Forma pgto.: ") +
-                                           shown);
+            receipt["Descricao"].setString(QStringLiteral("REF. VENDA ") + code +
+                                           QStringLiteral(" Forma pgto.: ") + shown);
             for (const char* f : {"DataConta", "DataVencimento", "Vencimento", "DataRecebimento"})
                 receipt[QString::fromLatin1(f)].setDate(today);
             receipt["PlanoContas"].setString(QStringLiteral("RECEBIMENTO DE CONTAS"));
@@ -198,14 +200,15 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
             receipt["Cliente"].setString(cliente);
             receipt["NumDocumento"].setString(code);
             receipt["Valor"].setCurrency(value);
-            receipt["Status"].setString(QStringLiteral("Recebida em: ") + today.toString(QStringLiteral("dd/MM/yyyy")));
+            receipt["Status"].setString(QStringLiteral("Recebida em: ") +
+                                        today.toString(QStringLiteral("dd/MM/yyyy")));
             receipt["Estilo"].setString(QStringLiteral("UN"));
             receipt["Parcelas"].setString(QStringLiteral("0"));
             receipt["Portador"].setString(lines[i].formaPgto);
             receipt["Filial"].setValue(filial);
             receipt.postNextCode(QStringLiteral("Codigo"));
-            DM1->writeHistory(login.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + cliente +
-                                              QStringLiteral(" sobre a venda: ") + code);
+            DM1->writeHistory(login.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") +
+                                              cliente + QStringLiteral(" sobre a venda: ") + code);
             bank.append();
             bank["Operacao"].setString(QStringLiteral("Crédito"));
             bank["Especie"].setString(lines[i].formaPgto);
@@ -213,7 +216,8 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
             bank["Conta"].setString(options.account);
             bank["Data"].setDate(today);
             bank["Competencia"].setDate(today);
-            bank["Historico"].setString(QStringLiteral("VENDA NÚM.: ") + code + QStringLiteral(" - ") + cliente);
+            bank["Historico"].setString(QStringLiteral("VENDA NÚM.: ") + code + QStringLiteral(" - ") +
+                                        cliente);
             bank["Valor"].setCurrency(value);
             bank["SaldoAnterior"].setCurrency(saldo);
             bank["SaldoAtual"].setCurrency(saldo + value);
@@ -221,7 +225,8 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
         }
     }
 
-    if (venda["Status"].asString() != QLatin1String("Cupom Gerado") && venda["NumNFCE"].asString().isEmpty()) {
+    if (venda["Status"].asString() != QLatin1String("Cupom Gerado") &&
+        venda["NumNFCE"].asString().isEmpty()) {
         venda.edit();
         venda["Status"].setString(QStringLiteral("Faturada"));
         venda.post();
@@ -255,8 +260,8 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
                    {{"PAR1", QVariant::fromValue(s.abater)}, {"PAR2", card["ID"].value()}});
     }
 
-    DM1->writeHistory(login.user, QStringLiteral(" INSERIU A VENDA Nº: ") + code + QStringLiteral(" PARA O CLIENTE: ") +
-                                      venda["Cliente"].asString());
+    DM1->writeHistory(login.user, QStringLiteral(" INSERIU A VENDA Nº: ") + code +
+                                      QStringLiteral(" PARA O CLIENTE: ") + venda["Cliente"].asString());
     return stockError;
 }
 
@@ -271,10 +276,11 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     form.sum();
     if (form.m.CheckEmissao) form.m.LbMarca = QStringLiteral("1");
     if (form.m.LbVerificar != QLatin1String("1") &&
-        dialogs::ask(DialogKind::Warning,
-                     QStringLiteral("Deseja verificar as formas de pagamento? Estão incorretas, o sistema irá "
-                                    "indicar em dinheiro caso ignore essa mensagem."),
-                     {}, DialogButtons::OkCancel) == DialogButton::Ok)
+        dialogs::ask(
+            DialogKind::Warning,
+            QStringLiteral("Deseja verificar as formas de pagamento? Estão incorretas, o sistema irá "
+                           "indicar em dinheiro caso ignore essa mensagem."),
+            {}, DialogButtons::OkCancel) == DialogButton::Ok)
         return FinishResult::Stopped;
 
     const qint64 codigo = venda["Codigo"].asInt64();
@@ -314,7 +320,8 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     std::optional<QString> document;
     if (nfce && dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja CPF/CNPJ na nota?"), {},
                              DialogButtons::YesNo) == DialogButton::Yes)
-        document = dialogs::inputAnswer(QStringLiteral("CPF / CNPJ"), QStringLiteral("Digite o CPF / CNPJ do cliente"))
+        document = dialogs::inputAnswer(QStringLiteral("CPF / CNPJ"),
+                                        QStringLiteral("Digite o CPF / CNPJ do cliente"))
                        .text;
 
     QString stockError;
@@ -341,7 +348,9 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), byCode);
             issueSaleNfce(codigo);
             venda.requery();
-            if (venda.isEmpty()) throw DbError(DbError::Kind::RowNotFound, QStringLiteral("Venda %1 não encontrada.").arg(codigo));
+            if (venda.isEmpty())
+                throw DbError(DbError::Kind::RowNotFound,
+                              QStringLiteral("Venda %1 não encontrada.").arg(codigo));
             tx.emplace(db);
         }
         stockError = recordSale(db, s, readLines(lines), options, hooks, financial);
@@ -370,8 +379,7 @@ bool saleHasSecondPrinter(Database& db, qint64 saleCode) {
 
 void printTickets(const TicketOptions& o, const TicketPrinter& p) {
     bool print = false;
-    if (!o.printAlways && !o.neverPrint)
-        print = dialogs::confirm(QStringLiteral("Imprimir as fichas?"));
+    if (!o.printAlways && !o.neverPrint) print = dialogs::confirm(QStringLiteral("Imprimir as fichas?"));
     auto guarded = [](const std::function<void()>& op, const QString& failure) {
         try {
             if (op) op();

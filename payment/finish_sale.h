@@ -120,11 +120,11 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
 // ------------------------------------------------------------ tickets
 
 struct TicketOptions {
-    bool printAlways = false;  // CHPrint "Imprimir Sempre"
-    bool neverPrint = false;   // CHNaoImprimir "Não Imprimir"
-    bool skipFirst = false;    // ChPrimeira "Não Imprimir a primeira via"
-    bool delivery = false;     // CH1: the customer ticket is the delivery ticket
-    bool nfceBox = false;      // the payment form's "Emissão da NFC-E"
+    bool printAlways = false;    // CHPrint "Imprimir Sempre"
+    bool neverPrint = false;     // CHNaoImprimir "Não Imprimir"
+    bool skipFirst = false;      // ChPrimeira "Não Imprimir a primeira via"
+    bool delivery = false;       // CH1: the customer ticket is the delivery ticket
+    bool nfceBox = false;        // the payment form's "Emissão da NFC-E"
     bool secondPrinter = false;  // an item's group has a second printer
 };
 

@@ -21,8 +21,8 @@
 #include <memory>
 
 #include "payment/cash_register.h"
-#include "sale/call_numbers.h"
 #include "payment/finish_sale.h"
+#include "sale/call_numbers.h"
 #include "sale/current_sale.h"
 #include "sale/item_changes.h"
 #include "sale/item_entry.h"

@@ -35,33 +35,65 @@ TEST(SettleLines, CasesOfThePass) {
     };
     const std::vector<Case> cases = {
         {"exactly paid by one line",
-         {pl("CARTAO", "30,00"), pl("DINHEIRO", "0"), pl("PIX", "0")}, "30,00", SettleStop::None, "|CARTAO",
+         {pl("CARTAO", "30,00"), pl("DINHEIRO", "0"), pl("PIX", "0")},
+         "30,00",
+         SettleStop::None,
+         "|CARTAO",
          {"30,00", "0", "0"}},
         {"all zero: the cash line takes the total",
-         {pl("CARTAO", "0"), pl("DINHEIRO", "0"), pl("PIX", "0")}, "30,00", SettleStop::None, "DINHEIRO",
+         {pl("CARTAO", "0"), pl("DINHEIRO", "0"), pl("PIX", "0")},
+         "30,00",
+         SettleStop::None,
+         "DINHEIRO",
          {"0", "30,00", "0"}},
         {"short with the last line filled",
-         {pl("DINHEIRO", "0"), pl("PIX", "10,00")}, "30,00", SettleStop::Short, "", {}},
+         {pl("DINHEIRO", "0"), pl("PIX", "10,00")},
+         "30,00",
+         SettleStop::Short,
+         "",
+         {}},
         {"short, cash already holds an amount: goes on unchanged",
-         {pl("DINHEIRO", "10,00"), pl("PIX", "0")}, "30,00", SettleStop::None, "|DINHEIRO",
+         {pl("DINHEIRO", "10,00"), pl("PIX", "0")},
+         "30,00",
+         SettleStop::None,
+         "|DINHEIRO",
          {"10,00", "0"}},
         {"short by card, empty cash: cash takes the rest",
-         {pl("CARTAO", "20,00"), pl("DINHEIRO", "0"), pl("PIX", "0")}, "30,00", SettleStop::None,
-         "DINHEIRO | |CARTAO", {"20,00", "10,00", "0"}},
+         {pl("CARTAO", "20,00"), pl("DINHEIRO", "0"), pl("PIX", "0")},
+         "30,00",
+         SettleStop::None,
+         "DINHEIRO | |CARTAO",
+         {"20,00", "10,00", "0"}},
         {"0,01 is skipped, 0,02 counts",
-         {pl("CARTAO", "0,01"), pl("DINHEIRO", "0,02"), pl("PIX", "0")}, "0,02", SettleStop::None, "|DINHEIRO",
+         {pl("CARTAO", "0,01"), pl("DINHEIRO", "0,02"), pl("PIX", "0")},
+         "0,02",
+         SettleStop::None,
+         "|DINHEIRO",
          {"0,01", "0,02", "0"}},
         {"change comes off the cash line",
-         {pl("CARTAO", "10,00"), pl("DINHEIRO", "50,00"), pl("PIX", "0")}, "30,00", SettleStop::None,
-         "|CARTAO|DINHEIRO", {"10,00", "20,00", "0"}},
+         {pl("CARTAO", "10,00"), pl("DINHEIRO", "50,00"), pl("PIX", "0")},
+         "30,00",
+         SettleStop::None,
+         "|CARTAO|DINHEIRO",
+         {"10,00", "20,00", "0"}},
         {"overpaid by card only: no line changes",
-         {pl("CARTAO", "40,00"), pl("DINHEIRO", "0"), pl("PIX", "0")}, "30,00", SettleStop::None, "|CARTAO",
+         {pl("CARTAO", "40,00"), pl("DINHEIRO", "0"), pl("PIX", "0")},
+         "30,00",
+         SettleStop::None,
+         "|CARTAO",
          {"40,00", "0", "0"}},
         {"change larger than the cash line leaves it negative",
-         {pl("CARTAO", "30,00"), pl("DINHEIRO", "5,00"), pl("PIX", "0")}, "30,00", SettleStop::None,
-         "|CARTAO|DINHEIRO", {"30,00", "0", "0"}},
+         {pl("CARTAO", "30,00"), pl("DINHEIRO", "5,00"), pl("PIX", "0")},
+         "30,00",
+         SettleStop::None,
+         "|CARTAO|DINHEIRO",
+         {"30,00", "0", "0"}},
         {"credit line without plan",
-         {pl("CREDIARIO", "30,00", "PRAZO"), pl("DINHEIRO", "0")}, "30,00", SettleStop::MissingPlan, "", {}},
+         {pl("CREDIARIO", "30,00", "PRAZO"), pl("DINHEIRO", "0")},
+         "30,00",
+         SettleStop::MissingPlan,
+         "",
+         {}},
     };
     for (const Case& c : cases) {
         const Settlement s = settleLines(c.lines, brl(c.total), {});
@@ -97,11 +129,12 @@ TEST(FinishTexts, ObservationAndOverLimitQuestion) {
     EXPECT_EQ(nfceObservation(QStringLiteral("12"), QStringLiteral("5,00")),
               QStringLiteral(" ** SENHA ATEND.: 12 ** Troco: 5,00"));
     CreditStanding s{brl("1000"), brl("1200,5"), brl("-200,5"), false};
-    EXPECT_EQ(overLimitQuestion(s),
-              QStringLiteral("Atenção! Limite de crédito do cliente é menor do que o pedido a ser aprovado ou o "
-                             "cliente esta BLOQUEADO.\nO limite de crédito do cliente é: 1.000,00\nO limite "
-                             "estabelecido esta tomado em: 1.200,50\nO que resta do limite é: -200,50\n\n"
-                             "Deseja DESBLOQUEAR a venda no prazo?"));
+    EXPECT_EQ(
+        overLimitQuestion(s),
+        QStringLiteral("Atenção! Limite de crédito do cliente é menor do que o pedido a ser aprovado ou o "
+                       "cliente esta BLOQUEADO.\nO limite de crédito do cliente é: 1.000,00\nO limite "
+                       "estabelecido esta tomado em: 1.200,50\nO que resta do limite é: -200,50\n\n"
+                       "Deseja DESBLOQUEAR a venda no prazo?"));
 }
 
 // ------------------------------------------------------------ tickets
@@ -130,16 +163,25 @@ TEST(Tickets, WhoPrintsUnderTheOptions) {
     const QStringList all = {"customer", "g1", "g2", "g3"};
     const std::vector<Case> cases = {
         {"print always", {true, false, false, false, false, false}, std::nullopt, all},
-        {"print always, not the first copy", {true, false, true, false, false, false}, std::nullopt,
+        {"print always, not the first copy",
+         {true, false, true, false, false, false},
+         std::nullopt,
          {"g1", "g2", "g3"}},
         {"never print", {false, true, false, false, false, false}, std::nullopt, {}},
         {"never print, delivery", {false, true, false, true, false, false}, std::nullopt, {"delivery"}},
         {"asked, OK", {false, false, false, false, false, false}, DialogButton::Ok, all},
         {"asked, Cancel", {false, false, false, false, false, false}, DialogButton::Cancel, {}},
-        {"asked, Cancel, delivery", {false, false, false, true, true, false}, DialogButton::Cancel, {"delivery"}},
-        {"NFC-e box: no customer ticket", {true, false, false, false, true, false}, std::nullopt,
+        {"asked, Cancel, delivery",
+         {false, false, false, true, true, false},
+         DialogButton::Cancel,
+         {"delivery"}},
+        {"NFC-e box: no customer ticket",
+         {true, false, false, false, true, false},
+         std::nullopt,
          {"g1", "g2", "g3"}},
-        {"second printer: group 2 twice", {true, false, false, false, false, true}, std::nullopt,
+        {"second printer: group 2 twice",
+         {true, false, false, false, false, true},
+         std::nullopt,
          {"customer", "g1", "g2", "g3", "g2"}},
     };
     for (const Case& c : cases) {
@@ -201,8 +243,9 @@ protected:
     }
     QString saleField(const char* field) {
         return db
-            ->scalar(QStringLiteral("select %1 from Venda where Codigo = :PAR1").arg(QString::fromLatin1(field)),
-                     {{"PAR1", codigo}})
+            ->scalar(
+                QStringLiteral("select %1 from Venda where Codigo = :PAR1").arg(QString::fromLatin1(field)),
+                {{"PAR1", codigo}})
             .toString();
     }
     qint64 rows(const char* table) {
@@ -231,15 +274,17 @@ TEST_F(FinishSale, CashAndCardOfAFinancialSaleGetTwoReceiptsAndBankEntries) {
     EXPECT_EQ(saleField("Transmitido"), QStringLiteral("Não"));
     EXPECT_EQ(saleField("Status2"), QStringLiteral("Venda Externa"));
     EXPECT_EQ(saleField("FormaPGTO"), QStringLiteral("|CARTAO|DINHEIRO"));
-    QSqlQuery r = db->run(QStringLiteral("select Codigo, Portador, Valor, Descricao, Status, PlanoContas from "
-                                         "ContasReceber order by Codigo"));
+    QSqlQuery r =
+        db->run(QStringLiteral("select Codigo, Portador, Valor, Descricao, Status, PlanoContas from "
+                               "ContasReceber order by Codigo"));
     QStringList got;
     while (r.next())
-        got << QStringLiteral("%1 %2 %3").arg(r.value(0).toString(), r.value(1).toString(),
-                                               QString::number(r.value(2).toDouble()));
+        got << QStringLiteral("%1 %2 %3")
+                   .arg(r.value(0).toString(), r.value(1).toString(), QString::number(r.value(2).toDouble()));
     EXPECT_EQ(got, (QStringList{"1 CARTAO 20", "2 DINHEIRO 30"}));  // the change came off the cash
-    QSqlQuery b = db->run(QStringLiteral("select Codigo, Especie, Valor, SaldoAnterior, SaldoAtual, Operacao "
-                                         "from LancBancario where Codigo > 1 order by Codigo"));
+    QSqlQuery b =
+        db->run(QStringLiteral("select Codigo, Especie, Valor, SaldoAnterior, SaldoAtual, Operacao "
+                               "from LancBancario where Codigo > 1 order by Codigo"));
     got.clear();
     while (b.next())
         got << QStringLiteral("%1 %2 %3 %4 %5 %6")
@@ -247,10 +292,11 @@ TEST_F(FinishSale, CashAndCardOfAFinancialSaleGetTwoReceiptsAndBankEntries) {
                         QString::number(b.value(3).toDouble()), QString::number(b.value(4).toDouble()),
                         b.value(5).toString());
     EXPECT_EQ(got, (QStringList{"2 CARTAO 20 100 120 Crédito", "3 DINHEIRO 30 100 130 Crédito"}));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema where Historico = :PAR1"),
-                    {{"PAR1", QStringLiteral("O USUÁRIO: caixa INSERIU A VENDA Nº: %1 PARA O CLIENTE: CONSUMIDOR")
-                                  .arg(codigo)}}),
-              1);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from HistoricoSistema where Historico = :PAR1"),
+              {{"PAR1", QStringLiteral("O USUÁRIO: caixa INSERIU A VENDA Nº: %1 PARA O CLIENTE: CONSUMIDOR")
+                            .arg(codigo)}}),
+        1);
 }
 
 TEST_F(FinishSale, ANonFinancialSaleGetsNoReceiptAndStillIsInvoiced) {
@@ -260,7 +306,7 @@ TEST_F(FinishSale, ANonFinancialSaleGetsNoReceiptAndStillIsInvoiced) {
     DM1->Venda.requery();
     type(QStringLiteral("CARTAO"), "4,00");
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Cancel);  // "Deseja verificar...": go on
+    script.answer(DialogButton::Cancel);          // "Deseja verificar...": go on
     ASSERT_EQ(finish(), FinishResult::Finished);  // short: the empty cash line takes the rest
     EXPECT_EQ(saleField("Status"), QStringLiteral("Faturada"));
     EXPECT_EQ(saleField("Mesa"), QString());
@@ -275,7 +321,8 @@ TEST_F(FinishSale, StatusesThatStay) {
         currentSale(brl("10,00"));
         db->execute(QStringLiteral("update Venda set Status = :PAR1, NumNFCE = :PAR2 where Codigo = :PAR3"),
                     {{"PAR1", QString::fromLatin1(status)},
-                     {"PAR2", QString::fromLatin1(status) == QLatin1String("NFCE ENVIADA") ? QVariant(15) : QVariant()},
+                     {"PAR2", QString::fromLatin1(status) == QLatin1String("NFCE ENVIADA") ? QVariant(15)
+                                                                                           : QVariant()},
                      {"PAR3", codigo}});
         DM1->Venda.requery();
         type(QStringLiteral("CARTAO"), "10,00");
@@ -290,9 +337,10 @@ TEST_F(FinishSale, RefusalsStopWithNothingWritten) {
     type(QStringLiteral("PIX"), "10,00");
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Cancel, QStringLiteral("Deseja verificar as formas de pagamento? Estão "
-                                                           "incorretas, o sistema irá indicar em dinheiro caso "
-                                                           "ignore essa mensagem."))
+        script
+            .answer(DialogButton::Cancel, QStringLiteral("Deseja verificar as formas de pagamento? Estão "
+                                                         "incorretas, o sistema irá indicar em dinheiro caso "
+                                                         "ignore essa mensagem."))
             .answer(DialogButton::Ok);
         EXPECT_EQ(finish(), FinishResult::Stopped);
         EXPECT_TRUE(script.texts().last().startsWith(QStringLiteral("Você deve informar um valor IGUAL")));
@@ -309,9 +357,10 @@ TEST_F(FinishSale, RefusalsStopWithNothingWritten) {
 TEST_F(FinishSale, ACreditLineOverTheLimitNeedsAnAdministrator) {
     currentSale(brl("30,00"));
     db->execute(QStringLiteral("update Cli_fornec set Credito = 10 where Nome = 'CONSUMIDOR'"));
-    db->execute(QStringLiteral("update pagamentos set Valor = 30, Parcelas = 'A VISTA' where NumVenda = :PAR1 and "
-                               "FormaPGTO = 'CREDIARIO'"),
-                {{"PAR1", codigo}});
+    db->execute(
+        QStringLiteral("update pagamentos set Valor = 30, Parcelas = 'A VISTA' where NumVenda = :PAR1 and "
+                       "FormaPGTO = 'CREDIARIO'"),
+        {{"PAR1", codigo}});
     DM1->TabPagamentos.requery();
     int instalments = 0;
     hooks.instalments = [&] { ++instalments; };
@@ -335,14 +384,16 @@ TEST_F(FinishSale, ACreditLineOverTheLimitNeedsAnAdministrator) {
     EXPECT_EQ(rows("ContasReceber"), 0);  // a credit line gets no receipt
     db->execute(QStringLiteral("update Cli_fornec set Status = 'Bloqueado' where Nome = 'CONSUMIDOR'"));
     currentSale(brl("5,00"));
-    db->execute(QStringLiteral("update pagamentos set Valor = 5, Parcelas = 'A VISTA' where NumVenda = :PAR1 and "
-                               "FormaPGTO = 'CREDIARIO'"),
-                {{"PAR1", codigo}});
+    db->execute(
+        QStringLiteral("update pagamentos set Valor = 5, Parcelas = 'A VISTA' where NumVenda = :PAR1 and "
+                       "FormaPGTO = 'CREDIARIO'"),
+        {{"PAR1", codigo}});
     DM1->TabPagamentos.requery();
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("Venda a prazo"))
-        .answer(DialogButton::Ok, QStringLiteral("Esse cliente está BLOQUEADO. Créditos para esse cliente não "
-                                                 "estão liberados."));
+        .answer(DialogButton::Ok,
+                QStringLiteral("Esse cliente está BLOQUEADO. Créditos para esse cliente não "
+                               "estão liberados."));
     EXPECT_EQ(finish(), FinishResult::Stopped);
 }
 
@@ -398,16 +449,19 @@ TEST_F(FinishSale, ADatabaseErrorLeavesTheSaleUnfinished) {
 TEST_F(FinishSale, TheNfceHandOffStampsTheSaleAndCallsTheIssuer) {
     currentSale(brl("30,00"));
     type(QStringLiteral("DINHEIRO"), "30,00");
-    db->execute(QStringLiteral("update Venda set FaxCliente = '111' where Codigo = :PAR1"), {{"PAR1", codigo}});
+    db->execute(QStringLiteral("update Venda set FaxCliente = '111' where Codigo = :PAR1"),
+                {{"PAR1", codigo}});
     DM1->Venda.requery();
     form.m.CheckEmissao = true;
     form.m.Edit3 = QStringLiteral("0,00");
     QString statusSeen;
     setNfceIssuer([&](qint64 code) {
-        statusSeen = db->scalar(QStringLiteral("select Status2 from Venda where Codigo = :PAR1"), {{"PAR1", code}})
-                         .toString();
-        db->execute(QStringLiteral("update Venda set Status = 'NFCE ENVIADA', NumNFCE = 3 where Codigo = :PAR1"),
-                    {{"PAR1", code}});
+        statusSeen =
+            db->scalar(QStringLiteral("select Status2 from Venda where Codigo = :PAR1"), {{"PAR1", code}})
+                .toString();
+        db->execute(
+            QStringLiteral("update Venda set Status = 'NFCE ENVIADA', NumNFCE = 3 where Codigo = :PAR1"),
+            {{"PAR1", code}});
         return NfceOutcome::Sent;
     });
     test::ScriptedDialogs script;

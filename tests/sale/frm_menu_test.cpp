@@ -593,15 +593,17 @@ TEST_F(MainScreen, F9OnThePaymentFormFinishesTheSaleAndStartsTheNext) {
     EXPECT_TRUE(closed);
     auto field = [&](const char* column) {
         return db
-            ->scalar(QStringLiteral("select %1 from Venda where Codigo = :PAR1").arg(QString::fromLatin1(column)),
-                     {{"PAR1", finished}})
+            ->scalar(
+                QStringLiteral("select %1 from Venda where Codigo = :PAR1").arg(QString::fromLatin1(column)),
+                {{"PAR1", finished}})
             .toString();
     };
     EXPECT_EQ(field("Status"), QStringLiteral("Faturada"));
     EXPECT_EQ(field("Transmitido"), QStringLiteral("Não"));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1 and Valor = 25"),
-                    {{"PAR1", QString::number(finished)}}),
-              1);  // the change (5,00) came off the cash
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1 and Valor = 25"),
+              {{"PAR1", QString::number(finished)}}),
+        1);  // the change (5,00) came off the cash
     // The next counter sale is current, with a zero line per method.
     const qint64 next = DM1->Venda["Codigo"].asInt64();
     EXPECT_GT(next, finished);
