@@ -228,19 +228,8 @@ protected:
         DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where nome = :PAR1"),
                                {{"PAR1", QStringLiteral("CONSUMIDOR")}});
     }
-    qint64 currentSale(Currency total) {
-        codigo = currentSaleWithItem(total);
-        createPaymentRows(*db, codigo);
-        DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"),
-                                {{"PAR1", codigo}});
-        return codigo;
-    }
-    void type(const QString& method, const char* value) {
-        db->execute(QStringLiteral(
-                        "update pagamentos set Valor = :PAR1 where NumVenda = :PAR2 and FormaPGTO = :PAR3"),
-                    {{"PAR1", QVariant::fromValue(brl(value))}, {"PAR2", codigo}, {"PAR3", method}});
-        DM1->TabPagamentos.requery();
-    }
+    qint64 currentSale(Currency total) { return codigo = currentSaleWithLines(total); }
+    void type(const QString& method, const char* value) { setLineValue(codigo, method, brl(value)); }
     QString saleField(const char* field) {
         return db
             ->scalar(
