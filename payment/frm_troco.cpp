@@ -333,6 +333,15 @@ zv::InstalmentRun TFrmTroco::FinanceiroClick() {
     return r;
 }
 
+void TFrmTroco::fillFinishOptions(zv::FinishOptions& options) const {
+    options.bank = ui->ComboBox2->currentText();
+    options.account = ui->ComboBox3->currentText();
+    options.methods.clear();
+    for (int i = 0; i < ui->ComboBox1->count(); ++i) options.methods << ui->ComboBox1->itemText(i);
+}
+
+void TFrmTroco::focusLines() { ui->DBGrid1->setFocus(); }
+
 void TFrmTroco::SpeedButton1Click() {
     pullMarkers();
     zv::ChangeVoucher v;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "payment/finish_sale.h"
 #include "payment/instalments.h"
 #include "payment/payment_lines.h"
 
@@ -60,6 +61,10 @@ public:
     void SpeedButton1Click();  // "Impr. CONTRA-VALE"
     // The instalments of the credit line the payment lines stand on.
     zv::InstalmentRun FinanceiroClick();
+    // What the finish reads of the form: bank, account, the method list.
+    void fillFinishOptions(zv::FinishOptions& options) const;
+    // The payment grid takes the focus (after a refused finish).
+    void focusLines();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -20,6 +20,7 @@
 #include "app/login_state.h"
 #include "app/station_settings.h"
 #include "catalogue/touch_tabs.h"
+#include "payment/finish_sale.h"
 #include "payment/frm_desconto.h"
 #include "payment/frm_troco.h"
 #include "platform/core/ean13_label.h"
@@ -799,6 +800,7 @@ void TFrmMenu::TrocoClick() {
                           {{"PAR1", QStringLiteral("REF. VENDA ") + sale_->currentCode()}});
         if (!FrmTroco) FrmTroco = new TFrmTroco(this);
         if (!FrmTroco->ticketPort) FrmTroco->ticketPort = [this] { return ui->Comando->text(); };
+        if (!FrmTroco->finishing) FrmTroco->finishing = [this] { finishSale(); };
         FrmTroco->exec();
     } catch (const std::exception& e) {
         showError(
@@ -809,6 +811,36 @@ void TFrmMenu::TrocoClick() {
     }
     // Back on the code page, the code field takes the focus.
     if (ui->PageControl2->currentIndex() == 0) focusField(ui->DBEdit6);
+}
+
+// The payment form's "[F9] Fechar/Receb. venda - NFC-e": the sale is
+// finished and recorded, its tickets print, the form closes and the next
+// counter sale starts.
+void TFrmMenu::finishSale() {
+    zv::FinishOptions options;
+    options.checkStock = ui->CheckBox2->isChecked();
+    options.ticketNumber = ui->DBText1->text();
+    FrmTroco->fillFinishOptions(options);
+    zv::FinishHooks hooks;
+    hooks.instalments = [] { FrmTroco->FinanceiroClick(); };
+    hooks.moveStock = saleStockMovement;
+    if (zv::finishSale(FrmTroco->form, options, hooks) != zv::FinishResult::Finished) {
+        FrmTroco->focusLines();
+        return;
+    }
+    zv::TicketOptions tickets;
+    tickets.printAlways = ui->CHPrint->isChecked();
+    tickets.neverPrint = ui->CHNaoImprimir->isChecked();
+    tickets.skipFirst = ui->ChPrimeira->isChecked();
+    tickets.delivery = ui->CH1->isChecked();
+    tickets.nfceBox = FrmTroco->form.m.CheckEmissao;
+    tickets.secondPrinter = zv::saleHasSecondPrinter(*DM1->Database, DM1->Venda["Codigo"].asInt64());
+    zv::printTickets(tickets, ticketPrinter);
+    FrmTroco->accept();
+    saleOperation([this] { sale_->startFresh(); });
+    ui->ChPreco->setChecked(false);
+    pushSaleState();
+    focusField(ui->DBEdit6);
 }
 
 // ------------------------------------------------------------ discount

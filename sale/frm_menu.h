@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "payment/cash_register.h"
+#include "payment/finish_sale.h"
 #include "sale/call_numbers.h"
 #include "sale/current_sale.h"
 #include "sale/item_changes.h"
@@ -240,6 +241,12 @@ public:
     void pushSaleState();
 
     zv::CurrentSale& currentSale() { return *sale_; }
+
+    // Seams of the finish: the kitchen and customer tickets of the orders,
+    // and the stock movement of the sale's items (none until they are built).
+    zv::TicketPrinter ticketPrinter;
+    std::function<void()> saleStockMovement;
+    void finishSale();
     zv::CallNumbers& callNumbers() { return numbers_; }
     // The call number shown beside "Senha:" (DBText1).
     QString callNumberText() const;

@@ -35,21 +35,13 @@ protected:
     // (CARTAO, CARTAO PRE-PAGO, CHEQUE, CREDIARIO, DINHEIRO, PIX), as the
     // receive leaves it.
     qint64 currentSale(Currency total) {
-        codigo = currentSaleWithItem(total);
-        createPaymentRows(*db, codigo);
-        DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"),
-                                {{"PAR1", codigo}});
+        codigo = currentSaleWithLines(total);
         DM1->Receber.open(QStringLiteral("Select * from ContasReceber where descricao =:PAR1"),
                           {{"PAR1", QStringLiteral("REF. VENDA ") + QString::number(codigo)}});
         return codigo;
     }
 
-    void type(const QString& method, const char* value) {
-        db->execute(QStringLiteral(
-                        "update pagamentos set Valor = :PAR1 where NumVenda = :PAR2 and FormaPGTO = :PAR3"),
-                    {{"PAR1", QVariant::fromValue(brl(value))}, {"PAR2", codigo}, {"PAR3", method}});
-        DM1->TabPagamentos.requery();
-    }
+    void type(const QString& method, const char* value) { setLineValue(codigo, method, brl(value)); }
     void at(const QString& method) {
         ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), method)) << method.toStdString();
     }

@@ -5,10 +5,12 @@
 
 #include <QProcess>
 
+#include "app/dm1.h"
 #include "app/login.h"
 #include "payment/cash_closing.h"
 #include "payment/cash_register.h"
 #include "platform/report_form.h"
+#include "sale/current_sale.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 
@@ -154,6 +156,23 @@ protected:
                                                        {"Operador", user},
                                                        {"Tipo", QStringLiteral("Sangria")},
                                                        {"Data", when}});
+    }
+
+    // The current sale of `total` with one item and its payment rows (one
+    // of 0 per method), loaded in DM1->TabPagamentos as the receive leaves it.
+    qint64 currentSaleWithLines(Currency total) {
+        const qint64 codigo = currentSaleWithItem(total);
+        createPaymentRows(*db, codigo);
+        DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"),
+                                {{"PAR1", codigo}});
+        return codigo;
+    }
+    // The amount typed on the sale's line of `method`, read again.
+    void setLineValue(qint64 codigo, const QString& method, Currency value) {
+        db->execute(QStringLiteral(
+                        "update pagamentos set Valor = :PAR1 where NumVenda = :PAR2 and FormaPGTO = :PAR3"),
+                    {{"PAR1", QVariant::fromValue(value)}, {"PAR2", codigo}, {"PAR3", method}});
+        DM1->TabPagamentos.requery();
     }
 
     // Today's closing period from midnight.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -566,6 +567,50 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
     EXPECT_TRUE(shown);
     EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));
+}
+
+TEST_F(MainScreen, F9OnThePaymentFormFinishesTheSaleAndStartsTheNext) {
+    start();
+    FrmMenu->FormActivate();
+    ui().CHNaoImprimir->setChecked(true);  // no tickets, no question
+    const qint64 finished = DM1->Venda["Codigo"].asInt64();
+    addItem(finished, QStringLiteral("X-BURGER"), Currency(1), Currency(25));
+    FrmMenu->SQL();
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(FrmTroco && FrmTroco->isVisible());
+        db->execute(QStringLiteral("update pagamentos set Valor = 30 where NumVenda = :PAR1 and "
+                                   "FormaPGTO = 'DINHEIRO'"),
+                    {{"PAR1", finished}});
+        DM1->TabPagamentos.requery();
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+        closed = !FrmTroco->isVisible();
+        if (!closed) FrmTroco->reject();
+    });
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+    EXPECT_TRUE(closed);
+    auto field = [&](const char* column) {
+        return db
+            ->scalar(
+                QStringLiteral("select %1 from Venda where Codigo = :PAR1").arg(QString::fromLatin1(column)),
+                {{"PAR1", finished}})
+            .toString();
+    };
+    EXPECT_EQ(field("Status"), QStringLiteral("Faturada"));
+    EXPECT_EQ(field("Transmitido"), QStringLiteral("Não"));
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1 and Valor = 25"),
+              {{"PAR1", QString::number(finished)}}),
+        1);  // the change (5,00) came off the cash
+    // The next counter sale is current, with a zero line per method.
+    const qint64 next = DM1->Venda["Codigo"].asInt64();
+    EXPECT_GT(next, finished);
+    EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1 and Valor = 0"),
+                    {{"PAR1", next}}),
+              count(QStringLiteral("select count(*) from TabFormas")));
 }
 
 TEST_F(MainScreen, AWheelTurnIsAnArrowKeyForTheFocusedControlOfAnyScreen) {

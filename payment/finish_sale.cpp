@@ -1,0 +1,408 @@
+#include "payment/finish_sale.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <exception>
+#include <optional>
+
+#include "app/approval.h"
+#include "app/dm1.h"
+#include "app/login_state.h"
+#include "platform/core/exceptions.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "sale/current_sale.h"
+
+namespace zv {
+
+namespace {
+
+const Currency kTakesPart = Currency::fromRaw(200);  // 0,02
+const Currency kNotEmpty = Currency::fromRaw(100);   // 0,01
+// Venda.FormaPGTO is 25 characters wide: a longer list of methods is cut.
+constexpr int kFormaWidth = 25;
+
+QString money(Currency c) { return QString::fromStdString(c.formatBR(2)); }
+
+QString errorText(const std::exception& e) {
+    if (auto* db = dynamic_cast<const DbError*>(&e)) return db->message();
+    if (auto* zv = dynamic_cast<const EZvException*>(&e)) return QString::fromStdString(zv->Message());
+    return QString::fromUtf8(e.what());
+}
+
+NfceIssuer& issuer() {
+    static NfceIssuer hook;
+    return hook;
+}
+
+}  // namespace
+
+int cashLineIndex(const std::vector<PaymentLine>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].formaPgto.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive))
+            return static_cast<int>(i);
+    return -1;
+}
+
+Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, const CreditApproval& credit) {
+    Settlement s;
+    for (const PaymentLine& l : lines) s.values.push_back(l.valor);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const PaymentLine& l = lines[i];
+        if (l.valor < kTakesPart) continue;
+        if (isPrepaidCode(l.ecf)) s.abater += l.valor;
+        if (l.tipo == QLatin1String("PRAZO")) {
+            if (l.parcelas.isEmpty()) {
+                s.stop = SettleStop::MissingPlan;
+                s.stopMethod = l.formaPgto;
+                return s;
+            }
+            s.formaPgto += QLatin1Char('|') + l.formaPgto;
+            if (credit && !credit(static_cast<int>(i))) {
+                s.stop = SettleStop::Credit;
+                return s;
+            }
+        } else if (l.tipo == QLatin1String("VISTA")) {
+            s.formaPgto += QLatin1Char('|') + l.formaPgto;
+        } else {
+            continue;
+        }
+        s.accepted += l.valor;
+        if (!(total > s.accepted)) s.covered = true;
+    }
+    const int cash = cashLineIndex(lines);
+    if (!s.covered) {
+        if (!lines.empty() && lines.back().valor >= kNotEmpty) {
+            s.stop = SettleStop::Short;
+            return s;
+        }
+        if (cash >= 0 && !(s.values[static_cast<size_t>(cash)] > Currency())) {
+            s.formaPgto = s.formaPgto.isEmpty() ? QStringLiteral("DINHEIRO")
+                                                : QStringLiteral("DINHEIRO | ") + s.formaPgto;
+            const Currency shortfall = total - s.accepted;
+            if (shortfall > Currency()) s.values[static_cast<size_t>(cash)] = shortfall;
+            s.accepted = total;
+        }
+    }
+    if (total < s.accepted && cash >= 0 && s.values[static_cast<size_t>(cash)] > Currency())
+        s.values[static_cast<size_t>(cash)] -= s.accepted - total;
+    return s;
+}
+
+CreditStanding creditStanding(Database& db, const QString& customerName, const QString& saleCustomer) {
+    CreditStanding s;
+    QSqlQuery q =
+        db.run(QStringLiteral("Select Valor from ContasReceber WHERE Cliente=:PAR1 and Status=:PAR2"),
+               {{"PAR1", customerName}, {"PAR2", QStringLiteral("Aberta")}});
+    while (q.next()) s.used += Currency::fromDouble(q.value(0).toDouble());
+    QSqlQuery c = db.run(QStringLiteral("select Credito, Status from Cli_fornec where Nome = :PAR1"),
+                         {{"PAR1", saleCustomer}});
+    if (c.next()) {
+        s.limit = Currency::fromDouble(c.value(0).toDouble()).rounded(4);
+        s.blocked = c.value(1).toString() == QLatin1String("Bloqueado");
+    }
+    s.remaining = s.limit - s.used;
+    return s;
+}
+
+QString overLimitQuestion(const CreditStanding& s) {
+    return QStringLiteral(
+               "Atenção! Limite de crédito do cliente é menor do que o pedido a ser aprovado ou o "
+               "cliente esta BLOQUEADO.\nO limite de crédito do cliente é: ") +
+           money(s.limit) + QStringLiteral("\nO limite estabelecido esta tomado em: ") + money(s.used) +
+           QStringLiteral("\nO que resta do limite é: ") + money(s.remaining) +
+           QStringLiteral("\n\nDeseja DESBLOQUEAR a venda no prazo?");
+}
+
+void setNfceIssuer(NfceIssuer hook) { issuer() = std::move(hook); }
+
+NfceOutcome issueSaleNfce(qint64 saleCode) { return issuer() ? issuer()(saleCode) : NfceOutcome::NotSent; }
+
+QString nfceObservation(const QString& ticketNumber, const QString& change) {
+    return QStringLiteral(" ** SENHA ATEND.: ") + ticketNumber + QStringLiteral(" ** Troco: ") + change;
+}
+
+namespace {
+
+// The credit check of one credit line: its instalments, then the customer's
+// limit; over the limit only an administrator's password lets it through.
+bool approveCredit(Database& db, const FinishHooks& hooks) {
+    Dataset& venda = DM1->Venda;
+    dialogs::information(QStringLiteral("Venda a prazo"));
+    if (hooks.instalments) hooks.instalments();
+    const QString name = DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty()
+                             ? DM1->CadCliFornec["Nome"].asString()
+                             : venda["Cliente"].asString();
+    const CreditStanding s = creditStanding(db, name, venda["Cliente"].asString());
+    const Currency value = DM1->TabPagamentos["Valor"].asCurrency();
+    if (!(value > s.remaining) && !s.blocked) return true;
+    if (s.blocked) {
+        dialogs::error(
+            QStringLiteral("Esse cliente está BLOQUEADO. Créditos para esse cliente não estão liberados."));
+        return false;
+    }
+    if (dialogs::ask(DialogKind::Information, overLimitQuestion(s), {}, DialogButtons::YesNo) !=
+        DialogButton::Yes)
+        return false;
+    // An administrator's password; the refusals are shown by the approval.
+    return requestApproval(Approval::CreditLimit).approved;
+}
+
+// Receipts and bank entries of the cash-side lines, status, stock, prepaid
+// credit and history, inside the caller's transaction. The stock error, if
+// any, is handed back to be shown after the commit.
+QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentLine>& lines,
+                   const FinishOptions& options, const FinishHooks& hooks, bool financial) {
+    Dataset& venda = DM1->Venda;
+    const LoginState& login = loginState();
+    const QString code = venda["Codigo"].asString();
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const QDate today = QDate::currentDate();
+
+    venda.edit();
+    venda["Transmitido"].setString(QStringLiteral("Não"));
+    if (venda["Status2"].asString().isEmpty()) venda["Status2"].setString(QStringLiteral("Gerado"));
+    venda["Mesa"].setString(QString());
+    venda.post();
+
+    if (financial) {
+        const QString shown = options.methods.contains(venda["FormaPGTO"].asString())
+                                  ? venda["FormaPGTO"].asString()
+                                  : QString();
+        QVariant codCli;
+        QString cliente;
+        if (DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty()) {
+            codCli = DM1->CadCliFornec["ID"].value();
+            cliente = DM1->CadCliFornec["Nome"].asString();
+        }
+        const QVariant filial = db.scalar(QStringLiteral("select Filial from Cad_usu where Usuario = :PAR1"),
+                                          {{"PAR1", login.user}});
+        QSqlQuery acc = db.run(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
+                               {{"PAR1", options.account}});
+        const Currency saldo = acc.next() ? Currency::fromDouble(acc.value(0).toDouble()) : Currency();
+        Dataset receipt(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber"));
+        Dataset bank(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario"));
+        receipt.open();
+        bank.open();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Currency value = s.values[i];
+            if (lines[i].tipo != QLatin1String("VISTA") || value < kTakesPart) continue;
+            receipt.append();
+            receipt["Descricao"].setString(QStringLiteral("REF. VENDA ") + code +
+                                           QStringLiteral(" Forma pgto.: ") + shown);
+            for (const char* f : {"DataConta", "DataVencimento", "Vencimento", "DataRecebimento"})
+                receipt[QString::fromLatin1(f)].setDate(today);
+            receipt["PlanoContas"].setString(QStringLiteral("RECEBIMENTO DE CONTAS"));
+            receipt["CodCli"].setValue(codCli);
+            receipt["Cliente"].setString(cliente);
+            receipt["NumDocumento"].setString(code);
+            receipt["Valor"].setCurrency(value);
+            receipt["Status"].setString(QStringLiteral("Recebida em: ") +
+                                        today.toString(QStringLiteral("dd/MM/yyyy")));
+            receipt["Estilo"].setString(QStringLiteral("UN"));
+            receipt["Parcelas"].setString(QStringLiteral("0"));
+            receipt["Portador"].setString(lines[i].formaPgto);
+            receipt["Filial"].setValue(filial);
+            receipt.postNextCode(QStringLiteral("Codigo"));
+            DM1->writeHistory(login.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") +
+                                              cliente + QStringLiteral(" sobre a venda: ") + code);
+            bank.append();
+            bank["Operacao"].setString(QStringLiteral("Crédito"));
+            bank["Especie"].setString(lines[i].formaPgto);
+            bank["Banco"].setString(options.bank);
+            bank["Conta"].setString(options.account);
+            bank["Data"].setDate(today);
+            bank["Competencia"].setDate(today);
+            bank["Historico"].setString(QStringLiteral("VENDA NÚM.: ") + code + QStringLiteral(" - ") +
+                                        cliente);
+            bank["Valor"].setCurrency(value);
+            bank["SaldoAnterior"].setCurrency(saldo);
+            bank["SaldoAtual"].setCurrency(saldo + value);
+            bank.postNextCode(QStringLiteral("Codigo"));
+        }
+    }
+
+    if (venda["Status"].asString() != QLatin1String("Cupom Gerado") &&
+        venda["NumNFCE"].asString().isEmpty()) {
+        venda.edit();
+        venda["Status"].setString(QStringLiteral("Faturada"));
+        venda.post();
+    }
+
+    const Params byCode{{"PAR1", codigo}};
+    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), byCode);
+    QString stockError;
+    if (options.checkStock && hooks.moveStock) {
+        // A failed stock movement is undone alone; the finish goes on.
+        db.begin();
+        try {
+            hooks.moveStock();
+            db.commit();
+        } catch (const std::exception& e) {
+            db.rollback();
+            stockError = QStringLiteral("Erro ao fazer o estoque: ") + errorText(e);
+        }
+    }
+
+    Dataset& card = DM1->TabCartoesPDV;
+    if (s.abater > Currency() && card.isOpen() && !card.isEmpty()) {
+        db.insert(QStringLiteral("LancamentosCreditos"),
+                  {{"IDCartao", card["ID"].value()},
+                   {"NomeCliente", card["NomeCliente"].value()},
+                   {"Data", QDateTime(today, QTime(0, 0))},
+                   {"FormaPGTO", QStringLiteral("Venda")},
+                   {"Justificativa", QStringLiteral("Saída - Venda:  ") + code},
+                   {"Valor", QVariant::fromValue(s.abater)}});
+        db.execute(QStringLiteral("update CartoesPDV set Valor = Valor - :PAR1 where ID = :PAR2"),
+                   {{"PAR1", QVariant::fromValue(s.abater)}, {"PAR2", card["ID"].value()}});
+    }
+
+    DM1->writeHistory(login.user, QStringLiteral(" INSERIU A VENDA Nº: ") + code +
+                                      QStringLiteral(" PARA O CLIENTE: ") + venda["Cliente"].asString());
+    return stockError;
+}
+
+}  // namespace
+
+FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const FinishHooks& hooks) {
+    Dataset& venda = DM1->Venda;
+    Dataset& lines = DM1->TabPagamentos;
+    Database& db = *DM1->Database;
+    if (venda.isEditing()) venda.post();
+
+    form.sum();
+    if (form.m.CheckEmissao) form.m.LbMarca = QStringLiteral("1");
+    if (form.m.LbVerificar != QLatin1String("1") &&
+        dialogs::ask(
+            DialogKind::Warning,
+            QStringLiteral("Deseja verificar as formas de pagamento? Estão incorretas, o sistema irá "
+                           "indicar em dinheiro caso ignore essa mensagem."),
+            {}, DialogButtons::OkCancel) == DialogButton::Ok)
+        return FinishResult::Stopped;
+
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const QVariant code = venda["Codigo"].value();
+    const Params byCode{{"PAR1", codigo}};
+    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), byCode);
+
+    const std::vector<PaymentLine> before = readLines(lines);
+    const Settlement s = settleLines(before, PaymentForm::saleTotal(), [&](int index) {
+        lines.moveTo(index);
+        return approveCredit(db, hooks);
+    });
+    form.m.LbAbater = QString::fromStdString(s.abater.formatBR(2));
+    switch (s.stop) {
+        case SettleStop::MissingPlan:
+            dialogs::error(QStringLiteral("Você deve preencher as parcelas para a forma de pagamento: ") +
+                           s.stopMethod);
+            return FinishResult::Stopped;
+        case SettleStop::Short:
+            dialogs::error(QStringLiteral(
+                "Você deve informar um valor IGUAL ou MAIOR do que o valor da venda para finalizá-la. Ou "
+                "deixá-la com valor 0,00 que o sistema considerará como DINHEIRO."));
+            return FinishResult::Stopped;
+        case SettleStop::Credit:
+            return FinishResult::Stopped;
+        case SettleStop::None:
+            break;
+    }
+
+    Dataset& cfop = DM1->CFOP;
+    if (!cfop.isOpen()) cfop.open();
+    const bool financial = cfop.locate(QStringLiteral("Codigo"), venda["CFOP"].asString()) &&
+                           cfop["Financeiro"].asString() == QLatin1String("SIM");
+    const bool nfce = form.m.LbMarca == QLatin1String("1");
+
+    // The consumer's document, asked before anything is written.
+    std::optional<QString> document;
+    if (nfce && dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja CPF/CNPJ na nota?"), {},
+                             DialogButtons::YesNo) == DialogButton::Yes)
+        document = dialogs::inputAnswer(QStringLiteral("CPF / CNPJ"),
+                                        QStringLiteral("Digite o CPF / CNPJ do cliente"))
+                       .text;
+
+    QString stockError;
+    try {
+        std::optional<Transaction> tx(std::in_place, db);
+        venda.edit();
+        venda["FormaPGTO"].setString(s.formaPgto.left(kFormaWidth));
+        if (venda["Status2"].asString() == QLatin1String("IFOOD"))
+            venda["Status3"].setString(QStringLiteral("FINALIZADO"));
+        if (venda["Cliente"].asString().isEmpty()) venda["Cliente"].setString(QStringLiteral("CONSUMIDOR"));
+        if (nfce) {
+            venda["Status2"].setString(QStringLiteral("Venda Externa"));
+            if (document) venda["FaxCliente"].setString(*document);
+            venda["Observacao"].setString(nfceObservation(options.ticketNumber, form.m.Edit3));
+        }
+        venda.post();
+        std::vector<Currency> values = s.values;
+        writeLineValues(lines, before, values);
+        if (nfce) {
+            // The issuing reads the settled sale from the database.
+            tx->commit();
+            tx.reset();
+            // The issuing works on the sale alone.
+            venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), byCode);
+            issueSaleNfce(codigo);
+            venda.requery();
+            if (venda.isEmpty())
+                throw DbError(DbError::Kind::RowNotFound,
+                              QStringLiteral("Venda %1 não encontrada.").arg(codigo));
+            tx.emplace(db);
+        }
+        stockError = recordSale(db, s, readLines(lines), options, hooks, financial);
+        tx->commit();
+    } catch (...) {
+        rereadSale(code);
+        lines.requery();
+        throw;
+    }
+    if (s.abater > Currency() && DM1->TabCartoesPDV.isOpen()) {
+        form.m.LbAbater = QStringLiteral("0,00");
+        DM1->TabCartoesPDV.close();
+    }
+    if (!stockError.isEmpty()) dialogs::error(stockError);
+    return FinishResult::Finished;
+}
+
+bool saleHasSecondPrinter(Database& db, qint64 saleCode) {
+    const QVariant n = db.scalar(
+        QStringLiteral("select count(*) from VendaDados d join Cad_prod p on p.Descricao = d.Descricao "
+                       "join Grupos g on g.Descricao = p.Grupo "
+                       "where d.CodigoVenda = :PAR1 and coalesce(g.Imprimir2, '') <> ''"),
+        {{"PAR1", saleCode}});
+    return n.toLongLong() > 0;
+}
+
+void printTickets(const TicketOptions& o, const TicketPrinter& p) {
+    bool print = false;
+    if (!o.printAlways && !o.neverPrint) print = dialogs::confirm(QStringLiteral("Imprimir as fichas?"));
+    auto guarded = [](const std::function<void()>& op, const QString& failure) {
+        try {
+            if (op) op();
+            return true;
+        } catch (const std::exception&) {
+            dialogs::message(failure);
+            return false;
+        }
+    };
+    std::function<void()> first;
+    if (o.delivery)
+        first = p.delivery;
+    else if (o.nfceBox)
+        first = nullptr;
+    else if (o.printAlways ? !o.skipFirst : print)
+        first = p.customer;
+    guarded(first, QStringLiteral("Problemas com a impressão da primeira comanda."));
+    if (!o.printAlways && !print) return;
+    if (!guarded(p.group1, QStringLiteral("Impressão secundária")))
+        guarded(p.reserve, QStringLiteral("Problemas com a impressão reserva"));
+    guarded(p.group2, QStringLiteral("Problemas com a impressão da segunda comanda."));
+    guarded(p.group3, QStringLiteral("Problemas com a impressão da terceira comanda."));
+    if (o.secondPrinter) guarded(p.group2, QStringLiteral("Problemas com a impressão da terceira comanda."));
+}
+
+}  // namespace zv

@@ -1,0 +1,149 @@
+// Finishing the current sale from the payment form ("[F9] Fechar/Receb.
+// venda - NFC-e", F4, "Solicitar..."): the payment lines are checked against
+// the total, credit lines get their instalments and the customer's credit
+// check, a shortfall goes to an empty cash line and the change comes off it,
+// the NFC-e is handed to the issuing, and the sale is recorded as finished:
+// receipts and bank entries of the cash-side lines, the status, the stock,
+// the prepaid-card credit and the history. Then the tickets print and the
+// next counter sale starts.
+//
+// The sale's own rows (header, line values, receipts, bank entries, status,
+// prepaid credit, history) are written in one transaction: a database error
+// or a crash leaves the sale as it was, current and unfinished, and the
+// operator finishes it again. Only the instalments of a credit line (written
+// by the instalments operation before the check) and the NFC-e the issuing
+// stores itself are written apart.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include "payment/payment_lines.h"
+#include "platform/core/currency.h"
+
+namespace zv {
+
+class Database;
+
+// ------------------------------------------------------ the line pass
+
+enum class SettleStop {
+    None,
+    MissingPlan,  // a credit line without instalment plan
+    Short,        // the lines fall short and the last one holds an amount
+    Credit,       // the credit check refused a credit line
+};
+
+struct Settlement {
+    SettleStop stop = SettleStop::None;
+    QString stopMethod;            // the line that stopped it (MissingPlan)
+    QString formaPgto;             // Venda.Formapgto afterwards ("|CARTAO|DINHEIRO")
+    std::vector<Currency> values;  // every line's value afterwards
+    Currency accepted;             // the accepted total
+    Currency abater;               // prepaid credit to consume
+    bool covered = false;          // the accepted lines reach the total
+};
+
+// A credit line with its plan is approved (true) or refused (false, the
+// finish stops); it runs the instalments and the customer's credit check.
+using CreditApproval = std::function<bool(int lineIndex)>;
+
+// The walk over the lines: lines below 0,02 are skipped; prepaid-card lines
+// ("2") add to the credit to consume; a cash-side line ("VISTA") and an
+// approved credit line add to the accepted total and their method to the
+// sale's Formapgto; a credit line without plan stops. Then a shortfall:
+// stops when the last line holds 0,01 or more; else an empty "Dinheiro..."
+// line takes it (Formapgto gets "DINHEIRO" in front). Then the change comes
+// off a cash line that holds an amount.
+Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, const CreditApproval& credit);
+
+// The first line whose method begins with "Dinheiro", ignoring case; -1 when none.
+int cashLineIndex(const std::vector<PaymentLine>& lines);
+
+// The customer's credit: open receivables under `customerName` (the
+// instalments just made among them) against the limit of the customer whose
+// name is exactly `saleCustomer`.
+struct CreditStanding {
+    Currency limit;
+    Currency used;
+    Currency remaining;
+    bool blocked = false;
+};
+CreditStanding creditStanding(Database& db, const QString& customerName, const QString& saleCustomer);
+// The Yes/No question shown when a credit line is over the limit.
+QString overLimitQuestion(const CreditStanding& s);
+
+// ------------------------------------------------ the NFC-e hand-off
+
+// What the NFC-e issuing made of the sale. The issuing writes the sale's
+// fiscal state (Status, numnfce, XML) itself.
+enum class NfceOutcome { NotSent, Sent, Offline, Rejected };
+
+// The issuing of the current sale's NFC-e (DM1->Venda stands on it). Until
+// the NFC-e builder is plugged in the sale is not sent.
+using NfceIssuer = std::function<NfceOutcome(qint64 saleCode)>;
+void setNfceIssuer(NfceIssuer issuer);
+NfceOutcome issueSaleNfce(qint64 saleCode);
+
+// The sale's observation for the NFC-e: ticket number and change.
+QString nfceObservation(const QString& ticketNumber, const QString& change);
+
+// --------------------------------------------------------- the finish
+
+// The main screen's options and fields the finish reads.
+struct FinishOptions {
+    bool checkStock = false;  // "Verificar estoque"
+    QString ticketNumber;     // the customer call number shown (DBText1)
+    QString bank;             // ComboBox2
+    QString account;          // ComboBox3
+    QStringList methods;      // ComboBox1's entries ("DINHEIRO" and the methods)
+};
+
+struct FinishHooks {
+    // The instalments of the credit line DM1->TabPagamentos stands on.
+    std::function<void()> instalments;
+    // The stock movement of the sale's items; may throw.
+    std::function<void()> moveStock;
+};
+
+enum class FinishResult { Stopped, Finished };
+
+// Steps of the finish up to the recorded sale (the tickets and the next
+// sale are the caller's). DM1->Venda stands on the sale, DM1->TabPagamentos
+// holds its lines. Database errors propagate with nothing of the record
+// written.
+FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const FinishHooks& hooks);
+
+// ------------------------------------------------------------ tickets
+
+struct TicketOptions {
+    bool printAlways = false;    // CHPrint "Imprimir Sempre"
+    bool neverPrint = false;     // CHNaoImprimir "Não Imprimir"
+    bool skipFirst = false;      // ChPrimeira "Não Imprimir a primeira via"
+    bool delivery = false;       // CH1: the customer ticket is the delivery ticket
+    bool nfceBox = false;        // the payment form's "Emissão da NFC-E"
+    bool secondPrinter = false;  // an item's group has a second printer
+};
+
+// The ticket operations of the orders; each may throw. Empty ones print nothing.
+struct TicketPrinter {
+    std::function<void()> delivery;  // PrintDeliveryClick
+    std::function<void()> customer;  // PrintClick
+    std::function<void()> group1;    // Print2Click
+    std::function<void()> group2;    // Print3Click
+    std::function<void()> group3;    // Print4Click
+    std::function<void()> reserve;   // PrintReservaClick
+};
+
+// The customer ticket and the production tickets, each guarded: an error
+// shows its message and the printing goes on. Asks "Imprimir as fichas?"
+// unless the options settle it.
+void printTickets(const TicketOptions& options, const TicketPrinter& printer);
+
+// Whether an item of the sale belongs to a group with a second printer.
+bool saleHasSecondPrinter(Database& db, qint64 saleCode);
+
+}  // namespace zv
