@@ -111,7 +111,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             view->setColumnWidth(c, kButtonColumnWidth);
         }
         for (QAction* a : {ui->M1, ui->MudarValornavenda1, ui->Mudarvalortotalquantautomatica1,
-                           ui->CriarPermissoparaexcluso1})
+                           ui->CriarPermissoparaexcluso1, ui->IndicarCliente1})
             view->addAction(a);
         // A touch on a panel makes its item current; its buttons act on it.
         connect(view, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -200,9 +200,8 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnF2, &TFrmMenu::OKClick);
     onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
     onClick(ui->BtnF6, &TFrmMenu::IncluirClick);
-    // Functions that come with the customer choice, the drawer and the
-    // discount.
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF11, ui->BtnF12, ui->SpeedButton15})
+    // Functions that come with the drawer and the discount.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF12, ui->SpeedButton15})
         onClick(b, &TFrmMenu::notAvailable);
     connect(ui->M1, &QAction::triggered, this, &TFrmMenu::M1Click);
     connect(ui->MudarValornavenda1, &QAction::triggered, this, &TFrmMenu::MudarValornavenda1Click);
@@ -217,6 +216,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindOptions();
     bindCashRegister();
     bindAddOns();
+    bindCustomer();
 
     // The window sees every key of its controls first; the wheel hook
     // works for every screen.
@@ -855,6 +855,8 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
             ViagemClick();
             break;
         case Qt::Key_F11:  // the sale's customer
+            ReiniciaClick();
+            break;
         case Qt::Key_F12:  // cash drawer
             notAvailable();
             break;

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "payment/cash_register.h"
@@ -208,6 +209,31 @@ public:
     // The opening printout (its title changes once values are added).
     zv::OpeningPrintout openingPrintout;
 
+    // Stock-out of the items loaded in DM1->VendaDados, from the operator's
+    // stock location (sale/stock.h); errors reach the caller.
+    void EstoqueClick();
+    // The customer side of the sale: prepaid card ("Buscar cartão pré-pago",
+    // Enter in EdtNumCartao), registered customer (F11), customer name,
+    // token and pre-sale. Each needs the open register.
+    void ButBuscaCartaoClick();
+    void EdtNumCartaoKeyDown(int key);
+    void ReiniciaClick();
+    void SpeedIndicarClick();
+    void Button6Click();
+    void ButPrevendaClick();
+    // Shows the selected prepaid card beside the lookup.
+    void showPrepaidCard();
+    // The token prompt (tests replace it); empty: the quantity prompt.
+    std::function<QString()> tokenPrompt;
+    // Screen openers: "Config. Impresso", "Controle de itens", "Configurar
+    // EAN13", "Config. NFCE", "Gerar NFCE", "Config. PIX".
+    void SpeedButton11Click();
+    void ItensAlterarClick();
+    void ButEANClick();
+    void SpeedButton9Click();
+    void ButClick();
+    void SpeedButton34Click();
+
     // Runs a sale operation with the screen's values pulled before and
     // pushed after; a database or program error is shown.
     void runSaleOperation(const std::function<void()>& op);
@@ -247,6 +273,7 @@ private:
     void FormCreate();
     void bindCashRegister();
     void bindAddOns();
+    void bindCustomer();
     void bindOptions();
     void flagOptionToggled(QCheckBox* box, const QString& file, bool on);
     void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);
