@@ -490,6 +490,10 @@ void TFrmMenu::FormShow() {
     switchOn(ui->CHDividir, "CHDividir.txt");
     switchOn(ui->CHSemValor, "CHSemValor.tvk");
     switchOn(ui->CH40, "CH40.tvk");
+    for (const auto& [box, file] :
+         {std::pair{ui->ChSomaQtd, "SomaQtd.tvk"}, std::pair{ui->CHImpSeg, "CHImpSeg.tvk"},
+          std::pair{ui->ChImpSempre, "CHImpSempre.tvk"}, std::pair{ui->ChRasc, "Rascunho.tvk"}})
+        switchOn(box, file);
 
     if (auto zp = value(QStringLiteral("ZP.txt"))) {
         ui->MemoZP->setText(*zp);
@@ -678,6 +682,7 @@ void TFrmMenu::pullSaleState() {
     state_.defaultCustomer = ui->Memo3->text();
     state_.anchorPayments = ui->LbAncoraMesa->text() == QLatin1String("1");
     state_.usePrice2 = ui->ChPreco->isChecked();
+    state_.sumQuantities = ui->ChSomaQtd->isChecked();
     state_.codeFieldEnabled = ui->DBEdit6->isEnabled();
 }
 
