@@ -233,6 +233,8 @@ public:
     void SpeedButton9Click();
     void ButClick();
     void SpeedButton34Click();
+    // "Consulta de preços": the price lookup window, modal.
+    void Consultadepreos1Click();
 
     // Runs a sale operation with the screen's values pulled before and
     // pushed after; a database or program error is shown.

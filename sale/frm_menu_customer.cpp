@@ -16,6 +16,7 @@
 #include "sale/frm_menu.h"
 #include "sale/frm_quantidade.h"
 #include "sale/stock.h"
+#include "tools/frm_consulta_preco.h"
 #include "ui_frm_menu.h"
 
 void TFrmMenu::bindCustomer() {
@@ -35,6 +36,7 @@ void TFrmMenu::bindCustomer() {
     onClick(ui->SpeedButton9, &TFrmMenu::SpeedButton9Click);
     onClick(ui->But, &TFrmMenu::ButClick);
     onClick(ui->SpeedButton34, &TFrmMenu::SpeedButton34Click);
+    connect(ui->Consultadepreos1, &QAction::triggered, this, &TFrmMenu::Consultadepreos1Click);
     showPrepaidCard();
 }
 
@@ -132,3 +134,9 @@ void TFrmMenu::SpeedButton9Click() { notAvailable(); }
 void TFrmMenu::ButClick() { notAvailable(); }
 
 void TFrmMenu::SpeedButton34Click() { notAvailable(); }
+
+void TFrmMenu::Consultadepreos1Click() {
+    if (!DM1) return;
+    TFrmConsultaPreco lookup(&DM1->CadProd, this);
+    lookup.exec();
+}
