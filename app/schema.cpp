@@ -229,6 +229,11 @@ const std::vector<SchemaStep>& mainSchema() {
         {2, S("Foto, cor e observação dos produtos"),
          {t("Cad_prod", {blob("Foto"), text("Cor", 30), text("observacao", 1000)})},
          nullptr},
+        // The lots of products sold by lot (the lot grid of the sale screen).
+        {3, S("Lotes dos produtos"),
+         {t("lotes", {identity("ID"), integer("IDProduto"), text("Lote", 100), decimal("Quant")}, {},
+            {{{"IDProduto"}}})},
+         nullptr},
     };
     return steps;
 }

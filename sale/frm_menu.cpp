@@ -1259,6 +1259,7 @@ void TFrmMenu::codeLeft(EntryFields& p) {
         p.quantity->setText(ui->QtdPadrao->text());
         ui->QtdPadrao->setText(QStringLiteral("1"));
         colourCode(p, false);
+        if (found && p.kind == zv::EntryPanel::Code) lotsOf(product.indice);
     } else {
         for (QLineEdit* f : {p.description, p.total, p.quantity})
             if (f) f->clear();

@@ -36,6 +36,7 @@ class QLineEdit;
 class QKeyEvent;
 class QTimer;
 class QWheelEvent;
+class TFrmGrade;
 
 namespace Ui {
 class TFrmMenu;
@@ -235,6 +236,14 @@ public:
     void SpeedButton34Click();
     // "Consulta de preços": the price lookup window, modal.
     void Consultadepreos1Click();
+    // The lot grid of the product entered (DM1->TabLotes): the pieces
+    // typed per lot become the quantity DBEdit8.
+    void ButGradeClick();
+    // The lots of the product `indice` (without empty ones when the shop's
+    // SaldoNegativo is "Não"); the lot grid when it has any.
+    void lotsOf(const QVariant& indice);
+    // Tests answer the lot grid here (true: closed with OK); empty: modal.
+    std::function<bool(TFrmGrade&)> lotGridHook;
 
     // Runs a sale operation with the screen's values pulled before and
     // pushed after; a database or program error is shown.

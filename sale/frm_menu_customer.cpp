@@ -17,6 +17,7 @@
 #include "sale/frm_quantidade.h"
 #include "sale/stock.h"
 #include "tools/frm_consulta_preco.h"
+#include "tools/lot_grid.h"
 #include "ui_frm_menu.h"
 
 void TFrmMenu::bindCustomer() {
@@ -139,4 +140,24 @@ void TFrmMenu::Consultadepreos1Click() {
     if (!DM1) return;
     TFrmConsultaPreco lookup(&DM1->CadProd, this);
     lookup.exec();
+}
+
+// ---------------------------------------------------------------- lots
+
+void TFrmMenu::lotsOf(const QVariant& indice) {
+    if (!DM1 || !indice.isValid() || indice.isNull()) return;
+    const bool hideEmpty = DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty() &&
+                           DM1->TabParametros["SaldoNegativo"].asString() == QStringLiteral("Não");
+    int lots = 0;
+    runSaleOperation([&] { lots = zv::loadLots(DM1->TabLotes, indice.toLongLong(), hideEmpty); });
+    if (lots > 0) ButGradeClick();
+}
+
+void TFrmMenu::ButGradeClick() {
+    if (!DM1 || !DM1->TabLotes.isOpen()) return;
+    TFrmGrade grade(this);
+    grade.fill(DM1->TabLotes);
+    if (lotGridHook ? !lotGridHook(grade) : grade.exec() != QDialog::Accepted) return;
+    ui->DBEdit8->setText(grade.total());
+    focusField(ui->DBEdit8);
 }

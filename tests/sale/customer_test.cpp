@@ -2,6 +2,7 @@
 // the customer name typed by hand, the token, the register guard, and the
 // buttons that only open another screen.
 #include <QApplication>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -12,6 +13,7 @@
 #include "sale/frm_ean.h"
 #include "sale/frm_impresso.h"
 #include "support/dialog_script.h"
+#include "tools/lot_grid.h"
 #include "ui_frm_cardapio.h"
 #include "ui_frm_impresso.h"
 #include "ui_frm_menu.h"
@@ -226,6 +228,38 @@ TEST_F(CustomerScreen, TheScaleLabelButtonOpensTheSplitter) {
     EXPECT_FALSE(title.isEmpty());
     delete EAN;
     EAN = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CustomerScreen, ACodeWithLotsOpensTheLotGridAndItsTotalIsTheQuantity) {
+    const qint64 shirt = addProduct(QStringLiteral("7890000000777"), QStringLiteral("CAMISETA"), "30");
+    addProduct(QStringLiteral("7890000000888"), QStringLiteral("MEIA"), "5");
+    db->insert(
+        QStringLiteral("lotes"),
+        {{"IDProduto", shirt}, {"Lote", QStringLiteral("P")}, {"Quant", QVariant::fromValue(Currency(2))}});
+    QStringList shown;
+    FrmMenu->lotGridHook = [&shown](TFrmGrade& grade) {
+        shown << grade.ST1->item(0, 0)->text();
+        grade.ST1->item(0, 1)->setText(QStringLiteral("3"));
+        grade.Button1Click();
+        return true;
+    };
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    QTest::keyClicks(ui().DBEdit6, QStringLiteral("7890000000777"));
+    QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("P")});
+    EXPECT_EQ(ui().DBEdit8->text(), QStringLiteral("3"));
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit8);
+    // A product without lots never shows the grid.
+    FrmMenu->focusField(ui().DBEdit6);
+    ui().DBEdit6->clear();
+    QTest::keyClicks(ui().DBEdit6, QStringLiteral("7890000000888"));
+    QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
+    EXPECT_EQ(shown.size(), 1);
 }
 
 }  // namespace
