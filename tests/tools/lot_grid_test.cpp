@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/schema.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "support/dialog_script.h"
 #include "tools/lot_grid.h"
+#include "tools_db.h"
 
 using namespace zv;
 
@@ -34,11 +34,7 @@ class LotGrid : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ConnectionSettings settings;
-        settings.engine = Engine::SQLite;
-        settings.file = dir.filePath(QStringLiteral("lotes.db"));
-        db = Database::open(settings);
-        ensureMainSchema(*db);
+        db = test::openToolsDatabase(dir);
         for (const auto& [product, lote, quant] :
              {std::tuple{7, "P", 3}, {7, "G", 0}, {7, "M", 2}, {8, "U", 1}})
             db->insert(QStringLiteral("lotes"), {{"IDProduto", product},

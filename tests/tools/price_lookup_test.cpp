@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/schema.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "tools/frm_consulta_preco.h"
 #include "tools/price_lookup.h"
+#include "tools_db.h"
 
 using namespace zv;
 
@@ -25,11 +25,7 @@ class PriceLookup : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ConnectionSettings settings;
-        settings.engine = Engine::SQLite;
-        settings.file = dir.filePath(QStringLiteral("precos.db"));
-        db = Database::open(settings);
-        ensureMainSchema(*db);
+        db = test::openToolsDatabase(dir);
         product("7891000100103", "REFRIGERANTE COLA 2L", "9,50");
         product("7891000100110", "REFRIGERANTE LARANJA 2L", "8,90");
         product("7896004000015", "PAO DE QUEIJO", "1,50");
