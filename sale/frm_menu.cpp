@@ -111,7 +111,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             view->setColumnWidth(c, kButtonColumnWidth);
         }
         for (QAction* a : {ui->M1, ui->MudarValornavenda1, ui->Mudarvalortotalquantautomatica1,
-                           ui->CriarPermissoparaexcluso1, ui->IndicarCliente1})
+                           ui->CriarPermissoparaexcluso1, ui->IndicarCliente1, ui->MudarQuantidade1})
             view->addAction(a);
         // A touch on a panel makes its item current; its buttons act on it.
         connect(view, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -205,6 +205,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         onClick(b, &TFrmMenu::notAvailable);
     connect(ui->M1, &QAction::triggered, this, &TFrmMenu::M1Click);
     connect(ui->MudarValornavenda1, &QAction::triggered, this, &TFrmMenu::MudarValornavenda1Click);
+    connect(ui->MudarQuantidade1, &QAction::triggered, this, &TFrmMenu::MudarQuantidade1Click);
     connect(ui->Mudarvalortotalquantautomatica1, &QAction::triggered, this,
             &TFrmMenu::Mudarvalortotalquantautomatica1Click);
     connect(ui->CriarPermissoparaexcluso1, &QAction::triggered, this,
@@ -1480,6 +1481,13 @@ void TFrmMenu::Cima4Click() {
 
 void TFrmMenu::MudarValornavenda1Click() {
     itemChange([](zv::ItemChanges& c) { c.raiseUnitPrice(); });
+}
+
+void TFrmMenu::MudarQuantidade1Click() {
+    // The new quantity, then the unit price of the same item.
+    itemChange([](zv::ItemChanges& c) {
+        if (c.changeQuantity()) c.raiseUnitPrice();
+    });
 }
 
 void TFrmMenu::Mudarvalortotalquantautomatica1Click() {

@@ -178,6 +178,7 @@ public:
     void Cima4Click();
     void M1Click();
     void MudarValornavenda1Click();
+    void MudarQuantidade1Click();  // "Mudar Quantidade", then "Mudar Valor na venda"
     void Mudarvalortotalquantautomatica1Click();
     void CriarPermissoparaexcluso1Click();
     bool DBCtrlGrid1KeyDown(int key);  // true when the key was used
