@@ -258,8 +258,11 @@ std::vector<TableDef> nfceColumns() {
     v.push_back(t("ContasReceber", {integer("NumNFE")}));
     v.push_back(t("NCM", {identity("ID"), text("CODIGO_NCM", 10), decimal("Indice")}, {}, {{{"CODIGO_NCM"}}}));
     v.push_back(t("tabminimo", {identity("ID"), text("NCM", 10), decimal("ValorMinimo")}));
-    v.push_back(t("lotes", {identity("ID"), text("Lote", 60), dateTime("Validade"), dateTime("DataFabricacao")},
-                  {}, {{{"Lote"}}}));
+    // Product lots: the lot grid of the sale screen and the batch data of the NFC-e.
+    v.push_back(t("lotes",
+                  {identity("ID"), integer("IDProduto"), text("Lote", 100), decimal("Quant"), dateTime("Validade"),
+                   dateTime("DataFabricacao")},
+                  {}, {{{"Lote"}}, {{"IDProduto"}}}));
     return v;
 }
 

@@ -9,9 +9,11 @@
 #include "platform/password_dialog.h"
 #include "platform/style.h"
 #include "sale/frm_adicionais.h"
+#include "sale/frm_cardapio.h"
 #include "sale/frm_comandos.h"
 #include "sale/frm_ean.h"
 #include "sale/frm_escolha_prod_venda.h"
+#include "sale/frm_impresso.h"
 #include "sale/frm_menu.h"
 #include "sale/sale_dialogs.h"
 
@@ -47,13 +49,14 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     steps.push_back({QStringLiteral("Criando Login do sistema..."), [] { createScreen(FrmLogin); }, true});
     steps.push_back({QStringLiteral("Criando Passrword..."), [] { createScreen(PasswordDlg); }, true});
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
-    // "Criando FrmImpresso...": TFrmImpresso.
+    steps.push_back({QStringLiteral("Criando FrmImpresso..."), [] { createScreen(FrmImpresso); }, true});
     steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
     steps.push_back({QStringLiteral("Criando FrmComandos..."), [] { createScreen(FrmComandos); }, true});
     steps.push_back({QStringLiteral("Criando FrmDesconto..."), [] { createScreen(FrmDesconto); }, true});
     // "Criando ambiente de mesas...": TMesas.
     steps.push_back({QStringLiteral("Criando Adicionais..."), [] { createScreen(FrmAdicionais); }, true});
-    // From "Criando Cardapio..." to "Criando Bairro...": one screen each, as listed in the header.
+    steps.push_back({QStringLiteral("Criando Cardapio..."), [] { createScreen(FrmCardapio); }, true});
+    // Then up to "Criando Bairro...": one screen each, as listed in the header.
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
     // "Criando FrmFormas...": TFrmFormas.
     steps.push_back({QStringLiteral("Criando FrmTroco..."), [] { createScreen(FrmTroco); }, true});

@@ -38,8 +38,8 @@
 // any screen, and TFrmMenu before the others: its creation may use only the
 // data module. Built so far: the style, TFrmMenu, the bank-entries text,
 // TFrmEscolhaProdVenda (with the sale dialogs behind the item entry),
-// TFrmLogin, TPasswordDlg, TFrmAviso, TFrmFechamento, TFrmComandos,
-// TFrmAdicionais, TEAN and TFrmAdicionail; the data
+// TFrmLogin, TPasswordDlg, TFrmAviso, TFrmImpresso, TFrmFechamento,
+// TFrmComandos, TFrmAdicionais, TFrmCardapio, TEAN and TFrmAdicionail; the data
 // module joins through dataModuleSteps().
 #pragma once
 

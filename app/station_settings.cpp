@@ -82,6 +82,10 @@ const std::vector<FlagOption>& flagOptions() {
         {"CHSemValor", "CHSemValor.tvk", W::Show},
         {"CHTaxa", "Taxa.tvk", W::Show},
         {"CHVend", "ChVend.txt", W::Show},
+        {"ChSomaQtd", "SomaQtd.tvk", W::Show},
+        {"CHImpSeg", "CHImpSeg.tvk", W::Show},
+        {"ChImpSempre", "CHImpSempre.tvk", W::Show},
+        {"ChRasc", "Rascunho.tvk", W::Show},
     };
     return options;
 }

@@ -251,8 +251,17 @@ void CurrentSale::calculate() {
     // Every item row, hidden command rows included.
     const Currency s = decimalOf(sums.scalar(
         QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
-    const Currency q = decimalOf(sums.scalar(
-        QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"), byCode));
+    // The item counter: the sum of the quantities, or the item lines shown
+    // (hidden command rows left out).
+    const Currency q =
+        state_.sumQuantities
+            ? decimalOf(sums.scalar(
+                  QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"),
+                  byCode))
+            : Currency(sums.scalar(QStringLiteral("select count(*) from vendadados where codigovenda =:PAR1 "
+                                                  "and (ClassFiscal <> :PAR2 or classfiscal is null)"),
+                                   {{"PAR1", codigo}, {"PAR2", QStringLiteral("(IA)")}})
+                           .toLongLong());
 
     venda.edit();
     venda["TotalGeral"].setCurrency(Currency(0));

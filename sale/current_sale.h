@@ -32,7 +32,9 @@ struct SaleScreenState {
     QString defaultCustomer;                    // Memo3: customer of new sales (Cli.txt)
     bool anchorPayments = false;                // LbAncoraMesa "1": keep the payment amounts
     bool usePrice2 = false;                     // ChPreco "Usar preço 2"
-    bool codeFieldEnabled = true;               // DBEdit6
+    // Label32 counts quantities ("Somar quantidades", SomaQtd.tvk) or item lines.
+    bool sumQuantities = true;
+    bool codeFieldEnabled = true;  // DBEdit6
 };
 
 // The amount to pay of a sale: (S - DescontoReal - Valor12) - S * DescontoCento / 100,

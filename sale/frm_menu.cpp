@@ -114,7 +114,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             view->setColumnWidth(c, kButtonColumnWidth);
         }
         for (QAction* a : {ui->M1, ui->MudarValornavenda1, ui->Mudarvalortotalquantautomatica1,
-                           ui->CriarPermissoparaexcluso1})
+                           ui->CriarPermissoparaexcluso1, ui->IndicarCliente1, ui->MudarQuantidade1})
             view->addAction(a);
         // A touch on a panel makes its item current; its buttons act on it.
         connect(view, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -203,15 +203,15 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnF2, &TFrmMenu::OKClick);
     onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
     onClick(ui->BtnF6, &TFrmMenu::IncluirClick);
-    // Functions that come with the customer choice and the drawer.
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->BtnF11, ui->BtnF12})
-        onClick(b, &TFrmMenu::notAvailable);
+    // A function that comes with the drawer.
+    onClick(ui->BtnF12, &TFrmMenu::notAvailable);
     onClick(ui->SpeedButton7, &TFrmMenu::SpeedButton7Click);
     onClick(ui->SpeedButton15, &TFrmMenu::SpeedButton7Click);
     onClick(ui->Button14, &TFrmMenu::Button14Click);
     connect(ui->D1, &QAction::triggered, this, &TFrmMenu::D1Click);
     connect(ui->M1, &QAction::triggered, this, &TFrmMenu::M1Click);
     connect(ui->MudarValornavenda1, &QAction::triggered, this, &TFrmMenu::MudarValornavenda1Click);
+    connect(ui->MudarQuantidade1, &QAction::triggered, this, &TFrmMenu::MudarQuantidade1Click);
     connect(ui->Mudarvalortotalquantautomatica1, &QAction::triggered, this,
             &TFrmMenu::Mudarvalortotalquantautomatica1Click);
     connect(ui->CriarPermissoparaexcluso1, &QAction::triggered, this,
@@ -224,6 +224,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindCashRegister();
     bindAddOns();
     bindOrders();
+    bindCustomer();
+    // "Verificar estoque": the finish takes the sale's items out of the stock.
+    saleStockMovement = [this] { EstoqueClick(); };
 
     // The window sees every key of its controls first; the wheel hook
     // works for every screen.
@@ -497,6 +500,10 @@ void TFrmMenu::FormShow() {
     switchOn(ui->CHDividir, "CHDividir.txt");
     switchOn(ui->CHSemValor, "CHSemValor.tvk");
     switchOn(ui->CH40, "CH40.tvk");
+    for (const auto& [box, file] :
+         {std::pair{ui->ChSomaQtd, "SomaQtd.tvk"}, std::pair{ui->CHImpSeg, "CHImpSeg.tvk"},
+          std::pair{ui->ChImpSempre, "CHImpSempre.tvk"}, std::pair{ui->ChRasc, "Rascunho.tvk"}})
+        switchOn(box, file);
 
     if (auto zp = value(QStringLiteral("ZP.txt"))) {
         ui->MemoZP->setText(*zp);
@@ -685,6 +692,7 @@ void TFrmMenu::pullSaleState() {
     state_.defaultCustomer = ui->Memo3->text();
     state_.anchorPayments = ui->LbAncoraMesa->text() == QLatin1String("1");
     state_.usePrice2 = ui->ChPreco->isChecked();
+    state_.sumQuantities = ui->ChSomaQtd->isChecked();
     state_.codeFieldEnabled = ui->DBEdit6->isEnabled();
 }
 
@@ -987,6 +995,8 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
             ViagemClick();
             break;
         case Qt::Key_F11:  // the sale's customer
+            ReiniciaClick();
+            break;
         case Qt::Key_F12:  // cash drawer
             notAvailable();
             break;
@@ -1385,6 +1395,7 @@ void TFrmMenu::codeLeft(EntryFields& p) {
         p.quantity->setText(ui->QtdPadrao->text());
         ui->QtdPadrao->setText(QStringLiteral("1"));
         colourCode(p, false);
+        if (found && p.kind == zv::EntryPanel::Code) lotsOf(product.indice);
     } else {
         for (QLineEdit* f : {p.description, p.total, p.quantity})
             if (f) f->clear();
@@ -1605,6 +1616,13 @@ void TFrmMenu::Cima4Click() {
 
 void TFrmMenu::MudarValornavenda1Click() {
     itemChange([](zv::ItemChanges& c) { c.raiseUnitPrice(); });
+}
+
+void TFrmMenu::MudarQuantidade1Click() {
+    // The new quantity, then the unit price of the same item.
+    itemChange([](zv::ItemChanges& c) {
+        if (c.changeQuantity()) c.raiseUnitPrice();
+    });
 }
 
 void TFrmMenu::Mudarvalortotalquantautomatica1Click() {

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "payment/cash_register.h"
@@ -37,6 +38,7 @@ class QKeyEvent;
 class QTimer;
 class QWheelEvent;
 class TFrmDesconto;
+class TFrmGrade;
 
 namespace Ui {
 class TFrmMenu;
@@ -198,6 +200,7 @@ public:
     void Cima4Click();
     void M1Click();
     void MudarValornavenda1Click();
+    void MudarQuantidade1Click();  // "Mudar Quantidade", then "Mudar Valor na venda"
     void Mudarvalortotalquantautomatica1Click();
     void CriarPermissoparaexcluso1Click();
     bool DBCtrlGrid1KeyDown(int key);  // true when the key was used
@@ -230,6 +233,41 @@ public:
     // The opening printout (its title changes once values are added).
     zv::OpeningPrintout openingPrintout;
 
+    // Stock-out of the items loaded in DM1->VendaDados, from the operator's
+    // stock location (sale/stock.h); errors reach the caller.
+    void EstoqueClick();
+    // The customer side of the sale: prepaid card ("Buscar cartão pré-pago",
+    // Enter in EdtNumCartao), registered customer (F11), customer name,
+    // token and pre-sale. Each needs the open register.
+    void ButBuscaCartaoClick();
+    void EdtNumCartaoKeyDown(int key);
+    void ReiniciaClick();
+    void SpeedIndicarClick();
+    void Button6Click();
+    void ButPrevendaClick();
+    // Shows the selected prepaid card beside the lookup.
+    void showPrepaidCard();
+    // The token prompt (tests replace it); empty: the quantity prompt.
+    std::function<QString()> tokenPrompt;
+    // Screen openers: "Config. Impresso", "Controle de itens", "Configurar
+    // EAN13", "Config. NFCE", "Gerar NFCE", "Config. PIX".
+    void SpeedButton11Click();
+    void ItensAlterarClick();
+    void ButEANClick();
+    void SpeedButton9Click();
+    void ButClick();
+    void SpeedButton34Click();
+    // "Consulta de preços": the price lookup window, modal.
+    void Consultadepreos1Click();
+    // The lot grid of the product entered (DM1->TabLotes): the pieces
+    // typed per lot become the quantity DBEdit8.
+    void ButGradeClick();
+    // The lots of the product `indice` (without empty ones when the shop's
+    // SaldoNegativo is "Não"); the lot grid when it has any.
+    void lotsOf(const QVariant& indice);
+    // Tests answer the lot grid here (true: closed with OK); empty: modal.
+    std::function<bool(TFrmGrade&)> lotGridHook;
+
     // Runs a sale operation with the screen's values pulled before and
     // pushed after; a database or program error is shown.
     void runSaleOperation(const std::function<void()>& op);
@@ -242,8 +280,8 @@ public:
 
     zv::CurrentSale& currentSale() { return *sale_; }
 
-    // Seams of the finish: the kitchen and customer tickets of the orders,
-    // and the stock movement of the sale's items (none until they are built).
+    // Seams of the finish: the kitchen and customer tickets of the orders
+    // (none until they are built), and the stock movement of the sale's items.
     zv::TicketPrinter ticketPrinter;
     std::function<void()> saleStockMovement;
     void finishSale();
@@ -280,6 +318,7 @@ private:
     void bindOrders();
     // Loads the list of the tables page or the tokens page as it is shown.
     void ordersPageShown(QWidget* page);
+    void bindCustomer();
     void bindOptions();
     void flagOptionToggled(QCheckBox* box, const QString& file, bool on);
     void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);

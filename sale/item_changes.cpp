@@ -187,6 +187,20 @@ bool ItemChanges::removeOneUnit() {
     return true;
 }
 
+bool ItemChanges::changeQuantity() {
+    if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
+    const std::optional<Currency> quant = askValue(QStringLiteral("Quantidade"));
+    if (!quant || *quant <= Currency()) return false;
+    Dataset& item = items();
+    const QVariant id = item["CodigoItem"].value();
+    item.edit();
+    item["Quant"].setCurrency(*quant);
+    item["ValorTotal"].setCurrency(item["ValorUnit"].asCurrency() * *quant);
+    item.post();
+    totalsKeeping(id);
+    return true;
+}
+
 bool ItemChanges::raiseUnitPrice() {
     if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
     const std::optional<Currency> price = askValue(QStringLiteral("Preço"));

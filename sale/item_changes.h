@@ -41,6 +41,9 @@ public:
     bool addOneUnit();
     bool removeOneUnit();
 
+    // "Mudar Quantidade": a new quantity, the total following it; "0" (the
+    // prompt cancelled) leaves the item as it was.
+    bool changeQuantity();
     // "Mudar Valor na venda": a new unit price, not below the current one.
     bool raiseUnitPrice();
     // "Mudar valor total (quant. automatica)": a new total; the quantity

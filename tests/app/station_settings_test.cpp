@@ -76,7 +76,7 @@ TEST_F(StationFiles, EveryOptionHasOneFileAndEveryFileOneOption) {
     }
     for (const station::RadioOption& o : station::radioOptions())
         fileNames << QString::fromLatin1(o.file).toLower();
-    EXPECT_EQ(controls.size(), 30);
+    EXPECT_EQ(controls.size(), 34);  // with the four options of the extra sale tools
     EXPECT_EQ(controls.removeDuplicates(), 0);
     EXPECT_EQ(fileNames.removeDuplicates(), 0);
     ASSERT_NE(station::flagOption(QStringLiteral("CHCorte")), nullptr);

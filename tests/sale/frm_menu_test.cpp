@@ -97,7 +97,7 @@ TEST_F(MainScreen, EveryOptionWritesAndDeletesItsFileAndComesBackAfterARestart) 
     int on = 0;
     for (const station::FlagOption& o : station::flagOptions())
         on += FrmMenu->findChild<QCheckBox*>(QString::fromLatin1(o.control))->isChecked();
-    EXPECT_EQ(on, 27);  // all but CHNaoImprimir and the two of the tables page
+    EXPECT_EQ(on, 31);  // all but CHNaoImprimir and the two of the tables page
 }
 
 TEST_F(MainScreen, TheTablesPageOptionsComeBackWhenThePageIsShownAndSurviveLeavingIt) {
@@ -446,7 +446,7 @@ TEST_F(MainScreen, F5AndTheButtonAskBeforeReplacingTheCurrentSaleAndF9Totals) {
     QTest::keyClick(ui().DBEdit6, Qt::Key_F9);
     EXPECT_EQ(ui().Subtotal->text(), "37,80");
     EXPECT_EQ(ui().DBTotalGeral->text(), "37,80");
-    EXPECT_EQ(ui().Label32->text(), "2");
+    EXPECT_EQ(ui().Label32->text(), "1");  // item lines: "Somar quantidades" is off
     EXPECT_EQ(ui().DBGrid4->model()->rowCount(), 1);
     {
         test::ScriptedDialogs script;

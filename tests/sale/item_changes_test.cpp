@@ -16,8 +16,10 @@ namespace {
 const QString kConfirm = QStringLiteral("Você tem certesa que deseja excluir esse item?");
 const QString kPrinted = QStringLiteral("Você não pode mais excluir itens já impressos.");
 const QString kPassword = QStringLiteral("Entre com a sua senha");
-const QString kDiscount = QStringLiteral("Você não pode mais excluir itens de uma venda com DESCONTO INFORMADO");
-const QString kPartial = QStringLiteral("Você não pode mais excluir itens de uma venda com pagamento parcial");
+const QString kDiscount =
+    QStringLiteral("Você não pode mais excluir itens de uma venda com DESCONTO INFORMADO");
+const QString kPartial =
+    QStringLiteral("Você não pode mais excluir itens de uma venda com pagamento parcial");
 const QString kTransmitted =
     QStringLiteral("Você não pode modificar uma venda com status de transmissão ou em Aberto");
 
@@ -444,6 +446,41 @@ TEST(QuantityForAmount, AnAmountAtTheUnitPriceShown) {
     EXPECT_FALSE(quantityForAmount("10,00", ""));
     EXPECT_FALSE(quantityForAmount("10,00", "0,00"));
     EXPECT_FALSE(quantityForAmount("dez", "4,00"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemChangesTest, ANewQuantityCarriesTheTotalAndCancelLeavesTheItem) {
+    const qint64 id = addItemRow(QStringLiteral("PIZZA"), "2", "40,00");
+    const struct {
+        const char* answer;
+        bool changed;
+        const char* quant;
+        const char* total;
+        QStringList messages;
+    } cases[] = {
+        {"3", true, "3", "120,00", {}},
+        {"0,5", true, "0,5", "20,00", {}},
+        {"0", false, "0,5", "20,00", {}},  // cancelled
+        {"abc", false, "0,5", "20,00", {"'abc' não é um número válido."}},
+    };
+    for (const auto& c : cases) {
+        answer = QString::fromUtf8(c.answer);
+        asked.clear();
+        select(id);
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        EXPECT_EQ(changes->changeQuantity(), c.changed) << c.answer;
+        EXPECT_EQ(asked, QStringList{"Quantidade"}) << c.answer;
+        EXPECT_EQ(script.texts(), c.messages) << c.answer;
+        EXPECT_EQ(column("VendaDados", "Quant", "CodigoItem", id), money(c.quant)) << c.answer;
+        EXPECT_EQ(column("VendaDados", "ValorTotal", "CodigoItem", id), money(c.total)) << c.answer;
+        if (c.changed) {
+            EXPECT_EQ(totalGeral(), money(c.total)) << c.answer;
+        }
+    }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(EntryScreen, EnterFromCodeToQuantityToTheItem) {
     EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
     EXPECT_EQ(ui().Subtotal->text(), "37,80");
     EXPECT_EQ(ui().DBTotalGeral->text(), "37,80");
-    EXPECT_EQ(ui().Label32->text(), "2");
+    EXPECT_EQ(ui().Label32->text(), "1");  // item lines: "Somar quantidades" is off
     for (QLineEdit* f : {ui().DBEdit6, ui().DBEdit7, ui().DBEdit8, ui().Edit2, ui().dbedit10})
         EXPECT_TRUE(f->text().isEmpty()) << f->objectName().toStdString();
     EXPECT_EQ(ui().DBCtrlGrid1->model()->rowCount(), 1);

@@ -1,0 +1,36 @@
+#include "sale/customer.h"
+
+#include "platform/db/dataset.h"
+
+namespace zv {
+
+bool selectPrepaidCard(Dataset& cards, const QString& number) {
+    cards.open(QStringLiteral("select * from cartoespdv where numerocartao like :PAR1 order by ID"),
+               {{"PAR1", number}});
+    if (!cards.isEmpty()) return true;
+    cards.close();
+    return false;
+}
+
+PrepaidCardView prepaidCardView(Dataset& cards) {
+    if (!cards.isOpen() || cards.isEmpty()) return {};
+    return {cards[QStringLiteral("NumeroCartao")].asString(), cards[QStringLiteral("NomeCliente")].asString(),
+            QString::fromStdString(cards[QStringLiteral("Valor")].asCurrency().formatBR())};
+}
+
+void setSaleCustomerName(Dataset& venda, Dataset& customers, const QString& name) {
+    venda.edit();
+    venda[QStringLiteral("Cliente")].setString(name);
+    venda.post();
+    if (customers.isOpen())
+        customers.locate(QStringLiteral("Nome"), venda[QStringLiteral("Cliente")].asString());
+}
+
+void appendSaleToken(Dataset& venda, const QString& answer) {
+    venda.edit();
+    venda[QStringLiteral("Observacao")].setString(venda[QStringLiteral("Observacao")].asString() +
+                                                  QStringLiteral("->TOKEN: ") + answer);
+    venda.post();
+}
+
+}  // namespace zv

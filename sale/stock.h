@@ -1,0 +1,54 @@
+// Stock-out of a sale: every item not yet taken leaves the stock column of
+// the operator's stock location, the product's total stock is summed again,
+// the raw materials of its composition leave the same column, and the item
+// gets a stock history entry (HistoricoEstoques), a stock movement entry
+// (LancamentosEstoques) and the taken marker VendaDados.Estoque = "*", so
+// that a second run takes only the items added since.
+//
+//   zv::StockOut out{DM1->Database, DM1->VendaDados, saleCode, user, location};
+//   int taken = zv::takeStock(out);
+//
+// The whole run is one transaction (a savepoint when the caller already holds
+// one, e.g. the finishing of a sale): on any error nothing of it stays, the
+// item list is read again and the error is raised.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace zv {
+
+class Database;
+class Dataset;
+
+// The Cad_prod columns that hold the quantity of one stock location.
+const QStringList& stockLocationColumns();
+// The location column `name` names (without regard to case), as the table
+// spells it; empty when it names none.
+QString stockLocationColumn(const QString& name);
+
+struct StockOut {
+    Database& db;
+    Dataset& items;       // the sale's item rows (VendaDados), as loaded by the caller
+    qint64 saleCode = 0;  // Venda.Codigo, for the movement's justification
+    QString user;         // the logged-in user, written on the movement
+    QString location;     // Cad_usu.Estoque of that user: the column to take from
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+// Takes the stock of the items not yet marked; returns how many were taken.
+// Items whose product is not found are left as they are. Throws DbError when
+// the location names no stock column (before anything is taken) or the
+// database fails.
+int takeStock(const StockOut& out);
+
+// The stock-out of the main screen: the items loaded in DM1->VendaDados,
+// of the sale DM1->Venda, from the location on `user`'s row of
+// DM1->Usuario (which is moved onto it). Errors as takeStock.
+int takeSaleStock(const QString& user);
+
+// The text of the movement entry: VENDA EFETUADA NÚMERO: "1234".
+QString stockJustification(qint64 saleCode);
+
+}  // namespace zv

@@ -1,0 +1,233 @@
+// Stock-out of a sale: the operator's location column, the total stock, the
+// raw materials of a composition, the history and movement entries, the
+// taken marker, and one transaction for the whole run.
+#include "sale/stock.h"
+
+#include "item_station.h"
+
+using namespace zv;
+using test::money;
+
+namespace {
+
+const QString kLocation = QStringLiteral("QuantFilial02");
+
+class StockTest : public test::ItemStation {
+protected:
+    // A product with stock in three locations (the total is their sum).
+    qint64 product(const QString& description, const char* filial01, const char* filial02, const char* cd) {
+        return addProduct(
+            QStringLiteral("789%1").arg(++barcodes_), description, "10", "0",
+            {{"QuantFilial01", QVariant::fromValue(money(filial01))},
+             {"QuantFilial02", QVariant::fromValue(money(filial02))},
+             {"QuantCD", QVariant::fromValue(money(cd))},
+             {"QtdEstoque", QVariant::fromValue(money(filial01) + money(filial02) + money(cd))}});
+    }
+
+    qint64 item(qint64 productIndex, const QString& description, const char* quant,
+                const QString& taken = {}) {
+        return db
+            ->insert(QStringLiteral("VendaDados"),
+                     {{"CodigoVenda", saleCode()},
+                      {"CodigoProduto", QString::number(productIndex)},
+                      {"Descricao", description},
+                      {"Quant", QVariant::fromValue(money(quant))},
+                      {"Estoque", taken.isEmpty() ? QVariant() : QVariant(taken)}})
+            .toLongLong();
+    }
+
+    void rawMaterial(qint64 productIndex, const QString& description, double perUnit,
+                     const QString& tipo = QStringLiteral("Matéria")) {
+        db->insert(
+            QStringLiteral("CadAtacadoDados"),
+            {{"CodigoItem", productIndex}, {"Tipo", tipo}, {"Descricao", description}, {"Quant", perUnit}});
+    }
+
+    // Every item of the sale, as the finishing loads them.
+    int run(const QString& location = kLocation) {
+        items.setDatabase(db.get());
+        items.open(QStringLiteral("select * from VendaDados where codigovenda = :PAR1 order by CodigoItem"),
+                   {{"PAR1", saleCode()}});
+        return takeStock({*db, items, saleCode(), QStringLiteral("caixa"), location});
+    }
+
+    Currency stock(qint64 productIndex, const QString& column) {
+        return Currency::fromDouble(
+            db->scalar(QStringLiteral("select %1 from Cad_prod where Indice = :PAR1").arg(column),
+                       {{"PAR1", productIndex}})
+                .toDouble());
+    }
+
+    QString marker(qint64 codigoItem) {
+        return db
+            ->scalar(QStringLiteral("select Estoque from VendaDados where CodigoItem = :PAR1"),
+                     {{"PAR1", codigoItem}})
+            .toString();
+    }
+
+    qint64 rows(const char* table) { return count(QStringLiteral("select count(*) from %1").arg(table)); }
+
+    Dataset items;
+    int barcodes_ = 100;
+};
+
+TEST_F(StockTest, TakesOnlyTheItemsNotYetTakenFromTheOperatorsLocation) {
+    const qint64 cola = product(QStringLiteral("COLA"), "3", "10", "5");
+    const qint64 water = product(QStringLiteral("AGUA"), "1", "1", "1");
+    const qint64 taken = item(water, QStringLiteral("AGUA"), "1", QStringLiteral("*"));
+    const qint64 fresh = item(cola, QStringLiteral("COLA"), "4");
+
+    EXPECT_EQ(run(), 1);
+
+    EXPECT_EQ(stock(cola, QStringLiteral("QuantFilial02")), money("6"));
+    EXPECT_EQ(stock(cola, QStringLiteral("QuantFilial01")), money("3"));
+    EXPECT_EQ(stock(cola, QStringLiteral("QtdEstoque")), money("14"));
+    EXPECT_EQ(stock(water, QStringLiteral("QuantFilial02")), money("1"));
+    EXPECT_EQ(marker(fresh), QStringLiteral("*"));
+    EXPECT_EQ(marker(taken), QStringLiteral("*"));
+    // The item's time is set when it had none.
+    EXPECT_TRUE(
+        db->scalar(QStringLiteral("select Data from VendaDados where CodigoItem = :PAR1"), {{"PAR1", fresh}})
+            .isValid());
+
+    Dataset history(db, QStringLiteral("select * from HistoricoEstoques"));
+    history.open();
+    ASSERT_EQ(history.recordCount(), 1);
+    EXPECT_EQ(history["Codigo"].asInt64(), cola);
+    EXPECT_EQ(history["Referencia"].asInt64(), cola);
+    EXPECT_EQ(history["Produto"].asString(), QStringLiteral("COLA"));
+    EXPECT_EQ(history["EstAnterior"].asDouble(), 18.0);
+    EXPECT_EQ(history["EstAtual"].asDouble(), 6.0);
+    EXPECT_EQ(history["Quant"].asDouble(), 4.0);
+    EXPECT_EQ(history["Tipo"].asString(), QStringLiteral("Saida"));
+
+    Dataset movement(db, QStringLiteral("select * from LancamentosEstoques"));
+    movement.open();
+    ASSERT_EQ(movement.recordCount(), 1);
+    EXPECT_EQ(movement["Codigo"].asInt64(), 1);
+    EXPECT_EQ(movement["Estoque"].asString(), kLocation);
+    EXPECT_EQ(movement["Tipo"].asString(), QStringLiteral("Saida"));
+    EXPECT_EQ(movement["Quant"].asDouble(), 4.0);
+    EXPECT_EQ(movement["Referencia"].asString(), QString::number(cola));
+    EXPECT_EQ(movement["Produto"].asString(), QStringLiteral("COLA"));
+    EXPECT_EQ(movement["Usuario"].asString(), QStringLiteral("caixa"));
+    EXPECT_EQ(movement["Justificativa"].asString(),
+              QStringLiteral("VENDA EFETUADA NÚMERO: \"%1\"").arg(saleCode()));
+    // The list the caller loaded shows the marks.
+    for (items.first(); !items.eof(); items.next())
+        EXPECT_EQ(items["Estoque"].asString(), QStringLiteral("*"));
+}
+
+TEST_F(StockTest, ASecondRunTakesOnlyTheItemsAddedSince) {
+    const qint64 cola = product(QStringLiteral("COLA"), "0", "10", "0");
+    item(cola, QStringLiteral("COLA"), "2");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(run(), 0);
+    item(cola, QStringLiteral("COLA"), "3");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(stock(cola, kLocation), money("5"));
+    EXPECT_EQ(rows("HistoricoEstoques"), 2);
+    EXPECT_EQ(rows("LancamentosEstoques"), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("select max(Codigo) from LancamentosEstoques")).toLongLong(), 2);
+}
+
+TEST_F(StockTest, MovementCodesFollowTheHighestOfTheTable) {
+    db->insert(QStringLiteral("LancamentosEstoques"), {{"Codigo", 41}, {"Tipo", QStringLiteral("Entrada")}});
+    const qint64 cola = product(QStringLiteral("COLA"), "0", "10", "0");
+    item(cola, QStringLiteral("COLA"), "1");
+    item(cola, QStringLiteral("COLA"), "1");
+    run();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from LancamentosEstoques where Codigo in (42, 43)")), 2);
+}
+
+TEST_F(StockTest, RawMaterialsOfTheCompositionLeaveTheSameLocation) {
+    const qint64 burger = product(QStringLiteral("X-BURGUER"), "0", "10", "0");
+    const qint64 cheese = product(QStringLiteral("QUEIJO"), "1", "5", "0");
+    product(QStringLiteral("PAO"), "0", "7", "0");
+    rawMaterial(burger, QStringLiteral("QUEIJO"), 0.2);
+    rawMaterial(burger, QStringLiteral("INEXISTENTE"), 1);                   // not found: skipped
+    rawMaterial(burger, QStringLiteral("PAO"), 1, QStringLiteral("Venda"));  // an add-on, not a raw material
+    item(burger, QStringLiteral("X-BURGUER"), "3");
+
+    EXPECT_EQ(run(), 1);
+
+    EXPECT_EQ(stock(cheese, kLocation), money("4,4"));
+    EXPECT_EQ(stock(cheese, QStringLiteral("QtdEstoque")), money("5,4"));
+    EXPECT_EQ(count(QStringLiteral("select QuantFilial02 from Cad_prod where Descricao = 'PAO'")), 7);
+    // Raw materials get no entries of their own.
+    EXPECT_EQ(rows("HistoricoEstoques"), 1);
+    EXPECT_EQ(rows("LancamentosEstoques"), 1);
+}
+
+TEST_F(StockTest, StockMayGoBelowZero) {
+    const qint64 cola = product(QStringLiteral("COLA"), "0", "1", "0");
+    item(cola, QStringLiteral("COLA"), "2");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(stock(cola, kLocation), money("-1"));
+    EXPECT_EQ(stock(cola, QStringLiteral("QtdEstoque")), money("-1"));
+}
+
+TEST_F(StockTest, AnItemWhoseProductIsGoneStaysUntaken) {
+    const qint64 lost = item(99999, QStringLiteral("SUMIU"), "1");
+    const qint64 free = item(0, QStringLiteral("AVULSO"), "1");
+    db->execute(QStringLiteral("update VendaDados set CodigoProduto = NULL where CodigoItem = :PAR1"),
+                {{"PAR1", free}});
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(marker(lost).isEmpty());
+    EXPECT_TRUE(marker(free).isEmpty());
+    EXPECT_EQ(rows("HistoricoEstoques"), 0);
+    EXPECT_EQ(rows("LancamentosEstoques"), 0);
+}
+
+TEST_F(StockTest, ALocationThatIsNoStockColumnTakesNothing) {
+    const qint64 cola = product(QStringLiteral("COLA"), "0", "10", "0");
+    const qint64 it = item(cola, QStringLiteral("COLA"), "1");
+    for (const QString& location : {QString(), QStringLiteral("Descricao"), QStringLiteral("QuantFilial11"),
+                                    QStringLiteral("QuantCD; delete from Cad_prod")}) {
+        EXPECT_THROW(run(location), DbError) << location.toStdString();
+        EXPECT_EQ(stock(cola, kLocation), money("10"));
+        EXPECT_TRUE(marker(it).isEmpty());
+    }
+    // Names are compared without regard to case.
+    EXPECT_EQ(run(QStringLiteral("quantcd")), 1);
+    EXPECT_EQ(stock(cola, QStringLiteral("QuantCD")), money("-1"));
+}
+
+TEST_F(StockTest, AFailureUndoesTheWholeRun) {
+    const qint64 cola = product(QStringLiteral("COLA"), "0", "10", "0");
+    const qint64 water = product(QStringLiteral("AGUA"), "0", "10", "0");
+    const qint64 first = item(cola, QStringLiteral("COLA"), "1");
+    const qint64 second = item(water, QStringLiteral("AGUA"), "1");
+    // The second item's movement entry is refused by the database.
+    db->execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON LancamentosEstoques "
+                       "WHEN NEW.Produto = 'AGUA' BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+
+    EXPECT_THROW(run(), DbError);
+
+    EXPECT_EQ(stock(cola, kLocation), money("10"));
+    EXPECT_EQ(stock(water, kLocation), money("10"));
+    EXPECT_TRUE(marker(first).isEmpty());
+    EXPECT_TRUE(marker(second).isEmpty());
+    EXPECT_EQ(rows("HistoricoEstoques"), 0);
+    EXPECT_EQ(rows("LancamentosEstoques"), 0);
+    // The caller's list is read again: no mark stays in it either.
+    for (items.first(); !items.eof(); items.next()) EXPECT_TRUE(items["Estoque"].asString().isEmpty());
+}
+
+TEST_F(StockTest, TheMainScreensStockOutUsesTheOperatorsRowAndTheCurrentSale) {
+    db->execute(QStringLiteral("update Cad_usu set Estoque = 'QuantFilial02' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
+    const qint64 cola = product(QStringLiteral("COLA"), "0", "10", "0");
+    item(cola, QStringLiteral("COLA"), "4");
+    DM1->VendaDados.open(QStringLiteral("select * from VendaDados where codigovenda = :PAR1"),
+                         {{"PAR1", saleCode()}});
+    EXPECT_EQ(takeSaleStock(QStringLiteral("caixa")), 1);
+    EXPECT_EQ(stock(cola, kLocation), money("6"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select Justificativa from LancamentosEstoques")).toString(),
+              stockJustification(saleCode()));
+    // An operator without a row has no location.
+    EXPECT_THROW(takeSaleStock(QStringLiteral("ninguem")), DbError);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// A SQLite main database with the program's tables, in a folder of the test.
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/schema.h"
+#include "platform/db/database.h"
+
+namespace zv::test {
+
+inline std::shared_ptr<Database> openToolsDatabase(const QTemporaryDir& dir) {
+    ConnectionSettings settings;
+    settings.engine = Engine::SQLite;
+    settings.file = dir.filePath(QStringLiteral("zovar.db"));
+    auto db = Database::open(settings);
+    ensureMainSchema(*db);
+    return db;
+}
+
+}  // namespace zv::test
