@@ -510,7 +510,11 @@ TFrameFichas::TFrameFichas(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     connect(ui->Button12, &QPushButton::clicked, this, &TFrameFichas::Button12Click);
 }
 
-TFrameFichas::~TFrameFichas() = default;
+// The grid's model is a child and goes with the widget, after the token
+// dataset it listens to: it lets go of it first.
+TFrameFichas::~TFrameFichas() {
+    for (auto* model : findChildren<zv::DatasetTableModel*>()) model->setDataset(nullptr);
+}
 
 void TFrameFichas::reload() {
     try {

@@ -115,6 +115,10 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 
 TFrmTroco::~TFrmTroco() {
     if (qApp) qApp->removeEventFilter(this);
+    // The models and the grids are children and go after this form's own
+    // part: what they signal from now on reaches nothing of it.
+    lines_->disconnect(this);
+    if (QItemSelectionModel* selection = ui->DBGrid1->selectionModel()) selection->disconnect(this);
     lines_->setDataset(nullptr);
     subgroups_->setDataset(nullptr);
     if (FrmTroco == this) FrmTroco = nullptr;
