@@ -286,11 +286,10 @@ void sendToNetwork(const RawDestination& d, const QByteArray& bytes, const QDead
             char buffer[512];
             const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
             if (n == 0) return;
-            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-                if (errno == ECONNRESET) return;  // closed without waiting for our end: it took the job
+            // A reset: the printer dropped the connection with the job unread.
+            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
                 fail(QStringLiteral("A impressora %1 interrompeu a impressão: %2")
-                         .arg(d.setting, systemReason(errno)));
-            }
+                         .arg(d.setting.trimmed(), systemReason(errno)));
         }
     }
     fail(QStringLiteral("Não foi possível conectar à impressora %1: %2")

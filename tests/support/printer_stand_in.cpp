@@ -13,7 +13,7 @@
 
 namespace zv::test {
 
-PrinterStandIn::PrinterStandIn(quint16 port, Mode mode) : mode_(mode) {
+PrinterStandIn::PrinterStandIn(quint16 port, Mode mode) : mode_(mode), applied_(mode) {
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return;
     port_ = port;
     if (!listenNow()) {
@@ -66,6 +66,10 @@ void PrinterStandIn::wake() {
 void PrinterStandIn::setMode(Mode mode) {
     mode_ = mode;
     wake();
+    // Back only once the thread works in the new mode: a connection made
+    // after this call meets it.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return applied_ == mode; });
 }
 
 std::vector<QByteArray> PrinterStandIn::jobs() const {
@@ -98,6 +102,10 @@ void PrinterStandIn::run() {
     std::map<int, QByteArray> open;  // connections being read
     std::vector<int> held;           // connections taken while stalling
     Mode applied = mode_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        applied_ = applied;
+    }
     auto dropHeld = [&] {
         for (int fd : held) ::close(fd);
         held.clear();
@@ -114,6 +122,11 @@ void PrinterStandIn::run() {
             }
             if (now != Mode::Stall) dropHeld();
             applied = now;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                applied_ = applied;
+            }
+            changed_.notify_all();
         }
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}};
         if (listen_ >= 0) fds.push_back({listen_, POLLIN, 0});

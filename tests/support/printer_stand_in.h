@@ -65,6 +65,7 @@ private:
 
     quint16 port_ = 0;
     std::atomic<Mode> mode_;
+    Mode applied_;  // the mode the thread works in (under mutex_)
     std::atomic<int> stalled_{0};
     int listen_ = -1;
     int wake_[2] = {-1, -1};
