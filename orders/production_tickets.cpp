@@ -391,7 +391,8 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
     const auto belongs = [&](const TicketItem& it) {
         return groups.belongsTo(it, printer, PrinterGroups::Lookup::Description);
     };
-    if (std::none_of(items.begin(), items.end(), [&](const TicketItem& it) { return !it.printed() && belongs(it); }))
+    if (std::none_of(items.begin(), items.end(),
+                     [&](const TicketItem& it) { return !it.printed() && belongs(it); }))
         return false;
     const QDateTime now = st.clock();
 

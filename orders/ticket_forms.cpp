@@ -172,8 +172,7 @@ ReportForm productionForm(ProductionLayout layout, const TicketSale& sale,
     ReportBand& s = f.summary();
     if (layout != ProductionLayout::Smaller && !captions.hideTotal)
         field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
-    if (layout == ProductionLayout::Forty)
-        field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
+    if (layout == ProductionLayout::Forty) field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     brand(s);
     field(s, QStringLiteral("Obs.:"), sale.observacao);
     return f;
@@ -260,7 +259,7 @@ ReportForm customerForm(CustomerLayout layout, const ShopLines& shop, const Tick
     if (!captions.pickup) {
         field(s, QStringLiteral("Pago:"), captions.paid.isEmpty() ? QStringLiteral("0,00") : captions.paid);
         field(s, QStringLiteral("Troco:"),
-                   captions.change.isEmpty() ? QStringLiteral("0,00") : captions.change);
+              captions.change.isEmpty() ? QStringLiteral("0,00") : captions.change);
     }
     return f;
 }

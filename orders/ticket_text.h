@@ -41,12 +41,12 @@ inline const QByteArray kBoldOn(
 inline const QByteArray kBoldOff(
     "\x1b"
     "F",
-    2);                                                  // ESC "F"
-inline const QByteArray kOneLineWide("\x1b\x0e", 2);     // ESC SO: double width for one line
-inline const QByteArray kCondensedOff("\x12", 1);        // DC2
-inline const QByteArray kOneLineWideOff("\x1b\x14", 2);  // ESC DC4
-inline const QByteArray kPartialCut("\x1bm", 2);         // ESC "m"
-inline const QByteArray kFullCut("\x1bw", 2);            // ESC "w"
+    2);                                                   // ESC "F"
+inline const QByteArray kOneLineWide("\x1b\x0e", 2);      // ESC SO: double width for one line
+inline const QByteArray kCondensedOff("\x12", 1);         // DC2
+inline const QByteArray kOneLineWideOff("\x1b\x14", 2);   // ESC DC4
+inline const QByteArray kPartialCut("\x1bm", 2);          // ESC "m"
+inline const QByteArray kFullCut("\x1bw", 2);             // ESC "w"
 inline const QByteArray kCutCommand("\x1dV\x42\x00", 4);  // GS "V" 66 0: feed to the cutter, cut
 inline const QByteArray kLineEnd("\r\n", 2);
 }  // namespace esc

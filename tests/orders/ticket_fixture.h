@@ -74,7 +74,8 @@ protected:
     }
 
     qint64 product(const QString& description) {
-        return db->scalar(QStringLiteral("select Indice from Cad_prod where Descricao = :D"), {{"D", description}})
+        return db
+            ->scalar(QStringLiteral("select Indice from Cad_prod where Descricao = :D"), {{"D", description}})
             .toLongLong();
     }
 
@@ -107,23 +108,24 @@ protected:
         db->execute(QStringLiteral("delete from TempAdicional"));
         db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :S"), {{"S", kSale}});
         db->execute(QStringLiteral("delete from Venda where Codigo = :S"), {{"S", kSale}});
-        db->insert(QStringLiteral("Venda"), {{"Codigo", kSale},
-                                             {"Data", QDateTime(QDate(2025, 3, 14), QTime(9, 0))},
-                                             {"Cliente", QStringLiteral("JOSÉ DA CONCEIÇÃO")},
-                                             {"Vendedor", QStringLiteral("MARIA")},
-                                             {"Status", QStringLiteral("Aberta")},
-                                             {"Status2", QStringLiteral("Mesa")},
-                                             {"Mesa", QStringLiteral("12")},
-                                             {"Valor5", 12.0},
-                                             {"Comanda", QStringLiteral("12")},
-                                             {"Observacao", QStringLiteral("Sem pressa, é aniversário")},
-                                             {"Endereco", QStringLiteral("RUA SÃO JOÃO, 45")},
-                                             {"Bairro", QStringLiteral("CENTRO")},
-                                             {"Cidade", QStringLiteral("MARINGÁ")},
-                                             {"FoneCliente", QStringLiteral("(44) 3222-0000")},
-                                             {"Celular", QStringLiteral("(44) 98888-7777")},
-                                             {"PontoRef", QStringLiteral("ao lado da praça")},
-                                             {"TotalGeral", QVariant::fromValue(*Currency::parseBR("144,15"))}});
+        db->insert(QStringLiteral("Venda"),
+                   {{"Codigo", kSale},
+                    {"Data", QDateTime(QDate(2025, 3, 14), QTime(9, 0))},
+                    {"Cliente", QStringLiteral("JOSÉ DA CONCEIÇÃO")},
+                    {"Vendedor", QStringLiteral("MARIA")},
+                    {"Status", QStringLiteral("Aberta")},
+                    {"Status2", QStringLiteral("Mesa")},
+                    {"Mesa", QStringLiteral("12")},
+                    {"Valor5", 12.0},
+                    {"Comanda", QStringLiteral("12")},
+                    {"Observacao", QStringLiteral("Sem pressa, é aniversário")},
+                    {"Endereco", QStringLiteral("RUA SÃO JOÃO, 45")},
+                    {"Bairro", QStringLiteral("CENTRO")},
+                    {"Cidade", QStringLiteral("MARINGÁ")},
+                    {"FoneCliente", QStringLiteral("(44) 3222-0000")},
+                    {"Celular", QStringLiteral("(44) 98888-7777")},
+                    {"PontoRef", QStringLiteral("ao lado da praça")},
+                    {"TotalGeral", QVariant::fromValue(*Currency::parseBR("144,15"))}});
         const qint64 burger = item(kSale, QStringLiteral("X-BURGUER"), "2", "18,90", QStringLiteral("*"));
         addOn(burger, "A", QStringLiteral("OVO"));
         addOn(burger, "A", QStringLiteral("BACON"));
@@ -167,7 +169,9 @@ protected:
     }
 
     QString local(const QString& description) {
-        return db->scalar(QStringLiteral("select Local from VendaDados where Descricao = :D"), {{"D", description}})
+        return db
+            ->scalar(QStringLiteral("select Local from VendaDados where Descricao = :D"),
+                     {{"D", description}})
             .toString();
     }
 

@@ -11,6 +11,8 @@
 #include <QtTest/QTest>
 
 #include "app/login.h"
+#include "orders/table_screens.h"
+#include "orders/ticket_fixture.h"
 #include "payment/frm_troco.h"
 #include "platform/raw_port.h"
 #include "support/dialog_script.h"
@@ -77,7 +79,8 @@ protected:
                                        "FormaPGTO = 'DINHEIRO'"),
                         {{"PAR1", code}});
             DM1->TabPagamentos.requery();
-            QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+            QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")),
+                              Qt::LeftButton);
             if (FrmTroco->isVisible()) FrmTroco->reject();
         });
         script.acknowledgeMessages();
@@ -93,6 +96,7 @@ protected:
     }
 
     test::PrinterStandIn ticket, kitchen, bar, oven, courier;
+    test::TicketFormPrinter forms;  // previews are kept, not shown
 };
 
 TEST_F(TicketScreens, AFinishedCounterSaleSendsEachPrinterItsTicket) {
@@ -133,7 +137,8 @@ TEST_F(TicketScreens, ARegisteredTableSendsItsProductionTicket) {
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
         .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
-        .answerText(QStringLiteral("MESA DA JANELA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+        .answerText(QStringLiteral("MESA DA JANELA"), DialogButton::Ok,
+                    QStringLiteral("Digite o nome do cliente"));
     FrmMenu->MESAClick();
     ASSERT_TRUE(kitchen.waitForJobs(1));
     ASSERT_TRUE(bar.waitForJobs(1));
@@ -143,6 +148,44 @@ TEST_F(TicketScreens, ARegisteredTableSendsItsProductionTicket) {
     EXPECT_TRUE(bar.jobs()[0].contains("1       SUCO DE LARANJA 500ML  -> R$9,00\r\n"));
     EXPECT_EQ(oven.jobCount(), 0);
     EXPECT_EQ(ticket.jobCount(), 0);
+}
+
+TEST_F(TicketScreens, TheTablesPagePrintsTheStatementAndEveryItemAgain) {
+    ring(QStringLiteral("X-BURGUER"));
+    ring(QStringLiteral("COCA-COLA LATA 350ML"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como mesa"))
+        .answerText(QStringLiteral("9"))
+        .answerText(QStringLiteral("ANA"));
+    FrmMenu->MESAClick();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    FrmMenu->mesas->load(orders::TableList::Open);
+    FrmMenu->mesas->DBCtrlGrid7Click(0);
+    auto button = [](const char* name) {
+        return FrmMenu->mesas->findChild<QPushButton*>(QString::fromLatin1(name));
+    };
+
+    // With the register closed the statement prints nothing.
+    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
+    DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+    script.answer(DialogButton::Ok, QStringLiteral("Zovar não aberto"));
+    button("SpeedExtrato")->click();
+    EXPECT_EQ(ticket.jobCount(), 0);
+    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Aberto'"));
+    DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+
+    button("SpeedExtrato")->click();
+    ASSERT_TRUE(ticket.waitForJobs(1));
+    EXPECT_TRUE(ticket.jobs()[0].contains(ansiBytes(QStringLiteral("Extrato de conferência\r\n"))));
+    EXPECT_TRUE(ticket.jobs()[0].contains("Mesa: 9\r\nComanda: "));
+    ASSERT_EQ(forms.previewed.size(), 1u);
+
+    script.answer(DialogButton::Ok, QStringLiteral("Confirma a reimpressão de todos os itens?"));
+    button("SpeedButton38")->click();
+    ASSERT_TRUE(kitchen.waitForJobs(2));
+    ASSERT_TRUE(bar.waitForJobs(2));
+    EXPECT_TRUE(kitchen.jobs()[1].contains("1       X-BURGUER \r\n"));
+    EXPECT_TRUE(bar.jobs()[1].contains("1       COCA-COLA LATA 350ML  -> R$6,50\r\n"));
 }
 
 TEST_F(TicketScreens, ATokenSalePrintsOneTokenPerUnit) {
@@ -173,11 +216,25 @@ TEST_F(TicketScreens, FailingPrintersAreSaidAndTheReserveTicketTakesTheKitchensI
         int ticketJobs;  // customer ticket and reserve ticket that reached the ticket printer
     };
     const std::vector<Case> cases = {
-        {"the kitchen down", Mode::Accept, Mode::Refuse, Mode::Accept, Mode::Accept,
-         {"Impressão secundária"}, 2},
-        {"the kitchen and the ticket printer down", Mode::Refuse, Mode::Refuse, Mode::Accept, Mode::Accept,
-         {"IMPRESSORA COM PROBLEMA", "Impressão secundária", "IMPRESSORA COM PROBLEMA"}, 0},
-        {"the bar refusing, the oven stalled", Mode::Accept, Mode::Accept, Mode::Refuse, Mode::Stall,
+        {"the kitchen down",
+         Mode::Accept,
+         Mode::Refuse,
+         Mode::Accept,
+         Mode::Accept,
+         {"Impressão secundária"},
+         2},
+        {"the kitchen and the ticket printer down",
+         Mode::Refuse,
+         Mode::Refuse,
+         Mode::Accept,
+         Mode::Accept,
+         {"IMPRESSORA COM PROBLEMA", "Impressão secundária", "IMPRESSORA COM PROBLEMA"},
+         0},
+        {"the bar refusing, the oven stalled",
+         Mode::Accept,
+         Mode::Accept,
+         Mode::Refuse,
+         Mode::Stall,
          {"Problemas com a impressão da segunda comanda.", "Problemas com a impressão da terceira comanda.",
           "Problemas com a impressão da terceira comanda."},
          1},

@@ -52,8 +52,8 @@ protected:
 
         // The reserve ticket takes printer 1's items while they are unprinted.
         fixtureSale();
-        EXPECT_TRUE(orders::printReserveTicket(*db, kSale, orders::loadTicketItems(*db, kSale, orders::ItemScope::All),
-                                               st));
+        EXPECT_TRUE(orders::printReserveTicket(
+            *db, kSale, orders::loadTicketItems(*db, kSale, orders::ItemScope::All), st));
         out.emplace_back(QStringLiteral("reserva"), take(QStringLiteral("ticket.prn")));
 
         fixtureSale();
@@ -66,7 +66,8 @@ protected:
         orders::printReprintTicket(*db, kSale, st);
         out.emplace_back(QStringLiteral("reimpressao"), take(QStringLiteral("producao1.prn")));
 
-        const std::vector<orders::TicketItem> all = orders::loadTicketItems(*db, kSale, orders::ItemScope::All);
+        const std::vector<orders::TicketItem> all =
+            orders::loadTicketItems(*db, kSale, orders::ItemScope::All);
         orders::printCustomerTicket(*db, kSale, all, st);
         out.emplace_back(QStringLiteral("cliente"), take(QStringLiteral("ticket.prn")));
 
@@ -77,7 +78,8 @@ protected:
         out.emplace_back(QStringLiteral("entrega-conferencia"), take(QStringLiteral("ticket.prn")));
         out.emplace_back(QStringLiteral("entrega-entregador"), take(QStringLiteral("entregador.prn")));
 
-        orders::printStatement(*db, kSale, orders::loadTicketItems(*db, kSale, orders::ItemScope::Visible), st);
+        orders::printStatement(*db, kSale, orders::loadTicketItems(*db, kSale, orders::ItemScope::Visible),
+                               st);
         out.emplace_back(QStringLiteral("extrato"), take(QStringLiteral("ticket.prn")));
 
         orders::TokenTicket token;
@@ -133,10 +135,11 @@ TEST_F(TicketGolden, EndingsCutWithoutTheCutCommand) {
 }
 
 TEST_F(TicketGolden, SwitchesOfADelivery) {
-    compare(QStringLiteral("chaves-entrega"),
-            printAll({QStringLiteral("Expandido.tvk"), QStringLiteral("Negrito.tvk"), QStringLiteral("Line.txt"),
-                      QStringLiteral("Totv.txt"), QStringLiteral("CortePrinc.tvk")},
-                     true));
+    compare(
+        QStringLiteral("chaves-entrega"),
+        printAll({QStringLiteral("Expandido.tvk"), QStringLiteral("Negrito.tvk"), QStringLiteral("Line.txt"),
+                  QStringLiteral("Totv.txt"), QStringLiteral("CortePrinc.tvk")},
+                 true));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QProcess>
 
-#include "orders/ticket_fixture.h"
 #include "orders/tables.h"
+#include "orders/ticket_fixture.h"
 #include "orders/ticket_forms.h"
 #include "support/pdf_text.h"
 #include "support/printer_stand_in.h"
@@ -22,7 +22,8 @@ namespace {
 
 class Tickets : public test::TicketStationTest {
 protected:
-    qint64 sale(const QString& status2 = QStringLiteral("Mesa"), const QString& status = QStringLiteral("Aberta")) {
+    qint64 sale(const QString& status2 = QStringLiteral("Mesa"),
+                const QString& status = QStringLiteral("Aberta")) {
         return db
             ->insert(QStringLiteral("Venda"), {{"Data", QDateTime::currentDateTime()},
                                                {"Cliente", QStringLiteral("ANA")},
@@ -48,9 +49,9 @@ protected:
 };
 
 TEST_F(Tickets, EachItemPrintsOnceOnTheFirstPrinterOfItsGroup) {
-    db->insert(QStringLiteral("Grupos"),
-               {{"Descricao", QStringLiteral("COMBOS")}, {"Imprimir", QStringLiteral("Sim")},
-                {"Imprimir2", QStringLiteral("Sim")}});
+    db->insert(QStringLiteral("Grupos"), {{"Descricao", QStringLiteral("COMBOS")},
+                                          {"Imprimir", QStringLiteral("Sim")},
+                                          {"Imprimir2", QStringLiteral("Sim")}});
     db->insert(QStringLiteral("Cad_prod"), {{"Codigo", 90},
                                             {"Descricao", QStringLiteral("COMBO DA CASA")},
                                             {"Grupo", QStringLiteral("COMBOS")},
@@ -70,12 +71,14 @@ TEST_F(Tickets, EachItemPrintsOnceOnTheFirstPrinterOfItsGroup) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 code = sale();
-        for (const char* d : c.items) item(code, QString::fromUtf8(d), "1", "5,00", {}, product(QString::fromUtf8(d)));
+        for (const char* d : c.items)
+            item(code, QString::fromUtf8(d), "1", "5,00", {}, product(QString::fromUtf8(d)));
         EXPECT_EQ(printers(code, st), c.first);
         EXPECT_EQ(printers(code, st), c.second);
-        EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Local <> '*'"),
-                        {{"S", code}}),
-                  0);
+        EXPECT_EQ(
+            count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Local <> '*'"),
+                  {{"S", code}}),
+            0);
     }
 }
 
@@ -92,14 +95,16 @@ TEST_F(Tickets, AddOnTextsAreAppendedOnceAcrossRoundsUnlessTheyAreInTheTextAlrea
     fixtureSale();
     orders::TicketStation st = station();
     ASSERT_TRUE(orders::printProductionTicket(*db, kSale, 1, st));
-    EXPECT_TRUE(take(QStringLiteral("producao1.prn")).contains("2       X-BURGUER * BACON OVO SEM CEBOLA\r\n"));
+    EXPECT_TRUE(
+        take(QStringLiteral("producao1.prn")).contains("2       X-BURGUER * BACON OVO SEM CEBOLA\r\n"));
     // A second round of the table: the burger's text stays as it was.
     item(kSale, QStringLiteral("X-SALADA"), "1", "21,50");
     ASSERT_TRUE(orders::printProductionTicket(*db, kSale, 1, st));
     const QByteArray second = take(QStringLiteral("producao1.prn"));
     EXPECT_TRUE(second.contains("1       X-SALADA \r\n"));
     EXPECT_FALSE(second.contains("X-BURGUER"));
-    EXPECT_EQ(db->scalar(QStringLiteral("select ClassFiscal from VendaDados where Descricao = 'X-BURGUER'")).toString(),
+    EXPECT_EQ(db->scalar(QStringLiteral("select ClassFiscal from VendaDados where Descricao = 'X-BURGUER'"))
+                  .toString(),
               QStringLiteral("* BACON OVO SEM CEBOLA"));
     // Every item printed again: still once.
     orders::flagForReprint(*db, kSale);
@@ -120,10 +125,12 @@ TEST_F(Tickets, AFailedFirstPrinterLeavesItsItemsToTheReserveTicket) {
     st.productionDevices[0] = kitchen.address();
     EXPECT_THROW(orders::printProductionTicket(*db, kSale, 1, st), RawPortError);
     EXPECT_EQ(local(QStringLiteral("X-BURGUER")), QStringLiteral("P1"));
-    EXPECT_TRUE(orders::printReserveTicket(*db, kSale, orders::loadTicketItems(*db, kSale, ItemScope::All), st));
+    EXPECT_TRUE(
+        orders::printReserveTicket(*db, kSale, orders::loadTicketItems(*db, kSale, ItemScope::All), st));
     const QByteArray reserve = take(QStringLiteral("ticket.prn"));
-    for (const char* line : {"2       X-BURGUER * BACON OVO SEM CEBOLA\r\n", "0,5       PORÇÃO DE BATATA FRITA bem passada\r\n",
-                             "1       CAFÉ ESPECIAL \r\n", "1       PÃO DE QUEIJO \r\n"})
+    for (const char* line :
+         {"2       X-BURGUER * BACON OVO SEM CEBOLA\r\n", "0,5       PORÇÃO DE BATATA FRITA bem passada\r\n",
+          "1       CAFÉ ESPECIAL \r\n", "1       PÃO DE QUEIJO \r\n"})
         EXPECT_TRUE(reserve.contains(ansiBytes(QString::fromUtf8(line)))) << line;
     EXPECT_FALSE(reserve.contains("COCA-COLA"));
     EXPECT_EQ(local(QStringLiteral("X-BURGUER")), QStringLiteral("*"));
@@ -134,7 +141,8 @@ TEST_F(Tickets, AFailedFirstPrinterLeavesItsItemsToTheReserveTicket) {
     st.ticketDevice = kitchen.address();
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("IMPRESSORA COM PROBLEMA"));
-    EXPECT_FALSE(orders::printReserveTicket(*db, kSale, orders::loadTicketItems(*db, kSale, ItemScope::All), st));
+    EXPECT_FALSE(
+        orders::printReserveTicket(*db, kSale, orders::loadTicketItems(*db, kSale, ItemScope::All), st));
     EXPECT_EQ(local(QStringLiteral("X-BURGUER")), QStringLiteral("P1"));
 }
 
@@ -149,14 +157,15 @@ TEST_F(Tickets, ProductionReportFormsSelectPrintAndFlagTheirItems) {
     // A printer name not installed prints on the default printer.
     EXPECT_EQ(forms.printed[2].printer, QStringLiteral("Caixa"));
     const QString kitchen = text(forms.printed[0].form);
-    for (const char* part : {"P R O D U Ç Ã O", "Senha: 42", "Mesa: 12", "Comanda: 4321", "X-BURGUER",
-                             "Obs.: * \rBACON \rOVO \rSEM CEBOLA", "CAFÉ ESPECIAL", "PÃO DE QUEIJO",
-                             "Valor Total: 144,15"})
+    for (const char* part :
+         {"P R O D U Ç Ã O", "Senha: 42", "Mesa: 12", "Comanda: 4321", "X-BURGUER",
+          "Obs.: * \rBACON \rOVO \rSEM CEBOLA", "CAFÉ ESPECIAL", "PÃO DE QUEIJO", "Valor Total: 144,15"})
         EXPECT_TRUE(kitchen.contains(QString::fromUtf8(part))) << part << "\n" << kitchen.toStdString();
     EXPECT_FALSE(kitchen.contains(QStringLiteral("COCA-COLA")));
-    EXPECT_EQ(db->scalar(QStringLiteral("select Selecionado from VendaDados where Descricao = 'PIZZA CALABRESA'"))
-                  .toString(),
-              QStringLiteral("4"));
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("select Selecionado from VendaDados where Descricao = 'PIZZA CALABRESA'"))
+            .toString(),
+        QStringLiteral("4"));
 
     // Items whose group is not found print once, like the others: the next
     // rounds of every printer print nothing.
@@ -203,21 +212,95 @@ TEST_F(Tickets, TheCustomerTicketsChoices) {
     const std::vector<Case> cases = {
         {"a counter sale", "Faturada", "Gerado", {}, false, true, false, {}, true, {}},
         {"NFC-e sent, no ticket after it", "NFCE ENVIADA", "Gerado", {}, true, true, false, {}, false, {}},
-        {"NFC-e offline, asked, OK", "NFCE OFFLINE", "Gerado", {}, false, true, false, DialogButton::Ok, true, {}},
-        {"NFC-e sent, asked, Cancel", "NFCE ENVIADA", "Gerado", {}, false, true, false, DialogButton::Cancel, false,
+        {"NFC-e offline, asked, OK",
+         "NFCE OFFLINE",
+         "Gerado",
+         {},
+         false,
+         true,
+         false,
+         DialogButton::Ok,
+         true,
          {}},
-        {"an external sale with its DANFCe", "Faturada", "Venda Externa", {}, false, true, false, {}, false, {}},
-        {"an external sale whose DANFCe did not print", "Faturada", "Venda Externa", {}, false, false, false, {},
-         true, {}},
-        {"an external sale on a report form", "Faturada", "Venda Externa", {"ImpDir.txt"}, false, true, false, {},
-         false, "Pago: 150,00"},
-        {"a pickup on a report form", "Faturada", "Balcão", {"ImpDir.txt"}, false, true, false, {}, false,
+        {"NFC-e sent, asked, Cancel",
+         "NFCE ENVIADA",
+         "Gerado",
+         {},
+         false,
+         true,
+         false,
+         DialogButton::Cancel,
+         false,
+         {}},
+        {"an external sale with its DANFCe",
+         "Faturada",
+         "Venda Externa",
+         {},
+         false,
+         true,
+         false,
+         {},
+         false,
+         {}},
+        {"an external sale whose DANFCe did not print",
+         "Faturada",
+         "Venda Externa",
+         {},
+         false,
+         false,
+         false,
+         {},
+         true,
+         {}},
+        {"an external sale on a report form",
+         "Faturada",
+         "Venda Externa",
+         {"ImpDir.txt"},
+         false,
+         true,
+         false,
+         {},
+         false,
+         "Pago: 150,00"},
+        {"a pickup on a report form",
+         "Faturada",
+         "Balcão",
+         {"ImpDir.txt"},
+         false,
+         true,
+         false,
+         {},
+         false,
          "Retirar"},
-        {"the call-number ticket", "Faturada", "Gerado", {"ImpDir.txt", "ImpDirS.txt"}, false, true, false, {},
-         false, "Senha:\n42"},
-        {"the call-number ticket, items cut apart", "Faturada", "Gerado", {"ImpDir.txt", "ImpDirS.txt"}, false,
-         true, true, {}, false, {}},
-        {"the sales order", "Faturada", "Gerado", {"ImpDir.txt", "ImpDir2.txt"}, false, true, false, {}, false,
+        {"the call-number ticket",
+         "Faturada",
+         "Gerado",
+         {"ImpDir.txt", "ImpDirS.txt"},
+         false,
+         true,
+         false,
+         {},
+         false,
+         "Senha:\n42"},
+        {"the call-number ticket, items cut apart",
+         "Faturada",
+         "Gerado",
+         {"ImpDir.txt", "ImpDirS.txt"},
+         false,
+         true,
+         true,
+         {},
+         false,
+         {}},
+        {"the sales order",
+         "Faturada",
+         "Gerado",
+         {"ImpDir.txt", "ImpDir2.txt"},
+         false,
+         true,
+         false,
+         {},
+         false,
          "PEDIDO DE VENDA"},
     };
     for (const Case& c : cases) {
@@ -242,7 +325,8 @@ TEST_F(Tickets, TheCustomerTicketsChoices) {
             EXPECT_TRUE(forms.printed.empty());
         } else {
             ASSERT_EQ(forms.printed.size(), 1u);
-            EXPECT_TRUE(text(forms.printed[0].form).contains(c.form)) << text(forms.printed[0].form).toStdString();
+            EXPECT_TRUE(text(forms.printed[0].form).contains(c.form))
+                << text(forms.printed[0].form).toStdString();
         }
         if (c.status2 == QLatin1String("Balcão")) EXPECT_FALSE(text(forms.printed[0].form).contains("Pago:"));
         EXPECT_EQ(cleared, c.files.contains(QStringLiteral("ImpDir.txt")));
@@ -299,7 +383,8 @@ TEST_F(Tickets, TheStatementPrintsThenShowsItsPreview) {
     fixtureSale();
     const std::vector<orders::TicketItem> visible = orders::loadTicketItems(*db, kSale, ItemScope::Visible);
     orders::printStatement(*db, kSale, visible, station());
-    EXPECT_TRUE(take(QStringLiteral("ticket.prn")).contains(ansiBytes(QStringLiteral("Extrato de conferência"))));
+    EXPECT_TRUE(
+        take(QStringLiteral("ticket.prn")).contains(ansiBytes(QStringLiteral("Extrato de conferência"))));
     ASSERT_EQ(forms.previewed.size(), 1u);
     writeStationFile(QStringLiteral("ImpDir.txt"));
     orders::printStatement(*db, kSale, visible, station());
@@ -313,7 +398,8 @@ TEST_F(Tickets, TheStatementPrintsThenShowsItsPreview) {
 
 TEST_F(Tickets, TheTokenPrintDialogOffersTheTicketPrinterAndTheInstalledOnes) {
     test::ScriptedDialogs script;
-    script.answerText(QStringLiteral("Bar"), DialogButton::Ok, QStringLiteral("Imprimir as fichas em:")).cancel();
+    script.answerText(QStringLiteral("Bar"), DialogButton::Ok, QStringLiteral("Imprimir as fichas em:"))
+        .cancel();
     const std::optional<orders::TokenDestination> bar = orders::chooseTokenPrinter(station());
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->raw);
@@ -331,7 +417,8 @@ TEST_F(Tickets, TheTokenPrintDialogOffersTheTicketPrinterAndTheInstalledOnes) {
     ASSERT_EQ(forms.printed.size(), 1u);
     EXPECT_EQ(forms.printed[0].printer, QStringLiteral("Bar"));
     const QString t = text(forms.printed[0].form);
-    for (const char* part : {"LANCHONETE ZOVAR DEMO", "Núm. Ficha: 31337", "(2)GUARANÁ LATA 350ML 1 6,00", "Comanda: 77"})
+    for (const char* part :
+         {"LANCHONETE ZOVAR DEMO", "Núm. Ficha: 31337", "(2)GUARANÁ LATA 350ML 1 6,00", "Comanda: 77"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(part))) << part << "\n" << t.toStdString();
 }
 
@@ -353,24 +440,51 @@ TEST_F(Tickets, TheTicketFormsAsPdfReadBackAndRendered) {
         std::vector<const char*> texts;
     };
     const std::vector<Form> list = {
-        {"producao", orders::productionForm(orders::ProductionLayout::Standard, s, items, "42", now, mesa),
-         {74, 400}, {"PRODUÇÃO", "Senha: 42", "Mesa: 12", "PORÇÃO DE BATATA FRITA", "Valor Total: 144,15"}},
-        {"producao-40", orders::productionForm(orders::ProductionLayout::Forty, s, items, "42", now, mesa),
-         {40, 400}, {"PRODUÇÃO", "Atendente: MARIA", "JOSÉ DA CONCEIÇÃO", "Comanda: 4321"}},
-        {"producao-menor", orders::productionForm(orders::ProductionLayout::Smaller, s, items, "42", now, mesa),
-         {74, 400}, {"PRODUÇÃO", "Comanda: 4321", "Obs.: Sem pressa, é aniversário"}},
+        {"producao",
+         orders::productionForm(orders::ProductionLayout::Standard, s, items, "42", now, mesa),
+         {74, 400},
+         {"PRODUÇÃO", "Senha: 42", "Mesa: 12", "PORÇÃO DE BATATA FRITA", "Valor Total: 144,15"}},
+        {"producao-40",
+         orders::productionForm(orders::ProductionLayout::Forty, s, items, "42", now, mesa),
+         {40, 400},
+         {"PRODUÇÃO", "Atendente: MARIA", "JOSÉ DA CONCEIÇÃO", "Comanda: 4321"}},
+        {"producao-menor",
+         orders::productionForm(orders::ProductionLayout::Smaller, s, items, "42", now, mesa),
+         {74, 400},
+         {"PRODUÇÃO", "Comanda: 4321", "Obs.: Sem pressa, é aniversário"}},
         {"item", orders::itemCutForm(s, items[0], "42", now, mesa), {74, 400}, {"X-BURGUER", "Mesa: 12"}},
-        {"senha", orders::callNumberForm(shop, s, "42", now), {74, 400}, {"AV. BRASIL, 1000 - MARINGÁ", "42"}},
-        {"cliente", orders::customerForm(orders::CustomerLayout::Standard, shop, s, items, "42", now, {}),
-         {74, 400}, {"JOSÉ DA CONCEIÇÃO", "PÃO DE QUEIJO", "Valor Total: 144,15", "Troco: 0,00"}},
-        {"cliente-40", orders::customerForm(orders::CustomerLayout::Forty, shop, s, items, "42", now, {}),
-         {40, 400}, {"Valor Total: 144,15"}},
-        {"pedido", orders::salesOrderForm(company, shop, s, items, now), {74, 400}, {"PEDIDO DE VENDA", "Pedido: 4321"}},
-        {"entrega", orders::deliveryForm(shop, s, customer, items, "42", now), {74, 400}, {"ENTREGA", "Senha: 42"}},
-        {"entrega-a4", orders::deliveryA4Form(shop, s, customer, items, now), {210, 297}, {"ENTREGA", "bem passada"}},
-        {"extrato", orders::statementForm(shop, s, items, now), {74, 400}, {"Extrato de conferência", "Mesa: 12"}},
-        {"ficha", orders::tokenForm(company, s, {"31337", "(3)COCA-COLA LATA 350ML", *Currency::parseBR("6,50")}, now),
-         {74, 400}, {"Núm. Ficha: 31337", "(3)COCA-COLA LATA 350ML"}},
+        {"senha",
+         orders::callNumberForm(shop, s, "42", now),
+         {74, 400},
+         {"AV. BRASIL, 1000 - MARINGÁ", "42"}},
+        {"cliente",
+         orders::customerForm(orders::CustomerLayout::Standard, shop, s, items, "42", now, {}),
+         {74, 400},
+         {"JOSÉ DA CONCEIÇÃO", "PÃO DE QUEIJO", "Valor Total: 144,15", "Troco: 0,00"}},
+        {"cliente-40",
+         orders::customerForm(orders::CustomerLayout::Forty, shop, s, items, "42", now, {}),
+         {40, 400},
+         {"Valor Total: 144,15"}},
+        {"pedido",
+         orders::salesOrderForm(company, shop, s, items, now),
+         {74, 400},
+         {"PEDIDO DE VENDA", "Pedido: 4321"}},
+        {"entrega",
+         orders::deliveryForm(shop, s, customer, items, "42", now),
+         {74, 400},
+         {"ENTREGA", "Senha: 42"}},
+        {"entrega-a4",
+         orders::deliveryA4Form(shop, s, customer, items, now),
+         {210, 297},
+         {"ENTREGA", "bem passada"}},
+        {"extrato",
+         orders::statementForm(shop, s, items, now),
+         {74, 400},
+         {"Extrato de conferência", "Mesa: 12"}},
+        {"ficha",
+         orders::tokenForm(company, s, {"31337", "(3)COCA-COLA LATA 350ML", *Currency::parseBR("6,50")}, now),
+         {74, 400},
+         {"Núm. Ficha: 31337", "(3)COCA-COLA LATA 350ML"}},
     };
     const QString out = QStringLiteral(ZV_TEST_OUTPUT_DIR "/tickets");
     ASSERT_TRUE(QDir().mkpath(out));
@@ -382,14 +496,15 @@ TEST_F(Tickets, TheTicketFormsAsPdfReadBackAndRendered) {
         const QString read = test::pdfToText(pdf).normalized(QString::NormalizationForm_KC).simplified();
         for (const char* t : f.texts)
             EXPECT_TRUE(read.contains(QString::fromUtf8(t).normalized(QString::NormalizationForm_KC)))
-                << t << "\n" << read.toStdString();
+                << t << "\n"
+                << read.toStdString();
         EXPECT_EQ(test::pdfInfoField(pdf, QStringLiteral("Title")), QStringLiteral("Quelta PDV"));
         // The first page as a picture beside the PDF.
         QProcess render;
-        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
-                                                  QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                  QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
-                                                  out + QLatin1Char('/') + QLatin1String(f.file)});
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
+                      QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                      QStringLiteral("-singlefile"), pdf, out + QLatin1Char('/') + QLatin1String(f.file)});
         ASSERT_TRUE(render.waitForFinished(30000));
         const QImage page(out + QLatin1Char('/') + QLatin1String(f.file) + QStringLiteral(".png"));
         EXPECT_FALSE(page.isNull());
