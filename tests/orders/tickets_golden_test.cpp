@@ -1,5 +1,6 @@
 // Every raw ticket, byte for byte, from the fixture table (accented texts in
-// Windows-1252): the production tickets of printers 1, 2 and 3, the
+// Windows-1252): the production tickets of printers 1, 2 and 3 (and of an
+// app order), the
 // customer ticket (the table's bill), the reserve ticket, the reprint ticket,
 // the delivery ticket's two copies, the statement and a token, under the
 // station files that choose their endings (feed lines, the cut with or
@@ -56,6 +57,11 @@ protected:
             *db, kSale, orders::loadTicketItems(*db, kSale, orders::ItemScope::All), st));
         out.emplace_back(QStringLiteral("reserva"), take(QStringLiteral("ticket.prn")));
 
+        // The same table as an app order: its kitchen ticket.
+        fixtureSale();
+        EXPECT_TRUE(orders::printAppOrderTicket(*db, kSale, 1, st));
+        out.emplace_back(QStringLiteral("aplicativo-producao1"), take(QStringLiteral("producao1.prn")));
+
         fixtureSale();
         for (int printer = 1; printer <= 3; ++printer) {
             EXPECT_TRUE(orders::printProductionTicket(*db, kSale, printer, st));
@@ -100,7 +106,7 @@ protected:
         const QString path = QStringLiteral(ZV_TICKET_GOLDEN_DIR "/tickets-%1.prn").arg(variant);
         QByteArray actual;
         for (const auto& [name, bytes] : tickets) actual += section(name) + bytes;
-        if (qEnvironmentVariableIsSet("ZV_UPDATE_GOLDEN")) {
+        if (!qEnvironmentVariable("ZV_UPDATE_GOLDEN").isEmpty()) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(actual);

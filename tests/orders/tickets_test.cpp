@@ -39,8 +39,9 @@ protected:
         QString out;
         for (int p = 1; p <= 3; ++p) {
             const bool printed = orders::printProductionTicket(*db, code, p, st);
-            if (!st.files.productionForms)
+            if (!st.files.productionForms) {
                 EXPECT_EQ(printed, !take(QStringLiteral("producao%1.prn").arg(p)).isEmpty()) << p;
+            }
             out += printed ? QString::number(p) : QStringLiteral("-");
         }
         return out;
@@ -195,7 +196,9 @@ TEST_F(Tickets, CuttingItemsApartGivesEachItemItsTicketAndItsCallNumber) {
         EXPECT_TRUE(ticket.contains(QStringLiteral("Senha: ") + number)) << ticket.toStdString();
         EXPECT_TRUE(ticket.contains(QString::fromUtf8(burgers[i])));
         for (int j = 0; j < 3; ++j)
-            if (j != i) EXPECT_FALSE(ticket.contains(QString::fromUtf8(burgers[j]) + QLatin1Char('\n')));
+            if (j != i) {
+                EXPECT_FALSE(ticket.contains(QString::fromUtf8(burgers[j]) + QLatin1Char('\n')));
+            }
     }
 }
 
@@ -328,7 +331,9 @@ TEST_F(Tickets, TheCustomerTicketsChoices) {
             EXPECT_TRUE(text(forms.printed[0].form).contains(c.form))
                 << text(forms.printed[0].form).toStdString();
         }
-        if (c.status2 == QLatin1String("Balcão")) EXPECT_FALSE(text(forms.printed[0].form).contains("Pago:"));
+        if (c.status2 == QStringLiteral("Balcão")) {
+            EXPECT_FALSE(text(forms.printed[0].form).contains("Pago:"));
+        }
         EXPECT_EQ(cleared, c.files.contains(QStringLiteral("ImpDir.txt")));
         for (const QString& f : c.files) QFile::remove(dir.filePath(f));
     }
