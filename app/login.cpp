@@ -6,6 +6,7 @@
 #include "app/frm_advertencia.h"
 #include "app/frm_login.h"
 #include "app/login_state.h"
+#include "pix/screens/pix_counter.h"
 #include "platform/core/password_hash.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -31,6 +32,14 @@ LoginHooks programHooks() {
     };
     h.startNewSale = [] {
         if (FrmMenu) FrmMenu->inserirClick();
+        // A sale left with a PIX charge pending (the program ended while it
+        // was open) is offered first.
+        if (FrmMenu && DM1)
+            pix::offerPendingPixSale(*DM1->Database, loginState().user, [](qint64 code) {
+                DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
+                FrmMenu->SQL();
+                FrmMenu->CalcularClick();
+            });
     };
     h.loginChanged = [] {
         if (FrmMenu) FrmMenu->showLoginState();

@@ -284,6 +284,14 @@ const std::vector<SchemaStep>& mainSchema() {
                  db.insert(S("TravaMesas"), {{S("ID"), 1}, {S("Contador"), 0}});
          }},
         {4, S("Dados fiscais da NFC-e"), nfceColumns(), nullptr},
+        // The PIX charges of the sales, kept from their creation on.
+        {5, S("Cobranças PIX das vendas"),
+         {t("PixCobrancas",
+            {identity("ID"), integer("NumVenda"), text("TxID", 40), text("E2E", 40), text("IdPagamento", 60),
+             decimal("Valor"), text("Status", 40), text("Devolucao", 30), integer("PSP"), longText("CopiaECola"),
+             dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
+            {}, {{{"NumVenda"}}, {{"TxID"}}})},
+         nullptr},
     };
     return steps;
 }
