@@ -31,15 +31,15 @@ LoginHooks programHooks() {
         warning.exec();
     };
     h.startNewSale = [] {
-        if (FrmMenu) FrmMenu->inserirClick();
         // A sale left with a PIX charge pending (the program ended while it
-        // was open) is offered first.
-        if (FrmMenu && DM1)
-            pix::offerPendingPixSale(*DM1->Database, loginState().user, [](qint64 code) {
+        // was open) is offered first; taken up, it is the current sale.
+        if (FrmMenu && DM1 && pix::offerPendingPixSale(*DM1->Database, loginState().user, [](qint64 code) {
                 DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
                 FrmMenu->SQL();
                 FrmMenu->CalcularClick();
-            });
+            }))
+            return;
+        if (FrmMenu) FrmMenu->inserirClick();
     };
     h.loginChanged = [] {
         if (FrmMenu) FrmMenu->showLoginState();

@@ -207,3 +207,47 @@ TEST_F(PixFlowPage, IncompleteSettingsStopEveryOperationOnTheSettingsPage) {
 }
 
 }  // namespace
+
+// ---- The main screen -------------------------------------------------------------
+
+class PixMainScreen : public test::PixStation {
+protected:
+    void SetUp() override {
+        setUpStation();
+        writeSettings(psp, kBradesco);
+        startCounter();
+    }
+    test::PspStandInProcess psp;
+};
+
+TEST_F(PixMainScreen, ConfigPixOpensANewPixFormOnItsFirstPage) {
+    FrmMenu->ui->SpeedButton34->click();
+    QPointer<TFrmPix> first = FrmPix;
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->ui->pgPrincipal->currentWidget(), first->ui->tsFluxoPagto);
+    EXPECT_EQ(first->ui->cbxPSPAtual->currentText(), QStringLiteral("Bradesco"));
+    EXPECT_EQ(first->ui->edBradescoSenhaPFX->text(), QStringLiteral("senha-do-pfx"));
+    EXPECT_FALSE(first->sale().hasSale());
+    FrmMenu->ui->SpeedButton34->click();
+    EXPECT_NE(FrmPix.data(), first.data()) << "a new form at every click";
+}
+
+TEST_F(PixMainScreen, ASaleWithAPixChargePendingIsNotThrownAwayByANewSale) {
+    const qint64 code = ringUp(*Currency::parseBR("8,00"));
+    PixCharge c;
+    c.sale = code;
+    c.txid = QStringLiteral("ZovarTxid0000000000000000000001");
+    c.valor = *Currency::parseBR("8,00");
+    c.status = QStringLiteral("ATIVA");
+    c.user = QStringLiteral("caixa");
+    PixChargeStore(*db).record(c);
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"))
+        .answer(DialogButton::Ok, QStringLiteral("cobrança PIX em aberto ou paga"));
+    FrmMenu->inserirClick();
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), code);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Codigo = :PAR1"), {{"PAR1", code}}), 1);
+    EXPECT_EQ(salesWithPendingPix(*db, QStringLiteral("caixa")), std::vector<qint64>{code});
+    EXPECT_TRUE(salesWithPendingPix(*db, QStringLiteral("gerente")).empty()) << "another operator's sale";
+}

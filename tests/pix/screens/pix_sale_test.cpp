@@ -106,30 +106,41 @@ TEST_P(PixSaleTest, AnExpiredChargeIsSaidAndTheNextAttemptChargesAnew) {
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kAskQr);
     receive([&] {
+        // Expired while the PIX form polls it: the panel says so, F9 too.
         payByPix(QStringLiteral("12,50"));
         ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
         ASSERT_TRUE(psp.command(QStringLiteral("expirar")));
         EXPECT_TRUE(waitPanel(QStringLiteral("CANCELADO PELO PSP")));
         pixForm()->close();
         EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("expirou ou foi cancelada")));
-        EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
 
-        // PIX again: the expired charge is said, and a new one made.
+        // PIX again: a new charge. Its form is closed, and the charge stays
+        // open: F9 consults it (not paid yet).
+        script.answer(DialogButton::Ok, kAskQr);
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        EXPECT_EQ(psp.charges().size(), 2);
+        pixForm()->close();
+        EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("ainda não foi paga")));
+        // It expires with no form watching: the next PIX says so and charges anew.
+        ASSERT_TRUE(psp.command(QStringLiteral("expirar")));
         script.answer(DialogButton::Ok, kAskQr)
             .answer(DialogButton::Ok,
                     QStringLiteral("expirou ou foi cancelada: uma nova cobrança será gerada"));
         payByPix(QStringLiteral("12,50"));
         EXPECT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-        EXPECT_EQ(psp.charges().size(), 2);
+        EXPECT_EQ(psp.charges().size(), 3);
+        EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
         scriptFinish(script);
         ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
         EXPECT_TRUE(waitFinished(code));
     });
     EXPECT_EQ(pixReceipts(code), 1);
     const std::vector<PixCharge> kept = charges(code);
-    ASSERT_EQ(kept.size(), 2u);
+    ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[0].status, QStringLiteral("REMOVIDA_PELO_PSP"));
-    EXPECT_EQ(kept[1].status, QStringLiteral("CONCLUIDA"));
+    EXPECT_EQ(kept[1].status, QStringLiteral("REMOVIDA_PELO_PSP"));
+    EXPECT_EQ(kept[2].status, QStringLiteral("CONCLUIDA"));
 }
 
 TEST_P(PixSaleTest, TheOperatorCancelsTheChargeAndTheSaleStaysOpen) {
@@ -146,7 +157,9 @@ TEST_P(PixSaleTest, TheOperatorCancelsTheChargeAndTheSaleStaysOpen) {
         script.answer(DialogButton::Ok, QStringLiteral("Deseja realmente Cancelar a Cobrança?"))
             .answer(DialogButton::Ok, QStringLiteral("Cobrança cancelada com sucesso"));
         pixForm()->btFluxoCancelarCobrancaClick();
-        EXPECT_EQ(panel(), QStringLiteral("PAGAMENTO CANCELADO"));
+        // Shipay knows only "cancelled", which reads as removed by the provider.
+        EXPECT_EQ(panel(), GetParam() == kShipay ? QStringLiteral("CANCELADO PELO PSP")
+                                                 : QStringLiteral("PAGAMENTO CANCELADO"));
         EXPECT_EQ(psp.lastCharge().value(QStringLiteral("status")).toString(),
                   QStringLiteral("REMOVIDA_PELO_USUARIO_RECEBEDOR"));
         // A payment is no longer possible, and the sale is not finished.
@@ -156,7 +169,9 @@ TEST_P(PixSaleTest, TheOperatorCancelsTheChargeAndTheSaleStaysOpen) {
     });
     EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
     EXPECT_EQ(pixReceipts(code), 0);
-    EXPECT_EQ(charges(code).at(0).status, QStringLiteral("REMOVIDA_PELO_USUARIO_RECEBEDOR"));
+    EXPECT_EQ(charges(code).at(0).status, GetParam() == kShipay
+                                              ? QStringLiteral("REMOVIDA_PELO_PSP")
+                                              : QStringLiteral("REMOVIDA_PELO_USUARIO_RECEBEDOR"));
 }
 
 TEST_P(PixSaleTest, ARefundAfterThePaymentLeavesTheSaleUnfinished) {
@@ -188,15 +203,16 @@ TEST_P(PixSaleTest, ARefundAfterThePaymentLeavesTheSaleUnfinished) {
 TEST_P(PixSaleTest, AProviderThatIsDownOrStallsIsSaidWithinTheTimeOut) {
     test::ScriptedDialogs script;
     receive([&] {
-        // Stalled: the wait ends with the time-out of the settings (3 s).
+        // Stalled: the wait ends with the time-out of the settings.
+        writeSettings(psp, GetParam(), 1500);
         ASSERT_TRUE(psp.command(QStringLiteral("travar")));
         script.answer(DialogButton::Ok, kAskQr)
             .answer(DialogButton::Ok, QStringLiteral("Erro ao criar cobrança"));
         QElapsedTimer t;
         t.start();
         payByPix(QStringLiteral("12,50"));
-        EXPECT_LT(t.elapsed(), 12000);
-        EXPECT_GE(t.elapsed(), 2500);
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_GE(t.elapsed(), 1200);
         EXPECT_TRUE(pixForm()->FluxoDados.TxID.empty());
         EXPECT_EQ(pixForm()->qrWindow(), nullptr);
         pixForm()->close();

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,7 @@
 #include "sale/frm_menu.h"
 #include "support/dialog_script.h"
 #include "ui_frm_login.h"
+#include "ui_frm_menu.h"
 #include "ui_frm_pix.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -193,8 +195,11 @@ protected:
     }
 
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFrmPix*>(w)) delete w;
+        // Deleting a PIX form deletes its QR window: each is checked alive.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            if (w && qobject_cast<TFrmPix*>(w.data())) delete w.data();
         delete FrmTroco;
         FrmTroco = nullptr;
         delete FrmLogin;
