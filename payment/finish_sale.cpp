@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 #include "app/approval.h"
 #include "app/dm1.h"
@@ -121,7 +122,24 @@ QString overLimitQuestion(const CreditStanding& s) {
 
 void setNfceIssuer(NfceIssuer hook) { issuer() = std::move(hook); }
 
-NfceOutcome issueSaleNfce(qint64 saleCode) { return issuer() ? issuer()(saleCode) : NfceOutcome::NotSent; }
+namespace {
+NfceIssue& nfceIssue() {
+    static NfceIssue last;
+    return last;
+}
+}  // namespace
+
+NfceOutcome issueSaleNfce(qint64 saleCode) {
+    resetNfceIssue();
+    nfceIssue().outcome = issuer() ? issuer()(saleCode) : NfceOutcome::NotSent;
+    return nfceIssue().outcome;
+}
+
+const NfceIssue& lastNfceIssue() { return nfceIssue(); }
+
+void resetNfceIssue() { nfceIssue() = {}; }
+
+void reportDanfcePrinted(bool printed) { nfceIssue().danfcePrinted = printed; }
 
 QString nfceObservation(const QString& ticketNumber, const QString& change) {
     return QStringLiteral(" ** SENHA ATEND.: ") + ticketNumber + QStringLiteral(" ** Troco: ") + change;
@@ -441,26 +459,29 @@ bool saleHasSecondPrinter(Database& db, qint64 saleCode) {
     return n.toLongLong() > 0;
 }
 
+bool danfceReplacesCustomerTicket(const TicketOptions& o) { return o.nfceBox && o.danfcePrinted; }
+
 void printTickets(const TicketOptions& o, const TicketPrinter& p) {
     bool print = false;
     if (!o.printAlways && !o.neverPrint) print = dialogs::confirm(QStringLiteral("Imprimir as fichas?"));
     auto guarded = [](const std::function<void()>& op, const QString& failure) {
         try {
-            if (op) op();
+            if (!op) throw std::logic_error("no ticket operation");
+            op();
             return true;
         } catch (const std::exception&) {
             dialogs::message(failure);
             return false;
         }
     };
-    std::function<void()> first;
+    const std::function<void()>* first = nullptr;
     if (o.delivery)
-        first = p.delivery;
-    else if (o.nfceBox)
+        first = &p.delivery;
+    else if (danfceReplacesCustomerTicket(o))
         first = nullptr;
     else if (o.printAlways ? !o.skipFirst : print)
-        first = p.customer;
-    guarded(first, QStringLiteral("Problemas com a impressão da primeira comanda."));
+        first = &p.customer;
+    if (first) guarded(*first, QStringLiteral("Problemas com a impressão da primeira comanda."));
     if (!o.printAlways && !print) return;
     if (!guarded(p.group1, QStringLiteral("Impressão secundária")))
         guarded(p.reserve, QStringLiteral("Problemas com a impressão reserva"));
