@@ -11,6 +11,7 @@
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "payment/instalments.h"
+#include "pix/screens/pix_counter.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -360,6 +361,16 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             return FinishResult::Stopped;
         case SettleStop::None:
             break;
+    }
+
+    // PIX lines count only with their charge confirmed paid by the provider.
+    Currency pixAmount;
+    for (size_t i = 0; i < before.size() && i < s.values.size(); ++i)
+        if (isPixCode(before[i].ecf) && s.values[i] >= kTakesPart) pixAmount += s.values[i];
+    const QString pixRefusal = pix::checkSalePixPayment(db, codigo, pixAmount);
+    if (!pixRefusal.isEmpty()) {
+        dialogs::warning(pixRefusal);
+        return FinishResult::Stopped;
     }
 
     Dataset& cfop = DM1->CFOP;

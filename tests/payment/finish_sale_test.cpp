@@ -582,6 +582,11 @@ TEST_F(FinishSale, ValuesGoBackToTheirOwnLinesWhateverOrderTheDatabaseGives) {
     currentSale(brl("50,00"));
     type(QStringLiteral("CARTAO"), "20,00");
     type(QStringLiteral("PIX"), "5,00");
+    // The PIX line's charge, confirmed paid by the provider.
+    db->insert(QStringLiteral("PixCobrancas"), {{"NumVenda", codigo},
+                                                {"TxID", QStringLiteral("ZovarTxid0000000000000000000001")},
+                                                {"Valor", QVariant::fromValue(brl("5,00"))},
+                                                {"Status", QStringLiteral("CONCLUIDA")}});
     // The lines come back in another order once their values change, as a
     // server returns updated rows.
     DM1->TabPagamentos.open(
