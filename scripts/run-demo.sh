@@ -18,6 +18,7 @@ echo "Pasta do posto de demonstração: $station"
 mkdir -p "$station/Impressoes"
 ./build/tests/zovar-printer-stand-in --pasta "$station/Impressoes" 9100 9101 9102 9103 9104 &
 printers=$!
+trap 'kill $printers 2>/dev/null' EXIT
 for named in Print1.txt:9100 Localcomanda2.txt:9101 Localcomanda3.txt:9102 Localcomanda4.txt:9103 \
              Localcomanda6.txt:9104; do
     [ -e "$station/${named%%:*}" ] || echo "127.0.0.1:${named##*:}" > "$station/${named%%:*}"
