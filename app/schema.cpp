@@ -324,6 +324,14 @@ const std::vector<SchemaStep>& mainSchema() {
              dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
             {}, {{{"NumVenda"}}, {{"TxID"}}})},
          nullptr},
+        // An advance payment on a tab: the sale that receives it, the tab it
+        // is taken off, and whether the finish of that sale has done so.
+        {7, S("Pagamentos antecipados das comandas"),
+         {t("PagamentoAntecipado",
+            {identity("ID"), integer("VendaPagamento"), integer("VendaComanda"), decimal("Valor"),
+             decimal("ValorConta"), dateTime("Data"), text("Usuario", 80), text("Aplicado", 3)},
+            {}, {{{"VendaPagamento"}}})},
+         nullptr},
     };
     return steps;
 }

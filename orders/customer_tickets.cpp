@@ -256,6 +256,14 @@ void printStatement(Database& db, qint64 saleCode, const std::vector<TicketItem>
     previewReport(f);
 }
 
+void printTableBill(Database& db, qint64 saleCode, const TicketStation& st) {
+    const TicketSale sale = loadTicketSale(db, saleCode);
+    const ReportForm f =
+        billForm(loadShopLines(db), sale, loadTicketItems(db, saleCode, ItemScope::Visible), st.clock());
+    if (!st.ticketPrinter.trimmed().isEmpty()) selectReportPrinter(st.ticketPrinter);
+    printReport(f);
+}
+
 std::optional<TokenDestination> chooseTokenPrinter(const TicketStation& st) {
     QStringList choices{ticketPrinterChoice(st)};
     choices << reportPrinter().printerNames();

@@ -30,10 +30,11 @@ bool approvesDeletion(Database& db, const QString& typed) {
 }
 
 void deleteOrder(Database& db, qint64 sale) {
-    Transaction tx(db);
-    lockTableNumbers(db);
-    db.execute(QStringLiteral("delete from Venda where codigo = :PAR1"), {{"PAR1", sale}});
-    tx.commit();
+    runTransaction(db, [&] {
+        lockTableNumbers(db);
+        requireSale(db, sale, true);
+        db.execute(QStringLiteral("delete from Venda where codigo = :PAR1"), {{"PAR1", sale}});
+    });
 }
 
 FinishOutcome finishAll(Database& db, PlaceList which, const QString& user) {

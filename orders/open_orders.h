@@ -25,7 +25,10 @@ bool mayDeleteOrders(const UserRecord& user);
 // Whether the password typed is that of a user who may delete them.
 bool approvesDeletion(Database& db, const QString& typed);
 
-// Deletes the order's sale row (its items and payments stay, as a record).
+// Deletes the order's sale row (its items and payments stay, as a record),
+// under the table-number lock and the row's own. Refused (OrderRefused)
+// when it is no longer an open order: another station received or deleted
+// it meanwhile.
 void deleteOrder(Database& db, qint64 sale);
 
 struct FinishOutcome {

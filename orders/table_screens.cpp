@@ -12,10 +12,11 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "orders/open_orders.h"
+#include "orders/receipt_screens.h"
+#include "orders/table_close.h"
 #include "orders/tickets.h"
 #include "platform/dataset_model.h"
 #include "platform/dialogs.h"
-#include "sale/frm_menu.h"
 #include "ui_frame_fichas.h"
 #include "ui_frame_mesas.h"
 #include "ui_frm_transfere.h"
@@ -73,22 +74,6 @@ QVariant SaleTilesModel::data(const QModelIndex& index, int role) const {
 
 namespace {
 
-template <class T>
-T* control(TFrmMenu* menu, const char* name) {
-    return menu->findChild<T*>(QString::fromLatin1(name));
-}
-
-bool ticked(TFrmMenu* menu, const char* name) {
-    auto* box = control<QAbstractButton>(menu, name);
-    return box && box->isChecked();
-}
-
-void showPage(TFrmMenu* menu, const char* name) {
-    auto* pages = control<QTabWidget>(menu, "PageControl2");
-    auto* page = control<QWidget>(menu, name);
-    if (pages && page) pages->setCurrentWidget(page);
-}
-
 // The customer query back on the walk-in customer.
 void walkInCustomer() {
     DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where nome = :PAR1"),
@@ -110,8 +95,8 @@ bool hasVisibleItems() { return DM1->VendaDados.isOpen() && !DM1->VendaDados.isE
 
 // ------------------------------------------------------------------ tables page
 
-TFrameMesas::TFrameMesas(TFrmMenu* menu, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TFrameMesas>()), menu_(menu) {
+TFrameMesas::TFrameMesas(zv::orders::OrderScreenHooks hooks, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TFrameMesas>()), hooks_(std::move(hooks)) {
     ui->setupUi(this);
     tiles_ = new zv::orders::SaleTilesModel(
         {QStringLiteral("Valor5"), QStringLiteral("Cliente"), QStringLiteral("Status2")}, this);
@@ -131,24 +116,25 @@ TFrameMesas::TFrameMesas(TFrmMenu* menu, QWidget* parent)
     connect(ui->SpeedButton44, &QPushButton::clicked, this, &TFrameMesas::SpeedButton44Click);
     connect(ui->SpeedDeletarMesa, &QPushButton::clicked, this, &TFrameMesas::SpeedDeletarMesaClick);
     connect(ui->SpeedButton38, &QPushButton::clicked, this, &TFrameMesas::SpeedButton38Click);
-    if (menu_) connect(ui->SpeedExtrato, &QPushButton::clicked, menu_, &TFrmMenu::SpeedExtratoClick);
-    if (menu_) {
-        auto* ctrlM = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), menu_);
-        connect(ctrlM, &QShortcut::activated, this, &TFrameMesas::MESAClick);
-    }
+    connect(ui->FecharMesa, &QPushButton::clicked, this, &TFrameMesas::FecharMesaClick);
+    connect(ui->SpeedButton43, &QPushButton::clicked, this, &TFrameMesas::SpeedButton43Click);
+    connect(ui->SpeedExtrato, &QPushButton::clicked, this, [this] {
+        if (hooks_.statement) hooks_.statement();
+    });
 }
 
-TFrameMesas::~TFrameMesas() = default;
+TFrameMesas::~TFrameMesas() { tiles_->setDataset(nullptr); }
 
 void TFrameMesas::load(TableList which) {
     if (!DM1) return;
-    menu_->runSaleOperation([&] { zv::orders::loadTableList(DM1->Venda2, which, ui->Edit3->text()); });
+    hooks_.run([&] { zv::orders::loadTableList(DM1->Venda2, which, ui->Edit3->text()); });
 }
 
 void TFrameMesas::makeCurrent(qint64 code) {
+    if (DM1->Venda.isEditing()) DM1->Venda.cancel();
     DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
-    menu_->SQL();
-    menu_->CalcularClick();
+    hooks_.reload();
+    hooks_.calculate();
 }
 
 void TFrameMesas::MESAClick() {
@@ -156,18 +142,29 @@ void TFrameMesas::MESAClick() {
     if (!zv::requireLogin()) return;
     if (!hasVisibleItems()) {
         dialogs::warning(QStringLiteral("Nenhum item para indicar na mesa"));
-        showPage(menu_, "TabSheet7");
+        hooks_.showPage(QStringLiteral("TabSheet7"));
         return;
     }
     if (!zv::requireOpenRegister()) return;
     if (dialogs::confirm(QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))) {
-        menu_->runSaleOperation([&] {
-            if (auto* ch1 = control<QCheckBox>(menu_, "CH1")) ch1->setChecked(false);
+        // "Estoque ao lançar mesa": the items leave the stock now (once:
+        // each item carries its mark), the finish takes only what is left.
+        bool stockDone = true;
+        if (hooks_.option(QStringLiteral("CHEstMesa"))) {
+            stockDone = false;
+            hooks_.run([&] {
+                hooks_.takeStock();
+                stockDone = true;
+            });
+            if (DM1->VendaDados.isOpen()) DM1->VendaDados.first();
+        }
+        if (stockDone) hooks_.run([&] {
+            hooks_.setOption(QStringLiteral("CH1"), false);
             postCurrentSale();
             zv::Database& db = *DM1->Database;
             zv::orders::RegisterRequest r;
             r.sale = currentCode();
-            r.keepItemsApart = ticked(menu_, "CHAgrupMesa");
+            r.keepItemsApart = hooks_.option(QStringLiteral("CHAgrupMesa"));
             r.seller = zv::loginState().seller;
             const bool wasTable = zv::orders::isTable(db, r.sale);
             if (!wasTable) {
@@ -194,24 +191,23 @@ void TFrameMesas::MESAClick() {
                     // The action log is a record of its own: the table stays registered.
                 }
             }
-            menu_->currentSale().startFresh();
+            hooks_.startFresh();
             zv::orders::loadTableList(DM1->Venda2, TableList::Registration);
         });
     }
-    if (ticked(menu_, "RadioCodigo")) showPage(menu_, "TabSheet3");
-    menu_->runSaleOperation(walkInCustomer);
+    if (hooks_.option(QStringLiteral("RadioCodigo"))) hooks_.showPage(QStringLiteral("TabSheet3"));
+    hooks_.run(walkInCustomer);
 }
 
 void TFrameMesas::DBCtrlGrid7Click(int row) {
     if (!DM1 || !DM1->Venda2.isOpen() || row < 0 || row >= DM1->Venda2.recordCount()) return;
     DM1->Venda2.moveTo(row);
     const qint64 code = DM1->Venda2["Codigo"].asInt64();
-    menu_->runSaleOperation([&] { makeCurrent(code); });
-    auto* autoRefresh = control<QCheckBox>(menu_, "ChAtualizaAuto");
-    if (autoRefresh && autoRefresh->isChecked()) {
-        menu_->TabSheet7Hide();  // stops the refresh, keeping the option's file
-        if (menu_->Timer4) menu_->Timer4->start();
-    }
+    hooks_.run([&] {
+        makeCurrent(code);
+        hooks_.showDiscount(QString::fromStdString(DM1->Venda["DescontoReal"].asCurrency().formatBR(2)));
+    });
+    if (hooks_.option(QStringLiteral("ChAtualizaAuto"))) hooks_.pauseAutoRefresh();
 }
 
 void TFrameMesas::SpeedAtualizaMesasClick() {
@@ -228,7 +224,7 @@ void TFrameMesas::SpeedButton22Click() {
     const zv::DialogAnswer a =
         dialogs::inputAnswer(QStringLiteral("Mesa"), QStringLiteral("Digite o número da mesa"));
     if (!a.accepted()) return;
-    menu_->runSaleOperation([&] {
+    hooks_.run([&] {
         const QString number = zv::orders::tableNumber(a.text);
         zv::Database& db = *DM1->Database;
         if (zv::orders::findOpenTable(db, number)) {
@@ -249,7 +245,7 @@ void TFrameMesas::SpeedButton22Click() {
         }
         postCurrentSale();
         makeCurrent(code);
-        menu_->CodigoVendaGuardada = QString::number(code);
+        hooks_.storeSale(QString::number(code));
         zv::orders::loadTableList(DM1->Venda2, TableList::Tables);
         DM1->Venda2.locate(QStringLiteral("Codigo"), code);
     });
@@ -259,9 +255,9 @@ void TFrameMesas::SpeedButton42Click() {
     if (!DM1 || !dialogs::confirm(QStringLiteral("Confirma a indicação?"))) return;
     const qint64 code = currentCode();
     if (!code) return;
-    menu_->runSaleOperation([&] {
+    hooks_.run([&] {
         zv::orders::flagForReprint(*DM1->Database, code);
-        menu_->SQL();
+        hooks_.reload();
         DM1->VendaDados.first();
     });
 }
@@ -269,21 +265,23 @@ void TFrameMesas::SpeedButton42Click() {
 void TFrameMesas::SpeedtransferClick() {
     if (!DM1 || !zv::requireOpenRegister()) return;
     postCurrentSale();
-    TFrmtransfere dialog(menu_);
+    TFrmtransfere dialog(this);
     dialog.FormActivate();
     dialog.exec();
-    menu_->runSaleOperation([&] {
-        menu_->SQL();
-        menu_->CalcularClick();
+    hooks_.run([&] {
+        hooks_.reload();
+        hooks_.calculate();
     });
 }
 
 void TFrameMesas::SpeedButton20Click() {
     if (!DM1 || !zv::requireOpenRegister()) return;
-    if (!ui->DBCtrlGrid7->hasFocus())
+    // The table the items go to is the one chosen on the page: without a
+    // tile selected, the operator is reminded to choose one first.
+    if (!ui->DBCtrlGrid7->selectionModel() || !ui->DBCtrlGrid7->selectionModel()->hasSelection())
         dialogs::warning(QStringLiteral("Antes de unir as comandas, selecione a mesa desejada"));
     postCurrentSale();
-    TFrmUnirComandas dialog(menu_);
+    TFrmUnirComandas dialog(hooks_, this);
     dialog.FormShow();
     dialog.exec();
     load(TableList::Tables);
@@ -292,7 +290,7 @@ void TFrameMesas::SpeedButton20Click() {
 void TFrameMesas::SpeedButton44Click() {
     if (!DM1 || !dialogs::confirm(QStringLiteral("Confirma o agrupamento das mesas?"))) return;
     bool done = false;
-    menu_->runSaleOperation([&] {
+    hooks_.run([&] {
         zv::orders::joinEqualNumbers(*DM1->Database);
         zv::orders::loadTableList(DM1->Venda2, TableList::Open);
         done = true;
@@ -315,7 +313,7 @@ void TFrameMesas::SpeedDeletarMesaClick() {
     if (!zv::orders::mayDeleteOrders(me)) {
         dialogs::warning(
             QStringLiteral("Você não tem permissão para excluir a mesa. Solicite a senha do administrador"));
-        menu_->runSaleOperation([&] {
+        hooks_.run([&] {
             DM1->writeHistory(user, QStringLiteral(" Tentou excluir a mesa: ") + number +
                                         QStringLiteral(" do cliente ") + customer);
         });
@@ -334,16 +332,24 @@ void TFrameMesas::SpeedDeletarMesaClick() {
         zv::DialogButton::Ok)
         return;
     const qint64 code = DM1->Venda2["Codigo"].asInt64();
-    menu_->runSaleOperation([&] {
-        zv::orders::deleteOrder(db, code);
+    bool deleted = false;
+    hooks_.run([&] {
+        try {
+            zv::orders::deleteOrder(db, code);
+            deleted = true;
+        } catch (const zv::orders::OrderRefused& e) {
+            dialogs::error(e.message());
+        }
         zv::orders::loadTableList(DM1->Venda2, TableList::Open);
-        const qint64 back = menu_->CodigoVendaGuardada.toLongLong();
+        if (!deleted) return;
+        const qint64 back = hooks_.storedSale().toLongLong();
         if (DM1->Venda.isEditing()) DM1->Venda.cancel();
         DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", back}});
-        menu_->SQL();
+        hooks_.reload();
     });
-    if (ticked(menu_, "RadioCodigo")) showPage(menu_, "TabSheet3");
-    menu_->runSaleOperation([] {
+    if (!deleted) return;
+    if (hooks_.option(QStringLiteral("RadioCodigo"))) hooks_.showPage(QStringLiteral("TabSheet3"));
+    hooks_.run([] {
         const qint64 customer = DM1->Venda.isEmpty() ? 0 : DM1->Venda["CodCli"].asInt64();
         DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where id = :PAR1"),
                                {{"PAR1", customer}});
@@ -357,16 +363,75 @@ void TFrameMesas::SpeedButton38Click() {
         zv::DialogButton::Ok)
         return;
     const qint64 code = DM1->Venda2["Codigo"].asInt64();
-    menu_->runSaleOperation([&] {
+    hooks_.run([&] {
         postCurrentSale();
         makeCurrent(code);
         DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where id = :PAR1"),
                                {{"PAR1", DM1->Venda["CodCli"].asInt64()}});
         zv::orders::flagForReprint(*DM1->Database, code);
         zv::orders::printProductionRound(*DM1->Database, code, zv::orders::ticketStation());
-        menu_->SQL();
+        hooks_.reload();
     });
-    showPage(menu_, "TabSheet3");
+    hooks_.showPage(QStringLiteral("TabSheet3"));
+}
+
+void TFrameMesas::FecharMesaClick() {
+    if (!DM1) return;
+    if (!hasVisibleItems()) {
+        dialogs::warning(QStringLiteral("Selecione uma mesa com produtos para solicitar o fechamento"));
+        return;
+    }
+    const qint64 code = currentCode();
+    hooks_.run([&] { hooks_.calculate(); });
+    hooks_.run([&] { hooks_.reload(); });
+    const QVariant status =
+        DM1->Database->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}});
+    if (status.toString() == QLatin1String("Enviada")) {
+        dialogs::information(QStringLiteral("Fechamento já  solicitado"));
+        return;
+    }
+    std::optional<Currency> rate;
+    if (dialogs::confirm(QStringLiteral("Deseja incluir taxa de serviço?"))) rate = zv::orders::askServiceRate();
+    bool closed = false;
+    hooks_.run([&] {
+        try {
+            zv::orders::requestBill(*DM1->Database, code, rate, zv::loginState().user);
+            closed = true;
+        } catch (const zv::orders::OrderRefused& e) {
+            dialogs::information(e.message());
+        }
+        hooks_.calculate();
+    });
+    if (!closed) return;
+    // The bill; a printer that fails is said, the table stays closed with its charge.
+    hooks_.run([&] { zv::orders::printTableBill(*DM1->Database, code, zv::orders::ticketStation()); });
+    hooks_.newSale();
+    load(TableList::Open);
+}
+
+void TFrameMesas::SpeedButton43Click() {
+    if (!DM1) return;
+    if (!hasVisibleItems()) {
+        dialogs::warning(QStringLiteral("Selecione uma mesa com produtos para solicitar a reabertura"));
+        return;
+    }
+    const qint64 code = currentCode();
+    hooks_.run([&] { hooks_.reload(); });
+    if (!dialogs::confirm(QStringLiteral("Deseja reabrir a mesa?"))) return;
+    const bool dropCharge =
+        dialogs::confirm(QStringLiteral("Deseja excluir a taxa de serviços caso tenha lançado?"));
+    hooks_.run([&] {
+        try {
+            zv::orders::reopenTable(*DM1->Database, code, dropCharge);
+        } catch (const zv::orders::OrderRefused& e) {
+            dialogs::information(e.message());
+        }
+        if (DM1->Venda.isEditing()) DM1->Venda.cancel();
+        DM1->Venda.requery();
+        DM1->Venda.locate(QStringLiteral("Codigo"), code);
+        hooks_.calculate();
+    });
+    load(TableList::Open);
 }
 
 // ------------------------------------------------------------------ transfer
@@ -433,8 +498,8 @@ void TFrmtransfere::keyPressEvent(QKeyEvent* event) {
 
 // ------------------------------------------------------------------ merge
 
-TFrmUnirComandas::TFrmUnirComandas(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFrmUnirComandas>()) {
+TFrmUnirComandas::TFrmUnirComandas(zv::orders::OrderScreenHooks hooks, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmUnirComandas>()), hooks_(std::move(hooks)) {
     ui->setupUi(this);
     if (DM1) VendaMesas.setDatabase(DM1->Database.get());
     tiles_ = new zv::orders::SaleTilesModel(
@@ -480,10 +545,8 @@ void TFrmUnirComandas::SpeedUnirClick() {
     const qint64 into = currentCode();
     try {
         zv::orders::mergeInto(*DM1->Database, from, into);
-        if (FrmMenu) {
-            FrmMenu->SQL();
-            FrmMenu->CalcularClick();
-        }
+        hooks_.reload();
+        hooks_.calculate();
         FormShow();
     } catch (const zv::orders::OrderRefused& e) {
         dialogs::error(e.message());
@@ -590,7 +653,7 @@ void printTokens(const std::vector<zv::orders::TokenTicket>& tickets,
 
 }  // namespace
 
-void registerAsTokens(TFrmMenu* menu) {
+void registerAsTokens(const zv::orders::OrderScreenHooks& hooks) {
     if (!DM1) return;
     if (dialogs::ask(zv::DialogKind::Warning,
                      QStringLiteral("Confirma essa venda como ficha? Isso pode afetar seu caixa...")) !=
@@ -598,31 +661,31 @@ void registerAsTokens(TFrmMenu* menu) {
         return;
     const qint64 code = currentCode();
     if (!code) return;
-    if (ticked(menu, "CHEstMesa")) menu->runSaleOperation([&] { menu->EstoqueClick(); });
+    if (hooks.option(QStringLiteral("CHEstMesa"))) hooks.run([&] { hooks.takeStock(); });
     const zv::orders::TicketStation station = zv::orders::ticketStation();
     const std::optional<zv::orders::TokenDestination> where = zv::orders::chooseTokenPrinter(station);
     if (!where) return;
     bool registered = false;
     std::vector<zv::orders::TokenTicket> tickets;
-    menu->runSaleOperation([&] {
+    hooks.run([&] {
         postCurrentSale();
         tickets = zv::orders::registerTokens(*DM1->Database, code);
         registered = true;
-        menu->SQL();
+        hooks.reload();
     });
     // A printer that fails is said; the tokens stay numbered and the sale is received.
-    if (registered) menu->runSaleOperation([&] { printTokens(tickets, *where, station); });
-    if (registered) menu->SalvarClick();
+    if (registered) hooks.run([&] { printTokens(tickets, *where, station); });
+    if (registered) hooks.receive();
 }
 
-void printAsTokens(TFrmMenu* menu) {
+void printAsTokens(const zv::orders::OrderScreenHooks& hooks) {
     if (!DM1 || !zv::requireOpenRegister()) return;
     const qint64 code = currentCode();
     if (!code) return;
     const zv::orders::TicketStation station = zv::orders::ticketStation();
     const std::optional<zv::orders::TokenDestination> where = zv::orders::chooseTokenPrinter(station);
     if (!where) return;
-    menu->runSaleOperation([&] {
+    hooks.run([&] {
         postCurrentSale();
         printTokens(zv::orders::tokenTickets(*DM1->Database, code), *where, station);
     });

@@ -1,7 +1,9 @@
 // The screens of tables, tabs and tokens: the page "Mesas / Comandas" and
 // the page "Fichas" of the sale screen, the transfer dialog and the merge
 // dialog. Their handlers ask the questions and show the messages; the work
-// is done by orders/tables.h, orders/tokens.h and orders/open_orders.h.
+// is done by orders/tables.h, orders/table_close.h, orders/tokens.h and
+// orders/open_orders.h. They reach the sale screen through its hooks
+// (orders/screen_hooks.h).
 #pragma once
 
 #include <QAbstractListModel>
@@ -11,11 +13,10 @@
 
 #include <memory>
 
+#include "orders/screen_hooks.h"
 #include "orders/tables.h"
 #include "orders/tokens.h"
 #include "platform/db/dataset.h"
-
-class TFrmMenu;
 
 namespace Ui {
 class TFrameMesas;
@@ -48,7 +49,7 @@ private:
 class TFrameMesas : public QWidget {
     Q_OBJECT
 public:
-    TFrameMesas(TFrmMenu* menu, QWidget* parent = nullptr);
+    TFrameMesas(zv::orders::OrderScreenHooks hooks, QWidget* parent = nullptr);
     ~TFrameMesas() override;
     std::unique_ptr<Ui::TFrameMesas> ui;
 
@@ -65,11 +66,14 @@ public:
     void SpeedButton44Click();     // "Agrupar mesas nº igual"
     void SpeedDeletarMesaClick();  // "Excluir Mesa"
     void SpeedButton38Click();     // "Reimprimir 2ª via (Todos)": the chosen table's items print again
+    void FecharMesaClick();        // "[F3] Fechar mesa / comanda": the bill, with the service charge
+    void SpeedButton43Click();     // "Reabrir Mesa"
 
-private:
     // Makes the sale `code` the sale screen's current sale and totals it.
     void makeCurrent(qint64 code);
-    TFrmMenu* menu_;
+
+private:
+    zv::orders::OrderScreenHooks hooks_;
     zv::orders::SaleTilesModel* tiles_;
 };
 
@@ -113,7 +117,7 @@ private:
 class TFrmUnirComandas : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmUnirComandas(QWidget* parent = nullptr);
+    explicit TFrmUnirComandas(zv::orders::OrderScreenHooks hooks, QWidget* parent = nullptr);
     ~TFrmUnirComandas() override;
     std::unique_ptr<Ui::TFrmUnirComandas> ui;
 
@@ -123,9 +127,10 @@ public:
     zv::Dataset VendaMesas;
 
 private:
+    zv::orders::OrderScreenHooks hooks_;
     zv::orders::SaleTilesModel* tiles_;
 };
 
 // Token operations of the code page: "Registrar como ficha" and "Imprimir em fichas".
-void registerAsTokens(TFrmMenu* menu);
-void printAsTokens(TFrmMenu* menu);
+void registerAsTokens(const zv::orders::OrderScreenHooks& hooks);
+void printAsTokens(const zv::orders::OrderScreenHooks& hooks);

@@ -2,6 +2,9 @@
 
 #include <QDate>
 
+#include <QSqlQuery>
+
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/currency.h"
@@ -37,6 +40,8 @@ struct Item {
     Currency unit;
     bool hidden = false;
     bool hasData = false;
+    bool printed = false;  // Local "*"
+    bool stockTaken = false;  // Estoque "*"
 };
 
 std::vector<Item> itemsOf(Database& db, qint64 sale) {
@@ -51,6 +56,8 @@ std::vector<Item> itemsOf(Database& db, qint64 sale) {
         it.unit = ds["ValorUnit"].asCurrency();
         it.hidden = ds["ClassFiscal"].asString() == kHidden;
         it.hasData = !ds["Data"].isNull();
+        it.printed = ds["Local"].asString() == QLatin1String("*");
+        it.stockTaken = ds["Estoque"].asString() == QLatin1String("*");
         out.push_back(it);
     }
     return out;
@@ -93,6 +100,74 @@ void lockTableNumbers(Database& db) {
     if (db.execute(QStringLiteral("update TravaMesas set Contador = Contador + 1 where ID = 1")) == 0) {
         db.insert(QStringLiteral("TravaMesas"), {{QStringLiteral("ID"), 1}, {QStringLiteral("Contador"), 1}});
     }
+}
+
+std::optional<QString> lockSale(Database& db, qint64 sale) {
+    if (db.transactionDepth() == 0)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("A trava da venda pede uma transação aberta."));
+    QString statement = QStringLiteral("select Status, Codigo from Venda where Codigo = :PAR1");
+    if (db.engine() == Engine::PostgreSQL)
+        statement += QStringLiteral(" for update");
+    else if (db.engine() == Engine::SqlServer)
+        statement = QStringLiteral("select Status, Codigo from Venda with (updlock, rowlock) where Codigo = :PAR1");
+    QSqlQuery q = db.run(statement, {{"PAR1", sale}});
+    if (!q.next()) return std::nullopt;
+    return q.value(0).isNull() ? QString() : q.value(0).toString();
+}
+
+bool isOpenOrder(const QString& status) { return status == kAberta || status == kEnviada; }
+
+bool isFinishedSale(const QString& status) {
+    return status == QLatin1String("Faturada") || status == QLatin1String("Cancelada") ||
+           status == QLatin1String("Cupom Gerado") || status.startsWith(QLatin1String("NFCE"));
+}
+
+void requireSale(Database& db, qint64 sale, bool openOrder) {
+    const std::optional<QString> status = lockSale(db, sale);
+    if (!status)
+        throw OrderRefused(
+            QStringLiteral("A comanda %1 não existe mais: outra estação pode tê-la excluído.").arg(sale));
+    if (openOrder ? !isOpenOrder(*status) : isFinishedSale(*status))
+        throw OrderRefused(QStringLiteral("A comanda %1 não está mais aberta (situação: %2): outra estação "
+                                          "pode tê-la recebido.")
+                               .arg(sale)
+                               .arg(status->isEmpty() ? QStringLiteral("sem situação") : *status));
+}
+
+Currency recomputeTotal(Database& db, qint64 sale) {
+    const Params byCode{{"PAR1", sale}};
+    auto decimal = [](const QVariant& v) {
+        const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
+        return d.isValid() ? d.value<Currency>() : Currency();
+    };
+    const Currency sum =
+        decimal(db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"), byCode));
+    const qint64 visible =
+        db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and "
+                                 "(ClassFiscal <> :H or ClassFiscal is null)"),
+                  {{"PAR1", sale}, {"H", kHidden}})
+            .toLongLong();
+    QSqlQuery q = db.run(
+        QStringLiteral("select DescontoReal, Valor12, DescontoCento from Venda where Codigo = :PAR1"), byCode);
+    if (!q.next()) return Currency();
+    const Currency real = visible == 0 ? Currency() : decimal(q.value(0));
+    const Currency valor12 = q.value(1).isNull() ? Currency() : Currency::fromDouble(q.value(1).toDouble());
+    const Currency total = amountToPay(sum, real, valor12, decimal(q.value(2)));
+    db.execute(QStringLiteral("update Venda set TotalGeral = :T, DescontoReal = :D where Codigo = :PAR1"),
+               {{"T", money(total)}, {"D", money(real)}, {"PAR1", sale}});
+    return total;
+}
+
+void appendSaleNote(Database& db, qint64 sale, const QString& text) {
+    const QString before =
+        db.scalar(QStringLiteral("select DadosAdicionais from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+            .toString();
+    QString note = before + text;
+    // The column holds so much: the oldest lines give way.
+    const ColumnInfo* column = db.tableInfo(QStringLiteral("Venda")).column(QStringLiteral("DadosAdicionais"));
+    if (column && column->size > 0 && note.size() > column->size) note = note.right(column->size);
+    db.execute(QStringLiteral("update Venda set DadosAdicionais = :N where Codigo = :PAR1"),
+               {{"N", note}, {"PAR1", sale}});
 }
 
 void loadTableList(Dataset& list, TableList which, const QString& search) {
@@ -152,6 +227,7 @@ RegisterResult registerTable(Database& db, const RegisterRequest& r, const Produ
     {
         Transaction tx(db);
         lockTableNumbers(db);
+        requireSale(db, r.sale, false);
         Dataset sale(&db, QStringLiteral("select * from Venda where codigo = :PAR1"));
         sale.open(sale.sql(), {{"PAR1", r.sale}});
         if (sale.isEmpty()) throw OrderRefused(QStringLiteral("A venda %1 não existe mais.").arg(r.sale));
@@ -165,7 +241,11 @@ RegisterResult registerTable(Database& db, const RegisterRequest& r, const Produ
         result.number = number;
 
         if (const std::optional<qint64> table = findOpenTable(db, number, r.sale)) {
-            // Another open order has the number: the items go there.
+            // Another open order has the number: the items go there. The
+            // number lock keeps it open (closing an order frees its number
+            // under the same lock only when it is deleted; a finish waits on
+            // its row, taken here).
+            requireSale(db, *table, true);
             Dataset target(&db, QStringLiteral("select * from Venda where codigo = :PAR1"));
             target.open(target.sql(), {{"PAR1", *table}});
             sale.edit();
@@ -178,11 +258,16 @@ RegisterResult registerTable(Database& db, const RegisterRequest& r, const Produ
             std::vector<Item> tableItems = itemsOf(db, *table);
             for (const Item& it : itemsOf(db, r.sale)) {
                 // Hidden rows carry the price of add-ons: they go along with
-                // their items, never summed into another row.
+                // their items, never summed into another row. A row joins
+                // another only when both were sent to the kitchen or both
+                // not, and both had their stock taken or both not: a sum
+                // would otherwise print or take the stock of a part twice,
+                // or never.
                 Item* same = nullptr;
                 if (!r.keepItemsApart && !it.hidden && !hasAddOns(db, it.code)) {
                     for (Item& t : tableItems)
-                        if (!t.hidden && t.product == it.product && !hasAddOns(db, t.code)) {
+                        if (!t.hidden && t.product == it.product && t.printed == it.printed &&
+                            t.stockTaken == it.stockTaken && !hasAddOns(db, t.code)) {
                             same = &t;
                             break;
                         }
@@ -200,6 +285,7 @@ RegisterResult registerTable(Database& db, const RegisterRequest& r, const Produ
                     moveItem(db, it.code, *table, r.now, !it.hasData);
                 }
             }
+            recomputeTotal(db, *table);
             result.joined = true;
             result.table = *table;
         } else {
@@ -261,8 +347,9 @@ qint64 openEmptyTable(Database& db, const QString& number, const QString& custom
 }
 
 int flagForReprint(Database& db, qint64 sale) {
-    return db.execute(QStringLiteral("update VendaDados set Local = :L where codigovenda = :PAR1"),
-                      {{"L", QStringLiteral("P1")}, {"PAR1", sale}});
+    return db.execute(QStringLiteral("update VendaDados set Local = :L where codigovenda = :PAR1 and "
+                                     "(ClassFiscal <> :H or ClassFiscal is null)"),
+                      {{"L", QStringLiteral("P1")}, {"PAR1", sale}, {"H", kHidden}});
 }
 
 QString transferTable(Database& db, qint64 sale, const QString& number) {
@@ -284,15 +371,17 @@ QString transferTable(Database& db, qint64 sale, const QString& number) {
 
 void mergeInto(Database& db, qint64 from, qint64 into) {
     if (from == into) throw OrderRefused(QStringLiteral("Você não pode importar a mesma comanda"));
-    Transaction tx(db);
-    lockTableNumbers(db);
-    if (db.scalar(QStringLiteral("select count(*) from Venda where codigo = :PAR1"), {{"PAR1", into}})
-            .toLongLong() == 0)
-        throw OrderRefused(QStringLiteral("A comanda atual não existe mais."));
-    db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where codigovenda = :FROM"),
-               {{"TO", into}, {"FROM", from}});
-    db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", from}});
-    tx.commit();
+    runTransaction(db, [&] {
+        lockTableNumbers(db);
+        // Both rows, in the order of their codes; the giving sale must still
+        // be an open order, or its items would be charged twice (or a paid
+        // sale's header deleted).
+        for (qint64 code : {std::min(from, into), std::max(from, into)}) requireSale(db, code, code == from);
+        db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where codigovenda = :FROM"),
+                   {{"TO", into}, {"FROM", from}});
+        db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", from}});
+        recomputeTotal(db, into);
+    });
 }
 
 bool searchMergeList(Dataset& list, const QString& number) {
@@ -307,29 +396,47 @@ bool searchMergeList(Dataset& list, const QString& number) {
 }
 
 int joinEqualNumbers(Database& db) {
-    Transaction tx(db);
-    lockTableNumbers(db);
-    Dataset list(&db);
-    loadTableList(list, TableList::Open);
     int removed = 0;
-    qint64 keep = 0;
-    qint64 keepNumber = 0;
-    bool first = true;
-    for (list.first(); !list.eof(); list.next()) {
-        const qint64 code = list["Codigo"].asInt64();
-        const qint64 number = list["Valor5"].asInt64();
-        if (!first && number == keepNumber && code != keep) {
-            db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where codigovenda = :FROM"),
-                       {{"TO", keep}, {"FROM", code}});
-            db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", code}});
-            ++removed;
-        } else {
-            keep = code;
-            keepNumber = number;
-            first = false;
+    runTransaction(db, [&] {
+        lockTableNumbers(db);
+        Dataset list(&db);
+        loadTableList(list, TableList::Open);
+        struct Row {
+            qint64 code;
+            qint64 number;
+        };
+        std::vector<Row> rows;
+        for (list.first(); !list.eof(); list.next())
+            rows.push_back({list["Codigo"].asInt64(), list["Valor5"].asInt64()});
+        list.close();
+        // Every row locked in the order of the codes; one that another
+        // station received meanwhile takes no part.
+        std::vector<qint64> codes;
+        for (const Row& r : rows) codes.push_back(r.code);
+        std::sort(codes.begin(), codes.end());
+        std::vector<qint64> gone;
+        for (qint64 c : codes) {
+            const std::optional<QString> status = lockSale(db, c);
+            if (!status || !isOpenOrder(*status)) gone.push_back(c);
         }
-    }
-    tx.commit();
+        removed = 0;
+        qint64 keep = 0;
+        qint64 keepNumber = 0;
+        bool first = true;
+        for (const Row& r : rows) {
+            if (std::find(gone.begin(), gone.end(), r.code) != gone.end()) continue;
+            if (!first && r.number == keepNumber && r.code != keep) {
+                db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where codigovenda = :FROM"),
+                           {{"TO", keep}, {"FROM", r.code}});
+                db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", r.code}});
+                ++removed;
+            } else {
+                keep = r.code;
+                keepNumber = r.number;
+                first = false;
+            }
+        }
+    });
     return removed;
 }
 

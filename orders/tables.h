@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/core/currency.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -44,6 +45,32 @@ QString tableNumber(const QString& typed);
 // Locks the table numbers until the transaction open on `db` ends.
 // Must be called inside a transaction.
 void lockTableNumbers(Database& db);
+
+// Locks the sale row `sale` until the transaction open on `db` ends (SQLite
+// holds the whole file for the transaction already) and reads its Status
+// as it is now; nullopt when the sale is gone. Locks are taken in one order
+// everywhere: the table numbers first, then sale rows by ascending Codigo,
+// then their items; the finish of a sale locks its own row first.
+std::optional<QString> lockSale(Database& db, qint64 sale);
+
+// An order still open in the lists: Status "Aberta" or "Enviada".
+bool isOpenOrder(const QString& status);
+// A sale that is done with: paid ("Faturada"), cancelled, or carrying an
+// NFC-e or a fiscal coupon. Its items and amounts are never changed again.
+bool isFinishedSale(const QString& status);
+
+// Locks the sale and refuses (OrderRefused) when it is gone or, with
+// `openOrder`, no longer an open order, or else finished. Inside a transaction.
+void requireSale(Database& db, qint64 sale, bool openOrder);
+
+// The sale's TotalGeral from its rows as they stand now, as the sale screen
+// totals it (every item, hidden add-on rows included, less the discounts;
+// no visible item: no money discount); written, and returned.
+Currency recomputeTotal(Database& db, qint64 sale);
+
+// Appends `text` to the sale's DadosAdicionais (its running notes of
+// partial payments); the oldest characters give way when the column is full.
+void appendSaleNote(Database& db, qint64 sale, const QString& text);
 
 // The lists of open tables and tabs (DM1->Venda2 and the dialogs' lists).
 enum class TableList {
@@ -97,7 +124,8 @@ RegisterResult registerTable(Database& db, const RegisterRequest& request,
 qint64 openEmptyTable(Database& db, const QString& number, const QString& customer, const QString& user,
                       const QString& seller, const QDateTime& now = QDateTime::currentDateTime());
 
-// "Indicar mesa já impressa": every item of the sale is to be printed again.
+// "Indicar mesa já impressa": every visible item of the sale is to be
+// printed again (hidden add-on rows print with their items, never alone).
 int flagForReprint(Database& db, qint64 sale);
 
 // Transfer: gives the table `sale` the number `number`. Refused with "Você
@@ -105,9 +133,11 @@ int flagForReprint(Database& db, qint64 sale);
 // has it. Returns the table's former number.
 QString transferTable(Database& db, qint64 sale, const QString& number);
 
-// Merge: moves every item of `from` (hidden rows too) to `into` and deletes
-// the sale row of `from`. Refused with "Você não pode importar a mesma
-// comanda" when both are the same sale.
+// Merge: moves every item of `from` (hidden rows too) to `into`, deletes
+// the sale row of `from` and totals `into` again. Refused with "Você não
+// pode importar a mesma comanda" when both are the same sale, and (checked
+// under the locks) when `from` is no longer an open order or `into` is
+// gone or finished: another station may have received one of them.
 void mergeInto(Database& db, qint64 from, qint64 into);
 
 // The merge dialog's search: the open sales not yet transmitted whose Mesa

@@ -351,6 +351,26 @@ ReportForm deliveryA4Form(const ShopLines& shop, const TicketSale& sale, const T
     return f;
 }
 
+ReportForm billForm(const ShopLines& shop, const TicketSale& sale, const std::vector<TicketItem>& items,
+                    const QDateTime& now) {
+    ReportForm f = form(rollPage());
+    ReportBand& h = f.header();
+    h.text(shop(1), {9, true}, ReportAlign::Center);
+    h.text(shop(2), {}, ReportAlign::Center);
+    h.text(QStringLiteral("FECHAMENTO MESA"), {12, true}, ReportAlign::Center);
+    field(h, QStringLiteral("Data:"), dateTime(now));
+    field(h, QStringLiteral("Atendente:"), sale.vendedor);
+    field(h, QStringLiteral("Cliente:"), sale.cliente);
+    field(h, QStringLiteral("Mesa:"), sale.tableNumber(), {12, true});
+    pricedItems(f, items);
+    ReportBand& s = f.summary();
+    s.rule();
+    field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
+    field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
+    s.text(kBrand, {6, false, true}, ReportAlign::Right);
+    return f;
+}
+
 ReportForm statementForm(const ShopLines& shop, const TicketSale& sale, const std::vector<TicketItem>& items,
                          const QDateTime& now) {
     ReportForm f = form(rollPage());

@@ -91,6 +91,15 @@ ReportForm deliveryForm(const ShopLines& shop, const TicketSale& sale, const Tic
 ReportForm deliveryA4Form(const ShopLines& shop, const TicketSale& sale, const TicketCustomer& customer,
                           const std::vector<TicketItem>& items, const QDateTime& now);
 
+// ---------------------------------------------------------- bill
+
+// "FECHAMENTO MESA": the bill of a table when it asks for it, also of a
+// table order of the app (the shop's lines 1 and 2, date, seller, customer,
+// table number, the items with quantity, unit price and total, the total
+// and the sale's code).
+ReportForm billForm(const ShopLines& shop, const TicketSale& sale, const std::vector<TicketItem>& items,
+                    const QDateTime& now);
+
 // ---------------------------------------------------------- statement and token
 
 // "Extrato de conferência" of a table: what it consumed so far.

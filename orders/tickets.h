@@ -91,6 +91,11 @@ void printCustomerTicket(Database& db, qint64 sale, const std::vector<TicketItem
 void printDeliveryTicket(Database& db, qint64 sale, const std::vector<TicketItem>& items,
                          const TicketStation& station);
 
+// The bill of a table ("FECHAMENTO MESA"): its visible items and its total
+// as they stand, as a report form on the station's ticket printer
+// (MemoPrinter; none named: the printer selected). Failures raise.
+void printTableBill(Database& db, qint64 sale, const TicketStation& station);
+
 // "IMPRIMIR EXTRATO": the statement of the sale with `items`, as a report
 // form on the station's printer (ImpDir.txt) or raw on the ticket printer,
 // then shown in a preview (from which it can be printed again or saved as

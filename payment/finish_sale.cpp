@@ -10,6 +10,7 @@
 #include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "orders/tables.h"
 #include "payment/instalments.h"
 #include "pix/screens/pix_counter.h"
 #include "platform/core/exceptions.h"
@@ -297,6 +298,30 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
     return stockError;
 }
 
+// Another station may have changed the sale since its payment form opened:
+// received it, deleted it, moved items to or from it, given it an advance
+// payment. Checked under the sale's lock, before anything is written: its
+// status and its stored total must still be those the form works with, or
+// items would be charged twice or not at all.
+// `status`: the status it had then (none: not compared, the NFC-e issuing
+// writes its own).
+void requireSaleAsOpened(Database& db, qint64 codigo, const std::optional<QString>& opened, Currency total) {
+    const std::optional<QString> status = orders::lockSale(db, codigo);
+    if (!status)
+        throw EZvException(QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
+                               .arg(codigo)
+                               .toStdString());
+    const QVariant stored = Dialect::normalize(
+        db.scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"), {{"PAR1", codigo}}),
+        FieldKind::Decimal);
+    const Currency now = stored.isValid() ? stored.value<Currency>() : Currency();
+    if ((opened && *status != *opened) || now != total)
+        throw EZvException(QStringLiteral("A venda %1 foi alterada em outra estação depois que o pagamento foi "
+                                          "aberto. Feche o pagamento e receba a venda novamente.")
+                               .arg(codigo)
+                               .toStdString());
+}
+
 // DM1->Venda on the sale `code` as the database holds it now (the list is
 // read again; RowNotFound when the sale is gone).
 void readSaleAgain(const QVariant& code) {
@@ -394,7 +419,12 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         if (++attempt > 1) readSaleAgain(code);
     };
     // The header and the settled line values.
+    // The sale as its payment form was opened, before any transaction
+    // (a transaction run again reads the sale again).
+    const QString openedStatus = venda["Status"].asString();
+    const Currency openedTotal = PaymentForm::saleTotal();
     auto writeHeader = [&] {
+        requireSaleAsOpened(db, codigo, openedStatus, openedTotal);
         venda.edit();
         venda["FormaPGTO"].setString(s.formaPgto.left(kFormaWidth));
         if (venda["Status2"].asString() == QLatin1String("IFOOD"))
@@ -411,8 +441,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     // The credit lines' receivables and the record of the sale.
     QString stockError;
     auto writeRecord = [&] {
+        if (nfce) requireSaleAsOpened(db, codigo, std::nullopt, openedTotal);
         for (const InstalmentPlan& plan : plans) writeInstalments(db, plan);
         stockError = recordSale(db, s, before, options, hooks, financial);
+        if (hooks.recorded) hooks.recorded(codigo);
     };
 
     try {

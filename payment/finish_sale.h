@@ -127,6 +127,9 @@ struct FinishHooks {
     std::function<InstalmentPlan()> instalments;
     // The stock movement of the sale's items; may throw.
     std::function<void()> moveStock;
+    // What the sale's orders write with its record, in the same transaction
+    // (the advance payment of a tab); may throw, and the finish is undone.
+    std::function<void(qint64 saleCode)> recorded;
 };
 
 enum class FinishResult { Stopped, Finished };

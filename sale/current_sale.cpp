@@ -403,7 +403,13 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
             calculate();
             DM1->writeHistory(login.user, QStringLiteral(" SALVOU UMA VENDA"));
             venda.edit();
-            if (venda["Status"].asString() != QLatin1String("Aberta"))
+            // An open table or tab stays open until the payment is finished;
+            // one whose bill was asked for ("Enviada", with its number) too:
+            // a payment form closed without finishing must not leave it a
+            // counter sale, off every list and deleted by the next new sale.
+            const QString status = venda["Status"].asString();
+            const bool billed = status == QLatin1String("Enviada") && !venda["Valor5"].isNull();
+            if (status != QLatin1String("Aberta") && !billed)
                 venda["Status"].setString(QStringLiteral("Efetuada"));
             venda.post();
             ready = true;

@@ -22,6 +22,7 @@
 #include "catalogue/touch_tabs.h"
 #include "payment/finish_sale.h"
 #include "payment/frm_desconto.h"
+#include "orders/composition.h"
 #include "payment/frm_troco.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
@@ -228,6 +229,8 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindCustomer();
     // "Verificar estoque": the finish takes the sale's items out of the stock.
     saleStockMovement = [this] { EstoqueClick(); };
+    // Deleting open orders waits for an administrator's "Liberar".
+    setDeleteButtonsEnabled(false);
 
     // The window sees every key of its controls first; the wheel hook
     // works for every screen.
@@ -834,6 +837,7 @@ void TFrmMenu::finishSale() {
     zv::FinishHooks hooks;
     hooks.instalments = [] { return FrmTroco->FinanceiroClick(); };
     hooks.moveStock = saleStockMovement;
+    hooks.recorded = [](qint64 sale) { zv::orders::applyTabAdvance(*DM1->Database, sale); };
     zv::resetNfceIssue();
     if (zv::finishSale(FrmTroco->form, options, hooks) != zv::FinishResult::Finished) {
         FrmTroco->focusLines();
@@ -1111,6 +1115,8 @@ void TFrmMenu::pageChanged(int index) {
         TabSheet1Show();
     else if (now == ui->TabSheet10)
         ordersPageShown(ui->TabSheet10);
+    else if (now == ui->TabSheet2)
+        TabSheet6Show();
 }
 
 void TFrmMenu::TabSheet3Show() {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "orders/screen_hooks.h"
 #include "orders/ticket_station.h"
 #include "payment/cash_register.h"
 #include "payment/finish_sale.h"
@@ -47,6 +48,7 @@ class TFrmMenu;
 
 class TFrameMesas;
 class TFrameFichas;
+class TFrameVendasGerais;
 
 namespace zv {
 class SaleItemsModel;
@@ -144,6 +146,19 @@ public:
     void MESAClick();
     void SpeedButton36Click();
     void Imprimiremfichas1Click();
+    // "Mesas Abertas", the receipt of a table by product ("Receb. p/ prod.")
+    // and the composition of its payment ("Compor pgto"); the page "Vendas
+    // Gerais" with its sales grid, unlocked by "Liberar" together with the
+    // delete buttons of the order pages (locked from the screen's creation).
+    TFrameVendasGerais* vendasGerais = nullptr;
+    void ButMesasClick();
+    void SpeedButton25Click();
+    void SpeedComporClick();
+    void TabSheet6Show();
+    void Button5Click();
+    void setDeleteButtonsEnabled(bool enabled);
+    // What the order pages and dialogs reach of this screen.
+    zv::orders::OrderScreenHooks orderHooks();
 
     // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
     // tiles that add products: TileClick is the operation of every tile of

@@ -7,6 +7,7 @@
 
 #include "app/dm1.h"
 #include "app/login.h"
+#include "orders/sale_screens.h"
 #include "pix/screens/pix_counter.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -110,8 +111,13 @@ void TFrmMenu::Button6Click() {
 
 void TFrmMenu::ButPrevendaClick() {
     if (!DM1 || !zv::requireOpenRegister()) return;
-    // The pre-sale list comes with the orders part.
-    notAvailable();
+    TFrmPrevenda dialog(this);
+    dialog.FormShow();
+    if (dialog.exec() != QDialog::Accepted) return;
+    runSaleOperation([this] {
+        sale_->reload();
+        sale_->calculate();
+    });
 }
 
 // ------------------------------------------------------- screen openers

@@ -155,7 +155,7 @@ TEST_F(TablesScreen, MergeDialogImportsAnotherTabIntoTheCurrentSale) {
                                                 QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
     addItem(giver, QStringLiteral("SUCO"), Currency(2), Currency(12));
     const qint64 receiver = current();
-    TFrmUnirComandas dialog(FrmMenu);
+    TFrmUnirComandas dialog(FrmMenu->orderHooks(), FrmMenu);
     dialog.FormShow();
     dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("3"));
     dialog.SpeedButton1Click();

@@ -1,0 +1,95 @@
+#include "orders/table_close.h"
+
+#include "orders/tables.h"
+#include "platform/db/dataset.h"
+
+namespace zv::orders {
+
+namespace {
+
+QVariant money(Currency c) { return QVariant::fromValue(c); }
+
+// Refused unless the sale is a table (it has a number) that is not finished.
+void requireTable(Database& db, qint64 sale, const QString& refusal) {
+    requireSale(db, sale, false);
+    if (db.scalar(QStringLiteral("select Valor5 from Venda where Codigo = :PAR1"), {{"PAR1", sale}}).isNull())
+        throw OrderRefused(refusal);
+}
+
+}  // namespace
+
+QString chargeProduct(Database& db) {
+    const QVariant v = db.scalar(db.dialect().limitRows(
+        QStringLiteral("select Indice from Cad_prod order by Indice"), 1));
+    return v.isValid() && !v.isNull() ? QString::number(v.toLongLong()) : QString();
+}
+
+std::optional<Currency> serviceRate(const QString& typed) {
+    const std::optional<Currency> rate = Currency::parseAny(typed.trimmed().toStdString());
+    if (!rate || *rate < Currency(0) || *rate > Currency(100)) return std::nullopt;
+    return rate;
+}
+
+Currency serviceCharge(Currency rate, Currency total) { return rate * total / Currency(100); }
+
+Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QString& user, const QDateTime& now) {
+    const Currency net = recomputeTotal(db, sale);
+    const Currency charge = serviceCharge(rate, net);
+    const QString product = chargeProduct(db);
+    db.insert(QStringLiteral("VendaDados"),
+              {{QStringLiteral("CodigoVenda"), sale},
+               {QStringLiteral("CodigoProduto"), product.isEmpty() ? QVariant() : QVariant(product)},
+               {QStringLiteral("Descricao"), kServiceChargeText},
+               {QStringLiteral("Quant"), money(Currency(1))},
+               {QStringLiteral("ValorUnit"), money(charge)},
+               {QStringLiteral("ValorTotal"), money(charge)},
+               {QStringLiteral("Local"), QStringLiteral("*")},
+               {QStringLiteral("Estoque"), QStringLiteral("*")},
+               {QStringLiteral("Operador"), user},
+               {QStringLiteral("Data"), now}});
+    recomputeTotal(db, sale);
+    return charge;
+}
+
+bool removeServiceCharge(Database& db, qint64 sale) {
+    const QVariant item = db.scalar(
+        db.dialect().limitRows(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :PAR1 and "
+                                              "Descricao = :D and (ClassFiscal <> :H or ClassFiscal is null) "
+                                              "order by CodigoItem"),
+                               1),
+        {{"PAR1", sale}, {"D", kServiceChargeText}, {"H", QStringLiteral("(IA)")}});
+    if (!item.isValid() || item.isNull()) return false;
+    db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :PAR1"), {{"PAR1", item}});
+    recomputeTotal(db, sale);
+    return true;
+}
+
+BillOutcome requestBill(Database& db, qint64 sale, std::optional<Currency> rate, const QString& user,
+                        const QDateTime& now) {
+    BillOutcome out;
+    runTransaction(db, [&] {
+        out = {};
+        const std::optional<QString> status = lockSale(db, sale);
+        if (status && *status == QLatin1String("Enviada"))
+            throw OrderRefused(QStringLiteral("Fechamento já  solicitado"));
+        requireTable(db, sale, QStringLiteral("Selecione uma mesa com produtos para solicitar o fechamento"));
+        if (*status != QLatin1String("Aberta")) requireSale(db, sale, true);
+        db.execute(QStringLiteral("update Venda set Status = :S where Codigo = :PAR1"),
+                   {{"S", QStringLiteral("Enviada")}, {"PAR1", sale}});
+        if (rate) out.charge = addServiceCharge(db, sale, *rate, user, now);
+        out.total = recomputeTotal(db, sale);
+    });
+    return out;
+}
+
+void reopenTable(Database& db, qint64 sale, bool dropCharge) {
+    runTransaction(db, [&] {
+        requireTable(db, sale, QStringLiteral("Selecione uma mesa com produtos para solicitar a reabertura"));
+        db.execute(QStringLiteral("update Venda set Status = :S, FaxCliente = NULL where Codigo = :PAR1"),
+                   {{"S", QStringLiteral("Aberta")}, {"PAR1", sale}});
+        if (dropCharge) removeServiceCharge(db, sale);
+        recomputeTotal(db, sale);
+    });
+}
+
+}  // namespace zv::orders

@@ -1,0 +1,70 @@
+// Closing a table: the bill is asked for (Status "Enviada"), a service
+// charge may be added as an item, and a closed table can be opened again,
+// dropping the charge. The table is paid later through the ordinary receive.
+//
+// The service charge is an item "TAXA DE SERVICOS" of quantity 1 whose value
+// is the rate times what is still to pay on the table (the net total: items
+// less discounts and advance payments), kept with four decimals; the table's
+// total, rounded to cents as every total, includes it afterwards:
+//
+//   80,00 at 12,5 %  ->  charge 10,0000, total 90,00
+//   33,35 at 10 %    ->  charge  3,3350, total 36,68 (36,685, half to even)
+//
+// The charge is no product sold: it is never sent to a production printer
+// (Local "*") and takes no stock (Estoque "*").
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+#include "platform/core/currency.h"
+#include "platform/db/database.h"
+
+namespace zv::orders {
+
+inline const QString kServiceChargeText = QStringLiteral("TAXA DE SERVICOS");
+
+// The product that items standing for no product (the service charge, an
+// advance payment) refer to: the product of lowest Indice, as text; empty
+// when the catalogue is empty.
+QString chargeProduct(Database& db);
+
+// The rate typed by the operator, a percentage from 0 to 100 with a decimal
+// comma or point ("12,5"); nothing for any other text ("Taxa inválida, será
+// lançado 10%" is then shown and 10 taken).
+std::optional<Currency> serviceRate(const QString& typed);
+
+// rate / 100 x total, at four decimals (halves to even).
+Currency serviceCharge(Currency rate, Currency total);
+
+// Adds the service-charge item of `rate` on the sale's net total as it
+// stands and totals the sale again; inside the caller's transaction, with
+// the sale locked. The charge added.
+Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QString& user,
+                          const QDateTime& now = QDateTime::currentDateTime());
+// Deletes the sale's first visible "TAXA DE SERVICOS" item, when it has one,
+// and totals it again; inside the caller's transaction. False when none.
+bool removeServiceCharge(Database& db, qint64 sale);
+
+struct BillOutcome {
+    Currency charge;  // 0 without a charge
+    Currency total;   // the table's TotalGeral afterwards
+};
+
+// "[F3] Fechar mesa / comanda": the open table `sale` asks for its bill:
+// Status "Enviada" and, with a rate, the service charge; in one transaction
+// under the table's lock. Refused (OrderRefused) with "Fechamento já
+// solicitado" when its bill was asked for already, and when it is no open
+// table any more (received or deleted at another station).
+BillOutcome requestBill(Database& db, qint64 sale, std::optional<Currency> rate, const QString& user,
+                        const QDateTime& now = QDateTime::currentDateTime());
+
+// "Reabrir Mesa": the table is open again (Status "Aberta", the customer's
+// document FaxCliente emptied) and, with `dropCharge`, loses its first
+// service charge; one transaction. Refused when it is no table or was
+// received or deleted meanwhile.
+void reopenTable(Database& db, qint64 sale, bool dropCharge);
+
+}  // namespace zv::orders
