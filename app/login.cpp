@@ -30,7 +30,7 @@ LoginHooks programHooks() {
         warning.exec();
     };
     h.startNewSale = [] {
-        if (FrmMenu) FrmMenu->inserirClick();
+        if (FrmMenu) FrmMenu->loginNewSale();
     };
     h.loginChanged = [] {
         if (FrmMenu) FrmMenu->showLoginState();
