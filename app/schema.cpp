@@ -313,9 +313,20 @@ const std::vector<SchemaStep>& mainSchema() {
                  db.insert(S("TravaMesas"), {{S("ID"), 1}, {S("Contador"), 0}});
          }},
         {4, S("Dados fiscais da NFC-e"), nfceColumns(), nullptr},
+        // An add-on row whose text the production tickets have already
+        // appended to its item's kitchen text ("*"), so it is appended once.
+        {5, S("Adicionais já no texto do item"), {t("TempAdicional", {text("NoTexto", 1)})}, nullptr},
+        // The PIX charges of the sales, kept from their creation on.
+        {6, S("Cobranças PIX das vendas"),
+         {t("PixCobrancas",
+            {identity("ID"), integer("NumVenda"), text("TxID", 40), text("E2E", 40), text("IdPagamento", 60),
+             decimal("Valor"), text("Status", 40), text("Devolucao", 30), integer("PSP"), longText("CopiaECola"),
+             dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
+            {}, {{{"NumVenda"}}, {{"TxID"}}})},
+         nullptr},
         // The station that opened a counter sale: a station continues or
         // discards only the open sales it opened itself.
-        {5, S("Estação que abriu a venda"), {t("Venda", {text("Estacao", 100)})}, nullptr},
+        {7, S("Estação que abriu a venda"), {t("Venda", {text("Estacao", 100)})}, nullptr},
     };
     return steps;
 }
