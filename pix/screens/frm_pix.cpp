@@ -289,19 +289,7 @@ void TFrmPix::bindControls() {
     }
     connect(ui->btItauValidarChaveCertificado, &QPushButton::clicked, this,
             [this] { conferirArquivosProvedor(kItau); });
-    // The test console and the certificate tools.
-    QList<QPushButton*> console = ui->tsTestes->findChildren<QPushButton*>();
-    for (QPushButton* b :
-         {ui->btItauGerarChavePrivada, ui->btItauSolicitarCertificado, ui->btItauRenovarCertificado,
-          ui->btSantanderExtrairCertificadoPEM, ui->btSantanderExtrairCertificadoInfo,
-          ui->sbSantanderExtrairCertificadoPFX, ui->btSicoobExtrair, ui->btSicoobExtrairInfo,
-          ui->sbSicoobExtrairPFX, ui->btSicrediGerarChavePrivada, ui->btSicrediGerarChavePrivadaInfo,
-          ui->btSicrediGerarCSR, ui->btSicrediGerarCSRInfo})
-        console << b;
-    for (QPushButton* b : console)
-        if (b != ui->btLogLimpar)
-            connect(b, &QPushButton::clicked, this,
-                    [] { dialogs::information(QStringLiteral("Função ainda não disponível.")); });
+    bindTestConsole();
     // Passwords show only while their toggle is down.
     const std::pair<QPushButton*, QLineEdit*> toggles[] = {
         {ui->sbVerSenhaProxy, ui->edtProxySenha},
