@@ -131,10 +131,11 @@ protected:
 
 private:
     // ---- Flow steps
-    void HabilitarFluxo(bool on);
     void ReiniciarFluxo();
     void ConsultarCobrancaFluxo(bool fromPoll = false);
     void ConsultarDevolucaoFluxo();
+    // What a refund names the paid payment by (the endToEndId, or Shipay's order).
+    std::string chavePagamento() const;
     void EstornarPagamentoFluxo();
     void MostrarStatusFluxo(zv::TZvPIXStatusCobranca cobranca, zv::TZvPIXStatusDevolucao devolucao);
     void AtualizarBotoesFluxo();

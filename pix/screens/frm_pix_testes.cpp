@@ -247,6 +247,18 @@ void escrever(QPlainTextEdit* memo, const QStringList& lines) {
     for (const QString& l : lines) memo->appendPlainText(l);
 }
 
+// An endpoint test's answer: the object's JSON and its listing, or the
+// provider's problem.
+void resposta(QPlainTextEdit* memo, TZvPixEndPoint& ep, bool ok, const TZvPIXSchema& answer,
+              const std::function<QStringList()>& listing = {}) {
+    if (!ok) {
+        escrever(memo, {q(ep.Problema().AsJSON())});
+        return;
+    }
+    escrever(memo, {q(answer.AsJSON())});
+    if (listing) escrever(memo, listing());
+}
+
 }  // namespace
 
 bool TFrmPix::prepararTeste(QPlainTextEdit* memo) {
@@ -257,66 +269,54 @@ bool TFrmPix::prepararTeste(QPlainTextEdit* memo) {
 }
 
 void TFrmPix::btConsultarPixClick() {
-    if (!prepararTeste(ui->mConsultarPix)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    if (psp.epPix().ConsultarPix(s8(ui->edtConsultarPix_e2eid->text().trimmed()))) {
-        escrever(ui->mConsultarPix, {q(psp.epPix().Pix().AsJSON())});
-        escrever(ui->mConsultarPix, MostrarPix(QStringLiteral("  Pix"), psp.epPix().Pix()));
-    } else {
-        escrever(ui->mConsultarPix, {q(psp.epPix().Problema().AsJSON())});
-    }
+    QPlainTextEdit* m = ui->mConsultarPix;
+    if (!prepararTeste(m)) return;
+    TZvPixEndPointPix& ep = pix.client().PSP()->epPix();
+    resposta(m, ep, ep.ConsultarPix(s8(ui->edtConsultarPix_e2eid->text().trimmed())), ep.Pix(),
+             [&] { return MostrarPix(QStringLiteral("  Pix"), ep.Pix()); });
 }
 
 void TFrmPix::btConsultarPixRecebidosClick() {
     QPlainTextEdit* m = ui->mConsultarPixRecebidos;
     if (!prepararTeste(m)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    if (psp.epPix().ConsultarPixRecebidos(
-            startOfDay(ui->dtConsultarPixRecebidosInicio), endOfDay(ui->dtConsultarPixRecebidosFim),
-            s8(ui->edtConsultarPixRecebidosTxId->text().trimmed()),
-            digitsOf(ui->edtConsultarPixRecebidosCPFCNPJ->text()), ui->seConsultarPixRecebidosPagina->value(),
-            ui->seConsultarPixRecebidosItensPagina->value())) {
-        const TZvPIXConsultados& lista = psp.epPix().PixConsultados();
-        escrever(m, {q(lista.AsJSON()), QString(),
-                     QStringLiteral("Encontrado: %1, documentos PIX").arg(lista.pix().Count())});
-        for (int i = 0; i < lista.pix().Count(); ++i) {
-            escrever(m, {QString()});
-            escrever(m, MostrarPix(QStringLiteral("  Pix[%1]").arg(i), lista.pix()[i]));
-        }
-    } else {
-        escrever(m, {q(psp.epPix().Problema().AsJSON())});
-    }
+    TZvPixEndPointPix& ep = pix.client().PSP()->epPix();
+    const bool ok = ep.ConsultarPixRecebidos(
+        startOfDay(ui->dtConsultarPixRecebidosInicio), endOfDay(ui->dtConsultarPixRecebidosFim),
+        s8(ui->edtConsultarPixRecebidosTxId->text().trimmed()),
+        digitsOf(ui->edtConsultarPixRecebidosCPFCNPJ->text()), ui->seConsultarPixRecebidosPagina->value(),
+        ui->seConsultarPixRecebidosItensPagina->value());
+    resposta(m, ep, ok, ep.PixConsultados(), [&] {
+        const TZvPIXArray& lista = ep.PixConsultados().pix();
+        QStringList out{QString(), QStringLiteral("Encontrado: %1, documentos PIX").arg(lista.Count())};
+        for (int i = 0; i < lista.Count(); ++i)
+            out << QString() << MostrarPix(QStringLiteral("  Pix[%1]").arg(i), lista[i]);
+        return out;
+    });
 }
 
 void TFrmPix::btSolicitarDevolucaoPixClick() {
     QPlainTextEdit* m = ui->mSolicitarDevolucao;
     if (!prepararTeste(m)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    TZvPIXDevolucaoSolicitada& d = psp.epPix().DevolucaoSolicitada();
+    TZvPixEndPointPix& ep = pix.client().PSP()->epPix();
+    TZvPIXDevolucaoSolicitada& d = ep.DevolucaoSolicitada();
     d.Clear();
     d.setValor(amountOf(ui->feDevolverPix_Valor));
     d.setNatureza(ui->cbxDevolverPix_Natureza->currentIndex() == 1 ? ndRETIRADA : ndORIGINAL);
     d.setDescricao(s8(ui->edtDevolverPix_Descricao->text()));
-    if (psp.epPix().SolicitarDevolucaoPix(s8(ui->edtDevolverPix_e2eid->text().trimmed()),
-                                          s8(ui->edtDevolverPix_Identificador->text().trimmed()))) {
-        escrever(m, {q(psp.epPix().Devolucao().AsJSON())});
-        escrever(m, MostrarDevolucao(QStringLiteral("  Devolucao"), psp.epPix().Devolucao()));
-    } else {
-        escrever(m, {q(psp.epPix().Problema().AsJSON())});
-    }
+    const bool ok = ep.SolicitarDevolucaoPix(s8(ui->edtDevolverPix_e2eid->text().trimmed()),
+                                             s8(ui->edtDevolverPix_Identificador->text().trimmed()));
+    resposta(m, ep, ok, ep.Devolucao(),
+             [&] { return MostrarDevolucao(QStringLiteral("  Devolucao"), ep.Devolucao()); });
 }
 
 void TFrmPix::btConsultarDevolucaoPixClick() {
     QPlainTextEdit* m = ui->mConsultarDevolucaoPix;
     if (!prepararTeste(m)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    if (psp.epPix().ConsultarDevolucaoPix(s8(ui->edtConsultarDevolucaoPix_e2eid->text().trimmed()),
-                                          s8(ui->edtConsultarDevolucaoPix_id->text().trimmed()))) {
-        escrever(m, {q(psp.epPix().Devolucao().AsJSON())});
-        escrever(m, MostrarDevolucao(QStringLiteral("  Devolucao"), psp.epPix().Devolucao()));
-    } else {
-        escrever(m, {q(psp.epPix().Problema().AsJSON())});
-    }
+    TZvPixEndPointPix& ep = pix.client().PSP()->epPix();
+    const bool ok = ep.ConsultarDevolucaoPix(s8(ui->edtConsultarDevolucaoPix_e2eid->text().trimmed()),
+                                             s8(ui->edtConsultarDevolucaoPix_id->text().trimmed()));
+    resposta(m, ep, ok, ep.Devolucao(),
+             [&] { return MostrarDevolucao(QStringLiteral("  Devolucao"), ep.Devolucao()); });
 }
 
 void TFrmPix::btCriarCobrancaImediataClick() {
@@ -353,67 +353,56 @@ void TFrmPix::btCriarCobrancaImediataClick() {
         item.setValor("ean=0123456789012\nitem_title=produtos diversos\nquantity=1\nsku=0001\nunit_price=" +
                       FormatarValorPIX(valor));
     }
-    if (psp.epCob().CriarCobrancaImediata(txid)) {
-        TZvPIXCobGerada& gerada = psp.epCob().CobGerada();
+    TZvPixEndPointCob& ep = psp.epCob();
+    resposta(m, ep, ep.CriarCobrancaImediata(txid), ep.CobGerada(), [&] {
+        TZvPIXCobGerada& gerada = ep.CobGerada();
         std::string payload = s8(q(gerada.pixCopiaECola()).trimmed());
         if (payload.empty()) payload = pix.client().GerarQRCodeDinamico(gerada.location());
-        escrever(m, {q(gerada.AsJSON())});
-        escrever(m, MostrarCobranca(QStringLiteral("  CobGerada"), gerada));
-        escrever(m, {QString(), QStringLiteral("- pixCopiaECola -"), q(payload)});
         ui->imgQRCriarCobrancaImediata->setPixmap(QPixmap::fromImage(
             PaintQRCode(payload).scaled(200, 200, Qt::KeepAspectRatio, Qt::FastTransformation)));
-    } else {
-        escrever(m, {q(psp.epCob().Problema().AsJSON())});
-    }
+        return MostrarCobranca(QStringLiteral("  CobGerada"), gerada)
+               << QString() << QStringLiteral("- pixCopiaECola -") << q(payload);
+    });
 }
 
 void TFrmPix::btConsultarCobrancaImediataClick() {
     QPlainTextEdit* m = ui->mConsultarCobrancaImediata;
     if (!prepararTeste(m)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    if (psp.epCob().ConsultarCobrancaImediata(s8(ui->edtConsultarCobrancaImediata_TxId->text().trimmed()),
-                                              ui->seConsultarCobrancaImediata_Revisao->value())) {
-        escrever(m, {q(psp.epCob().CobCompleta().AsJSON())});
-        escrever(m, MostrarCobranca(QStringLiteral("  Cobranca"), psp.epCob().CobCompleta()));
-    } else {
-        escrever(m, {q(psp.epCob().Problema().AsJSON())});
-    }
+    TZvPixEndPointCob& ep = pix.client().PSP()->epCob();
+    const bool ok = ep.ConsultarCobrancaImediata(s8(ui->edtConsultarCobrancaImediata_TxId->text().trimmed()),
+                                                 ui->seConsultarCobrancaImediata_Revisao->value());
+    resposta(m, ep, ok, ep.CobCompleta(),
+             [&] { return MostrarCobranca(QStringLiteral("  Cobranca"), ep.CobCompleta()); });
 }
 
 void TFrmPix::btConsultarCobrancasClick() {
     QPlainTextEdit* m = ui->mConsultarCobrancas;
     if (!prepararTeste(m)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    if (psp.epCob().ConsultarCobrancas(
-            startOfDay(ui->dtConsultarCobrancas_Inicio), endOfDay(ui->dtConsultarCobrancas_Fim),
-            digitsOf(ui->edtConsultarCobrancas_CPFCNPJ->text()),
-            ui->chConsultarCobrancas_ComLocation->isChecked(),
-            static_cast<TZvPIXStatusCobranca>(ui->cbxConsultarCobrancas_Status->currentIndex()),
-            ui->seConsultarCobrancas_Pagina->value(), ui->seConsultarCobrancas_ItensPagina->value())) {
-        const TZvPIXCobsConsultadas& lista = psp.epCob().CobsConsultadas();
-        escrever(m, {q(lista.AsJSON()), QString(),
-                     QStringLiteral("Encontrado: %1, Cobranças").arg(lista.cobs().Count())});
-        for (int i = 0; i < lista.cobs().Count(); ++i) {
-            escrever(m, {QString()});
-            escrever(m, MostrarCobranca(QStringLiteral("  Cob[%1]").arg(i), lista.cobs()[i]));
-        }
-    } else {
-        escrever(m, {q(psp.epCob().Problema().AsJSON())});
-    }
+    TZvPixEndPointCob& ep = pix.client().PSP()->epCob();
+    const bool ok = ep.ConsultarCobrancas(
+        startOfDay(ui->dtConsultarCobrancas_Inicio), endOfDay(ui->dtConsultarCobrancas_Fim),
+        digitsOf(ui->edtConsultarCobrancas_CPFCNPJ->text()),
+        ui->chConsultarCobrancas_ComLocation->isChecked(),
+        static_cast<TZvPIXStatusCobranca>(ui->cbxConsultarCobrancas_Status->currentIndex()),
+        ui->seConsultarCobrancas_Pagina->value(), ui->seConsultarCobrancas_ItensPagina->value());
+    resposta(m, ep, ok, ep.CobsConsultadas(), [&] {
+        const TZvPIXCobCompletaArray& lista = ep.CobsConsultadas().cobs();
+        QStringList out{QString(), QStringLiteral("Encontrado: %1, Cobranças").arg(lista.Count())};
+        for (int i = 0; i < lista.Count(); ++i)
+            out << QString() << MostrarCobranca(QStringLiteral("  Cob[%1]").arg(i), lista[i]);
+        return out;
+    });
 }
 
 void TFrmPix::btCancelarCobrancaClick() {
     QPlainTextEdit* m = ui->mCancelarCobranca;
     if (!prepararTeste(m)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    psp.epCob().CobRevisada().Clear();
-    psp.epCob().CobRevisada().setStatus(stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
-    if (psp.epCob().RevisarCobrancaImediata(s8(ui->edtCancelarCobranca_TxId->text().trimmed()))) {
-        escrever(m, {q(psp.epCob().CobGerada().AsJSON())});
-        escrever(m, MostrarCobranca(QStringLiteral("  Cobrança"), psp.epCob().CobGerada()));
-    } else {
-        escrever(m, {q(psp.epCob().Problema().AsJSON())});
-    }
+    TZvPixEndPointCob& ep = pix.client().PSP()->epCob();
+    ep.CobRevisada().Clear();
+    ep.CobRevisada().setStatus(stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
+    const bool ok = ep.RevisarCobrancaImediata(s8(ui->edtCancelarCobranca_TxId->text().trimmed()));
+    resposta(m, ep, ok, ep.CobGerada(),
+             [&] { return MostrarCobranca(QStringLiteral("  Cobrança"), ep.CobGerada()); });
 }
 
 void TFrmPix::btCobVCriarClick() {
@@ -467,41 +456,35 @@ void TFrmPix::btCobVCriarClick() {
 void TFrmPix::btCobVConsultarClick() {
     QPlainTextEdit* m = ui->mCobVConsultar;
     if (!prepararTeste(m)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    if (psp.epCobV().ConsultarCobranca(s8(ui->edCobVConsultarTxID->text().trimmed()),
-                                       ui->seCobVConsultarRevisao->value()))
-        escrever(m, {q(psp.epCobV().CobVCompleta().AsJSON())});
-    else
-        escrever(m, {q(psp.epCobV().Problema().AsJSON())});
+    TZvPixEndPointCobV& ep = pix.client().PSP()->epCobV();
+    resposta(m, ep,
+             ep.ConsultarCobranca(s8(ui->edCobVConsultarTxID->text().trimmed()),
+                                  ui->seCobVConsultarRevisao->value()),
+             ep.CobVCompleta());
 }
 
 void TFrmPix::btCobVConsultarListaClick() {
     QPlainTextEdit* m = ui->mCobVConsultarLista;
     if (!prepararTeste(m)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    if (psp.epCobV().ConsultarCobrancas(
-            startOfDay(ui->dtCobVConsultarInicio), endOfDay(ui->dtCobVConsultarFim),
-            digitsOf(ui->edCobVConsultarCPFCNPJ->text()), ui->chCobVConsultarLocation->isChecked(),
-            static_cast<TZvPIXStatusCobranca>(ui->cbCobVConsultarStatus->currentIndex()),
-            ui->seCobVConsultarPagina->value(), ui->seCobVConsultarItensPag->value())) {
-        const auto& lista = psp.epCobV().CobsVConsultadas();
-        escrever(m, {q(lista.AsJSON()), QString(),
-                     QStringLiteral("Encontrado: %1, Cobranças").arg(lista.cobs().Count())});
-    } else {
-        escrever(m, {q(psp.epCobV().Problema().AsJSON())});
-    }
+    TZvPixEndPointCobV& ep = pix.client().PSP()->epCobV();
+    const bool ok = ep.ConsultarCobrancas(
+        startOfDay(ui->dtCobVConsultarInicio), endOfDay(ui->dtCobVConsultarFim),
+        digitsOf(ui->edCobVConsultarCPFCNPJ->text()), ui->chCobVConsultarLocation->isChecked(),
+        static_cast<TZvPIXStatusCobranca>(ui->cbCobVConsultarStatus->currentIndex()),
+        ui->seCobVConsultarPagina->value(), ui->seCobVConsultarItensPag->value());
+    resposta(m, ep, ok, ep.CobsVConsultadas(), [&] {
+        return QStringList{
+            QString(), QStringLiteral("Encontrado: %1, Cobranças").arg(ep.CobsVConsultadas().cobs().Count())};
+    });
 }
 
 void TFrmPix::btCobVCancelarClick() {
     QPlainTextEdit* m = ui->mCobVCancelar;
     if (!prepararTeste(m)) return;
-    TZvPSP& psp = *pix.client().PSP();
-    psp.epCobV().CobVRevisada().Clear();
-    psp.epCobV().CobVRevisada().setStatus(stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
-    if (psp.epCobV().RevisarCobranca(s8(ui->edCobVCancelarTxID->text().trimmed())))
-        escrever(m, {q(psp.epCobV().CobVGerada().AsJSON())});
-    else
-        escrever(m, {q(psp.epCobV().Problema().AsJSON())});
+    TZvPixEndPointCobV& ep = pix.client().PSP()->epCobV();
+    ep.CobVRevisada().Clear();
+    ep.CobVRevisada().setStatus(stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
+    resposta(m, ep, ep.RevisarCobranca(s8(ui->edCobVCancelarTxID->text().trimmed())), ep.CobVGerada());
 }
 
 // ------------------------------------------------------------ simulations
