@@ -324,9 +324,12 @@ const std::vector<SchemaStep>& mainSchema() {
              dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
             {}, {{{"NumVenda"}}, {{"TxID"}}})},
          nullptr},
+        // The station that opened a counter sale: a station continues or
+        // discards only the open sales it opened itself.
+        {7, S("Estação que abriu a venda"), {t("Venda", {text("Estacao", 100)})}, nullptr},
         // An advance payment on a tab: the sale that receives it, the tab it
         // is taken off, and whether the finish of that sale has done so.
-        {7, S("Pagamentos antecipados das comandas"),
+        {8, S("Pagamentos antecipados das comandas"),
          {t("PagamentoAntecipado",
             {identity("ID"), integer("VendaPagamento"), integer("VendaComanda"), decimal("Valor"),
              decimal("ValorConta"), dateTime("Data"), text("Usuario", 80), text("Aplicado", 3)},
