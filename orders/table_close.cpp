@@ -30,7 +30,7 @@ std::optional<Currency> serviceRate(const QString& typed) {
     return rate;
 }
 
-Currency serviceCharge(Currency rate, Currency total) { return rate * total / Currency(100); }
+Currency serviceCharge(Currency rate, Currency total) { return (rate * total / Currency(100)).rounded(2); }
 
 Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QString& user, const QDateTime& now) {
     const Currency net = recomputeTotal(db, sale);

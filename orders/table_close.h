@@ -4,11 +4,12 @@
 //
 // The service charge is an item "TAXA DE SERVICOS" of quantity 1 whose value
 // is the rate times what is still to pay on the table (the net total: items
-// less discounts and advance payments), kept with four decimals; the table's
-// total, rounded to cents as every total, includes it afterwards:
+// less discounts and advance payments), rounded to the cent (halves to the
+// even cent, as every total), so that the bill's lines add up to its total
+// and the amount received is the amount shown:
 //
-//   80,00 at 12,5 %  ->  charge 10,0000, total 90,00
-//   33,35 at 10 %    ->  charge  3,3350, total 36,68 (36,685, half to even)
+//   80,00 at 12,5 %  ->  charge 10,00, total 90,00
+//   33,35 at 10 %    ->  charge  3,34 (3,335, half to even), total 36,69
 //
 // The charge is no product sold: it is never sent to a production printer
 // (Local "*") and takes no stock (Estoque "*").
@@ -36,7 +37,7 @@ QString chargeProduct(Database& db);
 // lançado 10%" is then shown and 10 taken).
 std::optional<Currency> serviceRate(const QString& typed);
 
-// rate / 100 x total, at four decimals (halves to even).
+// rate / 100 x total, rounded to the cent (halves to even).
 Currency serviceCharge(Currency rate, Currency total);
 
 // Adds the service-charge item of `rate` on the sale's net total as it

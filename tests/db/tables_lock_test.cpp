@@ -1,7 +1,13 @@
 // Two stations on one table number: the operations on table numbers take
-// turns, so a number is never taken twice.
+// turns, so a number is never taken twice. Stations merging, deleting,
+// receiving by product, closing and paying the same tables at once: no item
+// is charged twice, no paid sale is touched, every refusal is said.
 #include <QMutex>
+#include <QSqlQuery>
 #include <QThread>
+
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +15,9 @@
 #include <thread>
 
 #include "app/schema.h"
+#include "orders/open_orders.h"
+#include "orders/partial_receipt.h"
+#include "orders/table_close.h"
 #include "orders/tables.h"
 #include "platform/db/dataset.h"
 #include "test_db.h"
@@ -99,4 +108,149 @@ TEST_F(TableLockTest, StationsRegisteringOnOneNumberAtOnceMakeOneTable) {
                            {{"PAR1", table}})
                   .toInt(),
               kStations);
+}
+
+namespace {
+
+// The payment form's finish, as far as the tables care: under the sale's
+// lock, a sale still open is paid with the items it holds at that moment.
+// The items charged, or none when it was no longer open.
+std::vector<qint64> payNow(Database& db, qint64 sale) {
+    std::vector<qint64> charged;
+    runTransaction(db, [&] {
+        charged.clear();
+        const std::optional<QString> status = orders::lockSale(db, sale);
+        if (!status || orders::isFinishedSale(*status)) return;
+        QSqlQuery q = db.run(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S order by "
+                                            "CodigoItem"),
+                             {{"S", sale}});
+        while (q.next()) charged.push_back(q.value(0).toLongLong());
+        db.execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", sale}});
+    });
+    return charged;
+}
+
+}  // namespace
+
+TEST_F(TableLockTest, StationsWorkingOnTheSameTablesChargeNoItemTwice) {
+    constexpr int kTables = 6;
+    std::vector<qint64> tables;
+    for (int i = 0; i < kTables; ++i) {
+        const qint64 sale = counterSale(QStringLiteral("P%1").arg(i));
+        t.db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", sale},
+                                                    {"CodigoProduto", QStringLiteral("Q%1").arg(i)},
+                                                    {"Descricao", QStringLiteral("Q%1").arg(i)},
+                                                    {"Quant", QVariant::fromValue(Currency(3))},
+                                                    {"ValorUnit", QVariant::fromValue(Currency(5))},
+                                                    {"ValorTotal", QVariant::fromValue(Currency(15))}});
+        orders::RegisterRequest r;
+        r.sale = sale;
+        r.number = QString::number(i + 1);
+        orders::registerTable(*t.db, r);
+        tables.push_back(sale);
+    }
+    const Currency before = Currency::fromDouble(t.db->scalar(QStringLiteral("select sum(Quant) from VendaDados")).toDouble());
+
+    std::mutex mutex;
+    QStringList refusals, errors;
+    std::map<qint64, std::vector<qint64>> charged;  // paid sale -> its items at the payment
+    std::set<qint64> deleted;
+    auto refused = [&](const orders::OrderRefused& e) {
+        std::lock_guard lock(mutex);
+        refusals << e.message();
+    };
+    auto paid = [&](qint64 sale, std::vector<qint64> items) {
+        if (items.empty()) return;
+        std::lock_guard lock(mutex);
+        charged[sale] = std::move(items);
+    };
+    auto station = [&](const std::function<void(Database&, int)>& work) {
+        return std::thread([&, work] {
+            try {
+                auto db = t.connect();
+                for (int i = 0; i < kTables; ++i) work(*db, i);
+            } catch (const std::exception& e) {
+                std::lock_guard lock(mutex);
+                errors << QString::fromUtf8(e.what());
+            }
+        });
+    };
+    std::vector<std::thread> stations;
+    // Merges each table into the next one.
+    stations.push_back(station([&](Database& db, int i) {
+        try {
+            orders::mergeInto(db, tables[i], tables[(i + 1) % kTables]);
+        } catch (const orders::OrderRefused& e) {
+            refused(e);
+        }
+    }));
+    // Deletes every other table.
+    stations.push_back(station([&](Database& db, int i) {
+        if (i % 2) return;
+        try {
+            orders::deleteOrder(db, tables[i]);
+            std::lock_guard lock(mutex);
+            deleted.insert(tables[i]);
+        } catch (const orders::OrderRefused& e) {
+            refused(e);
+        }
+    }));
+    // Receives one unit of each table's first item by product, and pays it.
+    stations.push_back(station([&](Database& db, int i) {
+        try {
+            orders::PartialRequest r;
+            r.table = tables[i];
+            const qint64 partial = orders::openPartialSale(db, r);
+            const QVariant item = db.scalar(
+                db.dialect().limitRows(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S "
+                                                      "order by CodigoItem"),
+                                       1),
+                {{"S", tables[i]}});
+            if (item.isValid() && !item.isNull())
+                orders::moveToPartial(db, tables[i], partial, item.toLongLong(), Currency(1), QStringLiteral("X"));
+            paid(partial, payNow(db, partial));
+        } catch (const orders::OrderRefused& e) {
+            refused(e);
+        }
+    }));
+    // Closes every table with 10 %.
+    stations.push_back(station([&](Database& db, int i) {
+        try {
+            orders::requestBill(db, tables[i], Currency(10), QStringLiteral("Y"));
+        } catch (const orders::OrderRefused& e) {
+            refused(e);
+        }
+    }));
+    // Pays every table.
+    stations.push_back(station([&](Database& db, int i) { paid(tables[i], payNow(db, tables[i])); }));
+    for (auto& s : stations) s.join();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    for (const QString& r : refusals) EXPECT_FALSE(r.trimmed().isEmpty());
+
+    // Every paid sale still holds exactly the items it was paid with, and no
+    // item was paid twice; no paid sale was deleted.
+    std::set<qint64> seen;
+    for (const auto& [sale, items] : charged) {
+        EXPECT_FALSE(t.db->scalar(QStringLiteral("select Codigo from Venda where Codigo = :S"), {{"S", sale}}).isNull())
+            << "paid sale " << sale << " deleted";
+        EXPECT_FALSE(deleted.count(sale)) << sale;
+        QSqlQuery q = t.db->run(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S and "
+                                               "Descricao <> :D order by CodigoItem"),
+                                {{"S", sale}, {"D", orders::kServiceChargeText}});
+        std::vector<qint64> now;
+        while (q.next()) now.push_back(q.value(0).toLongLong());
+        std::vector<qint64> paidItems;
+        for (qint64 item : items)
+            if (t.db->scalar(QStringLiteral("select Descricao from VendaDados where CodigoItem = :I"), {{"I", item}})
+                    .toString() != orders::kServiceChargeText)
+                paidItems.push_back(item);
+        EXPECT_EQ(now, paidItems) << "the items of paid sale " << sale << " changed";
+        for (qint64 item : items) EXPECT_TRUE(seen.insert(item).second) << "item " << item << " paid twice";
+    }
+    // Nothing was lost or made up: the units of the rounds are all still there.
+    const Currency after = Currency::fromDouble(
+        t.db->scalar(QStringLiteral("select sum(Quant) from VendaDados where Descricao <> :D"),
+                     {{"D", orders::kServiceChargeText}})
+            .toDouble());
+    EXPECT_EQ(after, before);
 }

@@ -1,7 +1,14 @@
 // Tables and tabs on the database: the table number, registration (new,
 // renumbered, joining an open table), the lists, empty tables, reprint
-// flags, transfer, merge and the joining of equal numbers.
+// flags, transfer, merge and the joining of equal numbers; the bill with its
+// service charge and the reopening; the receipt by product; the payment
+// composition and its advance payment.
 #include "orders/tables.h"
+
+#include "orders/composition.h"
+#include "orders/open_orders.h"
+#include "orders/partial_receipt.h"
+#include "orders/table_close.h"
 
 #include "support/sale_station.h"
 
@@ -319,6 +326,250 @@ TEST_F(TablesTest, EqualNumbersJoinIntoTheFirstInTheListsOrder) {
     EXPECT_TRUE(venda(c, "Codigo").isNull());
     EXPECT_EQ(itemsOn(other), 1);
     EXPECT_EQ(joinEqualNumbers(*db), 0);
+}
+
+// Refusals of operations on a sale another station received or deleted
+// meanwhile: with their message, and nothing changed.
+TEST_F(TablesTest, MergeDeleteAndReprintRespectReceivedSales) {
+    const qint64 into = table("1");
+    const qint64 paid = table("2", "Faturada");
+    const qint64 paidItem = item(paid, "1", "1", "1,00");
+    try {
+        mergeInto(*db, paid, into);
+        ADD_FAILURE() << "merged a paid sale";
+    } catch (const OrderRefused& e) {
+        EXPECT_TRUE(e.message().contains("não está mais aberta")) << e.message().toStdString();
+    }
+    EXPECT_EQ(itemCol(paidItem, "CodigoVenda").toLongLong(), paid);
+    EXPECT_THROW(deleteOrder(*db, paid), OrderRefused);
+    EXPECT_FALSE(venda(paid, "Codigo").isNull());
+    // Merging into a paid sale is refused too; a gone sale is said so.
+    const qint64 from = table("3");
+    item(from, "1", "1", "1,00");
+    EXPECT_THROW(mergeInto(*db, from, paid), OrderRefused);
+    EXPECT_EQ(itemsOn(from), 1);
+    deleteOrder(*db, from);
+    try {
+        deleteOrder(*db, from);
+        ADD_FAILURE();
+    } catch (const OrderRefused& e) {
+        EXPECT_TRUE(e.message().contains("não existe mais")) << e.message().toStdString();
+    }
+    // "Indicar mesa já impressa" leaves hidden add-on rows alone.
+    const qint64 visible = item(into, "1", "1", "1,00", {}, {}, "*");
+    const qint64 hidden = item(into, "1", "1", "1,00", "(IA)", {}, "*");
+    EXPECT_EQ(flagForReprint(*db, into), 1);
+    EXPECT_EQ(itemCol(visible, "Local").toString(), "P1");
+    EXPECT_EQ(itemCol(hidden, "Local").toString(), "*");
+}
+
+TEST(ServiceCharge, RateAndChargeToTheCent) {
+    struct Rate {
+        const char* typed;
+        const char* rate;  // nullptr: refused
+    };
+    for (const Rate& r : {Rate{"10", "10"}, Rate{"12,5", "12,5"}, Rate{" 12.5 ", "12,5"}, Rate{"0", "0"},
+                          Rate{"abc", nullptr}, Rate{"", nullptr}, Rate{"-1", nullptr}, Rate{"101", nullptr}}) {
+        const std::optional<Currency> got = serviceRate(QString::fromUtf8(r.typed));
+        if (r.rate)
+            EXPECT_EQ(got, money(r.rate)) << r.typed;
+        else
+            EXPECT_FALSE(got) << r.typed;
+    }
+    struct Charge {
+        const char* rate;
+        const char* total;
+        const char* charge;
+    };
+    for (const Charge& c : {Charge{"12,5", "80,00", "10,00"}, Charge{"10", "33,35", "3,34"},
+                            Charge{"10", "113,15", "11,32"}, Charge{"10", "23,75", "2,38"},
+                            Charge{"10", "0,05", "0,00"}, Charge{"7,5", "33,33", "2,50"}})
+        EXPECT_EQ(serviceCharge(money(c.rate), money(c.total)), money(c.charge)) << c.rate << " " << c.total;
+}
+
+TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
+    const qint64 t = table("4");
+    item(t, "1", "2", "40,00");
+    db->execute(QStringLiteral("update Venda set DescontoReal = 5, FaxCliente = '12345678909' where Codigo = :S"),
+                {{"S", t}});
+    BillOutcome bill = requestBill(*db, t, money("12,5"), QStringLiteral("caixa"));
+    EXPECT_EQ(bill.charge, money("9,38"));  // 12,5 % of 75,00 = 9,375
+    EXPECT_EQ(bill.total, money("84,38"));
+    EXPECT_EQ(venda(t, "Status").toString(), "Enviada");
+    const qint64 charge = db->scalar(QStringLiteral("select CodigoItem from VendaDados where Descricao = :D"),
+                                     {{"D", kServiceChargeText}})
+                              .toLongLong();
+    EXPECT_EQ(itemCol(charge, "Local").toString(), "*");
+    EXPECT_EQ(itemCol(charge, "Estoque").toString(), "*");
+    EXPECT_EQ(dec(itemCol(charge, "Quant")), Currency(1));
+    try {
+        requestBill(*db, t, std::nullopt, QStringLiteral("caixa"));
+        ADD_FAILURE() << "billed twice";
+    } catch (const OrderRefused& e) {
+        EXPECT_EQ(e.message(), "Fechamento já  solicitado");
+    }
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("84,38"));
+
+    // Reopened without dropping the charge, closed again with a second one;
+    // the next reopening drops only the first.
+    reopenTable(*db, t, false);
+    EXPECT_EQ(venda(t, "Status").toString(), "Aberta");
+    EXPECT_TRUE(venda(t, "FaxCliente").isNull());
+    bill = requestBill(*db, t, money("10"), QStringLiteral("caixa"));
+    EXPECT_EQ(bill.charge, money("8,44"));  // 10 % of 84,38 = 8,438
+    reopenTable(*db, t, true);
+    EXPECT_FALSE(itemCol(charge, "CodigoItem").isValid());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Descricao = :D"), {{"D", kServiceChargeText}}),
+              1);
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("83,44"));
+
+    // Without a charge the bill only changes the status.
+    EXPECT_EQ(requestBill(*db, t, std::nullopt, QStringLiteral("caixa")).charge, Currency());
+    EXPECT_EQ(venda(t, "Status").toString(), "Enviada");
+}
+
+TEST_F(TablesTest, APaidTableIsNeitherBilledNorReopened) {
+    const qint64 t = table("8", "Faturada");
+    item(t, "1", "1", "10,00");
+    EXPECT_THROW(requestBill(*db, t, money("10"), QStringLiteral("caixa")), OrderRefused);
+    EXPECT_THROW(reopenTable(*db, t, true), OrderRefused);
+    EXPECT_EQ(venda(t, "Status").toString(), "Faturada");
+    EXPECT_EQ(itemsOn(t), 1);
+}
+
+TEST_F(TablesTest, ReceiptByProductMovesPartsAndGivesThemBackOnce) {
+    const qint64 t = table("9");
+    const qint64 beer = item(t, "1", "3", "5,00", {}, {}, "*");
+    const qint64 fries = item(t, "2", "1", "20,00");
+    db->insert(QStringLiteral("TempAdicional"), {{"IDVendaDados", fries}, {"Descricao", QStringLiteral("CHEDDAR")}});
+    const qint64 hidden = item(t, "2", "1", "4,00", "(IA)");
+    PartialRequest r;
+    r.table = t;
+    r.user = QStringLiteral("caixa");
+    r.branch = QStringLiteral("LOJA 2");
+    const qint64 p = openPartialSale(*db, r);
+    EXPECT_EQ(venda(p, "Status").toString(), "Aberta");
+    EXPECT_TRUE(venda(p, "Valor5").isNull());
+    EXPECT_EQ(venda(p, "Mesa").toString(), "9");
+
+    // One of three beers, twice: two rows that keep the print mark.
+    const MoveOutcome first = moveToPartial(*db, t, p, beer, Currency(1), QStringLiteral("CAIXA"));
+    EXPECT_FALSE(first.whole);
+    moveToPartial(*db, t, p, beer, Currency(1), QStringLiteral("CAIXA"));
+    EXPECT_EQ(dec(itemCol(beer, "Quant")), Currency(1));
+    EXPECT_EQ(dec(itemCol(beer, "ValorTotal")), money("5,00"));
+    EXPECT_EQ(dec(itemCol(first.item, "ValorTotal")), money("5,00"));
+    EXPECT_EQ(itemCol(first.item, "Local").toString(), "*");
+    EXPECT_EQ(itemCol(first.item, "Operador").toString(), "CAIXA");
+    // The fries as a whole row: its add-on goes along, the hidden row stays.
+    EXPECT_TRUE(moveToPartial(*db, t, p, fries, Currency(1), QStringLiteral("CAIXA")).whole);
+    EXPECT_EQ(itemCol(fries, "CodigoVenda").toLongLong(), p);
+    EXPECT_EQ(itemCol(hidden, "CodigoVenda").toLongLong(), t);
+    PartialTotals totals = partialTotals(*db, p);
+    EXPECT_EQ(totals.sum, money("30,00"));
+    EXPECT_EQ(totals.items, 3);
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("9,00"));
+
+    struct Refusal {
+        qint64 item;
+        const char* quant;
+        const char* message;
+    };
+    for (const Refusal& x : {Refusal{beer, "2", "A quantidade é maior do que a quantidade do produto"},
+                             Refusal{fries, "1", "Escolha outra mesa para transferir o produto"},
+                             Refusal{hidden, "1", "Este item não está mais na mesa"}}) {
+        try {
+            moveToPartial(*db, t, p, x.item, money(x.quant), QStringLiteral("CAIXA"));
+            ADD_FAILURE() << x.message;
+        } catch (const OrderRefused& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(x.message))) << e.message().toStdString();
+        }
+    }
+
+    // A service charge on the receipt, given back with the rest: one beer
+    // merges into the table's row, the second merges too, the fries come
+    // back as their row, the charge row is dropped by "Excluir".
+    EXPECT_EQ(addPartialServiceCharge(*db, t, p, money("10"), QStringLiteral("caixa")), money("3,00"));
+    EXPECT_TRUE(removePartialServiceCharge(*db, p));
+    giveBack(*db, t, p, first.item, QStringLiteral("CAIXA"));
+    giveBack(*db, t, p, first.item, QStringLiteral("CAIXA"));  // once only
+    EXPECT_EQ(dec(itemCol(beer, "Quant")), Currency(2));
+    cancelPartial(*db, t, p);
+    EXPECT_EQ(dec(itemCol(beer, "Quant")), Currency(3));
+    EXPECT_EQ(dec(itemCol(beer, "ValorTotal")), money("15,00"));
+    EXPECT_EQ(itemCol(fries, "CodigoVenda").toLongLong(), t);
+    EXPECT_TRUE(venda(p, "Codigo").isNull());
+    EXPECT_EQ(itemsOn(t), 3);
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("39,00"));
+
+    // A table received at another station meanwhile: nothing moves.
+    const qint64 p2 = openPartialSale(*db, r);
+    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", t}});
+    EXPECT_THROW(moveToPartial(*db, t, p2, beer, Currency(1), QStringLiteral("CAIXA")), OrderRefused);
+    EXPECT_EQ(dec(itemCol(beer, "Quant")), Currency(3));
+    EXPECT_THROW(openPartialSale(*db, r), OrderRefused);
+}
+
+TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
+    const qint64 tab = table("10");
+    item(tab, "1", "1", "50,00");
+    recomputeTotal(*db, tab);
+    ensurePaymentRows(*db, tab);
+    auto rowValue = [&](qint64 sale, const char* method) {
+        return dec(db->scalar(QStringLiteral("select Valor from pagamentos where NumVenda = :S and FormaPGTO = :F"),
+                              {{"S", sale}, {"F", QString::fromLatin1(method)}}));
+    };
+    launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("15,00"), Currency(), money("50,00"));
+    launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("15,00"), money("15,00"), money("50,00"));
+    launchPayment(*db, tab, QStringLiteral("CARTAO"), money("20,00"), money("30,00"), money("50,00"));
+    EXPECT_EQ(rowValue(tab, "DINHEIRO"), money("30,00"));
+    EXPECT_EQ(rowValue(tab, "CARTAO"), money("20,00"));
+    try {
+        launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("0,01"), money("50,00"), money("50,00"));
+        ADD_FAILURE() << "launched over the bill";
+    } catch (const OrderRefused& e) {
+        EXPECT_EQ(e.message(), "Valor de soma maior do que o valor da conta");
+    }
+    EXPECT_EQ(venda(tab, "DadosAdicionais").toString().count(QStringLiteral("Pgto. em: ")), 3);
+    clearComposition(*db, tab);  // Esc: the rows back to 0, the lines stay
+    EXPECT_EQ(rowValue(tab, "DINHEIRO"), Currency());
+    EXPECT_EQ(venda(tab, "DadosAdicionais").toString().count(QStringLiteral("Pgto. em: ")), 3);
+
+    // An advance of 20,00: its own sale with the launched amount; the tab's
+    // bill is whole until that sale is paid, then reduced once.
+    launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("20,00"), Currency(), money("50,00"));
+    AdvanceRequest r;
+    r.tab = tab;
+    r.amount = money("20,00");
+    r.bill = money("50,00");
+    r.user = QStringLiteral("caixa");
+    const qint64 advance = createAdvancePayment(*db, r);
+    EXPECT_EQ(venda(advance, "Cliente").toString(), "CONSUMIDOR Mesa: 10");
+    EXPECT_TRUE(venda(advance, "Status2").isNull());
+    EXPECT_EQ(dec(venda(advance, "TotalGeral")), money("20,00"));
+    EXPECT_EQ(rowValue(advance, "DINHEIRO"), money("20,00"));
+    EXPECT_EQ(rowValue(tab, "DINHEIRO"), Currency());
+    EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("50,00"));
+    applyTabAdvance(*db, advance);
+    applyTabAdvance(*db, advance);  // once only
+    EXPECT_EQ(dec(venda(tab, "DescontoReal")), money("20,00"));
+    EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("30,00"));
+    EXPECT_TRUE(venda(tab, "DadosAdicionais")
+                    .toString()
+                    .contains(QStringLiteral("Valor da comanda até o final do pagamento parcial: 50,00")));
+    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", advance}});
+    EXPECT_FALSE(dropUnfinishedAdvance(*db, advance));
+
+    // An advance whose payment was not finished is dropped, the tab untouched.
+    const qint64 unpaid = createAdvancePayment(*db, r);
+    EXPECT_TRUE(dropUnfinishedAdvance(*db, unpaid));
+    EXPECT_TRUE(venda(unpaid, "Codigo").isNull());
+    EXPECT_EQ(itemsOn(unpaid), 0);
+    EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("30,00"));
+    // A tab paid at another station meanwhile refuses the advance's finish.
+    const qint64 late = createAdvancePayment(*db, r);
+    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", tab}});
+    EXPECT_THROW(applyTabAdvance(*db, late), OrderRefused);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "app/login.h"
 #include "orders/table_screens.h"
-#include "orders/ticket_fixture.h"
+#include "orders/screen_station.h"
 #include "payment/frm_troco.h"
 #include "platform/raw_port.h"
 #include "support/dialog_script.h"
@@ -25,50 +25,8 @@ using Mode = test::PrinterStandIn::Mode;
 
 namespace {
 
-class TicketScreens : public test::SaleStation {
+class TicketScreens : public test::ScreenStation {
 protected:
-    void SetUp() override {
-        SaleStation::SetUp();
-        for (auto* p : {&ticket, &kitchen, &bar, &oven, &courier}) ASSERT_TRUE(p->ok());
-        writeStationFile(QStringLiteral("Print1.txt"), ticket.address().toLatin1());
-        writeStationFile(QStringLiteral("Localcomanda2.txt"), kitchen.address().toLatin1());
-        writeStationFile(QStringLiteral("Localcomanda3.txt"), bar.address().toLatin1());
-        writeStationFile(QStringLiteral("Localcomanda4.txt"), oven.address().toLatin1());
-        writeStationFile(QStringLiteral("Localcomanda6.txt"), courier.address().toLatin1());
-        writeStationFile(QStringLiteral("TempoImpressao.txt"), "1");
-        openRegister(QStringLiteral("caixa"));
-        loginState().user = QStringLiteral("caixa");
-        loginState().seller = QStringLiteral("CAIXA");
-        loginState().branch = QStringLiteral("LOJA 2");
-        DM1->openCashRegisterQuery(QStringLiteral("caixa"));
-        FrmMenu = new TFrmMenu();
-        FrmMenu->FormShow();
-        FrmMenu->FormActivate();  // reads the printers' station files
-        FrmMenu->currentSale().startFresh();
-    }
-
-    Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
-    qint64 current() { return DM1->Venda["Codigo"].asInt64(); }
-
-    // A product of the demo catalogue on the current sale.
-    void ring(const QString& description, int quantity = 1) {
-        const QVariant index = db->scalar(QStringLiteral("select Indice from Cad_prod where Descricao = :D"),
-                                          {{"D", description}});
-        const Currency price = Currency::fromDouble(
-            db->scalar(QStringLiteral("select PrecoVendaVarR from Cad_prod where Descricao = :D"),
-                       {{"D", description}})
-                .toDouble());
-        db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", current()},
-                                                  {"CodigoProduto", index.toString()},
-                                                  {"Descricao", description},
-                                                  {"Quant", QVariant::fromValue(Currency(quantity))},
-                                                  {"ValorUnit", QVariant::fromValue(price)},
-                                                  {"ValorTotal", QVariant::fromValue(price * quantity)},
-                                                  {"Local", QStringLiteral("P1")}});
-        FrmMenu->SQL();
-        FrmMenu->CalcularClick();
-    }
-
     // F7 and the payment form's finish, paid in cash; `answers` scripts the
     // dialogs that are no plain messages (those are taken and kept).
     void finishInCash(test::ScriptedDialogs& script) {
@@ -86,17 +44,6 @@ protected:
         script.acknowledgeMessages();
         QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
     }
-
-    // The plain messages shown, in order.
-    static QStringList messages(const test::ScriptedDialogs& script) {
-        QStringList out;
-        for (const ShownDialog& d : script.shown())
-            if (d.request.buttons == DialogButtons::Ok) out << d.request.text;
-        return out;
-    }
-
-    test::PrinterStandIn ticket, kitchen, bar, oven, courier;
-    test::TicketFormPrinter forms;  // previews are kept, not shown
 };
 
 TEST_F(TicketScreens, AFinishedCounterSaleSendsEachPrinterItsTicket) {

@@ -1,0 +1,450 @@
+// A table from its first round to its last payment, through the real screens
+// without a display and the printer stand-ins on loopback: registered with
+// an add-on, its bill printed with the service charge, two parts received by
+// product, an advance payment composed and received, reopened without the
+// charge, closed again and received. Each payment goes through the payment
+// form's finish, so every customer ticket, receivable and bank entry is the
+// program's own.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "orders/modal_operator.h"
+#include "orders/receipt_screens.h"
+#include "orders/sale_screens.h"
+#include "orders/screen_station.h"
+#include "orders/table_screens.h"
+#include "payment/frm_troco.h"
+#include "platform/raw_port.h"
+#include "support/dialog_script.h"
+#include "ui_frm_composicao.h"
+#include "ui_frm_parcial.h"
+
+using namespace zv;
+using zv::test::ModalOperator;
+
+namespace {
+
+class TableBill : public test::ScreenStation {
+protected:
+    qint64 table = 0;
+
+    QPushButton* button(QWidget* in, const char* name) {
+        auto* b = in->findChild<QPushButton*>(QString::fromLatin1(name));
+        EXPECT_TRUE(b) << name;
+        return b;
+    }
+    QPushButton* pageButton(const char* name) { return button(FrmMenu->mesas, name); }
+
+    // The tables page with the table's tile chosen: the table is the current sale.
+    void chooseTable() {
+        ui().PageControl2->setCurrentWidget(ui().TabSheet7);
+        ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), table));
+        FrmMenu->mesas->DBCtrlGrid7Click(DM1->Venda2.currentIndex());
+        ASSERT_EQ(current(), table);
+    }
+
+    Currency money(const QString& statement, const Params& params = {}) {
+        const QVariant v = Dialect::normalize(db->scalar(statement, params), FieldKind::Decimal);
+        return v.isValid() ? v.value<Currency>() : Currency();
+    }
+    Currency totalOf(qint64 sale) {
+        return money(QStringLiteral("select TotalGeral from Venda where Codigo = :S"), {{"S", sale}});
+    }
+    QString statusOf(qint64 sale) {
+        return db->scalar(QStringLiteral("select Status from Venda where Codigo = :S"), {{"S", sale}}).toString();
+    }
+
+    // The payment form, when it opens: `cash` typed on the cash line (none:
+    // the amounts prepared by the composition stay), then its finish with
+    // no CPF and the tickets printed.
+    void payWhenAsked(ModalOperator& op, test::ScriptedDialogs& script, std::optional<Currency> cash,
+                      qint64* paid = nullptr) {
+        op.expect("TFrmTroco", [this, &script, cash, paid](QWidget*) {
+            const qint64 sale = current();
+            if (paid) *paid = sale;
+            if (cash)
+                db->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :S and "
+                                           "FormaPGTO = 'DINHEIRO'"),
+                            {{"V", QVariant::fromValue(*cash)}, {"S", sale}});
+            DM1->TabPagamentos.requery();
+            script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+                .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+            QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+            if (FrmTroco->isVisible()) {
+                ADD_FAILURE() << "the payment form did not finish the sale";
+                FrmTroco->reject();
+            }
+        });
+    }
+
+    // What the finish recorded for the sale: receivables and bank entries.
+    Currency received(qint64 sale) {
+        return money(QStringLiteral("select sum(Valor) from ContasReceber where NumDocumento = :S"),
+                     {{"S", QString::number(sale)}});
+    }
+    Currency banked(qint64 sale) {
+        return money(QStringLiteral("select sum(Valor) from LancBancario where Historico like :H"),
+                     {{"H", QStringLiteral("VENDA NÚM.: %1 - %").arg(sale)}});
+    }
+};
+
+// A table of 113,15 (two burgers with an add-on of 2,95, three cokes, a
+// pizza) pays 116,18 in four payments: a pizza by product (52,90), a coke by
+// product with its own 10 % (7,15), an advance of 30,00 in two launches, and
+// the rest with the second bill's 10 % (26,13). The first bill's 11,32
+// (11,315, half to even) goes with the reopening.
+TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ModalOperator op;
+
+    // The rounds: registered as table 5; each printer gets its items.
+    const qint64 burger = ring(QStringLiteral("X-BURGUER"), 2);
+    db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", current()},
+                                              {"Descricao", QStringLiteral("ADICIONAIS")},
+                                              {"Quant", QVariant::fromValue(Currency(1))},
+                                              {"ValorUnit", QVariant::fromValue(*Currency::parseBR("2,95"))},
+                                              {"ValorTotal", QVariant::fromValue(*Currency::parseBR("2,95"))},
+                                              {"ClassFiscal", QStringLiteral("(IA)")},
+                                              {"Local", QStringLiteral("*")}});
+    db->insert(QStringLiteral("TempAdicional"), {{"IDVendaDados", burger},
+                                                 {"Descricao", QStringLiteral("BACON")},
+                                                 {"Quant", 1.0},
+                                                 {"Tipo", QStringLiteral("+")}});
+    ring(QStringLiteral("COCA-COLA LATA 350ML"), 3);
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    table = current();
+    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+        .answerText(QStringLiteral("5"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+        .answerText(QStringLiteral("FAMÍLIA SILVA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+    FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();  // the menu's "Registrar Mesa"
+    ASSERT_NE(current(), table);
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    ASSERT_TRUE(bar.waitForJobs(1));
+    ASSERT_TRUE(oven.waitForJobs(1));
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("113,15"));
+
+    // The bill with 10 %: the charge to the cent, the table waits for its payment.
+    chooseTable();
+    script.answer(DialogButton::Ok, QStringLiteral("Deseja incluir taxa de serviço?"))
+        .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"))
+        .answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    pageButton("FecharMesa")->click();
+    EXPECT_NE(current(), table);
+    EXPECT_EQ(statusOf(table), "Enviada");
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("124,47"));
+    ASSERT_EQ(forms.printed.size(), 1u);
+    {
+        const QString bill = forms.printed[0].form.textLines().join(QLatin1Char('\n'));
+        for (const char* part : {"FECHAMENTO MESA", "FAMÍLIA SILVA", "TAXA DE SERVICOS", "11,32", "Valor Total:",
+                                 "124,47", "X-BURGUER", "37,80", "PIZZA CALABRESA"})
+            EXPECT_TRUE(bill.contains(QString::fromUtf8(part))) << part << "\n" << bill.toStdString();
+        EXPECT_FALSE(bill.contains(QStringLiteral("ADICIONAIS"))) << bill.toStdString();
+    }
+    EXPECT_EQ(kitchen.jobCount() + bar.jobCount() + oven.jobCount(), 3);  // the charge goes to no kitchen
+    // A second close is refused.
+    chooseTable();
+    script.answer(DialogButton::Ok, QStringLiteral("Fechamento já  solicitado"));
+    pageButton("FecharMesa")->click();
+    EXPECT_EQ(forms.printed.size(), 1u);
+
+    // First part by product: the pizza, whole, with its professional.
+    qint64 pizzaSale = 0;
+    op.expect("TFrmParcial", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmParcial*>(w);
+        ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
+        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
+            .answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok, QStringLiteral("Profissional:"));
+        dialog->Button1Click();
+        EXPECT_EQ(dialog->ui->subtotal->text(), "52,90");
+        dialog->Button2Click();
+    });
+    payWhenAsked(op, script, *Currency::parseBR("52,90"), &pizzaSale);
+    FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+    ASSERT_NE(pizzaSale, 0);
+    EXPECT_EQ(statusOf(pizzaSale), "Faturada");
+    EXPECT_EQ(db->scalar(QStringLiteral("select Operador from VendaDados where CodigoVenda = :S"), {{"S", pizzaSale}})
+                  .toString(),
+              QStringLiteral("PEDRO GARÇOM"));
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("71,57"));
+    EXPECT_TRUE(db->scalar(QStringLiteral("select DadosAdicionais from Venda where Codigo = :S"), {{"S", table}})
+                    .toString()
+                    .contains(QStringLiteral("Prod.: 1 x PIZZA CALABRESA")));
+
+    // Second part: one of the three cokes, with its own service charge.
+    qint64 cokeSale = 0;
+    chooseTable();
+    op.expect("TFrmParcial", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmParcial*>(w);
+        ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("COCA-COLA LATA 350ML")));
+        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"));
+        dialog->Button1Click();
+        script.answer(DialogButton::Ok, QStringLiteral("Deseja incluir taxa de serviço? Lembre-se"))
+            .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"));
+        dialog->Button4Click();
+        EXPECT_EQ(dialog->ui->subtotal->text(), "7,15");
+        dialog->Button2Click();
+    });
+    payWhenAsked(op, script, *Currency::parseBR("7,15"), &cokeSale);
+    FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+    ASSERT_NE(cokeSale, 0);
+    EXPECT_EQ(statusOf(cokeSale), "Faturada");
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("65,07"));
+    EXPECT_EQ(money(QStringLiteral("select Quant from VendaDados where CodigoVenda = :S and Descricao = :D"),
+                    {{"S", table}, {"D", QStringLiteral("COCA-COLA LATA 350ML")}}),
+              Currency(2));
+
+    // An advance payment of 30,00 launched in two parts, received at once.
+    qint64 advanceSale = 0;
+    chooseTable();
+    op.expect("TFrmComposicao", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmComposicao*>(w);
+        EXPECT_EQ(dialog->ui->Conta->text(), "65,07");
+        for (const char* value : {"20", "10"}) {
+            dialog->ui->Edit1->setText(QString::fromLatin1(value));
+            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
+            dialog->Button1Click();
+        }
+        EXPECT_EQ(dialog->ui->Restante->text(), "35,07");
+        script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+        dialog->SpeedButton1Click();
+    });
+    payWhenAsked(op, script, std::nullopt, &advanceSale);
+    pageButton("SpeedComporMesa")->click();
+    ASSERT_NE(advanceSale, 0);
+    EXPECT_EQ(statusOf(advanceSale), "Faturada");
+    EXPECT_EQ(totalOf(advanceSale), Currency(30));
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("35,07"));
+    EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :S"), {{"S", table}}),
+              Currency(0));
+
+    // Reopened without the charge, closed again: 10 % of what is left to pay.
+    chooseTable();
+    script.answer(DialogButton::Ok, QStringLiteral("Deseja reabrir a mesa?"))
+        .answer(DialogButton::Ok, QStringLiteral("Deseja excluir a taxa de serviços caso tenha lançado?"));
+    pageButton("SpeedButton43")->click();
+    EXPECT_EQ(statusOf(table), "Aberta");
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("23,75"));
+    chooseTable();
+    script.answer(DialogButton::Ok, QStringLiteral("Deseja incluir taxa de serviço?"))
+        .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"))
+        .answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    pageButton("FecharMesa")->click();
+    ASSERT_EQ(forms.printed.size(), 2u);
+    {
+        const QString bill = forms.printed[1].form.textLines().join(QLatin1Char('\n'));
+        EXPECT_TRUE(bill.contains(QStringLiteral("2,38"))) << bill.toStdString();  // 2,375, half to even
+        EXPECT_TRUE(bill.contains(QStringLiteral("26,13"))) << bill.toStdString();
+        EXPECT_FALSE(bill.contains(QStringLiteral("11,32"))) << bill.toStdString();
+    }
+
+    // The rest with [F7] Receber.
+    chooseTable();
+    payWhenAsked(op, script, *Currency::parseBR("26,13"));
+    QTest::mouseClick(ui().Salvar, Qt::LeftButton);
+    EXPECT_EQ(statusOf(table), "Faturada");
+
+    // Every payment recorded once, to the cent: 52,90 + 7,15 + 30,00 + 26,13.
+    struct Paid {
+        qint64 sale;
+        const char* value;
+    };
+    Currency all;
+    for (const Paid& p : {Paid{pizzaSale, "52,90"}, Paid{cokeSale, "7,15"}, Paid{advanceSale, "30,00"},
+                          Paid{table, "26,13"}}) {
+        const Currency v = *Currency::parseBR(p.value);
+        EXPECT_EQ(received(p.sale), v) << p.sale;
+        EXPECT_EQ(banked(p.sale), v) << p.sale;
+        all += v;
+    }
+    EXPECT_EQ(all, *Currency::parseBR("116,18"));
+    EXPECT_EQ(money(QStringLiteral("select sum(Valor) from ContasReceber")), all);
+    // No item was charged twice: the table and its three receipts hold the
+    // rounds exactly once (the hidden add-on stayed with the table).
+    EXPECT_EQ(money(QStringLiteral("select sum(Quant) from VendaDados where CodigoVenda in (:A, :B, :C) and "
+                                   "Descricao = :D"),
+                    {{"A", table}, {"B", pizzaSale}, {"C", cokeSale}, {"D", QStringLiteral("COCA-COLA LATA 350ML")}}),
+              Currency(3));
+    EXPECT_EQ(db->scalar(QStringLiteral("select CodigoVenda from VendaDados where ClassFiscal = '(IA)'")).toLongLong(),
+              table);
+
+    // The customer tickets of the four payments, each with its own total.
+    ASSERT_TRUE(ticket.waitForJobs(4));
+    const std::vector<QByteArray> tickets = ticket.jobs();
+    ASSERT_EQ(tickets.size(), 4u);
+    const char* totals[] = {"TOTAL: R$ 52,90", "TOTAL: R$ 7,15", "TOTAL: R$ 30,00", "TOTAL: R$ 26,13"};
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(tickets[i].contains(totals[i])) << tickets[i].toStdString();
+    EXPECT_TRUE(tickets[0].contains("PIZZA CALABRESA"));
+    EXPECT_TRUE(tickets[2].contains("Pagamento adiantado"));
+    EXPECT_TRUE(tickets[3].contains("TAXA DE SERVICOS"));
+}
+
+// Every road to the tables: the code page's "[Ctrl+M] Mesa", the touch
+// page's "Mesa", the menu's "Registrar Mesa" (Ctrl+M) and "Imprimir em
+// fichas" (Ctrl+I), and "Mesas Abertas" of the options page.
+TEST_F(TableBill, TheTablesAreReachedFromEveryPageAndTheMenu) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    auto* registerAction = FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"));
+    auto* tokensAction = FrmMenu->findChild<QAction*>(QStringLiteral("Imprimiremfichas1"));
+    ASSERT_TRUE(registerAction && tokensAction);
+    EXPECT_EQ(registerAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    EXPECT_EQ(tokensAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    std::vector<std::function<void()>> roads{
+        [&] { button(FrmMenu, "SpeedMesa")->click(); }, [&] { button(FrmMenu, "BtnTouchMesa")->click(); },
+        [&] { registerAction->trigger(); }, [&] { button(FrmMenu->mesas, "MesaReg")->click(); }};
+    for (const auto& road : roads) {
+        ui().PageControl2->setCurrentWidget(ui().TabSheet3);
+        road();  // an empty sale: the warning, and the tables page
+        EXPECT_EQ(script.texts().last(), "Nenhum item para indicar na mesa");
+        EXPECT_EQ(ui().PageControl2->currentWidget(), ui().TabSheet7);
+    }
+    ui().PageControl2->setCurrentWidget(ui().TabSheet3);
+    button(FrmMenu, "ButMesas")->click();
+    EXPECT_EQ(ui().PageControl2->currentWidget(), ui().TabSheet7);
+}
+
+// "Liberar" of "Vendas Gerais": the delete buttons and the sales grid are
+// locked from the start; an administrator allowed to unlock opens them, any
+// other password locks them again.
+TEST_F(TableBill, TheSalesListAndTheDeleteButtonsWaitForAnAdministrator) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ring(QStringLiteral("X-SALADA"));
+    const qint64 sale = current();
+    auto* remove = button(FrmMenu->mesas, "SpeedDeletarMesa");
+    auto* grid = FrmMenu->vendasGerais->findChild<QTableView*>(QStringLiteral("DBGrid2"));
+    EXPECT_FALSE(remove->isEnabled());
+    ui().PageControl2->setCurrentWidget(ui().TabSheet2);  // "Vendas Gerais"
+    ASSERT_TRUE(FrmMenu->vendasGerais->VendasGerais.isOpen());
+    EXPECT_EQ(FrmMenu->vendasGerais->VendasGerais["Codigo"].asInt64(), sale);  // the newest first
+    EXPECT_FALSE(grid->isEnabled());
+
+    struct Try {
+        const char* password;
+        bool unlocks;
+        const char* message;
+    };
+    for (const Try& t : {Try{"1234", false, "Senha incorreta ou usuário não administrador"},
+                         Try{"4321", true, "Processo liberado. Para travar basta digitar uma senha incorreta."},
+                         Try{"errada", false, "Senha incorreta ou usuário não administrador"}}) {
+        ui().Edit1->setText(QString::fromLatin1(t.password));
+        button(FrmMenu->vendasGerais, "Button5")->click();
+        EXPECT_EQ(script.texts().last(), QString::fromUtf8(t.message));
+        EXPECT_EQ(remove->isEnabled(), t.unlocks) << t.password;
+        EXPECT_EQ(grid->isEnabled(), t.unlocks) << t.password;
+        EXPECT_TRUE(button(FrmMenu->vendasGerais, "SpeedButton5")->isEnabled());
+    }
+    // Unlocked, a row of the list becomes the current sale.
+    const qint64 older = addSale(QStringLiteral("Faturada"));
+    ui().PageControl2->setCurrentWidget(ui().TabSheet3);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet2);
+    ui().Edit1->setText(QStringLiteral("4321"));
+    button(FrmMenu->vendasGerais, "Button5")->click();
+    ASSERT_TRUE(FrmMenu->vendasGerais->VendasGerais.locate(QStringLiteral("Codigo"), older));
+    FrmMenu->vendasGerais->DBGrid2CellClick(FrmMenu->vendasGerais->VendasGerais.currentIndex());
+    EXPECT_EQ(current(), older);
+}
+
+// "Importar pré-venda" brings the pre-sale chosen; its receive asks no
+// salesperson. A counter sale received with "Solicitar vendedor" ticked asks
+// for one and keeps the salesperson and the commission.
+TEST_F(TableBill, APreSaleIsImportedAndTheSalespersonIsAskedAndStored) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ModalOperator op;
+    ui().CHVend->setChecked(true);
+    const qint64 first = addSale(QStringLiteral("Rascunho"));
+    const qint64 chosen = addSale(QStringLiteral("Rascunho"));
+    addItem(first, QStringLiteral("PRÉ-VENDA 1"), Currency(1), Currency(10));
+    addItem(chosen, QStringLiteral("PRÉ-VENDA 2"), Currency(2), Currency(30));
+    op.expect("TFrmPrevenda", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmPrevenda*>(w);
+        ASSERT_EQ(dialog->Prevendas.recordCount(), 2);
+        ASSERT_TRUE(dialog->Prevendas.locate(QStringLiteral("Codigo"), chosen));
+        dialog->Button1Click();
+    });
+    button(FrmMenu, "ButPrevenda")->click();
+    EXPECT_EQ(current(), chosen);
+    ASSERT_EQ(DM1->VendaDados.recordCount(), 1);
+    EXPECT_EQ(DM1->VendaDados["Descricao"].asString(), QStringLiteral("PRÉ-VENDA 2"));
+    op.expect("TFrmTroco", [](QWidget*) { FrmTroco->reject(); });
+    QTest::mouseClick(ui().Salvar, Qt::LeftButton);  // no salesperson asked for a pre-sale
+
+    // With no pre-sale the import says so and keeps the current sale.
+    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Status = 'Rascunho'"));
+    op.expect("TFrmPrevenda", [&](QWidget* w) {
+        static_cast<TFrmPrevenda*>(w)->Button1Click();
+        EXPECT_EQ(script.texts().last(), "Você deve possuir alguma pré-venda para importar");
+        static_cast<TFrmPrevenda*>(w)->Button2Click();
+    });
+    button(FrmMenu, "ButPrevenda")->click();
+    EXPECT_EQ(current(), chosen);
+
+    // A counter sale: the salesperson chosen sets the commission.
+    FrmMenu->currentSale().startFresh();
+    ring(QStringLiteral("X-BURGUER"));
+    const qint64 counter = current();
+    op.expect("TFrmIndicaVend", [&](QWidget* w) {
+        auto* box = w->findChild<QComboBox*>(QStringLiteral("DBLookupComboBox1"));
+        const int pedro = box->findText(QStringLiteral("PEDRO GARÇOM"));
+        ASSERT_GE(pedro, 0);
+        box->setCurrentIndex(pedro);
+        static_cast<TFrmIndicaVend*>(w)->DBLookupComboBox1Click(pedro);
+        static_cast<TFrmIndicaVend*>(w)->Button1Click();
+    });
+    op.expect("TFrmTroco", [](QWidget*) { FrmTroco->reject(); });
+    QTest::mouseClick(ui().Salvar, Qt::LeftButton);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Vendedor from Venda where Codigo = :S"), {{"S", counter}}).toString(),
+              QStringLiteral("PEDRO GARÇOM"));
+    EXPECT_EQ(money(QStringLiteral("select ComissaoVendedor from Venda where Codigo = :S"), {{"S", counter}}),
+              Currency(10));
+}
+
+// "Estoque ao lançar mesa": each round's stock leaves when it is registered,
+// and the payment takes none of it again.
+TEST_F(TableBill, TheStockOfARoundLeavesAtRegistrationOnce) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ModalOperator op;
+    writeStationFile(QStringLiteral("Estoque.tvk"));
+    FrmMenu->FormShow();
+    ui().CHEstMesa->setChecked(true);
+    auto stock = [&] {
+        return money(QStringLiteral("select QuantFilial01 from Cad_prod where Descricao = 'X-BURGUER'"));
+    };
+    const Currency before = stock();
+    ring(QStringLiteral("X-BURGUER"), 2);
+    table = current();
+    script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como mesa"))
+        .answerText(QStringLiteral("3"))
+        .answerText(QStringLiteral("ANA"));
+    button(FrmMenu, "SpeedMesa")->click();
+    EXPECT_EQ(stock(), before - Currency(2));
+    ring(QStringLiteral("X-BURGUER"));
+    script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como mesa")).answerText(QStringLiteral("3"));
+    button(FrmMenu, "SpeedMesa")->click();
+    EXPECT_EQ(stock(), before - Currency(3));
+    ASSERT_TRUE(kitchen.waitForJobs(2));
+
+    FrmMenu->mesas->load(orders::TableList::Open);
+    chooseTable();
+    payWhenAsked(op, script, *Currency::parseBR("56,70"));
+    QTest::mouseClick(ui().Salvar, Qt::LeftButton);
+    EXPECT_EQ(statusOf(table), "Faturada");
+    EXPECT_EQ(stock(), before - Currency(3));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Estoque = '*'"),
+                    {{"S", table}}),
+              count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", table}}));
+}
+
+}  // namespace
