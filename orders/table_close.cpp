@@ -19,8 +19,8 @@ void requireTable(Database& db, qint64 sale, const QString& refusal) {
 }  // namespace
 
 QString chargeProduct(Database& db) {
-    const QVariant v = db.scalar(db.dialect().limitRows(
-        QStringLiteral("select Indice from Cad_prod order by Indice"), 1));
+    const QVariant v =
+        db.scalar(db.dialect().limitRows(QStringLiteral("select Indice from Cad_prod order by Indice"), 1));
     return v.isValid() && !v.isNull() ? QString::number(v.toLongLong()) : QString();
 }
 
@@ -32,7 +32,8 @@ std::optional<Currency> serviceRate(const QString& typed) {
 
 Currency serviceCharge(Currency rate, Currency total) { return (rate * total / Currency(100)).rounded(2); }
 
-Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QString& user, const QDateTime& now) {
+Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QString& user,
+                          const QDateTime& now) {
     const Currency net = recomputeTotal(db, sale);
     const Currency charge = serviceCharge(rate, net);
     const QString product = chargeProduct(db);
@@ -52,12 +53,13 @@ Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QStrin
 }
 
 bool removeServiceCharge(Database& db, qint64 sale) {
-    const QVariant item = db.scalar(
-        db.dialect().limitRows(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :PAR1 and "
-                                              "Descricao = :D and (ClassFiscal <> :H or ClassFiscal is null) "
-                                              "order by CodigoItem"),
-                               1),
-        {{"PAR1", sale}, {"D", kServiceChargeText}, {"H", QStringLiteral("(IA)")}});
+    const QVariant item =
+        db.scalar(db.dialect().limitRows(
+                      QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :PAR1 and "
+                                     "Descricao = :D and (ClassFiscal <> :H or ClassFiscal is null) "
+                                     "order by CodigoItem"),
+                      1),
+                  {{"PAR1", sale}, {"D", kServiceChargeText}, {"H", QStringLiteral("(IA)")}});
     if (!item.isValid() || item.isNull()) return false;
     db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :PAR1"), {{"PAR1", item}});
     recomputeTotal(db, sale);

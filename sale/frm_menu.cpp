@@ -856,6 +856,9 @@ void TFrmMenu::finishSale() {
     danfceInPlace_ = true;
     FrmTroco->accept();
     saleOperation([this] { sale_->startFresh(); });
+    // The fresh sale is the one the entry pages come back to (a table paid
+    // from the tables page asks for no other new sale).
+    if (!CodigoVendaGuardada.isEmpty()) CodigoVendaGuardada = sale_->currentCode();
     ui->ChPreco->setChecked(false);
     pushSaleState();
     focusField(ui->DBEdit6);

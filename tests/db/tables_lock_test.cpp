@@ -121,9 +121,10 @@ std::vector<qint64> payNow(Database& db, qint64 sale) {
         charged.clear();
         const std::optional<QString> status = orders::lockSale(db, sale);
         if (!status || orders::isFinishedSale(*status)) return;
-        QSqlQuery q = db.run(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S order by "
-                                            "CodigoItem"),
-                             {{"S", sale}});
+        QSqlQuery q =
+            db.run(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S order by "
+                                  "CodigoItem"),
+                   {{"S", sale}});
         while (q.next()) charged.push_back(q.value(0).toLongLong());
         db.execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", sale}});
     });
@@ -149,7 +150,8 @@ TEST_F(TableLockTest, StationsWorkingOnTheSameTablesChargeNoItemTwice) {
         orders::registerTable(*t.db, r);
         tables.push_back(sale);
     }
-    const Currency before = Currency::fromDouble(t.db->scalar(QStringLiteral("select sum(Quant) from VendaDados")).toDouble());
+    const Currency before =
+        Currency::fromDouble(t.db->scalar(QStringLiteral("select sum(Quant) from VendaDados")).toDouble());
 
     std::mutex mutex;
     QStringList refusals, errors;
@@ -201,13 +203,15 @@ TEST_F(TableLockTest, StationsWorkingOnTheSameTablesChargeNoItemTwice) {
             orders::PartialRequest r;
             r.table = tables[i];
             const qint64 partial = orders::openPartialSale(db, r);
-            const QVariant item = db.scalar(
-                db.dialect().limitRows(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S "
-                                                      "order by CodigoItem"),
-                                       1),
-                {{"S", tables[i]}});
+            const QVariant item =
+                db.scalar(db.dialect().limitRows(
+                              QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S "
+                                             "order by CodigoItem"),
+                              1),
+                          {{"S", tables[i]}});
             if (item.isValid() && !item.isNull())
-                orders::moveToPartial(db, tables[i], partial, item.toLongLong(), Currency(1), QStringLiteral("X"));
+                orders::moveToPartial(db, tables[i], partial, item.toLongLong(), Currency(1),
+                                      QStringLiteral("X"));
             paid(partial, payNow(db, partial));
         } catch (const orders::OrderRefused& e) {
             refused(e);
@@ -231,7 +235,8 @@ TEST_F(TableLockTest, StationsWorkingOnTheSameTablesChargeNoItemTwice) {
     // item was paid twice; no paid sale was deleted.
     std::set<qint64> seen;
     for (const auto& [sale, items] : charged) {
-        EXPECT_FALSE(t.db->scalar(QStringLiteral("select Codigo from Venda where Codigo = :S"), {{"S", sale}}).isNull())
+        EXPECT_FALSE(t.db->scalar(QStringLiteral("select Codigo from Venda where Codigo = :S"), {{"S", sale}})
+                         .isNull())
             << "paid sale " << sale << " deleted";
         EXPECT_FALSE(deleted.count(sale)) << sale;
         QSqlQuery q = t.db->run(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S and "
@@ -241,7 +246,8 @@ TEST_F(TableLockTest, StationsWorkingOnTheSameTablesChargeNoItemTwice) {
         while (q.next()) now.push_back(q.value(0).toLongLong());
         std::vector<qint64> paidItems;
         for (qint64 item : items)
-            if (t.db->scalar(QStringLiteral("select Descricao from VendaDados where CodigoItem = :I"), {{"I", item}})
+            if (t.db->scalar(QStringLiteral("select Descricao from VendaDados where CodigoItem = :I"),
+                             {{"I", item}})
                     .toString() != orders::kServiceChargeText)
                 paidItems.push_back(item);
         EXPECT_EQ(now, paidItems) << "the items of paid sale " << sale << " changed";

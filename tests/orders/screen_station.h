@@ -49,15 +49,15 @@ protected:
             db->scalar(QStringLiteral("select PrecoVendaVarR from Cad_prod where Descricao = :D"),
                        {{"D", description}})
                 .toDouble());
-        const qint64 item = db->insert(QStringLiteral("VendaDados"),
-                                       {{"CodigoVenda", current()},
-                                        {"CodigoProduto", index.toString()},
-                                        {"Descricao", description},
-                                        {"Quant", QVariant::fromValue(Currency(quantity))},
-                                        {"ValorUnit", QVariant::fromValue(price)},
-                                        {"ValorTotal", QVariant::fromValue(price * quantity)},
-                                        {"Local", QStringLiteral("P1")}})
-                                .toLongLong();
+        const qint64 item =
+            db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", current()},
+                                                      {"CodigoProduto", index.toString()},
+                                                      {"Descricao", description},
+                                                      {"Quant", QVariant::fromValue(Currency(quantity))},
+                                                      {"ValorUnit", QVariant::fromValue(price)},
+                                                      {"ValorTotal", QVariant::fromValue(price * quantity)},
+                                                      {"Local", QStringLiteral("P1")}})
+                .toLongLong();
         FrmMenu->SQL();
         FrmMenu->CalcularClick();
         return item;

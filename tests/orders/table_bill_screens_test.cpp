@@ -60,7 +60,8 @@ protected:
         return money(QStringLiteral("select TotalGeral from Venda where Codigo = :S"), {{"S", sale}});
     }
     QString statusOf(qint64 sale) {
-        return db->scalar(QStringLiteral("select Status from Venda where Codigo = :S"), {{"S", sale}}).toString();
+        return db->scalar(QStringLiteral("select Status from Venda where Codigo = :S"), {{"S", sale}})
+            .toString();
     }
 
     // The payment form, when it opens: `cash` typed on the cash line (none:
@@ -78,7 +79,8 @@ protected:
             DM1->TabPagamentos.requery();
             script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
                 .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
-            QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+            QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")),
+                              Qt::LeftButton);
             if (FrmTroco->isVisible()) {
                 ADD_FAILURE() << "the payment form did not finish the sale";
                 FrmTroco->reject();
@@ -106,6 +108,7 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     ModalOperator op;
+    db->execute(QStringLiteral("update Impresso set Linha11 = :L"), {{"L", QStringLiteral("TOTAL: R$ ")}});
 
     // The rounds: registered as table 5; each printer gets its items.
     const qint64 burger = ring(QStringLiteral("X-BURGUER"), 2);
@@ -125,7 +128,8 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     table = current();
     script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
         .answerText(QStringLiteral("5"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
-        .answerText(QStringLiteral("FAMÍLIA SILVA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+        .answerText(QStringLiteral("FAMÍLIA SILVA"), DialogButton::Ok,
+                    QStringLiteral("Digite o nome do cliente"));
     FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();  // the menu's "Registrar Mesa"
     ASSERT_NE(current(), table);
     ASSERT_TRUE(kitchen.waitForJobs(1));
@@ -145,16 +149,16 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     ASSERT_EQ(forms.printed.size(), 1u);
     {
         const QString bill = forms.printed[0].form.textLines().join(QLatin1Char('\n'));
-        for (const char* part : {"FECHAMENTO MESA", "FAMÍLIA SILVA", "TAXA DE SERVICOS", "11,32", "Valor Total:",
-                                 "124,47", "X-BURGUER", "37,80", "PIZZA CALABRESA"})
+        for (const char* part : {"FECHAMENTO MESA", "FAMÍLIA SILVA", "TAXA DE SERVICOS", "11,32",
+                                 "Valor Total:", "124,47", "X-BURGUER", "37,80", "PIZZA CALABRESA"})
             EXPECT_TRUE(bill.contains(QString::fromUtf8(part))) << part << "\n" << bill.toStdString();
         EXPECT_FALSE(bill.contains(QStringLiteral("ADICIONAIS"))) << bill.toStdString();
     }
     EXPECT_EQ(kitchen.jobCount() + bar.jobCount() + oven.jobCount(), 3);  // the charge goes to no kitchen
     // A second close is refused.
     chooseTable();
-    script.answer(DialogButton::Ok, QStringLiteral("Fechamento já  solicitado"));
     pageButton("FecharMesa")->click();
+    EXPECT_EQ(script.texts().last(), "Fechamento já  solicitado");
     EXPECT_EQ(forms.printed.size(), 1u);
 
     // First part by product: the pizza, whole, with its professional.
@@ -162,7 +166,9 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     op.expect("TFrmParcial", [&](QWidget* w) {
         auto* dialog = static_cast<TFrmParcial*>(w);
         ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
-        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
+        script
+            .answerText(QStringLiteral("1"), DialogButton::Ok,
+                        QStringLiteral("Digite a quantidade a receber"))
             .answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok, QStringLiteral("Profissional:"));
         dialog->Button1Click();
         EXPECT_EQ(dialog->ui->subtotal->text(), "52,90");
@@ -172,21 +178,25 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
     ASSERT_NE(pizzaSale, 0);
     EXPECT_EQ(statusOf(pizzaSale), "Faturada");
-    EXPECT_EQ(db->scalar(QStringLiteral("select Operador from VendaDados where CodigoVenda = :S"), {{"S", pizzaSale}})
+    EXPECT_EQ(db->scalar(QStringLiteral("select Operador from VendaDados where CodigoVenda = :S"),
+                         {{"S", pizzaSale}})
                   .toString(),
               QStringLiteral("PEDRO GARÇOM"));
     EXPECT_EQ(totalOf(table), *Currency::parseBR("71,57"));
-    EXPECT_TRUE(db->scalar(QStringLiteral("select DadosAdicionais from Venda where Codigo = :S"), {{"S", table}})
-                    .toString()
-                    .contains(QStringLiteral("Prod.: 1 x PIZZA CALABRESA")));
+    EXPECT_TRUE(
+        db->scalar(QStringLiteral("select DadosAdicionais from Venda where Codigo = :S"), {{"S", table}})
+            .toString()
+            .contains(QStringLiteral("Prod.: 1 x PIZZA CALABRESA")));
 
     // Second part: one of the three cokes, with its own service charge.
     qint64 cokeSale = 0;
     chooseTable();
     op.expect("TFrmParcial", [&](QWidget* w) {
         auto* dialog = static_cast<TFrmParcial*>(w);
-        ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("COCA-COLA LATA 350ML")));
-        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"));
+        ASSERT_TRUE(
+            DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("COCA-COLA LATA 350ML")));
+        script.answerText(QStringLiteral("1"), DialogButton::Ok,
+                          QStringLiteral("Digite a quantidade a receber"));
         dialog->Button1Click();
         script.answer(DialogButton::Ok, QStringLiteral("Deseja incluir taxa de serviço? Lembre-se"))
             .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"));
@@ -270,11 +280,14 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     EXPECT_EQ(money(QStringLiteral("select sum(Valor) from ContasReceber")), all);
     // No item was charged twice: the table and its three receipts hold the
     // rounds exactly once (the hidden add-on stayed with the table).
-    EXPECT_EQ(money(QStringLiteral("select sum(Quant) from VendaDados where CodigoVenda in (:A, :B, :C) and "
-                                   "Descricao = :D"),
-                    {{"A", table}, {"B", pizzaSale}, {"C", cokeSale}, {"D", QStringLiteral("COCA-COLA LATA 350ML")}}),
-              Currency(3));
-    EXPECT_EQ(db->scalar(QStringLiteral("select CodigoVenda from VendaDados where ClassFiscal = '(IA)'")).toLongLong(),
+    EXPECT_EQ(
+        money(
+            QStringLiteral("select sum(Quant) from VendaDados where CodigoVenda in (:A, :B, :C) and "
+                           "Descricao = :D"),
+            {{"A", table}, {"B", pizzaSale}, {"C", cokeSale}, {"D", QStringLiteral("COCA-COLA LATA 350ML")}}),
+        Currency(3));
+    EXPECT_EQ(db->scalar(QStringLiteral("select CodigoVenda from VendaDados where ClassFiscal = '(IA)'"))
+                  .toLongLong(),
               table);
 
     // The customer tickets of the four payments, each with its own total.
@@ -334,9 +347,10 @@ TEST_F(TableBill, TheSalesListAndTheDeleteButtonsWaitForAnAdministrator) {
         bool unlocks;
         const char* message;
     };
-    for (const Try& t : {Try{"1234", false, "Senha incorreta ou usuário não administrador"},
-                         Try{"4321", true, "Processo liberado. Para travar basta digitar uma senha incorreta."},
-                         Try{"errada", false, "Senha incorreta ou usuário não administrador"}}) {
+    for (const Try& t :
+         {Try{"1234", false, "Senha incorreta ou usuário não administrador"},
+          Try{"4321", true, "Processo liberado. Para travar basta digitar uma senha incorreta."},
+          Try{"errada", false, "Senha incorreta ou usuário não administrador"}}) {
         ui().Edit1->setText(QString::fromLatin1(t.password));
         button(FrmMenu->vendasGerais, "Button5")->click();
         EXPECT_EQ(script.texts().last(), QString::fromUtf8(t.message));
@@ -404,7 +418,8 @@ TEST_F(TableBill, APreSaleIsImportedAndTheSalespersonIsAskedAndStored) {
     });
     op.expect("TFrmTroco", [](QWidget*) { FrmTroco->reject(); });
     QTest::mouseClick(ui().Salvar, Qt::LeftButton);
-    EXPECT_EQ(db->scalar(QStringLiteral("select Vendedor from Venda where Codigo = :S"), {{"S", counter}}).toString(),
+    EXPECT_EQ(db->scalar(QStringLiteral("select Vendedor from Venda where Codigo = :S"), {{"S", counter}})
+                  .toString(),
               QStringLiteral("PEDRO GARÇOM"));
     EXPECT_EQ(money(QStringLiteral("select ComissaoVendedor from Venda where Codigo = :S"), {{"S", counter}}),
               Currency(10));
@@ -431,7 +446,8 @@ TEST_F(TableBill, TheStockOfARoundLeavesAtRegistrationOnce) {
     button(FrmMenu, "SpeedMesa")->click();
     EXPECT_EQ(stock(), before - Currency(2));
     ring(QStringLiteral("X-BURGUER"));
-    script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como mesa")).answerText(QStringLiteral("3"));
+    script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como mesa"))
+        .answerText(QStringLiteral("3"));
     button(FrmMenu, "SpeedMesa")->click();
     EXPECT_EQ(stock(), before - Currency(3));
     ASSERT_TRUE(kitchen.waitForJobs(2));
@@ -442,9 +458,10 @@ TEST_F(TableBill, TheStockOfARoundLeavesAtRegistrationOnce) {
     QTest::mouseClick(ui().Salvar, Qt::LeftButton);
     EXPECT_EQ(statusOf(table), "Faturada");
     EXPECT_EQ(stock(), before - Currency(3));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Estoque = '*'"),
-                    {{"S", table}}),
-              count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", table}}));
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Estoque = '*'"),
+              {{"S", table}}),
+        count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", table}}));
 }
 
 }  // namespace

@@ -368,8 +368,9 @@ TEST(ServiceCharge, RateAndChargeToTheCent) {
         const char* typed;
         const char* rate;  // nullptr: refused
     };
-    for (const Rate& r : {Rate{"10", "10"}, Rate{"12,5", "12,5"}, Rate{" 12.5 ", "12,5"}, Rate{"0", "0"},
-                          Rate{"abc", nullptr}, Rate{"", nullptr}, Rate{"-1", nullptr}, Rate{"101", nullptr}}) {
+    for (const Rate& r :
+         {Rate{"10", "10"}, Rate{"12,5", "12,5"}, Rate{" 12.5 ", "12,5"}, Rate{"0", "0"},
+          Rate{"abc", nullptr}, Rate{"", nullptr}, Rate{"-1", nullptr}, Rate{"101", nullptr}}) {
         const std::optional<Currency> got = serviceRate(QString::fromUtf8(r.typed));
         if (r.rate)
             EXPECT_EQ(got, money(r.rate)) << r.typed;
@@ -381,17 +382,18 @@ TEST(ServiceCharge, RateAndChargeToTheCent) {
         const char* total;
         const char* charge;
     };
-    for (const Charge& c : {Charge{"12,5", "80,00", "10,00"}, Charge{"10", "33,35", "3,34"},
-                            Charge{"10", "113,15", "11,32"}, Charge{"10", "23,75", "2,38"},
-                            Charge{"10", "0,05", "0,00"}, Charge{"7,5", "33,33", "2,50"}})
+    for (const Charge& c :
+         {Charge{"12,5", "80,00", "10,00"}, Charge{"10", "33,35", "3,34"}, Charge{"10", "113,15", "11,32"},
+          Charge{"10", "23,75", "2,38"}, Charge{"10", "0,05", "0,00"}, Charge{"7,5", "33,33", "2,50"}})
         EXPECT_EQ(serviceCharge(money(c.rate), money(c.total)), money(c.charge)) << c.rate << " " << c.total;
 }
 
 TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
     const qint64 t = table("4");
     item(t, "1", "2", "40,00");
-    db->execute(QStringLiteral("update Venda set DescontoReal = 5, FaxCliente = '12345678909' where Codigo = :S"),
-                {{"S", t}});
+    db->execute(
+        QStringLiteral("update Venda set DescontoReal = 5, FaxCliente = '12345678909' where Codigo = :S"),
+        {{"S", t}});
     BillOutcome bill = requestBill(*db, t, money("12,5"), QStringLiteral("caixa"));
     EXPECT_EQ(bill.charge, money("9,38"));  // 12,5 % of 75,00 = 9,375
     EXPECT_EQ(bill.total, money("84,38"));
@@ -419,7 +421,8 @@ TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
     EXPECT_EQ(bill.charge, money("8,44"));  // 10 % of 84,38 = 8,438
     reopenTable(*db, t, true);
     EXPECT_FALSE(itemCol(charge, "CodigoItem").isValid());
-    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Descricao = :D"), {{"D", kServiceChargeText}}),
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Descricao = :D"),
+                    {{"D", kServiceChargeText}}),
               1);
     EXPECT_EQ(dec(venda(t, "TotalGeral")), money("83,44"));
 
@@ -441,7 +444,8 @@ TEST_F(TablesTest, ReceiptByProductMovesPartsAndGivesThemBackOnce) {
     const qint64 t = table("9");
     const qint64 beer = item(t, "1", "3", "5,00", {}, {}, "*");
     const qint64 fries = item(t, "2", "1", "20,00");
-    db->insert(QStringLiteral("TempAdicional"), {{"IDVendaDados", fries}, {"Descricao", QStringLiteral("CHEDDAR")}});
+    db->insert(QStringLiteral("TempAdicional"),
+               {{"IDVendaDados", fries}, {"Descricao", QStringLiteral("CHEDDAR")}});
     const qint64 hidden = item(t, "2", "1", "4,00", "(IA)");
     PartialRequest r;
     r.table = t;
@@ -516,8 +520,9 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
     recomputeTotal(*db, tab);
     ensurePaymentRows(*db, tab);
     auto rowValue = [&](qint64 sale, const char* method) {
-        return dec(db->scalar(QStringLiteral("select Valor from pagamentos where NumVenda = :S and FormaPGTO = :F"),
-                              {{"S", sale}, {"F", QString::fromLatin1(method)}}));
+        return dec(
+            db->scalar(QStringLiteral("select Valor from pagamentos where NumVenda = :S and FormaPGTO = :F"),
+                       {{"S", sale}, {"F", QString::fromLatin1(method)}}));
     };
     launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("15,00"), Currency(), money("50,00"));
     launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("15,00"), money("15,00"), money("50,00"));
@@ -550,8 +555,10 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
     EXPECT_EQ(rowValue(advance, "DINHEIRO"), money("20,00"));
     EXPECT_EQ(rowValue(tab, "DINHEIRO"), Currency());
     EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("50,00"));
-    applyTabAdvance(*db, advance);
-    applyTabAdvance(*db, advance);  // once only
+    // (The finish of the advance sale applies it inside its own transaction.)
+    auto paid = [&](qint64 sale) { runTransaction(*db, [&] { applyTabAdvance(*db, sale); }); };
+    paid(advance);
+    paid(advance);  // once only
     EXPECT_EQ(dec(venda(tab, "DescontoReal")), money("20,00"));
     EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("30,00"));
     EXPECT_TRUE(venda(tab, "DadosAdicionais")
@@ -569,7 +576,7 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
     // A tab paid at another station meanwhile refuses the advance's finish.
     const qint64 late = createAdvancePayment(*db, r);
     db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", tab}});
-    EXPECT_THROW(applyTabAdvance(*db, late), OrderRefused);
+    EXPECT_THROW(paid(late), OrderRefused);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <QtTest/QTest>
 
 #include "app/login.h"
-#include "orders/table_screens.h"
 #include "orders/screen_station.h"
+#include "orders/table_screens.h"
 #include "payment/frm_troco.h"
 #include "platform/raw_port.h"
 #include "support/dialog_script.h"
