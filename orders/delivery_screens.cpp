@@ -13,6 +13,7 @@
 #include "app/login_state.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
+#include "orders/tickets.h"
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -175,7 +176,7 @@ bool deleteFromList(PlaceList place, const SaleScreenHooks& hooks) {
         dialogs::information(
             QStringLiteral("Esse pedido não está mais aberto: foi finalizado ou excluído em outra estação."));
     backToStoredSale(hooks);
-    if (hooks.afterDelete) hooks.afterDelete();
+    hooks.backToEntry();
     hooks.run([] {
         const qint64 customerId = DM1->Venda.isEmpty() ? 0 : DM1->Venda["CodCli"].asInt64();
         DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where id = :PAR1"),
@@ -212,6 +213,43 @@ void finishAllListed(PlaceList place, const SaleScreenHooks& hooks) {
     // before the page comes back.
     if (done && std::find(codes.begin(), codes.end(), current) != codes.end()) backToStoredSale(hooks);
     if (done) dialogs::information(QStringLiteral("Processo concluido"));
+}
+
+// The customer of the current sale in the customer query.
+void loadSaleCustomer() {
+    DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where id = :PAR1"),
+                           {{"PAR1", DM1->Venda.isEmpty() ? 0 : DM1->Venda["CodCli"].asInt64()}});
+}
+
+// "Imprimir itens (novos)": the current sale's items not yet printed, on
+// their production printers.
+void printNewItems(const SaleScreenHooks& hooks) {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    const qint64 code = currentSaleCode();
+    if (!code) return;
+    hooks.run([&] {
+        loadSaleCustomer();
+        zv::orders::printProductionRound(mainDb(), code, zv::orders::ticketStation());
+        hooks.reloadSale();
+    });
+    hooks.backToEntry();
+}
+
+// "Reimprimir 2ª via (Todos)": every item of the list's order prints again.
+void reprintAll(const SaleScreenHooks& hooks) {
+    if (!listHasRows()) return;
+    if (dialogs::ask(zv::DialogKind::Warning, QStringLiteral("Confirma a reimpressão de todos os itens?")) !=
+        zv::DialogButton::Ok)
+        return;
+    const qint64 code = DM1->Venda2["Codigo"].asInt64();
+    makeCurrent(hooks, code);
+    hooks.run([&] {
+        loadSaleCustomer();
+        zv::orders::flagForReprint(mainDb(), code);
+        zv::orders::printProductionRound(mainDb(), code, zv::orders::ticketStation());
+        hooks.reloadSale();
+    });
+    hooks.showCodePage();
 }
 
 void stretchGrid(QTableView* grid, int stretched) {
@@ -269,6 +307,9 @@ TFrameEntregas::TFrameEntregas(SaleScreenHooks hooks, QWidget* parent)
     connect(ui->Edit4, &QLineEdit::returnPressed, this, &TFrameEntregas::Image43Click);
     connect(ui->Button13, &QPushButton::clicked, this, &TFrameEntregas::Button13Click);
     connect(ui->SpeedButton37, &QPushButton::clicked, this, &TFrameEntregas::SpeedButton37Click);
+    connect(ui->SpeedButton18, &QPushButton::clicked, this, &TFrameEntregas::SpeedButton18Click);
+    connect(ui->SpeedButton39, &QPushButton::clicked, this, &TFrameEntregas::SpeedButton39Click);
+    connect(ui->SpeedButton23, &QPushButton::clicked, this, &TFrameEntregas::SpeedButton23Click);
     connect(ui->SpeedButton17, &QPushButton::clicked, this, &TFrameEntregas::SpeedButton17Click);
     connect(ui->SpeedFinalizar, &QPushButton::clicked, this, &TFrameEntregas::SpeedFinalizarClick);
 }
@@ -342,6 +383,21 @@ void TFrameEntregas::SpeedButton37Click() {
     relist();
 }
 
+void TFrameEntregas::SpeedButton18Click() {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    const qint64 code = currentSaleCode();
+    if (!code) return;
+    hooks_.run([&] {
+        loadSaleCustomer();
+        zv::orders::printDeliveryTicket(mainDb(), code, zv::orders::ticketItemsOf(DM1->VendaDados),
+                                        zv::orders::ticketStation());
+    });
+}
+
+void TFrameEntregas::SpeedButton39Click() { reprintAll(hooks_); }
+
+void TFrameEntregas::SpeedButton23Click() { printNewItems(hooks_); }
+
 void TFrameEntregas::SpeedButton17Click() {
     deleteFromList(PlaceList::Deliveries, hooks_);
     relist();
@@ -371,6 +427,8 @@ TFrameRetirada::TFrameRetirada(SaleScreenHooks hooks, QWidget* parent)
     connect(ui->DBGrid5, &QTableView::clicked, this,
             [this](const QModelIndex& i) { DBGrid5CellClick(i.row()); });
     connect(ui->SpeedButton25, &QPushButton::clicked, this, &TFrameRetirada::TabSheet9Show);
+    connect(ui->SpeedButton40, &QPushButton::clicked, this, &TFrameRetirada::SpeedButton40Click);
+    connect(ui->SpeedButton21, &QPushButton::clicked, this, &TFrameRetirada::SpeedButton21Click);
     connect(ui->SpeedButton19, &QPushButton::clicked, this, &TFrameRetirada::SpeedButton19Click);
     connect(ui->SpeedButton26, &QPushButton::clicked, this, &TFrameRetirada::SpeedButton26Click);
 }
@@ -390,6 +448,10 @@ void TFrameRetirada::DBGrid5CellClick(int row) {
     DM1->Venda2.moveTo(row);
     makeCurrent(hooks_, DM1->Venda2["Codigo"].asInt64());
 }
+
+void TFrameRetirada::SpeedButton40Click() { reprintAll(hooks_); }
+
+void TFrameRetirada::SpeedButton21Click() { printNewItems(hooks_); }
 
 void TFrameRetirada::SpeedButton19Click() {
     deleteFromList(PlaceList::Pickups, hooks_);

@@ -39,8 +39,10 @@ struct SaleScreenHooks {
     std::function<void()> reloadSale;
     // The code of the sale that was current when the page was shown.
     std::function<QString()> storedSale;
-    // After an order was deleted: back to the code page when the station enters by codes.
-    std::function<void()> afterDelete;
+    // Back to the code page when the station enters by codes ("Entrar em códigos").
+    std::function<void()> backToEntry;
+    // The code page.
+    std::function<void()> showCodePage;
 };
 
 // The delivery list's rows: the tick column ("Conf."), the order's fields,
@@ -63,6 +65,9 @@ public:
     void Image43Click();                    // the search beside "Buscar:"
     void Button13Click();                   // "Desfazer filtro"
     void SpeedButton37Click();              // "Indicar entregador"
+    void SpeedButton18Click();              // "Reimprimir 1ª via": the delivery ticket again
+    void SpeedButton39Click();              // "Reimprimir 2ª via (Todos)"
+    void SpeedButton23Click();              // "Imprimir itens (novos)"
     void SpeedButton17Click();              // "Excluir Entrega"
     void SpeedFinalizarClick();             // "Finalizar todas"
 
@@ -89,6 +94,8 @@ public:
 
     void TabSheet9Show();
     void DBGrid5CellClick(int row);
+    void SpeedButton40Click();  // "Reimprimir 2ª via (Todos)"
+    void SpeedButton21Click();  // "Imprimir itens (novos)"
     void SpeedButton19Click();  // "Excluir Retirada"
     void SpeedButton26Click();  // "Finalizar todas"
     int rowOf(qint64 code) const;

@@ -49,9 +49,10 @@ void TFrmMenu::bindDeliveries() {
         sale_->calculate();
     };
     hooks.storedSale = [this] { return CodigoVendaGuardada; };
-    hooks.afterDelete = [this] {
+    hooks.backToEntry = [this] {
         if (ui->RadioCodigo->isChecked()) ui->PageControl2->setCurrentWidget(ui->TabSheet3);
     };
+    hooks.showCodePage = [this] { ui->PageControl2->setCurrentWidget(ui->TabSheet3); };
     entregas = new TFrameEntregas(hooks, ui->TabSheet4);
     ui->LbTabSheet4->hide();
     ui->layoutTabSheet4->addWidget(entregas, 1);
@@ -129,7 +130,7 @@ void TFrmMenu::ReiniciaClick() {
 
 bool TFrmMenu::printRegistrationTicket(const std::function<void()>& print, const QString& failure) {
     try {
-        print();
+        if (print) print();
         return true;
     } catch (const zv::DbError& e) {
         dialogs::error(failure + QLatin1Char('\n') + e.message());
@@ -157,11 +158,6 @@ void TFrmMenu::nextSaleAfterRegistration(QWidget* page) {
 }
 
 namespace {
-
-// The station prints tickets only once the ticket printing is bound to the
-// screen; until then a registration says so instead of printing.
-const QString kNoTickets =
-    QStringLiteral("Impressão de tickets ainda não disponível: o pedido foi registrado sem imprimir.");
 
 void logRegistration(qint64 code, bool delivery) {
     try {
@@ -218,15 +214,10 @@ void TFrmMenu::SpeedBalcClick() {
         if (DM1->CadCliFornec.isOpen()) DM1->CadCliFornec.locate(QStringLiteral("Nome"), customer);
     });
     logRegistration(code, false);
-    if (!ticketPrinter.customer && !ticketPrinter.group1) {
-        dialogs::information(kNoTickets);
-    } else {
-        if (ticketPrinter.customer &&
-            dialogs::confirm(QStringLiteral("Deseja imprimir a comanda do cliente?")))
-            printRegistrationTicket(ticketPrinter.customer,
-                                    QStringLiteral("Problemas com a impressão da primeira comanda."));
-        printProductionTickets(QStringLiteral("Erro no PRINT2 E PRINT3"));
-    }
+    if (dialogs::confirm(QStringLiteral("Deseja imprimir a comanda do cliente?")))
+        printRegistrationTicket(ticketPrinter.customer,
+                                QStringLiteral("Problemas com a impressão da primeira comanda."));
+    printProductionTickets(QStringLiteral("Erro no PRINT2 E PRINT3"));
     nextSaleAfterRegistration(ui->TabSheet9);
 }
 
@@ -292,13 +283,9 @@ void TFrmMenu::SpeedEntregaClick() {
         sale_->reload();
     });
     logRegistration(code, true);
-    if (!ticketPrinter.delivery) {
-        dialogs::information(kNoTickets);
-    } else {
+    printRegistrationTicket(ticketPrinter.delivery, QStringLiteral("Erro no PRINTDELIVERY"));
+    if (!ui->CheckBox9->isChecked() && dialogs::confirm(QStringLiteral("Imprimir novamente?")))
         printRegistrationTicket(ticketPrinter.delivery, QStringLiteral("Erro no PRINTDELIVERY"));
-        if (!ui->CheckBox9->isChecked() && dialogs::confirm(QStringLiteral("Imprimir novamente?")))
-            printRegistrationTicket(ticketPrinter.delivery, QStringLiteral("Erro no PRINTDELIVERY"));
-    }
     ValorPagoEntrega.clear();
     TrocoEntrega.clear();
     printProductionTickets(QStringLiteral("Erro no PRINT2 E PRINT3"));
