@@ -108,6 +108,9 @@ TFrmBuscaClienteVendas::TFrmBuscaClienteVendas(QWidget* parent)
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(40);
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The widths follow the first rows only: a search that lists thousands
+    // of customers answers as fast as one that lists ten.
+    ui->DBGrid1->horizontalHeader()->setResizeContentsPrecision(40);
     labels_ = new zv::DatasetLabels(this);
     labels_->bind(ui->DBText1, QStringLiteral("Nome"));
     labels_->bind(ui->DBText2, QStringLiteral("Endereco"));
