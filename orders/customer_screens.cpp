@@ -333,8 +333,7 @@ void TFrmBuscaClienteVendas::SpeedButton10Click() {
 void TFrmBuscaClienteVendas::SpeedButton2Click() { reject(); }
 
 void TFrmBuscaClienteVendas::openRegistration(bool insert) {
-    if (cadastro_) cadastro_->close();
-    if (cadastro_) return;  // it asked and stays open
+    if (cadastro_ && cadastro_->isVisible() && !cadastro_->close()) return;  // it asked and stays open
     const qint64 id = insert ? 0 : DM1->CadCliFornec["ID"].asInt64();
     cadastro_ = new TFrmCadCli(id, ui->Edit1->text(), this);
     cadastro_->setAttribute(Qt::WA_DeleteOnClose);

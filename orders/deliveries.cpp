@@ -3,7 +3,6 @@
 #include "orders/tables.h"
 #include "platform/core/validators.h"
 #include "platform/db/db_error.h"
-#include "sale/current_sale.h"
 
 namespace zv::orders {
 
@@ -82,7 +81,6 @@ void registerPlace(Database& db, const PlaceRegistration& r) {
             throw DbError(
                 DbError::Kind::RowNotFound,
                 QStringLiteral("A venda %1 não existe mais: foi finalizada ou excluída.").arg(r.sale));
-        const QString time = QStringLiteral("hh:mm:ss");
         const qint64 code = venda["Codigo"].asInt64();
         const QString number = code ? QString::number(code) : r.callNumber;
         venda.edit();
@@ -93,16 +91,7 @@ void registerPlace(Database& db, const PlaceRegistration& r) {
         else
             venda["Data"].setDateTime(QDateTime(r.now.date(), QTime(0, 0)));
         venda["Status2"].setString(placeName(r.place));
-        venda["FinanceiroLiberado"].setString(QStringLiteral("Sim"));
-        venda["ComercialLiberado"].setString(QStringLiteral("Sim"));
-        venda["CFOP"].setString(QStringLiteral("5102"));
-        venda["CFOP1"].setString(QStringLiteral("Vendas"));
-        venda["HoraEntrada"].setString(r.now.toString(time));
-        venda["PrevisaoSaida"].setString(r.now.addSecs(40 * 60).toString(time));
-        venda["Vendedor"].setString(r.seller);
-        venda["Mesa"].setString(number);
-        venda["Valor5"].setDouble(number.toDouble());
-        venda["Comanda"].setString(number);
+        setOrderColumns(venda, number, r.seller, r.now);
         if (delivery) {
             venda["StatusEntrega"].setString(QStringLiteral("Em preparo"));
             venda["ObservacaoComercial"].setString(QStringLiteral("MESA"));
@@ -118,10 +107,7 @@ void registerPlace(Database& db, const PlaceRegistration& r) {
             venda["VTroco"].setString(r.change.vTroco());
         }
         venda.post();
-        if (db.scalar(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"),
-                      {{"PAR1", code}})
-                .toLongLong() == 0)
-            createPaymentRows(db, code);
+        ensurePaymentRows(db, code);
     });
 }
 
@@ -204,9 +190,7 @@ FinishOutcome finishListed(Database& db, PlaceList which, const std::vector<qint
                 ++out.skipped;
                 continue;
             }
-            if (db.scalar(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), byCode)
-                    .toLongLong() == 0)
-                createPaymentRows(db, code);
+            ensurePaymentRows(db, code);
             db.insert(QStringLiteral("HistoricoSistema"),
                       {{QStringLiteral("Data"), now},
                        {QStringLiteral("Historico"),

@@ -121,6 +121,7 @@ void makeCurrent(const SaleScreenHooks& hooks, qint64 code) {
         if (DM1->Venda.isEditing()) DM1->Venda.post();
         DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
         hooks.reloadSale();
+        hooks.calculate();
         DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where id = :PAR1"),
                                {{"PAR1", DM1->Venda.isEmpty() ? 0 : DM1->Venda["CodCli"].asInt64()}});
     });

@@ -35,8 +35,10 @@ namespace zv::orders {
 struct SaleScreenHooks {
     // Runs an operation on the current sale; a database or program error is shown.
     std::function<void(const std::function<void()>&)> run;
-    // The current sale (DM1->Venda) reloaded and totalled on the screen.
+    // The current sale's items and payments (DM1->Venda stands on it)
+    // reloaded on the screen ("SQL"), and its totals recomputed ("[F9] CALCULAR").
     std::function<void()> reloadSale;
+    std::function<void()> calculate;
     // The code of the sale that was current when the page was shown.
     std::function<QString()> storedSale;
     // Back to the code page when the station enters by codes ("Entrar em códigos").

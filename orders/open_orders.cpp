@@ -8,7 +8,6 @@
 #include "orders/deliveries.h"
 #include "orders/tables.h"
 #include "platform/core/currency.h"
-#include "sale/current_sale.h"
 
 namespace zv::orders {
 

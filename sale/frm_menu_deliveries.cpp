@@ -44,10 +44,8 @@ QPushButton* registrationButton(const QString& caption, const char* name, QWidge
 void TFrmMenu::bindDeliveries() {
     zv::orders::SaleScreenHooks hooks;
     hooks.run = [this](const std::function<void()>& op) { runSaleOperation(op); };
-    hooks.reloadSale = [this] {
-        sale_->reload();
-        sale_->calculate();
-    };
+    hooks.reloadSale = [this] { sale_->reload(); };
+    hooks.calculate = [this] { sale_->calculate(); };
     hooks.storedSale = [this] { return CodigoVendaGuardada; };
     hooks.backToEntry = [this] {
         if (ui->RadioCodigo->isChecked()) ui->PageControl2->setCurrentWidget(ui->TabSheet3);

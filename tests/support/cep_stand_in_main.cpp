@@ -5,29 +5,13 @@
 //       serves until SIGTERM or SIGINT; writes into STATE_DIR the authority
 //       its certificate chains to (ca.pem) and, last, its base address (url).
 #include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include <pthread.h>
 
 #include "support/cep_stand_in.h"
-
-namespace {
-
-bool writeFile(const std::string& path, const std::string& content) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f << content;
-        if (!f) return false;
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
-
-}  // namespace
+#include "support/stand_in_state.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || std::string(argv[1]) != "serve") {
@@ -43,8 +27,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     standin::CepStandIn cep;
-    if (!writeFile(dir + "/ca.pem", standin::CepStandIn::authorityPem()) ||
-        !writeFile(dir + "/url", cep.url() + "\n")) {
+    if (!standin::writeStateFile(dir + "/ca.pem", standin::CepStandIn::authorityPem()) ||
+        !standin::writeStateFile(dir + "/url", cep.url() + "\n")) {
         std::cerr << "Não foi possível escrever em " << dir << "\n";
         return 1;
     }
