@@ -322,13 +322,15 @@ TEST_F(NoteCollection, LoadingTextsOfSeveralDocuments) {
     const std::string proc = writeFixture(nfeFixture("nfce-autorizada"));
     TNotasFiscais& notas = nfe_.NotasFiscais();
 
-    EXPECT_FALSE(notas.LoadFromString("<nada/>"));
+    EXPECT_EQ(mensagemDe([&] { notas.LoadFromString("<nada/>"); }), "NFe não encontrada no XML");
+    EXPECT_EQ(notas.Count(), 0);
     EXPECT_TRUE(notas.LoadFromString(a + "\r\n  " + b, false));
     ASSERT_EQ(notas.Count(), 2);
     EXPECT_EQ(notas[0].NFe().Ide.nNF, 101);
     EXPECT_EQ(notas[1].NFe().Ide.modelo, 55);
     EXPECT_EQ(notas[0].XMLOriginal(), std::string(kDeclaracaoXMLUTF8) + a);  // the piece ends at its tag
-    EXPECT_TRUE(notas.LoadFromString("<nada/>"));                            // notes loaded before count
+    EXPECT_THROW(notas.LoadFromString("<nada/>"), EZvNFeException);
+    EXPECT_EQ(notas.Count(), 2) << "the notes loaded before stay";
 
     notas.Clear();
     EXPECT_TRUE(notas.LoadFromString(proc, false));
