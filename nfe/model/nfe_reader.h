@@ -1,9 +1,13 @@
 // The NF-e/NFC-e XML reader: fills a TNFe from the text of a document of the
 // layouts 2.00, 3.00, 3.10 and 4.00, bare ("NFe") or with its authorisation
 // protocol ("nfeProc"). It reads through TLeitor, by the literal text of the
-// tags: absent groups and fields are no errors (they leave the document as it
-// was, or read as empty, 0 or the zero date), codes missing from a code table
-// convert to the table's value for an unknown code.
+// tags, once the elements of the NF-e and of the signature written with a
+// namespace prefix have been written without it (nfe_namespaces.h): absent
+// groups and fields are no errors (they leave the document as it was, or
+// read as empty, 0 or the zero date), codes missing from a code table
+// convert to the table's value for an unknown code. Date-times keep the UTC
+// offset written beside them, the protocol its Id, a billing group the
+// elements it held, so a document read is written back as it came.
 #pragma once
 
 #include <cstddef>
