@@ -224,6 +224,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindCashRegister();
     bindAddOns();
     bindOrders();
+    bindTickets();
     bindCustomer();
     // "Verificar estoque": the finish takes the sale's items out of the stock.
     saleStockMovement = [this] { EstoqueClick(); };
@@ -559,7 +560,8 @@ void TFrmMenu::FormShow() {
             // Today's sales, the newest current.
             const QDateTime today(QDate::currentDate(), QTime(0, 0));
             DM1->Venda.open(
-                QStringLiteral("Select * from Venda where data >=:PAR1 and data <:PAR2 order by Data"),
+                QStringLiteral(
+                    "Select * from Venda where data >=:PAR1 and data <:PAR2 order by Data, Codigo"),
                 {{"PAR1", today}, {"PAR2", today.addDays(1)}});
             DM1->Venda.last();
             if (DM1->Comando.isOpen()) DM1->Comando.first();
@@ -830,8 +832,9 @@ void TFrmMenu::finishSale() {
     options.ticketNumber = ui->DBText1->text();
     FrmTroco->fillFinishOptions(options);
     zv::FinishHooks hooks;
-    hooks.instalments = [] { FrmTroco->FinanceiroClick(); };
+    hooks.instalments = [] { return FrmTroco->FinanceiroClick(); };
     hooks.moveStock = saleStockMovement;
+    zv::resetNfceIssue();
     if (zv::finishSale(FrmTroco->form, options, hooks) != zv::FinishResult::Finished) {
         FrmTroco->focusLines();
         return;
@@ -843,7 +846,10 @@ void TFrmMenu::finishSale() {
     tickets.delivery = ui->CH1->isChecked();
     tickets.nfceBox = FrmTroco->form.m.CheckEmissao;
     tickets.secondPrinter = zv::saleHasSecondPrinter(*DM1->Database, DM1->Venda["Codigo"].asInt64());
+    tickets.danfcePrinted = zv::lastNfceIssue().danfcePrinted;
+    danfceInPlace_ = tickets.danfcePrinted;
     zv::printTickets(tickets, ticketPrinter);
+    danfceInPlace_ = true;
     FrmTroco->accept();
     saleOperation([this] { sale_->startFresh(); });
     ui->ChPreco->setChecked(false);

@@ -14,6 +14,7 @@
 #include "payment/instalments.h"
 #include "payment/payment_lines.h"
 #include "payment/register_station.h"
+#include "platform/raw_port.h"
 #include "sale/current_sale.h"
 #include "ui_frm_cheques.h"
 #include "ui_frm_troco.h"
@@ -292,8 +293,8 @@ TEST_F(InstalmentsTest, ThirdsAddUpToTheLineAndAChequeMethodOffersTheChequeWindo
     rec.open();
     std::vector<Currency> values;
     for (rec.first(); !rec.eof(); rec.next()) values.push_back(rec["Valor"].asCurrency());
-    EXPECT_EQ(values, (std::vector<Currency>{Currency::fromRaw(333333), Currency::fromRaw(333333),
-                                             Currency::fromRaw(333334)}));
+    EXPECT_EQ(values, (std::vector<Currency>{brl("33,33"), brl("33,33"), brl("33,34")}))
+        << "whole cents, the remainder on the last one";
     rec.first();
     EXPECT_EQ(rec["DataVencimento"].asDate(), QDate::currentDate().addDays(30))
         << "'3X' is no number of days";
@@ -385,9 +386,9 @@ TEST_F(PaymentFormTest, TheChangeVoucherGoesToTheTicketPort) {
     troco.show();
     troco.ui->Edit1->setText(QStringLiteral("50,00"));
     troco.ui->Edit3->setText(QStringLiteral("20,00"));
-    troco.ticketPort = [] { return QStringLiteral("LPT1"); };
+    troco.ticketPort = [] { return QStringLiteral("Vale.txt"); };  // a file of the print folder
     troco.SpeedButton1Click();
-    QFile f(dir.filePath(QStringLiteral("LPT1")));
+    QFile f(rawPrintFolder() + QStringLiteral("/Vale.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.value(0), QStringLiteral("LANCHONETE ZOVAR DEMO"));
