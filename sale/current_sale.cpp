@@ -489,13 +489,16 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
             calculate();
             DM1->writeHistory(login.user, QStringLiteral(" SALVOU UMA VENDA"));
             venda.edit();
-            // An open table or tab stays open until the payment is finished;
-            // one whose bill was asked for ("Enviada", with its number) too:
-            // a payment form closed without finishing must not leave it a
-            // counter sale, off every list and deleted by the next new sale.
+            // A table or tab stays open until its payment is finished, also
+            // one whose bill was asked for ("Enviada", with its number), and
+            // so does a delivery on its way ("Enviada" with its courier): a
+            // payment form closed without finishing must not turn either into
+            // a counter sale, off every list and deleted by the next new sale.
             const QString status = venda["Status"].asString();
             const bool billed = status == QLatin1String("Enviada") && !venda["Valor5"].isNull();
-            if (status != QLatin1String("Aberta") && !billed)
+            const bool sentDelivery = status == QLatin1String("Enviada") &&
+                                      venda["Status2"].asString() == QLatin1String("Entrega");
+            if (status != QLatin1String("Aberta") && !billed && !sentDelivery)
                 venda["Status"].setString(QStringLiteral("Efetuada"));
             venda.post();
             ready = true;
