@@ -20,12 +20,6 @@ Currency decimal(const QVariant& v) {
 
 }  // namespace
 
-void ensurePaymentRows(Database& db, qint64 tab) {
-    if (db.scalar(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), {{"PAR1", tab}})
-            .toLongLong() == 0)
-        createPaymentRows(db, tab);
-}
-
 void launchPayment(Database& db, qint64 tab, const QString& method, Currency value, Currency launched,
                    Currency bill) {
     if (launched + value > bill) throw OrderRefused(QStringLiteral("Valor de soma maior do que o valor da conta"));

@@ -20,9 +20,6 @@
 
 namespace zv::orders {
 
-// The tab's payment rows, one of 0 per payment method when it has none.
-void ensurePaymentRows(Database& db, qint64 tab);
-
 // "Lançar pagamento": `value` added to the tab's payment row of `method` and
 // the line "Pgto. em: " + method + " - valor: " + value appended to its
 // DadosAdicionais; one transaction under the tab's lock. Refused with "Valor

@@ -154,11 +154,11 @@ protected:
     static QString text(const QByteArray& job) { return QString::fromLatin1(job); }
 
     // The payment form, paid in cash with `amount` and finished, without
-    // CPF on the receipt nor tickets; back on the code page, no new sale.
+    // CPF on the receipt nor tickets; back on the code page on the fresh
+    // sale the finish started, without another new sale asked.
     void receiveInCash(test::ScriptedDialogs& script, ModalSteps& steps, const char* amount) {
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"))
-            .answer(DialogButton::Cancel, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+            .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"));
         steps.then<TFrmTroco>([amount](TFrmTroco& form) {
             Dataset& lines = DM1->TabPagamentos;
             ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));

@@ -175,8 +175,16 @@ TEST_F(CustomerScreen, WithoutAnOpenRegisterNothingChanges) {
 TEST_F(CustomerScreen, ScreensNotBuiltYetSayTheFunctionIsNotAvailable) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
-    for (QPushButton* b : {ui().ButPrevenda, ui().SpeedButton9, ui().But}) b->click();
-    EXPECT_EQ(script.texts(), QStringList(3, kNotAvailable));
+    for (QPushButton* b : {ui().SpeedButton9, ui().But}) b->click();
+    EXPECT_EQ(script.texts(), QStringList(2, kNotAvailable));
+}
+
+// "Importar pré-venda": the list of pre-sales.
+TEST_F(CustomerScreen, ThePreSaleButtonOpensThePreSaleList) {
+    QString title;
+    closeNextModal(&title);
+    ui().ButPrevenda->click();
+    EXPECT_EQ(title, QStringLiteral("Importar pré-venda"));
 }
 
 // "[F11] Clientes...", "[F11] Alterar cliente na venda", F11: the customer dialog.
