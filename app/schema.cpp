@@ -225,45 +225,106 @@ TableDef actionLogTable() {
 // products' tax data, the approximate-tax, minimum-value and batch tables.
 std::vector<TableDef> nfceColumns() {
     std::vector<TableDef> v;
-    v.push_back(t("Venda", {text("TagPgto", 20), text("VendaPresencial", 60), text("DestinoOperacao", 30),
-                            text("MensagemCFOP", 1000), text("CRN", 40), text("IPICST", 20),
-                            text("PISCST", 20), text("COFINSCST", 20), text("FinalidadeNFE", 30),
-                            text("ChaveNFERef", 60), text("InformFisco", 1000), text("NFE", 20),
-                            text("ChaveNFE", 60), text("ProtocoloNFE", 60), longText("NotaCompleta"),
-                            text("LocalXML", 800), decimal("ValorSeguro"), decimal("OutrosValores"),
-                            decimal("ValorFrete"), text("JustificativaContingencia", 300),
+    v.push_back(t("Venda", {text("TagPgto", 20),
+                            text("VendaPresencial", 60),
+                            text("DestinoOperacao", 30),
+                            text("MensagemCFOP", 1000),
+                            text("CRN", 40),
+                            text("IPICST", 20),
+                            text("PISCST", 20),
+                            text("COFINSCST", 20),
+                            text("FinalidadeNFE", 30),
+                            text("ChaveNFERef", 60),
+                            text("InformFisco", 1000),
+                            text("NFE", 20),
+                            text("ChaveNFE", 60),
+                            text("ProtocoloNFE", 60),
+                            longText("NotaCompleta"),
+                            text("LocalXML", 800),
+                            decimal("ValorSeguro"),
+                            decimal("OutrosValores"),
+                            decimal("ValorFrete"),
+                            text("JustificativaContingencia", 300),
                             text("CodPedido", 60)}));
-    const std::vector<ColumnDef> itemFiscal{text("NCM", 10),        text("Lote", 60),   dateTime("Validade"),
-                                            text("SitTribut", 10),  text("MVA", 20),    text("CFOP", 10),
-                                            text("CFOP1", 180),     floating("IPI")};
+    const std::vector<ColumnDef> itemFiscal{text("NCM", 10),       text("Lote", 60), dateTime("Validade"),
+                                            text("SitTribut", 10), text("MVA", 20),  text("CFOP", 10),
+                                            text("CFOP1", 180),    floating("IPI")};
     v.push_back(t("VendaDados", itemFiscal));
-    std::vector<ColumnDef> itemNFE{identity("CodigoItem"), integer("CodigoVenda"), text("CodigoProduto", 10),
-                                   text("Descricao", 200),  decimal("Quant"),      decimal("ValorUnit"),
-                                   decimal("ValorTotal"),   text("ClassFiscal", 200), text("Estoque", 1),
-                                   floating("ICMS"),        text("Local", 2)};
+    std::vector<ColumnDef> itemNFE{
+        identity("CodigoItem"), integer("CodigoVenda"), text("CodigoProduto", 10), text("Descricao", 200),
+        decimal("Quant"),       decimal("ValorUnit"),   decimal("ValorTotal"),     text("ClassFiscal", 200),
+        text("Estoque", 1),     floating("ICMS"),       text("Local", 2)};
     itemNFE.insert(itemNFE.end(), itemFiscal.begin(), itemFiscal.end());
     v.push_back(t("VendaDadosNFE", itemNFE, {}, {{{"CodigoVenda"}}}));
-    v.push_back(t("Cad_prod",
-                  {text("NCM", 10), text("UN", 6), text("CFOP", 10), text("CodAp1", 40), text("CSOSN", 10),
-                   text("CSOSNEntrada", 10), text("TipoIPI", 20), text("TipoIPIEntrada", 20),
-                   text("TipoPIS", 20), text("TipoPISEntrada", 20), text("TipoCOFINS", 20),
-                   text("TipoCOFINSEntrada", 20), decimal("PIS"), decimal("PISEntrada"), decimal("COFINS"),
-                   decimal("COFINSEntrada"), text("TipoMedicamento", 3), text("cProdAnvisa", 20),
-                   text("xMotivoIsencao", 255), decimal("vPMC")}));
+    v.push_back(t("Cad_prod", {text("NCM", 10),
+                               text("UN", 6),
+                               text("CFOP", 10),
+                               text("CodAp1", 40),
+                               text("CSOSN", 10),
+                               text("CSOSNEntrada", 10),
+                               text("TipoIPI", 20),
+                               text("TipoIPIEntrada", 20),
+                               text("TipoPIS", 20),
+                               text("TipoPISEntrada", 20),
+                               text("TipoCOFINS", 20),
+                               text("TipoCOFINSEntrada", 20),
+                               decimal("PIS"),
+                               decimal("PISEntrada"),
+                               decimal("COFINS"),
+                               decimal("COFINSEntrada"),
+                               text("TipoMedicamento", 3),
+                               text("cProdAnvisa", 20),
+                               text("xMotivoIsencao", 255),
+                               decimal("vPMC")}));
     v.push_back(t("CadCFOP", {text("Estoque", 20), text("OBS", 1000)}));
     v.push_back(t("parametro", {text("MontarNFE", 3), text("CFOPVenda", 10)}));
     v.push_back(t("Cli_fornec", {longText("EnderecoEntrega"), text("NumEntrega", 20),
                                  text("BairroEntrega", 150), text("Email", 200)}));
     v.push_back(t("Empresa", {text("CRT", 40)}));
     v.push_back(t("ContasReceber", {integer("NumNFE")}));
-    v.push_back(t("NCM", {identity("ID"), text("CODIGO_NCM", 10), decimal("Indice")}, {}, {{{"CODIGO_NCM"}}}));
+    v.push_back(
+        t("NCM", {identity("ID"), text("CODIGO_NCM", 10), decimal("Indice")}, {}, {{{"CODIGO_NCM"}}}));
     v.push_back(t("tabminimo", {identity("ID"), text("NCM", 10), decimal("ValorMinimo")}));
     // Product lots: the lot grid of the sale screen and the batch data of the NFC-e.
     v.push_back(t("lotes",
-                  {identity("ID"), integer("IDProduto"), text("Lote", 100), decimal("Quant"), dateTime("Validade"),
-                   dateTime("DataFabricacao")},
+                  {identity("ID"), integer("IDProduto"), text("Lote", 100), decimal("Quant"),
+                   dateTime("Validade"), dateTime("DataFabricacao")},
                   {}, {{{"Lote"}}, {{"IDProduto"}}}));
     return v;
+}
+
+// The issuing of the NFC-e: the numbers taken per issuer, series and model
+// with their state, key, protocol and XML; the answer of the authority kept
+// on the sale.
+std::vector<TableDef> nfceIssuingColumns() {
+    return {t("NFCEletr", {integer("Modelo"), integer("Serie"), text("Situacao", 20), text("Chave", 44),
+                           text("Protocolo", 20), text("Motivo", 300), longText("XML")}),
+            t("Venda", {text("MotivoNFCE", 300)})};
+}
+
+// The tax text (the approximate-tax line, 50 characters and more) did not
+// fit the sale's NFE column; and two stations must never write one number
+// twice: a number is unique per issuer, model and series (rows written
+// before model and series were kept are left out of the rule).
+void nfceIssuingExtra(Database& db) {
+    switch (db.engine()) {
+        case Engine::PostgreSQL:
+            db.execute(S("ALTER TABLE Venda ALTER COLUMN NFE TYPE VARCHAR(300)"));
+            db.execute(
+                S("CREATE UNIQUE INDEX ux_nfceletr_numero ON NFCEletr (IDEmpresa, Modelo, Serie, Numero)"));
+            break;
+        case Engine::SqlServer:
+            db.execute(S("ALTER TABLE Venda ALTER COLUMN NFE NVARCHAR(300)"));
+            db.execute(
+                S("CREATE UNIQUE INDEX ux_nfceletr_numero ON NFCEletr (IDEmpresa, Modelo, Serie, Numero) "
+                  "WHERE Modelo IS NOT NULL AND Serie IS NOT NULL"));
+            break;
+        case Engine::SQLite:
+            // SQLite keeps texts of any length in a VARCHAR column.
+            db.execute(
+                S("CREATE UNIQUE INDEX ux_nfceletr_numero ON NFCEletr (IDEmpresa, Modelo, Serie, Numero)"));
+            break;
+    }
 }
 
 }  // namespace
@@ -272,18 +333,22 @@ const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
         // The touch tiles' pictures and colours, and a free note shown in the product lists.
-        {2, S("Foto, cor e observação dos produtos"),
+        {2,
+         S("Foto, cor e observação dos produtos"),
          {t("Cad_prod", {blob("Foto"), text("Cor", 30), text("observacao", 1000)})},
          nullptr},
         // One row that the operations on table numbers lock while they run, so
         // that two stations never take the same table number at once.
-        {3, S("Trava dos números de mesa"),
+        {3,
+         S("Trava dos números de mesa"),
          {t("TravaMesas", {integer("ID"), integer("Contador")}, {"ID"})},
          [](Database& db) {
              if (db.scalar(S("select count(*) from TravaMesas")).toLongLong() == 0)
                  db.insert(S("TravaMesas"), {{S("ID"), 1}, {S("Contador"), 0}});
          }},
         {4, S("Dados fiscais da NFC-e"), nfceColumns(), nullptr},
+        {5, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),
+         nfceIssuingExtra},
     };
     return steps;
 }
