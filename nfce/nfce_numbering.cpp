@@ -55,6 +55,28 @@ int tomarNumeroNFCe(Database& db, const SerieNFCe& s, qint64 venda) {
     }
 }
 
+bool reservarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
+    Transaction tx(db);
+    if (db.engine() == Engine::PostgreSQL)
+        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("N"), numero);
+    const QVariant dono = db.scalar(
+        QStringLiteral("SELECT NF FROM NFCEletr WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"),
+        p);
+    if (dono.isValid() && !dono.isNull()) return dono.toString() == QString::number(venda);
+    db.insert(QStringLiteral("NFCEletr"),
+              {{"Numero", numero},
+               {"NF", QString::number(venda)},
+               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+               {"IDEmpresa", s.idEmpresa},
+               {"Modelo", s.modelo},
+               {"Serie", s.serie},
+               {"Situacao", kNumeroEmEmissao}});
+    tx.commit();
+    return true;
+}
+
 std::optional<int> numeroDaVenda(Database& db, const SerieNFCe& s, qint64 venda) {
     Params p = paramsDaSerie(s);
     p.set(QStringLiteral("V"), QString::number(venda));

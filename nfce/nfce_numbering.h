@@ -45,6 +45,11 @@ int ultimoNumeroDaSerie(Database& db, const SerieNFCe& s);
 // number is the sale's from then on. Throws DbError.
 int tomarNumeroNFCe(Database& db, const SerieNFCe& s, qint64 venda);
 
+// The number the operator chose (or the sale's own) for the sale: recorded
+// for it ("EM EMISSAO") when the series does not hold it yet; false when it
+// belongs to another sale.
+bool reservarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, qint64 venda);
+
 // The number the sale already holds in the series and that may still carry
 // its note ("EM EMISSAO" or "CONTINGENCIA"); none otherwise.
 std::optional<int> numeroDaVenda(Database& db, const SerieNFCe& s, qint64 venda);
