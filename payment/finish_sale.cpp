@@ -233,8 +233,10 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
         }
     }
 
+    // A sale the NFC-e issuing marked keeps its fiscal state: it is never
+    // "Faturada" as if it had its document.
     if (venda["Status"].asString() != QLatin1String("Cupom Gerado") &&
-        venda["NumNFCE"].asString().isEmpty()) {
+        venda["NumNFCE"].asString().isEmpty() && !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
         venda.edit();
         venda["Status"].setString(QStringLiteral("Faturada"));
         venda.post();
@@ -381,7 +383,14 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     };
     // The credit lines' receivables and the record of the sale.
     QString stockError;
+    NfceOutcome issued = NfceOutcome::NotSent;
     auto writeRecord = [&] {
+        // An NFC-e that was due and that the issuing did not even mark.
+        if (nfce && !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
+            venda.edit();
+            venda["Status"].setString(QStringLiteral("NFCE REJEITADA"));
+            venda.post();
+        }
         for (const InstalmentPlan& plan : plans) writeInstalments(db, plan);
         stockError = recordSale(db, s, before, options, hooks, financial);
     };
@@ -395,7 +404,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
                 writeHeader();
             });
             venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), byCode);
-            issueSaleNfce(codigo);
+            issued = issueSaleNfce(codigo);
             attempt = 1;  // what the issuing wrote is read first
             runTransaction(db, [&] {
                 fresh();
@@ -418,6 +427,13 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         DM1->TabCartoesPDV.close();
     }
     if (!stockError.isEmpty()) dialogs::error(stockError);
+    if (nfce) {
+        if (issued == NfceOutcome::NotSent)
+            dialogs::warning(QStringLiteral("A NFC-e desta venda não foi emitida: a venda fica como \"%1\". Emita a "
+                                            "nota pela tela \"Gerar NFCE\".")
+                                 .arg(venda["Status"].asString()));
+        if (hooks.nfceIssued) hooks.nfceIssued(issued);
+    }
     return FinishResult::Finished;
 }
 

@@ -86,8 +86,8 @@ QString overLimitQuestion(const CreditStanding& s);
 // fiscal state (Status, numnfce, XML) itself.
 enum class NfceOutcome { NotSent, Sent, Offline, Rejected };
 
-// The issuing of the current sale's NFC-e (DM1->Venda stands on it). Until
-// the NFC-e builder is plugged in the sale is not sent.
+// The issuing of the current sale's NFC-e (DM1->Venda stands on it),
+// plugged in at start-up; none: the sale is not sent.
 using NfceIssuer = std::function<NfceOutcome(qint64 saleCode)>;
 void setNfceIssuer(NfceIssuer issuer);
 NfceOutcome issueSaleNfce(qint64 saleCode);
@@ -114,6 +114,8 @@ struct FinishHooks {
     std::function<InstalmentPlan()> instalments;
     // The stock movement of the sale's items; may throw.
     std::function<void()> moveStock;
+    // Told what the NFC-e issuing made of a sale whose NFC-e was due.
+    std::function<void(NfceOutcome)> nfceIssued;
 };
 
 enum class FinishResult { Stopped, Finished };

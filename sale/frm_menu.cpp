@@ -833,6 +833,11 @@ void TFrmMenu::finishSale() {
     zv::FinishHooks hooks;
     hooks.instalments = [] { return FrmTroco->FinanceiroClick(); };
     hooks.moveStock = saleStockMovement;
+    // The DANFCe takes the customer ticket's place only when it was printed.
+    bool danfce = false;
+    hooks.nfceIssued = [&danfce](zv::NfceOutcome o) {
+        danfce = o == zv::NfceOutcome::Sent || o == zv::NfceOutcome::Offline;
+    };
     if (zv::finishSale(FrmTroco->form, options, hooks) != zv::FinishResult::Finished) {
         FrmTroco->focusLines();
         return;
@@ -842,7 +847,7 @@ void TFrmMenu::finishSale() {
     tickets.neverPrint = ui->CHNaoImprimir->isChecked();
     tickets.skipFirst = ui->ChPrimeira->isChecked();
     tickets.delivery = ui->CH1->isChecked();
-    tickets.nfceBox = FrmTroco->form.m.CheckEmissao;
+    tickets.nfceBox = FrmTroco->form.m.CheckEmissao && danfce;
     tickets.secondPrinter = zv::saleHasSecondPrinter(*DM1->Database, DM1->Venda["Codigo"].asInt64());
     zv::printTickets(tickets, ticketPrinter);
     FrmTroco->accept();

@@ -7,6 +7,8 @@
 
 #include "app/dm1.h"
 #include "app/login.h"
+#include "nfce/frm_importa_nfce.h"
+#include "nfce/frm_nfce.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/customer.h"
@@ -128,11 +130,16 @@ void TFrmMenu::ButEANClick() {
     if (EAN) EAN->exec();
 }
 
-// The NFC-e console, the NFC-e issuing screen and the PIX form come with
-// their own parts.
-void TFrmMenu::SpeedButton9Click() { notAvailable(); }
+// "Config. NFCE" and "Gerar NFCE": the NFC-e console and the issuing screen.
+void TFrmMenu::SpeedButton9Click() {
+    if (FormNFCE) FormNFCE->exec();
+}
 
-void TFrmMenu::ButClick() { notAvailable(); }
+void TFrmMenu::ButClick() {
+    if (FrmImportaNFCE) FrmImportaNFCE->exec();
+}
+
+// The PIX form comes with its own part.
 
 void TFrmMenu::SpeedButton34Click() { notAvailable(); }
 
