@@ -26,33 +26,38 @@ QString erroDe(const std::exception& e) {
 TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     : QDialog(parent), ui(new Ui::TFrmImportaNFCE), vendas_(nullptr, {}, QStringLiteral("VendasNFCe")) {
     ui->setupUi(this);
-    ui->Origem->addItems({QStringLiteral("oeEstrangeiraAdquiridaBrasil"), QStringLiteral("oeEstrangeiraImportacaoDireta"),
-                          QStringLiteral("oeNacional")});
+    ui->Origem->addItems({QStringLiteral("oeEstrangeiraAdquiridaBrasil"),
+                          QStringLiteral("oeEstrangeiraImportacaoDireta"), QStringLiteral("oeNacional")});
     ui->Origem->setCurrentText(QStringLiteral("oeNacional"));
-    ui->DBComboBox3->addItems(
-        {QStringLiteral("crtSimplesNacional"), QStringLiteral("crtSimplesExcessoReceita"), QStringLiteral("crtRegimeNormal")});
+    ui->DBComboBox3->addItems({QStringLiteral("crtSimplesNacional"),
+                               QStringLiteral("crtSimplesExcessoReceita"),
+                               QStringLiteral("crtRegimeNormal")});
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
-    modeloVendas_ = new zv::DatasetTableModel({C{QStringLiteral("Codigo"), QStringLiteral("Venda")},
-                                               C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
-                                               C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
-                                               C{QStringLiteral("Status"), QStringLiteral("Situação")},
-                                               C{QStringLiteral("NumNFCE"), QStringLiteral("NFC-e")},
-                                               C{QStringLiteral("MotivoNFCE"), QStringLiteral("Resposta da SEFAZ")}},
-                                              this);
+    modeloVendas_ =
+        new zv::DatasetTableModel({C{QStringLiteral("Codigo"), QStringLiteral("Venda")},
+                                   C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
+                                   C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
+                                   C{QStringLiteral("Status"), QStringLiteral("Situação")},
+                                   C{QStringLiteral("NumNFCE"), QStringLiteral("NFC-e")},
+                                   C{QStringLiteral("MotivoNFCE"), QStringLiteral("Resposta da SEFAZ")}},
+                                  this);
     ui->DBGrid1->setModel(modeloVendas_);
     ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    modeloItens_ = new zv::DatasetTableModel({C{QStringLiteral("Descricao"), QStringLiteral("Descrição")},
-                                              C{QStringLiteral("NCM"), QStringLiteral("NCM")},
-                                              C{QStringLiteral("Quant"), QStringLiteral("Qtde"), K::Money},
-                                              C{QStringLiteral("ValorUnit"), QStringLiteral("Unitário"), K::Money},
-                                              C{QStringLiteral("ValorTotal"), QStringLiteral("Total"), K::Money}},
-                                             this);
+    modeloItens_ =
+        new zv::DatasetTableModel({C{QStringLiteral("Descricao"), QStringLiteral("Descrição")},
+                                   C{QStringLiteral("NCM"), QStringLiteral("NCM")},
+                                   C{QStringLiteral("Quant"), QStringLiteral("Qtde"), K::Money},
+                                   C{QStringLiteral("ValorUnit"), QStringLiteral("Unitário"), K::Money},
+                                   C{QStringLiteral("ValorTotal"), QStringLiteral("Total"), K::Money}},
+                                  this);
     ui->DBGrid2->setModel(modeloItens_);
     ui->DBGrid2->horizontalHeader()->setStretchLastSection(true);
 
     connect(ui->DBGrid1, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
-    auto on = [this](QPushButton* b, void (TFrmImportaNFCE::*f)()) { connect(b, &QPushButton::clicked, this, f); };
+    auto on = [this](QPushButton* b, void (TFrmImportaNFCE::*f)()) {
+        connect(b, &QPushButton::clicked, this, f);
+    };
     on(ui->btnGerarNFE, &TFrmImportaNFCE::btnGerarNFEClick);
     on(ui->btnValidarXML, &TFrmImportaNFCE::btnValidarXMLClick);
     on(ui->BtnAssinar, &TFrmImportaNFCE::BtnAssinarClick);

@@ -37,7 +37,9 @@ TFormNFCE::TFormNFCE(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNFCE) {
     for (const zv::TBrState& s : zv::BrStates()) ui->cbUF->addItem(QString::fromLatin1(s.uf));
     ui->ComboFormato->addItems({QStringLiteral("A4"), QStringLiteral("Cupom"), QStringLiteral("Direta")});
 
-    auto on = [this](QAbstractButton* b, void (TFormNFCE::*f)()) { connect(b, &QAbstractButton::clicked, this, f); };
+    auto on = [this](QAbstractButton* b, void (TFormNFCE::*f)()) {
+        connect(b, &QAbstractButton::clicked, this, f);
+    };
     on(ui->btnSalvarConfig, &TFormNFCE::btnSalvarConfigClick);
     on(ui->btnStatusServ, &TFormNFCE::btnStatusServClick);
     on(ui->btnImprimir, &TFormNFCE::btnImprimirClick);
@@ -177,7 +179,8 @@ void TFormNFCE::lerControles(zv::NFCeSettings& s) const {
     g.atualizarXML = ui->cbxAtualizarXML->isChecked();
     g.exibirErroSchema = ui->cbxExibirErroSchema->isChecked();
     g.formatoAlerta = ui->edtFormatoAlerta->text();
-    g.formaEmissao = std::max(0, ui->cbFormaEmissao->findText(ui->cbFormaEmissao->currentText(), Qt::MatchFixedString));
+    g.formaEmissao =
+        std::max(0, ui->cbFormaEmissao->findText(ui->cbFormaEmissao->currentText(), Qt::MatchFixedString));
     g.modeloDF = ui->cbModeloDF->currentIndex();
     g.versaoDF = ui->cbVersaoDF->currentIndex();
     g.idToken = ui->edtIdToken->text();
@@ -288,10 +291,11 @@ void TFormNFCE::btnStatusServClick() {
 }
 
 void TFormNFCE::btnImprimirClick() {
-    const QString arquivo =
-        escolher(QStringLiteral("Selecione a NFE"),
-                 QStringLiteral("Arquivos NFE (*-nfe.XML *-nfe.xml);;Arquivos XML (*.XML *.xml);;Todos os Arquivos (*.*)"),
-                 console().settings().geral.pathSalvar);
+    const QString arquivo = escolher(
+        QStringLiteral("Selecione a NFE"),
+        QStringLiteral(
+            "Arquivos NFE (*-nfe.XML *-nfe.xml);;Arquivos XML (*.XML *.xml);;Todos os Arquivos (*.*)"),
+        console().settings().geral.pathSalvar);
     if (arquivo.isEmpty()) return;
     try {
         console().imprimirArquivo(arquivo);
@@ -301,10 +305,11 @@ void TFormNFCE::btnImprimirClick() {
 }
 
 void TFormNFCE::btnCriarEnviarClick() {
-    const QString arquivo =
-        escolher(QStringLiteral("Selecione a NFE"),
-                 QStringLiteral("Arquivos NFE (*-nfe.XML *-nfe.xml);;Arquivos XML (*.XML *.xml);;Todos os Arquivos (*.*)"),
-                 console().settings().geral.pathSalvar);
+    const QString arquivo = escolher(
+        QStringLiteral("Selecione a NFE"),
+        QStringLiteral(
+            "Arquivos NFE (*-nfe.XML *-nfe.xml);;Arquivos XML (*.XML *.xml);;Todos os Arquivos (*.*)"),
+        console().settings().geral.pathSalvar);
     if (arquivo.isEmpty()) return;
     const zv::ResultadoEnvio r = console().enviarArquivo(arquivo);
     mostrarRespostas();
@@ -326,7 +331,8 @@ void TFormNFCE::mostrarRespostas() {
     ui->MemoDados->setPlainText(console().memoDados.join(QLatin1Char('\n')));
 }
 
-QString TFormNFCE::escolher(const QString& titulo, const QString& filtro, const QString& pasta, bool pastaSomente) {
+QString TFormNFCE::escolher(const QString& titulo, const QString& filtro, const QString& pasta,
+                            bool pastaSomente) {
     if (escolherArquivo) return escolherArquivo(titulo);
     if (pastaSomente) return QFileDialog::getExistingDirectory(this, titulo, pasta);
     return QFileDialog::getOpenFileName(this, titulo, pasta, filtro);
@@ -335,15 +341,17 @@ QString TFormNFCE::escolher(const QString& titulo, const QString& filtro, const 
 void TFormNFCE::sbtnCaminhoCertClick() {
     // This platform keeps no certificate store: the certificate is its
     // PKCS#12 file.
-    const QString f = escolher(QStringLiteral("Selecione o Certificado"),
-                               QStringLiteral("Arquivos PFX (*.pfx *.p12);;Todos os Arquivos (*.*)"), zv::stationDir());
+    const QString f =
+        escolher(QStringLiteral("Selecione o Certificado"),
+                 QStringLiteral("Arquivos PFX (*.pfx *.p12);;Todos os Arquivos (*.*)"), zv::stationDir());
     if (!f.isEmpty()) ui->edtCaminho->setText(f);
 }
 
 void TFormNFCE::sbtnLogoMarcaClick() {
-    const QString f = escolher(QStringLiteral("Selecione o Logo"),
-                               QStringLiteral("Arquivos BMP (*.bmp);;Imagens (*.png *.jpg *.bmp);;Todos os Arquivos (*.*)"),
-                               zv::stationDir());
+    const QString f =
+        escolher(QStringLiteral("Selecione o Logo"),
+                 QStringLiteral("Arquivos BMP (*.bmp);;Imagens (*.png *.jpg *.bmp);;Todos os Arquivos (*.*)"),
+                 zv::stationDir());
     if (!f.isEmpty()) ui->edtLogoMarca->setText(f);
 }
 

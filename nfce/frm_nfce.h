@@ -56,7 +56,8 @@ protected:
 
 private:
     zv::NFCeConsole& console() const;
-    QString escolher(const QString& titulo, const QString& filtro, const QString& pasta, bool pastaSomente = false);
+    QString escolher(const QString& titulo, const QString& filtro, const QString& pasta,
+                     bool pastaSomente = false);
     void mostrarRespostas();
 };
 

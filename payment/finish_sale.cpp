@@ -236,7 +236,8 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
     // A sale the NFC-e issuing marked keeps its fiscal state: it is never
     // "Faturada" as if it had its document.
     if (venda["Status"].asString() != QLatin1String("Cupom Gerado") &&
-        venda["NumNFCE"].asString().isEmpty() && !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
+        venda["NumNFCE"].asString().isEmpty() &&
+        !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
         venda.edit();
         venda["Status"].setString(QStringLiteral("Faturada"));
         venda.post();
@@ -393,6 +394,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         }
         for (const InstalmentPlan& plan : plans) writeInstalments(db, plan);
         stockError = recordSale(db, s, before, options, hooks, financial);
+        // The receivables written here carry the sale's NFC-e number too.
+        if (nfce && !venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty())
+            db.execute(QStringLiteral("update ContasReceber set NumNFE = :PAR1 where NumDocumento = :PAR2"),
+                       {{"PAR1", venda["NumNFCE"].asInt()}, {"PAR2", venda["Codigo"].asString()}});
     };
 
     try {
@@ -429,9 +434,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     if (!stockError.isEmpty()) dialogs::error(stockError);
     if (nfce) {
         if (issued == NfceOutcome::NotSent)
-            dialogs::warning(QStringLiteral("A NFC-e desta venda não foi emitida: a venda fica como \"%1\". Emita a "
-                                            "nota pela tela \"Gerar NFCE\".")
-                                 .arg(venda["Status"].asString()));
+            dialogs::warning(
+                QStringLiteral("A NFC-e desta venda não foi emitida: a venda fica como \"%1\". Emita a "
+                               "nota pela tela \"Gerar NFCE\".")
+                    .arg(venda["Status"].asString()));
         if (hooks.nfceIssued) hooks.nfceIssued(issued);
     }
     return FinishResult::Finished;

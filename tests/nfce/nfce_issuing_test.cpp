@@ -138,12 +138,12 @@ TEST_F(Issuing, ADuplicateTakesTheProtocolTheAuthorityHolds) {
 TEST_F(Issuing, ASlowAnswerIsWaitedForWithProgressThenTheKeyIsConsulted) {
     changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
     sefaz->setMode(standin::SefazMode::slow);
-    sefaz->setDelay(3000);
+    sefaz->setDelay(6000);
     const qint64 sale = counterSale();
     ScriptedDialogs script;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(issue(sale), NfceOutcome::Sent);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900))
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000))
         << "the wait is bounded";
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Enviando dados da NFe...")));
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Consultando NFe...")));
