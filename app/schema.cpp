@@ -347,7 +347,18 @@ const std::vector<SchemaStep>& mainSchema() {
                  db.insert(S("TravaMesas"), {{S("ID"), 1}, {S("Contador"), 0}});
          }},
         {4, S("Dados fiscais da NFC-e"), nfceColumns(), nullptr},
-        {5, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),
+        // An add-on row whose text the production tickets have already
+        // appended to its item's kitchen text ("*"), so it is appended once.
+        {5, S("Adicionais já no texto do item"), {t("TempAdicional", {text("NoTexto", 1)})}, nullptr},
+        // The PIX charges of the sales, kept from their creation on.
+        {6, S("Cobranças PIX das vendas"),
+         {t("PixCobrancas",
+            {identity("ID"), integer("NumVenda"), text("TxID", 40), text("E2E", 40), text("IdPagamento", 60),
+             decimal("Valor"), text("Status", 40), text("Devolucao", 30), integer("PSP"), longText("CopiaECola"),
+             dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
+            {}, {{{"NumVenda"}}, {{"TxID"}}})},
+         nullptr},
+        {7, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),
          nfceIssuingExtra},
     };
     return steps;

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTcpSocket>
 
 #include "app/dm1.h"
 #include "app/station_settings.h"
@@ -345,33 +344,9 @@ void NFCeConsole::imprimirArquivo(const QString& arquivo) {
     danfceEscPos_->Logo = logo;
     pos_->Porta = u8(porta);
     pos_->Saida = [porta](const std::string& bytes) {
-        enviarParaImpressora(porta, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        writeRawBytes(porta, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     };
     danfceEscPos_->ImprimirDANFE(&doc);
-}
-
-void enviarParaImpressora(const QString& porta, const QByteArray& bytes) {
-    static const QRegularExpression hostPorta(QStringLiteral("^([A-Za-z0-9_.-]+):(\\d{1,5})$"));
-    const QRegularExpressionMatch m = hostPorta.match(porta.trimmed());
-    if (!m.hasMatch()) {
-        writeRawBytes(porta, bytes);
-        return;
-    }
-    QTcpSocket s;
-    s.connectToHost(m.captured(1), static_cast<quint16>(m.captured(2).toUInt()));
-    if (!s.waitForConnected(5000))
-        throw RawPortError("Não foi possível conectar à impressora " + u8(porta) + ": " +
-                           u8(s.errorString()));
-    qint64 escrito = 0;
-    while (escrito < bytes.size()) {
-        const qint64 n = s.write(bytes.constData() + escrito, bytes.size() - escrito);
-        if (n < 0 || !s.waitForBytesWritten(5000))
-            throw RawPortError("Não foi possível escrever na impressora " + u8(porta) + ": " +
-                               u8(s.errorString()));
-        escrito += n;
-    }
-    s.disconnectFromHost();
-    if (s.state() != QAbstractSocket::UnconnectedState) s.waitForDisconnected(2000);
 }
 
 }  // namespace zv

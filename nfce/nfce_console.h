@@ -92,7 +92,8 @@ public:
     // "A4" the A4 DANFE, "Cupom" the report form on the printer named in
     // Impressora.txt ("PDF", or none while the system has no printer: a PDF
     // in the station's "DANFCe" folder), anything else the receipt-printer
-    // markup to the port of "Local:" (a device, a file, or host:port).
+    // markup to the printer of "Local:" (a device, host:port, a CUPS queue or
+    // a file of the print folder: platform/raw_port.h).
     // Errors reach the caller.
     void imprimirArquivo(const QString& arquivo);
     // The PDF written by the last print, when it went to PDF.
@@ -125,9 +126,5 @@ NFCeConsole& nfceConsole();
 // Drops the station's console (the next use makes a new one, reading the
 // settings file again).
 void descartarNfceConsole();
-
-// The bytes of a receipt to the printer's port: "host:port" over TCP, else
-// a device or a file (a name without folder in the station folder).
-void enviarParaImpressora(const QString& porta, const QByteArray& bytes);
 
 }  // namespace zv

@@ -455,9 +455,12 @@ void NFCeEmissao::imprimir() {
 }
 
 void NFCeEmissao::imprimirNota(const QString& arquivo) {
+    // The finish leaves out the customer ticket only for a DANFCe printed.
     try {
         console_.imprimirArquivo(arquivo);
+        reportDanfcePrinted(true);
     } catch (const std::exception& e) {
+        reportDanfcePrinted(false);
         dialogs::error(QStringLiteral("Erro ao tentar imprimir a nota.\n") + textoDoErro(e));
     }
 }

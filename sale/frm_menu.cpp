@@ -224,6 +224,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindCashRegister();
     bindAddOns();
     bindOrders();
+    bindTickets();
     bindCustomer();
     // "Verificar estoque": the finish takes the sale's items out of the stock.
     saleStockMovement = [this] { EstoqueClick(); };
@@ -833,11 +834,7 @@ void TFrmMenu::finishSale() {
     zv::FinishHooks hooks;
     hooks.instalments = [] { return FrmTroco->FinanceiroClick(); };
     hooks.moveStock = saleStockMovement;
-    // The DANFCe takes the customer ticket's place only when it was printed.
-    bool danfce = false;
-    hooks.nfceIssued = [&danfce](zv::NfceOutcome o) {
-        danfce = o == zv::NfceOutcome::Sent || o == zv::NfceOutcome::Offline;
-    };
+    zv::resetNfceIssue();
     if (zv::finishSale(FrmTroco->form, options, hooks) != zv::FinishResult::Finished) {
         FrmTroco->focusLines();
         return;
@@ -847,9 +844,12 @@ void TFrmMenu::finishSale() {
     tickets.neverPrint = ui->CHNaoImprimir->isChecked();
     tickets.skipFirst = ui->ChPrimeira->isChecked();
     tickets.delivery = ui->CH1->isChecked();
-    tickets.nfceBox = FrmTroco->form.m.CheckEmissao && danfce;
+    tickets.nfceBox = FrmTroco->form.m.CheckEmissao;
     tickets.secondPrinter = zv::saleHasSecondPrinter(*DM1->Database, DM1->Venda["Codigo"].asInt64());
+    tickets.danfcePrinted = zv::lastNfceIssue().danfcePrinted;
+    danfceInPlace_ = tickets.danfcePrinted;
     zv::printTickets(tickets, ticketPrinter);
+    danfceInPlace_ = true;
     FrmTroco->accept();
     saleOperation([this] { sale_->startFresh(); });
     ui->ChPreco->setChecked(false);

@@ -9,6 +9,7 @@
 #include "app/login.h"
 #include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
+#include "pix/screens/pix_counter.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/customer.h"
@@ -139,9 +140,8 @@ void TFrmMenu::ButClick() {
     if (FrmImportaNFCE) FrmImportaNFCE->exec();
 }
 
-// The PIX form comes with its own part.
-
-void TFrmMenu::SpeedButton34Click() { notAvailable(); }
+// "Config. PIX": a new PIX form, on its first page.
+void TFrmMenu::SpeedButton34Click() { zv::pix::openPixSettings(this); }
 
 void TFrmMenu::Consultadepreos1Click() {
     if (!DM1) return;

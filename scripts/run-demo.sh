@@ -12,4 +12,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 echo "Pasta do posto de demonstração: $station"
-exec ./build/app/zovar --station "$station" --demo "$@"
+# PIX: the provider stand-in of the demo station, stopped when Zovar ends.
+mkdir -p "$station"
+./scripts/psp-stand-in.sh demo "$station"
+echo "Para pagar a cobrança PIX: ./scripts/psp-stand-in.sh pagar \"$station/psp-stand-in\""
+trap './scripts/psp-stand-in.sh stop "$station/psp-stand-in"' EXIT
+./build/app/zovar --station "$station" --demo "$@"

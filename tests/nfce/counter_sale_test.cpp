@@ -148,7 +148,7 @@ TEST_F(CounterSale, TheSaleEndsWithItsNfceAuthorisedAndItsDanfcePrinted) {
         1);
     // The DANFCe went to the receipt printer with the QR code's address.
     ASSERT_TRUE(printer->waitForJobs(1));
-    EXPECT_NE(printer->jobs()[0].find("fazenda.pr.gov.br/nfce/qrcode"), std::string::npos);
+    EXPECT_NE(printer->jobs()[0].toStdString().find("fazenda.pr.gov.br/nfce/qrcode"), std::string::npos);
     // The next counter sale is current.
     EXPECT_GT(DM1->Venda["Codigo"].asInt64(), sale);
 }
@@ -220,7 +220,7 @@ TEST_F(CounterSale, WithTheAuthorityDownTheNoteIsIssuedOfflineAndSentLater) {
     EXPECT_TRUE(
         fileText(saleField(sale, "LocalXML2").toString()).contains(QStringLiteral("<tpEmis>9</tpEmis>")));
     ASSERT_TRUE(printer->waitForJobs(1));
-    EXPECT_NE(printer->jobs()[0].find("CONTING"), std::string::npos) << "the contingency DANFCe";
+    EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos) << "the contingency DANFCe";
 
     // Back up: "Gerar NFCE", the sale picked in the list, "Enviar Nota para a Receita".
     sefaz->setMode(standin::SefazMode::authorise);

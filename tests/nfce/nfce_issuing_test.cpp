@@ -59,7 +59,7 @@ TEST_F(Issuing, AnAuthorisedNoteIsRecordedOnTheSaleTheNumberAndTheReceivables) {
 
     // The DANFCe went to the receipt printer, QR code and all.
     ASSERT_TRUE(printer->waitForJobs(1));
-    const std::string bytes = printer->jobs()[0];
+    const std::string bytes = printer->jobs()[0].toStdString();
     EXPECT_NE(bytes.find("fazenda.pr.gov.br"), std::string::npos);
     EXPECT_NE(bytes.find("\x1d(k"), std::string::npos) << "no QR code command";
     EXPECT_EQ(bytes.find("CONTING"), std::string::npos);
@@ -92,7 +92,7 @@ TEST_F(Issuing, ADeniedNoteKeepsItsDenialAndSpendsTheNumber) {
     EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().startsWith(QStringLiteral("301 - Uso Denegado")));
     EXPECT_EQ(numberState(1), kNumeroDenegado);
     EXPECT_FALSE(saleField(sale, "ProtocoloNFE").toString().isEmpty());
-    EXPECT_EQ(printer->jobs().size(), 0u);
+    EXPECT_EQ(printer->jobCount(), 0);
 }
 
 TEST_F(Issuing, ARejectedNoteKeepsItsReasonAndItsNumberIsKeptForVoiding) {
@@ -107,7 +107,7 @@ TEST_F(Issuing, ARejectedNoteKeepsItsReasonAndItsNumberIsKeptForVoiding) {
               QStringLiteral("778 - Rejeição: Informado NCM inexistente"));
     EXPECT_EQ(numberState(1), kNumeroInutilizar);
     EXPECT_TRUE(sefaz->notes().empty());
-    EXPECT_EQ(printer->jobs().size(), 0u);
+    EXPECT_EQ(printer->jobCount(), 0);
 
     // Issued again once the cause is mended: the next number.
     sefaz->setMode(standin::SefazMode::authorise);
@@ -172,7 +172,7 @@ TEST_F(Issuing, DownGoesOfflineAndTheNoteIsSentLater) {
     EXPECT_FALSE(nfceConsole().contingencia()) << "the switch is back off";
     // The contingency DANFCe.
     ASSERT_TRUE(printer->waitForJobs(1));
-    EXPECT_NE(printer->jobs()[0].find("CONTING"), std::string::npos);
+    EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos);
     EXPECT_TRUE(sefaz->notes().empty());
 
     // The authority is back: the note is sent from the issuing screen.

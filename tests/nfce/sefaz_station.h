@@ -17,7 +17,7 @@
 #include "nfce/nfce_numbering.h"
 #include "nfce_station.h"
 #include "nfe/transport/servicos_sefaz.h"
-#include "support/raw_printer_stand_in.h"
+#include "support/printer_stand_in.h"
 #include "support/sefaz_stand_in.h"
 #include "transporte_teste.h"
 
@@ -33,7 +33,7 @@ protected:
         o.clientCaPem = certificadoPadrao().caPem;
         o.csc["1"] = kCscTeste;
         sefaz = std::make_unique<standin::SefazStandIn>(o);
-        printer = std::make_unique<standin::RawPrinter>();
+        printer = std::make_unique<PrinterStandIn>();
         writeStationFile(
             QStringLiteral("ZvNFeServicos.ini"),
             QByteArray::fromStdString(standin::sefazServiceTable(TabelaServicosSefaz(), sefaz->url())));
@@ -50,7 +50,7 @@ protected:
         s.webService.arquivoCA = dir.filePath(QStringLiteral("ca-sefaz.pem"));
         s.webService.timeOut = QStringLiteral("5000");
         s.webService.formatoImpresso = QStringLiteral("Direta");
-        s.webService.portaImpresso = QString::fromStdString(printer->address());
+        s.webService.portaImpresso = printer->address();
         escreverIniNFCe(s, nfceSettingsFile());
         descartarNfceConsole();
         nfceConsole().nfe().Configuracoes().WebServices().TimeZoneConf = {tzManual, "-03:00"};
@@ -98,7 +98,7 @@ protected:
     }
 
     std::unique_ptr<standin::SefazStandIn> sefaz;
-    std::unique_ptr<standin::RawPrinter> printer;
+    std::unique_ptr<PrinterStandIn> printer;
 };
 
 }  // namespace zv::test

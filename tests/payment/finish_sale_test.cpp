@@ -175,10 +175,14 @@ TEST(Tickets, WhoPrintsUnderTheOptions) {
          {false, false, false, true, true, false},
          DialogButton::Cancel,
          {"delivery"}},
-        {"NFC-e box: no customer ticket",
-         {true, false, false, false, true, false},
+        {"NFC-e box, DANFCe printed: no customer ticket",
+         {true, false, false, false, true, false, true},
          std::nullopt,
          {"g1", "g2", "g3"}},
+        {"NFC-e box, no DANFCe printed: the customer still gets a ticket",
+         {true, false, false, false, true, false, false},
+         std::nullopt,
+         all},
         {"second printer: group 2 twice",
          {true, false, false, false, false, true},
          std::nullopt,
@@ -550,6 +554,11 @@ TEST_F(FinishSale, ValuesGoBackToTheirOwnLinesWhateverOrderTheDatabaseGives) {
     currentSale(brl("50,00"));
     type(QStringLiteral("CARTAO"), "20,00");
     type(QStringLiteral("PIX"), "5,00");
+    // The PIX line's charge, confirmed paid by the provider.
+    db->insert(QStringLiteral("PixCobrancas"), {{"NumVenda", codigo},
+                                                {"TxID", QStringLiteral("ZovarTxid0000000000000000000001")},
+                                                {"Valor", QVariant::fromValue(brl("5,00"))},
+                                                {"Status", QStringLiteral("CONCLUIDA")}});
     // The lines come back in another order once their values change, as a
     // server returns updated rows.
     DM1->TabPagamentos.open(
