@@ -236,7 +236,7 @@ std::vector<TableDef> nfceColumns() {
                             text("FinalidadeNFE", 30),
                             text("ChaveNFERef", 60),
                             text("InformFisco", 1000),
-                            text("NFE", 20),
+                            text("NFE", 300),
                             text("ChaveNFE", 60),
                             text("ProtocoloNFE", 60),
                             longText("NotaCompleta"),
@@ -303,7 +303,8 @@ std::vector<TableDef> nfceIssuingColumns() {
 }
 
 // The tax text (the approximate-tax line, 50 characters and more) did not
-// fit the sale's NFE column; and two stations must never write one number
+// fit the sale's NFE column, which step 4 made 20 characters wide (a new
+// database gets it wide at once); and two stations must never write one number
 // twice: a number is unique per issuer, model and series (rows written
 // before model and series were kept are left out of the rule).
 void nfceIssuingExtra(Database& db) {
@@ -351,11 +352,12 @@ const std::vector<SchemaStep>& mainSchema() {
         // appended to its item's kitchen text ("*"), so it is appended once.
         {5, S("Adicionais já no texto do item"), {t("TempAdicional", {text("NoTexto", 1)})}, nullptr},
         // The PIX charges of the sales, kept from their creation on.
-        {6, S("Cobranças PIX das vendas"),
+        {6,
+         S("Cobranças PIX das vendas"),
          {t("PixCobrancas",
             {identity("ID"), integer("NumVenda"), text("TxID", 40), text("E2E", 40), text("IdPagamento", 60),
-             decimal("Valor"), text("Status", 40), text("Devolucao", 30), integer("PSP"), longText("CopiaECola"),
-             dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
+             decimal("Valor"), text("Status", 40), text("Devolucao", 30), integer("PSP"),
+             longText("CopiaECola"), dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
             {}, {{{"NumVenda"}}, {{"TxID"}}})},
          nullptr},
         {7, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),

@@ -220,7 +220,8 @@ TEST_F(CounterSale, WithTheAuthorityDownTheNoteIsIssuedOfflineAndSentLater) {
     EXPECT_TRUE(
         fileText(saleField(sale, "LocalXML2").toString()).contains(QStringLiteral("<tpEmis>9</tpEmis>")));
     ASSERT_TRUE(printer->waitForJobs(1));
-    EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos) << "the contingency DANFCe";
+    EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos)
+        << "the contingency DANFCe";
 
     // Back up: "Gerar NFCE", the sale picked in the list, "Enviar Nota para a Receita".
     sefaz->setMode(standin::SefazMode::authorise);
