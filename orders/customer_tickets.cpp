@@ -187,7 +187,7 @@ void printCustomerTicket(Database& db, qint64 saleCode, const std::vector<Ticket
             CustomerCaptions c;
             c.paid = st.amountReceived;
             c.change = st.change;
-            c.pickup = sale.status2 == QLatin1String("Balcão");
+            c.pickup = sale.status2 == QStringLiteral("Balcão");
             if (st.delivery)
                 printReport(
                     deliveryForm(shop, sale, loadTicketCustomer(db, sale.codCli), list, st.callNumber, now));

@@ -2,6 +2,8 @@
 // ticket and the app-order tickets.
 #include <QSqlQuery>
 
+#include <algorithm>
+
 #include "orders/ticket_forms.h"
 #include "orders/ticket_text.h"
 #include "orders/tickets.h"
@@ -79,7 +81,7 @@ QString dateLine(const ShopLines& shop, const QDateTime& now) {
 // The place line of the production tickets; nothing for a place that has none.
 std::optional<QString> placeLine(const TicketSale& sale, const QString& pickup, const QString& delivery) {
     if (sale.status2 == QLatin1String("Mesa")) return QStringLiteral("Mesa: ") + sale.mesa;
-    if (sale.status2 == QLatin1String("Balcão")) return pickup;
+    if (sale.status2 == QStringLiteral("Balcão")) return pickup;
     if (sale.status2 == QLatin1String("Entrega")) return delivery;
     return std::nullopt;
 }
@@ -242,13 +244,17 @@ bool printProductionTicket(Database& db, qint64 saleCode, int printer, const Tic
     if (!st.addOnsInText)
         appendAddOnTexts(db, items, st.files.productionForms, printer == 1 ? st.clock() : QDateTime());
 
-    bool anything = false;
-    for (const TicketItem& it : items)
-        if (!it.printed() && groups.belongsTo(it, printer, PrinterGroups::Lookup::IndexThenDescription)) {
-            anything = true;
-            break;
-        }
-    if (!anything) return false;
+    // Something to print: an item not printed yet that goes to this printer.
+    // A hidden add-on row counts only where it would print (on a report
+    // form, with its group found): otherwise an empty ticket would come out
+    // at every run.
+    const auto prints = [&](const TicketItem& it) {
+        if (it.printed()) return false;
+        if (!it.hidden()) return groups.belongsTo(it, printer, PrinterGroups::Lookup::IndexThenDescription);
+        const std::optional<PrinterGroups::Group> g = groups.groupOf(it, PrinterGroups::Lookup::Description);
+        return st.files.productionForms && g && g->prints.at(static_cast<size_t>(printer - 1));
+    };
+    if (std::none_of(items.begin(), items.end(), prints)) return false;
 
     if (st.files.productionForms) return productionFormRun(db, sale, items, printer, st, groups);
 
@@ -385,9 +391,9 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
     const auto belongs = [&](const TicketItem& it) {
         return groups.belongsTo(it, printer, PrinterGroups::Lookup::Description);
     };
-    bool anything = false;
-    for (const TicketItem& it : items) anything = anything || (!it.printed() && belongs(it));
-    if (!anything) return false;
+    if (std::none_of(items.begin(), items.end(),
+                     [&](const TicketItem& it) { return !it.printed() && belongs(it); }))
+        return false;
     const QDateTime now = st.clock();
 
     if (st.files.productionForms && !st.addOnsInText) {

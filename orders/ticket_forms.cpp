@@ -19,6 +19,15 @@ ReportForm form(const PageSetup& page) { return ReportForm(kFormName, page); }
 
 void brand(ReportBand& band) { band.text(kBrand, kSmall, ReportAlign::Right); }
 
+// A bold label and its value right after it; a long value goes on over
+// more lines (narrow paper).
+void field(ReportBand& band, const QString& label, const QString& value, ReportFont valueFont = {}) {
+    ReportCell l = ReportCell::label(label, kBold, ReportAlign::Left, false);
+    ReportCell v = ReportCell::label(value, valueFont);
+    v.left = -1;
+    band.line({l, v});
+}
+
 // Column heads and one detail band per item: quantity and description, the
 // item's text under "Obs.:" when `withText`.
 void productionItems(ReportForm& f, const std::vector<TicketItem>& items, bool withText, bool obsLabel) {
@@ -110,7 +119,7 @@ PageSetup rollPage(double widthMm) {
 
 ProductionCaptions ProductionCaptions::forSale(const QString& status2, bool noValue) {
     ProductionCaptions c;
-    if (status2 == QLatin1String("Balcão")) {
+    if (status2 == QStringLiteral("Balcão")) {
         c.place = QStringLiteral("Retirar");
         c.hideTable = true;
     } else if (status2 == QLatin1String("Entrega")) {
@@ -133,40 +142,39 @@ ReportForm productionForm(ProductionLayout layout, const TicketSale& sale,
         if (captions.hideTable)
             h.text(captions.place, kBold);
         else
-            h.labelled(captions.place, value, kTitle);
+            field(h, captions.place, value, kTitle);
     };
     switch (layout) {
         case ProductionLayout::Standard:
-            h.labelled(QStringLiteral("Senha:"), callNumber, kTitle);
-            h.labelled(QStringLiteral("Data:"), dateTime(now));
-            h.labelled(QStringLiteral("Atend.:"), sale.vendedor);
-            h.labelled(QStringLiteral("Cliente:"), sale.cliente);
+            field(h, QStringLiteral("Senha:"), callNumber, kTitle);
+            field(h, QStringLiteral("Data:"), dateTime(now));
+            field(h, QStringLiteral("Atend.:"), sale.vendedor);
+            field(h, QStringLiteral("Cliente:"), sale.cliente);
             table(sale.mesa);
-            h.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo));
+            field(h, QStringLiteral("Comanda:"), QString::number(sale.codigo));
             break;
         case ProductionLayout::Forty:
-            h.labelled(QStringLiteral("Senha:"), callNumber, kTitle);
-            h.labelled(QStringLiteral("Data:"), dateTime(now));
-            h.labelled(QStringLiteral("Atendente:"), sale.vendedor);
-            h.labelled(QStringLiteral("Cliente:"), sale.cliente);
+            field(h, QStringLiteral("Senha:"), callNumber, kTitle);
+            field(h, QStringLiteral("Data:"), dateTime(now));
+            field(h, QStringLiteral("Atendente:"), sale.vendedor);
+            field(h, QStringLiteral("Cliente:"), sale.cliente);
             table(sale.tableNumber());
             break;
         case ProductionLayout::Smaller:
-            h.labelled(QStringLiteral("Data:"), dateTime(now));
+            field(h, QStringLiteral("Data:"), dateTime(now));
             table(sale.mesa);
-            h.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo));
-            h.labelled(QStringLiteral("Senha:"), callNumber, kTitle);
+            field(h, QStringLiteral("Comanda:"), QString::number(sale.codigo));
+            field(h, QStringLiteral("Senha:"), callNumber, kTitle);
             break;
     }
     h.rule();
     productionItems(f, items, true, layout != ProductionLayout::Smaller);
     ReportBand& s = f.summary();
     if (layout != ProductionLayout::Smaller && !captions.hideTotal)
-        s.labelled(QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
-    if (layout == ProductionLayout::Forty)
-        s.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo));
+        field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
+    if (layout == ProductionLayout::Forty) field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     brand(s);
-    s.labelled(QStringLiteral("Obs.:"), sale.observacao);
+    field(s, QStringLiteral("Obs.:"), sale.observacao);
     return f;
 }
 
@@ -175,17 +183,17 @@ ReportForm itemCutForm(const TicketSale& sale, const TicketItem& item, const QSt
     ReportForm f = form(rollPage());
     ReportBand& h = f.header();
     h.text(captions.title, kTitle, ReportAlign::Center);
-    h.labelled(QStringLiteral("Data:"), dateTime(now));
-    h.labelled(QStringLiteral("Atend.:"), sale.vendedor);
-    h.labelled(QStringLiteral("Cliente:"), sale.cliente);
-    h.labelled(QStringLiteral("Senha:"), callNumber, kTitle);
-    h.labelled(QStringLiteral("Mesa:"), sale.tableNumber(), kTitle);
+    field(h, QStringLiteral("Data:"), dateTime(now));
+    field(h, QStringLiteral("Atend.:"), sale.vendedor);
+    field(h, QStringLiteral("Cliente:"), sale.cliente);
+    field(h, QStringLiteral("Senha:"), callNumber, kTitle);
+    field(h, QStringLiteral("Mesa:"), sale.tableNumber(), kTitle);
     h.rule();
     productionItems(f, {item}, true, true);
     ReportBand& s = f.summary();
-    s.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo));
+    field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     brand(s);
-    s.labelled(QStringLiteral("Obs.:"), sale.observacao);
+    field(s, QStringLiteral("Obs.:"), sale.observacao);
     return f;
 }
 
@@ -196,9 +204,9 @@ ReportForm callNumberForm(const ShopLines& shop, const TicketSale& sale, const Q
     shopHeader(h, shop, {1, 2});
     h.line({ReportCell::label(QStringLiteral("Senha:"), {14, true}, ReportAlign::Center)});
     h.text(callNumber, {24, true}, ReportAlign::Center);
-    h.labelled(QStringLiteral("Data:"), ticketDate(now));
+    field(h, QStringLiteral("Data:"), ticketDate(now));
     ReportBand& s = f.summary();
-    s.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo));
+    field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     brand(s);
     return f;
 }
@@ -208,19 +216,19 @@ ReportForm appOrderForm(const TicketSale& order, const std::vector<TicketItem>& 
     ReportForm f = form(rollPage());
     ReportBand& h = f.header();
     h.text(captions.title, kTitle, ReportAlign::Center);
-    h.labelled(QStringLiteral("Data:"), dateTime(now));
-    h.labelled(QStringLiteral("Cliente:"), order.cliente);
-    h.labelled(QStringLiteral("Senha:"), callNumber, kTitle);
+    field(h, QStringLiteral("Data:"), dateTime(now));
+    field(h, QStringLiteral("Cliente:"), order.cliente);
+    field(h, QStringLiteral("Senha:"), callNumber, kTitle);
     if (captions.hideTable)
         h.text(captions.place, kBold);
     else
-        h.labelled(captions.place, order.tableNumber(), kTitle);
-    h.labelled(QStringLiteral("Comanda:"), QString::number(order.codigo));
+        field(h, captions.place, order.tableNumber(), kTitle);
+    field(h, QStringLiteral("Comanda:"), QString::number(order.codigo));
     h.rule();
     productionItems(f, items, true, false);
     ReportBand& s = f.summary();
     brand(s);
-    s.labelled(QStringLiteral("Obs.:"), order.observacao);
+    field(s, QStringLiteral("Obs.:"), order.observacao);
     return f;
 }
 
@@ -231,27 +239,27 @@ ReportForm customerForm(CustomerLayout layout, const ShopLines& shop, const Tick
     ReportForm f = form(rollPage(forty ? kNarrowRollWidthMm : kRollWidthMm));
     ReportBand& h = f.header();
     shopHeader(h, shop, {1, 2});
-    h.labelled(QStringLiteral("Senha:"), callNumber, kTitle);
-    h.labelled(QStringLiteral("Data:"), dateTime(now));
-    h.labelled(QStringLiteral("Atendente:"), sale.vendedor);
-    h.labelled(QStringLiteral("Cliente:"), sale.cliente);
+    field(h, QStringLiteral("Senha:"), callNumber, kTitle);
+    field(h, QStringLiteral("Data:"), dateTime(now));
+    field(h, QStringLiteral("Atendente:"), sale.vendedor);
+    field(h, QStringLiteral("Cliente:"), sale.cliente);
     if (!forty) {
         if (captions.pickup)
             h.text(QStringLiteral("Retirar"), kBold);
         else
-            h.labelled(QStringLiteral("Mesa:"), sale.tableNumber());
-        h.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo));
+            field(h, QStringLiteral("Mesa:"), sale.tableNumber());
+        field(h, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     }
     pricedItems(f, items);
     ReportBand& s = f.summary();
     s.rule();
-    s.labelled(QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
-    if (forty) s.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo));
+    field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
+    if (forty) field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     brand(s);
     if (!captions.pickup) {
-        s.labelled(QStringLiteral("Pago:"), captions.paid.isEmpty() ? QStringLiteral("0,00") : captions.paid);
-        s.labelled(QStringLiteral("Troco:"),
-                   captions.change.isEmpty() ? QStringLiteral("0,00") : captions.change);
+        field(s, QStringLiteral("Pago:"), captions.paid.isEmpty() ? QStringLiteral("0,00") : captions.paid);
+        field(s, QStringLiteral("Troco:"),
+              captions.change.isEmpty() ? QStringLiteral("0,00") : captions.change);
     }
     return f;
 }
@@ -268,19 +276,19 @@ ReportForm salesOrderForm(const Company& company, const ShopLines& shop, const T
         c.height = 3.5;
         h.line({c});
     }
-    h.labelled(QStringLiteral("Pedido:"), QString::number(sale.codigo), kTitle);
-    h.labelled(QStringLiteral("Cliente:"), sale.cliente);
-    h.labelled(QStringLiteral("Data:"), dateTime(now));
+    field(h, QStringLiteral("Pedido:"), QString::number(sale.codigo), kTitle);
+    field(h, QStringLiteral("Cliente:"), sale.cliente);
+    field(h, QStringLiteral("Data:"), dateTime(now));
     h.rule();
     pricedItems(f, items);
     ReportBand& s = f.summary();
     s.rule();
-    s.labelled(QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
+    field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
     brand(s);
     barcodeLine(s, sale.codigo, f.bandWidthMm());
-    s.labelled(QStringLiteral("Forma Pgto.:"), sale.formaPgto);
-    s.labelled(QStringLiteral("Desconto:"), ticketMoney(sale.descontoReal));
-    s.labelled(QStringLiteral("Obs.:"), sale.observacao);
+    field(s, QStringLiteral("Forma Pgto.:"), sale.formaPgto);
+    field(s, QStringLiteral("Desconto:"), ticketMoney(sale.descontoReal));
+    field(s, QStringLiteral("Obs.:"), sale.observacao);
     return f;
 }
 
@@ -290,20 +298,20 @@ void deliveryHeader(ReportBand& h, const ShopLines& shop, const TicketSale& sale
                     const TicketCustomer& customer, const QString* callNumber, const QDateTime& now) {
     shopHeader(h, shop, {1, 2});
     h.text(QStringLiteral("ENTREGA"), kTitle, ReportAlign::Center);
-    h.labelled(QStringLiteral("Data:"), dateTime(now));
-    if (callNumber) h.labelled(QStringLiteral("Senha:"), *callNumber, kTitle);
-    h.labelled(QStringLiteral("Atendente:"), sale.vendedor);
-    h.labelled(QStringLiteral("Cliente:"), sale.cliente);
+    field(h, QStringLiteral("Data:"), dateTime(now));
+    if (callNumber) field(h, QStringLiteral("Senha:"), *callNumber, kTitle);
+    field(h, QStringLiteral("Atendente:"), sale.vendedor);
+    field(h, QStringLiteral("Cliente:"), sale.cliente);
     h.line({ReportCell::label(QStringLiteral("Endereço:"), kBold)});
     h.memo(customer.endereco);
-    h.labelled(QStringLiteral("Núm.:"), customer.numero);
-    h.labelled(QStringLiteral("Bairro:"), customer.bairro);
-    h.labelled(QStringLiteral("Cidade:"), customer.cidade);
-    h.labelled(QStringLiteral("Fone:"), customer.fone1);
-    h.labelled(QStringLiteral("Celular:"), customer.celular);
-    h.labelled(QStringLiteral("Ponto ref.:"), customer.pontoReferencia);
-    h.labelled(QStringLiteral("Obs.:"), customer.observacao);
-    h.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo), kTitle);
+    field(h, QStringLiteral("Núm.:"), customer.numero);
+    field(h, QStringLiteral("Bairro:"), customer.bairro);
+    field(h, QStringLiteral("Cidade:"), customer.cidade);
+    field(h, QStringLiteral("Fone:"), customer.fone1);
+    field(h, QStringLiteral("Celular:"), customer.celular);
+    field(h, QStringLiteral("Ponto ref.:"), customer.pontoReferencia);
+    field(h, QStringLiteral("Obs.:"), customer.observacao);
+    field(h, QStringLiteral("Comanda:"), QString::number(sale.codigo), kTitle);
 }
 
 }  // namespace
@@ -316,9 +324,9 @@ ReportForm deliveryForm(const ShopLines& shop, const TicketSale& sale, const Tic
     pricedItems(f, items);
     ReportBand& s = f.summary();
     s.rule();
-    s.labelled(QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
-    s.labelled(QStringLiteral("Valor Pago:"), ticketMoney(sale.troco));
-    s.labelled(QStringLiteral("Troco:"), sale.vTroco);
+    field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
+    field(s, QStringLiteral("Valor Pago:"), ticketMoney(sale.troco));
+    field(s, QStringLiteral("Troco:"), sale.vTroco);
     s.line({ReportCell::label(QStringLiteral("Obs.:"), kBold)});
     s.memo(sale.observacao);
     brand(s);
@@ -335,10 +343,10 @@ ReportForm deliveryA4Form(const ShopLines& shop, const TicketSale& sale, const T
     pricedItems(f, items, true);
     ReportBand& s = f.summary();
     s.rule();
-    s.labelled(QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
-    s.labelled(QStringLiteral("Obs.:"), customer.observacao);
-    s.labelled(QStringLiteral("Valor Pago:"), ticketMoney(sale.troco));
-    s.labelled(QStringLiteral("Troco:"), sale.vTroco);
+    field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
+    field(s, QStringLiteral("Obs.:"), customer.observacao);
+    field(s, QStringLiteral("Valor Pago:"), ticketMoney(sale.troco));
+    field(s, QStringLiteral("Troco:"), sale.vTroco);
     brand(s);
     return f;
 }
@@ -349,15 +357,15 @@ ReportForm statementForm(const ShopLines& shop, const TicketSale& sale, const st
     ReportBand& h = f.header();
     shopHeader(h, shop, {1, 2});
     h.text(QStringLiteral("Extrato de conferência"), kTitle, ReportAlign::Center);
-    h.labelled(QStringLiteral("Data:"), dateTime(now));
-    h.labelled(QStringLiteral("Atendente:"), sale.vendedor);
-    h.labelled(QStringLiteral("Cliente:"), sale.cliente);
-    h.labelled(QStringLiteral("Mesa:"), sale.tableNumber(), kTitle);
-    h.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo));
+    field(h, QStringLiteral("Data:"), dateTime(now));
+    field(h, QStringLiteral("Atendente:"), sale.vendedor);
+    field(h, QStringLiteral("Cliente:"), sale.cliente);
+    field(h, QStringLiteral("Mesa:"), sale.tableNumber(), kTitle);
+    field(h, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     pricedItems(f, items);
     ReportBand& s = f.summary();
     s.rule();
-    s.labelled(QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
+    field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
     brand(s);
     return f;
 }
@@ -368,10 +376,10 @@ ReportForm tokenForm(const Company& company, const TicketSale& sale, const Token
     ReportBand& h = f.header();
     h.text(company.nome, {10, true}, ReportAlign::Center);
     h.text(company.endereco, {}, ReportAlign::Center);
-    h.labelled(QStringLiteral("Data:"), dateTime(now));
-    h.labelled(QStringLiteral("Atendente:"), sale.vendedor);
-    h.labelled(QStringLiteral("Cliente:"), sale.cliente);
-    h.labelled(QStringLiteral("Núm. Ficha:"), token.number, {14, true});
+    field(h, QStringLiteral("Data:"), dateTime(now));
+    field(h, QStringLiteral("Atendente:"), sale.vendedor);
+    field(h, QStringLiteral("Cliente:"), sale.cliente);
+    field(h, QStringLiteral("Núm. Ficha:"), token.number, {14, true});
     const double w = f.bandWidthMm();
     auto cell = [](const QString& text, double left, double width, ReportAlign align, ReportFont font) {
         ReportCell c = ReportCell::label(text, font, align, false);
@@ -388,7 +396,7 @@ ReportForm tokenForm(const Company& company, const TicketSale& sale, const Token
             cell(ticketMoney(token.unitPrice), w - 16, 16, ReportAlign::Right, kTitle)});
     ReportBand& s = f.summary();
     s.rule();
-    s.labelled(QStringLiteral("Comanda:"), QString::number(sale.codigo));
+    field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     barcodeLine(s, sale.codigo, w);
     return f;
 }

@@ -16,7 +16,8 @@
 //
 // The paper cut: after the line holding ESC "m" (partial cut of the ESC/P
 // dot-matrix and of older receipt printers) comes the standard cut command
-// of receipt printers, GS "V" 1, through the same channel. A printer that
+// of receipt printers, GS "V" 66 0 (feed to the cutter, then a partial cut),
+// through the same channel. A printer that
 // obeys both would cut twice: the station file "SemGuilhotina.tvk" leaves
 // the second one out.
 #pragma once
@@ -40,13 +41,13 @@ inline const QByteArray kBoldOn(
 inline const QByteArray kBoldOff(
     "\x1b"
     "F",
-    2);                                                  // ESC "F"
-inline const QByteArray kOneLineWide("\x1b\x0e", 2);     // ESC SO: double width for one line
-inline const QByteArray kCondensedOff("\x12", 1);        // DC2
-inline const QByteArray kOneLineWideOff("\x1b\x14", 2);  // ESC DC4
-inline const QByteArray kPartialCut("\x1bm", 2);         // ESC "m"
-inline const QByteArray kFullCut("\x1bw", 2);            // ESC "w"
-inline const QByteArray kCutCommand("\x1dV\x01", 3);     // GS "V" 1: the cutter itself
+    2);                                                   // ESC "F"
+inline const QByteArray kOneLineWide("\x1b\x0e", 2);      // ESC SO: double width for one line
+inline const QByteArray kCondensedOff("\x12", 1);         // DC2
+inline const QByteArray kOneLineWideOff("\x1b\x14", 2);   // ESC DC4
+inline const QByteArray kPartialCut("\x1bm", 2);          // ESC "m"
+inline const QByteArray kFullCut("\x1bw", 2);             // ESC "w"
+inline const QByteArray kCutCommand("\x1dV\x42\x00", 4);  // GS "V" 66 0: feed to the cutter, cut
 inline const QByteArray kLineEnd("\r\n", 2);
 }  // namespace esc
 

@@ -197,6 +197,37 @@ TEST(Tickets, WhoPrintsUnderTheOptions) {
     }
 }
 
+TEST(Tickets, TheDanfceCountsAsPrintedOnlyWhenTheIssuingSaysSo) {
+    setNfceIssuer([](qint64) {
+        reportDanfcePrinted(true);
+        return NfceOutcome::Sent;
+    });
+    EXPECT_EQ(issueSaleNfce(1), NfceOutcome::Sent);
+    EXPECT_TRUE(lastNfceIssue().danfcePrinted);
+    // The next issuing starts afresh: sent offline, no DANFCe reported.
+    setNfceIssuer([](qint64) { return NfceOutcome::Offline; });
+    EXPECT_EQ(issueSaleNfce(2), NfceOutcome::Offline);
+    EXPECT_FALSE(lastNfceIssue().danfcePrinted);
+    resetNfceIssue();
+    EXPECT_EQ(lastNfceIssue().outcome, NfceOutcome::NotSent);
+    setNfceIssuer({});
+    TicketOptions o;
+    o.nfceBox = true;
+    EXPECT_FALSE(danfceReplacesCustomerTicket(o));
+    o.danfcePrinted = true;
+    EXPECT_TRUE(danfceReplacesCustomerTicket(o));
+}
+
+TEST(Tickets, AnOperationThatIsCalledForButMissingIsSaidLikeAFailure) {
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da primeira comanda."))
+        .answer(DialogButton::Ok, QStringLiteral("Impressão secundária"))
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão reserva"))
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da segunda comanda."))
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da terceira comanda."));
+    printTickets({true, false, false, false, false, false}, TicketPrinter{});
+}
+
 TEST(Tickets, AFailingFirstPrinterGoesToTheReserveAndTheRestGoOn) {
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da primeira comanda."))

@@ -200,7 +200,7 @@ TEST_F(RawPort, ASerialPrinterGetsTheBytesAsTheyStand) {
 TEST_F(RawPort, ANetworkPrinterTakesTheJobRefusesOrStallsWithinTheTimeOut) {
     test::PrinterStandIn printer;
     ASSERT_TRUE(printer.ok());
-    const QByteArray job("\x1bW\x01COZINHA\x1bW\x00\r\nX-BURGU\xc9R\r\n", 27);
+    const QByteArray job("\x1bW\x01COZINHA\x1bW\x00\r\nX-BURGU\xc9R\r\n", 26);
     writeRawBytes(printer.address(), job);
     ASSERT_TRUE(printer.waitForJobs(1));
     EXPECT_EQ(printer.jobs().at(0), job);
