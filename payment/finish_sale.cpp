@@ -122,6 +122,8 @@ QString overLimitQuestion(const CreditStanding& s) {
 
 void setNfceIssuer(NfceIssuer hook) { issuer() = std::move(hook); }
 
+bool nfceIssuerPlugged() { return static_cast<bool>(issuer()); }
+
 namespace {
 NfceIssue& nfceIssue() {
     static NfceIssue last;
@@ -416,7 +418,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     NfceOutcome issued = NfceOutcome::NotSent;
     auto writeRecord = [&] {
         // An NFC-e that was due and that the issuing did not even mark.
-        if (nfce && !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
+        if (nfce && nfceIssuerPlugged() && !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
             venda.edit();
             venda["Status"].setString(QStringLiteral("NFCE REJEITADA"));
             venda.post();
@@ -461,7 +463,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         DM1->TabCartoesPDV.close();
     }
     if (!stockError.isEmpty()) dialogs::error(stockError);
-    if (nfce) {
+    if (nfce && nfceIssuerPlugged()) {
         if (issued == NfceOutcome::NotSent)
             dialogs::warning(
                 QStringLiteral("A NFC-e desta venda não foi emitida: a venda fica como \"%1\". Emita a "

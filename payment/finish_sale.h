@@ -87,9 +87,12 @@ QString overLimitQuestion(const CreditStanding& s);
 enum class NfceOutcome { NotSent, Sent, Offline, Rejected };
 
 // The issuing of the current sale's NFC-e (DM1->Venda stands on it),
-// plugged in at start-up; none: the sale is not sent.
+// plugged in at start-up. Without one (a finish run without the program's
+// start-up, as in the tests of the sale alone) the sale is not sent and the
+// finish goes on as for a sale without NFC-e.
 using NfceIssuer = std::function<NfceOutcome(qint64 saleCode)>;
 void setNfceIssuer(NfceIssuer issuer);
+bool nfceIssuerPlugged();
 NfceOutcome issueSaleNfce(qint64 saleCode);
 
 // What the last NFC-e hand-off of this station gave: the issuing's outcome

@@ -200,6 +200,21 @@ TEST_F(CounterSale, DeniedRefusedAndRepeatedAnswers) {
     }
 }
 
+// An NFC-e that could not even be built: the operator is told, and the sale
+// says its NFC-e is missing instead of ending "Faturada".
+TEST_F(CounterSale, ANoteThatCannotBeBuiltLeavesTheSaleSayingSo) {
+    db->execute(QStringLiteral("update Empresa set UF = ''"));  // no issuer to copy
+    DM1->Empresa.requery();
+    changeSettings([](NFCeSettings& s) { s.emitente.cnpj.clear(); });
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs& s) {
+        s.answer(DialogButton::Ok, QStringLiteral("Verifique o CNPJ do EMISSOR."))
+            .answer(DialogButton::Ok, QStringLiteral("A NFC-e desta venda não foi emitida"));
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
+    EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 0) << "no number taken";
+}
+
 TEST_F(CounterSale, ASlowAuthorityShowsProgressAndIsWaitedForABoundedTime) {
     changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
     sefaz->setMode(standin::SefazMode::slow);

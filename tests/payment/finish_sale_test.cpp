@@ -291,12 +291,10 @@ TEST_F(FinishSale, CashAndCardOfAFinancialSaleGetTwoReceiptsAndBankEntries) {
     db->insert(QStringLiteral("LancBancario"), {{"Codigo", 1}, {"Historico", QStringLiteral("antes")}});
     test::ScriptedDialogs script;
     // Cash is a method whose payment makes the NFC-e due (the demo's "01").
-    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .answer(DialogButton::Ok, QStringLiteral("A NFC-e desta venda não foi emitida"));
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
     ASSERT_EQ(finish(), FinishResult::Finished);
 
-    // No issuing is plugged in here: the sale says its NFC-e is missing.
-    EXPECT_EQ(saleField("Status"), QStringLiteral("NFCE REJEITADA"));
+    EXPECT_EQ(saleField("Status"), QStringLiteral("Faturada"));  // the issuing sent nothing
     EXPECT_EQ(saleField("Transmitido"), QStringLiteral("Não"));
     EXPECT_EQ(saleField("Status2"), QStringLiteral("Venda Externa"));
     EXPECT_EQ(saleField("FormaPGTO"), QStringLiteral("|CARTAO|DINHEIRO"));
@@ -539,8 +537,7 @@ TEST_F(FinishSale, InstalmentsAreWrittenWithTheSaleAndARefusalLeavesNone) {
     type(QStringLiteral("DINHEIRO"), "100,00");
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .answer(DialogButton::Ok, QStringLiteral("A NFC-e desta venda não foi emitida"));
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
         ASSERT_EQ(finish(), FinishResult::Finished);
     }
     EXPECT_EQ(openReceivables(), 0);

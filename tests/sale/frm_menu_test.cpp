@@ -584,9 +584,7 @@ TEST_F(MainScreen, F9OnThePaymentFormFinishesTheSaleAndStartsTheNext) {
                     {{"PAR1", finished}});
         DM1->TabPagamentos.requery();
         test::ScriptedDialogs script;
-        // Cash makes the NFC-e due; no issuing is plugged in here.
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .answer(DialogButton::Ok, QStringLiteral("A NFC-e desta venda não foi emitida"));
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
         QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
         closed = !FrmTroco->isVisible();
         if (!closed) FrmTroco->reject();
@@ -600,7 +598,7 @@ TEST_F(MainScreen, F9OnThePaymentFormFinishesTheSaleAndStartsTheNext) {
                 {{"PAR1", finished}})
             .toString();
     };
-    EXPECT_EQ(field("Status"), QStringLiteral("NFCE REJEITADA"));
+    EXPECT_EQ(field("Status"), QStringLiteral("Faturada"));
     EXPECT_EQ(field("Transmitido"), QStringLiteral("Não"));
     EXPECT_EQ(
         count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1 and Valor = 25"),

@@ -80,7 +80,6 @@ TEST_F(PixCrash, TheOpenChargeIsFoundAfterARestartAndTheSaleFinishesOnce) {
     ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), code);
     script.answer(DialogButton::Ok, QStringLiteral("Deseja gerar o QRCode?"))
         .answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .answer(DialogButton::Ok, QStringLiteral("A NFC-e desta venda não foi emitida"))
         .cancel(QStringLiteral("Imprimir as fichas?"));
     receive([&] {
         payByPix(QStringLiteral("20,00"));
@@ -91,11 +90,11 @@ TEST_F(PixCrash, TheOpenChargeIsFoundAfterARestartAndTheSaleFinishesOnce) {
         ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
         EXPECT_TRUE(waitFinished(code));
     });
-    EXPECT_EQ(saleStatus(code), test::kFinished);
+    EXPECT_EQ(saleStatus(code), QStringLiteral("Faturada"));
     EXPECT_EQ(pixReceipts(code), 1);
     EXPECT_EQ(psp.charges().size(), 1);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Codigo = :PAR1 and Status = :PAR2"),
-                    {{"PAR1", code}, {"PAR2", test::kFinished}}),
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Codigo = :PAR1 and Status = 'Faturada'"),
+                    {{"PAR1", code}}),
               1);
     EXPECT_EQ(printer->printed.size(), 1);
 }

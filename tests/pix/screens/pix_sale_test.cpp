@@ -30,7 +30,6 @@ protected:
     // The finish's own questions once the sale is paid.
     void scriptFinish(test::ScriptedDialogs& script) {
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .answer(DialogButton::Ok, QStringLiteral("A NFC-e desta venda não foi emitida"))
             .cancel(QStringLiteral("Imprimir as fichas?"));
     }
     // F9 on the payment form while the sale is not paid: refused.
@@ -80,7 +79,7 @@ TEST_P(PixSaleTest, ThePaidChargeFinishesTheSaleOnceWithItsReceipt) {
         ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
         EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
     });
-    EXPECT_EQ(saleStatus(code), test::kFinished);
+    EXPECT_EQ(saleStatus(code), QStringLiteral("Faturada"));
     EXPECT_EQ(pixReceipts(code), 1);
     EXPECT_EQ(
         Dialect::normalize(db->scalar(QStringLiteral("select Valor from ContasReceber where NumDocumento = "
@@ -131,7 +130,7 @@ TEST_P(PixSaleTest, AnExpiredChargeIsSaidAndTheNextAttemptChargesAnew) {
         payByPix(QStringLiteral("12,50"));
         EXPECT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
         EXPECT_EQ(psp.charges().size(), 3);
-        EXPECT_NE(saleStatus(code), test::kFinished);
+        EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
         scriptFinish(script);
         ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
         EXPECT_TRUE(waitFinished(code));
@@ -168,7 +167,7 @@ TEST_P(PixSaleTest, TheOperatorCancelsTheChargeAndTheSaleStaysOpen) {
         pixForm()->close();
         EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("expirou ou foi cancelada")));
     });
-    EXPECT_NE(saleStatus(code), test::kFinished);
+    EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
     EXPECT_EQ(pixReceipts(code), 0);
     EXPECT_EQ(charges(code).at(0).status, GetParam() == kShipay
                                               ? QStringLiteral("REMOVIDA_PELO_PSP")
@@ -193,7 +192,7 @@ TEST_P(PixSaleTest, ARefundAfterThePaymentLeavesTheSaleUnfinished) {
         pixForm()->close();
         EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("foi estornado")));
     });
-    EXPECT_NE(saleStatus(code), test::kFinished);
+    EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
     EXPECT_EQ(pixReceipts(code), 0);
     EXPECT_TRUE(printer->printed.isEmpty());
     const PixCharge c = charges(code).at(0);
@@ -225,7 +224,7 @@ TEST_P(PixSaleTest, AProviderThatIsDownOrStallsIsSaidWithinTheTimeOut) {
         pixForm()->close();
         EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("não foi feito")));
     });
-    EXPECT_NE(saleStatus(code), test::kFinished);
+    EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
     EXPECT_TRUE(charges(code).empty());
 }
 

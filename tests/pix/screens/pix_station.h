@@ -48,11 +48,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace zv::test {
 
-// The status of a finished sale in these tests: cash and PIX make the NFC-e
-// due and no issuing is plugged in here, so the finished sale says its
-// NFC-e is missing (it is never "Faturada" as if it had its document).
-inline const QString kFinished = QStringLiteral("NFCE REJEITADA");
-
 // The provider stand-in, started and driven through its script.
 class PspStandInProcess {
 public:
@@ -295,7 +290,7 @@ protected:
         return QTest::qWaitFor([&] { return panel() == caption; }, ms);
     }
     bool waitFinished(qint64 code, int ms = 8000) {
-        return QTest::qWaitFor([&] { return saleStatus(code) == kFinished; }, ms);
+        return QTest::qWaitFor([&] { return saleStatus(code) == QLatin1String("Faturada"); }, ms);
     }
     QString saleStatus(qint64 code) {
         return db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}})
