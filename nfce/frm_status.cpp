@@ -60,6 +60,9 @@ void mostrarStatusNFe(TStatusZvNFe status) {
     if (status == stIdle) {
         if (gPopup) gPopup->hide();
     } else if (const QString linha = linhaDeStatusNFe(status); !linha.isEmpty()) {
+        linhasDeStatusMostradas() << linha;
+        // A program without screens (a station run by a test) has no pop-up.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
         if (!gPopup) {
             // Kept for the rest of the run; freed with the application.
             gPopup = new TfrmStatus();
@@ -69,7 +72,6 @@ void mostrarStatusNFe(TStatusZvNFe status) {
             });
         }
         gPopup->ui->lblStatus->setText(linha);
-        linhasDeStatusMostradas() << linha;
         if (const QScreen* tela = QGuiApplication::primaryScreen())
             gPopup->move(tela->availableGeometry().center() - gPopup->rect().center());
         gPopup->show();

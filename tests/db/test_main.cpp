@@ -1,7 +1,9 @@
 // Main of the database suite. Besides running the tests, the program serves
 // as the second process of the SQLite numbering test:
 //   test_db --numbering-child <database file> <count>
-// takes <count> codes of LancBancario and prints them, one per line.
+// takes <count> codes of LancBancario and prints them, one per line; and as
+// a station issuing NFC-e (nfce_stations_test.cpp):
+//   test_db --nfce-station <station folder> <station> <sales>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
@@ -40,12 +42,16 @@ int numberingChild(const QString& file, int count) {
 
 }  // namespace
 
+int nfceStationChild(const QStringList& args);
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const int child = args.indexOf(QStringLiteral("--numbering-child"));
     if (child >= 0 && child + 2 < args.size())
         return numberingChild(args[child + 1], args[child + 2].toInt());
+    const int station = args.indexOf(QStringLiteral("--nfce-station"));
+    if (station >= 0) return nfceStationChild(args.mid(station + 1));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

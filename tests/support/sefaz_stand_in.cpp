@@ -319,6 +319,8 @@ struct SefazStandIn::Impl {
     std::vector<std::string> voided;
     std::map<std::string, Service> services;
     long long nextProtocol = 1;
+    int rejectEvery = 0;
+    int sent = 0;
     long long nextReceipt = 1;
 
     std::mutex schemaMutex;
@@ -584,7 +586,9 @@ struct SefazStandIn::Impl {
                                "Rejeição: Código de Hash no QR-Code difere do calculado [" + erroQR + "]");
         }
         if (auto [c, m] = somas(nfe); c != 0) return recusar(c, m);
-        if (modo == SefazMode::reject) return recusar(rejectCode, rejectReason);
+        ++sent;
+        if (modo == SefazMode::reject || (rejectEvery > 0 && sent % rejectEvery == 0))
+            return recusar(rejectCode, rejectReason);
 
         const std::string cUF = n.key.substr(0, 2);
         n.nProt = novoProtocolo(cUF);
@@ -957,6 +961,11 @@ void SefazStandIn::setDenial(int cStat, std::string xMotivo) {
     std::lock_guard<std::mutex> l(d_->mutex);
     d_->denyCode = cStat;
     d_->denyReason = std::move(xMotivo);
+}
+
+void SefazStandIn::setRejectEvery(int n) {
+    std::lock_guard<std::mutex> l(d_->mutex);
+    d_->rejectEvery = n;
 }
 
 std::vector<SefazNote> SefazStandIn::notes() const {

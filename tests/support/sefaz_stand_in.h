@@ -105,6 +105,9 @@ public:
     void setDelay(int milliseconds);                    // the "slow" hold
     void setRejection(int cStat, std::string xMotivo);  // the "reject" answer
     void setDenial(int cStat, std::string xMotivo);     // the "deny" answer
+    // Besides the mode, every n-th note sent for authorisation is refused
+    // with the "reject" answer (0: none).
+    void setRejectEvery(int n);
 
     std::vector<SefazNote> notes() const;
     std::optional<SefazNote> note(const std::string& key) const;
