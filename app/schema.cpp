@@ -360,7 +360,10 @@ const std::vector<SchemaStep>& mainSchema() {
              longText("CopiaECola"), dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
             {}, {{{"NumVenda"}}, {{"TxID"}}})},
          nullptr},
-        {7, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),
+        // The station that opened a counter sale: a station continues or
+        // discards only the open sales it opened itself.
+        {7, S("Estação que abriu a venda"), {t("Venda", {text("Estacao", 100)})}, nullptr},
+        {8, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),
          nfceIssuingExtra},
     };
     return steps;

@@ -107,6 +107,19 @@ constexpr FileControls kFileControls[] = {
      "sbBradescoAcharArqPFX"},
 };
 
+// The flow page disabled while a provider call runs, enabled again however
+// the operation ends.
+class FlowOff {
+public:
+    explicit FlowOff(QWidget* page) : page_(page) { page_->setEnabled(false); }
+    ~FlowOff() { page_->setEnabled(true); }
+    FlowOff(const FlowOff&) = delete;
+    FlowOff& operator=(const FlowOff&) = delete;
+
+private:
+    QWidget* page_;
+};
+
 }  // namespace
 
 TFrmPix::Timing& TFrmPix::timing() {
@@ -289,19 +302,7 @@ void TFrmPix::bindControls() {
     }
     connect(ui->btItauValidarChaveCertificado, &QPushButton::clicked, this,
             [this] { conferirArquivosProvedor(kItau); });
-    // The test console and the certificate tools.
-    QList<QPushButton*> console = ui->tsTestes->findChildren<QPushButton*>();
-    for (QPushButton* b :
-         {ui->btItauGerarChavePrivada, ui->btItauSolicitarCertificado, ui->btItauRenovarCertificado,
-          ui->btSantanderExtrairCertificadoPEM, ui->btSantanderExtrairCertificadoInfo,
-          ui->sbSantanderExtrairCertificadoPFX, ui->btSicoobExtrair, ui->btSicoobExtrairInfo,
-          ui->sbSicoobExtrairPFX, ui->btSicrediGerarChavePrivada, ui->btSicrediGerarChavePrivadaInfo,
-          ui->btSicrediGerarCSR, ui->btSicrediGerarCSRInfo})
-        console << b;
-    for (QPushButton* b : console)
-        if (b != ui->btLogLimpar)
-            connect(b, &QPushButton::clicked, this,
-                    [] { dialogs::information(QStringLiteral("Função ainda não disponível.")); });
+    bindTestConsole();
     // Passwords show only while their toggle is down.
     const std::pair<QPushButton*, QLineEdit*> toggles[] = {
         {ui->sbVerSenhaProxy, ui->edtProxySenha},
@@ -327,8 +328,6 @@ void TFrmPix::bindControls() {
 
 // ============================================================ payment flow
 
-void TFrmPix::HabilitarFluxo(bool on) { ui->pnFluxoBackground->setEnabled(on); }
-
 void TFrmPix::BitBtn4Click() {
     RemoverLinhaGrade(ui->gdFluxoItens->currentRow());
     CalcularTotalFluxo();
@@ -344,11 +343,7 @@ void TFrmPix::BitBtn4Click() {
 
 void TFrmPix::btFluxoPagarClick() {
     if (!ExigirConfiguracaoPix()) return;
-    HabilitarFluxo(false);
-    struct Enable {
-        TFrmPix* f;
-        ~Enable() { f->HabilitarFluxo(true); }
-    } enable{this};
+    const FlowOff off(ui->pnFluxoBackground);
     Timer2.start();
     falhasSeguidas_ = 0;
 
@@ -505,11 +500,7 @@ void TFrmPix::ConsultarCobrancaFluxo(bool fromPoll) {
         message(QStringLiteral("Nenhum TxID para ser consultado"));
         return;
     }
-    HabilitarFluxo(false);
-    struct Enable {
-        TFrmPix* f;
-        ~Enable() { f->HabilitarFluxo(true); }
-    } enable{this};
+    const FlowOff off(ui->pnFluxoBackground);
     consultando_ = true;
     struct Done {
         bool& b;
@@ -647,11 +638,7 @@ void TFrmPix::waitSettle() {
 
 void TFrmPix::btFluxoCancelarCobrancaClick() {
     tmConsultarPagto.stop();
-    HabilitarFluxo(false);
-    struct Enable {
-        TFrmPix* f;
-        ~Enable() { f->HabilitarFluxo(true); }
-    } enable{this};
+    const FlowOff off(ui->pnFluxoBackground);
     ConsultarCobrancaFluxo();
     if (FluxoDados.StatusCobranca == stcCONCLUIDA) {
         message(QStringLiteral("Cobrança já foi PAGA. Impossível cancelar"));
@@ -679,16 +666,12 @@ void TFrmPix::btFluxoEstornarPagtoClick() {
 }
 
 void TFrmPix::EstornarPagamentoFluxo() {
-    const std::string chave = FluxoDados.ChavePagamento.empty() ? FluxoDados.E2E : FluxoDados.ChavePagamento;
+    const std::string chave = chavePagamento();
     if (chave.empty()) {
         message(QStringLiteral("Nenhum End2End para ser estornado"));
         return;
     }
-    HabilitarFluxo(false);
-    struct Enable {
-        TFrmPix* f;
-        ~Enable() { f->HabilitarFluxo(true); }
-    } enable{this};
+    const FlowOff off(ui->pnFluxoBackground);
     TZvPSP* psp = pix.client().PSP();
     TZvPIXDevolucaoSolicitada& d = psp->epPix().DevolucaoSolicitada();
     d.Clear();
@@ -711,17 +694,17 @@ void TFrmPix::EstornarPagamentoFluxo() {
     }
 }
 
+std::string TFrmPix::chavePagamento() const {
+    return FluxoDados.ChavePagamento.empty() ? FluxoDados.E2E : FluxoDados.ChavePagamento;
+}
+
 void TFrmPix::ConsultarDevolucaoFluxo() {
-    const std::string chave = FluxoDados.ChavePagamento.empty() ? FluxoDados.E2E : FluxoDados.ChavePagamento;
+    const std::string chave = chavePagamento();
     if (chave.empty()) {
         message(QStringLiteral("Nenhum E2E para ser consultar"));
         return;
     }
-    HabilitarFluxo(false);
-    struct Enable {
-        TFrmPix* f;
-        ~Enable() { f->HabilitarFluxo(true); }
-    } enable{this};
+    const FlowOff off(ui->pnFluxoBackground);
     TZvPSP* psp = pix.client().PSP();
     if (!psp->epPix().ConsultarPix(chave)) {
         FluxoDados.EmErro = true;
@@ -744,7 +727,7 @@ void TFrmPix::ConsultarDevolucaoFluxo() {
 
 void TFrmPix::tmConsultarDevolucaoTimer() {
     tmConsultarDevolucao.stop();
-    if (FluxoDados.E2E.empty() && FluxoDados.ChavePagamento.empty())
+    if (chavePagamento().empty())
         message(QStringLiteral("Nenhum pagamento a ser consultado (E2E)"));
     else
         ConsultarDevolucaoFluxo();

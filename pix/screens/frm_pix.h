@@ -32,6 +32,7 @@ namespace Ui {
 class TFrmPix;
 }
 class QLineEdit;
+class QPlainTextEdit;
 class TFrmPIXGerado;
 
 class TFrmPix : public QWidget {
@@ -88,6 +89,37 @@ public:
     // and shown when the settings page is the active one or `show`.
     void TratarExcecaoAplicacao(const std::exception& e, bool show = false);
 
+    // ---- Test console ("Testes") and certificate tools
+    void btConsultarPixClick();
+    void btConsultarPixRecebidosClick();
+    void btSolicitarDevolucaoPixClick();
+    void btConsultarDevolucaoPixClick();
+    void btCriarCobrancaImediataClick();
+    void btConsultarCobrancaImediataClick();
+    void btConsultarCobrancasClick();
+    void btCancelarCobrancaClick();
+    void btCobVCriarClick();
+    void btCobVConsultarClick();
+    void btCobVConsultarListaClick();
+    void btCobVCancelarClick();
+    void btSimularPagBBClick();
+    void btSimularPagPagSeguroClick();
+    void btQREGerarClick();
+    void btQREAnalisarClick();
+    void btQRDGerarClick();
+    void btQRDAnalisarClick();
+    void btItauGerarChavePrivadaClick();
+    void btItauSolicitarCertificadoClick();
+    void btItauRenovarCertificadoClick();
+    void btSantanderExtrairCertificadoPEMClick();
+    void btSicoobExtrairClick();
+    void btSicrediGerarChavePrivadaClick();
+    void btSicrediGerarCSRClick();
+    // Banco do Brasil's answers: the payer's text put into each payment of
+    // a "/pix" consultation (also in the payment flow).
+    void ZvPSPBancoDoBrasil1QuandoReceberRespostaHttp(const std::string& url, const std::string& method,
+                                                      int code, std::string& body);
+
     // The QR window of the current charge (nullptr when none is open).
     TFrmPIXGerado* qrWindow() const;
     const zv::pix::PixSale& sale() const { return sale_; }
@@ -99,10 +131,11 @@ protected:
 
 private:
     // ---- Flow steps
-    void HabilitarFluxo(bool on);
     void ReiniciarFluxo();
     void ConsultarCobrancaFluxo(bool fromPoll = false);
     void ConsultarDevolucaoFluxo();
+    // What a refund names the paid payment by (the endToEndId, or Shipay's order).
+    std::string chavePagamento() const;
     void EstornarPagamentoFluxo();
     void MostrarStatusFluxo(zv::TZvPIXStatusCobranca cobranca, zv::TZvPIXStatusDevolucao devolucao);
     void AtualizarBotoesFluxo();
@@ -120,6 +153,17 @@ private:
     bool RetomarCobrancaPendente();
     void RegistrarConsulta();
     void waitSettle();
+
+    // ---- Test console steps
+    void bindTestConsole();
+    // The settings check, the memo emptied; false when the test stops.
+    bool prepararTeste(QPlainTextEdit* memo);
+    // A payment simulation: the flow's poll waits, an error goes to the memo.
+    void simular(QPlainTextEdit* memo, const std::function<QStringList()>& call);
+    void mostrarGerarChaveItau();
+    void mostrarChaveCSRSicredi();
+    // False, after its warning, while the Itaú private key is not usable.
+    bool exigirChaveItau();
 
     // ---- Settings steps
     void controlsFromSettings(const zv::pix::PixSettings& s);

@@ -12,6 +12,7 @@
 #include "pix/screens/pix_settings.h"
 #include "platform/db/database.h"
 #include "platform/dialogs.h"
+#include "platform/station.h"
 
 namespace zv::pix {
 
@@ -44,8 +45,8 @@ QString consult(PixProviders& providers, PixChargeStore& store, const PixCharge&
     return {};
 }
 
-const char* const kUnfinished =
-    "(v.Status is null or v.Status in ('', 'Efetuada', 'Calculada', 'Aberta', 'Enviada'))";
+// The states of a sale not finished yet.
+const char* const kUnfinished[] = {"Efetuada", "Calculada", "Aberta", "Enviada"};
 
 }  // namespace
 
@@ -126,11 +127,17 @@ QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount) {
 std::vector<qint64> salesWithPendingPix(Database& db, const QString& user) {
     std::vector<qint64> sales;
     QSqlQuery q =
-        db.run(QStringLiteral(
-                   "select p.NumVenda, p.ID, p.Status, p.Devolucao from PixCobrancas p inner join Venda v on "
-                   "v.Codigo = p.NumVenda where p.Usuario = :PAR1 and %1 order by p.ID desc")
-                   .arg(QString::fromLatin1(kUnfinished)),
-               {{"PAR1", user}});
+        db.run(QStringLiteral("select p.NumVenda, p.ID, p.Status, p.Devolucao from PixCobrancas p inner "
+                              "join Venda v on v.Codigo = p.NumVenda where p.Usuario = :U and (v.Status is "
+                              "null or v.Status in (:E, :S1, :S2, :S3, :S4)) and (v.Status in (:S3, :S4) or "
+                              "v.Estacao = :ST) order by p.ID desc"),
+               {{"U", user},
+                {"E", QString()},
+                {"S1", QString::fromLatin1(kUnfinished[0])},
+                {"S2", QString::fromLatin1(kUnfinished[1])},
+                {"S3", QString::fromLatin1(kUnfinished[2])},
+                {"S4", QString::fromLatin1(kUnfinished[3])},
+                {"ST", stationId()}});
     while (q.next()) {
         PixCharge c;
         c.status = q.value(2).toString();

@@ -156,9 +156,17 @@ void PixProviders::applyProviders(const PixSettings& s) {
     shipay_.SetSecretKey(s8(v("Shipay", "SecretKey")));
     shipay_.SetAccessKey(s8(v("Shipay", "AccessKey")));
 
-    setKey(bancoDoBrasil_, v("BancoBrasil", "ChavePIX"));
-    bancoDoBrasil_.SetClientID(s8(v("BancoBrasil", "ClientID")));
-    bancoDoBrasil_.SetClientSecret(s8(v("BancoBrasil", "ClientSecret")));
+    // The banks: key and client, then their key, certificate or PFX files.
+    auto bank = [&](TZvPSPCertificate& psp, const char* section, bool secret = true) {
+        setKey(psp, v(section, "ChavePIX"));
+        psp.SetClientID(s8(v(section, "ClientID")));
+        if (secret) psp.SetClientSecret(s8(v(section, "ClientSecret")));
+    };
+    auto keyAndCertificate = [&](TZvPSPCertificate& psp, const char* section) {
+        psp.SetArquivoChavePrivada(file(section, "ArqChavePrivada"));
+        psp.SetArquivoCertificado(file(section, "ArqCertificado"));
+    };
+    bank(bancoDoBrasil_, "BancoBrasil");
     bancoDoBrasil_.SetDeveloperApplicationKey(s8(v("BancoBrasil", "DeveloperApplicationKey")));
     bancoDoBrasil_.BBAPIVersao =
         s.number(QStringLiteral("BancoBrasil"), QStringLiteral("VersaoAPI")) == 1 ? apiVersao2 : apiVersao1;
@@ -167,49 +175,27 @@ void PixProviders::applyProviders(const PixSettings& s) {
             bancoDoBrasil_.SetArquivoPFX(file("BancoBrasil", "ArqPFX"));
             bancoDoBrasil_.SetSenhaPFX(s8(v("BancoBrasil", "SenhaPFX")));
         } else {
-            bancoDoBrasil_.SetArquivoChavePrivada(file("BancoBrasil", "ArqChavePrivada"));
-            bancoDoBrasil_.SetArquivoCertificado(file("BancoBrasil", "ArqCertificado"));
+            keyAndCertificate(bancoDoBrasil_, "BancoBrasil");
         }
     }
 
-    setKey(itau_, v("Itau", "ChavePIX"));
-    itau_.SetClientID(s8(v("Itau", "ClientID")));
-    itau_.SetClientSecret(s8(v("Itau", "ClientSecret")));
-    itau_.SetArquivoChavePrivada(file("Itau", "ArqChavePrivada"));
-    itau_.SetArquivoCertificado(file("Itau", "ArqCertificado"));
-
+    bank(itau_, "Itau");
+    keyAndCertificate(itau_, "Itau");
     setKey(santander_, v("Santander", "ChavePIX"));
     santander_.SetConsumerKey(s8(v("Santander", "ConsumerKey")));
     santander_.SetConsumerSecret(s8(v("Santander", "ConsumerSecret")));
     santander_.SetSenhaPFX(s8(v("Santander", "SenhaCertificadoPFX")));
     santander_.SetArquivoPFX(file("Santander", "ArqCertificadoPFX"));
-
-    setKey(sicredi_, v("Sicredi", "ChavePIX"));
-    sicredi_.SetClientID(s8(v("Sicredi", "ClientID")));
-    sicredi_.SetClientSecret(s8(v("Sicredi", "ClientSecret")));
-    sicredi_.SetArquivoChavePrivada(file("Sicredi", "ArqChavePrivada"));
-    sicredi_.SetArquivoCertificado(file("Sicredi", "ArqCertificado"));
-
-    setKey(sicoob_, v("Sicoob", "ChavePIX"));
-    sicoob_.SetClientID(s8(v("Sicoob", "ClientID")));
+    bank(sicredi_, "Sicredi");
+    keyAndCertificate(sicredi_, "Sicredi");
+    bank(sicoob_, "Sicoob", false);
     sicoob_.SetTokenSandbox(s8(sicoobSandbox_));
-    sicoob_.SetArquivoChavePrivada(file("Sicoob", "ArqChavePrivada"));
-    sicoob_.SetArquivoCertificado(file("Sicoob", "ArqCertificado"));
-
-    setKey(pagSeguro_, v("PagSeguro", "ChavePIX"));
-    pagSeguro_.SetClientID(s8(v("PagSeguro", "ClientID")));
-    pagSeguro_.SetClientSecret(s8(v("PagSeguro", "ClientSecret")));
-    pagSeguro_.SetArquivoChavePrivada(file("PagSeguro", "ArqChavePrivada"));
-    pagSeguro_.SetArquivoCertificado(file("PagSeguro", "ArqCertificado"));
-
-    setKey(gerenciaNet_, v("GerenciaNet", "ChavePIX"));
-    gerenciaNet_.SetClientID(s8(v("GerenciaNet", "ClientID")));
-    gerenciaNet_.SetClientSecret(s8(v("GerenciaNet", "ClientSecret")));
+    keyAndCertificate(sicoob_, "Sicoob");
+    bank(pagSeguro_, "PagSeguro");
+    keyAndCertificate(pagSeguro_, "PagSeguro");
+    bank(gerenciaNet_, "GerenciaNet");
     gerenciaNet_.SetArquivoPFX(file("GerenciaNet", "ArqPFX"));
-
-    setKey(bradesco_, v("Bradesco", "ChavePIX"));
-    bradesco_.SetClientID(s8(v("Bradesco", "ClientID")));
-    bradesco_.SetClientSecret(s8(v("Bradesco", "ClientSecret")));
+    bank(bradesco_, "Bradesco");
     bradesco_.SetArquivoPFX(file("Bradesco", "ArqPFX"));
     bradesco_.SetSenhaPFX(s8(v("Bradesco", "SenhaPFX")));
 

@@ -137,7 +137,7 @@ json refundJson(const PspStandIn::Refund& d, long long quando) {
            {"rtrId", "D" + std::string(kIspb) + "000000000000" +
                          d.id.substr(0, std::min<std::size_t>(11, d.id.size()))},
            {"valor", d.valor},
-           {"natureza", "ORIGINAL"},
+           {"natureza", d.natureza},
            {"horario", {{"solicitacao", isoUtc(quando)}}},
            {"status", d.status}};
     if (d.status == "DEVOLVIDO") j["horario"]["liquidacao"] = isoUtc(quando);
@@ -325,7 +325,7 @@ std::string PspStandIn::chargesJson() const {
                         {"devolucoes", d}});
     }
     const char* modes[] = {"normal", "recusar", "travar", "ilegivel"};
-    return json{{"modo", modes[static_cast<int>(mode_)]}, {"cobrancas", list}}.dump(1);
+    return json{{"modo", modes[static_cast<int>(mode_)]}, {"cobrancas", list}}.dump(1) + "\n";
 }
 
 // ---- Provider side -------------------------------------------------------
@@ -386,6 +386,26 @@ Answer PspStandIn::bankRoute(const Request& r, const std::vector<std::string>& s
     const std::vector<std::string> rest(seg.begin() + static_cast<long>(at) + 1, seg.end());
 
     std::lock_guard<std::mutex> l(mutex_);
+    if (rest.empty() && r.method == "GET") {
+        // The lists: every charge, or every payment received.
+        json list = json::array();
+        for (Charge& c : charges_) {
+            if (c.shipay()) continue;
+            age(c);
+            if (seg[at] == "cob")
+                list.push_back(bankCharge(c, host, true));
+            else if (!c.e2e.empty())
+                list.push_back(pixJson(c));
+        }
+        const json params{{"inicio", r.queryValue("inicio")},
+                          {"fim", r.queryValue("fim")},
+                          {"paginacao",
+                           {{"paginaAtual", 0},
+                            {"itensPorPagina", 100},
+                            {"quantidadeDePaginas", 1},
+                            {"quantidadeTotalDeItens", list.size()}}}};
+        return jsonAnswer(200, json{{"parametros", params}, {seg[at] == "cob" ? "cobs" : "pix", list}});
+    }
     if (seg[at] == "cob") {
         if (rest.empty() && r.method == "POST") {
             const json body = json::parse(r.body);
@@ -440,6 +460,7 @@ Answer PspStandIn::bankRoute(const Request& r, const std::vector<std::string>& s
             Refund d;
             d.id = rest[2];
             d.valor = amountText(body.at("valor"));
+            d.natureza = body.value("natureza", "ORIGINAL");
             if (amountNumber(d.valor) > amountNumber(c->valor) + 0.001)
                 return problem(400, "ValorInvalido", "Valor acima do pago");
             d.status = "EM_PROCESSAMENTO";

@@ -8,8 +8,8 @@
 //
 // Routes are matched by the end of the path, so a provider's own prefix
 // ("/v2", "/api/v1") changes nothing:
-//   central bank:  POST */oauth/token, POST */cob, PUT|GET|PATCH */cob/{txid},
-//                  GET */pix/{e2eid}, PUT|GET */pix/{e2eid}/devolucao/{id}
+//   central bank:  POST */oauth/token, POST|GET */cob, PUT|GET|PATCH */cob/{txid},
+//                  GET */pix, GET */pix/{e2eid}, PUT|GET */pix/{e2eid}/devolucao/{id}
 //   Shipay:        POST /pdvauth, POST /refresh-token, GET /v1/wallets,
 //                  POST /order, GET|DELETE /order/{id}, DELETE /order/{id}/refund
 //
@@ -35,7 +35,8 @@ public:
 
     struct Refund {
         std::string id;
-        std::string valor;   // "12.50"
+        std::string valor;  // "12.50"
+        std::string natureza = "ORIGINAL";
         std::string status;  // EM_PROCESSAMENTO, DEVOLVIDO
         int consultas = 0;   // consultations seen since it was asked
     };

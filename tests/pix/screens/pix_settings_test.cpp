@@ -84,8 +84,8 @@ TEST_F(PixSettingsFile, SecretsAreWrittenProtectedAndReadBackAndClearOnesStillRe
 
     // A protected value altered in the file reads as empty, and is told.
     QString altered = raw(QStringLiteral("Shipay/SecretKey"));
-    altered[altered.size() - 3] =
-        altered[altered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    // A character well inside the value (its nonce), never padding bits.
+    altered[8] = altered[8] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("Shipay/SecretKey"), altered);
     const PixSettings bad = readPixSettings(file);
     EXPECT_TRUE(bad.value(QStringLiteral("Shipay"), QStringLiteral("SecretKey")).isEmpty());
