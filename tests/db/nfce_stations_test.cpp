@@ -121,6 +121,8 @@ TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
     s.geral.pathSchemas = QString::fromLatin1(ZV_SOURCE_DIR) + QStringLiteral("/nfe/schemas/PL_009_V4/");
     s.webService.uf = QStringLiteral("PR");
     s.webService.arquivoCA = QDir(folder).filePath(QStringLiteral("ca-sefaz.pem"));
+    // A loaded machine must not turn a slow answer into an offline issue.
+    s.webService.timeOut = QStringLiteral("60000");
     s.webService.formatoImpresso = QStringLiteral("Direta");
     s.webService.portaImpresso = QStringLiteral("DANFCe.txt");
     escreverIniNFCe(s, nfceSettingsFile());
