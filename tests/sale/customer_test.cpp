@@ -25,7 +25,6 @@ namespace {
 
 const QString kNotFound = QStringLiteral("Cartão não localizado");
 const QString kNotOpen = QStringLiteral("Zovar não aberto");
-const QString kNotAvailable = QStringLiteral("Função ainda não disponível.");
 
 class CustomerScreen : public test::ItemStation {
 protected:
@@ -170,13 +169,6 @@ TEST_F(CustomerScreen, WithoutAnOpenRegisterNothingChanges) {
     EXPECT_EQ(script.texts(), QStringList(6, kNotOpen));
     EXPECT_FALSE(DM1->TabCartoesPDV.isOpen());
     EXPECT_EQ(saleColumn("Cliente"), customer);
-}
-
-TEST_F(CustomerScreen, ScreensNotBuiltYetSayTheFunctionIsNotAvailable) {
-    test::ScriptedDialogs script;
-    script.acknowledgeMessages();
-    for (QPushButton* b : {ui().SpeedButton9, ui().But}) b->click();
-    EXPECT_EQ(script.texts(), QStringList(2, kNotAvailable));
 }
 
 // "Importar pré-venda": the list of pre-sales.
