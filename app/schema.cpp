@@ -365,9 +365,18 @@ const std::vector<SchemaStep>& mainSchema() {
         {7, S("Estação que abriu a venda"), {t("Venda", {text("Estacao", 100)})}, nullptr},
         {8, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),
          nfceIssuingExtra},
+        // The orders and table-order items taken in from the online-ordering
+        // service, by their key there, and the paid table orders still to be
+        // marked "Faturada" there: each is taken in and marked once.
+        {9,
+         S("Pedidos importados do serviço de pedidos on-line"),
+         {t("PedidosImportados",
+            {text("Chave", 80), integer("Venda"), text("Tipo", 20), dateTime("Data"), text("Faturar", 10)},
+            {"Chave"}, {{{"Venda"}}, {{"Faturar"}}})},
+         nullptr},
         // An advance payment on a tab: the sale that receives it, the tab it
         // is taken off, and whether the finish of that sale has done so.
-        {9, S("Pagamentos antecipados das comandas"),
+        {10, S("Pagamentos antecipados das comandas"),
          {t("PagamentoAntecipado",
             {identity("ID"), integer("VendaPagamento"), integer("VendaComanda"), decimal("Valor"),
              decimal("ValorConta"), dateTime("Data"), text("Usuario", 80), text("Aplicado", 3)},
