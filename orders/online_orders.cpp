@@ -525,13 +525,6 @@ AppOrdersReport appOrdersTick(Database& db, const TicketStation& station, bool p
     return out;
 }
 
-void printTableBill(Database& db, qint64 sale, const TicketStation& station) {
-    const TicketSale s = loadTicketSale(db, sale);
-    const std::vector<TicketItem> items = loadTicketItems(db, sale, ItemScope::Visible);
-    if (!station.ticketPrinter.trimmed().isEmpty()) selectReportPrinter(station.ticketPrinter);
-    printReport(tableBillForm(loadShopLines(db), s, items, station.clock()));
-}
-
 void printOnlineDeliveryCopy(Database& db, qint64 sale, qint64 customer, const TicketStation& station) {
     const TicketSale s = loadTicketSale(db, sale);
     qint64 id = customer;

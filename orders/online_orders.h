@@ -153,8 +153,6 @@ struct AppOrdersReport {
 AppOrdersReport appOrdersTick(Database& db, const TicketStation& station, bool printMobile,
                               const std::function<void(qint64 sale)>& printBill);
 
-// The table's bill ("FECHAMENTO MESA") on the station's printer.
-void printTableBill(Database& db, qint64 sale, const TicketStation& station);
 // The customer copy of an order taken in from the service ("ENTREGA - Zarpo").
 void printOnlineDeliveryCopy(Database& db, qint64 sale, qint64 customer, const TicketStation& station);
 

@@ -352,25 +352,6 @@ ReportForm onlineDeliveryForm(const ShopLines& shop, const TicketSale& sale, con
     return f;
 }
 
-ReportForm tableBillForm(const ShopLines& shop, const TicketSale& sale, const std::vector<TicketItem>& items,
-                         const QDateTime& now) {
-    ReportForm f = form(rollPage());
-    ReportBand& h = f.header();
-    shopHeader(h, shop, {1, 2});
-    h.text(QStringLiteral("FECHAMENTO MESA"), kTitle, ReportAlign::Center);
-    field(h, QStringLiteral("Data:"), dateTime(now));
-    field(h, QStringLiteral("Atendente:"), sale.vendedor);
-    field(h, QStringLiteral("Cliente:"), sale.cliente);
-    field(h, QStringLiteral("Mesa:"), sale.tableNumber(), kTitle);
-    pricedItems(f, items);
-    ReportBand& s = f.summary();
-    s.rule();
-    field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
-    field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
-    brand(s);
-    return f;
-}
-
 ReportForm deliveryA4Form(const ShopLines& shop, const TicketSale& sale, const TicketCustomer& customer,
                           const std::vector<TicketItem>& items, const QDateTime& now) {
     PageSetup a4;
@@ -393,7 +374,7 @@ ReportForm billForm(const ShopLines& shop, const TicketSale& sale, const std::ve
                     const QDateTime& now) {
     ReportForm f = form(rollPage());
     ReportBand& h = f.header();
-    h.text(shop(1), {9, true}, ReportAlign::Center);
+    h.text(shop(1), kBold, ReportAlign::Center);
     h.text(shop(2), {}, ReportAlign::Center);
     h.text(QStringLiteral("FECHAMENTO MESA"), {12, true}, ReportAlign::Center);
     field(h, QStringLiteral("Data:"), dateTime(now));
@@ -405,7 +386,7 @@ ReportForm billForm(const ShopLines& shop, const TicketSale& sale, const std::ve
     s.rule();
     field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
     field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
-    s.text(kBrand, {6, false, true}, ReportAlign::Right);
+    brand(s);
     return f;
 }
 
