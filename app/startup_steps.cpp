@@ -5,6 +5,7 @@
 #include "payment/frm_desconto.h"
 #include "payment/frm_fechamento.h"
 #include "payment/frm_troco.h"
+#include "payment/frm_troco2.h"
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
@@ -59,7 +60,13 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     // Then up to "Criando Bairro...": one screen each, as listed in the header.
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
     // "Criando FrmFormas...": TFrmFormas.
-    steps.push_back({QStringLiteral("Criando FrmTroco..."), [] { createScreen(FrmTroco); }, true});
+    // The second payment form (Troco.txt) comes with the first.
+    steps.push_back({QStringLiteral("Criando FrmTroco..."),
+                     [] {
+                         createScreen(FrmTroco);
+                         createScreen(FrmTroco2);
+                     },
+                     true});
     steps.push_back({QStringLiteral("Criando Adicional..."),
                      [] {
                          createScreen(FrmAdicionail);

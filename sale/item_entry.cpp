@@ -90,6 +90,7 @@ ItemEntryHooks standInHooks() {
     h.showProductPicker = [](const QString&) {
         dialogs::information(QStringLiteral("Função ainda não disponível."));
     };
+    h.codeNotFound = [] { dialogs::warning(notFoundLabel(), QStringLiteral("Alerta")); };
     return h;
 }
 

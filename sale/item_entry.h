@@ -192,11 +192,14 @@ struct ItemEntryHooks {
     std::function<void(bool byGroup)> showAddOns;
     // The product picker, not modal, searching `text`.
     std::function<void(const QString& text)> showProductPicker;
+    // A code typed in a code field that no product carries: the alert
+    // "CÓDIGO NÃO LOCALIZADO", modal.
+    std::function<void()> codeNotFound;
 };
 ItemEntryHooks& itemEntryHooks();
 // Puts the stand-ins back: the quantity prompt is an input box of the dialog
 // service, the add-on dialog does nothing, the picker says it is not
-// available yet.
+// available yet, the code alert is a warning of the dialog service.
 void resetItemEntryHooks();
 
 // Wording shared by the entry fields.

@@ -1,8 +1,11 @@
 #include "sale/sale_dialogs.h"
 
+#include <QApplication>
+
 #include "sale/frm_escolha_prod_venda.h"
 #include "sale/frm_quantidade.h"
 #include "sale/item_entry.h"
+#include "tools/frm_consulta_preco.h"
 
 namespace zv {
 
@@ -12,6 +15,7 @@ void installSaleDialogs() {
     h.showProductPicker = [](const QString& text) {
         if (FrmEscolhaProdVenda) FrmEscolhaProdVenda->showSearching(text);
     };
+    h.codeNotFound = [] { TFrmAlerta::showAlert(QApplication::activeWindow()); };
 }
 
 }  // namespace zv
