@@ -560,13 +560,9 @@ void TFrmMenu::FormShow() {
         try {
             if (DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty())
                 itemTextEnabled_ = DM1->TabParametros["F8Balcao"].asString() != QStringLiteral("Não");
-            // Today's sales, the newest current.
-            const QDateTime today(QDate::currentDate(), QTime(0, 0));
-            DM1->Venda.open(
-                QStringLiteral(
-                    "Select * from Venda where data >=:PAR1 and data <:PAR2 order by Data, Codigo"),
-                {{"PAR1", today}, {"PAR2", today.addDays(1)}});
-            DM1->Venda.last();
+            // Today's sales of this station, the newest current: another
+            // station's open sale is never made current here.
+            sale_->openTodaysSales();
             if (ui->CheckBox8->isChecked()) Timer2->start();
             saleOperation([this] { sale_->appendReopening(); });
             saleOperation([this] { sale_->reload(); });
@@ -729,6 +725,10 @@ QString TFrmMenu::callNumberText() const { return ui->DBText1->text(); }
 
 void TFrmMenu::inserirClick() {
     saleOperation([this] { sale_->newSale(); });
+}
+
+void TFrmMenu::loginNewSale() {
+    saleOperation([this] { sale_->newSale(true); });
 }
 
 void TFrmMenu::SQL() {
