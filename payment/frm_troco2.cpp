@@ -8,6 +8,7 @@
 
 #include "app/dm1.h"
 #include "payment/payment_lines.h"
+#include "platform/dataset_navigator.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
