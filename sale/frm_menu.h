@@ -129,8 +129,10 @@ public:
     TMediaPlayer* MP2 = nullptr;
     void playAlert();
     // "Atualizar sistema": the program replaced by the newer one of the
-    // update address (sale/program_update.h).
+    // update address (sale/program_update.h); the program then ends.
     void SpeedButton49Click();
+    // The program file the update replaces; empty: the running program's.
+    QString programFile;
     void Image53Click();
     void Image54Click();
     void TabSheet2Show();  // the counter-sale page's picture switch
@@ -459,7 +461,7 @@ private:
     bool danfceInPlace_ = true;
     bool missingShown_ = false;
     int currentPage_ = 0;
-    QStringList missing_;  // station files missing or unreadable, for the one notice
+    QStringList missing_;          // station files missing or unreadable, for the one notice
     QPointer<TFrmTroco> payment_;  // the payment form last opened
 };
 

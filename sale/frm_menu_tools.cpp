@@ -1,20 +1,24 @@
 // The main screen's tools: the cash drawer (F12), the media player "MP2"
 // with the station's alert sound ("Exibir Player"), the kitchen commands
 // read again when the screen is shown, and "Atualizar sistema".
+#include <QApplication>
 #include <QBoxLayout>
 #include <QPushButton>
 
 #include "app/approval.h"
 #include "app/dm1.h"
+#include "app/login.h"
 #include "app/station_settings.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/frm_status.h"
 #include "platform/raw_port.h"
 #include "sale/cash_drawer.h"
 #include "sale/frm_comandos.h"
 #include "sale/frm_menu.h"
 #include "sale/media_player.h"
+#include "sale/program_update.h"
 #include "ui_frm_menu.h"
 
 // ------------------------------------------------------------ the screen
@@ -64,4 +68,28 @@ void TFrmMenu::cashDrawer() {
     }
 }
 
-void TFrmMenu::SpeedButton49Click() { notAvailable(); }
+void TFrmMenu::SpeedButton49Click() {
+    if (!zv::dialogs::confirm(QStringLiteral("Continuar?"))) return;
+    const zv::UpdateSettings settings = zv::UpdateSettings::read();
+    if (const QString problem = settings.problem(); !problem.isEmpty()) {
+        zv::dialogs::error(problem);
+        return;
+    }
+    zv::ProgramUpdate update(settings,
+                             programFile.isEmpty() ? QCoreApplication::applicationFilePath() : programFile);
+    zv::UpdateResult result;
+    {
+        // The download blocks the screen: the status window is the only sign of life.
+        TfrmStatus status(this);
+        status.showStatus(QStringLiteral("Aguarde enquanto o sistema efetua o download..."));
+        update.status = [&status](const QString& line) { status.setStatus(line); };
+        result = update.run();
+    }
+    if (!result.updated) {
+        zv::dialogs::error(result.message);
+        return;
+    }
+    zv::dialogs::information(
+        QStringLiteral("Clique em Aplicar Atualizações e abra novamente para as atualizações tenham efeito"));
+    zv::endProgram();
+}
