@@ -183,11 +183,23 @@ enum class LabelOutcome {
 LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2,
                            const QDateTime& now = QDateTime::currentDateTime());
 
+// The product picker's quantity prompt: the text typed, "0" when cancelled;
+// `totalPrice` when "Indicar preço (granel)" was ticked and the text is the
+// line's total price.
+struct PickerQuantity {
+    QString text;
+    bool totalPrice = false;
+};
+
 // Where item entry meets dialogs of other screens. Tests replace members.
 struct ItemEntryHooks {
     // The quantity prompt with `caption` ("Quantidade", "Preço"): the text
     // typed, "0" when cancelled.
     std::function<QString(const QString& caption)> askQuantity;
+    // The product picker's prompt, which may take the total price of a
+    // product sold in bulk; `price` is the product's price shown when the
+    // bulk box is ticked.
+    std::function<PickerQuantity(Currency price)> askPickerQuantity;
     // The add-on dialog of the current product: by group or the plain list.
     std::function<void(bool byGroup)> showAddOns;
     // The product picker, not modal, searching `text`.

@@ -12,6 +12,7 @@ namespace zv {
 void installSaleDialogs() {
     ItemEntryHooks& h = itemEntryHooks();
     h.askQuantity = [](const QString& caption) { return TFrmQuantidade::ask(caption); };
+    h.askPickerQuantity = [](Currency price) { return TFrmQuantidade::askPicker(price); };
     h.showProductPicker = [](const QString& text) {
         if (FrmEscolhaProdVenda) FrmEscolhaProdVenda->showSearching(text);
     };

@@ -5,14 +5,19 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "payment/frm_troco.h"
+#include "payment/frm_troco2.h"
 #include "platform/frm_status.h"
 #include "sale/cash_drawer.h"
 #include "sale/media_player.h"
@@ -23,6 +28,7 @@
 #include "support/sale_station.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
+#include "ui_frm_troco.h"
 
 using namespace zv;
 
@@ -60,6 +66,44 @@ protected:
         FrmMenu->FormActivate();
     }
     Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
+
+    // The current sale with an item of 25,00, received with F7; `onForm`
+    // works the payment form while it is open (it closes it if still open).
+    qint64 receive(const std::function<void(TFrmTroco&)>& onForm) {
+        const qint64 code = DM1->Venda["Codigo"].asInt64();
+        addItem(code, QStringLiteral("X-BURGER"), Currency(1), Currency(25));
+        FrmMenu->SQL();
+        QTimer::singleShot(0, [&] {
+            TFrmTroco* form = FrmMenu->paymentForm();
+            ASSERT_TRUE(form && form->isVisible());
+            onForm(*form);
+            if (form->isVisible()) form->reject();
+        });
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+        return code;
+    }
+    // Received and finished, paid in cash (no document on the NFC-e).
+    // `after`: the answers to the finish's later questions; `draft`: the
+    // finish asks nothing.
+    qint64 sell(test::ScriptedDialogs& script, const std::function<void()>& after = {}, bool draft = false) {
+        if (!draft) script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        if (after) after();
+        return receive([this](TFrmTroco& form) {
+            db->execute(QStringLiteral("update pagamentos set Valor = 25 where NumVenda = :PAR1 and "
+                                       "FormaPGTO = 'DINHEIRO'"),
+                        {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+            DM1->TabPagamentos.requery();
+            form.ConfirmaNovoClick();
+            EXPECT_FALSE(form.isVisible());
+        });
+    }
+    QString saleField(qint64 code, const char* column) {
+        return db
+            ->scalar(
+                QStringLiteral("select %1 from Venda where Codigo = :PAR1").arg(QString::fromLatin1(column)),
+                {{"PAR1", code}})
+            .toString();
+    }
 
     test::PrinterStandIn printer;
 };
@@ -131,6 +175,183 @@ TEST_F(CounterTools, ExibirPlayerShowsThePlayerWithTheStationsAlertSound) {
     EXPECT_TRUE(FrmMenu->MP2->isVisibleTo(FrmMenu));
     // Without "Alerta.wav" the player says it has no sound.
     EXPECT_EQ(FrmMenu->MP2->FileName->text(), QStringLiteral("Sem som de alerta"));
+}
+
+// "Remover foco Valor total" sends the price fields back to an empty code
+// field; "Usar leitor de códigos" sends the description there.
+TEST_F(CounterTools, TheFocusRulesOfTheEntryFields) {
+    start(QString(), QString());
+    for (QWidget* field : {static_cast<QWidget*>(ui().Edit2), static_cast<QWidget*>(ui().dbedit10)}) {
+        ui().ChRemoverFoco->setChecked(false);
+        FrmMenu->focusField(field);
+        EXPECT_EQ(FrmMenu->focusedField(), field);
+        ui().ChRemoverFoco->setChecked(true);
+        FrmMenu->focusField(ui().DBEdit6);
+        FrmMenu->focusField(field);
+        EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6) << field->objectName().toStdString();
+    }
+    ui().CHLeitor->setChecked(false);
+    FrmMenu->focusField(ui().DBEdit7);
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit7);
+    ui().CHLeitor->setChecked(true);
+    FrmMenu->focusField(ui().DBEdit6);
+    FrmMenu->focusField(ui().DBEdit7);
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+}
+
+// The station's marker "Imagem2.tvk" shows the second picture of the
+// counter-sale page in place of the logo.
+TEST_F(CounterTools, TheCounterPageShowsTheSecondPictureWhenTheStationSaysSo) {
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("Logo2.jpg"))));
+    start(QString(), QString());
+    EXPECT_FALSE(ui().Image41->isVisibleTo(FrmMenu));
+    writeStationFile(QStringLiteral("Imagem2.tvk"));
+    ui().PageControl2->setCurrentWidget(ui().TabSheet5);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet3);
+    EXPECT_TRUE(ui().Image41->isVisibleTo(FrmMenu));
+    EXPECT_FALSE(ui().Image40->isVisibleTo(FrmMenu));
+    EXPECT_FALSE(ui().Image41->pixmap().isNull());
+}
+
+// ------------------------------------------------------------ the finish
+
+// "Imprimir Sempre" with "Imprimir segunda ficha" prints the customer ticket
+// twice; "Perguntar impressão" asks for it first ("Deseja imprimir a 1ª
+// ficha?"), Cancel printing none.
+TEST_F(CounterTools, TheTicketOptionsChangeTheCustomerTicketsOfTheFinish) {
+    start(QString(), printer.address());
+    ui().CHPrint->click();
+    struct Case {
+        bool second, ask;
+        DialogButton answer;
+        int tickets;
+    };
+    const Case cases[] = {
+        {false, false, DialogButton::None, 1},
+        {true, false, DialogButton::None, 2},
+        {false, true, DialogButton::Cancel, 0},
+        {true, true, DialogButton::Ok, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "second " << c.second << " ask " << c.ask);
+        ui().CHImpSeg->setChecked(c.second);
+        ui().ChImpSempre->setChecked(c.ask);
+        printer.clear();
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        const qint64 code = sell(script, [&] {
+            if (c.ask) script.answer(c.answer, QStringLiteral("Deseja imprimir a 1ª ficha?"));
+        });
+        EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada"));
+        if (c.tickets) ASSERT_TRUE(printer.waitForJobs(c.tickets));
+        EXPECT_EQ(printer.jobCount(), c.tickets) << script.texts().join(" | ").toStdString();
+        if (c.tickets == 2) EXPECT_EQ(printer.jobs()[0], printer.jobs()[1]);
+    }
+}
+
+// "Gerar Rascunho": the finish keeps the sale as a draft, with nothing
+// received, and the next counter sale starts.
+TEST_F(CounterTools, ADraftSaleStaysADraftAndTheNextSaleStarts) {
+    start(QString(), printer.address());
+    ui().ChRasc->click();
+    ui().CHPrint->click();
+    test::ScriptedDialogs script;
+    const qint64 code = sell(script, {}, true);
+    EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Rascunho"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1"),
+                    {{"PAR1", QString::number(code)}}),
+              0);
+    EXPECT_EQ(printer.jobCount(), 0);
+    EXPECT_GT(DM1->Venda["Codigo"].asInt64(), code);
+    EXPECT_TRUE(script.shown().isEmpty()) << script.texts().join(" | ").toStdString();
+}
+
+// The counter sale that follows a finish: the finish's defaults, the
+// station's default customer without blanks, a zero line per method.
+TEST_F(CounterTools, TheNextCounterSaleHasTheDefaultsOfTheFinish) {
+    writeStationFile(QStringLiteral("Cli.txt"), "  BALCÃO \n");
+    start(QString(), QString());
+    ui().CHNaoImprimir->click();
+    test::ScriptedDialogs script;
+    const qint64 finished = sell(script);
+    const qint64 next = DM1->Venda["Codigo"].asInt64();
+    ASSERT_GT(next, finished);
+    EXPECT_EQ(saleField(next, "CFOP"), QStringLiteral("5102"));
+    EXPECT_EQ(saleField(next, "CFOP1"), QStringLiteral("Venda de Mercadorias - DE"));
+    EXPECT_EQ(saleField(next, "FormaPGTO"), QStringLiteral("DINHEIRO"));
+    EXPECT_EQ(saleField(next, "Status"), QStringLiteral("Efetuada"));
+    EXPECT_EQ(saleField(next, "Cliente"), QStringLiteral("BALCÃO"));
+    EXPECT_EQ(saleField(next, "QuemAtende"), QStringLiteral("caixa"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1 and Valor = 0"),
+                    {{"PAR1", next}}),
+              count(QStringLiteral("select count(*) from TabFormas")));
+    EXPECT_TRUE(DM1->CadCliFornec.locate(QStringLiteral("Nome"), QStringLiteral("CONSUMIDOR")));
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+}
+
+// ------------------------------------------------------------ second payment form
+
+// With "Troco.txt" the receive opens the second payment form: the methods
+// on function keys, each key adding the amount typed to its method.
+TEST_F(CounterTools, TheSecondPaymentFormPutsAmountsOnMethodsByFunctionKey) {
+    writeStationFile(QStringLiteral("Troco.txt"));
+    start(QString(), QString());
+    ui().CHNaoImprimir->click();
+    QStringList methods;
+    {
+        Dataset formas(db, QStringLiteral("select FormaPGTO from TabFormas order by FormaPGTO"));
+        formas.open();
+        for (formas.first(); !formas.eof(); formas.next()) methods << formas["FormaPGTO"].asString();
+    }
+    ASSERT_GE(methods.size(), 2);
+    ASSERT_LT(methods.size(), 7) << "the seventh key (F8) is to have no method";
+    test::ScriptedDialogs script;
+    QString first;
+    const qint64 code = receive([&](TFrmTroco& form) {
+        auto* two = qobject_cast<TFrmTroco2*>(&form);
+        ASSERT_NE(two, nullptr);
+        QTableWidget* grid = two->SGComandos;
+        EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Comando"));
+        EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Forma de pgto"));
+        const QStringList labels = {"F1", "F2", "F3", "F5", "F6", "F7", "F8", "F10", "F11", "F12"};
+        for (int r = 0; r < labels.size(); ++r) {
+            EXPECT_EQ(grid->item(r, 0)->text(), labels[r]);
+            EXPECT_EQ(grid->item(r, 1)->text(), methods.value(r));
+        }
+        first = methods[0];
+        QWidget* keys = form.ui->DBGrid1;
+        // Nothing paid yet: the proposal is what is missing, as a positive amount.
+        script.answerText(QStringLiteral("10"), DialogButton::Ok,
+                          QStringLiteral("Digite o valor para ") + first);
+        QTest::keyClick(keys, Qt::Key_F1);
+        EXPECT_EQ(script.shown().last().request.defaultText, QStringLiteral("25,00"));
+        script.answerText(QStringLiteral("5"), DialogButton::Ok);
+        QTest::keyClick(keys, Qt::Key_F1);
+        EXPECT_EQ(script.shown().last().request.defaultText, QStringLiteral("15,00"));
+        // A text that is no number and a cancel change nothing.
+        script.answerText(QStringLiteral("dez"), DialogButton::Ok);
+        QTest::keyClick(keys, Qt::Key_F1);
+        script.answerText(QStringLiteral("3"), DialogButton::Cancel);
+        QTest::keyClick(keys, Qt::Key_F1);
+        // A key without a method.
+        script.acknowledgeMessages();
+        QTest::keyClick(keys, Qt::Key_F8);
+        EXPECT_EQ(script.texts().last(), QStringLiteral("Comando não atrelado a forma de pagamento"));
+        EXPECT_EQ(form.ui->Edit3->text(), QStringLiteral("-10,00"));
+        // F4 finishes; what is missing goes to cash.
+        script.cancel(QStringLiteral("Deseja verificar as formas de pagamento?"));
+        QTest::keyClick(keys, Qt::Key_F4);
+        EXPECT_FALSE(form.isVisible()) << script.texts().join(" | ").toStdString();
+    });
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1 and FormaPGTO = :PAR2 "
+                             "and Valor = 15"),
+              {{"PAR1", code}, {"PAR2", first}}),
+        1);
+    EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada"))
+        << script.texts().join(" | ").toStdString();
 }
 
 // ------------------------------------------------------------ program update
