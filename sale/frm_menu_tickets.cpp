@@ -72,6 +72,8 @@ zv::orders::TicketStation TFrmMenu::ticketStation() {
         s.amountReceived = payment->form.m.Edit1;
         s.change = payment->form.m.Edit3;
     }
+    s.deliveryPaid = ValorPagoEntrega;
+    s.deliveryChange = TrocoEntrega;
     s.danfceInPlace = danfceInPlace_;
     s.files = zv::orders::TicketFiles::read();
     s.nextCallNumber = [this] {
