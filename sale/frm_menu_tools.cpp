@@ -3,6 +3,7 @@
 // read again when the screen is shown, and "Atualizar sistema".
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/approval.h"
@@ -11,8 +12,8 @@
 #include "app/station_settings.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "nfce/frm_status.h"
 #include "platform/dialogs.h"
-#include "platform/frm_status.h"
 #include "platform/raw_port.h"
 #include "sale/cash_drawer.h"
 #include "sale/frm_comandos.h"
@@ -81,8 +82,18 @@ void TFrmMenu::SpeedButton49Click() {
     {
         // The download blocks the screen: the status window is the only sign of life.
         TfrmStatus status(this);
-        status.showStatus(QStringLiteral("Aguarde enquanto o sistema efetua o download..."));
-        update.status = [&status](const QString& line) { status.setStatus(line); };
+        status.setWindowModality(Qt::NonModal);
+        auto* line = status.findChild<QLabel*>(QStringLiteral("lblStatus"));
+        auto say = [&status, line](const QString& text) {
+            if (line) line->setText(text);
+            status.repaint();
+        };
+        say(QStringLiteral("Aguarde enquanto o sistema efetua o download..."));
+        status.show();
+        // Mapped and painted before the download blocks the screen.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        status.repaint();
+        update.status = say;
         result = update.run();
     }
     if (!result.updated) {

@@ -18,7 +18,7 @@
 
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
-#include "platform/frm_status.h"
+#include "nfce/frm_status.h"
 #include "sale/cash_drawer.h"
 #include "sale/media_player.h"
 #include "sale/program_update.h"
