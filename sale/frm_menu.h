@@ -133,9 +133,8 @@ public:
     void T1Click();
     void ExibirPlayer1Click();  // "Exibir Player": the media player MP2 shown
     // The media player with the station's alert sound ("Alerta.wav", taken
-    // when the screen is first shown); playAlert() plays it.
+    // when the screen is first shown); the order alerts (playAlert) play it.
     TMediaPlayer* MP2 = nullptr;
-    void playAlert();
     // "Atualizar sistema": the program replaced by the newer one of the
     // update address (sale/program_update.h); the program then ends.
     void SpeedButton49Click();

@@ -10,9 +10,9 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/station_settings.h"
+#include "nfce/frm_status.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
-#include "nfce/frm_status.h"
 #include "platform/dialogs.h"
 #include "platform/raw_port.h"
 #include "sale/cash_drawer.h"
@@ -41,10 +41,6 @@ void TFrmMenu::loadAlertSound() {
     // A file that cannot be played leaves the player without sound (logged).
     const QString file = QStringLiteral("Alerta.wav");
     if (zv::station::flag(file)) MP2->Open(zv::station::path(file));
-}
-
-void TFrmMenu::playAlert() {
-    if (MP2) MP2->Play();
 }
 
 void TFrmMenu::reloadCommands() {
