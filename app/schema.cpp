@@ -365,6 +365,12 @@ const std::vector<SchemaStep>& mainSchema() {
         {7, S("Estação que abriu a venda"), {t("Venda", {text("Estacao", 100)})}, nullptr},
         {8, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),
          nfceIssuingExtra},
+        // What a user may do on the NFC-e issuing screen ("Sim" allows):
+        // reverse a cancelled sale, open customers, products, the console.
+        {9,
+         S("Permissões da tela de NFC-e"),
+         {t("Cad_usu", {text("Estorno", 3), text("ClienteFornec", 3), text("Produtos", 3), text("NFE", 3)})},
+         nullptr},
     };
     return steps;
 }
