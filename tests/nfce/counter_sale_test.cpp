@@ -225,10 +225,12 @@ TEST_F(CounterSale, ANoteThatCannotBeBuiltLeavesTheSaleSayingSo) {
 TEST_F(CounterSale, ASlowAuthorityShowsProgressAndIsWaitedForABoundedTime) {
     changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
     sefaz->setMode(standin::SefazMode::slow);
-    sefaz->setDelay(6000);
+    // Held far longer than the time-out: the sale ends long before the answer
+    // would come, however loaded the machine.
+    sefaz->setDelay(30000);
     const auto start = std::chrono::steady_clock::now();
     const qint64 sale = sell(QStringLiteral("100"), [](ScriptedDialogs&) {});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20000));
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Enviando dados da NFe...")));
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
 }
