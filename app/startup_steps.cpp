@@ -71,7 +71,7 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
     // No operation shows a payment-method chooser of its own: nothing to make.
     steps.push_back({QStringLiteral("Criando FrmFormas..."), nullptr, true});
-    // The second payment form (Troco.txt) comes with the first.
+    // The second payment form (Troco.txt) is made with the first.
     steps.push_back({QStringLiteral("Criando FrmTroco..."),
                      [] {
                          createScreen(FrmTroco);

@@ -770,9 +770,9 @@ void TFrmMenu::SalvarClick() {
     if (refresh) ui->ChAtualizaAuto->click();
     zv::ReceiveOptions options;
     options.sumSubgroups = ui->ChSomarSub->isChecked();
-    // "Solicitar vendedor" (CHVend): the seller dialog comes with the orders
-    // part, which sets askSeller.
-    if (ui->CHVend->isChecked()) options.askSeller = askSeller;
+    // "Solicitar vendedor" (CHVend): the seller dialog when one is set;
+    // without it the operator is told the seller cannot be asked here.
+    if (ui->CHVend->isChecked()) options.askSeller = askSeller ? askSeller : [this] { notAvailable(); };
     bool ready = false;
     pullSaleState();
     try {

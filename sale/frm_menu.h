@@ -471,7 +471,8 @@ private:
     void pageChanged(int index);
     void applyCompactLayout();
     void scheduleActivate();
-    // Shows "Função ainda não disponível." for a function of a later part.
+    // Tells the operator that a function this station lacks is not available
+    // ("Função ainda não disponível.").
     void notAvailable();
     // Runs a sale operation with the labels pulled before and pushed after;
     // a database or station-file error is shown.

@@ -107,7 +107,7 @@ void TFrmMenu::Button6Click() {
 
 void TFrmMenu::ButPrevendaClick() {
     if (!DM1 || !zv::requireOpenRegister()) return;
-    // The pre-sale list comes with the orders part.
+    // There is no pre-sale list on this station: the operator is told so.
     notAvailable();
 }
 
