@@ -165,7 +165,11 @@ void TFrmMenu::ButGradeClick() {
     if (!DM1 || !DM1->TabLotes.isOpen()) return;
     TFrmGrade grade(this);
     grade.fill(DM1->TabLotes);
-    if (lotGridHook ? !lotGridHook(grade) : grade.exec() != QDialog::Accepted) return;
+    if (lotGridHook)
+        lotGridHook(grade);
+    else
+        grade.exec();
+    if (grade.result() != QDialog::Accepted) return;
     ui->DBEdit8->setText(grade.total());
     focusField(ui->DBEdit8);
 }
