@@ -282,8 +282,11 @@ void TFrameVendasGerais::SpeedButton41Click() {
 void TFrameVendasGerais::SpeedButton5Click() {
     if (!DM1 || !zv::requireOpenRegister()) return;
     if (!unlocked()) return;
-    hooks_.run([&] { hooks_.customerTicket(); });
-    hooks_.run([&] { hooks_.reprintTicket(); });
+    // The reprint follows the customer ticket; a failure stops both and is shown.
+    hooks_.run([&] {
+        hooks_.customerTicket();
+        hooks_.reprintTicket();
+    });
 }
 
 void TFrameVendasGerais::SpeedButton3Click() {

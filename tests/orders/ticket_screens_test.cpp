@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 
 #include "app/login.h"
+#include "orders/sale_screens.h"
 #include "orders/screen_station.h"
 #include "orders/table_screens.h"
 #include "payment/frm_troco.h"
@@ -211,6 +212,137 @@ TEST_F(TicketScreens, FailingPrintersAreSaidAndTheReserveTicketTakesTheKitchensI
             EXPECT_FALSE(reserve.contains("CERVEJA"));
         }
     }
+}
+
+// A sale finished while the kitchen and the ticket printer were down is
+// printed again from the "Vendas Gerais" list: "Imprimir Comanda" waits for
+// the open register and the list unlocked by "Liberar", then sends the
+// customer ticket and the kitchen's reprint ticket with what the kitchen
+// never got; "Localizar" finds the sale by its code; "Imprimir 2ª via" sends
+// every item to its printer again and starts a new sale, the paid sale kept.
+TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
+    ring(QStringLiteral("X-SALADA"));
+    ring(QStringLiteral("COCA-COLA LATA 350ML"), 2);
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    const qint64 sold = current();
+    const QByteArray code = QByteArray::number(sold);
+    ticket.setMode(Mode::Refuse);
+    kitchen.setMode(Mode::Refuse);
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+            .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+        finishInCash(script);
+        EXPECT_EQ(messages(script), (QStringList{"IMPRESSORA COM PROBLEMA", "Impressão secundária",
+                                                 "IMPRESSORA COM PROBLEMA"}));
+    }
+    ASSERT_TRUE(bar.waitForJobs(1));
+    ASSERT_TRUE(oven.waitForJobs(1));
+    ticket.setMode(Mode::Accept);
+    kitchen.setMode(Mode::Accept);
+    ASSERT_NE(current(), sold);
+    const QVariant paidTotal =
+        db->scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :S"), {{"S", sold}});
+    auto localOf = [&](const char* description) {
+        return db
+            ->scalar(QStringLiteral("select Local from VendaDados where CodigoVenda = :S and Descricao = :D"),
+                     {{"S", sold}, {"D", QString::fromLatin1(description)}})
+            .toString();
+    };
+    EXPECT_EQ(localOf("X-SALADA"), QStringLiteral("P1"));
+
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ui().PageControl2->setCurrentWidget(ui().TabSheet2);  // "Vendas Gerais"
+    auto* page = FrmMenu->vendasGerais;
+    auto button = [page](const char* name) {
+        return page->findChild<QPushButton*>(QString::fromLatin1(name));
+    };
+
+    // "Localizar": an unknown code is said; the sale's code makes it current.
+    script.answerText(QStringLiteral("987654"), DialogButton::Ok, QStringLiteral("Digite o código da venda"));
+    button("SpeedButton3")->click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Venda não encontrada"));
+    script.answerText(QString::fromLatin1(code), DialogButton::Ok,
+                      QStringLiteral("Digite o código da venda"));
+    button("SpeedButton3")->click();
+    ASSERT_EQ(current(), sold);
+
+    // The register closed, then the list locked: nothing prints.
+    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
+    DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+    button("SpeedButton5")->click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Zovar não aberto"));
+    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Aberto'"));
+    DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+    button("SpeedButton5")->click();
+    EXPECT_EQ(ticket.jobCount() + kitchen.jobCount(), 0);
+
+    // Unlocked by an administrator: the reprint ticket with what the kitchen
+    // never got (a sale that carries its NFC-e gets no raw customer ticket).
+    ui().Edit1->setText(QStringLiteral("4321"));
+    page->findChild<QPushButton*>(QStringLiteral("Button5"))->click();
+    ASSERT_TRUE(page->unlocked());
+    ASSERT_TRUE(page->VendasGerais.locate(QStringLiteral("Codigo"), sold));
+    page->DBGrid2CellClick(page->VendasGerais.currentIndex());
+    ASSERT_EQ(current(), sold);
+    const int said = script.texts().size();
+    button("SpeedButton5")->click();
+    EXPECT_EQ(script.texts().size(), said) << script.texts().last().toStdString();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    const QByteArray reprint = kitchen.jobs()[0];
+    EXPECT_TRUE(reprint.startsWith("  COMANDA DE CONFERENCIA\r\n"));
+    EXPECT_TRUE(reprint.contains("1       X-SALADA \r\n"));
+    EXPECT_FALSE(reprint.contains("COCA"));
+    EXPECT_FALSE(reprint.contains("PIZZA"));
+    EXPECT_TRUE(reprint.contains("Comanda: " + code + "\r\n"));
+    EXPECT_EQ(localOf("X-SALADA"), QStringLiteral("*"));
+    EXPECT_EQ(ticket.jobCount(), 0);
+    EXPECT_EQ(bar.jobCount() + oven.jobCount(), 2);
+
+    // "Imprimir 2ª via": every item to its printer again, then a new sale.
+    script.answer(DialogButton::Ok, QStringLiteral("Confirma a reimpressão de todos os itens?"))
+        .answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    button("SpeedButton41")->click();
+    ASSERT_TRUE(kitchen.waitForJobs(2));
+    ASSERT_TRUE(bar.waitForJobs(2));
+    ASSERT_TRUE(oven.waitForJobs(2));
+    EXPECT_TRUE(kitchen.jobs()[1].contains("1       X-SALADA \r\n"));
+    EXPECT_TRUE(bar.jobs()[1].contains("2       COCA-COLA LATA 350ML  -> R$13,00\r\n"));
+    EXPECT_TRUE(oven.jobs()[1].contains("1       PIZZA CALABRESA \r\n"));
+    EXPECT_EQ(ticket.jobCount(), 0);
+    EXPECT_NE(current(), sold);
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("select Status from Venda where Codigo = :S"), {{"S", sold}}).toString(),
+        QStringLiteral("Faturada"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :S"), {{"S", sold}}),
+              paidTotal);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Local <> '*'"),
+                    {{"S", code}}),
+              0);
+
+    // An open table of the list gets its customer ticket, and the reprint
+    // ticket holds nothing its registration already sent.
+    ring(QStringLiteral("X-BURGUER"));
+    const qint64 table = current();
+    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+        .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+        .answerText(QStringLiteral("ANA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+    // Registered away from the code page, the table asks for the next sale.
+    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    FrmMenu->MESAClick();
+    ASSERT_TRUE(kitchen.waitForJobs(3));
+    ui().PageControl2->setCurrentWidget(ui().TabSheet3);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet2);
+    ASSERT_TRUE(page->VendasGerais.locate(QStringLiteral("Codigo"), table));
+    page->DBGrid2CellClick(page->VendasGerais.currentIndex());
+    ASSERT_EQ(current(), table);
+    button("SpeedButton5")->click();
+    ASSERT_TRUE(ticket.waitForJobs(1));
+    ASSERT_TRUE(kitchen.waitForJobs(4));
+    EXPECT_TRUE(ticket.jobs()[0].contains(" X-BURGUER \r\n"));
+    EXPECT_TRUE(kitchen.jobs()[3].contains("Mesa: 7\r\n"));
+    EXPECT_FALSE(kitchen.jobs()[3].contains("X-BURGUER"));
 }
 
 TEST_F(TicketScreens, NothingWaitsPastTheTimeOut) {
