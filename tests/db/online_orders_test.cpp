@@ -641,8 +641,7 @@ TEST_F(OnlineScreens, OrdersArriveWithinAPollPrintAndThePaidTableIsInvoicedInThe
     FrmMenu->SQL();
     FrmMenu->CalcularClick();
     script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"))
-        .answer(DialogButton::Cancel, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+        .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"));
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
