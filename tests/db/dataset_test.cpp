@@ -210,7 +210,7 @@ TEST_F(DatasetTest, DecimalsRoundTripAndSumExactly) {
     }
 
     // Beyond that range the value is refused, not rounded, on every engine.
-    for (const char* beyond : {"500000000000.0001", "-500000000000.0001", "999999999999999.9999"})
+    for (const char* beyond : {"500000000000.0001", "-500000000000.0001", "9999999999999.99"})
         EXPECT_THROW(
             t.db->insert(QStringLiteral("Teste"), {{"Valor", QVariant::fromValue(*Currency::parse(beyond))}}),
             DbError)
@@ -379,12 +379,24 @@ TEST_F(DatasetTest, PostCancelAndRemove) {
     EXPECT_EQ(ds["Nome"].asString(), QStringLiteral("nome 5"));
     EXPECT_EQ(count(), 4);
 
-    // A text longer than its column is cut to the column's size.
+    // A text longer than its column, or holding a NUL character, is refused
+    // with a message naming the field and its size, never cut.
     ds.edit();
-    ds["Nome"].setString(QString(150, u'x'));
+    const QString before = ds["Nome"].asString();
+    try {
+        ds["Nome"].setString(QString(101, u'x'));
+        FAIL() << "a text longer than its column was taken";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Conversion);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nome"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("100"))) << e.message().toStdString();
+    }
+    EXPECT_THROW(ds["Nome"].setString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")), DbError);
+    ds["Nome"].setString(QString(100, u'x'));
     ds.post();
     EXPECT_EQ(t.db->scalar(QStringLiteral("SELECT Nome FROM Teste WHERE Numero = 50")).toString(),
               QString(100, u'x'));
+    EXPECT_NE(before, QString(100, u'x'));
 
     // Conversions refused with a message.
     ds.edit();
