@@ -6,12 +6,12 @@
 namespace zv {
 
 bool selectPrepaidCard(Dataset& cards, const QString& number) {
-    // The number typed is matched as it is: its '%', '_' and '\\' are no
-    // wildcards.
+    // The number typed is a pattern ('%' and '_' are wildcards); a '\\' in
+    // it is only a character.
     cards.open(
         QStringLiteral("select * from cartoespdv where %1 order by ID")
             .arg(cards.database()->dialect().like(QStringLiteral("numerocartao"), QStringLiteral(":PAR1"))),
-        {{"PAR1", escapeLike(number)}});
+        {{"PAR1", escapeLikeEscapes(number)}});
     if (!cards.isEmpty()) return true;
     cards.close();
     return false;

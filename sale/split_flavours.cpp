@@ -92,7 +92,7 @@ ProductRow flavourByCode(const QString& code) {
     Dataset& prod = DM1->CadProd;
     prod.open(QStringLiteral("Select * from Cad_prod where %1 order by Indice")
                   .arg(prod.database()->dialect().like(QStringLiteral("codbarras"), QStringLiteral(":PAR1"))),
-              {{"PAR1", escapeLike(code)}});
+              {{"PAR1", escapeLikeEscapes(code)}});
     return productOf(prod);
 }
 

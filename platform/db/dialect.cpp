@@ -343,6 +343,16 @@ QString escapeLike(const QString& text) {
     return out;
 }
 
+QString escapeLikeEscapes(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'[') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
 QString likeContains(const QString& text) { return u'%' + escapeLike(text) + u'%'; }
 QString likeStartsWith(const QString& text) { return escapeLike(text) + u'%'; }
 

@@ -89,6 +89,10 @@ private:
 // are escaped with '\' (statements built by Dialect::like/likeFolded use
 // ESCAPE '\').
 QString escapeLike(const QString& text);
+// The same for a pattern the operator types on purpose: '%' and '_' stay
+// wildcards; only the escape character '\' (and '[') are taken literally, so
+// no typed text can end a pattern with a dangling escape.
+QString escapeLikeEscapes(const QString& text);
 // "%" + escaped text + "%", and escaped text + "%".
 QString likeContains(const QString& text);
 QString likeStartsWith(const QString& text);

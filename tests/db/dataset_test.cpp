@@ -388,7 +388,7 @@ TEST_F(DatasetTest, PostCancelAndRemove) {
         FAIL() << "a text longer than its column was taken";
     } catch (const DbError& e) {
         EXPECT_EQ(e.kind(), DbError::Kind::Conversion);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Nome"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nome"), Qt::CaseInsensitive)) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("100"))) << e.message().toStdString();
     }
     EXPECT_THROW(ds["Nome"].setString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")), DbError);

@@ -482,7 +482,7 @@ TEST_F(BadInput, IsRefusedInPortugueseAndWritesNothing) {
          [&] { QTest::mouseClick(ui.BtnF8, Qt::LeftButton); },
          "no máximo 200 caracteres"},
         {"cartão pré-pago \\", {}, [&] { card(QStringLiteral("\\")); }, "Cartão não localizado"},
-        {"cartão pré-pago %", {}, [&] { card(QStringLiteral("%")); }, "Cartão não localizado"},
+        {"cartão pré-pago 12\\", {}, [&] { card(QStringLiteral("12\\")); }, "Cartão não localizado"},
         {"cartão pré-pago com caractere nulo", {}, [&] { card(nul); }, "caractere nulo"},
     };
     for (const Case& c : cases) {
