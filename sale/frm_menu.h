@@ -47,6 +47,9 @@ class TFrmMenu;
 
 class TFrameMesas;
 class TFrameFichas;
+class TFrameEntregas;
+class TFrameRetirada;
+class TFrmBuscaClienteVendas;
 
 namespace zv {
 class SaleItemsModel;
@@ -147,6 +150,22 @@ public:
     void MESAClick();
     void SpeedButton36Click();
     void Imprimiremfichas1Click();
+
+    // Pickups and deliveries: the pages "Entregas" and "Retirada", and the
+    // registration of the current sale as a pickup ("[Ctrl+R] Retirada",
+    // "Registrar Retirada") or a delivery ("[Ctrl+E] Entrega", "Registrar
+    // entrega"). While a delivery's tickets print, ValorPagoEntrega holds the
+    // amount the customer hands over (or the method's name; "0" without
+    // change) and TrocoEntrega the change; empty otherwise.
+    TFrameEntregas* entregas = nullptr;
+    TFrameRetirada* retirada = nullptr;
+    void SpeedBalcClick();
+    void SpeedEntregaClick();
+    QString ValorPagoEntrega;
+    QString TrocoEntrega;
+    // The customer dialog of F11 and of the delivery registration (made on
+    // first use).
+    TFrmBuscaClienteVendas* customerDialog();
 
     // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
     // tiles that add products: TileClick is the operation of every tile of
@@ -340,6 +359,13 @@ private:
     // Loads the list of the tables page or the tokens page as it is shown.
     void ordersPageShown(QWidget* page);
     void bindCustomer();
+    void bindDeliveries();
+    // A ticket operation of a registration, its failure shown with `failure`
+    // and the printer's reason; false when it failed.
+    bool printRegistrationTicket(const std::function<void()>& print, const QString& failure);
+    void printProductionTickets(const QString& failure);
+    // The end of a registration: the next counter sale and the list of `page`.
+    void nextSaleAfterRegistration(QWidget* page);
     void bindOptions();
     void flagOptionToggled(QCheckBox* box, const QString& file, bool on);
     void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);
@@ -430,6 +456,7 @@ private:
     bool missingShown_ = false;
     int currentPage_ = 0;
     QStringList missing_;  // station files missing or unreadable, for the one notice
+    TFrmBuscaClienteVendas* customerDialog_ = nullptr;
 };
 
 // The instance created at start-up; null before and after.
