@@ -380,9 +380,14 @@ const std::vector<SchemaStep>& mainSchema() {
          S("Permissões da tela de NFC-e"),
          {t("Cad_usu", {text("Estorno", 3), text("ClienteFornec", 3), text("Produtos", 3), text("NFE", 3)})},
          nullptr},
+        // The decimals of a unit price worked out from a line total (2 when empty).
+        {11,
+         S("Casas decimais dos preços unitários"),
+         {t("parametro", {integer("CasasDecimaisNFE")})},
+         nullptr},
         // An advance payment on a tab: the sale that receives it, the tab it
         // is taken off, and whether the finish of that sale has done so.
-        {11, S("Pagamentos antecipados das comandas"),
+        {12, S("Pagamentos antecipados das comandas"),
          {t("PagamentoAntecipado",
             {identity("ID"), integer("VendaPagamento"), integer("VendaComanda"), decimal("Valor"),
              decimal("ValorConta"), dateTime("Data"), text("Usuario", 80), text("Aplicado", 3)},
