@@ -20,6 +20,7 @@
 #include "nfe/transport/smtp_mail.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/date_time.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
 #include "platform/pos_printer.h"
 #include "platform/raw_port.h"
@@ -389,7 +390,8 @@ ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QStri
     r.motivo = q(info.xMotivo);
     r.protocolo = q(info.nProt);
     memoResp += QStringLiteral("\nData e Hora: ") +
-                q(FormatDateTime("dd/mm/yyyy hh:nn:ss", info.dhRegEvento)) +
+                q(FormatDateTime("dd/mm/yyyy hh:nn:ss",
+                                 FiscalLocalTime(info.dhRegEvento, nfe_->NotasFiscais()[0].NFe().Ide.cUF))) +
                 QStringLiteral("\nNúmero do protocolo: ") + r.protocolo +
                 QStringLiteral("\nCódigo do Status: ") + QString::number(r.cStat);
     if (!r.registrado()) return r;
