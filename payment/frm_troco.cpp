@@ -57,8 +57,8 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     using Kind = zv::DatasetTableModel::Kind;
     lines_ = new zv::DatasetTableModel(
         {Column{QStringLiteral("ID"), QStringLiteral("ID")},
-         Column{QStringLiteral("NumVenda"), QStringLiteral("NumVenda")},
-         Column{QStringLiteral("FormaPGTO"), QStringLiteral("FormaPGTO")},
+         Column{QStringLiteral("NumVenda"), QStringLiteral("Venda")},
+         Column{QStringLiteral("FormaPGTO"), QStringLiteral("Forma de\npagamento")},
          Column{QStringLiteral("Valor"), QStringLiteral("Valor"), Kind::Money, true},
          Column{QStringLiteral("Tipo"), QStringLiteral("Tipo")},
          Column{QStringLiteral("Data"), QStringLiteral("Data")},
@@ -66,7 +66,7 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
          Column{QStringLiteral("ECF"), QStringLiteral("ECF")}},
         this);
     subgroups_ =
-        new zv::DatasetTableModel({Column{QStringLiteral("Descricao"), QStringLiteral("Descricao")},
+        new zv::DatasetTableModel({Column{QStringLiteral("Descricao"), QStringLiteral("Descrição")},
                                    Column{QStringLiteral("VendaR"), QStringLiteral("Valor"), Kind::Money}},
                                   this);
     if (DM1) {
@@ -82,6 +82,8 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
         grid->verticalHeader()->hide();
         grid->verticalHeader()->setDefaultSectionSize(44);
     }
+    // Every column of the lines in view, the method's name taking the rest.
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     ui->DBGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -1,0 +1,275 @@
+// Every screen and page of the program at the counter's screen size, with a
+// sale rung up: every caption readable in full and every control reachable
+// by touch (layout_check.h says what is checked).
+//
+// A new screen gets one line in kScreens: its name and how the program opens
+// it. `l.main(...)` gives the main screen on the compact (1024x768) or the
+// wide screen, logged in with a sale of five items; `l.check(window)` checks
+// a window that is shown; `l.checkModal(open)` runs `open`, which shows a
+// modal window the way the program does, checks that window and closes it.
+#include <QApplication>
+#include <QListView>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <functional>
+
+#include "app/apres.h"
+#include "app/frm_advertencia.h"
+#include "app/frm_aviso.h"
+#include "catalogue/touch_tabs.h"
+#include "layout/layout_check.h"
+#include "orders/table_screens.h"
+#include "payment/frm_cheques.h"
+#include "payment/frm_datas.h"
+#include "payment/frm_desconto.h"
+#include "payment/frm_fechamento.h"
+#include "payment/frm_fechar.h"
+#include "payment/frm_rel_vendas.h"
+#include "payment/frm_seleciona_troco.h"
+#include "payment/frm_troco.h"
+#include "platform/password_dialog.h"
+#include "platform/style.h"
+#include "sale/frm_adicionais.h"
+#include "sale/frm_balanca.h"
+#include "sale/frm_cardapio.h"
+#include "sale/frm_codigos.h"
+#include "sale/frm_comandos.h"
+#include "sale/frm_ean.h"
+#include "sale/frm_escolha_prod_venda.h"
+#include "sale/frm_impresso.h"
+#include "sale/frm_quantidade.h"
+#include "support/dialog_script.h"
+#include "support/sale_station.h"
+#include "tools/frm_consulta_preco.h"
+#include "tools/lot_grid.h"
+#include "ui_frm_login.h"
+#include "ui_frm_menu.h"
+
+using namespace zv;
+
+namespace {
+
+enum class Screen { Compact, Wide };
+
+class Layout;
+
+struct ScreenCase {
+    const char* name;
+    std::function<void(Layout&)> open;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class Layout : public test::SaleStation, public ::testing::WithParamInterface<ScreenCase> {
+public:
+    void SetUp() override {
+        SaleStation::SetUp();
+        applyStyle(QStringLiteral("Light"));
+        openRegister(QStringLiteral("caixa"));
+        loginHooks().showLoginWindow = [] {
+            if (!FrmLogin) FrmLogin = new TFrmLogin();
+            FrmLogin->loadUsers();
+            const auto found =
+                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
+            FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.value(0));
+            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
+            FrmLogin->OkClick();
+        };
+    }
+
+    void TearDown() override {
+        windows.clear();
+        SaleStation::TearDown();
+    }
+
+    // The main screen on `screen`, maximized, logged in, with five items
+    // rung up at the code field (one of them twice) and the page `page`.
+    TFrmMenu& main(Screen screen = Screen::Compact, QWidget* (*page)(Ui::TFrmMenu&) = nullptr) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        QScreen* on = screens.value(screen == Screen::Wide ? 1 : 0);
+        FrmMenu = new TFrmMenu();
+        FrmMenu->setGeometry(QRect(on->geometry().topLeft() + QPoint(10, 10), QSize(800, 600)));
+        FrmMenu->show();
+        QTest::qWait(50);
+        for (int code : {1, 2, 4, 5, 8, 1}) {
+            const QString barcode =
+                db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"), {{"PAR1", code}})
+                    .toString();
+            FrmMenu->focusField(FrmMenu->ui->DBEdit6);
+            QTest::keyClicks(FrmMenu->ui->DBEdit6, barcode);
+            QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_Return);
+            QTest::keyClick(FrmMenu->ui->DBEdit8, Qt::Key_Return);
+        }
+        EXPECT_GE(DM1->VendaDados.recordCount(), 6);
+        if (page) FrmMenu->ui->PageControl2->setCurrentWidget(page(*FrmMenu->ui));
+        QTest::qWait(20);
+        return *FrmMenu;
+    }
+
+    // A window of the program, shown and kept until the test ends.
+    template <class W>
+    W* show(W* window) {
+        windows.emplace_back(window);
+        window->show();
+        QTest::qWait(20);
+        return window;
+    }
+
+    void check(QWidget* window) {
+        QApplication::processEvents();
+        problems += test::layoutProblems(window);
+        ++checked;
+    }
+
+    // Runs `open`, which shows a modal window and waits for it; the window
+    // is checked as soon as it is up, then closed.
+    void checkModal(const std::function<void()>& open) {
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            poll.stop();
+            check(modal);
+            modal->close();
+        });
+        poll.start();
+        open();
+    }
+
+    QStringList problems;
+    int checked = 0;
+    std::vector<std::unique_ptr<QWidget>> windows;
+};
+
+QWidget* codePage(Ui::TFrmMenu& u) { return u.TabSheet3; }
+QWidget* optionsPage(Ui::TFrmMenu& u) { return u.TabSheet5; }
+QWidget* generalPage(Ui::TFrmMenu& u) { return u.TabSheet2; }
+QWidget* touch1Page(Ui::TFrmMenu& u) { return u.TabSheet1; }
+QWidget* tablesPage(Ui::TFrmMenu& u) { return u.TabSheet7; }
+QWidget* touch2Page(Ui::TFrmMenu& u) { return u.TabSheet8; }
+QWidget* deliveriesPage(Ui::TFrmMenu& u) { return u.TabSheet4; }
+QWidget* pickupsPage(Ui::TFrmMenu& u) { return u.TabSheet9; }
+QWidget* tokensPage(Ui::TFrmMenu& u) { return u.TabSheet10; }
+QWidget* ifoodPage(Ui::TFrmMenu& u) { return u.TabSheet11; }
+
+// The main screen's pages, each on both screens.
+template <QWidget* (*Page)(Ui::TFrmMenu&)>
+void onBothScreens(Layout& l) {
+    for (Screen s : {Screen::Compact, Screen::Wide}) {
+        l.check(&l.main(s, Page));
+        delete FrmMenu;
+        FrmMenu = nullptr;
+    }
+}
+
+const ScreenCase kScreens[] = {
+    // The main screen, page by page, in its compact and its wide layout.
+    {"CodigoBarras", onBothScreens<codePage>},
+    {"CodigoBarrasMenuOpcoes",
+     [](Layout& l) {
+         for (Screen s : {Screen::Compact, Screen::Wide}) {
+             l.main(s).Image54Click();
+             l.check(FrmMenu);
+             delete FrmMenu;
+             FrmMenu = nullptr;
+         }
+     }},
+    {"Opcoes", onBothScreens<optionsPage>},
+    {"VendasGerais", onBothScreens<generalPage>},
+    {"TouchMod1", onBothScreens<touch1Page>},
+    {"MesasComandas", onBothScreens<tablesPage>},
+    {"TouchMod2", onBothScreens<touch2Page>},
+    {"TouchMod2MenuOpcoes",
+     [](Layout& l) {
+         for (Screen s : {Screen::Compact, Screen::Wide}) {
+             l.main(s, touch2Page).Image53Click();
+             l.check(FrmMenu);
+             delete FrmMenu;
+             FrmMenu = nullptr;
+         }
+     }},
+    {"Entregas", onBothScreens<deliveriesPage>},
+    {"Retirada", onBothScreens<pickupsPage>},
+    {"Fichas", onBothScreens<tokensPage>},
+    {"IFOOD", onBothScreens<ifoodPage>},
+
+    // Start-up and login.
+    {"Apresentacao", [](Layout& l) { l.check(l.show(new TApres())); }},
+    {"Login",
+     [](Layout& l) {
+         l.main();
+         FrmLogin = new TFrmLogin(FrmMenu);
+         FrmLogin->loadUsers();
+         FrmLogin->show();
+         l.check(FrmLogin);
+     }},
+    {"Senha", [](Layout& l) { l.check(l.show(new TPasswordDlg(&l.main()))); }},
+    {"Aviso", [](Layout& l) { l.check(l.show(new TFrmAviso(&l.main()))); }},
+    {"Advertencia", [](Layout& l) { l.check(l.show(new TFrmAdvertencia(3, &l.main()))); }},
+
+    // Item entry.
+    {"Quantidade", [](Layout& l) { l.check(l.show(new TFrmQuantidade(&l.main()))); }},
+    {"Balanca", [](Layout& l) { l.check(l.show(new TFrmBalanca(&l.main()))); }},
+    {"EscolhaProduto", [](Layout& l) { l.check(l.show(new TFrmEscolhaProdVenda(&l.main()))); }},
+    {"AdicionaisDoItem", [](Layout& l) { l.check(l.show(new TFrmAdicionail(&l.main()))); }},
+    {"ItensAdicionais", [](Layout& l) { l.check(l.show(new TFrmAdicionais(&l.main()))); }},
+    {"ComandosDoItem",
+     [](Layout& l) {
+         l.main();
+         l.check(l.show(new TFrmAdicionaisDiretos(DM1->VendaDados["CodigoItem"].value(), FrmMenu)));
+     }},
+    {"Comandos", [](Layout& l) { l.check(l.show(new TFrmComandos(&l.main()))); }},
+    {"Cardapio", [](Layout& l) { l.check(l.show(new TFrmCardapio(&l.main()))); }},
+    {"Codigos", [](Layout& l) { l.check(l.show(new TFrmCodigos(&l.main()))); }},
+    {"EAN", [](Layout& l) { l.check(l.show(new TEAN(&l.main()))); }},
+    {"Impresso", [](Layout& l) { l.check(l.show(new TFrmImpresso(&l.main()))); }},
+    {"ConsultaPrecos",
+     [](Layout& l) { l.check(l.show(new TFrmConsultaPreco(&DM1->CadProd, &l.main()))); }},
+    {"Alerta", [](Layout& l) { l.check(l.show(new TFrmAlerta(&l.main()))); }},
+    {"GradeLotes", [](Layout& l) { l.check(l.show(new TFrmGrade(&l.main()))); }},
+
+    // Payment and cash register.
+    {"Troco", [](Layout& l) { l.checkModal([&] { l.main().SalvarClick(); }); }},
+    {"Desconto", [](Layout& l) { l.check(l.show(new TFrmDesconto(&l.main()))); }},
+    {"Cheques", [](Layout& l) { l.check(l.show(new TFrmCheques(&l.main()))); }},
+    {"SelecionaTroco", [](Layout& l) { l.check(l.show(new TFrmSelecionaTroco(&l.main()))); }},
+    {"PeriodoFechamento",
+     [](Layout& l) { l.check(l.show(new TFrmDatas(QDateTime::currentDateTime(), &l.main()))); }},
+    {"Fechamento",
+     [](Layout& l) {
+         l.main();
+         auto* closing = l.show(new TFrmFechamento());
+         closing->setWindowState(Qt::WindowMaximized);
+         l.check(closing);
+     }},
+    {"Movimentos",
+     [](Layout& l) {
+         const Movements m{QDateTime::currentDateTime(), Currency(150), Currency(700), Currency(-50)};
+         l.check(l.show(new TFrmFechar(m, QDate::currentDate(), &l.main())));
+     }},
+    {"RelatorioVendas", [](Layout& l) { l.check(l.show(new TFrmRelVendas(QDate::currentDate(), &l.main()))); }},
+
+    // Tables and tokens.
+    {"TransferirMesa", [](Layout& l) { l.check(l.show(new TFrmtransfere(&l.main()))); }},
+    {"UnirMesas", [](Layout& l) { l.check(l.show(new TFrmUnirComandas(&l.main()))); }},
+};
+
+TEST_P(Layout, EveryCaptionIsReadableAndEveryControlReachable) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    GetParam().open(*this);
+    EXPECT_GT(checked, 0) << script.texts().join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n"
+                                    << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Layout, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
