@@ -42,7 +42,8 @@ TDM1::TDM1(std::shared_ptr<zv::Database> database)
       Venda2(Database, "Select * from Venda where status <> 'Faturada' order by codigo", "Venda2"),
       VendaDados2(Database, "Select TOP 1* from VendaDados", "VendaDados2"),
       VendaRemota(Database, "Select * from Venda where data =:PAR1 order by codigo", "VendaRemota"),
-      VendaDadosRemota(Database, "Select * from VendaDados where codigovenda =:PAR1", "VendaDadosRemota"),
+      VendaDadosRemota(Database, "Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem",
+                       "VendaDadosRemota"),
       VendaOFF(Database, "Select TOP 0* from Venda", "VendaOFF"),
       // Always empty when opened: appending never reads the table.
       Historico(Database, "Select TOP 0* from HistoricoSistema", "Historico"),
@@ -112,12 +113,14 @@ void TDM1::openAtLoad() {
 
 void TDM1::VendaAfterScroll() {
     const qint64 codigo = Venda.isOpen() && Venda.hasField("Codigo") ? Venda["Codigo"].asInt64() : 0;
-    VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), {{"PAR1", codigo}});
+    VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"),
+                    {{"PAR1", codigo}});
 }
 
 void TDM1::Venda2AfterScroll() {
     const qint64 codigo = Venda2.isOpen() && Venda2.hasField("Codigo") ? Venda2["Codigo"].asInt64() : 0;
-    VendaDados2.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), {{"PAR1", codigo}});
+    VendaDados2.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"),
+                     {{"PAR1", codigo}});
 }
 
 void TDM1::CadProdAfterScroll() {

@@ -9,6 +9,7 @@
 #include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "payment/instalments.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -127,33 +128,40 @@ QString nfceObservation(const QString& ticketNumber, const QString& change) {
 
 namespace {
 
-// The credit check of one credit line: its instalments, then the customer's
-// limit; over the limit only an administrator's password lets it through.
-bool approveCredit(Database& db, const FinishHooks& hooks) {
+// The credit check of one credit line: its instalments worked out (asked
+// for, not written), then the customer's limit against the open
+// receivables, `pending` (the instalments of the credit lines this finish
+// approved already) and the line's own; over the limit only an
+// administrator's password lets it through. The approved line's plan.
+std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hooks, Currency pending) {
     Dataset& venda = DM1->Venda;
     dialogs::information(QStringLiteral("Venda a prazo"));
-    if (hooks.instalments) hooks.instalments();
+    InstalmentPlan plan = hooks.instalments ? hooks.instalments() : planInstalments();
     const QString name = DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty()
                              ? DM1->CadCliFornec["Nome"].asString()
                              : venda["Cliente"].asString();
-    const CreditStanding s = creditStanding(db, name, venda["Cliente"].asString());
+    CreditStanding s = creditStanding(db, name, venda["Cliente"].asString());
+    s.used += pending + plan.total();
+    s.remaining = s.limit - s.used;
     const Currency value = DM1->TabPagamentos["Valor"].asCurrency();
-    if (!(value > s.remaining) && !s.blocked) return true;
+    if (!(value > s.remaining) && !s.blocked) return plan;
     if (s.blocked) {
         dialogs::error(
             QStringLiteral("Esse cliente está BLOQUEADO. Créditos para esse cliente não estão liberados."));
-        return false;
+        return std::nullopt;
     }
     if (dialogs::ask(DialogKind::Information, overLimitQuestion(s), {}, DialogButtons::YesNo) !=
         DialogButton::Yes)
-        return false;
+        return std::nullopt;
     // An administrator's password; the refusals are shown by the approval.
-    return requestApproval(Approval::CreditLimit).approved;
+    if (!requestApproval(Approval::CreditLimit).approved) return std::nullopt;
+    return plan;
 }
 
 // Receipts and bank entries of the cash-side lines, status, stock, prepaid
-// credit and history, inside the caller's transaction. The stock error, if
-// any, is handed back to be shown after the commit.
+// credit and history, inside the caller's transaction. `lines` are the lines
+// the pass walked and `s.values` their values afterwards, pair by pair. The
+// stock error, if any, is handed back to be shown after the commit.
 QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentLine>& lines,
                    const FinishOptions& options, const FinishHooks& hooks, bool financial) {
     Dataset& venda = DM1->Venda;
@@ -233,16 +241,21 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
     }
 
     const Params byCode{{"PAR1", codigo}};
-    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), byCode);
+    DM1->VendaDados.open(
+        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
     QString stockError;
     if (options.checkStock && hooks.moveStock) {
-        // A failed stock movement is undone alone; the finish goes on.
-        db.begin();
+        // A failed stock movement is undone alone and the finish goes on;
+        // a conflict with another station undoes the whole finish, which
+        // runs again.
         try {
+            Transaction stock(db);
             hooks.moveStock();
-            db.commit();
+            stock.commit();
+        } catch (const DbError& e) {
+            if (e.isConflict() || e.kind() == DbError::Kind::Connection) throw;
+            stockError = QStringLiteral("Erro ao fazer o estoque: ") + e.message();
         } catch (const std::exception& e) {
-            db.rollback();
             stockError = QStringLiteral("Erro ao fazer o estoque: ") + errorText(e);
         }
     }
@@ -263,6 +276,18 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
     DM1->writeHistory(login.user, QStringLiteral(" INSERIU A VENDA Nº: ") + code +
                                       QStringLiteral(" PARA O CLIENTE: ") + venda["Cliente"].asString());
     return stockError;
+}
+
+// DM1->Venda on the sale `code` as the database holds it now (the list is
+// read again; RowNotFound when the sale is gone).
+void readSaleAgain(const QVariant& code) {
+    Dataset& venda = DM1->Venda;
+    if (venda.isEditing()) venda.cancel();
+    venda.requery();
+    if (!venda.locate(QStringLiteral("Codigo"), code))
+        throw DbError(DbError::Kind::RowNotFound,
+                      QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
+                          .arg(code.toString()));
 }
 
 }  // namespace
@@ -286,12 +311,21 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     const qint64 codigo = venda["Codigo"].asInt64();
     const QVariant code = venda["Codigo"].value();
     const Params byCode{{"PAR1", codigo}};
-    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), byCode);
+    DM1->VendaDados.open(
+        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
 
+    // The lines as the pass walks them; every value found afterwards goes
+    // back to its own line by the line's key.
     const std::vector<PaymentLine> before = readLines(lines);
+    std::vector<InstalmentPlan> plans;
+    Currency pending;
     const Settlement s = settleLines(before, PaymentForm::saleTotal(), [&](int index) {
         lines.moveTo(index);
-        return approveCredit(db, hooks);
+        std::optional<InstalmentPlan> plan = approveCredit(db, hooks, pending);
+        if (!plan) return false;
+        pending += plan->total();
+        plans.push_back(std::move(*plan));
+        return true;
     });
     form.m.LbAbater = QString::fromStdString(s.abater.formatBR(2));
     switch (s.stop) {
@@ -324,9 +358,14 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
                                         QStringLiteral("Digite o CPF / CNPJ do cliente"))
                        .text;
 
-    QString stockError;
-    try {
-        std::optional<Transaction> tx(std::in_place, db);
+    // Each transaction below reads the sale again when it runs a second
+    // time (another station held what it needed).
+    int attempt = 0;
+    auto fresh = [&] {
+        if (++attempt > 1) readSaleAgain(code);
+    };
+    // The header and the settled line values.
+    auto writeHeader = [&] {
         venda.edit();
         venda["FormaPGTO"].setString(s.formaPgto.left(kFormaWidth));
         if (venda["Status2"].asString() == QLatin1String("IFOOD"))
@@ -338,23 +377,37 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             venda["Observacao"].setString(nfceObservation(options.ticketNumber, form.m.Edit3));
         }
         venda.post();
-        std::vector<Currency> values = s.values;
-        writeLineValues(lines, before, values);
+        writeLineValues(lines, before, s.values);
+    };
+    // The credit lines' receivables and the record of the sale.
+    QString stockError;
+    auto writeRecord = [&] {
+        for (const InstalmentPlan& plan : plans) writeInstalments(db, plan);
+        stockError = recordSale(db, s, before, options, hooks, financial);
+    };
+
+    try {
         if (nfce) {
-            // The issuing reads the settled sale from the database.
-            tx->commit();
-            tx.reset();
-            // The issuing works on the sale alone.
+            // The issuing reads the settled sale from the database, and
+            // works on the sale alone.
+            runTransaction(db, [&] {
+                fresh();
+                writeHeader();
+            });
             venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), byCode);
             issueSaleNfce(codigo);
-            venda.requery();
-            if (venda.isEmpty())
-                throw DbError(DbError::Kind::RowNotFound,
-                              QStringLiteral("Venda %1 não encontrada.").arg(codigo));
-            tx.emplace(db);
+            attempt = 1;  // what the issuing wrote is read first
+            runTransaction(db, [&] {
+                fresh();
+                writeRecord();
+            });
+        } else {
+            runTransaction(db, [&] {
+                fresh();
+                writeHeader();
+                writeRecord();
+            });
         }
-        stockError = recordSale(db, s, readLines(lines), options, hooks, financial);
-        tx->commit();
     } catch (...) {
         rereadSale(code);
         lines.requery();

@@ -7,12 +7,15 @@
 // the prepaid-card credit and the history. Then the tickets print and the
 // next counter sale starts.
 //
-// The sale's own rows (header, line values, receipts, bank entries, status,
-// prepaid credit, history) are written in one transaction: a database error
-// or a crash leaves the sale as it was, current and unfinished, and the
-// operator finishes it again. Only the instalments of a credit line (written
-// by the instalments operation before the check) and the NFC-e the issuing
-// stores itself are written apart.
+// The sale's own rows (header, line values, the credit lines' instalments,
+// receipts, bank entries, status, stock, prepaid credit, history) are
+// written in one transaction: a database error or a crash leaves the sale as
+// it was, current and unfinished, and the operator finishes it again. A
+// refused finish writes nothing. When another station held what the
+// transaction needed (a deadlock), the transaction runs again, a bounded
+// number of times. Only the NFC-e, which the issuing stores itself, parts
+// the writing in two: the header and line values are committed before the
+// issuing reads them, the rest after it.
 #pragma once
 
 #include <QString>
@@ -21,6 +24,7 @@
 #include <functional>
 #include <vector>
 
+#include "payment/instalments.h"
 #include "payment/payment_lines.h"
 #include "platform/core/currency.h"
 
@@ -103,8 +107,11 @@ struct FinishOptions {
 };
 
 struct FinishHooks {
-    // The instalments of the credit line DM1->TabPagamentos stands on.
-    std::function<void()> instalments;
+    // The instalments of the credit line DM1->TabPagamentos stands on,
+    // worked out with the operator (first due date, cheques) but not
+    // written: the finish writes them with the rest of the sale once the
+    // customer's credit check let the line through. Empty: planInstalments().
+    std::function<InstalmentPlan()> instalments;
     // The stock movement of the sale's items; may throw.
     std::function<void()> moveStock;
 };

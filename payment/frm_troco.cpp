@@ -333,10 +333,10 @@ void TFrmTroco::ConfirmaNovoClick() {
     run(finishing);
 }
 
-zv::InstalmentRun TFrmTroco::FinanceiroClick() {
-    const zv::InstalmentRun r = zv::createInstalments();
-    if (r.cheques && chequeWindow) chequeWindow();
-    return r;
+zv::InstalmentPlan TFrmTroco::FinanceiroClick() {
+    zv::InstalmentPlan plan = zv::planInstalments();
+    if (plan.cheques && chequeWindow) chequeWindow();
+    return plan;
 }
 
 void TFrmTroco::fillFinishOptions(zv::FinishOptions& options) const {

@@ -59,8 +59,10 @@ public:
     void Solicitar1Click();
     void ConfirmaNovoClick();
     void SpeedButton1Click();  // "Impr. CONTRA-VALE"
-    // The instalments of the credit line the payment lines stand on.
-    zv::InstalmentRun FinanceiroClick();
+    // The instalments of the credit line the payment lines stand on, worked
+    // out with the operator (the finish writes them), and the cheque window
+    // when asked for.
+    zv::InstalmentPlan FinanceiroClick();
     // What the finish reads of the form: bank, account, the method list.
     void fillFinishOptions(zv::FinishOptions& options) const;
     // The payment grid takes the focus (after a refused finish).

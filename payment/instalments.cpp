@@ -5,6 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 
 namespace zv {
@@ -22,12 +23,12 @@ int planStepDays(const QString& indice) {
 }
 
 Currency amountWithInterest(Currency lineValue, double jurosPercent) {
-    return lineValue + lineValue * Currency::fromDouble(jurosPercent) / Currency(100);
+    return (lineValue + lineValue * Currency::fromDouble(jurosPercent) / Currency(100)).rounded(2);
 }
 
 std::vector<Currency> instalmentValues(Currency amount, int count) {
     if (count < 1) count = 1;
-    const Currency each = amount / Currency(count);
+    const Currency each = (amount / Currency(count)).rounded(2);
     std::vector<Currency> out(static_cast<size_t>(count), each);
     out.back() = amount - each * static_cast<long long>(count - 1);
     return out;
@@ -54,8 +55,14 @@ QDate typedDate(const QString& text) {
     return d;
 }
 
-InstalmentRun createInstalments() {
-    InstalmentRun run;
+Currency InstalmentPlan::total() const {
+    Currency sum;
+    for (const Currency& v : values) sum += v;
+    return sum;
+}
+
+InstalmentPlan planInstalments() {
+    InstalmentPlan plan;
     Dataset& venda = DM1->Venda;
     Dataset& line = DM1->TabPagamentos;
     Database& db = *DM1->Database;
@@ -64,16 +71,14 @@ InstalmentRun createInstalments() {
     if (!cfop.isOpen()) cfop.open();
     if (!cfop.locate(QStringLiteral("Codigo"), venda["CFOP"].asString()) ||
         cfop["Financeiro"].asString() != QLatin1String("SIM"))
-        return run;
-    run.financial = true;
+        return plan;
 
-    const qint64 codigo = venda["Codigo"].asInt64();
-    const QString code = venda["Codigo"].asString();
-    const QString method = line["FormaPGTO"].asString();
+    plan.sale = venda["Codigo"].asInt64();
+    plan.method = line["FormaPGTO"].asString();
     // The sale's items as the database holds them: a second credit line of
     // the same sale gets its own receivables too.
     const bool items = db.scalar(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"),
-                                 {{"PAR1", codigo}})
+                                 {{"PAR1", plan.sale}})
                            .toLongLong() > 0;
     if (items) {
         Dataset& plans = DM1->IndiceParc;
@@ -103,66 +108,85 @@ InstalmentRun createInstalments() {
                 "colocar UMA ÚNICA parcela"));
             count = 1;
         }
-        const std::vector<Currency> values =
-            instalmentValues(amountWithInterest(line["Valor"].asCurrency(), juros), count);
-        const QList<QDate> dates = dueDates(first, step, count);
-        const QString cliente = venda["Cliente"].asString();
-        QVariant codCli;
+        plan.financial = true;
+        plan.values = instalmentValues(amountWithInterest(line["Valor"].asCurrency(), juros), count);
+        plan.dates = dueDates(first, step, count);
+        plan.customer = venda["Cliente"].asString();
         if (DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty())
-            codCli = DM1->CadCliFornec["ID"].value();
-        const QVariant praca = db.scalar(QStringLiteral("select Cidade from Cli_fornec where Nome = :PAR1"),
-                                         {{"PAR1", cliente}});
-        const QString user = loginState().user;
-
-        Dataset receivable(&db, QStringLiteral("Select TOP 0* from ContasReceber"),
-                           QStringLiteral("Receber"));
-        receivable.open();
-        try {
-            Transaction tx(db);
-            for (int n = 0; n < count; ++n) {
-                receivable.append();
-                receivable["Descricao"].setString(QStringLiteral("REF. VENDA ") + code);
-                receivable["Filial"].setString(loginState().branch);
-                receivable["DataConta"].setDate(QDate::currentDate());
-                receivable["PlanoContas"].setString(QStringLiteral("Venda: ") + code);
-                receivable["Cliente"].setString(cliente);
-                receivable["CodCli"].setValue(codCli);
-                receivable["Praca"].setValue(praca);
-                receivable["ValorFatura"].setCurrency(venda["TotalGeral"].asCurrency());
-                receivable["NumDocumento"].setString(code);
-                receivable["Valor"].setCurrency(values[static_cast<size_t>(n)]);
-                receivable["DataVencimento"].setDate(dates[n]);
-                receivable["Portador"].setString(method);
-                receivable["Status"].setString(QStringLiteral("Aberta"));
-                receivable["Estilo"].setString(QStringLiteral("UN"));
-                receivable["Parcelas"].setString(QString::number(n + 1));
-                receivable.postNextCode(QStringLiteral("Codigo"));
-                DM1->writeHistory(user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") +
-                                            cliente + QStringLiteral(" sobre a venda: ") + code);
-                ++run.created;
-            }
-            tx.commit();
-        } catch (...) {
-            run.created = 0;
-            DM1->Historico.open();
-            throw;
-        }
+            plan.customerId = DM1->CadCliFornec["ID"].value();
+        plan.city = db.scalar(QStringLiteral("select Cidade from Cli_fornec where Nome = :PAR1"),
+                              {{"PAR1", plan.customer}});
+        plan.invoice = venda["TotalGeral"].asCurrency();
+        plan.branch = loginState().branch;
+        plan.user = loginState().user;
     }
-
-    DM1->VendaDados.open(
-        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 and local = :PAR2"),
-        {{"PAR1", codigo}, {"PAR2", QStringLiteral("P2")}});
-    DM1->Receber.open(
-        QStringLiteral("Select * from ContasReceber where status like :PAR1 and NumDocumento like :PAR2"),
-        {{"PAR1", QStringLiteral("Aberta")}, {"PAR2", code}});
 
     Dataset& formas = DM1->TabFormas;
     if (!formas.isOpen()) formas.open();
-    if (formas.locate(QStringLiteral("FormaPGTO"), method) &&
+    if (formas.locate(QStringLiteral("FormaPGTO"), plan.method) &&
         formas["Executar"].asString() == QLatin1String("CHEQUE"))
-        run.cheques =
+        plan.cheques =
             dialogs::ask(DialogKind::Confirmation, QStringLiteral("Você deseja cadastrar os cheques?"), {},
                          DialogButtons::YesNo) == DialogButton::Yes;
+    return plan;
+}
+
+int writeInstalments(Database& db, const InstalmentPlan& plan) {
+    if (!plan.financial || plan.values.empty()) return 0;
+    const QString code = QString::number(plan.sale);
+    Dataset receivable(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber"));
+    try {
+        Transaction tx(db);
+        receivable.open();
+        for (size_t n = 0; n < plan.values.size(); ++n) {
+            receivable.append();
+            receivable["Descricao"].setString(QStringLiteral("REF. VENDA ") + code);
+            receivable["Filial"].setString(plan.branch);
+            receivable["DataConta"].setDate(QDate::currentDate());
+            receivable["PlanoContas"].setString(QStringLiteral("Venda: ") + code);
+            receivable["Cliente"].setString(plan.customer);
+            receivable["CodCli"].setValue(plan.customerId);
+            receivable["Praca"].setValue(plan.city);
+            receivable["ValorFatura"].setCurrency(plan.invoice);
+            receivable["NumDocumento"].setString(code);
+            receivable["Valor"].setCurrency(plan.values[n]);
+            receivable["DataVencimento"].setDate(plan.dates.value(static_cast<qsizetype>(n)));
+            receivable["Portador"].setString(plan.method);
+            receivable["Status"].setString(QStringLiteral("Aberta"));
+            receivable["Estilo"].setString(QStringLiteral("UN"));
+            receivable["Parcelas"].setString(QString::number(n + 1));
+            receivable.postNextCode(QStringLiteral("Codigo"));
+            DM1->writeHistory(plan.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") +
+                                             plan.customer + QStringLiteral(" sobre a venda: ") + code);
+        }
+        tx.commit();
+    } catch (...) {
+        // The history keeps the rows it appended: start it afresh.
+        try {
+            DM1->Historico.open();
+        } catch (const DbError&) {
+        }
+        throw;
+    }
+    return static_cast<int>(plan.values.size());
+}
+
+InstalmentRun createInstalments() {
+    InstalmentRun run;
+    const InstalmentPlan plan = planInstalments();
+    run.cheques = plan.cheques;
+    if (plan.sale == 0) return run;  // not a financial operation: nothing was asked
+    run.financial = true;
+    run.created = writeInstalments(*DM1->Database, plan);
+
+    const Dialect& d = DM1->Database->dialect();
+    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 and local = :PAR2 "
+                                        "order by CodigoItem"),
+                         {{"PAR1", plan.sale}, {"PAR2", QStringLiteral("P2")}});
+    DM1->Receber.open(QStringLiteral("Select * from ContasReceber where %1 and %2 order by Codigo")
+                          .arg(d.like(QStringLiteral("status"), QStringLiteral(":PAR1")),
+                               d.like(QStringLiteral("NumDocumento"), QStringLiteral(":PAR2"))),
+                      {{"PAR1", QStringLiteral("Aberta")}, {"PAR2", escapeLike(QString::number(plan.sale))}});
     return run;
 }
 

@@ -203,8 +203,9 @@ void PaymentForm::show() {
     Dataset& lines = DM1->TabPagamentos;
     if (lines.isOpen() && !lines.isEmpty())
         lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("Dinheiro"), {true, true});
-    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"),
-                         {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+    DM1->VendaDados.open(
+        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"),
+        {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
 }
 
 PaymentFormLists PaymentForm::activate() {

@@ -35,7 +35,10 @@ constexpr int kPdfDpi = 600;
 constexpr double kFramePaddingMm = 0.6;  // between a framed cell's box and its contents
 
 QFont fontOf(const QString& pageFamily, const ReportFont& f) {
-    QFont font(f.family.isEmpty() ? pageFamily : f.family);
+    QFont font(reportFontFamily(f.family.isEmpty() ? pageFamily : f.family));
+    // Unhinted outlines: the widths are the font's own, whatever hinting the
+    // machine's font settings ask for.
+    font.setHintingPreference(QFont::PreferNoHinting);
     font.setPointSizeF(f.size);
     font.setBold(f.bold);
     font.setItalic(f.italic);
@@ -260,6 +263,23 @@ QString& selectedPrinter() {
 }
 
 }  // namespace
+
+QString reportFontFamily(const QString& requested) {
+    static const struct {
+        const char* name;
+        const QString* family;
+    } kTwins[] = {
+        {"liberation sans", &kReportSans},  {"arial", &kReportSans},
+        {"helvetica", &kReportSans},        {"liberation serif", &kReportSerif},
+        {"times new roman", &kReportSerif}, {"times", &kReportSerif},
+        {"liberation mono", &kReportMono},  {"courier new", &kReportMono},
+        {"courier", &kReportMono},
+    };
+    const QString name = requested.trimmed().toLower();
+    for (const auto& twin : kTwins)
+        if (name == QLatin1String(twin.name)) return *twin.family;
+    return kReportSans;
+}
 
 // ------------------------------------------------------------------ cells
 

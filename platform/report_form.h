@@ -56,11 +56,27 @@ public:
     using EZvException::EZvException;
 };
 
+// The families reports are printed in. They are installed with the program
+// (Debian's fonts-liberation2, see scripts/install-deps.sh) and have the
+// widths of Arial, Times New Roman and Courier New, so a report breaks its
+// lines and pages alike on every machine.
+inline const QString kReportSans = QStringLiteral("Liberation Sans");
+inline const QString kReportSerif = QStringLiteral("Liberation Serif");
+inline const QString kReportMono = QStringLiteral("Liberation Mono");
+
+// The family a report prints a requested family in: one of the three above.
+// The office names map to their twin of the same widths ("Arial" and
+// "Helvetica" to kReportSans, "Times New Roman" and "Times" to kReportSerif,
+// "Courier New" and "Courier" to kReportMono; case is ignored); any other
+// name, and none, prints in kReportSans, never in whatever else the machine
+// may have installed.
+QString reportFontFamily(const QString& requested);
+
 struct ReportFont {
     double size = 8;  // points
     bool bold = false;
     bool italic = false;
-    QString family = QString();  // empty: the page's font family
+    QString family = QString();  // empty: the page's font family (see reportFontFamily)
 };
 
 enum class ReportAlign { Left, Center, Right };
@@ -133,7 +149,7 @@ struct PageSetup {
     QSizeF paperMm{210, 297};             // width, height
     QMarginsF marginsMm{10, 10, 10, 10};  // left, top, right, bottom
     double innerMarginMm = 0;             // further space inside the margins, on every side
-    QString fontFamily = QStringLiteral("Arial");
+    QString fontFamily = kReportSans;     // see reportFontFamily
     // Roll paper with no page breaks: one page, as tall as its content
     // (paperMm's height is then not used).
     bool continuous = false;

@@ -166,6 +166,11 @@ void CurrentSale::discardUnfinished() {
         Transaction tx(db);
         db.execute(QStringLiteral("delete from VendaDados where codigovenda = :PAR1"),
                    {{"PAR1", code.toLongLong()}});
+        // Instalments of a credit line still open go with the sale.
+        db.execute(
+            QStringLiteral("delete from ContasReceber where NumDocumento = :PAR1 and PlanoContas = :PAR2 "
+                           "and Status = :PAR3"),
+            {{"PAR1", code}, {"PAR2", QStringLiteral("Venda: ") + code}, {"PAR3", QStringLiteral("Aberta")}});
         venda.remove();
         tx.commit();
     }
@@ -226,10 +231,10 @@ void CurrentSale::reload() {
     if (!DM1) return;
     const qint64 codigo = hasCurrentSale() ? DM1->Venda["Codigo"].asInt64() : 0;
     DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 and "
-                                        "(ClassFiscal <> :PAR2 or classfiscal is null)"),
+                                        "(ClassFiscal <> :PAR2 or classfiscal is null) order by CodigoItem"),
                          {{"PAR1", codigo}, {"PAR2", QStringLiteral("(IA)")}});
     DM1->VendaDados.last();
-    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"),
+    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
                             {{"PAR1", codigo}});
 }
 
@@ -345,8 +350,10 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
     }
 
     const Params byCode{{"PAR1", codigo}};
-    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), byCode);
-    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"), byCode);
+    DM1->VendaDados.open(
+        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
+    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
+                            byCode);
 
     if (venda["Status"].asString() != QLatin1String("Rascunho") && options.askSeller) options.askSeller();
     sumSubgroups(options.sumSubgroups);
@@ -405,8 +412,10 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
         return false;
     }
     // The payment form works on every item of the sale and its payment rows.
-    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), byCode);
-    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1"), byCode);
+    DM1->VendaDados.open(
+        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
+    DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
+                            byCode);
     return true;
 }
 

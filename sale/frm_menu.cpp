@@ -576,7 +576,8 @@ void TFrmMenu::FormShow() {
             // Today's sales, the newest current.
             const QDateTime today(QDate::currentDate(), QTime(0, 0));
             DM1->Venda.open(
-                QStringLiteral("Select * from Venda where data >=:PAR1 and data <:PAR2 order by Data"),
+                QStringLiteral(
+                    "Select * from Venda where data >=:PAR1 and data <:PAR2 order by Data, Codigo"),
                 {{"PAR1", today}, {"PAR2", today.addDays(1)}});
             DM1->Venda.last();
             if (DM1->Comando.isOpen()) DM1->Comando.first();
@@ -845,7 +846,7 @@ void TFrmMenu::finishSale() {
     options.ticketNumber = ui->DBText1->text();
     FrmTroco->fillFinishOptions(options);
     zv::FinishHooks hooks;
-    hooks.instalments = [] { FrmTroco->FinanceiroClick(); };
+    hooks.instalments = [] { return FrmTroco->FinanceiroClick(); };
     hooks.moveStock = saleStockMovement;
     if (zv::finishSale(FrmTroco->form, options, hooks) != zv::FinishResult::Finished) {
         FrmTroco->focusLines();

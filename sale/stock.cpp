@@ -1,5 +1,10 @@
 #include "sale/stock.h"
 
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <vector>
+
 #include "app/dm1.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
@@ -13,27 +18,82 @@ namespace {
 const QString kTaken = QStringLiteral("*");
 const QString kOut = QStringLiteral("Saida");
 
-// QtdEstoque is the sum of the location columns.
-void sumLocations(Dataset& product) {
-    Currency total;
-    for (const QString& column : stockLocationColumns()) total += product[column].asCurrency();
-    product[QStringLiteral("QtdEstoque")].setCurrency(total);
+// A product's stock taken by a relative update of its row: the location
+// column goes down by `quant` and QtdEstoque becomes the sum of the
+// locations, both in one statement, so that two stations taking the same
+// product at once both count.
+struct Take {
+    qint64 product = 0;  // Cad_prod.Indice
+    Currency quant;
+};
+
+// The values of the product's row now (the row is locked by the caller).
+struct Levels {
+    Currency total;     // QtdEstoque
+    Currency location;  // the location column
+};
+
+Levels levelsOf(Database& db, qint64 product, const QString& column) {
+    QSqlQuery q = db.run(QStringLiteral("select QtdEstoque, %1 from Cad_prod where Indice = :PAR1")
+                             .arg(db.dialect().name(column)),
+                         {{"PAR1", product}});
+    Levels l;
+    if (!q.next()) return l;
+    auto money = [](const QVariant& raw) {
+        const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
+        return v.isValid() && v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>()
+                                                                              : Currency();
+    };
+    l.total = money(q.value(0));
+    l.location = money(q.value(1));
+    return l;
 }
 
-// Takes `quant` from the location column of the product's current row and
-// posts it; the column's new value.
-Currency takeFrom(Dataset& product, const QString& column, Currency quant) {
-    product.edit();
-    const Currency left = product[column].asCurrency() - quant;
-    product[column].setCurrency(left);
-    sumLocations(product);
-    return left;
+void take(Database& db, const Take& t, const QString& column) {
+    const Dialect& d = db.dialect();
+    QStringList terms;
+    for (const QString& c : stockLocationColumns()) {
+        const QString term = QStringLiteral("COALESCE(%1, 0)").arg(d.name(c));
+        terms << (c == column ? QStringLiteral("(%1 - :PAR1)").arg(term) : term);
+    }
+    db.execute(QStringLiteral("update Cad_prod set %1 = COALESCE(%1, 0) - :PAR1, QtdEstoque = %2 "
+                              "where Indice = :PAR2")
+                   .arg(d.name(column), terms.join(QStringLiteral(" + "))),
+               {{"PAR1", QVariant::fromValue(t.quant)}, {"PAR2", t.product}});
 }
+
+// Locks the product rows, in the order of their Indice: every stock-out
+// takes its rows in this one order (before the movement table's lock), so
+// two stations meeting the same products never wait for each other in a
+// circle. SQLite holds the whole file for the transaction already.
+void lockProducts(Database& db, std::vector<qint64> products) {
+    std::sort(products.begin(), products.end());
+    products.erase(std::unique(products.begin(), products.end()), products.end());
+    if (products.empty() || db.engine() == Engine::SQLite) return;
+    for (qint64 p : products) {
+        if (db.engine() == Engine::PostgreSQL)
+            db.scalar(QStringLiteral("select Indice from Cad_prod where Indice = :PAR1 for update"),
+                      {{"PAR1", p}});
+        else
+            db.scalar(
+                QStringLiteral("select Indice from Cad_prod with (updlock, rowlock) where Indice = :PAR1"),
+                {{"PAR1", p}});
+    }
+}
+
+// One item to take, with the raw materials of its product's composition.
+struct ItemTake {
+    int row = 0;   // in the item list
+    QString code;  // VendaDados.CodigoProduto
+    QString description;
+    Take product;
+    std::vector<Take> materials;
+};
 
 // The raw materials of the product `indice`, each taken `itemQuant` times
-// its quantity per unit. A raw material not found by its description is
-// skipped; raw materials get no history or movement entry.
-void takeRawMaterials(Database& db, const QVariant& indice, Currency itemQuant, const QString& column) {
+// its quantity per unit. A raw material is found by its description (the
+// first product of that description); one not found is skipped.
+std::vector<Take> rawMaterials(Database& db, qint64 indice, Currency itemQuant) {
     const Dialect& d = db.dialect();
     Dataset composition(&db,
                         QStringLiteral("Select * from CadAtacadoDados where codigoitem = :PAR1 and %1 = %2 "
@@ -43,15 +103,16 @@ void takeRawMaterials(Database& db, const QVariant& indice, Currency itemQuant, 
     composition.setParam(QStringLiteral("PAR1"), indice);
     composition.setParam(QStringLiteral("PAR2"), QStringLiteral("Matéria"));
     composition.open();
-    Dataset material(&db, {}, QStringLiteral("Cad_prod"));
+    std::vector<Take> out;
     for (composition.first(); !composition.eof(); composition.next()) {
-        material.open(QStringLiteral("Select * from Cad_prod where descricao = :PAR1 order by Indice"),
-                      {{"PAR1", composition[QStringLiteral("Descricao")].asString()}});
-        if (material.isEmpty()) continue;
-        const Currency perUnit = composition[QStringLiteral("Quant")].asCurrency();
-        takeFrom(material, column, perUnit * itemQuant);
-        material.post();
+        const QVariant material = db.scalar(
+            d.limitRows(QStringLiteral("Select Indice from Cad_prod where descricao = :PAR1 order by Indice"),
+                        1),
+            {{"PAR1", composition[QStringLiteral("Descricao")].asString()}});
+        if (!material.isValid()) continue;
+        out.push_back({material.toLongLong(), composition[QStringLiteral("Quant")].asCurrency() * itemQuant});
     }
+    return out;
 }
 
 }  // namespace
@@ -89,63 +150,80 @@ int takeStock(const StockOut& out) {
     Database& db = out.db;
     Dataset& items = out.items;
     int taken = 0;
+    int attempt = 0;
     try {
-        Transaction tx(db);
-        Dataset product(&db,
-                        QStringLiteral("Select * from Cad_prod where %1 = :PAR1")
-                            .arg(db.dialect().asText(QStringLiteral("indice"))),
-                        QStringLiteral("Cad_prod"));
-        Dataset history(&db, QStringLiteral("Select TOP 0* from HistoricoEstoques"),
-                        QStringLiteral("HistoricoEstoques"));
-        Dataset movement(&db, QStringLiteral("Select TOP 0* from LancamentosEstoques"),
-                         QStringLiteral("LancamentosEstoques"));
-        history.open();
-        movement.open();
-        for (items.first(); !items.eof(); items.next()) {
-            if (items[QStringLiteral("Estoque")].asString() == kTaken) continue;
-            const QString code = items[QStringLiteral("CodigoProduto")].asString().trimmed();
-            product.setParam(QStringLiteral("PAR1"), code);
-            product.open();
-            if (code.isEmpty() || product.isEmpty()) continue;
+        runTransaction(db, [&] {
+            // A second run (another station held a product) starts from the
+            // list as the database holds it.
+            if (++attempt > 1 && items.isOpen()) items.requery();
+            taken = 0;
+            // What is to be taken, before any row is locked.
+            std::vector<ItemTake> work;
+            std::vector<qint64> touched;
+            for (items.first(); !items.eof(); items.next()) {
+                if (items[QStringLiteral("Estoque")].asString() == kTaken) continue;
+                const QString code = items[QStringLiteral("CodigoProduto")].asString().trimmed();
+                if (code.isEmpty()) continue;
+                const QVariant indice =
+                    db.scalar(QStringLiteral("Select Indice from Cad_prod where %1 = :PAR1")
+                                  .arg(db.dialect().asText(QStringLiteral("indice"))),
+                              {{"PAR1", code}});
+                if (!indice.isValid()) continue;
+                ItemTake it;
+                it.row = items.currentIndex();
+                it.code = code;
+                it.description = items[QStringLiteral("Descricao")].asString();
+                it.product = {indice.toLongLong(), items[QStringLiteral("Quant")].asCurrency()};
+                it.materials = rawMaterials(db, it.product.product, it.product.quant);
+                touched.push_back(it.product.product);
+                for (const Take& m : it.materials) touched.push_back(m.product);
+                work.push_back(std::move(it));
+            }
+            lockProducts(db, touched);
 
-            const QString description = items[QStringLiteral("Descricao")].asString();
-            const Currency quant = items[QStringLiteral("Quant")].asCurrency();
-            const qint64 reference = product[QStringLiteral("Indice")].asInt64();
+            Dataset history(&db, QStringLiteral("Select TOP 0* from HistoricoEstoques"),
+                            QStringLiteral("HistoricoEstoques"));
+            Dataset movement(&db, QStringLiteral("Select TOP 0* from LancamentosEstoques"),
+                             QStringLiteral("LancamentosEstoques"));
+            history.open();
+            movement.open();
+            for (const ItemTake& it : work) {
+                const Levels before = levelsOf(db, it.product.product, column);
+                take(db, it.product, column);
+                history.append();
+                history[QStringLiteral("Codigo")].setInt(it.product.product);
+                history[QStringLiteral("Referencia")].setInt(it.product.product);
+                history[QStringLiteral("Produto")].setString(it.description);
+                history[QStringLiteral("EstAnterior")].setDouble(before.total.toDouble());
+                history[QStringLiteral("Quant")].setDouble(it.product.quant.toDouble());
+                history[QStringLiteral("Tipo")].setString(kOut);
+                history[QStringLiteral("Data")].setDateTime(out.now);
+                history[QStringLiteral("EstAtual")].setDouble(
+                    (before.location - it.product.quant).toDouble());
+                history.post();
 
-            history.append();
-            history[QStringLiteral("Codigo")].setInt(reference);
-            history[QStringLiteral("Referencia")].setInt(reference);
-            history[QStringLiteral("Produto")].setString(description);
-            history[QStringLiteral("EstAnterior")].setDouble(
-                product[QStringLiteral("QtdEstoque")].asCurrency().toDouble());
-            history[QStringLiteral("Quant")].setDouble(quant.toDouble());
-            history[QStringLiteral("Tipo")].setString(kOut);
-            history[QStringLiteral("Data")].setDateTime(out.now);
-            const Currency left = takeFrom(product, column, quant);
-            history[QStringLiteral("EstAtual")].setDouble(left.toDouble());
-            history.post();
-            product.post();
+                for (const Take& m : it.materials) take(db, m, column);
 
-            takeRawMaterials(db, product[QStringLiteral("Indice")].value(), quant, column);
+                items.moveTo(it.row);
+                items.edit();
+                if (items[QStringLiteral("Data")].isNull())
+                    items[QStringLiteral("Data")].setDateTime(out.now);
+                items[QStringLiteral("Estoque")].setString(kTaken);
+                items.post();
 
-            items.edit();
-            if (items[QStringLiteral("Data")].isNull()) items[QStringLiteral("Data")].setDateTime(out.now);
-            items[QStringLiteral("Estoque")].setString(kTaken);
-            items.post();
-
-            movement.append();
-            movement[QStringLiteral("Data")].setDateTime(out.now);
-            movement[QStringLiteral("Estoque")].setString(column);
-            movement[QStringLiteral("Tipo")].setString(kOut);
-            movement[QStringLiteral("Quant")].setDouble(quant.toDouble());
-            movement[QStringLiteral("Referencia")].setString(code);
-            movement[QStringLiteral("Produto")].setString(description);
-            movement[QStringLiteral("Justificativa")].setString(stockJustification(out.saleCode));
-            movement[QStringLiteral("Usuario")].setString(out.user);
-            movement.postNextCode(QStringLiteral("Codigo"));
-            ++taken;
-        }
-        tx.commit();
+                movement.append();
+                movement[QStringLiteral("Data")].setDateTime(out.now);
+                movement[QStringLiteral("Estoque")].setString(column);
+                movement[QStringLiteral("Tipo")].setString(kOut);
+                movement[QStringLiteral("Quant")].setDouble(it.product.quant.toDouble());
+                movement[QStringLiteral("Referencia")].setString(it.code);
+                movement[QStringLiteral("Produto")].setString(it.description);
+                movement[QStringLiteral("Justificativa")].setString(stockJustification(out.saleCode));
+                movement[QStringLiteral("Usuario")].setString(out.user);
+                movement.postNextCode(QStringLiteral("Codigo"));
+                ++taken;
+            }
+        });
     } catch (...) {
         // The marks set in the list were undone with the rest: read it again.
         try {

@@ -10,7 +10,11 @@
 //
 // The whole run is one transaction (a savepoint when the caller already holds
 // one, e.g. the finishing of a sale): on any error nothing of it stays, the
-// item list is read again and the error is raised.
+// item list is read again and the error is raised. Stock columns change by
+// relative updates (column = column - quantity) of product rows locked first,
+// in the order of their Indice, so that stations selling the same products at
+// once lose no unit and never wait for each other in a circle; a run undone
+// by such a conflict on its own transaction is run again (runTransaction).
 #pragma once
 
 #include <QDateTime>

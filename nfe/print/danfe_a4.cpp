@@ -20,11 +20,11 @@ namespace zv {
 QString TFonte::Familia() const {
     switch (Nome) {
         case nfCourierNew:
-            return QStringLiteral("Courier New");
+            return kReportMono;
         case nfArial:
-            return QStringLiteral("Arial");
+            return kReportSans;
         default:
-            return QStringLiteral("Times New Roman");
+            return kReportSerif;
     }
 }
 

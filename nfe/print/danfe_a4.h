@@ -60,7 +60,8 @@ public:
     int TamanhoFonteInformacoesComplementares = 8;
     int TamanhoFonteDemaisCampos = 8;
 
-    // "Times New Roman", "Courier New" or "Arial".
+    // The report family of the choice: the twins of "Times New Roman",
+    // "Courier New" and "Arial" (kReportSerif, kReportMono, kReportSans).
     QString Familia() const;
     // Courier New prints one point smaller than the size asked.
     double Tamanho(double pontos) const { return Nome == nfCourierNew ? pontos - 1 : pontos; }

@@ -29,11 +29,11 @@ ReportFont Fontes::de(double pontos, bool negrito) const {
 
 ReportFont Fontes::titulo() const {
     return ReportFont{fonte.Nome == nfCourierNew ? 4.5 : 5.5, false, false,
-                      fonte.Nome == nfCourierNew ? fonte.Familia() : QStringLiteral("Arial")};
+                      fonte.Nome == nfCourierNew ? fonte.Familia() : kReportSans};
 }
 
 ReportFont Fontes::bloco() const {
-    return ReportFont{6, true, false, fonte.Nome == nfCourierNew ? fonte.Familia() : QStringLiteral("Arial")};
+    return ReportFont{6, true, false, fonte.Nome == nfCourierNew ? fonte.Familia() : kReportSans};
 }
 
 ReportFont Fontes::campo(double ajuste) const {
@@ -45,7 +45,7 @@ ReportFont Fontes::item() const { return de(6); }
 
 ReportFont Fontes::info() const {
     return ReportFont{static_cast<double>(fonte.TamanhoFonteInformacoesComplementares), false, false,
-                      fonte.Nome == nfCourierNew ? fonte.Familia() : QStringLiteral("Times New Roman")};
+                      fonte.Nome == nfCourierNew ? fonte.Familia() : kReportSerif};
 }
 
 ReportCell campo(const Grade& g, const Fontes& f, double x, double w, const std::string& titulo,

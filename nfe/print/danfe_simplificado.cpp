@@ -34,7 +34,7 @@ ReportForm MontarDANFESimplificado(TZvNFeDANFeRL& d, const TNFe& n) {
     PageSetup pagina;
     pagina.paperMm = QSizeF(90, 500);
     pagina.marginsMm = QMarginsF(d.MargemEsquerda, d.MargemSuperior, d.MargemDireita, d.MargemInferior);
-    pagina.fontFamily = QStringLiteral("Times New Roman");
+    pagina.fontFamily = kReportSerif;
     ReportForm form(q("NF-e: " + d.NumeroDocumento(n)), pagina);
     const Grade g(form.bandWidthMm(), 264);
     const auto fonte = [](double px, bool negrito = false) {

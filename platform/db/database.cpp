@@ -3,11 +3,13 @@
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QThread>
 #include <QTimeZone>
 
 #include <sqlite3.h>
@@ -212,43 +214,137 @@ void Database::exec(const QString& statement) {
     if (!q.exec(statement)) throw error(q.lastError(), statement);
 }
 
+namespace {
+
+// What went wrong, as the operator is told it. The server's own text goes
+// to the detail and, for the faults the operator cannot tell apart, after
+// the sentence for support.
+struct Fault {
+    DbError::Kind kind = DbError::Kind::Statement;
+    QString sentence;
+    bool withServerText = true;
+};
+
+const QString kLost = QStringLiteral(
+    "A conexão com o banco de dados foi perdida. A operação não foi concluída e nada dela foi gravado; "
+    "tente de novo.");
+const QString kConflict = QStringLiteral(
+    "Outra estação gravava os mesmos dados ao mesmo tempo e a operação foi desfeita. Tente de novo.");
+
+Fault pgFault(const QString& code, const QString& text) {
+    if (code.startsWith(u"08") || code.startsWith(u"57P") ||
+        text.contains(QStringLiteral("server closed the connection")) ||
+        text.contains(QStringLiteral("no connection to the server")))
+        return {DbError::Kind::Connection, kLost};
+    if (code == u"23505")
+        return {DbError::Kind::UniqueViolation,
+                QStringLiteral("Já existe um registro com essa chave no banco de dados.")};
+    if (code == u"40P01" || code == u"40001" || code == u"55P03")
+        return {DbError::Kind::Conflict, kConflict, false};
+    if (code == u"22001")
+        return {
+            DbError::Kind::Conversion,
+            QStringLiteral("Um texto é maior do que o campo do banco de dados aceita; nada foi gravado.")};
+    if (code == u"22003")
+        return {
+            DbError::Kind::Conversion,
+            QStringLiteral("Um valor passa do maior valor que o banco de dados aceita; nada foi gravado.")};
+    if (code == u"22021" || code == u"22P05")
+        return {DbError::Kind::Conversion,
+                QStringLiteral("Um texto contém um caractere que o banco de dados não aceita; nada foi "
+                               "gravado.")};
+    if (code == u"22025" || code == u"22019")
+        return {DbError::Kind::Conversion,
+                QStringLiteral("Um texto de busca contém uma barra invertida (\\) que o banco de dados não "
+                               "aceita nessa posição.")};
+    if (code == u"57014")
+        return {DbError::Kind::Statement,
+                QStringLiteral("O banco de dados demorou demais para responder e a operação foi cancelada. "
+                               "Tente de novo.")};
+    if (code == u"53300")
+        return {DbError::Kind::Connection,
+                QStringLiteral("O servidor do banco de dados não aceita mais conexões agora. Tente de novo "
+                               "em instantes.")};
+    if (code.startsWith(u"23"))
+        return {DbError::Kind::Statement,
+                QStringLiteral("O banco de dados recusou os dados por uma regra de integridade.")};
+    if (code.startsWith(u"42"))
+        return {DbError::Kind::Statement,
+                QStringLiteral("O banco de dados não aceitou um comando do programa (tabela ou coluna "
+                               "ausente ou diferente).")};
+    return {DbError::Kind::Statement, QStringLiteral("O banco de dados recusou a operação.")};
+}
+
+Fault sqliteFault(const QString& code, const QString& text) {
+    if (text.contains(QStringLiteral("UNIQUE constraint failed")) ||
+        text.contains(QStringLiteral("PRIMARY KEY constraint failed")))
+        return {DbError::Kind::UniqueViolation,
+                QStringLiteral("Já existe um registro com essa chave no banco de dados.")};
+    if (code == u"5" || code == u"6" || text.contains(QStringLiteral("database is locked")) ||
+        text.contains(QStringLiteral("database table is locked")))
+        return {
+            DbError::Kind::Conflict,
+            QStringLiteral("O banco de dados está ocupado por outra estação; tente de novo em instantes."),
+            false};
+    if (code == u"13" || text.contains(QStringLiteral("database or disk is full")))
+        return {DbError::Kind::Statement,
+                QStringLiteral("O disco do banco de dados está cheio; nada foi gravado.")};
+    if (code == u"8" || text.contains(QStringLiteral("readonly database")))
+        return {DbError::Kind::Statement,
+                QStringLiteral("O arquivo do banco de dados não pode ser gravado (somente leitura).")};
+    if (code == u"11" || code == u"26")
+        return {DbError::Kind::Statement, QStringLiteral("O arquivo do banco de dados está danificado.")};
+    if (text.contains(QStringLiteral("no such table")) || text.contains(QStringLiteral("no such column")))
+        return {DbError::Kind::Statement,
+                QStringLiteral("O banco de dados não aceitou um comando do programa (tabela ou coluna "
+                               "ausente ou diferente).")};
+    return {DbError::Kind::Statement, QStringLiteral("O banco de dados recusou a operação.")};
+}
+
+Fault sqlServerFault(const QString& code, const QString& text) {
+    if (code.startsWith(u"08")) return {DbError::Kind::Connection, kLost};
+    if (code.contains(QStringLiteral("2627")) || code.contains(QStringLiteral("2601")) ||
+        text.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive))
+        return {DbError::Kind::UniqueViolation,
+                QStringLiteral("Já existe um registro com essa chave no banco de dados.")};
+    if (code.contains(QStringLiteral("1205")) || code.startsWith(u"40001"))
+        return {DbError::Kind::Conflict, kConflict, false};
+    if (code.contains(QStringLiteral("8152")) || code.startsWith(u"22001"))
+        return {
+            DbError::Kind::Conversion,
+            QStringLiteral("Um texto é maior do que o campo do banco de dados aceita; nada foi gravado.")};
+    if (code.contains(QStringLiteral("8115")) || code.startsWith(u"22003"))
+        return {
+            DbError::Kind::Conversion,
+            QStringLiteral("Um valor passa do maior valor que o banco de dados aceita; nada foi gravado.")};
+    return {DbError::Kind::Statement, QStringLiteral("O banco de dados recusou a operação.")};
+}
+
+}  // namespace
+
 DbError Database::error(const QSqlError& e, const QString& statement) const {
     QString text = e.databaseText().trimmed();
     if (text.isEmpty()) text = e.text().trimmed();
     const QString code = e.nativeErrorCode();
-    bool unique = false, busy = false, lost = !qdb_.isOpen() || e.type() == QSqlError::ConnectionError;
-    switch (engine()) {
-        case Engine::PostgreSQL:
-            unique = code == u"23505";
-            // 08: connection exceptions; 57P01..57P03: the server shut the session down.
-            lost = lost || code.startsWith(u"08") || code.startsWith(u"57P") ||
-                   text.contains(QStringLiteral("server closed the connection")) ||
-                   text.contains(QStringLiteral("no connection to the server"));
-            break;
-        case Engine::SQLite:
-            unique = text.contains(QStringLiteral("UNIQUE constraint failed")) ||
-                     text.contains(QStringLiteral("PRIMARY KEY constraint failed"));
-            busy = code == u"5" || text.contains(QStringLiteral("database is locked"));
-            break;
-        case Engine::SqlServer:
-            unique = code.contains(QStringLiteral("2627")) || code.contains(QStringLiteral("2601")) ||
-                     text.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
-            lost = lost || code.startsWith(u"08");
-            break;
+    Fault f;
+    if (!qdb_.isOpen() || e.type() == QSqlError::ConnectionError) {
+        f = {DbError::Kind::Connection, kLost};
+    } else {
+        switch (engine()) {
+            case Engine::PostgreSQL:
+                f = pgFault(code, text);
+                break;
+            case Engine::SQLite:
+                f = sqliteFault(code, text);
+                break;
+            case Engine::SqlServer:
+                f = sqlServerFault(code, text);
+                break;
+        }
     }
-    QString message;
-    if (lost)
-        message = QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(text);
-    else if (busy)
-        message =
-            QStringLiteral("O banco de dados está ocupado por outra estação; tente de novo em instantes.");
-    else if (unique)
-        message = QStringLiteral("Já existe um registro com essa chave no banco de dados: %1").arg(text);
-    else
-        message = QStringLiteral("Erro no banco de dados: %1").arg(text);
-    return DbError(unique ? DbError::Kind::UniqueViolation
-                          : (lost ? DbError::Kind::Connection : DbError::Kind::Statement),
-                   message, statement + QStringLiteral(" -- ") + text, code);
+    QString message = f.sentence;
+    if (f.withServerText && !text.isEmpty()) message += QStringLiteral("\nDetalhe para o suporte: ") + text;
+    return DbError(f.kind, message, statement + QStringLiteral(" -- ") + text, code);
 }
 
 QSqlQuery Database::run(const QString& statement, const Params& params) {
@@ -386,6 +482,27 @@ void Database::rollback() {
         return;
     }
     exec(QStringLiteral("ROLLBACK"));
+}
+
+void runTransaction(Database& db, const std::function<void()>& work, int attempts) {
+    if (db.transactionDepth() > 0) {
+        Transaction tx(db);
+        work();
+        tx.commit();
+        return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(db);
+            work();
+            tx.commit();
+            return;
+        } catch (const DbError& e) {
+            if (!e.isConflict() || attempt >= attempts) throw;
+        }
+        // The other station goes on; a random pause keeps two retries apart.
+        QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(10, 60) * attempt));
+    }
 }
 
 Transaction::~Transaction() {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -126,5 +127,15 @@ private:
     Database& db_;
     bool done_ = false;
 };
+
+// Runs `work` inside a transaction and commits it. When the database undoes
+// the transaction because another station held what it needed (DbError
+// Kind::Conflict: a deadlock, a serialisation failure, a SQLite file busy
+// past its wait), the work runs again from its start after a short random
+// pause, at most `attempts` times in all; then the conflict is raised. The
+// work must read again whatever it depends on. Inside a transaction already
+// open only the outermost one can be run again: `work` runs once, in a
+// savepoint, and a conflict goes up to the caller.
+void runTransaction(Database& db, const std::function<void()>& work, int attempts = 5);
 
 }  // namespace zv

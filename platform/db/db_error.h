@@ -17,7 +17,10 @@ public:
         UniqueViolation,  // a statement broke a unique or primary key
         RowNotFound,      // the row to update or delete is gone (changed by another station)
         Usage,            // the program used a dataset wrongly (closed, no such field, not editing)
-        Conversion,       // a value does not convert to the field's type
+        Conversion,       // a value does not convert to the field's type, or lies beyond what a column holds
+        Conflict,         // another station held what the transaction needed (deadlock, serialisation
+                          // failure, a busy SQLite file): the database undid the transaction, which
+                          // may be run again from its start
     };
 
     DbError(Kind kind, const QString& message, const QString& detail = {}, const QString& nativeCode = {});
@@ -30,6 +33,7 @@ public:
     // The engine's own error code (SQLSTATE on PostgreSQL, result code on SQLite), when known.
     const QString& nativeCode() const { return nativeCode_; }
     bool isUniqueViolation() const { return kind_ == Kind::UniqueViolation; }
+    bool isConflict() const { return kind_ == Kind::Conflict; }
 
 private:
     Kind kind_;

@@ -173,14 +173,16 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
                                  "Lastro final para o prox. dia: R$50,00",
                                  "Quantidade pedidos: 2",
                                  "Produtos excluidos:"})
-        EXPECT_TRUE(full.contains(QString::fromUtf8(expected))) << expected << "\n" << full.toStdString();
+        EXPECT_TRUE(full.contains(test::nfkc(QString::fromUtf8(expected)))) << expected << "\n"
+                                                                            << full.toStdString();
     const QString simple = test::pdfText(simplified());
     for (const char* expected :
          {"Fechamento de caixa", "Total DE VENDAS: R$500,00", "* Troco -20,00", "Quantidade pedidos: 2"})
-        EXPECT_TRUE(simple.contains(QString::fromUtf8(expected))) << expected << "\n" << simple.toStdString();
+        EXPECT_TRUE(simple.contains(test::nfkc(QString::fromUtf8(expected)))) << expected << "\n"
+                                                                              << simple.toStdString();
     for (const char* absent :
          {"Digitado", "Diferença", "diferença", "Lastro", "discriminado", "Produtos excluidos"})
-        EXPECT_FALSE(simple.contains(QString::fromUtf8(absent))) << absent;
+        EXPECT_FALSE(simple.contains(test::nfkc(QString::fromUtf8(absent)))) << absent;
 }
 
 TEST_F(ClosingRun, AnOperatorWhoGivesTheAdministratorsPasswordClosesAfterTheRankingAndPrintsTheChosenReport) {

@@ -352,7 +352,10 @@ TEST_F(FinishSale, ACreditLineOverTheLimitNeedsAnAdministrator) {
         {{"PAR1", codigo}});
     DM1->TabPagamentos.requery();
     int instalments = 0;
-    hooks.instalments = [&] { ++instalments; };
+    hooks.instalments = [&] {
+        ++instalments;
+        return InstalmentPlan{};
+    };
     {
         test::ScriptedDialogs script;
         script.answer(DialogButton::Ok, QStringLiteral("Venda a prazo"))
@@ -462,6 +465,110 @@ TEST_F(FinishSale, TheNfceHandOffStampsTheSaleAndCallsTheIssuer) {
     EXPECT_EQ(saleField("FaxCliente"), QStringLiteral("111"));
     EXPECT_EQ(saleField("Observacao"), QStringLiteral(" ** SENHA ATEND.: 7 ** Troco: 0,00"));
     EXPECT_EQ(issueSaleNfce(codigo), NfceOutcome::NotSent);
+}
+
+// A credit line: its plan of `plan` and `value` on the sale's CREDIARIO line.
+void creditLine(qint64 codigo, std::shared_ptr<Database>& db, const char* value, const char* plan) {
+    db->execute(
+        QStringLiteral("update pagamentos set Valor = :PAR1, Parcelas = :PAR2 where NumVenda = :PAR3 "
+                       "and FormaPGTO = 'CREDIARIO'"),
+        {{"PAR1", QVariant::fromValue(brl(value))}, {"PAR2", QString::fromLatin1(plan)}, {"PAR3", codigo}});
+    DM1->TabPagamentos.requery();
+}
+
+TEST_F(FinishSale, InstalmentsAreWrittenWithTheSaleAndARefusalLeavesNone) {
+    currentSale(brl("100,00"));
+    creditLine(codigo, db, "100,00", "30/60/90");
+    db->execute(QStringLiteral("update Cli_fornec set Credito = 150 where Nome = 'CONSUMIDOR'"));
+    const QString dueDate = QStringLiteral("Digite a data do primeiro recebimento:");
+    auto openReceivables = [&] {
+        return count(QStringLiteral("select count(*) from ContasReceber where Status = 'Aberta'"));
+    };
+    // Over the limit (the line's own instalments count as used): refused,
+    // twice, and nothing stays behind to count against the customer.
+    for (int round = 0; round < 2; ++round) {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Venda a prazo"))
+            .answer(DialogButton::Ok, dueDate)
+            .answer(DialogButton::No, QStringLiteral("Deseja DESBLOQUEAR a venda no prazo?"));
+        EXPECT_EQ(finish(), FinishResult::Stopped);
+        EXPECT_TRUE(
+            script.texts().last().contains(QStringLiteral("O limite estabelecido esta tomado em: "
+                                                          "102,50")));
+        EXPECT_EQ(openReceivables(), 0);
+    }
+    // Paid in cash instead: a receipt, no receivable.
+    creditLine(codigo, db, "0", "");
+    type(QStringLiteral("DINHEIRO"), "100,00");
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        ASSERT_EQ(finish(), FinishResult::Finished);
+    }
+    EXPECT_EQ(openReceivables(), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where Portador = 'DINHEIRO'")), 1);
+
+    // Within the limit: three instalments in whole cents, written with the sale.
+    db->execute(QStringLiteral("update Cli_fornec set Credito = 1000 where Nome = 'CONSUMIDOR'"));
+    currentSale(brl("100,00"));
+    creditLine(codigo, db, "100,00", "30/60/90");
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Venda a prazo")).answer(DialogButton::Ok, dueDate);
+        ASSERT_EQ(finish(), FinishResult::Finished);
+    }
+    Dataset rec(db, QStringLiteral("select Valor, Parcelas from ContasReceber where Status = 'Aberta' and "
+                                   "NumDocumento = :PAR1 order by Codigo"));
+    rec.open(rec.sql(), {{"PAR1", QString::number(codigo)}});
+    QStringList got;
+    for (rec.first(); !rec.eof(); rec.next())
+        got << rec["Parcelas"].asString() + QLatin1Char(' ') +
+                   QString::fromStdString(rec["Valor"].asCurrency().formatBR(4));
+    EXPECT_EQ(got, (QStringList{"1 34,1700", "2 34,1700", "3 34,1600"}));  // 102,50 in three
+    EXPECT_EQ(saleField("Status"), QStringLiteral("Faturada"));
+}
+
+TEST_F(FinishSale, AFailingRecordLeavesNoInstalments) {
+    currentSale(brl("60,00"));
+    creditLine(codigo, db, "60,00", "1+1");
+    db->execute(QStringLiteral("update Cli_fornec set Credito = 1000 where Nome = 'CONSUMIDOR'"));
+    // The last write of the record fails.
+    db->execute(QStringLiteral(
+        "create trigger no_history before insert on HistoricoSistema when "
+        "new.Historico like '%INSERIU A VENDA%' begin select raise(abort, 'disco cheio'); end"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Venda a prazo")).answer(DialogButton::Ok);
+    EXPECT_ANY_THROW(finish());
+    EXPECT_EQ(rows("ContasReceber"), 0);
+    EXPECT_EQ(saleField("Status"), QStringLiteral("Efetuada"));
+}
+
+TEST_F(FinishSale, ValuesGoBackToTheirOwnLinesWhateverOrderTheDatabaseGives) {
+    currentSale(brl("50,00"));
+    type(QStringLiteral("CARTAO"), "20,00");
+    type(QStringLiteral("PIX"), "5,00");
+    // The lines come back in another order once their values change, as a
+    // server returns updated rows.
+    DM1->TabPagamentos.open(
+        QStringLiteral("select * from pagamentos where numvenda = :PAR1 order by Valor desc, ID"),
+        {{"PAR1", codigo}});
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Cancel);  // "Deseja verificar...": the cash line takes the rest
+    ASSERT_EQ(finish(), FinishResult::Finished);
+    QSqlQuery r = db->run(QStringLiteral("select Portador, Valor from ContasReceber order by Portador"));
+    QStringList got;
+    while (r.next()) got << r.value(0).toString() + QLatin1Char(' ') + QString::number(r.value(1).toDouble());
+    EXPECT_EQ(got, (QStringList{"CARTAO 20", "DINHEIRO 25", "PIX 5"}));
+    QSqlQuery b = db->run(QStringLiteral("select Especie, Valor from LancBancario order by Especie"));
+    got.clear();
+    while (b.next()) got << b.value(0).toString() + QLatin1Char(' ') + QString::number(b.value(1).toDouble());
+    EXPECT_EQ(got, (QStringList{"CARTAO 20", "DINHEIRO 25", "PIX 5"}));
+    QSqlQuery p = db->run(QStringLiteral("select FormaPGTO, Valor from pagamentos where NumVenda = :PAR1 and "
+                                         "Valor > 0 order by FormaPGTO"),
+                          {{"PAR1", codigo}});
+    got.clear();
+    while (p.next()) got << p.value(0).toString() + QLatin1Char(' ') + QString::number(p.value(1).toDouble());
+    EXPECT_EQ(got, (QStringList{"CARTAO 20", "DINHEIRO 25", "PIX 5"}));
 }
 
 }  // namespace

@@ -292,8 +292,8 @@ TEST_F(InstalmentsTest, ThirdsAddUpToTheLineAndAChequeMethodOffersTheChequeWindo
     rec.open();
     std::vector<Currency> values;
     for (rec.first(); !rec.eof(); rec.next()) values.push_back(rec["Valor"].asCurrency());
-    EXPECT_EQ(values, (std::vector<Currency>{Currency::fromRaw(333333), Currency::fromRaw(333333),
-                                             Currency::fromRaw(333334)}));
+    EXPECT_EQ(values, (std::vector<Currency>{brl("33,33"), brl("33,33"), brl("33,34")}))
+        << "whole cents, the remainder on the last one";
     rec.first();
     EXPECT_EQ(rec["DataVencimento"].asDate(), QDate::currentDate().addDays(30))
         << "'3X' is no number of days";

@@ -149,8 +149,9 @@ TEST(Instalments, InterestIsChargedOnceAndTheLastInstalmentTakesTheRemainder) {
     EXPECT_EQ(amountWithInterest(brl("300,00"), 3.0), brl("309,00"));
     EXPECT_EQ(instalmentValues(brl("309,00"), 3), values({"103,00", "103,00", "103,00"}));
     const std::vector<Currency> thirds = instalmentValues(brl("100,00"), 3);
-    EXPECT_EQ(thirds, (std::vector<Currency>{Currency::fromRaw(333333), Currency::fromRaw(333333),
-                                             Currency::fromRaw(333334)}));
+    EXPECT_EQ(thirds, values({"33,33", "33,33", "33,34"}));  // whole cents
+    EXPECT_EQ(instalmentValues(brl("200,00"), 3), values({"66,67", "66,67", "66,66"}));
+    EXPECT_EQ(amountWithInterest(brl("33,33"), 2.5), brl("34,16"));  // 34,16325
     EXPECT_EQ(instalmentValues(brl("100,00"), 0), values({"100,00"}));
     // The instalments always add up to the amount.
     for (int n = 1; n <= 12; ++n) {

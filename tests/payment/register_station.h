@@ -3,8 +3,6 @@
 // printed, and helpers for sales, payments, withdrawals and registers.
 #pragma once
 
-#include <QProcess>
-
 #include "app/dm1.h"
 #include "app/login.h"
 #include "payment/cash_closing.h"
@@ -12,6 +10,7 @@
 #include "platform/report_form.h"
 #include "sale/current_sale.h"
 #include "support/dialog_script.h"
+#include "support/pdf_text.h"
 #include "support/sale_station.h"
 
 namespace zv::test {
@@ -48,14 +47,10 @@ private:
     ReportPrinter* previous_;
 };
 
-// The text of a PDF file as pdftotext reads it, every run of blanks and
-// line breaks made one blank (a memo breaks its lines where the paper ends).
-inline QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-}
+// The text of a PDF file as pdftotext reads it (NFKC), every run of blanks
+// and line breaks made one blank (a memo breaks its lines where the paper
+// ends).
+inline QString pdfText(const QString& path) { return zv::test::pdfToText(path).simplified(); }
 
 class RegisterStation : public SaleStation {
 protected:

@@ -42,8 +42,9 @@ double yOf(const ReportForm::Page& page, const QString& text) {
 }  // namespace
 
 TEST(ReportFormPages, HeadersAndFootersRepeatWithPageNumbers) {
-    const std::vector<ReportForm::Page> pages = paged(120).layout();
-    ASSERT_GE(pages.size(), 3u);
+    // With the report fonts pinned, the layout alone decides the breaks.
+    const std::vector<ReportForm::Page> pages = paged(160).layout();
+    ASSERT_EQ(pages.size(), 3u);
     const QString count = QString::number(pages.size());
     EXPECT_TRUE(texts(pages[0]).contains(QStringLiteral("CABECALHO PRIMEIRA")));
     EXPECT_FALSE(texts(pages[0]).contains(QStringLiteral("CABECALHO SEGUINTES")));

@@ -1,6 +1,8 @@
 // Report forms: bands laid out on the paper, PDF export read back with
 // pdftotext, page breaks, pictures for previews, and the printer choice.
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -53,6 +55,37 @@ TEST(ReportForm, TextLinesFollowTheBandsInPrintingOrder) {
     EXPECT_DOUBLE_EQ(form.bandWidthMm(), 72);
 }
 
+// Every family a report asks for prints in one of the three installed
+// families of known widths, and those are really there (not stood in for by
+// whatever fontconfig finds): otherwise lines and pages break differently.
+TEST(ReportForm, FamiliesArePinnedToTheInstalledFontsOfKnownWidths) {
+    const struct {
+        const char* requested;
+        const QString& family;
+    } cases[] = {
+        {"", kReportSans},
+        {"Arial", kReportSans},
+        {" arial ", kReportSans},
+        {"Helvetica", kReportSans},
+        {"Liberation Sans", kReportSans},
+        {"Times New Roman", kReportSerif},
+        {"Liberation Serif", kReportSerif},
+        {"Courier New", kReportMono},
+        {"COURIER", kReportMono},
+        {"DejaVu Sans", kReportSans},
+        {"Comic Sans MS", kReportSans},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reportFontFamily(QString::fromUtf8(c.requested)), c.family) << c.requested;
+    for (const QString& family : {kReportSans, kReportSerif, kReportMono}) {
+        QFont font(family);
+        for (bool bold : {false, true}) {
+            font.setBold(bold);
+            EXPECT_EQ(QFontInfo(font).family(), family) << "is fonts-liberation2 installed?";
+        }
+    }
+}
+
 TEST(ReportForm, ThePdfHasThePaperSizeAndTheTextsReadBack) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("slip.pdf"));
@@ -71,7 +104,7 @@ TEST(ReportForm, ThePdfHasThePaperSizeAndTheTextsReadBack) {
 
 TEST(ReportForm, BandsThatDoNotFitGoOnTheNextPage) {
     const ReportForm form = slip(40, 60);
-    ASSERT_GT(form.pageCount(), 2);
+    ASSERT_EQ(form.pageCount(), 3) << "the report fonts are pinned: the layout alone decides the pages";
     const std::vector<ReportForm::Page> pages = form.layout();
     for (const ReportForm::Page& page : pages)
         for (const ReportForm::Placed& p : page) EXPECT_LE(p.y + p.h, 60.0 + 1e-9);

@@ -8,7 +8,12 @@
 
 namespace zv::test {
 
-// The text of the PDF, or of one page of it (page > 0).
+// A text in Unicode NFKC, the form PDF texts are compared in: a ligature the
+// font drew ("\uFB01" for "fi") reads back as its letters, and "Nº" as "No",
+// so the text looked for goes through it too.
+inline QString nfkc(const QString& text) { return text.normalized(QString::NormalizationForm_KC); }
+
+// The text of the PDF, or of one page of it (page > 0), in NFKC.
 inline QString pdfToText(const QString& path, int page = 0) {
     QStringList args;
     if (page > 0)
@@ -17,7 +22,7 @@ inline QString pdfToText(const QString& path, int page = 0) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
     p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return nfkc(QString::fromUtf8(p.readAllStandardOutput()));
 }
 
 // pdfinfo's report (page count, page size ...).

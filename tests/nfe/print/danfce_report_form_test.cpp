@@ -92,7 +92,8 @@ TEST(DANFCeReportForm, ThePdfFileIsNamedByTheKeyAndReadsBack) {
     for (const char* expected :
          {"X-BURGUER", "VALOR TOTAL R$", "25,00", "Dinheiro", "Protocolo de Autorização:", "135240000000104",
           "Data de Autorização 17/05/2024 12:30:18", "Obrigado pela preferência!"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(test::nfkc(QString::fromUtf8(expected)))) << expected << "\n"
+                                                                            << text.toStdString();
 
     danfce.ImprimirEVENTOPDF(&nfe);
     EXPECT_EQ(danfce.ArquivoPDF, dir.path().toStdString() + "/" + chave + "-cancelado-nfe.pdf");

@@ -91,7 +91,8 @@ TEST(DANFeA4, PortraitPdfOfTheAuthorisedNoteReadsBack) {
           "PAO DE FORMA INTEGRAL 500G", "BISCOITO RECHEADO 140G", "PROTOCOLO DE AUTORIZAÇÃO DE USO",
           "135240000002002", "Nº 000.002.002", "SÉRIE 001", "fl. 1/1", "CHAVE DE ACESSO", "MERCADO CENTRAL",
           "RECEBEMOS DE"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(test::nfkc(QString::fromUtf8(expected)))) << expected << "\n"
+                                                                            << text.toStdString();
     // The key in groups of four.
     EXPECT_TRUE(text.contains(QString::fromStdString(chave.substr(0, 4) + " " + chave.substr(4, 4))));
     EXPECT_FALSE(text.contains(QStringLiteral("NF-E NÃO ENVIADA"))) << "an authorised note";
@@ -131,8 +132,9 @@ TEST(DANFeA4, ManyItemsTakeMorePagesInLandscape) {
     const int retrato = danfe.MontarDANFE(nfe).pageCount();
     danfe.SetTipoDANFE(tiPaisagem);
     const int paisagem = danfe.MontarDANFE(nfe).pageCount();
-    EXPECT_GE(retrato, 2);
-    EXPECT_GT(paisagem, retrato);
+    // The report fonts are pinned: the layout alone decides the pages.
+    EXPECT_EQ(retrato, 3);
+    EXPECT_EQ(paisagem, 6);
 
     QTemporaryDir dir;
     danfe.SetTipoDANFE(tiRetrato);
