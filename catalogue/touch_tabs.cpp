@@ -120,11 +120,13 @@ public:
         font.setStretch(QFont::SemiCondensed);
         font.setBold(boldName);
         p->setPen(colours.text);
-        drawFitted(p, name, products.valueAt(row, products.fieldIndex(QStringLiteral("Descricao"))).toString(),
-                   font, Qt::AlignHCenter | Qt::AlignTop);
+        drawFitted(p, name,
+                   products.valueAt(row, products.fieldIndex(QStringLiteral("Descricao"))).toString(), font,
+                   Qt::AlignHCenter | Qt::AlignTop);
         font.setBold(true);
         const QVariant preco = products.valueAt(row, products.fieldIndex(QStringLiteral("PrecoVendaVarR")));
-        drawFitted(p, price, QStringLiteral("R$ ") + zv::tilePrice(preco.value<Currency>()), font, Qt::AlignCenter);
+        drawFitted(p, price, QStringLiteral("R$ ") + zv::tilePrice(preco.value<Currency>()), font,
+                   Qt::AlignCenter);
         p->restore();
     }
 
@@ -135,6 +137,8 @@ private:
 void setFixedListHeight(QListView* view, int height) {
     view->setMinimumHeight(height);
     view->setMaximumHeight(height);
+    // A list of no height is out of the way altogether.
+    view->setHidden(height == 0);
 }
 
 // A group or subgroup list: panels at least `minimum` big and as wide as
@@ -156,10 +160,15 @@ void fitPanels(QListView* view, QSize minimum, int maxRows, bool hideEmpty, bool
         widest = std::max(widest, fm.horizontalAdvance(model->index(r, 0).data().toString()) + 12);
     const int frame = 2 * view->frameWidth();
     const int room = std::max(minimum.width(), view->width() - frame);
-    const QSize cell(std::min(room, std::max(minimum.width(), widest)), minimum.height());
+    const int wanted = std::min(room, std::max(minimum.width(), widest));
+    const int perRow = std::max(1, room / wanted);
+    const int needed = (count + perRow - 1) / perRow;
+    const int rows = std::clamp(needed, 1, maxRows);
+    // The panels share the row's width; a scroll bar only when the rows
+    // shown cannot hold them all (it would take width and wrap the rows).
+    const QSize cell((room - 2) / perRow, minimum.height());
+    view->setVerticalScrollBarPolicy(needed > rows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (view->gridSize() != cell) view->setGridSize(cell);
-    const int perRow = std::max(1, room / cell.width());
-    const int rows = std::clamp((count + perRow - 1) / perRow, 1, maxRows);
     setFixedListHeight(view, rows * cell.height() + frame);
 }
 
@@ -221,17 +230,13 @@ static void fitTileName(QLabel* name) {
     for (; size > 5.5; size -= 0.5) {
         font.setPointSizeF(size);
         const QFontMetrics fm(font);
-        bool fits = fm.boundingRect(box, Qt::TextWordWrap | Qt::AlignHCenter, name->text()).height() <= box.height();
+        bool fits =
+            fm.boundingRect(box, Qt::TextWordWrap | Qt::AlignHCenter, name->text()).height() <= box.height();
         for (const QString& word : name->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
             fits = fits && fm.horizontalAdvance(word) <= box.width();
         if (fits) break;
     }
     name->setStyleSheet(QStringLiteral("color: black; font-weight: bold; font-size: %1pt;").arg(size));
-}
-
-void TTouchMod1::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    for (const Tile& t : tiles_) fitTileName(t.name);
 }
 
 void TTouchMod1::showPage(const zv::PageFill& page) {
@@ -255,6 +260,9 @@ void TTouchMod1::showPage(const zv::PageFill& page) {
 }
 
 bool TTouchMod1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        for (const Tile& t : tiles_)
+            if (watched == t.name) fitTileName(t.name);
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int i = 0; i < zv::kTilesPerPage; ++i) {
             const Tile& t = tiles_[i];

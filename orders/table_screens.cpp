@@ -126,6 +126,8 @@ TFrameMesas::TFrameMesas(TFrmMenu* menu, QWidget* parent)
         {QStringLiteral("Valor5"), QStringLiteral("Cliente"), QStringLiteral("Status2")}, this);
     if (DM1) tiles_->setDataset(&DM1->Venda2);
     ui->DBCtrlGrid7->setModel(tiles_);
+    // A tile shows its number, customer and place in full.
+    ui->DBCtrlGrid7->setTextElideMode(Qt::ElideNone);
     connect(ui->DBCtrlGrid7, &QListView::clicked, this,
             [this](const QModelIndex& i) { DBCtrlGrid7Click(i.row()); });
     connect(ui->MesaReg, &QPushButton::clicked, this, &TFrameMesas::MESAClick);
@@ -198,6 +200,10 @@ void TFrameMesas::MESAClick() {
                 }
             }
             menu_->currentSale().startFresh();
+            // The totals are those of the fresh sale, and coming back to
+            // the entry pages starts no other.
+            menu_->currentSale().calculate();
+            menu_->CodigoVendaGuardada = QString::number(currentCode());
             zv::orders::loadTableList(DM1->Venda2, TableList::Registration);
         });
     }

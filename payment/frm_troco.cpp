@@ -187,8 +187,14 @@ void TFrmTroco::followLines() {
 void TFrmTroco::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     qApp->installEventFilter(this);
+    opened_ = DM1 ? zv::readLines(DM1->TabPagamentos) : std::vector<zv::PaymentLine>();
     FormShow();
     FormActivate();
+}
+
+void TFrmTroco::reject() {
+    if (DM1) run([this] { zv::restoreLines(DM1->TabPagamentos, opened_); });
+    QDialog::reject();
 }
 
 void TFrmTroco::hideEvent(QHideEvent* event) {

@@ -1,7 +1,7 @@
 #include "platform/dataset_navigator.h"
 
-#include <QHBoxLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 #include "platform/db/dataset.h"

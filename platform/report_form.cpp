@@ -536,7 +536,8 @@ int ReportForm::pageCount() const { return static_cast<int>(layout().size()); }
 QSizeF ReportForm::paperSizeMm() const {
     if (!page_.continuous) return page_.paperMm;
     double end = page_.marginsMm.top() + page_.innerMarginMm;
-    for (const Placed& p : layout().back()) end = std::max(end, p.y + p.h);
+    const std::vector<Page> pages = layout();  // kept: the loop reads its last page
+    for (const Placed& p : pages.back()) end = std::max(end, p.y + p.h);
     return QSizeF(page_.paperMm.width(), end + page_.marginsMm.bottom() + page_.innerMarginMm);
 }
 

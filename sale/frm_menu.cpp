@@ -959,12 +959,30 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
             return ScrollMouse(static_cast<QWheelEvent*>(event));
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
-            if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this) break;
+            if (!watched->isWidgetType()) break;
             auto* key = static_cast<QKeyEvent*>(event);
+            if (static_cast<QWidget*>(watched)->window() != this) {
+                // A key of another window (a message box, a dialog): a key
+                // pressed here before no longer ends here.
+                pressedKeys_.clear();
+                break;
+            }
+            const std::pair<const QObject*, int> pressed{watched, key->key()};
             if (event->type() == QEvent::KeyRelease) {
+                // Only the release of a key pressed on the same control
+                // counts: the Enter that closed a message box ends on the
+                // field that has the focus again, and is no key for it.
+                if (!key->isAutoRepeat() && !keyResend_) {
+                    if (std::find(pressedKeys_.begin(), pressedKeys_.end(), pressed) == pressedKeys_.end())
+                        return false;
+                    std::erase_if(pressedKeys_, [&](const auto& p) { return p.second == key->key(); });
+                }
                 if (!keyResend_ && !key->isAutoRepeat() && FormKeyUp(key)) return true;
                 return fieldKeyUp(watched, key);
             }
+            if (!keyResend_ &&
+                std::find(pressedKeys_.begin(), pressedKeys_.end(), pressed) == pressedKeys_.end())
+                pressedKeys_.push_back(pressed);
             if (!keyResend_ && (FormKeyDown(key) || FormKeyPress(watched, key))) return true;
             return fieldKeyDown(watched, key);
         }

@@ -20,6 +20,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "payment/cash_register.h"
 #include "payment/finish_sale.h"
@@ -407,6 +409,8 @@ private:
     bool missingShown_ = false;
     int currentPage_ = 0;
     QStringList missing_;  // station files missing or unreadable, for the one notice
+    // Keys pressed on a control of this window whose release is still to come.
+    std::vector<std::pair<const QObject*, int>> pressedKeys_;
 };
 
 // The instance created at start-up; null before and after.

@@ -109,7 +109,8 @@ QRect visiblePart(const QWidget* w, const QWidget* window, QStringList& problems
     QRect r = rectIn(w, window);
     for (const QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
         const QRect ar = rectIn(a, window);
-        auto* area = a->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(a->parentWidget()) : nullptr;
+        auto* area =
+            a->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(a->parentWidget()) : nullptr;
         if (area && area->viewport() == a) {
             const bool outH = r.left() < ar.left() || r.right() > ar.right();
             const bool outV = r.top() < ar.top() || r.bottom() > ar.bottom();
@@ -140,8 +141,8 @@ void checkCovered(QWidget* w, QWidget* window, const QRect& visible, QStringList
     if (w->testAttribute(Qt::WA_TransparentForMouseEvents) || visible.isEmpty()) return;
     const int dx = std::min(3, visible.width() / 4), dy = std::min(3, visible.height() / 4);
     const QRect inner = visible.adjusted(dx, dy, -dx, -dy);
-    for (const QPoint p : {inner.center(), inner.topLeft(), inner.topRight(), inner.bottomLeft(),
-                           inner.bottomRight()}) {
+    for (const QPoint p :
+         {inner.center(), inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
         QWidget* hit = window->childAt(p);
         if (!hit) hit = window;
         if (hit == w || w->isAncestorOf(hit) || hit->isAncestorOf(w)) continue;
@@ -196,7 +197,8 @@ void checkLabel(QLabel* l, QStringList& problems) {
     const int m = l->margin();
     room.adjust(m, m, -m, -m);
     int indent = l->indent();
-    if (indent < 0 && l->frameWidth() > 0) indent = QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('x')) / 2;
+    if (indent < 0 && l->frameWidth() > 0)
+        indent = QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('x')) / 2;
     if (indent > 0) room.setWidth(room.width() - indent);
     const QFontMetrics fm(l->font());
     const bool rich = l->textFormat() == Qt::RichText ||
@@ -219,7 +221,8 @@ void checkLabel(QLabel* l, QStringList& problems) {
         const QRect r = fm.boundingRect(room.x(), room.y(), room.width(), 100000,
                                         Qt::TextWordWrap | int(l->alignment()), l->text());
         needH = r.height();
-        for (const QString& word : l->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        for (const QString& word :
+             l->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             need = std::max(need, fm.horizontalAdvance(word));
     } else {
         const QString text = l->text();
@@ -264,9 +267,9 @@ void checkTabBar(QTabBar* bar, QStringList& problems) {
             continue;
         }
         const QSize hint = static_cast<TabBarAccess*>(bar)->tabSizeHint(i);
-        const bool horizontal = bar->shape() == QTabBar::RoundedNorth || bar->shape() == QTabBar::RoundedSouth ||
-                                bar->shape() == QTabBar::TriangularNorth ||
-                                bar->shape() == QTabBar::TriangularSouth;
+        const bool horizontal =
+            bar->shape() == QTabBar::RoundedNorth || bar->shape() == QTabBar::RoundedSouth ||
+            bar->shape() == QTabBar::TriangularNorth || bar->shape() == QTabBar::TriangularSouth;
         if ((horizontal ? r.width() < hint.width() : r.height() < hint.height()))
             problems << name + QStringLiteral(": caption cut (%1x%2 for %3x%4)")
                                    .arg(r.width())
@@ -288,6 +291,65 @@ bool internalName(const QString& text) {
     return camel.match(t).hasMatch() || unaccented.contains(t, Qt::CaseInsensitive);
 }
 
+// The items of a grid or list: each within reach (inside the visible part,
+// or where the view can scroll to), and the text of those drawn by the
+// plain delegates within the item.
+void checkCells(QAbstractItemView* view, QStringList& problems) {
+    QAbstractItemModel* model = view->model();
+    if (!model) return;
+    const QRect viewport = view->viewport()->rect();
+    auto* list = qobject_cast<QListView*>(view);
+    auto* table = qobject_cast<QTableView*>(view);
+    int checked = 0;
+    for (int r = 0; r < model->rowCount() && checked < 60; ++r) {
+        if (table && table->isRowHidden(r)) continue;
+        if (list && list->isRowHidden(r)) continue;
+        for (int c = 0; c < (list ? 1 : model->columnCount()); ++c) {
+            if (table && table->isColumnHidden(c)) continue;
+            const QModelIndex index = model->index(r, c);
+            const QRect cell = view->visualRect(index);
+            if (cell.isEmpty()) continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (!viewport.contains(cell)) {
+                const bool outH = cell.left() < viewport.left() || cell.right() > viewport.right();
+                const bool outV = cell.top() < viewport.top() || cell.bottom() > viewport.bottom();
+                if ((outH && !canScroll(view, Qt::Horizontal)) || (outV && !canScroll(view, Qt::Vertical)))
+                    problems << describe(view) +
+                                    QStringLiteral(" item %1 \"%2\": out of reach").arg(r).arg(text);
+            }
+            if (!cell.intersects(viewport) || text.isEmpty()) continue;
+            QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
+            const QMetaObject* meta = delegate ? delegate->metaObject() : nullptr;
+            if (!meta ||
+                (meta != &QStyledItemDelegate::staticMetaObject && meta != &QItemDelegate::staticMetaObject))
+                continue;
+            ++checked;
+            QStyleOptionViewItem opt;
+            opt.initFrom(view);
+            opt.font = view->font();
+            opt.rect = cell;
+            opt.widget = view;
+            const bool wrap = table ? table->wordWrap() : (list && list->wordWrap());
+            if (wrap) opt.features |= QStyleOptionViewItem::WrapText;
+            if (list && list->viewMode() == QListView::IconMode) {
+                opt.decorationPosition = QStyleOptionViewItem::Top;
+                opt.displayAlignment = Qt::AlignHCenter | Qt::AlignBottom;
+                opt.decorationSize = list->iconSize();
+            }
+            const QSize hint = delegate->sizeHint(opt, index);
+            if (hint.width() > cell.width() + kSlack || hint.height() > cell.height() + kSlack)
+                problems << describe(view) + QStringLiteral(" item %1,%2 \"%3\": text cut (%4x%5 in %6x%7)")
+                                                 .arg(r)
+                                                 .arg(c)
+                                                 .arg(text)
+                                                 .arg(hint.width())
+                                                 .arg(hint.height())
+                                                 .arg(cell.width())
+                                                 .arg(cell.height());
+        }
+    }
+}
+
 struct HeaderAccess : QHeaderView {
     using QHeaderView::sectionSizeFromContents;
 };
@@ -298,7 +360,8 @@ void checkTable(QTableView* view, QStringList& problems) {
     if (!model) return;
     const int viewportWidth = view->viewport()->width();
     if (header->length() > viewportWidth + kSlack && !canScroll(view, Qt::Horizontal))
-        problems << describe(view) + QStringLiteral(": columns %1 wide in %2").arg(header->length()).arg(viewportWidth);
+        problems << describe(view) +
+                        QStringLiteral(": columns %1 wide in %2").arg(header->length()).arg(viewportWidth);
     else if (header->length() > viewportWidth + kSlack)
         problems << describe(view) + QStringLiteral(": columns run past the visible width (%1 in %2)")
                                          .arg(header->length())
@@ -314,46 +377,12 @@ void checkTable(QTableView* view, QStringList& problems) {
             // section's own font, which a style sheet may set.
             const int need = static_cast<HeaderAccess*>(header)->sectionSizeFromContents(c).width();
             if (need > header->sectionSize(c) + kSlack)
-                problems << name + QStringLiteral(": caption cut (needs %1, room %2)").arg(need).arg(header->sectionSize(c));
+                problems << name + QStringLiteral(": caption cut (needs %1, room %2)")
+                                       .arg(need)
+                                       .arg(header->sectionSize(c));
         }
     }
-    // Cells drawn by the plain delegates: their text within the cell.
-    const QRect viewport = view->viewport()->rect();
-    int checked = 0;
-    for (int r = 0; r < model->rowCount() && checked < 40; ++r) {
-        if (view->isRowHidden(r)) continue;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (view->isColumnHidden(c)) continue;
-            const QModelIndex index = model->index(r, c);
-            const QRect cell = view->visualRect(index);
-            if (!cell.intersects(viewport)) continue;
-            QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
-            const QMetaObject* meta = delegate ? delegate->metaObject() : nullptr;
-            if (!meta || (meta != &QStyledItemDelegate::staticMetaObject &&
-                          meta != &QItemDelegate::staticMetaObject))
-                continue;
-            const QString text = index.data(Qt::DisplayRole).toString();
-            if (text.isEmpty()) continue;
-            ++checked;
-            QStyleOptionViewItem opt;
-            opt.initFrom(view);
-            opt.font = view->font();
-            opt.rect = cell;
-            opt.widget = view;
-            if (view->wordWrap()) opt.features |= QStyleOptionViewItem::WrapText;
-            const QSize hint = delegate->sizeHint(opt, index);
-            if (hint.width() > cell.width() + kSlack || hint.height() > cell.height() + kSlack)
-                problems << describe(view) +
-                                QStringLiteral(" cell %1,%2 \"%3\": text cut (%4x%5 in %6x%7)")
-                                    .arg(r)
-                                    .arg(c)
-                                    .arg(text)
-                                    .arg(hint.width())
-                                    .arg(hint.height())
-                                    .arg(cell.width())
-                                    .arg(cell.height());
-        }
-    }
+    checkCells(view, problems);
 }
 
 }  // namespace
@@ -383,7 +412,8 @@ QStringList layoutProblems(QWidget* window) {
                                                  .arg(room.width())
                                                  .arg(room.height());
     }
-    static const QRegularExpression className(QStringLiteral("^(T?Frm[A-Z]\\w*|Form\\d*|Dialog|MainWindow|T[A-Z]\\w+)$"));
+    static const QRegularExpression className(
+        QStringLiteral("^(T?Frm[A-Z]\\w*|Form\\d*|Dialog|MainWindow|T[A-Z]\\w+)$"));
     if (className.match(window->windowTitle()).hasMatch())
         problems << widgetPath(window) + QStringLiteral(": window title \"") + window->windowTitle() +
                         QStringLiteral("\" is an internal name");
@@ -401,6 +431,8 @@ QStringList layoutProblems(QWidget* window) {
             checkGroupBox(g, problems);
         else if (auto* t = qobject_cast<QTableView*>(w))
             checkTable(t, problems);
+        else if (auto* v = qobject_cast<QListView*>(w))
+            checkCells(v, problems);
         if (!isControl(w)) continue;
         if (w->width() < 4 || w->height() < 4) {
             problems << describe(w) + QStringLiteral(": squeezed to %1x%2").arg(w->width()).arg(w->height());

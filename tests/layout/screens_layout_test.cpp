@@ -47,6 +47,7 @@
 #include "tools/lot_grid.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
+#include "ui_touch_mod2.h"
 
 using namespace zv;
 
@@ -86,8 +87,23 @@ public:
     }
 
     // The main screen on `screen`, maximized, logged in, with five items
-    // rung up at the code field (one of them twice) and the page `page`.
+    // rung up at the code field (one of them twice), four open tables and
+    // the page `page`.
     TFrmMenu& main(Screen screen = Screen::Compact, QWidget* (*page)(Ui::TFrmMenu&) = nullptr) {
+        if (count(QStringLiteral("select count(*) from Venda where Status = 'Aberta'")) == 0) {
+            const char* const tables[][2] = {
+                {"3", "ANA"}, {"7", "MESA DA JANELA"}, {"12", "PEDRO HENRIQUE"}, {"105", "CONSUMIDOR"}};
+            for (const auto& [number, customer] : tables)
+                // Opened yesterday: today's sales stay as the test rings them up.
+                db->insert(QStringLiteral("Venda"), {{"Data", QDateTime::currentDateTime().addDays(-1)},
+                                                     {"Status", QStringLiteral("Aberta")},
+                                                     {"Status2", QStringLiteral("Mesa")},
+                                                     {"Mesa", QString::fromLatin1(number)},
+                                                     {"Comanda", QString::fromLatin1(number)},
+                                                     {"Valor5", QString::fromLatin1(number).toDouble()},
+                                                     {"Cliente", QString::fromUtf8(customer)},
+                                                     {"TotalGeral", 0.0}});
+        }
         const QList<QScreen*> screens = QGuiApplication::screens();
         QScreen* on = screens.value(screen == Screen::Wide ? 1 : 0);
         FrmMenu = new TFrmMenu();
@@ -96,7 +112,8 @@ public:
         QTest::qWait(50);
         for (int code : {1, 2, 4, 5, 8, 1}) {
             const QString barcode =
-                db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"), {{"PAR1", code}})
+                db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"),
+                           {{"PAR1", code}})
                     .toString();
             FrmMenu->focusField(FrmMenu->ui->DBEdit6);
             QTest::keyClicks(FrmMenu->ui->DBEdit6, barcode);
@@ -182,15 +199,20 @@ const ScreenCase kScreens[] = {
     {"VendasGerais", onBothScreens<generalPage>},
     {"TouchMod1", onBothScreens<touch1Page>},
     {"MesasComandas", onBothScreens<tablesPage>},
-    {"TouchMod2", onBothScreens<touch2Page>},
-    {"TouchMod2MenuOpcoes",
+    // The second touch tab with a group touched: its products and its
+    // subgroup strip, and again with the options menu open.
+    {"TouchMod2",
      [](Layout& l) {
-         for (Screen s : {Screen::Compact, Screen::Wide}) {
-             l.main(s, touch2Page).Image53Click();
-             l.check(FrmMenu);
-             delete FrmMenu;
-             FrmMenu = nullptr;
-         }
+         for (bool menu : {false, true})
+             for (Screen s : {Screen::Compact, Screen::Wide}) {
+                 l.main(s, touch2Page);
+                 QListView* groups = FrmMenu->touch().mod2()->ui->DBCtrlGrid2;
+                 emit groups->clicked(groups->model()->index(1, 0));
+                 if (menu) FrmMenu->Image53Click();
+                 l.check(FrmMenu);
+                 delete FrmMenu;
+                 FrmMenu = nullptr;
+             }
      }},
     {"Entregas", onBothScreens<deliveriesPage>},
     {"Retirada", onBothScreens<pickupsPage>},
@@ -227,8 +249,7 @@ const ScreenCase kScreens[] = {
     {"Codigos", [](Layout& l) { l.check(l.show(new TFrmCodigos(&l.main()))); }},
     {"EAN", [](Layout& l) { l.check(l.show(new TEAN(&l.main()))); }},
     {"Impresso", [](Layout& l) { l.check(l.show(new TFrmImpresso(&l.main()))); }},
-    {"ConsultaPrecos",
-     [](Layout& l) { l.check(l.show(new TFrmConsultaPreco(&DM1->CadProd, &l.main()))); }},
+    {"ConsultaPrecos", [](Layout& l) { l.check(l.show(new TFrmConsultaPreco(&DM1->CadProd, &l.main()))); }},
     {"Alerta", [](Layout& l) { l.check(l.show(new TFrmAlerta(&l.main()))); }},
     {"GradeLotes", [](Layout& l) { l.check(l.show(new TFrmGrade(&l.main()))); }},
 
@@ -251,7 +272,8 @@ const ScreenCase kScreens[] = {
          const Movements m{QDateTime::currentDateTime(), Currency(150), Currency(700), Currency(-50)};
          l.check(l.show(new TFrmFechar(m, QDate::currentDate(), &l.main())));
      }},
-    {"RelatorioVendas", [](Layout& l) { l.check(l.show(new TFrmRelVendas(QDate::currentDate(), &l.main()))); }},
+    {"RelatorioVendas",
+     [](Layout& l) { l.check(l.show(new TFrmRelVendas(QDate::currentDate(), &l.main()))); }},
 
     // Tables and tokens.
     {"TransferirMesa", [](Layout& l) { l.check(l.show(new TFrmtransfere(&l.main()))); }},
