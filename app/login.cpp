@@ -6,6 +6,7 @@
 #include "app/frm_advertencia.h"
 #include "app/frm_login.h"
 #include "app/login_state.h"
+#include "pix/screens/pix_counter.h"
 #include "platform/core/password_hash.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -30,6 +31,14 @@ LoginHooks programHooks() {
         warning.exec();
     };
     h.startNewSale = [] {
+        // A sale left with a PIX charge pending (the program ended while it
+        // was open) is offered first; taken up, it is the current sale.
+        if (FrmMenu && DM1 && pix::offerPendingPixSale(*DM1->Database, loginState().user, [](qint64 code) {
+                DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
+                FrmMenu->SQL();
+                FrmMenu->CalcularClick();
+            }))
+            return;
         if (FrmMenu) FrmMenu->inserirClick();
     };
     h.loginChanged = [] {

@@ -225,43 +225,70 @@ TableDef actionLogTable() {
 // products' tax data, the approximate-tax, minimum-value and batch tables.
 std::vector<TableDef> nfceColumns() {
     std::vector<TableDef> v;
-    v.push_back(t("Venda", {text("TagPgto", 20), text("VendaPresencial", 60), text("DestinoOperacao", 30),
-                            text("MensagemCFOP", 1000), text("CRN", 40), text("IPICST", 20),
-                            text("PISCST", 20), text("COFINSCST", 20), text("FinalidadeNFE", 30),
-                            text("ChaveNFERef", 60), text("InformFisco", 1000), text("NFE", 20),
-                            text("ChaveNFE", 60), text("ProtocoloNFE", 60), longText("NotaCompleta"),
-                            text("LocalXML", 800), decimal("ValorSeguro"), decimal("OutrosValores"),
-                            decimal("ValorFrete"), text("JustificativaContingencia", 300),
+    v.push_back(t("Venda", {text("TagPgto", 20),
+                            text("VendaPresencial", 60),
+                            text("DestinoOperacao", 30),
+                            text("MensagemCFOP", 1000),
+                            text("CRN", 40),
+                            text("IPICST", 20),
+                            text("PISCST", 20),
+                            text("COFINSCST", 20),
+                            text("FinalidadeNFE", 30),
+                            text("ChaveNFERef", 60),
+                            text("InformFisco", 1000),
+                            text("NFE", 20),
+                            text("ChaveNFE", 60),
+                            text("ProtocoloNFE", 60),
+                            longText("NotaCompleta"),
+                            text("LocalXML", 800),
+                            decimal("ValorSeguro"),
+                            decimal("OutrosValores"),
+                            decimal("ValorFrete"),
+                            text("JustificativaContingencia", 300),
                             text("CodPedido", 60)}));
-    const std::vector<ColumnDef> itemFiscal{text("NCM", 10),        text("Lote", 60),   dateTime("Validade"),
-                                            text("SitTribut", 10),  text("MVA", 20),    text("CFOP", 10),
-                                            text("CFOP1", 180),     floating("IPI")};
+    const std::vector<ColumnDef> itemFiscal{text("NCM", 10),       text("Lote", 60), dateTime("Validade"),
+                                            text("SitTribut", 10), text("MVA", 20),  text("CFOP", 10),
+                                            text("CFOP1", 180),    floating("IPI")};
     v.push_back(t("VendaDados", itemFiscal));
-    std::vector<ColumnDef> itemNFE{identity("CodigoItem"), integer("CodigoVenda"), text("CodigoProduto", 10),
-                                   text("Descricao", 200),  decimal("Quant"),      decimal("ValorUnit"),
-                                   decimal("ValorTotal"),   text("ClassFiscal", 200), text("Estoque", 1),
-                                   floating("ICMS"),        text("Local", 2)};
+    std::vector<ColumnDef> itemNFE{
+        identity("CodigoItem"), integer("CodigoVenda"), text("CodigoProduto", 10), text("Descricao", 200),
+        decimal("Quant"),       decimal("ValorUnit"),   decimal("ValorTotal"),     text("ClassFiscal", 200),
+        text("Estoque", 1),     floating("ICMS"),       text("Local", 2)};
     itemNFE.insert(itemNFE.end(), itemFiscal.begin(), itemFiscal.end());
     v.push_back(t("VendaDadosNFE", itemNFE, {}, {{{"CodigoVenda"}}}));
-    v.push_back(t("Cad_prod",
-                  {text("NCM", 10), text("UN", 6), text("CFOP", 10), text("CodAp1", 40), text("CSOSN", 10),
-                   text("CSOSNEntrada", 10), text("TipoIPI", 20), text("TipoIPIEntrada", 20),
-                   text("TipoPIS", 20), text("TipoPISEntrada", 20), text("TipoCOFINS", 20),
-                   text("TipoCOFINSEntrada", 20), decimal("PIS"), decimal("PISEntrada"), decimal("COFINS"),
-                   decimal("COFINSEntrada"), text("TipoMedicamento", 3), text("cProdAnvisa", 20),
-                   text("xMotivoIsencao", 255), decimal("vPMC")}));
+    v.push_back(t("Cad_prod", {text("NCM", 10),
+                               text("UN", 6),
+                               text("CFOP", 10),
+                               text("CodAp1", 40),
+                               text("CSOSN", 10),
+                               text("CSOSNEntrada", 10),
+                               text("TipoIPI", 20),
+                               text("TipoIPIEntrada", 20),
+                               text("TipoPIS", 20),
+                               text("TipoPISEntrada", 20),
+                               text("TipoCOFINS", 20),
+                               text("TipoCOFINSEntrada", 20),
+                               decimal("PIS"),
+                               decimal("PISEntrada"),
+                               decimal("COFINS"),
+                               decimal("COFINSEntrada"),
+                               text("TipoMedicamento", 3),
+                               text("cProdAnvisa", 20),
+                               text("xMotivoIsencao", 255),
+                               decimal("vPMC")}));
     v.push_back(t("CadCFOP", {text("Estoque", 20), text("OBS", 1000)}));
     v.push_back(t("parametro", {text("MontarNFE", 3), text("CFOPVenda", 10)}));
     v.push_back(t("Cli_fornec", {longText("EnderecoEntrega"), text("NumEntrega", 20),
                                  text("BairroEntrega", 150), text("Email", 200)}));
     v.push_back(t("Empresa", {text("CRT", 40)}));
     v.push_back(t("ContasReceber", {integer("NumNFE")}));
-    v.push_back(t("NCM", {identity("ID"), text("CODIGO_NCM", 10), decimal("Indice")}, {}, {{{"CODIGO_NCM"}}}));
+    v.push_back(
+        t("NCM", {identity("ID"), text("CODIGO_NCM", 10), decimal("Indice")}, {}, {{{"CODIGO_NCM"}}}));
     v.push_back(t("tabminimo", {identity("ID"), text("NCM", 10), decimal("ValorMinimo")}));
     // Product lots: the lot grid of the sale screen and the batch data of the NFC-e.
     v.push_back(t("lotes",
-                  {identity("ID"), integer("IDProduto"), text("Lote", 100), decimal("Quant"), dateTime("Validade"),
-                   dateTime("DataFabricacao")},
+                  {identity("ID"), integer("IDProduto"), text("Lote", 100), decimal("Quant"),
+                   dateTime("Validade"), dateTime("DataFabricacao")},
                   {}, {{{"Lote"}}, {{"IDProduto"}}}));
     return v;
 }
@@ -272,18 +299,31 @@ const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
         // The touch tiles' pictures and colours, and a free note shown in the product lists.
-        {2, S("Foto, cor e observação dos produtos"),
+        {2,
+         S("Foto, cor e observação dos produtos"),
          {t("Cad_prod", {blob("Foto"), text("Cor", 30), text("observacao", 1000)})},
          nullptr},
         // One row that the operations on table numbers lock while they run, so
         // that two stations never take the same table number at once.
-        {3, S("Trava dos números de mesa"),
+        {3,
+         S("Trava dos números de mesa"),
          {t("TravaMesas", {integer("ID"), integer("Contador")}, {"ID"})},
          [](Database& db) {
              if (db.scalar(S("select count(*) from TravaMesas")).toLongLong() == 0)
                  db.insert(S("TravaMesas"), {{S("ID"), 1}, {S("Contador"), 0}});
          }},
         {4, S("Dados fiscais da NFC-e"), nfceColumns(), nullptr},
+        // An add-on row whose text the production tickets have already
+        // appended to its item's kitchen text ("*"), so it is appended once.
+        {5, S("Adicionais já no texto do item"), {t("TempAdicional", {text("NoTexto", 1)})}, nullptr},
+        // The PIX charges of the sales, kept from their creation on.
+        {6, S("Cobranças PIX das vendas"),
+         {t("PixCobrancas",
+            {identity("ID"), integer("NumVenda"), text("TxID", 40), text("E2E", 40), text("IdPagamento", 60),
+             decimal("Valor"), text("Status", 40), text("Devolucao", 30), integer("PSP"), longText("CopiaECola"),
+             dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
+            {}, {{{"NumVenda"}}, {{"TxID"}}})},
+         nullptr},
     };
     return steps;
 }

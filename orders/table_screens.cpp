@@ -12,6 +12,7 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "orders/open_orders.h"
+#include "orders/tickets.h"
 #include "platform/dataset_model.h"
 #include "platform/dialogs.h"
 #include "sale/frm_menu.h"
@@ -24,16 +25,6 @@ using zv::orders::TableList;
 namespace dialogs = zv::dialogs;
 
 namespace zv::orders {
-
-ProductionPrinter& productionPrinter() {
-    static ProductionPrinter hook;
-    return hook;
-}
-
-TokenPrinter& tokenPrinter() {
-    static TokenPrinter hook;
-    return hook;
-}
 
 SaleTilesModel::SaleTilesModel(QStringList fields, QObject* parent)
     : QAbstractListModel(parent), fields_(std::move(fields)) {}
@@ -141,6 +132,8 @@ TFrameMesas::TFrameMesas(TFrmMenu* menu, QWidget* parent)
     connect(ui->SpeedButton20, &QPushButton::clicked, this, &TFrameMesas::SpeedButton20Click);
     connect(ui->SpeedButton44, &QPushButton::clicked, this, &TFrameMesas::SpeedButton44Click);
     connect(ui->SpeedDeletarMesa, &QPushButton::clicked, this, &TFrameMesas::SpeedDeletarMesaClick);
+    connect(ui->SpeedButton38, &QPushButton::clicked, this, &TFrameMesas::SpeedButton38Click);
+    if (menu_) connect(ui->SpeedExtrato, &QPushButton::clicked, menu_, &TFrmMenu::SpeedExtratoClick);
     if (menu_) {
         auto* ctrlM = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), menu_);
         connect(ctrlM, &QShortcut::activated, this, &TFrameMesas::MESAClick);
@@ -190,8 +183,12 @@ void TFrameMesas::MESAClick() {
                 else
                     r.customer = DM1->Venda["Cliente"].asString();
             }
-            const zv::orders::RegisterResult res =
-                zv::orders::registerTable(db, r, zv::orders::productionPrinter());
+            // The new items go to the kitchen; a printer that fails is said
+            // and the registration goes on.
+            const zv::orders::TicketStation station = zv::orders::ticketStation();
+            const zv::orders::RegisterResult res = zv::orders::registerTable(
+                db, r,
+                [&](zv::Database& on, qint64 sale) { zv::orders::printProductionRound(on, sale, station); });
             if (!res.joined) {
                 try {
                     zv::actionLog().write(QStringLiteral(" registrou a comanda: %1 como MESA").arg(r.sale));
@@ -358,6 +355,24 @@ void TFrameMesas::SpeedDeletarMesaClick() {
                                {{"PAR1", customer}});
         if (DM1->CadCliFornec.isEmpty()) walkInCustomer();
     });
+}
+
+void TFrameMesas::SpeedButton38Click() {
+    if (!DM1 || !DM1->Venda2.isOpen() || DM1->Venda2.isEmpty()) return;
+    if (dialogs::ask(zv::DialogKind::Warning, QStringLiteral("Confirma a reimpressão de todos os itens?")) !=
+        zv::DialogButton::Ok)
+        return;
+    const qint64 code = DM1->Venda2["Codigo"].asInt64();
+    menu_->runSaleOperation([&] {
+        postCurrentSale();
+        makeCurrent(code);
+        DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where id = :PAR1"),
+                               {{"PAR1", DM1->Venda["CodCli"].asInt64()}});
+        zv::orders::flagForReprint(*DM1->Database, code);
+        zv::orders::printProductionRound(*DM1->Database, code, zv::orders::ticketStation());
+        menu_->SQL();
+    });
+    showPage(menu_, "TabSheet3");
 }
 
 // ------------------------------------------------------------------ transfer
@@ -572,6 +587,18 @@ void TFrameFichas::Button12Click() {
 
 // ------------------------------------------------------------------ token operations
 
+namespace {
+
+// Every copy of the token tickets on the printer chosen.
+void printTokens(const std::vector<zv::orders::TokenTicket>& tickets,
+                 const zv::orders::TokenDestination& where, const zv::orders::TicketStation& station) {
+    zv::orders::printTokenTickets(tickets, [&](const zv::orders::TokenTicket& t) {
+        zv::orders::printTokenTicket(*DM1->Database, t, where, station);
+    });
+}
+
+}  // namespace
+
 void registerAsTokens(TFrmMenu* menu) {
     if (!DM1) return;
     if (dialogs::ask(zv::DialogKind::Warning,
@@ -580,14 +607,20 @@ void registerAsTokens(TFrmMenu* menu) {
         return;
     const qint64 code = currentCode();
     if (!code) return;
+    if (ticked(menu, "CHEstMesa")) menu->runSaleOperation([&] { menu->EstoqueClick(); });
+    const zv::orders::TicketStation station = zv::orders::ticketStation();
+    const std::optional<zv::orders::TokenDestination> where = zv::orders::chooseTokenPrinter(station);
+    if (!where) return;
     bool registered = false;
+    std::vector<zv::orders::TokenTicket> tickets;
     menu->runSaleOperation([&] {
         postCurrentSale();
-        const std::vector<zv::orders::TokenTicket> tickets = zv::orders::registerTokens(*DM1->Database, code);
+        tickets = zv::orders::registerTokens(*DM1->Database, code);
         registered = true;
         menu->SQL();
-        zv::orders::printTokenTickets(tickets, zv::orders::tokenPrinter());
     });
+    // A printer that fails is said; the tokens stay numbered and the sale is received.
+    if (registered) menu->runSaleOperation([&] { printTokens(tickets, *where, station); });
     if (registered) menu->SalvarClick();
 }
 
@@ -595,9 +628,11 @@ void printAsTokens(TFrmMenu* menu) {
     if (!DM1 || !zv::requireOpenRegister()) return;
     const qint64 code = currentCode();
     if (!code) return;
+    const zv::orders::TicketStation station = zv::orders::ticketStation();
+    const std::optional<zv::orders::TokenDestination> where = zv::orders::chooseTokenPrinter(station);
+    if (!where) return;
     menu->runSaleOperation([&] {
         postCurrentSale();
-        zv::orders::printTokenTickets(zv::orders::tokenTickets(*DM1->Database, code),
-                                      zv::orders::tokenPrinter());
+        printTokens(zv::orders::tokenTickets(*DM1->Database, code), *where, station);
     });
 }

@@ -26,11 +26,6 @@ class TFrmUnirComandas;
 
 namespace zv::orders {
 
-// Where the tickets of this subsystem print; set by the ticket printing.
-// Unset hooks print nothing.
-ProductionPrinter& productionPrinter();
-TokenPrinter& tokenPrinter();
-
 // Tiles of a list of sales: one line per field, the first non-empty ones.
 class SaleTilesModel : public QAbstractListModel {
 public:
@@ -69,6 +64,7 @@ public:
     void SpeedButton20Click();     // "Unir mesas"
     void SpeedButton44Click();     // "Agrupar mesas nº igual"
     void SpeedDeletarMesaClick();  // "Excluir Mesa"
+    void SpeedButton38Click();     // "Reimprimir 2ª via (Todos)": the chosen table's items print again
 
 private:
     // Makes the sale `code` the sale screen's current sale and totals it.

@@ -5,11 +5,13 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 #include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "payment/instalments.h"
+#include "pix/screens/pix_counter.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -120,7 +122,24 @@ QString overLimitQuestion(const CreditStanding& s) {
 
 void setNfceIssuer(NfceIssuer hook) { issuer() = std::move(hook); }
 
-NfceOutcome issueSaleNfce(qint64 saleCode) { return issuer() ? issuer()(saleCode) : NfceOutcome::NotSent; }
+namespace {
+NfceIssue& nfceIssue() {
+    static NfceIssue last;
+    return last;
+}
+}  // namespace
+
+NfceOutcome issueSaleNfce(qint64 saleCode) {
+    resetNfceIssue();
+    nfceIssue().outcome = issuer() ? issuer()(saleCode) : NfceOutcome::NotSent;
+    return nfceIssue().outcome;
+}
+
+const NfceIssue& lastNfceIssue() { return nfceIssue(); }
+
+void resetNfceIssue() { nfceIssue() = {}; }
+
+void reportDanfcePrinted(bool printed) { nfceIssue().danfcePrinted = printed; }
 
 QString nfceObservation(const QString& ticketNumber, const QString& change) {
     return QStringLiteral(" ** SENHA ATEND.: ") + ticketNumber + QStringLiteral(" ** Troco: ") + change;
@@ -344,6 +363,16 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             break;
     }
 
+    // PIX lines count only with their charge confirmed paid by the provider.
+    Currency pixAmount;
+    for (size_t i = 0; i < before.size() && i < s.values.size(); ++i)
+        if (isPixCode(before[i].ecf) && s.values[i] >= kTakesPart) pixAmount += s.values[i];
+    const QString pixRefusal = pix::checkSalePixPayment(db, codigo, pixAmount);
+    if (!pixRefusal.isEmpty()) {
+        dialogs::warning(pixRefusal);
+        return FinishResult::Stopped;
+    }
+
     Dataset& cfop = DM1->CFOP;
     if (!cfop.isOpen()) cfop.open();
     const bool financial = cfop.locate(QStringLiteral("Codigo"), venda["CFOP"].asString()) &&
@@ -430,26 +459,29 @@ bool saleHasSecondPrinter(Database& db, qint64 saleCode) {
     return n.toLongLong() > 0;
 }
 
+bool danfceReplacesCustomerTicket(const TicketOptions& o) { return o.nfceBox && o.danfcePrinted; }
+
 void printTickets(const TicketOptions& o, const TicketPrinter& p) {
     bool print = false;
     if (!o.printAlways && !o.neverPrint) print = dialogs::confirm(QStringLiteral("Imprimir as fichas?"));
     auto guarded = [](const std::function<void()>& op, const QString& failure) {
         try {
-            if (op) op();
+            if (!op) throw std::logic_error("no ticket operation");
+            op();
             return true;
         } catch (const std::exception&) {
             dialogs::message(failure);
             return false;
         }
     };
-    std::function<void()> first;
+    const std::function<void()>* first = nullptr;
     if (o.delivery)
-        first = p.delivery;
-    else if (o.nfceBox)
+        first = &p.delivery;
+    else if (danfceReplacesCustomerTicket(o))
         first = nullptr;
     else if (o.printAlways ? !o.skipFirst : print)
-        first = p.customer;
-    guarded(first, QStringLiteral("Problemas com a impressão da primeira comanda."));
+        first = &p.customer;
+    if (first) guarded(*first, QStringLiteral("Problemas com a impressão da primeira comanda."));
     if (!o.printAlways && !print) return;
     if (!guarded(p.group1, QStringLiteral("Impressão secundária")))
         guarded(p.reserve, QStringLiteral("Problemas com a impressão reserva"));

@@ -92,6 +92,19 @@ using NfceIssuer = std::function<NfceOutcome(qint64 saleCode)>;
 void setNfceIssuer(NfceIssuer issuer);
 NfceOutcome issueSaleNfce(qint64 saleCode);
 
+// What the last NFC-e hand-off of this station gave: the issuing's outcome
+// and whether the sale's DANFCe really printed (the issuing reports it with
+// reportDanfcePrinted). The customer ticket is left out only for a printed
+// DANFCe. issueSaleNfce starts it afresh; resetNfceIssue clears it before a
+// finish that may issue none.
+struct NfceIssue {
+    NfceOutcome outcome = NfceOutcome::NotSent;
+    bool danfcePrinted = false;
+};
+const NfceIssue& lastNfceIssue();
+void resetNfceIssue();
+void reportDanfcePrinted(bool printed);
+
 // The sale's observation for the NFC-e: ticket number and change.
 QString nfceObservation(const QString& ticketNumber, const QString& change);
 
@@ -133,9 +146,15 @@ struct TicketOptions {
     bool delivery = false;       // CH1: the customer ticket is the delivery ticket
     bool nfceBox = false;        // the payment form's "Emissão da NFC-E"
     bool secondPrinter = false;  // an item's group has a second printer
+    bool danfcePrinted = false;  // the DANFCe of the sale printed (lastNfceIssue())
 };
 
-// The ticket operations of the orders; each may throw. Empty ones print nothing.
+// Whether the customer ticket gives way to the DANFCe: the NFC-e box is
+// ticked and the DANFCe really printed.
+bool danfceReplacesCustomerTicket(const TicketOptions& options);
+
+// The ticket operations of the orders; each may throw. An operation that is
+// called for but empty is a failure, said like any other.
 struct TicketPrinter {
     std::function<void()> delivery;  // PrintDeliveryClick
     std::function<void()> customer;  // PrintClick

@@ -6,11 +6,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include "app/dm1.h"
+#include "app/login_state.h"
 #include "payment/cash_register.h"
 #include "payment/frm_cheques.h"
+#include "pix/screens/pix_counter.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
 #include "platform/db/dataset.h"
@@ -107,6 +110,7 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
         else
             zv::dialogs::information(QStringLiteral("Função ainda não disponível."));
     };
+    pixCharge = [this](const QString&) { zv::pix::openPixCharge(this, pixSale()); };
     // Each cheque window is a window of its own, kept with this form.
     chequeWindow = [this] {
         auto* cheques = new TFrmCheques(this);
@@ -353,6 +357,36 @@ void TFrmTroco::fillFinishOptions(zv::FinishOptions& options) const {
 }
 
 void TFrmTroco::focusLines() { ui->DBGrid1->setFocus(); }
+
+zv::pix::PixSale TFrmTroco::pixSale() {
+    zv::pix::PixSale sale;
+    if (!DM1) return sale;
+    zv::Dataset& venda = DM1->Venda;
+    if (venda.isOpen() && !venda.isEmpty()) {
+        sale.code = venda["Codigo"].asInt64();
+        sale.seller = venda["Vendedor"].asString();
+        sale.customer = venda["Cliente"].asString();
+    }
+    sale.db = DM1->Database;
+    sale.user = zv::loginState().user;
+    zv::Dataset& empresa = DM1->Empresa;
+    if (empresa.isOpen() && !empresa.isEmpty()) {
+        sale.shopName = empresa["Nome"].asString();
+        sale.shopAddress = empresa["Endereco"].asString();
+    }
+    // The PIX amount as the form holds it (LbPix).
+    sale.amountText = [this] { return form.m.LbPix; };
+    QPointer<TFrmTroco> self(this);
+    sale.finish = [self] {
+        if (self) self->ConfirmaNovoClick();
+    };
+    const qint64 code = sale.code;
+    sale.stillCurrent = [self, code] {
+        return self && self->isVisible() && DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty() &&
+               DM1->Venda["Codigo"].asInt64() == code;
+    };
+    return sale;
+}
 
 void TFrmTroco::SpeedButton1Click() {
     pullMarkers();

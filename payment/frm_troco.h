@@ -19,6 +19,7 @@
 #include "payment/finish_sale.h"
 #include "payment/instalments.h"
 #include "payment/payment_lines.h"
+#include "pix/screens/pix_counter.h"
 
 class QAbstractItemDelegate;
 
@@ -67,6 +68,8 @@ public:
     void fillFinishOptions(zv::FinishOptions& options) const;
     // The payment grid takes the focus (after a refused finish).
     void focusLines();
+    // The current sale as the PIX form charges for it.
+    zv::pix::PixSale pixSale();
 
     // Esc or the window's close box: the payment lines go back to what
     // they were when the form opened, and the form closes.

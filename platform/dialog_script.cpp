@@ -21,12 +21,15 @@ QString kindName(DialogKind kind) {
             return QStringLiteral("Caixa de entrada");
         case DialogKind::Password:
             return QStringLiteral("Senha");
+        case DialogKind::Choice:
+            return QStringLiteral("Escolha");
     }
     return QString();
 }
 
 bool isMessageWithOkOnly(const DialogRequest& r) {
-    return r.kind != DialogKind::Input && r.kind != DialogKind::Password && r.buttons == DialogButtons::Ok;
+    return r.kind != DialogKind::Input && r.kind != DialogKind::Password && r.kind != DialogKind::Choice &&
+           r.buttons == DialogButtons::Ok;
 }
 
 }  // namespace
@@ -82,7 +85,8 @@ DialogAnswer DialogScript::show(const DialogRequest& r) {
         Scripted next = queue_.takeFirst();
         const bool textFits =
             next.expect.isEmpty() || r.text.contains(next.expect) || r.title.contains(next.expect);
-        const bool isBox = r.kind == DialogKind::Input || r.kind == DialogKind::Password;
+        const bool isBox =
+            r.kind == DialogKind::Input || r.kind == DialogKind::Password || r.kind == DialogKind::Choice;
         const bool buttonFits =
             next.answer.button == DialogButton::None || buttonsOf(r.buttons).contains(next.answer.button);
         if (!textFits) {
@@ -99,7 +103,7 @@ DialogAnswer DialogScript::show(const DialogRequest& r) {
             s.answer = next.answer;
             if (!isBox) s.answer.text.clear();
             if (isBox && !next.hasText)
-                s.answer.text = r.kind == DialogKind::Input ? r.defaultText : QString();
+                s.answer.text = r.kind != DialogKind::Password ? r.defaultText : QString();
         }
     }
     shown_.append(s);

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +61,37 @@ DialogAnswer showInputBox(const DialogRequest& r) {
     edit->setFocus();
     if (dlg.exec() == QDialog::Accepted) return {DialogButton::Ok, edit->text()};
     return {DialogButton::Cancel, r.defaultText};
+}
+
+// The choice box: caption, prompt, the entries as a list (touch-sized rows),
+// "OK" and "Cancelar". A double tap on an entry is OK.
+DialogAnswer showChoiceBox(const DialogRequest& r) {
+    QDialog dlg(dialogParent());
+    dlg.setObjectName("ChoiceBox");
+    dlg.setWindowTitle(dialogTitle(r.title));
+    dlg.setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* prompt = new QLabel(r.text, &dlg);
+    prompt->setWordWrap(true);
+    auto* list = new QListWidget(&dlg);
+    list->setObjectName("Choices");
+    list->setStyleSheet(QStringLiteral("QListWidget::item { min-height: 40px; }"));
+    list->addItems(r.choices);
+    const int current = r.choices.indexOf(r.defaultText);
+    list->setCurrentRow(current < 0 ? 0 : current);
+    auto* buttons = new QDialogButtonBox(&dlg);
+    QPushButton* ok = addTouchButton(buttons, DialogButton::Ok, QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    addTouchButton(buttons, DialogButton::Cancel, QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
+    layout->addWidget(prompt);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dlg.exec() == QDialog::Accepted && list->currentItem())
+        return {DialogButton::Ok, list->currentItem()->text()};
+    return {DialogButton::Cancel, {}};
 }
 
 DialogAnswer showPasswordBox(const DialogRequest& r) {
@@ -126,6 +158,8 @@ public:
                 return showInputBox(r);
             case DialogKind::Password:
                 return showPasswordBox(r);
+            case DialogKind::Choice:
+                return showChoiceBox(r);
             default:
                 return showMessageBox(r);
         }
@@ -227,6 +261,20 @@ DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QStr
     r.defaultText = defaultText;
     DialogAnswer a = dialogBackend().show(r);
     if (a.button != DialogButton::Ok) a.text = defaultText;
+    return a;
+}
+
+DialogAnswer choose(const QString& title, const QString& prompt, const QStringList& choices,
+                    const QString& current) {
+    DialogRequest r;
+    r.kind = DialogKind::Choice;
+    r.title = title;
+    r.text = prompt;
+    r.buttons = DialogButtons::OkCancel;
+    r.choices = choices;
+    r.defaultText = choices.contains(current) ? current : choices.value(0);
+    DialogAnswer a = dialogBackend().show(r);
+    if (a.button != DialogButton::Ok || !choices.contains(a.text)) a.text.clear();
     return a;
 }
 

@@ -21,6 +21,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace zv {
 
@@ -32,6 +33,7 @@ enum class DialogKind {
     Confirmation,  // a question
     Input,         // input box: prompt, a text field and a default text
     Password,      // password prompt, masked field
+    Choice,        // a list to choose one entry from (a printer ...)
 };
 
 enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -45,12 +47,13 @@ struct DialogRequest {
     QString text;  // the message, or the prompt of an input or password box
     DialogButtons buttons = DialogButtons::Ok;
     DialogButton defaultButton = DialogButton::None;  // None: the first button
-    QString defaultText;                              // input box only
+    QString defaultText;                              // input box only; a choice: the entry selected first
+    QStringList choices;                              // choice only: the entries, in order
 };
 
 struct DialogAnswer {
     DialogButton button = DialogButton::None;
-    QString text;  // input and password boxes: the field's text when closed
+    QString text;  // input and password boxes: the field's text when closed; a choice: the entry chosen
     bool accepted() const { return button == DialogButton::Ok || button == DialogButton::Yes; }
 };
 
@@ -92,6 +95,12 @@ bool confirm(const QString& text, const QString& title = {}, DialogButtons butto
 QString input(const QString& title, const QString& prompt, const QString& defaultText = {});
 // Input box that also tells which button closed it.
 DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QString& defaultText = {});
+
+// A list to choose from ("OK" and "Cancelar"): on OK the entry chosen is
+// the answer's text; `current` is selected first (the first entry when it
+// is not one of them).
+DialogAnswer choose(const QString& title, const QString& prompt, const QStringList& choices,
+                    const QString& current = {});
 
 // The password dialog (caption "Senha", prompt "Entre com a sua senha").
 DialogAnswer password(const QString& title = QStringLiteral("Senha"),

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "platform/dialogs.h"
 
 namespace zv {
 
@@ -245,6 +248,28 @@ public:
         scroll->setWidgetResizable(true);
         layout->addWidget(scroll);
         auto* buttons = new QDialogButtonBox(&dialog);
+        // From the preview the form prints on the selected printer or goes to a PDF file.
+        QPushButton* print = buttons->addButton(QStringLiteral("Imprimir"), QDialogButtonBox::ActionRole);
+        QPushButton* pdf = buttons->addButton(QStringLiteral("Salvar PDF"), QDialogButtonBox::ActionRole);
+        for (QPushButton* b : {print, pdf}) b->setMinimumHeight(48);
+        QObject::connect(print, &QPushButton::clicked, &dialog, [&form] {
+            try {
+                printReport(form);
+            } catch (const ReportError& e) {
+                dialogs::error(QString::fromStdString(e.Message()));
+            }
+        });
+        QObject::connect(pdf, &QPushButton::clicked, &dialog, [&dialog, &form] {
+            const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Salvar PDF"),
+                                                              form.name() + QStringLiteral(".pdf"),
+                                                              QStringLiteral("PDF (*.pdf)"));
+            if (path.isEmpty()) return;
+            try {
+                form.exportPdf(path);
+            } catch (const ReportError& e) {
+                dialogs::error(QString::fromStdString(e.Message()));
+            }
+        });
         buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole)->setMinimumHeight(48);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         layout->addWidget(buttons);

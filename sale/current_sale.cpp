@@ -6,6 +6,7 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "pix/screens/pix_charges.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -148,6 +149,15 @@ bool CurrentSale::newSale() {
         }
         if (current) {
             if (!dialogs::confirm(QStringLiteral("Você deseja mesmo iniciar uma nova venda?"))) return false;
+            // A sale whose PIX charge may be paid is not thrown away.
+            const QString status = venda["Status"].asString();
+            if ((status.isEmpty() || status == QLatin1String("Efetuada")) &&
+                pix::PixChargeStore(*DM1->Database).pendingOfSale(code.toLongLong())) {
+                dialogs::warning(
+                    QStringLiteral("Esta venda tem uma cobrança PIX em aberto ou paga: finalize-a, ou "
+                                   "cancele a cobrança pelo PIX, antes de iniciar outra venda."));
+                return false;
+            }
             discardUnfinished();
         }
         if (startFresh()) return true;

@@ -241,6 +241,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindCashRegister();
     bindAddOns();
     bindOrders();
+    bindTickets();
     bindCustomer();
     // "Verificar estoque": the finish takes the sale's items out of the stock.
     saleStockMovement = [this] { EstoqueClick(); };
@@ -848,6 +849,7 @@ void TFrmMenu::finishSale() {
     zv::FinishHooks hooks;
     hooks.instalments = [] { return FrmTroco->FinanceiroClick(); };
     hooks.moveStock = saleStockMovement;
+    zv::resetNfceIssue();
     if (zv::finishSale(FrmTroco->form, options, hooks) != zv::FinishResult::Finished) {
         FrmTroco->focusLines();
         return;
@@ -859,7 +861,10 @@ void TFrmMenu::finishSale() {
     tickets.delivery = ui->CH1->isChecked();
     tickets.nfceBox = FrmTroco->form.m.CheckEmissao;
     tickets.secondPrinter = zv::saleHasSecondPrinter(*DM1->Database, DM1->Venda["Codigo"].asInt64());
+    tickets.danfcePrinted = zv::lastNfceIssue().danfcePrinted;
+    danfceInPlace_ = tickets.danfcePrinted;
     zv::printTickets(tickets, ticketPrinter);
+    danfceInPlace_ = true;
     FrmTroco->accept();
     saleOperation([this] { sale_->startFresh(); });
     ui->ChPreco->setChecked(false);

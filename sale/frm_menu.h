@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "orders/ticket_station.h"
 #include "payment/cash_register.h"
 #include "payment/finish_sale.h"
 #include "sale/call_numbers.h"
@@ -282,8 +283,24 @@ public:
 
     zv::CurrentSale& currentSale() { return *sale_; }
 
-    // Seams of the finish: the kitchen and customer tickets of the orders
-    // (none until they are built), and the stock movement of the sale's items.
+    // Tickets of the current sale (orders/tickets.h): customer ticket or
+    // bill, delivery ticket, production printers 1 to 3, the reserve and the
+    // reprint ticket; the statement of a table ("IMPRIMIR EXTRATO"), the
+    // delivery marker's button ("Imprimir entrega"), and the station's
+    // printing settings of this moment.
+    void PrintClick();
+    void PrintDeliveryClick();
+    void Print2Click();
+    void Print3Click();
+    void Print4Click();
+    void PrintReservaClick();
+    void RePrintClick();
+    void SpeedExtratoClick();
+    void SpeedImpressoClick();
+    zv::orders::TicketStation ticketStation();
+
+    // Seams of the finish: the kitchen and customer tickets (bound to the
+    // handlers above at creation), and the stock movement of the sale's items.
     zv::TicketPrinter ticketPrinter;
     std::function<void()> saleStockMovement;
     void finishSale();
@@ -318,6 +335,7 @@ private:
     void bindCashRegister();
     void bindAddOns();
     void bindOrders();
+    void bindTickets();
     // Loads the list of the tables page or the tokens page as it is shown.
     void ordersPageShown(QWidget* page);
     void bindCustomer();
@@ -406,6 +424,8 @@ private:
     bool idleRefreshing_ = false;
     bool sellerApproval_ = false;
     bool keyResend_ = false;
+    // While the finish prints: false when the sale's DANFCe did not print.
+    bool danfceInPlace_ = true;
     bool missingShown_ = false;
     int currentPage_ = 0;
     QStringList missing_;  // station files missing or unreadable, for the one notice

@@ -7,6 +7,7 @@
 
 #include "app/dm1.h"
 #include "app/login.h"
+#include "pix/screens/pix_counter.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/customer.h"
@@ -128,13 +129,13 @@ void TFrmMenu::ButEANClick() {
     if (EAN) EAN->exec();
 }
 
-// The NFC-e console, the NFC-e issuing screen and the PIX form come with
-// their own parts.
+// The NFC-e console and the NFC-e issuing screen come with their own parts.
 void TFrmMenu::SpeedButton9Click() { notAvailable(); }
 
 void TFrmMenu::ButClick() { notAvailable(); }
 
-void TFrmMenu::SpeedButton34Click() { notAvailable(); }
+// "Config. PIX": a new PIX form, on its first page.
+void TFrmMenu::SpeedButton34Click() { zv::pix::openPixSettings(this); }
 
 void TFrmMenu::Consultadepreos1Click() {
     if (!DM1) return;

@@ -12,4 +12,19 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 echo "Pasta do posto de demonstração: $station"
-exec ./build/app/zovar --station "$station" --demo "$@"
+# Network ticket printers on loopback (ticket printer, kitchen, bar, oven and
+# the courier copy) keep every ticket of the demo in its print folder; a new
+# demo station names them in its printer files.
+mkdir -p "$station/Impressoes"
+./build/tests/zovar-printer-stand-in --pasta "$station/Impressoes" 9100 9101 9102 9103 9104 &
+printers=$!
+trap 'kill $printers 2>/dev/null' EXIT
+for named in Print1.txt:9100 Localcomanda2.txt:9101 Localcomanda3.txt:9102 Localcomanda4.txt:9103 \
+             Localcomanda6.txt:9104; do
+    [ -e "$station/${named%%:*}" ] || echo "127.0.0.1:${named##*:}" > "$station/${named%%:*}"
+done
+# PIX: the provider stand-in of the demo station, stopped when Zovar ends.
+./scripts/psp-stand-in.sh demo "$station"
+echo "Para pagar a cobrança PIX: ./scripts/psp-stand-in.sh pagar \"$station/psp-stand-in\""
+trap 'kill $printers 2>/dev/null; ./scripts/psp-stand-in.sh stop "$station/psp-stand-in"' EXIT
+./build/app/zovar --station "$station" --demo "$@"

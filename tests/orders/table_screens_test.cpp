@@ -3,12 +3,14 @@
 // choosing a table's tile.
 #include "orders/table_screens.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
 #include "payment/frm_troco.h"
+#include "platform/raw_port.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 #include "ui_frm_menu.h"
@@ -31,6 +33,10 @@ protected:
         FrmMenu = new TFrmMenu();
         FrmMenu->FormShow();
         FrmMenu->currentSale().startFresh();
+        // The printers print into files of the print folder.
+        for (const char* device : {"Comando", "Comando2", "Comando3", "Comando4", "Comando6"})
+            FrmMenu->findChild<QLineEdit*>(QString::fromLatin1(device))
+                ->setText(QString::fromLatin1(device) + QStringLiteral(".prn"));
     }
     qint64 current() { return DM1->Venda["Codigo"].asInt64(); }
     // An item on the current sale, shown in its list.
@@ -192,9 +198,11 @@ TEST_F(TablesScreen, TokensAreNumberedListedFoundAndRedeemed) {
     script.acknowledgeMessages();
     ring(QStringLiteral("CHOPP"));
     const qint64 sale = current();
-    QStringList printed;
-    orders::tokenPrinter() = [&](const orders::TokenTicket& t) { printed << t.description; };
-    script.answer(DialogButton::Ok, QStringLiteral("Confirma essa venda como ficha?"));
+    // The token tickets go to the ticket printer, chosen in the print dialog.
+    FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando"))->setText(QStringLiteral("Fichas.txt"));
+    script.answer(DialogButton::Ok, QStringLiteral("Confirma essa venda como ficha?"))
+        .answerText(QStringLiteral("Impressora de tickets (Fichas.txt)"), DialogButton::Ok,
+                    QStringLiteral("Imprimir as fichas em:"));
     // Then the receive: the payment form opens on the sale.
     bool paymentShown = false;
     QTimer::singleShot(0, [&] {
@@ -203,8 +211,9 @@ TEST_F(TablesScreen, TokensAreNumberedListedFoundAndRedeemed) {
     });
     FrmMenu->SpeedButton36Click();
     EXPECT_TRUE(paymentShown);
-    orders::tokenPrinter() = {};
-    EXPECT_EQ(printed, QStringList{"(1)CHOPP"});
+    QFile printed(rawPrintFolder() + QStringLiteral("/Fichas.txt"));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().contains("\r\n(1)CHOPP\r\n"));
     const QString number =
         db->scalar(QStringLiteral("select NumFicha from VendaDados where codigovenda = :PAR1"),
                    {{"PAR1", sale}})

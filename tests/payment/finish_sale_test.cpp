@@ -175,10 +175,14 @@ TEST(Tickets, WhoPrintsUnderTheOptions) {
          {false, false, false, true, true, false},
          DialogButton::Cancel,
          {"delivery"}},
-        {"NFC-e box: no customer ticket",
-         {true, false, false, false, true, false},
+        {"NFC-e box, DANFCe printed: no customer ticket",
+         {true, false, false, false, true, false, true},
          std::nullopt,
          {"g1", "g2", "g3"}},
+        {"NFC-e box, no DANFCe printed: the customer still gets a ticket",
+         {true, false, false, false, true, false, false},
+         std::nullopt,
+         all},
         {"second printer: group 2 twice",
          {true, false, false, false, false, true},
          std::nullopt,
@@ -191,6 +195,37 @@ TEST(Tickets, WhoPrintsUnderTheOptions) {
         printTickets(c.o, log.printer());
         EXPECT_EQ(log.calls, c.calls) << c.name;
     }
+}
+
+TEST(Tickets, TheDanfceCountsAsPrintedOnlyWhenTheIssuingSaysSo) {
+    setNfceIssuer([](qint64) {
+        reportDanfcePrinted(true);
+        return NfceOutcome::Sent;
+    });
+    EXPECT_EQ(issueSaleNfce(1), NfceOutcome::Sent);
+    EXPECT_TRUE(lastNfceIssue().danfcePrinted);
+    // The next issuing starts afresh: sent offline, no DANFCe reported.
+    setNfceIssuer([](qint64) { return NfceOutcome::Offline; });
+    EXPECT_EQ(issueSaleNfce(2), NfceOutcome::Offline);
+    EXPECT_FALSE(lastNfceIssue().danfcePrinted);
+    resetNfceIssue();
+    EXPECT_EQ(lastNfceIssue().outcome, NfceOutcome::NotSent);
+    setNfceIssuer({});
+    TicketOptions o;
+    o.nfceBox = true;
+    EXPECT_FALSE(danfceReplacesCustomerTicket(o));
+    o.danfcePrinted = true;
+    EXPECT_TRUE(danfceReplacesCustomerTicket(o));
+}
+
+TEST(Tickets, AnOperationThatIsCalledForButMissingIsSaidLikeAFailure) {
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da primeira comanda."))
+        .answer(DialogButton::Ok, QStringLiteral("Impressão secundária"))
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão reserva"))
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da segunda comanda."))
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da terceira comanda."));
+    printTickets({true, false, false, false, false, false}, TicketPrinter{});
 }
 
 TEST(Tickets, AFailingFirstPrinterGoesToTheReserveAndTheRestGoOn) {
@@ -547,6 +582,11 @@ TEST_F(FinishSale, ValuesGoBackToTheirOwnLinesWhateverOrderTheDatabaseGives) {
     currentSale(brl("50,00"));
     type(QStringLiteral("CARTAO"), "20,00");
     type(QStringLiteral("PIX"), "5,00");
+    // The PIX line's charge, confirmed paid by the provider.
+    db->insert(QStringLiteral("PixCobrancas"), {{"NumVenda", codigo},
+                                                {"TxID", QStringLiteral("ZovarTxid0000000000000000000001")},
+                                                {"Valor", QVariant::fromValue(brl("5,00"))},
+                                                {"Status", QStringLiteral("CONCLUIDA")}});
     // The lines come back in another order once their values change, as a
     // server returns updated rows.
     DM1->TabPagamentos.open(

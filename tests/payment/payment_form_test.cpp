@@ -14,6 +14,7 @@
 #include "payment/instalments.h"
 #include "payment/payment_lines.h"
 #include "payment/register_station.h"
+#include "platform/raw_port.h"
 #include "sale/current_sale.h"
 #include "ui_frm_cheques.h"
 #include "ui_frm_troco.h"
@@ -385,9 +386,9 @@ TEST_F(PaymentFormTest, TheChangeVoucherGoesToTheTicketPort) {
     troco.show();
     troco.ui->Edit1->setText(QStringLiteral("50,00"));
     troco.ui->Edit3->setText(QStringLiteral("20,00"));
-    troco.ticketPort = [] { return QStringLiteral("LPT1"); };
+    troco.ticketPort = [] { return QStringLiteral("Vale.txt"); };  // a file of the print folder
     troco.SpeedButton1Click();
-    QFile f(dir.filePath(QStringLiteral("LPT1")));
+    QFile f(rawPrintFolder() + QStringLiteral("/Vale.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.value(0), QStringLiteral("LANCHONETE ZOVAR DEMO"));

@@ -1,6 +1,11 @@
-// Raw printing to a printer port: a file beside the program or a device
-// (a pseudo-terminal stands in for the printer), in the printers' code page.
+// Raw printing: where a printer setting prints (device, network printer,
+// CUPS queue, a file of the print folder, the port names), and the sending
+// itself to real peers: a pseudo-terminal standing in for a serial printer,
+// network printer stand-ins that take, refuse or stall, a private CUPS
+// scheduler; every send bounded by its time-out.
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,11 +17,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "platform/core/station_folder.h"
 #include "platform/raw_port.h"
+#include "support/cups_stand_in.h"
+#include "support/printer_stand_in.h"
 
 using namespace zv;
+using Kind = RawDestination::Kind;
 
 namespace {
 
@@ -34,6 +43,19 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         return f.readAll();
     }
+    void writeFile(const QString& name, const QByteArray& content) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    static QString failure(const QString& setting) {
+        try {
+            rawDestination(setting);
+        } catch (const RawPortError& e) {
+            return QString::fromStdString(e.Message());
+        }
+        return {};
+    }
 
     QTemporaryDir dir;
     std::string previous;
@@ -43,48 +65,119 @@ TEST_F(RawPort, LinesAreCp1252WithCrLf) {
     EXPECT_EQ(rawBytes({QStringLiteral("Número"), QStringLiteral("R$ 5,00")}),
               QByteArray("N\xfamero\r\nR$ 5,00\r\n"));
     // Characters outside the code page do not stop the ticket.
-    EXPECT_FALSE(rawBytes({QStringLiteral("\u2603")}).isEmpty());
+    EXPECT_EQ(ansiBytes(QStringLiteral("a\u2603ç")), QByteArray("a?\xe7"));
 }
 
-TEST_F(RawPort, ANameWithoutAFolderIsAFileBesideTheProgramAndIsRewritten) {
-    EXPECT_EQ(rawPortPath(QStringLiteral(" LPT1 ")), dir.filePath(QStringLiteral("LPT1")));
-    writeRawLines(QStringLiteral("LPT1"), {QStringLiteral("primeiro ticket, mais longo")});
-    writeRawLines(QStringLiteral("LPT1"), {QStringLiteral("segundo")});
-    EXPECT_EQ(read(dir.filePath(QStringLiteral("LPT1"))), QByteArray("segundo\r\n"));
-
-    const QString full = dir.filePath(QStringLiteral("vale.txt"));
-    writeRawBytes(full, QByteArray("\x1b@abc", 5));
-    EXPECT_EQ(read(full), QByteArray("\x1b@abc", 5));
-}
-
-TEST_F(RawPort, AnUnreachablePortIsAPortugueseError) {
-    EXPECT_THROW(writeRawLines(QString(), {QStringLiteral("x")}), RawPortError);
-    try {
-        writeRawLines(dir.filePath(QStringLiteral("nao/existe/LPT1")), {QStringLiteral("x")});
-        FAIL() << "no error";
-    } catch (const RawPortError& e) {
-        EXPECT_NE(std::string(e.what()).find("Não foi possível abrir a porta da impressora"),
-                  std::string::npos);
+TEST_F(RawPort, WhereASettingPrints) {
+    const QString folder = rawPrintFolder();
+    EXPECT_EQ(folder, dir.filePath(QStringLiteral("Impressoes")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/cozinha")));
+    struct Case {
+        QString setting;
+        Kind kind;
+        QString path, host;
+        quint16 port;
+        QString queue;
+    };
+    const std::vector<Case> cases = {
+        {"192.168.0.50:9100", Kind::Network, {}, "192.168.0.50", 9100, {}},
+        {" impressora-bar.local:9101 ", Kind::Network, {}, "impressora-bar.local", 9101, {}},
+        {"[::1]:9100", Kind::Network, {}, "[::1]", 9100, {}},
+        {"cups:COZINHA", Kind::Queue, {}, {}, 0, "COZINHA"},
+        {"CUPS:bar_2@servidor:631", Kind::Queue, {}, "servidor", 631, "bar_2"},
+        {"\\\\CAIXA\\EPSON-TM", Kind::Queue, {}, "CAIXA", 0, "EPSON-TM"},
+        {"Ticket.txt", Kind::File, folder + "/Ticket.txt", {}, 0, {}},
+        {"cozinha/pedidos.prn", Kind::File, folder + "/cozinha/pedidos.prn", {}, 0, {}},
+        {folder + "/Entrega2.txt", Kind::File, folder + "/Entrega2.txt", {}, 0, {}},
+        {"/dev/tty", Kind::Device, "/dev/tty", {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.toStdString());
+        const RawDestination d = rawDestination(c.setting);
+        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.path, c.path);
+        EXPECT_EQ(d.host, c.host);
+        EXPECT_EQ(d.port, c.port);
+        EXPECT_EQ(d.queue, c.queue);
     }
 }
 
-TEST_F(RawPort, ADeviceGetsTheBytesAsTheyStand) {
+TEST_F(RawPort, ATypedNameNeverWritesOutsideThePrintFolder) {
+    const QString folder = rawPrintFolder();
+    writeFile(QStringLiteral("Zovar.db"), "banco");
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("Zovar.db")), folder + QStringLiteral("/atalho.prn")));
+    for (const QString& setting : {QStringLiteral("../Zovar.db"), dir.filePath(QStringLiteral("Zovar.db")),
+                                   QStringLiteral("/etc/hostname"), QStringLiteral("/tmp/ticket.txt"),
+                                   QStringLiteral("atalho.prn"), QStringLiteral("cozinha/../../Zovar.db"),
+                                   QStringLiteral("naoexiste/ticket.txt"), QStringLiteral(".")}) {
+        SCOPED_TRACE(setting.toStdString());
+        EXPECT_THROW(writeRawLines(setting, {QStringLiteral("x")}), RawPortError);
+        EXPECT_TRUE(failure(setting).contains(QStringLiteral("pasta de impressão")))
+            << failure(setting).toStdString();
+    }
+    EXPECT_EQ(read(dir.filePath(QStringLiteral("Zovar.db"))), QByteArray("banco"));
+    for (const QString& bad :
+         {QStringLiteral(""), QStringLiteral("cups:"), QStringLiteral("cups:fila com espaço"),
+          QStringLiteral("cups:x@servidor com espaço"), QStringLiteral("host:0"),
+          QStringLiteral("host:70000"), QStringLiteral("\\\\servidor")})
+        EXPECT_FALSE(failure(bad).isEmpty()) << bad.toStdString();
+    EXPECT_EQ(failure(QString()), QStringLiteral("Nenhuma porta de impressora informada."));
+}
+
+TEST_F(RawPort, AFileOfThePrintFolderIsRewrittenEachTime) {
+    writeRawLines(QStringLiteral("Ticket.txt"), {QStringLiteral("primeiro ticket, mais longo")});
+    writeRawLines(QStringLiteral("Ticket.txt"), {QStringLiteral("segundo")});
+    EXPECT_EQ(read(rawPrintFolder() + QStringLiteral("/Ticket.txt")), QByteArray("segundo\r\n"));
+}
+
+TEST_F(RawPort, PortNamesTakeTheStationsPrinterOrSayThereIsNone) {
+    // Without a printer named for it, LPT1 has none on this computer (no /dev/usb/lp0 nor /dev/lp0).
+    if (!QFile::exists(QStringLiteral("/dev/usb/lp0")) && !QFile::exists(QStringLiteral("/dev/lp0"))) {
+        const QString why = failure(QStringLiteral("LPT1"));
+        EXPECT_TRUE(why.contains(QStringLiteral("A porta LPT1 não tem impressora"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("LPT1.txt")));
+        EXPECT_THROW(writeRawLines(QStringLiteral("lpt1:"), {QStringLiteral("x")}), RawPortError);
+    }
+    writeFile(QStringLiteral("LPT1.txt"), "127.0.0.1:9100\r\n");
+    for (const QString& name : {QStringLiteral("LPT1"), QStringLiteral("prn"), QStringLiteral("Lpt1:")}) {
+        const RawDestination d = rawDestination(name);
+        EXPECT_EQ(d.kind, Kind::Network) << name.toStdString();
+        EXPECT_EQ(d.port, 9100);
+        EXPECT_EQ(d.setting, name);
+    }
+    writeFile(QStringLiteral("LPT2.txt"), "Vale.txt");
+    EXPECT_EQ(rawDestination(QStringLiteral("LPT2")).path, rawPrintFolder() + QStringLiteral("/Vale.txt"));
+    // A port named for another port is no printer.
+    writeFile(QStringLiteral("LPT3.txt"), "LPT1");
+    EXPECT_TRUE(failure(QStringLiteral("LPT3")).contains(QStringLiteral("indica outra porta")));
+}
+
+TEST_F(RawPort, TheTimeOutComesFromTheStationAndStaysInBounds) {
+    EXPECT_EQ(rawPrintTimeoutMs(), kDefaultRawPrintTimeoutMs);
+    writeFile(QStringLiteral("TempoImpressao.txt"), " 2\r\n");
+    EXPECT_EQ(rawPrintTimeoutMs(), 2000);
+    for (const char* bad : {"0", "61", "dez", ""}) {
+        writeFile(QStringLiteral("TempoImpressao.txt"), bad);
+        EXPECT_EQ(rawPrintTimeoutMs(), kDefaultRawPrintTimeoutMs) << bad;
+    }
+}
+
+// A serial printer on a pseudo-terminal: the bytes arrive as they stand
+// (no LF made CR LF by the terminal), NUL bytes included.
+TEST_F(RawPort, ASerialPrinterGetsTheBytesAsTheyStand) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const QString slavePath = QString::fromLocal8Bit(ptsname(master));
-    // Keep the device raw (no CR added to LF) while the test holds it open.
+    // The terminal keeps its default output processing: the sender must turn it off.
     const int slave = ::open(slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
-    termios t{};
-    ASSERT_EQ(tcgetattr(slave, &t), 0);
-    cfmakeraw(&t);
-    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    EXPECT_EQ(rawDestination(slavePath).kind, Kind::Device);
 
-    const QByteArray sent("\x1b@Total\n\x1dV\x00", 11);
+    const QByteArray sent("\x1bW\x01Total\n\x1bW\x00\r\n\x1dV\x01", 17);
     writeRawBytes(slavePath, sent);
-
     QByteArray got;
     pollfd p{master, POLLIN, 0};
     while (got.size() < sent.size() && poll(&p, 1, 2000) > 0) {
@@ -94,8 +187,80 @@ TEST_F(RawPort, ADeviceGetsTheBytesAsTheyStand) {
         got.append(buf, static_cast<int>(n));
     }
     EXPECT_EQ(got, sent);
+
+    // A printer that takes nothing more: the send gives up at its time-out.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(sendRaw(rawDestination(slavePath), QByteArray(1 << 20, 'x'), 500), RawPortError);
+    EXPECT_LT(clock.elapsed(), 3000);
     ::close(slave);
     ::close(master);
+}
+
+TEST_F(RawPort, ANetworkPrinterTakesTheJobRefusesOrStallsWithinTheTimeOut) {
+    test::PrinterStandIn printer;
+    ASSERT_TRUE(printer.ok());
+    const QByteArray job("\x1bW\x01COZINHA\x1bW\x00\r\nX-BURGU\xc9R\r\n", 26);
+    writeRawBytes(printer.address(), job);
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_EQ(printer.jobs().at(0), job);
+
+    printer.setMode(test::PrinterStandIn::Mode::Refuse);
+    try {
+        sendRaw(rawDestination(printer.address()), job, 2000);
+        FAIL() << "refused printer accepted the job";
+    } catch (const RawPortError& e) {
+        EXPECT_TRUE(
+            QString::fromStdString(e.Message()).startsWith(QStringLiteral("Não foi possível conectar")));
+    }
+
+    printer.setMode(test::PrinterStandIn::Mode::Stall);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        sendRaw(rawDestination(printer.address()), job, 700);
+        FAIL() << "stalled printer accepted the job";
+    } catch (const RawPortError& e) {
+        EXPECT_EQ(QString::fromStdString(e.Message()),
+                  QStringLiteral("A impressora %1 não respondeu em 1 s.").arg(printer.address()));
+    }
+    EXPECT_GE(clock.elapsed(), 600);
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_EQ(printer.jobCount(), 1);
+
+    printer.setMode(test::PrinterStandIn::Mode::Accept);
+    writeRawLines(printer.address(), {QStringLiteral("de volta")});
+    ASSERT_TRUE(printer.waitForJobs(2));
+    EXPECT_EQ(printer.jobs().at(1), QByteArray("de volta\r\n"));
+}
+
+TEST_F(RawPort, ACupsQueuePrintsRaw) {
+    test::CupsStandIn cups;
+    if (!cups.ok()) GTEST_SKIP() << "fila CUPS não testada: " << cups.reason().toStdString();
+    ASSERT_TRUE(cups.addQueue(QStringLiteral("cozinha")));
+    const QByteArray job("\x1bW\x01PRODU\xc7\xc3O\x1bW\x00\r\n\x1bm\r\n\x1dV\x01", 23);
+    writeRawBytes(QStringLiteral("cups:cozinha@") + cups.server(), job);
+    EXPECT_EQ(cups.jobs(QStringLiteral("cozinha"), job.size()), job) << cups.log().toStdString();
+    // A queue the server does not have is refused, and said.
+    try {
+        writeRawBytes(QStringLiteral("cups:naoexiste@") + cups.server(), job);
+        FAIL() << "unknown queue accepted";
+    } catch (const RawPortError& e) {
+        EXPECT_TRUE(
+            QString::fromStdString(e.Message()).startsWith(QStringLiteral("A fila CUPS naoexiste recusou")));
+    }
+}
+
+TEST_F(RawPort, WithoutTheCupsClientAQueueIsAFailureSaid) {
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    try {
+        writeRawBytes(QStringLiteral("cups:cozinha"), "x");
+        ADD_FAILURE() << "printed without lp";
+    } catch (const RawPortError& e) {
+        EXPECT_TRUE(QString::fromStdString(e.Message()).contains(QStringLiteral("não está instalado")));
+    }
+    qputenv("PATH", path);
 }
 
 }  // namespace

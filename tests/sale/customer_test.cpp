@@ -175,10 +175,10 @@ TEST_F(CustomerScreen, WithoutAnOpenRegisterNothingChanges) {
 TEST_F(CustomerScreen, ScreensNotBuiltYetSayTheFunctionIsNotAvailable) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
-    for (QPushButton* b : {ui().Reinicia, ui().Reinicia2, ui().BtnF11, ui().ButPrevenda, ui().SpeedButton9,
-                           ui().But, ui().SpeedButton34})
+    for (QPushButton* b :
+         {ui().Reinicia, ui().Reinicia2, ui().BtnF11, ui().ButPrevenda, ui().SpeedButton9, ui().But})
         b->click();
-    EXPECT_EQ(script.texts(), QStringList(7, kNotAvailable));
+    EXPECT_EQ(script.texts(), QStringList(6, kNotAvailable));
 }
 
 TEST_F(CustomerScreen, TheTicketHeaderEditorSavesTheLinesItShows) {

@@ -1,0 +1,91 @@
+#include "pix/screens/pix_charges.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "platform/db/database.h"
+#include "platform/db/dialect.h"
+
+namespace zv::pix {
+
+namespace {
+
+const char* const kColumns =
+    "ID, NumVenda, TxID, E2E, IdPagamento, Valor, Status, Devolucao, PSP, CopiaECola, Criacao, Atualizacao, "
+    "Usuario";
+
+PixCharge readCharge(const QSqlQuery& q) {
+    PixCharge c;
+    c.id = q.value(0).toLongLong();
+    c.sale = q.value(1).toLongLong();
+    c.txid = q.value(2).toString();
+    c.e2e = q.value(3).toString();
+    c.paymentKey = q.value(4).toString();
+    const QVariant v = Dialect::normalize(q.value(5), FieldKind::Decimal);
+    c.valor = v.isValid() ? v.value<Currency>() : Currency();
+    c.status = q.value(6).toString();
+    c.refund = q.value(7).toString();
+    c.provider = q.value(8).toInt();
+    c.copiaECola = q.value(9).toString();
+    c.created = Dialect::normalize(q.value(10), FieldKind::DateTime).toDateTime();
+    c.updated = Dialect::normalize(q.value(11), FieldKind::DateTime).toDateTime();
+    c.user = q.value(12).toString();
+    return c;
+}
+
+}  // namespace
+
+qint64 PixChargeStore::record(const PixCharge& c) {
+    const QDateTime now = QDateTime::currentDateTime();
+    return db_
+        .insert(QStringLiteral("PixCobrancas"), {{QStringLiteral("NumVenda"), c.sale},
+                                                 {QStringLiteral("TxID"), c.txid},
+                                                 {QStringLiteral("E2E"), c.e2e},
+                                                 {QStringLiteral("IdPagamento"), c.paymentKey},
+                                                 {QStringLiteral("Valor"), QVariant::fromValue(c.valor)},
+                                                 {QStringLiteral("Status"), c.status},
+                                                 {QStringLiteral("Devolucao"), c.refund},
+                                                 {QStringLiteral("PSP"), c.provider},
+                                                 {QStringLiteral("CopiaECola"), c.copiaECola},
+                                                 {QStringLiteral("Criacao"), now},
+                                                 {QStringLiteral("Atualizacao"), now},
+                                                 {QStringLiteral("Usuario"), c.user}})
+        .toLongLong();
+}
+
+void PixChargeStore::update(const QString& txid, const QString& status, const QString& e2e,
+                            const QString& paymentKey, const QString& refund) {
+    db_.execute(QStringLiteral("update PixCobrancas set Status = :PAR1, E2E = :PAR2, IdPagamento = :PAR3, "
+                               "Devolucao = :PAR4, Atualizacao = :PAR5 where TxID = :PAR6"),
+                {{"PAR1", status},
+                 {"PAR2", e2e},
+                 {"PAR3", paymentKey},
+                 {"PAR4", refund},
+                 {"PAR5", QDateTime::currentDateTime()},
+                 {"PAR6", txid}});
+}
+
+std::vector<PixCharge> PixChargeStore::ofSale(qint64 sale) {
+    std::vector<PixCharge> out;
+    QSqlQuery q = db_.run(QStringLiteral("select %1 from PixCobrancas where NumVenda = :PAR1 order by ID")
+                              .arg(QString::fromLatin1(kColumns)),
+                          {{"PAR1", sale}});
+    while (q.next()) out.push_back(readCharge(q));
+    return out;
+}
+
+std::optional<PixCharge> PixChargeStore::pendingOfSale(qint64 sale) {
+    const std::vector<PixCharge> all = ofSale(sale);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->open() || it->confirmed()) return *it;
+    return std::nullopt;
+}
+
+Currency PixChargeStore::confirmedOfSale(qint64 sale) {
+    Currency sum;
+    for (const PixCharge& c : ofSale(sale))
+        if (c.confirmed()) sum += c.valor;
+    return sum;
+}
+
+}  // namespace zv::pix

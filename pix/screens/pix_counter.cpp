@@ -1,0 +1,167 @@
+#include "pix/screens/pix_counter.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
+
+#include "pix/screens/frm_pix.h"
+#include "pix/screens/pix_charges.h"
+#include "pix/screens/pix_flow.h"
+#include "pix/screens/pix_providers.h"
+#include "pix/screens/pix_settings.h"
+#include "platform/db/database.h"
+#include "platform/dialogs.h"
+
+namespace zv::pix {
+
+namespace {
+
+QString money(Currency c) { return totalTexto(c); }
+
+// One consultation of a recorded charge through the provider it was made
+// with; the store learns what the provider said. Empty when it was read.
+QString consult(PixProviders& providers, PixChargeStore& store, const PixCharge& c) {
+    TZvPSP* psp = providers.provider(c.provider);
+    if (!psp) return QStringLiteral("provedor PIX da cobrança desconhecido");
+    providers.client().SetPSP(psp);
+    try {
+        if (!psp->epCob().ConsultarCobrancaImediata(c.txid.toStdString(), 0)) {
+            const TZvPIXProblema& p = psp->epCob().Problema();
+            return QString::fromStdString(p.title() + " " + p.detail()).trimmed();
+        }
+        const LeituraCobranca l =
+            lerCobranca(psp->epCob().CobCompleta(), c.txid.toStdString(), psp == &providers.shipay());
+        if (!l.valida) return l.erro;
+        store.update(
+            c.txid, QString::fromStdString(StatusCobrancaToTexto(l.status)),
+            QString::fromStdString(l.e2e.empty() ? c.e2e.toStdString() : l.e2e),
+            QString::fromStdString(l.chavePagamento.empty() ? c.paymentKey.toStdString() : l.chavePagamento),
+            c.refund);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// The states of a sale not finished yet.
+const char* const kUnfinished[] = {"Efetuada", "Calculada", "Aberta", "Enviada"};
+
+}  // namespace
+
+TFrmPix* openPixCharge(QWidget* parent, PixSale sale) {
+    auto* form = new TFrmPix(std::move(sale), parent);
+    QPointer<TFrmPix> alive(form);
+    form->show();
+    // An error of the first call ends the entry there.
+    try {
+        form->BitBtn4Click();
+    } catch (const std::exception& e) {
+        if (alive) form->TratarExcecaoAplicacao(e, true);
+        return alive;
+    }
+    if (!alive) return nullptr;
+    try {
+        form->btFluxoPagarClick();
+    } catch (const std::exception& e) {
+        if (alive) form->TratarExcecaoAplicacao(e, true);
+    }
+    return alive;
+}
+
+TFrmPix* openPixSettings(QWidget* parent) {
+    auto* form = new TFrmPix(PixSale{}, parent);
+    form->show();
+    return form;
+}
+
+QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount) {
+    if (pixAmount < *Currency::parse("0.02")) return {};
+    PixChargeStore store(db);
+    if (store.confirmedOfSale(sale) >= pixAmount) return {};
+
+    // A charge still open may have been paid since its window closed.
+    QString unread;
+    std::vector<PixCharge> charges = store.ofSale(sale);
+    if (std::any_of(charges.begin(), charges.end(), [](const PixCharge& c) { return c.open(); })) {
+        try {
+            PixProviders providers;
+            providers.apply(readPixSettings(pixSettingsFile()));
+            for (auto it = charges.rbegin(); it != charges.rend(); ++it)
+                if (it->open()) {
+                    const QString why = consult(providers, store, *it);
+                    if (!why.isEmpty()) unread = why;
+                }
+        } catch (const std::exception& e) {
+            unread = QString::fromUtf8(e.what());
+        }
+        const Currency confirmed = store.confirmedOfSale(sale);
+        if (confirmed >= pixAmount) return {};
+        charges = store.ofSale(sale);
+    }
+
+    const QString head = QStringLiteral("A venda não pode ser finalizada: ");
+    if (charges.empty())
+        return head + QStringLiteral(
+                          "o pagamento PIX de %1 não foi feito. Gere a cobrança PIX e aguarde a "
+                          "confirmação do pagamento.")
+                          .arg(money(pixAmount));
+    if (!unread.isEmpty())
+        return head +
+               QStringLiteral("não foi possível confirmar a cobrança PIX com o provedor (%1).").arg(unread);
+    const PixCharge& last = charges.back();
+    if (last.open())
+        return head +
+               QStringLiteral("a cobrança PIX de %1 ainda não foi paga. Aguarde a confirmação do pagamento.")
+                   .arg(money(last.valor));
+    if (last.status == QLatin1String("CONCLUIDA") && !last.confirmed())
+        return head + QStringLiteral("o pagamento PIX de %1 foi estornado.").arg(money(last.valor));
+    if (last.confirmed())
+        return head + QStringLiteral("o valor PIX confirmado (%1) é menor que o valor em PIX da venda (%2).")
+                          .arg(money(store.confirmedOfSale(sale)), money(pixAmount));
+    return head + QStringLiteral("a cobrança PIX de %1 expirou ou foi cancelada. Gere uma nova cobrança PIX.")
+                      .arg(money(last.valor));
+}
+
+std::vector<qint64> salesWithPendingPix(Database& db, const QString& user) {
+    std::vector<qint64> sales;
+    QSqlQuery q =
+        db.run(QStringLiteral("select p.NumVenda, p.ID, p.Status, p.Devolucao from PixCobrancas p inner "
+                              "join Venda v on v.Codigo = p.NumVenda where p.Usuario = :U and (v.Status is "
+                              "null or v.Status in (:E, :S1, :S2, :S3, :S4)) order by p.ID desc"),
+               {{"U", user},
+                {"E", QString()},
+                {"S1", QString::fromLatin1(kUnfinished[0])},
+                {"S2", QString::fromLatin1(kUnfinished[1])},
+                {"S3", QString::fromLatin1(kUnfinished[2])},
+                {"S4", QString::fromLatin1(kUnfinished[3])}});
+    while (q.next()) {
+        PixCharge c;
+        c.status = q.value(2).toString();
+        c.refund = q.value(3).toString();
+        const qint64 sale = q.value(0).toLongLong();
+        if ((c.open() || c.confirmed()) && std::find(sales.begin(), sales.end(), sale) == sales.end())
+            sales.push_back(sale);
+    }
+    return sales;
+}
+
+bool offerPendingPixSale(Database& db, const QString& user, const std::function<void(qint64)>& makeCurrent) {
+    const std::vector<qint64> sales = salesWithPendingPix(db, user);
+    if (sales.empty() || !makeCurrent) return false;
+    const std::optional<PixCharge> charge = PixChargeStore(db).pendingOfSale(sales.front());
+    if (!charge) return false;
+    const QString state = charge->open() ? QStringLiteral("aguardando pagamento") : QStringLiteral("paga");
+    if (dialogs::ask(
+            DialogKind::Confirmation,
+            QStringLiteral("A venda Nº %1 ficou com uma cobrança PIX de %2 (%3) sem ser finalizada.\nDeseja "
+                           "retomar essa venda agora?")
+                .arg(sales.front())
+                .arg(money(charge->valor), state),
+            {}, DialogButtons::YesNo) != DialogButton::Yes)
+        return false;
+    makeCurrent(sales.front());
+    return true;
+}
+
+}  // namespace zv::pix

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# psp-stand-in.sh: the PIX payment-service provider stand-in (HTTPS on
+# 127.0.0.1), for the tests and the demo.
+#
+#   psp-stand-in.sh start DIR        starts it in the background; DIR gets url (the
+#                                    provider's address), controle (its control
+#                                    page), ca.pem, cliente.pfx, cliente.senha, pid, log
+#   psp-stand-in.sh stop DIR         stops it
+#   psp-stand-in.sh demo STATION     starts it in STATION/psp-stand-in and points the
+#                                    station's PIX settings (zovar.ini) at it
+#   psp-stand-in.sh pagar DIR [TXID]     marks the charge paid (default: the newest)
+#   psp-stand-in.sh expirar DIR [TXID]   expires it
+#   psp-stand-in.sh recusar DIR      refuses every request, as a refused token
+#   psp-stand-in.sh travar DIR       takes requests and never answers
+#   psp-stand-in.sh ilegivel DIR     answers what no client can read
+#   psp-stand-in.sh normal DIR       answers normally again
+#   psp-stand-in.sh cobrancas DIR    lists the charges (JSON)
+#
+# The control page (the address in DIR/controle) lists the charges with a
+# "Pagar" and an "Expirar" button each.
+# ZOVAR_PSP_STAND_IN: the program (default build/tests/zovar-psp-stand-in).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin=${ZOVAR_PSP_STAND_IN:-$root/build/tests/zovar-psp-stand-in}
+cmd=${1:?uso: psp-stand-in.sh start|stop|demo|pagar|expirar|recusar|travar|ilegivel|normal|cobrancas PASTA [TXID]}
+dir=${2:?uso: psp-stand-in.sh COMANDO PASTA [TXID]}
+
+stop_it() {
+  local d=$1
+  [ -f "$d/pid" ] || return 0
+  local pid
+  pid=$(cat "$d/pid")
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    # Gone, or ended and waiting to be reaped by whoever adopted it.
+    for _ in $(seq 1 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null && break
+      sleep 0.05
+    done
+  fi
+  rm -f "$d/pid" "$d/url" "$d/controle"
+}
+
+start_it() {
+  local d=$1
+  if [ ! -x "$bin" ]; then
+    echo "Programa do provedor PIX de testes não encontrado: $bin (rode ./scripts/build.sh)" >&2
+    exit 1
+  fi
+  mkdir -p "$d"
+  stop_it "$d"
+  rm -f "$d/url"
+  nohup "$bin" serve "$d" >"$d/log" 2>&1 </dev/null &
+  echo $! >"$d/pid"
+  for _ in $(seq 1 100); do
+    [ -s "$d/url" ] && return 0
+    kill -0 "$(cat "$d/pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "O provedor PIX de testes não iniciou:" >&2
+  cat "$d/log" >&2
+  exit 1
+}
+
+case "$cmd" in
+  start) start_it "$dir"; cat "$dir/url" ;;
+  stop) stop_it "$dir" ;;
+  demo)
+    state="$dir/psp-stand-in"
+    start_it "$state"
+    url=$(cat "$state/url")
+    ini="$dir/zovar.ini"
+    if [ ! -f "$ini" ]; then
+      # The demo shop's PIX settings: Shipay (the first provider) against the
+      # stand-in; Bradesco is set up too, with the stand-in's client certificate.
+      cat >"$ini" <<EOF
+[Recebedor]
+Nome=LOJA DEMONSTRACAO
+CEP=01310-100
+Cidade=SAO PAULO
+UF=SP
+
+[PIX]
+PSP=0
+Ambiente=0
+TimeOut=15000
+URLServidor=$url
+ArqCA=$state/ca.pem
+
+[Cobranca]
+Expiracao=600
+
+[Shipay]
+ClientID=demo-cliente
+SecretKey=demo-segredo
+AccessKey=demo-acesso
+
+[Bradesco]
+ChavePIX=demo@lojademonstracao.com.br
+ClientID=demo-bradesco
+ClientSecret=demo-segredo-bradesco
+ArqPFX=$state/cliente.pfx
+SenhaPFX=$(cat "$state/cliente.senha")
+EOF
+    else
+      # The address changes with every start.
+      sed -i "s|^URLServidor=.*|URLServidor=$url|" "$ini"
+    fi
+    echo "Provedor PIX de testes: $url (controle: $(cat "$state/controle"))"
+    ;;
+  pagar|expirar) "$bin" "$dir" "$cmd" "${3:-ultima}" ;;
+  recusar|aceitar|travar|destravar|ilegivel|normal|cobrancas) "$bin" "$dir" "$cmd" ;;
+  *) echo "Comando desconhecido: $cmd" >&2; exit 2 ;;
+esac

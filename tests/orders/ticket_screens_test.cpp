@@ -1,0 +1,291 @@
+// The tickets through the real screens, without a display, to network
+// printer stand-ins on loopback (one per printer of the station, named in its
+// station files as an operator would): a counter sale finished with
+// "Imprimir as fichas?" answered OK, a table registration, a token sale, and
+// printers that refuse or stall, each failure said with its message and no
+// print waiting past the station's time-out.
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "app/login.h"
+#include "orders/table_screens.h"
+#include "orders/ticket_fixture.h"
+#include "payment/frm_troco.h"
+#include "platform/raw_port.h"
+#include "support/dialog_script.h"
+#include "support/printer_stand_in.h"
+#include "support/sale_station.h"
+#include "ui_frm_menu.h"
+
+using namespace zv;
+using Mode = test::PrinterStandIn::Mode;
+
+namespace {
+
+class TicketScreens : public test::SaleStation {
+protected:
+    void SetUp() override {
+        SaleStation::SetUp();
+        for (auto* p : {&ticket, &kitchen, &bar, &oven, &courier}) ASSERT_TRUE(p->ok());
+        writeStationFile(QStringLiteral("Print1.txt"), ticket.address().toLatin1());
+        writeStationFile(QStringLiteral("Localcomanda2.txt"), kitchen.address().toLatin1());
+        writeStationFile(QStringLiteral("Localcomanda3.txt"), bar.address().toLatin1());
+        writeStationFile(QStringLiteral("Localcomanda4.txt"), oven.address().toLatin1());
+        writeStationFile(QStringLiteral("Localcomanda6.txt"), courier.address().toLatin1());
+        writeStationFile(QStringLiteral("TempoImpressao.txt"), "1");
+        openRegister(QStringLiteral("caixa"));
+        loginState().user = QStringLiteral("caixa");
+        loginState().seller = QStringLiteral("CAIXA");
+        loginState().branch = QStringLiteral("LOJA 2");
+        DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+        FrmMenu = new TFrmMenu();
+        FrmMenu->FormShow();
+        FrmMenu->FormActivate();  // reads the printers' station files
+        FrmMenu->currentSale().startFresh();
+    }
+
+    Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
+    qint64 current() { return DM1->Venda["Codigo"].asInt64(); }
+
+    // A product of the demo catalogue on the current sale.
+    void ring(const QString& description, int quantity = 1) {
+        const QVariant index = db->scalar(QStringLiteral("select Indice from Cad_prod where Descricao = :D"),
+                                          {{"D", description}});
+        const Currency price = Currency::fromDouble(
+            db->scalar(QStringLiteral("select PrecoVendaVarR from Cad_prod where Descricao = :D"),
+                       {{"D", description}})
+                .toDouble());
+        db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", current()},
+                                                  {"CodigoProduto", index.toString()},
+                                                  {"Descricao", description},
+                                                  {"Quant", QVariant::fromValue(Currency(quantity))},
+                                                  {"ValorUnit", QVariant::fromValue(price)},
+                                                  {"ValorTotal", QVariant::fromValue(price * quantity)},
+                                                  {"Local", QStringLiteral("P1")}});
+        FrmMenu->SQL();
+        FrmMenu->CalcularClick();
+    }
+
+    // F7 and the payment form's finish, paid in cash; `answers` scripts the
+    // dialogs that are no plain messages (those are taken and kept).
+    void finishInCash(test::ScriptedDialogs& script) {
+        const qint64 code = current();
+        QTimer::singleShot(0, [&, code] {
+            ASSERT_TRUE(FrmTroco && FrmTroco->isVisible());
+            db->execute(QStringLiteral("update pagamentos set Valor = 200 where NumVenda = :PAR1 and "
+                                       "FormaPGTO = 'DINHEIRO'"),
+                        {{"PAR1", code}});
+            DM1->TabPagamentos.requery();
+            QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")),
+                              Qt::LeftButton);
+            if (FrmTroco->isVisible()) FrmTroco->reject();
+        });
+        script.acknowledgeMessages();
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+    }
+
+    // The plain messages shown, in order.
+    static QStringList messages(const test::ScriptedDialogs& script) {
+        QStringList out;
+        for (const ShownDialog& d : script.shown())
+            if (d.request.buttons == DialogButtons::Ok) out << d.request.text;
+        return out;
+    }
+
+    test::PrinterStandIn ticket, kitchen, bar, oven, courier;
+    test::TicketFormPrinter forms;  // previews are kept, not shown
+};
+
+TEST_F(TicketScreens, AFinishedCounterSaleSendsEachPrinterItsTicket) {
+    ring(QStringLiteral("X-SALADA"));
+    ring(QStringLiteral("COCA-COLA LATA 350ML"), 2);
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    const QString code = QString::number(current());
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+        .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+    finishInCash(script);
+    EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join(QLatin1Char('|')).toStdString();
+
+    ASSERT_TRUE(ticket.waitForJobs(1));
+    const QByteArray customer = ticket.jobs()[0];
+    EXPECT_TRUE(customer.contains("=> " + ansiBytes(QStringLiteral("OBRIGADO PELA PREFERÊNCIA!"))));
+    for (const char* line : {"1 21,50 21,50 X-SALADA \r\n", "2 6,50 13,00  COCA-COLA LATA 350ML \r\n",
+                             "1 52,90 52,90 PIZZA CALABRESA \r\n", "Comanda: "})
+        EXPECT_TRUE(customer.contains(line)) << line;
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    ASSERT_TRUE(bar.waitForJobs(1));
+    ASSERT_TRUE(oven.waitForJobs(1));
+    EXPECT_TRUE(kitchen.jobs()[0].contains("1       X-SALADA \r\n"));
+    EXPECT_FALSE(kitchen.jobs()[0].contains("COCA"));
+    EXPECT_TRUE(bar.jobs()[0].contains("2       COCA-COLA LATA 350ML  -> R$13,00\r\n"));
+    EXPECT_TRUE(oven.jobs()[0].contains("1       PIZZA CALABRESA \r\n"));
+    EXPECT_TRUE(oven.jobs()[0].contains(("Comanda: " + code).toLatin1()));
+    EXPECT_EQ(kitchen.jobCount() + bar.jobCount() + oven.jobCount(), 3);
+    EXPECT_EQ(courier.jobCount(), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Local = '*'"),
+                    {{"S", code}}),
+              3);
+}
+
+TEST_F(TicketScreens, ARegisteredTableSendsItsProductionTicket) {
+    ring(QStringLiteral("X-BURGUER"));
+    ring(QStringLiteral("SUCO DE LARANJA 500ML"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+        .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+        .answerText(QStringLiteral("MESA DA JANELA"), DialogButton::Ok,
+                    QStringLiteral("Digite o nome do cliente"));
+    FrmMenu->MESAClick();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    ASSERT_TRUE(bar.waitForJobs(1));
+    EXPECT_TRUE(kitchen.jobs()[0].contains("Mesa: 7\r\n"));
+    EXPECT_TRUE(kitchen.jobs()[0].contains("Cliente: MESA DA JANELA\r\n"));
+    EXPECT_TRUE(kitchen.jobs()[0].contains("1       X-BURGUER \r\n"));
+    EXPECT_TRUE(bar.jobs()[0].contains("1       SUCO DE LARANJA 500ML  -> R$9,00\r\n"));
+    EXPECT_EQ(oven.jobCount(), 0);
+    EXPECT_EQ(ticket.jobCount(), 0);
+}
+
+TEST_F(TicketScreens, TheTablesPagePrintsTheStatementAndEveryItemAgain) {
+    ring(QStringLiteral("X-BURGUER"));
+    ring(QStringLiteral("COCA-COLA LATA 350ML"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como mesa"))
+        .answerText(QStringLiteral("9"))
+        .answerText(QStringLiteral("ANA"));
+    FrmMenu->MESAClick();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    FrmMenu->mesas->load(orders::TableList::Open);
+    FrmMenu->mesas->DBCtrlGrid7Click(0);
+    auto button = [](const char* name) {
+        return FrmMenu->mesas->findChild<QPushButton*>(QString::fromLatin1(name));
+    };
+
+    // With the register closed the statement prints nothing.
+    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
+    DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+    script.answer(DialogButton::Ok, QStringLiteral("Zovar não aberto"));
+    button("SpeedExtrato")->click();
+    EXPECT_EQ(ticket.jobCount(), 0);
+    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Aberto'"));
+    DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+
+    button("SpeedExtrato")->click();
+    ASSERT_TRUE(ticket.waitForJobs(1));
+    EXPECT_TRUE(ticket.jobs()[0].contains(ansiBytes(QStringLiteral("Extrato de conferência\r\n"))));
+    EXPECT_TRUE(ticket.jobs()[0].contains("Mesa: 9\r\nComanda: "));
+    ASSERT_EQ(forms.previewed.size(), 1u);
+
+    script.answer(DialogButton::Ok, QStringLiteral("Confirma a reimpressão de todos os itens?"));
+    button("SpeedButton38")->click();
+    ASSERT_TRUE(kitchen.waitForJobs(2));
+    ASSERT_TRUE(bar.waitForJobs(2));
+    EXPECT_TRUE(kitchen.jobs()[1].contains("1       X-BURGUER \r\n"));
+    EXPECT_TRUE(bar.jobs()[1].contains("1       COCA-COLA LATA 350ML  -> R$6,50\r\n"));
+}
+
+TEST_F(TicketScreens, ATokenSalePrintsOneTokenPerUnit) {
+    ring(QStringLiteral("CERVEJA LONG NECK"), 2);
+    ring(QStringLiteral("GUARANÁ LATA 350ML"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Confirma essa venda como ficha?"))
+        .answerText(QStringLiteral("Impressora de tickets (%1)").arg(ticket.address()), DialogButton::Ok,
+                    QStringLiteral("Imprimir as fichas em:"));
+    QTimer::singleShot(0, [] {
+        if (FrmTroco) FrmTroco->reject();  // the receive that follows
+    });
+    FrmMenu->SpeedButton36Click();
+    ASSERT_TRUE(ticket.waitForJobs(3));
+    const std::vector<QByteArray> tokens = ticket.jobs();
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_TRUE(tokens[0].contains("\r\n(2)CERVEJA LONG NECK\r\n"));
+    EXPECT_EQ(tokens[0], tokens[1]);
+    EXPECT_TRUE(tokens[2].contains(ansiBytes(QStringLiteral("\r\n(1)GUARANÁ LATA 350ML\r\n"))));
+    EXPECT_TRUE(tokens[0].contains(ansiBytes(QStringLiteral("Núm. Ficha: "))));
+}
+
+TEST_F(TicketScreens, FailingPrintersAreSaidAndTheReserveTicketTakesTheKitchensItems) {
+    struct Case {
+        const char* name;
+        Mode ticketMode, kitchenMode, barMode, ovenMode;
+        QStringList said;
+        int ticketJobs;  // customer ticket and reserve ticket that reached the ticket printer
+    };
+    const std::vector<Case> cases = {
+        {"the kitchen down",
+         Mode::Accept,
+         Mode::Refuse,
+         Mode::Accept,
+         Mode::Accept,
+         {"Impressão secundária"},
+         2},
+        {"the kitchen and the ticket printer down",
+         Mode::Refuse,
+         Mode::Refuse,
+         Mode::Accept,
+         Mode::Accept,
+         {"IMPRESSORA COM PROBLEMA", "Impressão secundária", "IMPRESSORA COM PROBLEMA"},
+         0},
+        {"the bar refusing, the oven stalled",
+         Mode::Accept,
+         Mode::Accept,
+         Mode::Refuse,
+         Mode::Stall,
+         {"Problemas com a impressão da segunda comanda.", "Problemas com a impressão da terceira comanda.",
+          "Problemas com a impressão da terceira comanda."},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto* p : {&ticket, &kitchen, &bar, &oven}) p->clear();
+        ticket.setMode(c.ticketMode);
+        kitchen.setMode(c.kitchenMode);
+        bar.setMode(c.barMode);
+        oven.setMode(c.ovenMode);
+        ring(QStringLiteral("X-BACON"));
+        ring(QStringLiteral("CERVEJA LONG NECK"));
+        ring(QStringLiteral("PIZZA MUSSARELA"));
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+            .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+        finishInCash(script);
+        QStringList said;
+        for (const QString& m : messages(script)) said << m;
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(ticket.jobCount(), c.ticketJobs);
+        if (c.kitchenMode == Mode::Refuse && c.ticketMode == Mode::Accept) {
+            const QByteArray reserve = ticket.jobs().back();
+            EXPECT_TRUE(reserve.contains("  COMANDA DE CONFERENCIA\r\n"));
+            EXPECT_TRUE(reserve.contains("1       X-BACON \r\n"));
+            EXPECT_FALSE(reserve.contains("CERVEJA"));
+        }
+    }
+}
+
+TEST_F(TicketScreens, NothingWaitsPastTheTimeOut) {
+    for (auto* p : {&ticket, &kitchen, &bar, &oven}) p->setMode(Mode::Stall);
+    ring(QStringLiteral("X-BACON"));
+    ring(QStringLiteral("CERVEJA LONG NECK"));
+    ring(QStringLiteral("PIZZA MUSSARELA"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+        .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+    QElapsedTimer clock;
+    clock.start();
+    finishInCash(script);
+    // Customer ticket, kitchen, reserve, bar, oven and the bar once more: one second each at most.
+    EXPECT_LT(clock.elapsed(), 6 * 1000 + 4000);
+    EXPECT_EQ(messages(script),
+              (QStringList{"IMPRESSORA COM PROBLEMA", "Impressão secundária", "IMPRESSORA COM PROBLEMA",
+                           "Problemas com a impressão da segunda comanda.",
+                           "Problemas com a impressão da terceira comanda.",
+                           "Problemas com a impressão da terceira comanda."}));
+    // The sale is finished all the same, and the next one is current.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Status = 'Faturada'")), 1);
+}
+
+}  // namespace

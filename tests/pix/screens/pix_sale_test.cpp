@@ -1,0 +1,268 @@
+// A counter sale paid by PIX, end to end through the main screen and the
+// payment form against the provider stand-in (a program of its own), for
+// the default provider (Shipay) and a bank (Bradesco, with a client
+// certificate): the charge and its BR Code, the payment, the receipt and
+// the finished sale; a charge that expires, is cancelled or refunded; a
+// provider that is down, stalls, refuses the token or answers nonsense.
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include "pix/pix_brcode.h"
+#include "pix/screens/frm_pix_gerado.h"
+#include "pix_station.h"
+#include "ui_frm_pix_gerado.h"
+
+using namespace zv;
+using namespace zv::pix;
+
+namespace {
+
+const QString kAskQr = QStringLiteral("Deseja gerar o QRCode?");
+
+class PixSaleTest : public test::PixStation, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        setUpStation();
+        writeSettings(psp, GetParam());
+        startCounter();
+        code = ringUp(*Currency::parseBR("12,50"));
+    }
+    // The finish's own questions once the sale is paid.
+    void scriptFinish(test::ScriptedDialogs& script) {
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+            .cancel(QStringLiteral("Imprimir as fichas?"));
+    }
+    // F9 on the payment form while the sale is not paid: refused.
+    QString refusedFinish(test::ScriptedDialogs& script) {
+        const int before = script.shown().size();
+        script.answer(DialogButton::Ok, QStringLiteral("A venda não pode ser finalizada"));
+        FrmTroco->ConfirmaNovoClick();
+        return script.shown().size() > before ? script.shown().last().request.text : QString();
+    }
+
+    test::PspStandInProcess psp;
+    qint64 code = 0;
+};
+
+TEST_P(PixSaleTest, ThePaidChargeFinishesTheSaleOnceWithItsReceipt) {
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kAskQr);
+    scriptFinish(script);
+    QString payload;
+    receive([&] {
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        // The charge, recorded with the sale before its QR code was shown.
+        const QJsonObject made = psp.lastCharge();
+        EXPECT_EQ(made.value(QStringLiteral("valor")).toString(), QStringLiteral("12.50"));
+        const std::vector<PixCharge> kept = charges(code);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].status, QStringLiteral("ATIVA"));
+        EXPECT_EQ(kept[0].valor, *Currency::parseBR("12,50"));
+        // Its BR Code reads back with the project's reader, CRC right.
+        payload = pixForm()->ui->edFluxoCopiaECola->text();
+        EXPECT_EQ(payload, made.value(QStringLiteral("pixCopiaECola")).toString());
+        TZvPIXQRCodeDinamico qr;
+        qr.setAsString(payload.toStdString());
+        EXPECT_NE(qr.URL().find(psp.url().mid(8).toStdString()), std::string::npos) << qr.URL();
+        EXPECT_EQ(CRC16BRCode(payload.left(payload.size() - 4).toStdString()),
+                  payload.right(4).toStdString());
+        // The QR window paints exactly those bytes.
+        ASSERT_NE(pixForm()->qrWindow(), nullptr);
+        const QString png = QDir(dir).filePath(QStringLiteral("qr.png"));
+        ASSERT_TRUE(pixForm()->qrWindow()->code().scaled(400, 400).save(png));
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+        zbar.waitForFinished(30000);
+        EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), payload);
+
+        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
+        EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
+    });
+    EXPECT_EQ(saleStatus(code), QStringLiteral("Faturada"));
+    EXPECT_EQ(pixReceipts(code), 1);
+    EXPECT_EQ(
+        Dialect::normalize(db->scalar(QStringLiteral("select Valor from ContasReceber where NumDocumento = "
+                                                     ":PAR1 and Portador = 'PIX'"),
+                                      {{"PAR1", QString::number(code)}}),
+                           FieldKind::Decimal)
+            .value<Currency>(),
+        *Currency::parseBR("12,50"));
+    EXPECT_EQ(charges(code).at(0).status, QStringLiteral("CONCLUIDA"));
+    EXPECT_EQ(psp.charges().size(), 1) << "charged once";
+    // The receipt: printed once, read back from its PDF.
+    ASSERT_EQ(printer->printed.size(), 1);
+    const QString text = test::pdfTextOf(printer->printed[0]);
+    EXPECT_TRUE(text.contains(QStringLiteral("Comprovante PIX"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("R$ 12,50"))) << text.toStdString();
+    const QRegularExpression blanks(QStringLiteral("\\s"));
+    EXPECT_TRUE(QString(text).remove(blanks).contains(QString(payload).remove(blanks))) << text.toStdString();
+    // Both PIX windows are gone and the next sale is on the screen.
+    EXPECT_TRUE(QTest::qWaitFor([] { return FrmPix.isNull() && FrmPIXGerado.isNull(); }, 3000));
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), code);
+}
+
+TEST_P(PixSaleTest, AnExpiredChargeIsSaidAndTheNextAttemptChargesAnew) {
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kAskQr);
+    receive([&] {
+        // Expired while the PIX form polls it: the panel says so, F9 too.
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        ASSERT_TRUE(psp.command(QStringLiteral("expirar")));
+        EXPECT_TRUE(waitPanel(QStringLiteral("CANCELADO PELO PSP")));
+        pixForm()->close();
+        EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("expirou ou foi cancelada")));
+
+        // PIX again: a new charge. Its form is closed, and the charge stays
+        // open: F9 consults it (not paid yet).
+        script.answer(DialogButton::Ok, kAskQr);
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        EXPECT_EQ(psp.charges().size(), 2);
+        pixForm()->close();
+        EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("ainda não foi paga")));
+        // It expires with no form watching: the next PIX says so and charges anew.
+        ASSERT_TRUE(psp.command(QStringLiteral("expirar")));
+        script.answer(DialogButton::Ok, kAskQr)
+            .answer(DialogButton::Ok,
+                    QStringLiteral("expirou ou foi cancelada: uma nova cobrança será gerada"));
+        payByPix(QStringLiteral("12,50"));
+        EXPECT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        EXPECT_EQ(psp.charges().size(), 3);
+        EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
+        scriptFinish(script);
+        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
+        EXPECT_TRUE(waitFinished(code));
+    });
+    EXPECT_EQ(pixReceipts(code), 1);
+    const std::vector<PixCharge> kept = charges(code);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].status, QStringLiteral("REMOVIDA_PELO_PSP"));
+    EXPECT_EQ(kept[1].status, QStringLiteral("REMOVIDA_PELO_PSP"));
+    EXPECT_EQ(kept[2].status, QStringLiteral("CONCLUIDA"));
+}
+
+TEST_P(PixSaleTest, TheOperatorCancelsTheChargeAndTheSaleStaysOpen) {
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kAskQr);
+    receive([&] {
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        // Cancel answered Cancelar: nothing changes and polling goes on.
+        script.cancel(QStringLiteral("Deseja realmente Cancelar a Cobrança?"));
+        pixForm()->btFluxoCancelarCobrancaClick();
+        EXPECT_EQ(panel(), QStringLiteral("AGUARDANDO PAGAMENTO"));
+        EXPECT_TRUE(pixForm()->tmConsultarPagto.isActive());
+        script.answer(DialogButton::Ok, QStringLiteral("Deseja realmente Cancelar a Cobrança?"))
+            .answer(DialogButton::Ok, QStringLiteral("Cobrança cancelada com sucesso"));
+        pixForm()->btFluxoCancelarCobrancaClick();
+        // Shipay knows only "cancelled", which reads as removed by the provider.
+        EXPECT_EQ(panel(), GetParam() == kShipay ? QStringLiteral("CANCELADO PELO PSP")
+                                                 : QStringLiteral("PAGAMENTO CANCELADO"));
+        EXPECT_EQ(psp.lastCharge().value(QStringLiteral("status")).toString(),
+                  QStringLiteral("REMOVIDA_PELO_USUARIO_RECEBEDOR"));
+        // A payment is no longer possible, and the sale is not finished.
+        EXPECT_FALSE(psp.command(QStringLiteral("pagar")));
+        pixForm()->close();
+        EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("expirou ou foi cancelada")));
+    });
+    EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
+    EXPECT_EQ(pixReceipts(code), 0);
+    EXPECT_EQ(charges(code).at(0).status, GetParam() == kShipay
+                                              ? QStringLiteral("REMOVIDA_PELO_PSP")
+                                              : QStringLiteral("REMOVIDA_PELO_USUARIO_RECEBEDOR"));
+}
+
+TEST_P(PixSaleTest, ARefundAfterThePaymentLeavesTheSaleUnfinished) {
+    TFrmPix::timing().finishMs = 60000;  // the operator refunds before the sale is closed
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kAskQr);
+    receive([&] {
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
+        ASSERT_TRUE(waitPanel(QStringLiteral("PAGAMENTO FINALIZADO")));
+        EXPECT_TRUE(pixForm()->ui->btFluxoEstornarPagto->isVisibleTo(pixForm()));
+        script.answer(DialogButton::Ok, QStringLiteral("Deseja realmente estornar o pagamento?"));
+        pixForm()->btFluxoEstornarPagtoClick();
+        // The refund is polled until the provider has made it.
+        EXPECT_TRUE(waitPanel(QStringLiteral("PAGAMENTO DEVOLVIDO")));
+        EXPECT_FALSE(pixForm()->tmConsultarDevolucao.isActive());
+        pixForm()->close();
+        EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("foi estornado")));
+    });
+    EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
+    EXPECT_EQ(pixReceipts(code), 0);
+    EXPECT_TRUE(printer->printed.isEmpty());
+    const PixCharge c = charges(code).at(0);
+    EXPECT_EQ(c.refund, QStringLiteral("DEVOLVIDO"));
+    EXPECT_FALSE(c.confirmed());
+}
+
+TEST_P(PixSaleTest, AProviderThatIsDownOrStallsIsSaidWithinTheTimeOut) {
+    test::ScriptedDialogs script;
+    receive([&] {
+        // Stalled: the wait ends with the time-out of the settings.
+        writeSettings(psp, GetParam(), 1500);
+        ASSERT_TRUE(psp.command(QStringLiteral("travar")));
+        script.answer(DialogButton::Ok, kAskQr)
+            .answer(DialogButton::Ok, QStringLiteral("Erro ao criar cobrança"));
+        QElapsedTimer t;
+        t.start();
+        payByPix(QStringLiteral("12,50"));
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_GE(t.elapsed(), 1200);
+        EXPECT_TRUE(pixForm()->FluxoDados.TxID.empty());
+        EXPECT_EQ(pixForm()->qrWindow(), nullptr);
+        pixForm()->close();
+        // Down: said at once.
+        psp.stop();
+        script.answer(DialogButton::Ok, kAskQr)
+            .answer(DialogButton::Ok, QStringLiteral("Erro ao criar cobrança"));
+        payByPix(QStringLiteral("12,50"));
+        pixForm()->close();
+        EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("não foi feito")));
+    });
+    EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
+    EXPECT_TRUE(charges(code).empty());
+}
+
+TEST_P(PixSaleTest, RefusedAndUnreadableAnswersNeverShowAsPaidAndPollingGoesOn) {
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kAskQr);
+    receive([&] {
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        // The provider refuses the token, then answers nonsense, while the
+        // customer pays: said once, never paid, polling goes on.
+        script.answer(DialogButton::Ok, QStringLiteral("Erro ao consultar cobrança"));
+        ASSERT_TRUE(psp.command(QStringLiteral("recusar")));
+        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
+        EXPECT_TRUE(waitPanel(QStringLiteral("ERRO AO CONSULTAR")));
+        ASSERT_TRUE(psp.command(QStringLiteral("ilegivel")));
+        QTest::qWait(400);
+        EXPECT_EQ(panel(), QStringLiteral("ERRO AO CONSULTAR"));
+        EXPECT_TRUE(pixForm()->tmConsultarPagto.isActive());
+        EXPECT_EQ(saleStatus(code), QStringLiteral("Efetuada"));
+        EXPECT_EQ(charges(code).at(0).status, QStringLiteral("ATIVA"));
+        EXPECT_TRUE(printer->printed.isEmpty());
+        // F9 meanwhile: the open charge is consulted, nothing reads as paid.
+        pixForm()->tmConsultarPagto.stop();
+        EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("não foi possível confirmar")));
+        pixForm()->tmConsultarPagto.start();
+        // The provider answers again: the payment is found.
+        scriptFinish(script);
+        ASSERT_TRUE(psp.command(QStringLiteral("normal")));
+        EXPECT_TRUE(waitFinished(code));
+    });
+    EXPECT_EQ(pixReceipts(code), 1);
+    EXPECT_EQ(psp.charges().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Provedores, PixSaleTest, ::testing::Values(int(kShipay), int(kBradesco)),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return i.param == kShipay ? std::string("Shipay") : std::string("Bradesco");
+                         });
+
+}  // namespace

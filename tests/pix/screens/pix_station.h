@@ -1,0 +1,318 @@
+// A counter station that takes PIX: the demo station (SQLite, operator
+// "caixa" with an open register), the main screen and the payment form, the
+// PIX settings pointing at the provider stand-in, which runs as a program of
+// its own (scripts/psp-stand-in.sh), printers that write every printed form
+// as a PDF, and the PIX timers shortened.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/action_log.h"
+#include "app/demo_data.h"
+#include "app/dm1.h"
+#include "app/frm_login.h"
+#include "app/login.h"
+#include "app/login_state.h"
+#include "app/schema.h"
+#include "payment/frm_troco.h"
+#include "pix/screens/frm_pix.h"
+#include "pix/screens/pix_charges.h"
+#include "pix/screens/pix_providers.h"
+#include "pix/screens/pix_settings.h"
+#include "platform/core/secret_box.h"
+#include "platform/core/station_folder.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/report_form.h"
+#include "sale/frm_menu.h"
+#include "support/dialog_script.h"
+#include "ui_frm_login.h"
+#include "ui_frm_menu.h"
+#include "ui_frm_pix.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace zv::test {
+
+// The provider stand-in, started and driven through its script.
+class PspStandInProcess {
+public:
+    explicit PspStandInProcess(const QString& dir = {}) {
+        if (dir.isEmpty()) {
+            own_ = std::make_unique<QTemporaryDir>();
+            dir_ = own_->path();
+        } else {
+            dir_ = dir;
+        }
+        start();
+    }
+    ~PspStandInProcess() { script({QStringLiteral("stop"), dir_}); }
+    PspStandInProcess(const PspStandInProcess&) = delete;
+    PspStandInProcess& operator=(const PspStandInProcess&) = delete;
+
+    void start() {
+        EXPECT_EQ(script({QStringLiteral("start"), dir_}), 0) << output_.toStdString();
+        url_ = file(QStringLiteral("url")).trimmed();
+    }
+    void stop() { script({QStringLiteral("stop"), dir_}); }
+
+    // pagar, expirar, recusar, travar, ilegivel, normal ...
+    bool command(const QString& cmd, const QString& txid = {}) {
+        QStringList args{cmd, dir_};
+        if (!txid.isEmpty()) args << txid;
+        return script(args) == 0;
+    }
+    QJsonArray charges() {
+        script({QStringLiteral("cobrancas"), dir_});
+        return QJsonDocument::fromJson(output_.toUtf8())
+            .object()
+            .value(QStringLiteral("cobrancas"))
+            .toArray();
+    }
+    QJsonObject lastCharge() {
+        const QJsonArray all = charges();
+        return all.isEmpty() ? QJsonObject() : all.last().toObject();
+    }
+
+    const QString& dir() const { return dir_; }
+    const QString& url() const { return url_; }
+    QString path(const QString& name) const { return QDir(dir_).filePath(name); }
+
+private:
+    QString file(const QString& name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    int script(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZOVAR_PSP_STAND_IN"), QStringLiteral(ZV_PSP_STAND_IN));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"),
+                QStringList{QStringLiteral(ZV_SOURCE_DIR "/scripts/psp-stand-in.sh")} + args);
+        p.waitForFinished(30000);
+        output_ = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    std::unique_ptr<QTemporaryDir> own_;
+    QString dir_, url_, output_;
+};
+
+// Printers that write every printed or previewed form as a PDF.
+class PdfPrinter : public ReportPrinter {
+public:
+    explicit PdfPrinter(QString dir) : dir_(std::move(dir)), previous_(setReportPrinter(this)) {}
+    ~PdfPrinter() override { setReportPrinter(previous_); }
+    QStringList printerNames() override { return {QStringLiteral("Impressora")}; }
+    QString defaultPrinter() override { return QStringLiteral("Impressora"); }
+    void print(const ReportForm& form, const QString&) override { keep(form, printed); }
+    void preview(const ReportForm& form) override { keep(form, previewed); }
+    QStringList printed, previewed;
+
+private:
+    void keep(const ReportForm& form, QStringList& list) {
+        const QString path = QDir(dir_).filePath(QStringLiteral("impresso-%1.pdf").arg(++count_));
+        form.exportPdf(path);
+        list << path;
+    }
+    QString dir_;
+    ReportPrinter* previous_;
+    int count_ = 0;
+};
+
+// The text of a PDF, NFKC-normalised, every run of blanks made one blank.
+inline QString pdfTextOf(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC)
+        .simplified();
+}
+
+class PixStation : public ::testing::Test {
+protected:
+    // The station folder: a fresh one, or `folder` (a program started again
+    // on the same station).
+    void setUpStation(const QString& folder = {}) {
+        if (folder.isEmpty()) {
+            own_ = std::make_unique<QTemporaryDir>();
+            dir = own_->path();
+        } else {
+            dir = folder;
+        }
+        setStationFolder(dir.toStdString());
+        secret::setKeyFile(QDir(dir).filePath(QStringLiteral("secret.key")).toStdString());
+        pix::setPixSettingsFile(QDir(dir).filePath(QStringLiteral("zovar.ini")));
+        const QString dbFile = QDir(dir).filePath(QStringLiteral("Zovar.db"));
+        const bool fresh = !QFile::exists(dbFile);
+        if (fresh) writeDemoStationFiles();
+        ConnectionSettings settings;
+        settings.engine = Engine::SQLite;
+        settings.file = dbFile;
+        db = Database::open(settings);
+        ensureMainSchema(*db);
+        if (fresh) {
+            seedDemoData(*db);
+            db->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
+                                                         {"Data", QDateTime::currentDateTime()},
+                                                         {"Valor", QVariant::fromValue(Currency(100))},
+                                                         {"Status", QStringLiteral("Aberto")}});
+        }
+        actionLog().attach(db);
+        actionLog().open();
+        TDM1::create(db);
+        loginState().reset();
+        resetLoginHooks();
+        clearProgramEnding();
+        loginHooks().endProgram = [] {};
+        loginHooks().showLoginWindow = [] {
+            if (!FrmLogin) FrmLogin = new TFrmLogin();
+            FrmLogin->loadUsers();
+            const auto found =
+                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
+            if (!found.isEmpty()) FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
+            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
+            FrmLogin->OkClick();
+        };
+        printer = std::make_unique<PdfPrinter>(dir);
+        TFrmPix::timing() = {80, 80, 40, 0};
+    }
+
+    void TearDown() override {
+        // Deleting a PIX form deletes its QR window: each is checked alive.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            if (w && qobject_cast<TFrmPix*>(w.data())) delete w.data();
+        delete FrmTroco;
+        FrmTroco = nullptr;
+        delete FrmLogin;
+        FrmLogin = nullptr;
+        delete FrmMenu;
+        FrmMenu = nullptr;
+        TDM1::destroy();
+        actionLog().detach();
+        loginState().reset();
+        resetLoginHooks();
+        clearProgramEnding();
+        printer.reset();
+        TFrmPix::timing() = {};
+        pix::setPixSettingsFile({});
+        secret::setKeyFile({});
+    }
+
+    // The station's PIX settings: the receiver, `provider`, the stand-in.
+    void writeSettings(const PspStandInProcess& psp, int provider, int timeoutMs = 3000) {
+        pix::PixSettings s = pix::defaultPixSettings();
+        s.set("Recebedor", "Nome", "LOJA DE TESTES");
+        s.set("Recebedor", "CEP", "01310-100");
+        s.set("Recebedor", "Cidade", "SAO PAULO");
+        s.set("Recebedor", "UF", "SP");
+        s.set("PIX", "PSP", QString::number(provider));
+        s.set("PIX", "TimeOut", QString::number(timeoutMs));
+        s.set("PIX", "URLServidor", psp.url());
+        s.set("PIX", "ArqCA", psp.path(QStringLiteral("ca.pem")));
+        s.set("Cobranca", "Expiracao", "600");
+        s.set("Shipay", "ClientID", "cliente-teste");
+        s.set("Shipay", "SecretKey", "segredo-shipay");
+        s.set("Shipay", "AccessKey", "acesso-shipay");
+        s.set("Bradesco", "ChavePIX", "12345678000195");
+        s.set("Bradesco", "ClientID", "cliente-bradesco");
+        s.set("Bradesco", "ClientSecret", "segredo-bradesco");
+        s.set("Bradesco", "ArqPFX", psp.path(QStringLiteral("cliente.pfx")));
+        s.set("Bradesco", "SenhaPFX", "senha-do-pfx");
+        pix::writePixSettings(s, pix::pixSettingsFile());
+    }
+
+    // The main screen shown with "caixa" logged in and a new counter sale.
+    void startCounter() {
+        FrmMenu = new TFrmMenu();
+        FrmMenu->FormShow();
+        FrmMenu->FormActivate();
+        ASSERT_TRUE(loginState().loggedIn());
+    }
+
+    // One item of `total` on the current sale, totalled.
+    qint64 ringUp(Currency total) {
+        const qint64 code = DM1->Venda["Codigo"].asInt64();
+        db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", code},
+                                                  {"CodigoProduto", QStringLiteral("1")},
+                                                  {"Descricao", QStringLiteral("PRODUTO DE TESTE")},
+                                                  {"Quant", QVariant::fromValue(Currency(1))},
+                                                  {"ValorUnit", QVariant::fromValue(total)},
+                                                  {"ValorTotal", QVariant::fromValue(total)},
+                                                  {"Local", QStringLiteral("P2")}});
+        FrmMenu->SQL();
+        FrmMenu->CalcularClick();
+        return code;
+    }
+
+    // "[F7] Receber": `inside` runs while the payment form is open; the form
+    // is closed afterwards if it still is.
+    void receive(const std::function<void()>& inside) {
+        QTimer::singleShot(0, [inside] {
+            inside();
+            if (FrmTroco && FrmTroco->isVisible()) FrmTroco->reject();
+        });
+        FrmMenu->SalvarClick();
+    }
+
+    // On the payment form: `amount` typed on the PIX line and Enter.
+    void payByPix(const QString& amount) {
+        Dataset& lines = DM1->TabPagamentos;
+        ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("PIX")));
+        lines.edit();
+        lines["Valor"].setCurrency(*Currency::parseBR(amount.toStdString()));
+        lines.post();
+        ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("PIX")));
+        FrmTroco->DBGrid1KeyDown(Qt::Key_Return);
+    }
+
+    TFrmPix* pixForm() const { return FrmPix.data(); }
+    QString panel() const { return FrmPix ? FrmPix->ui->pnFluxoStatus->text() : QString(); }
+    bool waitPanel(const QString& caption, int ms = 8000) {
+        return QTest::qWaitFor([&] { return panel() == caption; }, ms);
+    }
+    bool waitFinished(qint64 code, int ms = 8000) {
+        return QTest::qWaitFor([&] { return saleStatus(code) == QLatin1String("Faturada"); }, ms);
+    }
+    QString saleStatus(qint64 code) {
+        return db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}})
+            .toString();
+    }
+    qint64 count(const QString& statement, const Params& params = {}) {
+        return db->scalar(statement, params).toLongLong();
+    }
+    qint64 pixReceipts(qint64 code) {
+        return count(
+            QStringLiteral(
+                "select count(*) from ContasReceber where NumDocumento = :PAR1 and Portador = 'PIX'"),
+            {{"PAR1", QString::number(code)}});
+    }
+    std::vector<pix::PixCharge> charges(qint64 code) { return pix::PixChargeStore(*db).ofSale(code); }
+
+    QString dir;
+    std::shared_ptr<Database> db;
+    std::unique_ptr<PdfPrinter> printer;
+
+private:
+    std::unique_ptr<QTemporaryDir> own_;
+};
+
+}  // namespace zv::test
