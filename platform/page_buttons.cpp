@@ -1,10 +1,16 @@
 #include "platform/page_buttons.h"
 
+#include <QBoxLayout>
 #include <QEvent>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <functional>
 
 namespace zv {
 namespace {
@@ -147,6 +153,91 @@ void PageButtons::scheduleSync() {
     if (syncPending_) return;
     syncPending_ = true;
     QTimer::singleShot(0, this, &PageButtons::sync);
+}
+
+PageButtons* wrapTabs(QTabWidget* pages) {
+    QWidget* parent = pages->parentWidget();
+    auto* box = new QWidget;
+    box->setObjectName(pages->objectName() + QStringLiteral("Paginas"));
+    if (auto* splitter = qobject_cast<QSplitter*>(parent))
+        splitter->replaceWidget(splitter->indexOf(pages), box);
+    else if (parent && parent->layout())
+        delete parent->layout()->replaceWidget(pages, box);
+    else
+        box->setParent(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* buttons = new PageButtons(box);
+    buttons->setObjectName(pages->objectName() + QStringLiteral("Botoes"));
+    column->addWidget(buttons);
+    column->addWidget(pages, 1);
+    buttons->attach(pages);
+    return buttons;
+}
+
+void scrollContents(QWidget* page) {
+    QLayout* old = page->layout();
+    if (!old || !(qobject_cast<QGridLayout*>(old) || qobject_cast<QBoxLayout*>(old))) return;
+    auto* content = new QWidget;
+    content->setObjectName(page->objectName() + QStringLiteral("Conteudo"));
+    // The page's layout, item by item, on the content in a layout of its
+    // kind (widgets and inner layouts move to the content with it).
+    auto place = [](QLayoutItem* item, const std::function<void(QWidget*)>& widget,
+                    const std::function<void(QLayout*)>& layout,
+                    const std::function<void(QLayoutItem*)>& other) {
+        if (QWidget* w = item->widget()) {
+            widget(w);
+            delete item;
+        } else if (QLayout* sub = item->layout()) {
+            sub->setParent(nullptr);
+            layout(sub);
+        } else {
+            other(item);
+        }
+    };
+    QLayout* moved = nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(old)) {
+        auto* g = new QGridLayout(content);
+        g->setHorizontalSpacing(grid->horizontalSpacing());
+        g->setVerticalSpacing(grid->verticalSpacing());
+        for (int c = 0; c < grid->columnCount(); ++c) g->setColumnStretch(c, grid->columnStretch(c));
+        for (int r = 0; r < grid->rowCount(); ++r) g->setRowStretch(r, grid->rowStretch(r));
+        while (grid->count() > 0) {
+            int r = 0, c = 0, rs = 0, cs = 0;
+            grid->getItemPosition(0, &r, &c, &rs, &cs);
+            QLayoutItem* item = grid->takeAt(0);
+            const Qt::Alignment a = item->alignment();
+            place(
+                item, [&](QWidget* w) { g->addWidget(w, r, c, rs, cs, a); },
+                [&](QLayout* l) { g->addLayout(l, r, c, rs, cs, a); },
+                [&](QLayoutItem* i) { g->addItem(i, r, c, rs, cs, a); });
+        }
+        moved = g;
+    } else {
+        auto* box = static_cast<QBoxLayout*>(old);
+        auto* b = new QBoxLayout(box->direction(), content);
+        b->setSpacing(box->spacing());
+        while (box->count() > 0) {
+            const int stretch = box->stretch(0);
+            QLayoutItem* item = box->takeAt(0);
+            const Qt::Alignment a = item->alignment();
+            place(
+                item, [&](QWidget* w) { b->addWidget(w, stretch, a); },
+                [&](QLayout* l) { b->addLayout(l, stretch); }, [&](QLayoutItem* i) { b->addItem(i); });
+        }
+        moved = b;
+    }
+    moved->setContentsMargins(old->contentsMargins());
+    delete old;
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(page->objectName() + QStringLiteral("Rolagem"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* holder = new QVBoxLayout(page);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(scroll);
 }
 
 }  // namespace zv

@@ -49,4 +49,15 @@ private:
     bool syncPending_ = false;
 };
 
+// The tabs of `pages` as PageButtons over it, in the place the page control
+// had in its parent's layout or splitter: tabs that do not fit take another
+// row instead of scrolling out of sight. Returns the buttons.
+PageButtons* wrapTabs(QTabWidget* pages);
+
+// The contents of `page` (a page of a page control) in a scroll area inside
+// it: a page taller or wider than its room scrolls instead of stretching its
+// window past the screen. The page keeps its place, its name and its
+// controls.
+void scrollContents(QWidget* page);
+
 }  // namespace zv

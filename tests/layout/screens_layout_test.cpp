@@ -9,6 +9,7 @@
 // modal window the way the program does, checks that window and closes it.
 #include <QApplication>
 #include <QListView>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -30,7 +31,10 @@
 #include "payment/frm_rel_vendas.h"
 #include "payment/frm_seleciona_troco.h"
 #include "payment/frm_troco.h"
+#include "pix/screens/frm_pix.h"
+#include "pix/screens/frm_pix_gerado.h"
 #include "platform/password_dialog.h"
+#include "platform/report_form.h"
 #include "platform/style.h"
 #include "sale/frm_adicionais.h"
 #include "sale/frm_balanca.h"
@@ -82,6 +86,8 @@ public:
     }
 
     void TearDown() override {
+        // Last shown first; a window its owner took along is gone already.
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete it->data();
         windows.clear();
         SaleStation::TearDown();
     }
@@ -129,7 +135,7 @@ public:
     // A window of the program, shown and kept until the test ends.
     template <class W>
     W* show(W* window) {
-        windows.emplace_back(window);
+        windows.emplace_back(static_cast<QWidget*>(window));
         window->show();
         QTest::qWait(20);
         return window;
@@ -139,6 +145,28 @@ public:
         QApplication::processEvents();
         problems += test::layoutProblems(window);
         ++checked;
+    }
+
+    // `window` checked with every page of each of its page controls shown
+    // in turn (pages inside pages too).
+    void checkEveryPage(QWidget* window) {
+        check(window);
+        // The page control a page control sits in; none for the window's own.
+        auto outer = [window](QTabWidget* pages) -> QTabWidget* {
+            for (QWidget* a = pages->parentWidget(); a && a != window; a = a->parentWidget())
+                if (auto* t = qobject_cast<QTabWidget*>(a)) return t;
+            return nullptr;
+        };
+        std::function<void(QTabWidget*)> visit = [&](QTabWidget* pages) {
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                check(window);
+                for (QTabWidget* inner : pages->widget(i)->findChildren<QTabWidget*>())
+                    if (outer(inner) == pages) visit(inner);
+            }
+        };
+        for (QTabWidget* pages : window->findChildren<QTabWidget*>())
+            if (!outer(pages)) visit(pages);
     }
 
     // Runs `open`, which shows a modal window and waits for it; the window
@@ -159,7 +187,7 @@ public:
 
     QStringList problems;
     int checked = 0;
-    std::vector<std::unique_ptr<QWidget>> windows;
+    std::vector<QPointer<QWidget>> windows;
 };
 
 QWidget* codePage(Ui::TFrmMenu& u) { return u.TabSheet3; }
@@ -274,6 +302,29 @@ const ScreenCase kScreens[] = {
      }},
     {"RelatorioVendas",
      [](Layout& l) { l.check(l.show(new TFrmRelVendas(QDate::currentDate(), &l.main()))); }},
+
+    // PIX: the form with each of its pages, and the QR window.
+    {"Pix", [](Layout& l) { l.checkEveryPage(l.show(new TFrmPix({}, &l.main()))); }},
+    {"PixGerado",
+     [](Layout& l) {
+         auto* pix = l.show(new TFrmPix({}, &l.main()));
+         auto* qr = l.show(new TFrmPIXGerado(pix));
+         QImage code(29, 29, QImage::Format_Mono);
+         code.fill(0);
+         qr->showCode(code);
+         l.check(qr);
+     }},
+
+    // The preview of a printed report.
+    {"Visualizacao",
+     [](Layout& l) {
+         l.main();
+         ReportForm form(QStringLiteral("Abertura de caixa"), {{74, 400}, {1, 3, 1, 0}});
+         form.header()
+             .text(QStringLiteral("Abertura de caixa"), {12, true})
+             .labelled(QStringLiteral("Saldo inicial:"), QStringLiteral("150,00"));
+         l.checkModal([&] { previewReport(form); });
+     }},
 
     // Tables and tokens.
     {"TransferirMesa", [](Layout& l) { l.check(l.show(new TFrmtransfere(&l.main()))); }},
