@@ -39,7 +39,7 @@ LoginHooks programHooks() {
                 FrmMenu->CalcularClick();
             }))
             return;
-        if (FrmMenu) FrmMenu->inserirClick();
+        if (FrmMenu) FrmMenu->loginNewSale();
     };
     h.loginChanged = [] {
         if (FrmMenu) FrmMenu->showLoginState();

@@ -54,7 +54,8 @@ QString credentialMessage(CredentialCheck check);
 // branch), the user's open cash register, the history row "O USUÁRIO: " +
 // seller + " EFETUOU LOGIN", the warning about NFC-e still in offline
 // contingency, and a new sale (which reports "Zovar não aberto" when the
-// user's register is not open). A database error in the history or the
+// user's register is not open, and first offers back the sales this station
+// left unfinished). A database error in the history or the
 // contingency query is shown and ends the steps; the login state stays.
 void completeLogin(const UserRecord& user);
 

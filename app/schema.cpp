@@ -324,6 +324,9 @@ const std::vector<SchemaStep>& mainSchema() {
              dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
             {}, {{{"NumVenda"}}, {{"TxID"}}})},
          nullptr},
+        // The station that opened a counter sale: a station continues or
+        // discards only the open sales it opened itself.
+        {7, S("Estação que abriu a venda"), {t("Venda", {text("Estacao", 100)})}, nullptr},
     };
     return steps;
 }

@@ -1,9 +1,11 @@
 #include "platform/station.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include "platform/core/station_folder.h"
 
@@ -31,6 +33,15 @@ QString stationPath(const QString& name) {
     for (const QString& e : entries)
         if (e.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(e);
     return dir.filePath(name);
+}
+
+QString stationId() {
+    QString host = QSysInfo::machineHostName().trimmed();
+    if (host.isEmpty()) host = QStringLiteral("ESTACAO");
+    const QByteArray folder = QDir::cleanPath(QFileInfo(stationDir()).absoluteFilePath()).toUtf8();
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(8));
+    return host.left(80) + u'-' + digest;
 }
 
 bool writeStationFile(const QString& name, const QByteArray& content, QString* reason) {

@@ -18,6 +18,12 @@ QString stationDir();
 // `name` without regard to case exists there, its real name is used.
 QString stationPath(const QString& name);
 
+// The name under which this station's open counter sales are recorded
+// (Venda.Estacao): the computer's host name and a short digest of the
+// station folder, e.g. "CAIXA01-3fa92c1d". Two stations on one computer
+// (two folders) and two computers running a copied folder are told apart.
+QString stationId();
+
 // Writes `content` as the whole file `name` of the station folder (at
 // stationPath(name)), replacing it in one step: a reader finds the old file
 // or the new one, never a part. False, with the system's reason in `reason`,

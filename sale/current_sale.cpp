@@ -1,6 +1,7 @@
 #include "sale/current_sale.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 #include "app/action_log.h"
 #include "app/dm1.h"
@@ -10,6 +11,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/station.h"
 #include "sale/call_numbers.h"
 
 namespace zv {
@@ -96,6 +98,44 @@ void setNewSaleDefaults(Dataset& venda, const SaleScreenState& state, const QDat
     venda["Vendedor"].setString(login.seller);
     venda["Filial"].setString(login.branch);
     if (withStatus) venda["Status"].setString(QStringLiteral("Efetuada"));
+    if (venda.hasField(QStringLiteral("Estacao"))) venda["Estacao"].setString(stationId());
+}
+
+bool openedHere(Dataset& venda) {
+    if (!venda.isOpen() || venda.isEmpty() || !venda.hasField(QStringLiteral("Estacao"))) return false;
+    const QString status = venda["Status"].asString();
+    if (!status.isEmpty() && status != QLatin1String("Efetuada")) return false;
+    return venda["Estacao"].asString() == stationId();
+}
+
+std::vector<InterruptedSale> interruptedSales(Database& db) {
+    std::vector<InterruptedSale> out;
+    if (!db.tableInfo(QStringLiteral("Venda")).column(QStringLiteral("Estacao"))) return out;
+    QSqlQuery q =
+        db.run(QStringLiteral(
+                   "select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and "
+                   "(Status is null or Status = '' or Status = :PAR2) and (Mesa is null or Mesa = '') and "
+                   "exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) order by Codigo desc"),
+               {{"PAR1", stationId()}, {"PAR2", QStringLiteral("Efetuada")}});
+    while (q.next()) {
+        InterruptedSale s;
+        s.code = q.value(0).toLongLong();
+        const QVariant total = Dialect::normalize(q.value(1), FieldKind::Decimal);
+        if (total.metaType() == QMetaType::fromType<Currency>()) s.total = total.value<Currency>();
+        s.date = Dialect::normalize(q.value(2), FieldKind::DateTime).toDateTime();
+        out.push_back(s);
+    }
+    return out;
+}
+
+QString interruptedQuestion(const InterruptedSale& sale) {
+    return QStringLiteral(
+               "A venda Nº %1 desta estação (%2, R$ %3) não foi finalizada: o programa foi "
+               "encerrado antes.\n\nDeseja continuar essa venda?\n\nSim: ela volta a ser a "
+               "venda atual, para ser recebida.\nNão: ela é excluída com seus itens e pagamentos.")
+        .arg(sale.code)
+        .arg(sale.date.toString(QStringLiteral("dd/MM/yyyy hh:mm")))
+        .arg(QString::fromStdString(sale.total.formatBR(2)));
 }
 
 CurrentSale::CurrentSale(SaleScreenState& state, CallNumbers& numbers, std::shared_ptr<Database> sums)
@@ -111,7 +151,7 @@ QString CurrentSale::currentCode() const {
     return DM1->Venda["Codigo"].asString();
 }
 
-bool CurrentSale::newSale() {
+bool CurrentSale::newSale(bool offerInterrupted) {
     if (!DM1) return false;
     Dataset& venda = DM1->Venda;
     const Dialect& d = DM1->Database->dialect();
@@ -140,6 +180,9 @@ bool CurrentSale::newSale() {
             return false;
         }
 
+        // At login: a sale this station left unfinished comes first.
+        if (offerInterrupted && round == 0 && this->offerInterrupted()) return true;
+
         // The current sale, as the database holds it now.
         bool current = false;
         if (!code.isEmpty()) {
@@ -165,34 +208,77 @@ bool CurrentSale::newSale() {
     return false;
 }
 
-void CurrentSale::discardUnfinished() {
-    Dataset& venda = DM1->Venda;
-    const QString status = venda["Status"].asString();
-    if (!status.isEmpty() && status != QStringLiteral("Efetuada")) return;  // tables, tabs, finished sales
-    const QString code = venda["Codigo"].asString();
-    const Currency total = venda["TotalGeral"].asCurrency();
-    Database& db = *DM1->Database;
+namespace {
+
+// Deletes the sale `code` with its items, its open instalments and, when
+// `withPayments`, its payment rows, in one transaction; then the
+// action-log sentences of a discarded sale.
+void deleteOpenSale(Database& db, qint64 code, Currency total, bool withPayments) {
+    const QString text = QString::number(code);
     {
         Transaction tx(db);
-        db.execute(QStringLiteral("delete from VendaDados where codigovenda = :PAR1"),
-                   {{"PAR1", code.toLongLong()}});
+        const Params byCode{{"PAR1", code}};
+        db.execute(QStringLiteral("delete from VendaDados where codigovenda = :PAR1"), byCode);
+        if (withPayments) db.execute(QStringLiteral("delete from pagamentos where numvenda = :PAR1"), byCode);
         // Instalments of a credit line still open go with the sale.
         db.execute(
             QStringLiteral("delete from ContasReceber where NumDocumento = :PAR1 and PlanoContas = :PAR2 "
                            "and Status = :PAR3"),
-            {{"PAR1", code}, {"PAR2", QStringLiteral("Venda: ") + code}, {"PAR3", QStringLiteral("Aberta")}});
-        venda.remove();
+            {{"PAR1", text}, {"PAR2", QStringLiteral("Venda: ") + text}, {"PAR3", QStringLiteral("Aberta")}});
+        if (db.execute(QStringLiteral("delete from Venda where Codigo = :PAR1"), byCode) == 0)
+            throw DbError(
+                DbError::Kind::RowNotFound,
+                QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.").arg(code));
         tx.commit();
     }
-    // Its payment rows stay.
     try {
-        actionLog().write(QStringLiteral(" excluiu a comanda: ") + code +
+        actionLog().write(QStringLiteral(" excluiu a comanda: ") + text +
                           QStringLiteral(" Valor da comanda: ") + QString::fromStdString(total.formatBR(2)));
-        actionLog().write(QStringLiteral(" inseriu a comanda imediatamente após a comanda: ") + code);
+        actionLog().write(QStringLiteral(" inseriu a comanda imediatamente após a comanda: ") + text);
     } catch (const DbError&) {
         // The action log is a record of its own: a failure there does not
         // undo the new sale.
     }
+}
+
+}  // namespace
+
+void CurrentSale::discardUnfinished() {
+    Dataset& venda = DM1->Venda;
+    // Tables, tabs, finished sales and another station's open sale stay.
+    if (!openedHere(venda)) return;
+    const qint64 code = venda["Codigo"].asInt64();
+    const Currency total = venda["TotalGeral"].asCurrency();
+    // Its payment rows stay.
+    deleteOpenSale(*DM1->Database, code, total, false);
+    venda.requery();
+}
+
+bool CurrentSale::offerInterrupted() {
+    Database& db = *DM1->Database;
+    for (const InterruptedSale& sale : interruptedSales(db)) {
+        if (dialogs::ask(DialogKind::Confirmation, interruptedQuestion(sale), {}, DialogButtons::YesNo) ==
+            DialogButton::Yes) {
+            Dataset& venda = DM1->Venda;
+            if (venda.isEditing()) venda.cancel();
+            venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", sale.code}});
+            if (venda.isEmpty()) continue;  // gone meanwhile
+            calculate();
+            return true;
+        }
+        deleteOpenSale(db, sale.code, sale.total, true);
+    }
+    return false;
+}
+
+void CurrentSale::openTodaysSales() {
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    Dataset& venda = DM1->Venda;
+    if (venda.isEditing()) venda.cancel();
+    venda.open(QStringLiteral("Select * from Venda where data >=:PAR1 and data <:PAR2 and Estacao = :PAR3 "
+                              "order by Data, Codigo"),
+               {{"PAR1", today}, {"PAR2", today.addDays(1)}, {"PAR3", stationId()}});
+    venda.last();
 }
 
 bool CurrentSale::startFresh() {

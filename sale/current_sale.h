@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
@@ -71,6 +72,26 @@ void sumSubgroups(bool on);
 // (what the database kept) and left on the sale `code`.
 void rereadSale(const QVariant& code);
 
+// Open counter sales belong to the station that opened them (Venda.Estacao,
+// written with the new-sale defaults): a station makes current, continues
+// or deletes only its own. Tables, tabs and tokens stay shared.
+//
+// Whether the current row of `venda` is a counter sale still open (no
+// status or "Efetuada") that this station opened.
+bool openedHere(Dataset& venda);
+
+// A counter sale of this station left open with items, e.g. by a program
+// that ended in the middle of a finish.
+struct InterruptedSale {
+    qint64 code = 0;
+    Currency total;
+    QDateTime date;
+};
+// This station's interrupted sales, newest first.
+std::vector<InterruptedSale> interruptedSales(Database& db);
+// The question that offers one back.
+QString interruptedQuestion(const InterruptedSale& sale);
+
 class CurrentSale {
 public:
     // `sums`: the main screen's own connection, on which the totals are
@@ -85,7 +106,11 @@ public:
     // an unfinished counter sale (its payment rows stay); without one the new
     // sale is made at once. True when a new sale became current (in edit,
     // no items, one payment row of 0 per method, money labels "0,00").
-    bool newSale();
+    // At login (`offerInterrupted`), this station's interrupted sales are
+    // offered back first, newest first: Sim makes one the current sale (no
+    // new sale is made), Não deletes it with its items, payment rows and open
+    // instalments.
+    bool newSale(bool offerInterrupted = false);
 
     // A new counter sale without the guards, the question or the deletion
     // (the idle refresh, and the last steps of newSale). False when nobody
@@ -96,6 +121,10 @@ public:
     // than one sale today, one more sale without status is appended, totalled
     // and logged, with its payment rows.
     void appendReopening();
+
+    // "Show" of the main screen: DM1->Venda := today's sales of this
+    // station, the newest current.
+    void openTodaysSales();
 
     // Reload: the visible items of the current sale (hidden command rows
     // "(IA)" left out), the newest current, and its payment rows.
@@ -122,8 +151,12 @@ public:
 
 private:
     // Deletes the current sale and its items when it is an unfinished
-    // counter sale (no status or "Efetuada"), with the action-log sentences.
+    // counter sale (no status or "Efetuada") of this station, with the
+    // action-log sentences.
     void discardUnfinished();
+    // Offers this station's interrupted sales back; true when one became
+    // the current sale.
+    bool offerInterrupted();
 
     SaleScreenState& state_;
     CallNumbers& numbers_;

@@ -574,13 +574,9 @@ void TFrmMenu::FormShow() {
         try {
             if (DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty())
                 itemTextEnabled_ = DM1->TabParametros["F8Balcao"].asString() != QStringLiteral("Não");
-            // Today's sales, the newest current.
-            const QDateTime today(QDate::currentDate(), QTime(0, 0));
-            DM1->Venda.open(
-                QStringLiteral(
-                    "Select * from Venda where data >=:PAR1 and data <:PAR2 order by Data, Codigo"),
-                {{"PAR1", today}, {"PAR2", today.addDays(1)}});
-            DM1->Venda.last();
+            // Today's sales of this station, the newest current: another
+            // station's open sale is never made current here.
+            sale_->openTodaysSales();
             if (DM1->Comando.isOpen()) DM1->Comando.first();
             if (ui->CheckBox8->isChecked()) Timer2->start();
             saleOperation([this] { sale_->appendReopening(); });
@@ -741,6 +737,10 @@ QString TFrmMenu::callNumberText() const { return ui->DBText1->text(); }
 
 void TFrmMenu::inserirClick() {
     saleOperation([this] { sale_->newSale(); });
+}
+
+void TFrmMenu::loginNewSale() {
+    saleOperation([this] { sale_->newSale(true); });
 }
 
 void TFrmMenu::SQL() {

@@ -89,7 +89,10 @@ public:
     QTimer* Timer4 = nullptr;
 
     // Current sale.
-    void inserirClick();   // "NOVA VENDA", F5
+    void inserirClick();  // "NOVA VENDA", F5
+    // The new sale of a login: this station's interrupted sales are offered
+    // back first.
+    void loginNewSale();
     void SQL();            // reload of the items and payments
     void CalcularClick();  // "[F9] CALCULAR", F9
     void IncluirClick();   // "Buscar Produto", F6: the product picker, modal

@@ -259,6 +259,14 @@ void resposta(QPlainTextEdit* memo, TZvPixEndPoint& ep, bool ok, const TZvPIXSch
     if (listing) escrever(memo, listing());
 }
 
+// A consulted list: how many were found, then each one's listing.
+template <class List, class Show>
+QStringList listagem(const List& lista, const QString& what, const QString& prefix, Show mostrar) {
+    QStringList out{QString(), QStringLiteral("Encontrado: %1, ").arg(lista.Count()) + what};
+    for (int i = 0; i < lista.Count(); ++i) out << QString() << mostrar(prefix.arg(i), lista[i]);
+    return out;
+}
+
 }  // namespace
 
 bool TFrmPix::prepararTeste(QPlainTextEdit* memo) {
@@ -286,11 +294,9 @@ void TFrmPix::btConsultarPixRecebidosClick() {
         digitsOf(ui->edtConsultarPixRecebidosCPFCNPJ->text()), ui->seConsultarPixRecebidosPagina->value(),
         ui->seConsultarPixRecebidosItensPagina->value());
     resposta(m, ep, ok, ep.PixConsultados(), [&] {
-        const TZvPIXArray& lista = ep.PixConsultados().pix();
-        QStringList out{QString(), QStringLiteral("Encontrado: %1, documentos PIX").arg(lista.Count())};
-        for (int i = 0; i < lista.Count(); ++i)
-            out << QString() << MostrarPix(QStringLiteral("  Pix[%1]").arg(i), lista[i]);
-        return out;
+        return listagem(ep.PixConsultados().pix(), QStringLiteral("documentos PIX"),
+                        QStringLiteral("  Pix[%1]"),
+                        [](const QString& prefix, const TZvPIX& p) { return MostrarPix(prefix, p); });
     });
 }
 
@@ -386,11 +392,9 @@ void TFrmPix::btConsultarCobrancasClick() {
         static_cast<TZvPIXStatusCobranca>(ui->cbxConsultarCobrancas_Status->currentIndex()),
         ui->seConsultarCobrancas_Pagina->value(), ui->seConsultarCobrancas_ItensPagina->value());
     resposta(m, ep, ok, ep.CobsConsultadas(), [&] {
-        const TZvPIXCobCompletaArray& lista = ep.CobsConsultadas().cobs();
-        QStringList out{QString(), QStringLiteral("Encontrado: %1, Cobranças").arg(lista.Count())};
-        for (int i = 0; i < lista.Count(); ++i)
-            out << QString() << MostrarCobranca(QStringLiteral("  Cob[%1]").arg(i), lista[i]);
-        return out;
+        return listagem(
+            ep.CobsConsultadas().cobs(), QStringLiteral("Cobranças"), QStringLiteral("  Cob[%1]"),
+            [](const QString& prefix, const TZvPIXCobCompleta& c) { return MostrarCobranca(prefix, c); });
     });
 }
 

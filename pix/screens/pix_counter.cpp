@@ -12,6 +12,7 @@
 #include "pix/screens/pix_settings.h"
 #include "platform/db/database.h"
 #include "platform/dialogs.h"
+#include "platform/station.h"
 
 namespace zv::pix {
 
@@ -128,13 +129,15 @@ std::vector<qint64> salesWithPendingPix(Database& db, const QString& user) {
     QSqlQuery q =
         db.run(QStringLiteral("select p.NumVenda, p.ID, p.Status, p.Devolucao from PixCobrancas p inner "
                               "join Venda v on v.Codigo = p.NumVenda where p.Usuario = :U and (v.Status is "
-                              "null or v.Status in (:E, :S1, :S2, :S3, :S4)) order by p.ID desc"),
+                              "null or v.Status in (:E, :S1, :S2, :S3, :S4)) and (v.Status in (:S3, :S4) or "
+                              "v.Estacao = :ST) order by p.ID desc"),
                {{"U", user},
                 {"E", QString()},
                 {"S1", QString::fromLatin1(kUnfinished[0])},
                 {"S2", QString::fromLatin1(kUnfinished[1])},
                 {"S3", QString::fromLatin1(kUnfinished[2])},
-                {"S4", QString::fromLatin1(kUnfinished[3])}});
+                {"S4", QString::fromLatin1(kUnfinished[3])},
+                {"ST", stationId()}});
     while (q.next()) {
         PixCharge c;
         c.status = q.value(2).toString();

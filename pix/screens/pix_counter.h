@@ -50,7 +50,8 @@ TFrmPix* openPixSettings(QWidget* parent);
 // payment made since the PIX form was closed is found.
 QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount);
 
-// Unfinished sales of `user` with a PIX charge open or paid, newest first.
+// Unfinished sales of `user` with a PIX charge open or paid, newest first:
+// tables and tabs of any station, counter sales of this station only.
 std::vector<qint64> salesWithPendingPix(Database& db, const QString& user);
 // After a login: offers to take up the newest such sale of the operator;
 // `makeCurrent` puts it on the main screen. False when nothing was taken up.

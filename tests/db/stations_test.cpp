@@ -2,8 +2,12 @@
 // of the test run: two connections meeting on the same rows in a fixed
 // order (each case shows one race), and the stations suite of
 // stations_suite.cpp.
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -13,10 +17,16 @@
 #include <thread>
 
 #include "app/demo_data.h"
+#include "app/dm1.h"
 #include "app/schema.h"
+#include "platform/core/station_folder.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "platform/station.h"
+#include "sale/current_sale.h"
+#include "sale/frm_menu.h"
 #include "sale/stock.h"
+#include "station_driver.h"
 #include "test_db.h"
 
 using namespace zv;
@@ -26,10 +36,7 @@ namespace {
 
 class TwoStations : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ensureMainSchema(*t.db);
-        seedDemoData(*t.db);
-    }
+    void SetUp() override { zvtest::prepareSuiteDatabase(*t.db); }
 
     // A counter sale with one item of `quant` of the product of Indice `product`.
     qint64 saleOf(Database& db, qint64 product, Currency quant) {
@@ -82,6 +89,28 @@ protected:
         ADD_FAILURE() << "no connection came to wait for a lock";
     }
 
+    QString barcodeOf(const char* description) {
+        return t.db
+            ->scalar(QStringLiteral("select CodBarras from Cad_prod where Descricao = :PAR1"),
+                     {{"PAR1", QString::fromUtf8(description)}})
+            .toString();
+    }
+
+    // The station of this test process on the test database.
+    void beThisStation() { zvtest::prepareStationFolder(t.station.path(), t.settings); }
+
+    // Receipts, or bank entries, of a sale: "METHOD value" sorted.
+    QStringList recorded(const QString& statement, qint64 sale) {
+        QSqlQuery q = t.db->run(statement, {{"PAR1", QString::number(sale)}});
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString() + u' ' +
+                       QString::fromStdString(
+                           Dialect::normalize(q.value(1), FieldKind::Decimal).value<Currency>().formatBR(2));
+        out.sort();
+        return out;
+    }
+
     TestDatabase t;
 };
 
@@ -117,9 +146,9 @@ TEST_F(TwoStations, StockTakenAtOnceLosesNoUnit) {
     }
     b.join();
     EXPECT_EQ(takenB, 1);
-    EXPECT_EQ(stockOf(burger), Currency(95));
-    EXPECT_EQ(stockOf(burger, "QtdEstoque"), Currency(95));
-    EXPECT_EQ(stockOf(bread), Currency(95));
+    EXPECT_EQ(stockOf(burger), Currency(995));
+    EXPECT_EQ(stockOf(burger, "QtdEstoque"), Currency(995));
+    EXPECT_EQ(stockOf(bread), Currency(995));
     EXPECT_EQ(
         t.db->scalar(QStringLiteral("select count(distinct Codigo) from LancamentosEstoques")).toLongLong(),
         2);
@@ -129,7 +158,7 @@ TEST_F(TwoStations, StockTakenAtOnceLosesNoUnit) {
     QStringList got;
     while (h.next())
         got << QString::number(h.value(0).toDouble()) + u'>' + QString::number(h.value(1).toDouble());
-    EXPECT_EQ(got, (QStringList{"100>97", "97>95"}));
+    EXPECT_EQ(got, (QStringList{"1000>997", "997>995"}));
 }
 
 // Work undone by a conflict with another station runs again from its start;
@@ -208,3 +237,105 @@ TEST_F(TwoStations, ADeadlockIsAConflictInPortuguese) {
                                                  "operação foi desfeita. Tente de novo."));
 }
 #endif
+
+// The lines come back from the server in another order once their values
+// change (as PostgreSQL returns updated rows, here read without an index):
+// each value goes back to its own line, each receipt and bank entry has its
+// line's method.
+TEST_F(TwoStations, ValuesGoBackToTheirLinesWhateverOrderTheServerReturns) {
+    beThisStation();
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver station(dialogs);
+    ASSERT_TRUE(station.start());
+    if (t.settings.engine == Engine::PostgreSQL) {
+        DM1->Database->execute(QStringLiteral("SET enable_indexscan = off"));
+        DM1->Database->execute(QStringLiteral("SET enable_bitmapscan = off"));
+    }
+    station.addItem(barcodeOf("X-SALADA"), 2);  // 43,00
+    const qint64 sale = station.receive([&](Dataset& lines, Currency) {
+        // The card line typed; the empty cash line takes the rest.
+        zvtest::StationDriver::typeLine(lines, QStringLiteral("CARTAO"), Currency(20));
+        if (t.settings.engine == Engine::PostgreSQL) t.db->execute(QStringLiteral("VACUUM pagamentos"));
+    });
+    ASSERT_GT(sale, 0) << dialogs.shown.join(u'|').toStdString();
+    const QStringList expected{"CARTAO 20,00", "DINHEIRO 23,00"};
+    EXPECT_EQ(recorded(QStringLiteral("select Portador, Valor from ContasReceber where NumDocumento = :PAR1"),
+                       sale),
+              expected);
+    EXPECT_EQ(recorded(QStringLiteral("select Especie, Valor from LancBancario where Historico like "
+                                      "'VENDA NÚM.: ' || :PAR1 || ' - %'"),
+                       sale),
+              expected);
+}
+
+// Station B starts while station A has the day's only sale open: A's sale
+// is neither made current on B, nor deleted, nor written; A, started again,
+// gets it back and finishes it.
+TEST_F(TwoStations, AStationStartingLeavesAnotherStationsOpenSaleAlone) {
+    QTemporaryDir folderA;
+    zvtest::prepareStationFolder(folderA.path(), t.settings);
+    const QString stationA = stationId();
+    const qint64 salad = productIndice("X-SALADA");
+    const qint64 saleA =
+        t.db->insert(QStringLiteral("Venda"), {{"Data", QDateTime::currentDateTime()},
+                                               {"Status", QStringLiteral("Efetuada")},
+                                               {"Cliente", QStringLiteral("CONSUMIDOR")},
+                                               {"QuemAtende", QStringLiteral("caixa")},
+                                               {"Vendedor", QStringLiteral("CAIXA 1")},
+                                               {"CFOP", QStringLiteral("5102")},
+                                               {"TotalGeral", QVariant::fromValue(Currency(43))},
+                                               {"Estacao", stationA}})
+            .toLongLong();
+    t.db->insert(QStringLiteral("VendaDados"),
+                 {{"CodigoVenda", saleA},
+                  {"CodigoProduto", QString::number(salad)},
+                  {"Descricao", QStringLiteral("X-SALADA")},
+                  {"Quant", QVariant::fromValue(Currency(2))},
+                  {"ValorUnit", QVariant::fromValue(Currency(43) / Currency(2))},
+                  {"ValorTotal", QVariant::fromValue(Currency(43))}});
+    createPaymentRows(*t.db, saleA);
+    t.db->execute(
+        QStringLiteral("update pagamentos set Valor = 50 where NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
+        {{"PAR1", saleA}});
+    auto snapshot = [&] {
+        QStringList out;
+        for (const char* statement :
+             {"select Status, Estacao, TotalGeral, Cliente from Venda where Codigo = :PAR1",
+              "select CodigoProduto, Quant, ValorTotal from VendaDados where CodigoVenda = :PAR1 order by "
+              "CodigoItem",
+              "select FormaPGTO, Valor from pagamentos where NumVenda = :PAR1 order by ID"}) {
+            QSqlQuery q = t.db->run(QString::fromUtf8(statement), {{"PAR1", saleA}});
+            while (q.next())
+                for (int i = 0; i < q.record().count(); ++i) out << q.value(i).toString();
+        }
+        return out;
+    };
+    const QStringList before = snapshot();
+
+    beThisStation();
+    {
+        zvtest::OperatorDialogs dialogs;
+        zvtest::StationDriver b(dialogs);
+        ASSERT_TRUE(b.start());
+        EXPECT_NE(b.currentSale(), saleA);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+        b.addItem(barcodeOf("COCA-COLA LATA 350ML"), 1);
+        EXPECT_GT(b.receive(zvtest::PayKind::Card), 0);
+        FrmMenu->inserirClick();  // F5 on B's own new sale
+        EXPECT_NE(b.currentSale(), saleA);
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    // A again: its sale comes back, more is added and it is finished.
+    QProcess a;
+    a.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--station-child"), folderA.path(), QStringLiteral("1"), QStringLiteral("7"),
+             QStringLiteral("continue")});
+    ASSERT_TRUE(a.waitForFinished(60000));
+    const QString out = QString::fromUtf8(a.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("OFFER %1\n").arg(saleA))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("SALE %1 ").arg(saleA))) << out.toStdString();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", saleA}})
+                  .toString(),
+              QStringLiteral("Faturada"));
+}

@@ -1,9 +1,12 @@
 // Main of the database suite. Besides running the tests, the program serves
-// as the second process of the SQLite numbering test:
+// as the other processes of the suite:
 //   test_db --numbering-child <database file> <count>
-// takes <count> codes of LancBancario and prints them, one per line.
-#include <QCoreApplication>
+// takes <count> codes of LancBancario and prints them, one per line;
+//   test_db --station-child <station folder> <sales> <seed> [continue|discard]
+// runs a station of the stations suite (station_driver.h).
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "station_driver.h"
 
 namespace {
 
@@ -41,11 +45,26 @@ int numberingChild(const QString& file, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The stations run their screens without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString dir = QDir::tempPath() + QStringLiteral("/zovar-test-runtime");
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
+    }
+    QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const int child = args.indexOf(QStringLiteral("--numbering-child"));
     if (child >= 0 && child + 2 < args.size())
         return numberingChild(args[child + 1], args[child + 2].toInt());
+    const int station = args.indexOf(QStringLiteral("--station-child"));
+    if (station >= 0 && station + 3 < args.size())
+        return zvtest::runStationChild(args[station + 1], args[station + 2].toInt(),
+                                       args[station + 3].toUInt(),
+                                       args.value(station + 4) == QLatin1String("discard")
+                                           ? zvtest::OperatorDialogs::Interrupted::Discard
+                                           : zvtest::OperatorDialogs::Interrupted::Continue);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

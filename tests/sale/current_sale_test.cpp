@@ -2,6 +2,7 @@
 // sale with its payment rows and call number, and the reload.
 #include "sale/current_sale.h"
 
+#include "platform/station.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 
@@ -268,6 +269,84 @@ TEST_F(CurrentSaleTest, AnUnfinishedCounterSaleIsDeletedAfterTheQuestionItsPayme
     EXPECT_EQ(actionLogLines(),
               (QStringList{"O usuário caixa excluiu a comanda: " + code + " Valor da comanda: 25,00",
                            "O usuário caixa inseriu a comanda imediatamente após a comanda: " + code}));
+}
+
+TEST_F(CurrentSaleTest, AnotherStationsOpenSaleIsNeverDeletedByANewSale) {
+    openRegisterOfCaixa();
+    const qint64 theirs = addSale(QStringLiteral("Efetuada"), QDateTime::currentDateTime(), money("8,00"),
+                                  QStringLiteral("CAIXA02-1a2b3c4d"));
+    addItem(theirs, QStringLiteral("SUCO"), Currency(1), money("8,00"));
+    makeCurrent(theirs);
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    ASSERT_TRUE(sale->newSale());
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), theirs);
+    EXPECT_EQ(DM1->Venda["Estacao"].asString(), stationId());  // the new sale is this station's
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"),
+                    {{"PAR1", theirs}}),
+              1);
+    EXPECT_TRUE(actionLogLines().isEmpty());
+}
+
+TEST_F(CurrentSaleTest, AtLoginThisStationsInterruptedSalesAreOfferedBack) {
+    openRegisterOfCaixa();
+    // Two sales this station left with items (a crash in the middle), one of
+    // another station, and an empty one of this station (nothing to offer).
+    auto interrupted = [&](const char* total, const QString& station = stationId()) {
+        const qint64 code = addSale(QStringLiteral("Efetuada"), QDateTime::currentDateTime().addSecs(-600),
+                                    money(total), station);
+        addItem(code, QStringLiteral("X-BURGUER"), Currency(1), money(total));
+        createPaymentRows(*db, code);
+        return code;
+    };
+    const qint64 older = interrupted("10,00");
+    const qint64 newer = interrupted("25,00");
+    const qint64 theirs = interrupted("30,00", QStringLiteral("CAIXA02-1a2b3c4d"));
+    db->insert(QStringLiteral("ContasReceber"), {{"Codigo", 1},
+                                                 {"NumDocumento", QString::number(newer)},
+                                                 {"PlanoContas", QStringLiteral("Venda: %1").arg(newer)},
+                                                 {"Status", QStringLiteral("Aberta")},
+                                                 {"Valor", QVariant::fromValue(money("25,00"))}});
+    addSale(QStringLiteral("Efetuada"));
+
+    const std::vector<InterruptedSale> found = interruptedSales(*db);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].code, newer);  // newest first
+    EXPECT_EQ(found[0].total, money("25,00"));
+    EXPECT_TRUE(
+        interruptedQuestion(found[0]).startsWith(QStringLiteral("A venda Nº %1 desta estação (").arg(newer)));
+    EXPECT_TRUE(interruptedQuestion(found[0]).contains(QStringLiteral("R$ 25,00) não foi finalizada")));
+
+    // No for the newer: deleted with its items, payment rows and open
+    // instalments. Yes for the older: it is the current sale, no new one.
+    const qint64 before = sales();
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("A venda Nº %1 desta estação").arg(newer))
+            .answer(DialogButton::Yes, QStringLiteral("A venda Nº %1 desta estação").arg(older));
+        ASSERT_TRUE(sale->newSale(true));
+    }
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), older);
+    EXPECT_EQ(DM1->VendaDados.recordCount(), 1);
+    EXPECT_EQ(state.subtotal, QStringLiteral("10,00"));
+    EXPECT_EQ(sales(), before - 1);
+    for (const char* table :
+         {"VendaDados where CodigoVenda", "pagamentos where NumVenda", "Venda where Codigo"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 = :PAR1").arg(QString::fromLatin1(table)),
+                        {{"PAR1", newer}}),
+                  0)
+            << table;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"),
+                    {{"PAR1", theirs}}),
+              1);
+    EXPECT_EQ(actionLogLines().value(0),
+              QStringLiteral("O usuário caixa excluiu a comanda: %1 Valor da comanda: 25,00").arg(newer));
+
+    // F5 afterwards asks as always; the offer is made at login only.
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Cancel, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    EXPECT_FALSE(sale->newSale());
 }
 
 TEST_F(CurrentSaleTest, OpenTablesAndFinishedSalesStayWhenANewSaleStarts) {

@@ -357,11 +357,14 @@ TEST_F(MainScreen, GeneralSalesButtonsWriteThePortAndTheFlagFiles) {
 // ------------------------------------------------------- login and sales
 
 TEST_F(MainScreen, LoginOnADayWithSalesEndsWithTheLabelsTheHistoryAndOneNewSale) {
+    addSale(QStringLiteral("Faturada"), QDateTime::currentDateTime().addSecs(-900));
     addSale(QStringLiteral("Faturada"), QDateTime::currentDateTime().addSecs(-600));
-    const qint64 unfinished = addSale(QStringLiteral("Efetuada"), QDateTime::currentDateTime().addSecs(-300));
+    // Another station's sale, newer and unfinished: never made current here.
+    const qint64 unfinished = addSale(QStringLiteral("Efetuada"), QDateTime::currentDateTime().addSecs(-300),
+                                      Currency(8), QStringLiteral("CAIXA02-1a2b3c4d"));
     addItem(unfinished, QStringLiteral("SUCO"), Currency(1), Currency(8));
-    start();  // two sales today: the reopening appends a third, without status
-    EXPECT_EQ(salesToday(), 3);
+    start();  // two sales of this station today: the reopening appends a third, without status
+    EXPECT_EQ(salesToday(), 4);
     EXPECT_EQ(ui().Label7->text(), "Não logado");
 
     test::ScriptedDialogs script;
@@ -374,9 +377,12 @@ TEST_F(MainScreen, LoginOnADayWithSalesEndsWithTheLabelsTheHistoryAndOneNewSale)
     EXPECT_EQ(db->scalar(QStringLiteral("select Historico from HistoricoSistema")).toString(),
               "O USUÁRIO: CAIXA 1 EFETUOU LOGIN");
 
-    // The reopening row went (no status), the unfinished sale of before stays
-    // (not current), and exactly one new sale is current.
-    EXPECT_EQ(salesToday(), 3);
+    // The reopening row went (no status), the other station's unfinished
+    // sale stays as it was (not current), and exactly one new sale is current.
+    EXPECT_EQ(salesToday(), 4);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
+                    {{"PAR1", unfinished}}),
+              1);
     Dataset& v = DM1->Venda;
     EXPECT_EQ(v.state(), Dataset::State::Edit);
     EXPECT_EQ(v["Status"].asString(), "Efetuada");

@@ -10,17 +10,22 @@
 //       pagar|expirar [TXID|ultima], recusar, aceitar, travar, destravar,
 //       ilegivel, normal, cobrancas: sends the command to the running
 //       stand-in and prints its answer; exit status 0 when it was taken.
+// With ZOVAR_PSP_STAND_IN_OWNER set to a process id, "serve" ends when that
+// process does (a test that crashes leaves no stand-in behind).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/psp_stand_in.h"
 
@@ -63,6 +68,17 @@ int serve(const std::string& dir) {
     }
     std::cout << "Provedor PIX de testes em " << psp.url() << " (controle: " << psp.controlUrl() << ")"
               << std::endl;
+    // Started for a test: it ends with the test's process, however that ends.
+    std::thread watch;
+    if (const char* owner = std::getenv("ZOVAR_PSP_STAND_IN_OWNER")) {
+        const pid_t pid = static_cast<pid_t>(std::atol(owner));
+        watch = std::thread([pid] {
+            while (pid > 0 && ::kill(pid, 0) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::kill(::getpid(), SIGTERM);
+        });
+        watch.detach();
+    }
     int sig = 0;
     sigwait(&set, &sig);
     return 0;

@@ -25,6 +25,7 @@
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/station.h"
 #include "sale/frm_menu.h"
 
 // Readable Qt texts in test failures.
@@ -97,14 +98,16 @@ protected:
              {"DescontoPermitido", QVariant::fromValue(desconto)}});
     }
 
-    // A sale of today (or of `when`) with `status`; returns its code.
+    // A sale of today (or of `when`) with `status`, opened by this station
+    // (or by the station `station`); returns its code.
     qint64 addSale(const QString& status, const QDateTime& when = QDateTime::currentDateTime(),
-                   Currency total = Currency(0)) {
+                   Currency total = Currency(0), const QString& station = stationId()) {
         return db
             ->insert(QStringLiteral("Venda"), {{"Data", when},
                                                {"Status", status.isEmpty() ? QVariant() : QVariant(status)},
                                                {"Cliente", QStringLiteral("CONSUMIDOR")},
-                                               {"TotalGeral", QVariant::fromValue(total)}})
+                                               {"TotalGeral", QVariant::fromValue(total)},
+                                               {"Estacao", station}})
             .toLongLong();
     }
 

@@ -4,8 +4,10 @@
 #include <QClipboard>
 
 #include "pix/pix_schemas_cob.h"
+#include "pix/screens/frm_pix_gerado.h"
 #include "pix/screens/pix_flow.h"
 #include "pix_station.h"
+#include "ui_frm_pix_gerado.h"
 
 using namespace zv;
 using namespace zv::pix;
@@ -181,6 +183,21 @@ TEST_F(PixFlowPage, ANameWithoutDocumentCreatesNothingAndAZeroDocumentSendsNoPay
     ASSERT_NE(f->qrWindow(), nullptr);
     f->btFluxoCopiaEColaClick();
     EXPECT_EQ(QApplication::clipboard()->text(), c.value(QStringLiteral("pixCopiaECola")).toString());
+}
+
+TEST_F(PixFlowPage, TheQrWindowsCancelClosesBothWindowsWhateverTheAnswer) {
+    auto f = form(QStringLiteral("7,00"));
+    f->BitBtn4Click();
+    f->btFluxoPagarClick();
+    QPointer<TFrmPIXGerado> qr = f->qrWindow();
+    ASSERT_FALSE(qr.isNull());
+    EXPECT_TRUE(qr->isVisible());
+    QPointer<TFrmPix> pixForm(f.release());  // it closes itself
+    test::ScriptedDialogs script;
+    script.cancel(QStringLiteral("Deseja realmente Cancelar a Cobrança?"));
+    qr->ui->ConfirmaNovo->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qr.isNull() && pixForm.isNull(); }, 3000));
+    EXPECT_EQ(psp.lastCharge().value(QStringLiteral("status")).toString(), QStringLiteral("ATIVA"));
 }
 
 TEST_F(PixFlowPage, IncompleteSettingsStopEveryOperationOnTheSettingsPage) {

@@ -76,6 +76,16 @@ TEST_P(PixSaleTest, ThePaidChargeFinishesTheSaleOnceWithItsReceipt) {
         zbar.waitForFinished(30000);
         EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), payload);
 
+        // "Imprimir Cobrança": the QR code with the shop and the sale, previewed.
+        pixForm()->qrWindow()->ui->Button1->click();
+        EXPECT_TRUE(QFile::exists(QDir(dir).filePath(QStringLiteral("QR.bmp"))));
+        ASSERT_EQ(printer->previewed.size(), 1);
+        const QString qrForm = test::pdfTextOf(printer->previewed[0]);
+        for (const QString& part :
+             {QStringLiteral("LANCHONETE ZOVAR DEMO"), QStringLiteral("QR-Code PIX"),
+              QStringLiteral("Cliente: CONSUMIDOR"), QStringLiteral("Comanda: %1").arg(code)})
+            EXPECT_TRUE(qrForm.contains(part)) << part.toStdString() << " in " << qrForm.toStdString();
+
         ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
         EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
     });

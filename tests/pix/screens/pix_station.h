@@ -101,6 +101,8 @@ private:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZOVAR_PSP_STAND_IN"), QStringLiteral(ZV_PSP_STAND_IN));
+        env.insert(QStringLiteral("ZOVAR_PSP_STAND_IN_OWNER"),
+                   QString::number(QCoreApplication::applicationPid()));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("bash"),
                 QStringList{QStringLiteral(ZV_SOURCE_DIR "/scripts/psp-stand-in.sh")} + args);

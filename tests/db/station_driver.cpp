@@ -1,0 +1,293 @@
+#include "station_driver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/action_log.h"
+#include "app/demo_data.h"
+#include "app/dm1.h"
+#include "app/frm_login.h"
+#include "app/login.h"
+#include "app/login_state.h"
+#include "app/schema.h"
+#include "app/startup.h"
+#include "app/startup_steps.h"
+#include "payment/finish_sale.h"
+#include "payment/frm_troco.h"
+#include "platform/core/station_folder.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/station.h"
+#include "sale/frm_menu.h"
+#include "ui_frm_login.h"
+#include "ui_frm_menu.h"
+
+namespace zvtest {
+
+using namespace zv;
+
+namespace {
+
+bool contains(const DialogRequest& r, const char* text) {
+    return r.text.contains(QString::fromUtf8(text)) || r.title.contains(QString::fromUtf8(text));
+}
+
+void say(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+OperatorDialogs::OperatorDialogs() : previous_(setDialogBackend(this)) {}
+
+OperatorDialogs::~OperatorDialogs() { setDialogBackend(previous_); }
+
+DialogAnswer OperatorDialogs::show(const DialogRequest& r) {
+    shown << r.text;
+    if (onShown) onShown(r.text);
+    DialogAnswer a;
+    if (r.kind == DialogKind::Input) {
+        a.button = DialogButton::Ok;
+        a.text = r.defaultText;  // the proposed first due date
+        return a;
+    }
+    if (r.kind == DialogKind::Password) {
+        a.button = DialogButton::Ok;
+        a.text = QStringLiteral("4321");
+        return a;
+    }
+    if (contains(r, "Deseja verificar as formas de pagamento"))
+        a.button = DialogButton::Cancel;  // the cash line takes the rest
+    else if (contains(r, "Deseja CPF/CNPJ na nota?") || contains(r, "Você deseja cadastrar os cheques?"))
+        a.button = DialogButton::No;
+    else if (contains(r, "Imprimir as fichas?"))
+        a.button = DialogButton::Cancel;
+    else if (contains(r, "não foi finalizada: o programa foi encerrado antes"))
+        a.button = interrupted == Interrupted::Continue ? DialogButton::Yes : DialogButton::No;
+    else
+        a.button = buttonsOf(r.buttons).first();  // OK, Sim
+    return a;
+}
+
+const std::vector<SuiteProduct>& suiteProducts() {
+    static const std::vector<SuiteProduct> products = {
+        {{}, QStringLiteral("X-SALADA")},
+        {{}, QStringLiteral("COCA-COLA LATA 350ML")},
+        {{}, QStringLiteral("SUCO DE LARANJA 500ML")},
+        {{}, QStringLiteral("CERVEJA LONG NECK")},
+    };
+    return products;
+}
+
+const char* payKindName(PayKind kind) {
+    switch (kind) {
+        case PayKind::Cash:
+            return "cash";
+        case PayKind::CashWithChange:
+            return "change";
+        case PayKind::Card:
+            return "card";
+        case PayKind::Credit:
+            return "credit";
+        case PayKind::CardAndCash:
+            return "split";
+    }
+    return "";
+}
+
+void prepareStationFolder(const QString& folder, const ConnectionSettings& settings) {
+    setStationFolder(folder.toStdString());
+    writeConnectionFile(QStringLiteral("Vorna.udl"), settings);
+    writeDemoStationFiles();
+    for (const char* flag : {"Estoque.tvk", "CHNaoImprimir.tvk"}) {
+        QFile f(stationPath(QString::fromLatin1(flag)));
+        f.open(QIODevice::WriteOnly);
+    }
+}
+
+void prepareSuiteDatabase(Database& db) {
+    ensureMainSchema(db);
+    seedDemoData(db);
+    db.execute(QStringLiteral("update Cli_fornec set Credito = 1000000 where Nome = 'CONSUMIDOR'"));
+    // The operator's register is open (several stations, one operator).
+    db.insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
+                                                {"Data", QDateTime::currentDateTime()},
+                                                {"Valor", QVariant::fromValue(Currency(100))},
+                                                {"Status", QStringLiteral("Aberto")}});
+    db.execute(QStringLiteral("update Cad_prod set QuantFilial01 = 1000, QtdEstoque = 1000"));
+    const QVariant salad =
+        db.scalar(QStringLiteral("select Indice from Cad_prod where Descricao = 'X-SALADA'"));
+    for (const auto& [material, quant] :
+         {std::pair{"PÃO DE HAMBÚRGUER", 1.0}, std::pair{"HAMBÚRGUER 150G", 2.0}})
+        db.insert(QStringLiteral("CadAtacadoDados"), {{"CodigoItem", salad},
+                                                      {"Tipo", QStringLiteral("Matéria")},
+                                                      {"Descricao", QString::fromUtf8(material)},
+                                                      {"Quant", quant},
+                                                      {"ValorUnit", 0.0}});
+}
+
+StationDriver::StationDriver(OperatorDialogs& dialogs) : dialogs_(dialogs) {}
+
+StationDriver::~StationDriver() {
+    if (!started_) return;
+    destroyScreens();
+    actionLog().detach();
+    TDM1::destroy();
+    loginState().reset();
+    resetLoginHooks();
+    clearProgramEnding();
+}
+
+bool StationDriver::start(const QString& user, const QString& password) {
+    started_ = true;
+    loginState().reset();
+    resetLoginHooks();
+    clearProgramEnding();
+    loginHooks().showLoginWindow = [user, password] {
+        if (!FrmLogin) return;
+        FrmLogin->loadUsers();
+        const auto found = FrmLogin->ui->DBLookupListBox1->findItems(user, Qt::MatchExactly);
+        if (!found.isEmpty()) FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
+        FrmLogin->ui->Edit1->setText(password);
+        FrmLogin->OkClick();
+    };
+    loginHooks().endProgram = [] {};
+    StartupRunner startup(programSteps());
+    if (!startup.run()) return false;
+    // A station without NFC-e settings: the finish hands nothing to SEFAZ.
+    setNfceIssuer({});
+    mainWindow()->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!loginState().loggedIn() && clock.elapsed() < 20000) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return loginState().loggedIn() && currentSale() > 0;
+}
+
+qint64 StationDriver::currentSale() const {
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return 0;
+    return DM1->Venda["Codigo"].asInt64();
+}
+
+void StationDriver::addItem(const QString& barcode, int quantity) {
+    Ui::TFrmMenu& ui = *FrmMenu->ui;
+    FrmMenu->focusField(ui.DBEdit6);
+    ui.DBEdit6->clear();
+    QTest::keyClicks(ui.DBEdit6, barcode);
+    QTest::keyClick(ui.DBEdit6, Qt::Key_Return);
+    ui.DBEdit8->setText(QString::number(quantity));
+    QTest::keyClick(ui.DBEdit8, Qt::Key_Return);
+}
+
+void StationDriver::typeLine(Dataset& lines, const QString& method, Currency value, const QString& plan) {
+    if (!lines.locate(QStringLiteral("FormaPGTO"), method)) return;
+    lines.edit();
+    lines["Valor"].setCurrency(value);
+    if (!plan.isEmpty()) lines["Parcelas"].setString(plan);
+    lines.post();
+}
+
+qint64 StationDriver::receive(PayKind kind) {
+    return receive([kind](Dataset& lines, Currency total) {
+        const Currency half = (total / Currency(2)).rounded(2);
+        switch (kind) {
+            case PayKind::Cash:
+                break;  // every line empty: the cash line takes the total
+            case PayKind::CashWithChange:
+                typeLine(lines, QStringLiteral("DINHEIRO"),
+                         Currency(static_cast<long long>((total.truncated() / 50 + 1) * 50)));
+                break;
+            case PayKind::Card:
+                typeLine(lines, QStringLiteral("CARTAO"), total);
+                break;
+            case PayKind::Credit:
+                typeLine(lines, QStringLiteral("CREDIARIO"), total, QStringLiteral("1+1"));
+                break;
+            case PayKind::CardAndCash:
+                typeLine(lines, QStringLiteral("CARTAO"), half);
+                typeLine(lines, QStringLiteral("DINHEIRO"), total - half + Currency(10));
+                break;
+        }
+    });
+}
+
+qint64 StationDriver::receive(const std::function<void(Dataset& lines, Currency total)>& type) {
+    const qint64 code = currentSale();
+    auto armed = std::make_shared<bool>(true);
+    qint64 finished = 0;
+    QTimer::singleShot(0, FrmMenu, [&, armed] {
+        if (!*armed || !FrmTroco || !FrmTroco->isVisible()) return;
+        type(DM1->TabPagamentos, PaymentForm::saleTotal());
+        QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+        if (FrmTroco->isVisible())
+            FrmTroco->reject();
+        else
+            finished = code;
+    });
+    QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_F7);
+    *armed = false;
+    return finished;
+}
+
+int runStationChild(const QString& folder, int sales, unsigned seed,
+                    OperatorDialogs::Interrupted interrupted) {
+    setStationFolder(folder.toStdString());
+    OperatorDialogs dialogs;
+    dialogs.interrupted = interrupted;
+    dialogs.onShown = [](const QString& text) {
+        static const QRegularExpression offer(QStringLiteral("^A venda Nº (\\d+) desta estação"));
+        const auto m = offer.match(text);
+        if (m.hasMatch()) say(QStringLiteral("OFFER ") + m.captured(1));
+        QString flat = text;
+        flat.replace(u'\n', QStringLiteral(" | "));
+        say(QStringLiteral("DIALOG ") + flat);
+    };
+    StationDriver station(dialogs);
+    if (!station.start()) {
+        say(QStringLiteral("FAILED start"));
+        return 2;
+    }
+    say(QStringLiteral("READY ") + stationId());
+    std::vector<QString> barcodes;
+    for (const SuiteProduct& p : suiteProducts())
+        barcodes.push_back(
+            DM1->Database
+                ->scalar(QStringLiteral("select CodBarras from Cad_prod where Descricao = :PAR1"),
+                         {{"PAR1", p.description}})
+                .toString());
+    std::mt19937 rng(seed);
+    const PayKind kinds[] = {PayKind::Cash, PayKind::CashWithChange, PayKind::Card, PayKind::Credit,
+                             PayKind::CardAndCash};
+    for (int n = 0; n < sales; ++n) {
+        const int lines = 1 + static_cast<int>(rng() % 3);
+        QStringList items;
+        for (int i = 0; i < lines; ++i) {
+            const size_t p = rng() % barcodes.size();
+            const int quantity = 1 + static_cast<int>(rng() % 3);
+            station.addItem(barcodes[p], quantity);
+            items << QStringLiteral("%1:%2").arg(barcodes[p]).arg(quantity);
+        }
+        const PayKind kind = kinds[rng() % 5];
+        const qint64 code = station.currentSale();
+        if (station.receive(kind) == code && code > 0)
+            say(QStringLiteral("SALE %1 %2 %3")
+                    .arg(code)
+                    .arg(QString::fromLatin1(payKindName(kind)), items.join(u',')));
+        else
+            say(QStringLiteral("STOPPED %1").arg(code));
+    }
+    say(QStringLiteral("DONE"));
+    return 0;
+}
+
+}  // namespace zvtest

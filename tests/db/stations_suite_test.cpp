@@ -1,0 +1,321 @@
+// The stations suite: several stations, each a process running the
+// program's screens (station_driver.h), selling the same products at once on
+// one database, on SQLite and on the PostgreSQL server of the test run; and
+// a station killed in the middle of its finishes and started again.
+// Afterwards the database must hold exactly what the stations reported.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+
+#include "payment/instalments.h"
+#include "platform/core/station_folder.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "station_driver.h"
+#include "test_db.h"
+
+using namespace zv;
+using zvtest::TestDatabase;
+
+namespace {
+
+// What one station process reported.
+struct Report {
+    QString station;            // READY
+    std::vector<qint64> sales;  // SALE
+    std::map<qint64, QString> kinds;
+    std::map<qint64, QMap<QString, int>> items;  // barcode -> units
+    std::vector<qint64> stopped;                 // STOPPED
+    std::vector<qint64> offered;                 // OFFER
+    QStringList dialogs;                         // DIALOG
+    bool done = false;
+
+    void read(const QString& output) {
+        for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+            const QString rest = line.section(u' ', 1);
+            if (line.startsWith(QStringLiteral("READY "))) {
+                station = rest;
+            } else if (line.startsWith(QStringLiteral("SALE "))) {
+                const QStringList f = rest.split(u' ');
+                const qint64 code = f.value(0).toLongLong();
+                sales.push_back(code);
+                kinds[code] = f.value(1);
+                for (const QString& item : f.value(2).split(u',', Qt::SkipEmptyParts))
+                    items[code][item.section(u':', 0, 0)] += item.section(u':', 1).toInt();
+            } else if (line.startsWith(QStringLiteral("STOPPED "))) {
+                stopped.push_back(rest.toLongLong());
+            } else if (line.startsWith(QStringLiteral("OFFER "))) {
+                offered.push_back(rest.toLongLong());
+            } else if (line.startsWith(QStringLiteral("DIALOG "))) {
+                dialogs << rest;
+            } else if (line == QLatin1String("DONE")) {
+                done = true;
+            }
+        }
+    }
+};
+
+QStringList pairs(QSqlQuery q) {
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString() + u' ' +
+                   QString::fromStdString(
+                       Dialect::normalize(q.value(1), FieldKind::Decimal).value<Currency>().formatBR(2));
+    out.sort();
+    return out;
+}
+
+class StationsSuite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        zvtest::prepareSuiteDatabase(*t.db);
+        for (const zvtest::SuiteProduct& p : zvtest::suiteProducts()) {
+            const qint64 indice =
+                t.db->scalar(QStringLiteral("select Indice from Cad_prod where Descricao = :PAR1"),
+                             {{"PAR1", p.description}})
+                    .toLongLong();
+            barcodeOf[indice] =
+                t.db->scalar(QStringLiteral("select CodBarras from Cad_prod where Indice = :PAR1"),
+                             {{"PAR1", indice}})
+                    .toString();
+        }
+    }
+    void TearDown() override { setStationFolder(t.station.path().toStdString()); }
+
+    // A station folder of its own for station `n`.
+    QString stationFolder(int n) {
+        const QString folder = root.filePath(QStringLiteral("estacao%1").arg(n));
+        QDir().mkpath(folder);
+        zvtest::prepareStationFolder(folder, t.settings);
+        setStationFolder(t.station.path().toStdString());
+        return folder;
+    }
+
+    std::unique_ptr<QProcess> launch(const QString& folder, int sales, unsigned seed,
+                                     const char* interrupted = "continue") {
+        auto p = std::make_unique<QProcess>();
+        p->setProgram(QCoreApplication::applicationFilePath());
+        p->setArguments({QStringLiteral("--station-child"), folder, QString::number(sales),
+                         QString::number(seed), QString::fromLatin1(interrupted)});
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start();
+        return p;
+    }
+
+    Currency money(const QString& statement, const Params& params = {}) {
+        const QVariant v = Dialect::normalize(t.db->scalar(statement, params), FieldKind::Decimal);
+        return v.isValid() ? v.value<Currency>() : Currency();
+    }
+
+    // Every finished sale has its receipts, bank entries, instalments and
+    // stock movements, and every unfinished one none of them.
+    void expectWholeRecords(const std::vector<Report>& reports) {
+        std::map<qint64, QString> kindOf;
+        for (const Report& r : reports) kindOf.insert(r.kinds.begin(), r.kinds.end());
+        QSqlQuery all =
+            t.db->run(QStringLiteral("select Codigo, Status, TotalGeral from Venda order by Codigo"));
+        std::vector<std::tuple<qint64, QString, Currency>> sales;
+        while (all.next())
+            sales.emplace_back(all.value(0).toLongLong(), all.value(1).toString(),
+                               Dialect::normalize(all.value(2), FieldKind::Decimal).value<Currency>());
+        for (const auto& [code, status, total] : sales) {
+            SCOPED_TRACE(QStringLiteral("venda %1 (%2)").arg(code).arg(status).toStdString());
+            const Params byCode{{"PAR1", code}};
+            const Params byText{{"PAR1", QString::number(code)}};
+            const QStringList lines = pairs(t.db->run(
+                QStringLiteral(
+                    "select FormaPGTO, Valor from pagamentos where NumVenda = :PAR1 and Tipo = 'VISTA' "
+                    "and Valor >= 0.02"),
+                byCode));
+            const QStringList receipts = pairs(t.db->run(
+                QStringLiteral("select Portador, Valor from ContasReceber where NumDocumento = :PAR1 and "
+                               "PlanoContas = 'RECEBIMENTO DE CONTAS'"),
+                byText));
+            const QStringList bank = pairs(t.db->run(
+                QStringLiteral("select Especie, Valor from LancBancario where Historico like :PAR1"),
+                {{"PAR1", QStringLiteral("VENDA NÚM.: %1 - %").arg(code)}}));
+            const Currency instalments =
+                money(QStringLiteral("select sum(Valor) from ContasReceber where NumDocumento = :PAR1 and "
+                                     "Status = 'Aberta'"),
+                      byText);
+            const qint64 taken =
+                t.db->scalar(
+                        QStringLiteral(
+                            "select count(*) from VendaDados where CodigoVenda = :PAR1 and Estoque = '*'"),
+                        byCode)
+                    .toLongLong();
+            const qint64 movements =
+                t.db->scalar(QStringLiteral(
+                                 "select count(*) from LancamentosEstoques where Justificativa = :PAR1"),
+                             {{"PAR1", QStringLiteral("VENDA EFETUADA NÚMERO: \"%1\"").arg(code)}})
+                    .toLongLong();
+            if (status != QLatin1String("Faturada")) {
+                EXPECT_TRUE(receipts.isEmpty()) << receipts.join(u';').toStdString();
+                EXPECT_TRUE(bank.isEmpty());
+                EXPECT_EQ(instalments, Currency());
+                EXPECT_EQ(taken, 0);
+                EXPECT_EQ(movements, 0);
+                continue;
+            }
+            const qint64 items =
+                t.db->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
+                             byCode)
+                    .toLongLong();
+            EXPECT_EQ(taken, items);
+            EXPECT_EQ(movements, items);
+            EXPECT_EQ(receipts, lines);  // each receipt with its line's method and amount
+            EXPECT_EQ(bank, lines);
+            const QString kind = kindOf.count(code) ? kindOf[code] : QString();
+            const QString money2 = QString::fromStdString(total.formatBR(2));
+            if (kind == QLatin1String("credit")) {
+                EXPECT_TRUE(lines.isEmpty());
+                EXPECT_EQ(instalments, total);
+            } else {
+                EXPECT_EQ(instalments, Currency());
+                if (kind == QLatin1String("cash") || kind == QLatin1String("change"))
+                    EXPECT_EQ(lines, QStringList{QStringLiteral("DINHEIRO ") + money2});
+                else if (kind == QLatin1String("card"))
+                    EXPECT_EQ(lines, QStringList{QStringLiteral("CARTAO ") + money2});
+                else if (kind == QLatin1String("split")) {
+                    Currency sum;
+                    for (const QString& l : lines)
+                        sum += *Currency::parseBR(l.section(u' ', -1).toStdString());
+                    EXPECT_EQ(sum, total);
+                    ASSERT_EQ(lines.size(), 2);
+                    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("CARTAO ")));
+                    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("DINHEIRO ")));
+                }
+            }
+        }
+        // No receivable of a sale that is not there.
+        EXPECT_EQ(
+            t.db->scalar(QStringLiteral("select count(*) from ContasReceber c where not exists (select 1 "
+                                        "from Venda v where %1 = c.NumDocumento and v.Status = 'Faturada')")
+                             .arg(t.db->dialect().asText(QStringLiteral("v.Codigo"))))
+                .toLongLong(),
+            0);
+    }
+
+    // Stock: the start less the units of the finished sales, exactly; raw
+    // materials of X-SALADA go down with it.
+    void expectStock(const std::vector<Report>& reports) {
+        std::map<QString, int> sold;
+        for (const Report& r : reports)
+            for (const auto& [code, units] : r.items)
+                for (auto it = units.begin(); it != units.end(); ++it) sold[it.key()] += it.value();
+        for (const auto& [indice, barcode] : barcodeOf) {
+            SCOPED_TRACE(barcode.toStdString());
+            const Params p{{"PAR1", indice}};
+            EXPECT_EQ(money(QStringLiteral("select QuantFilial01 from Cad_prod where Indice = :PAR1"), p),
+                      Currency(1000 - sold[barcode]));
+            EXPECT_EQ(money(QStringLiteral("select QtdEstoque from Cad_prod where Indice = :PAR1"), p),
+                      Currency(1000 - sold[barcode]));
+        }
+        const QString salad = barcodeOf.begin()->second;
+        EXPECT_EQ(
+            money(QStringLiteral("select QuantFilial01 from Cad_prod where Descricao = 'PÃO DE HAMBÚRGUER'")),
+            Currency(1000 - sold[salad]));
+        EXPECT_EQ(
+            money(QStringLiteral("select QuantFilial01 from Cad_prod where Descricao = 'HAMBÚRGUER 150G'")),
+            Currency(1000 - 2 * sold[salad]));
+    }
+
+    // No station's sale changed hands or vanished: every reported sale is its
+    // station's and finished, and each station has exactly one open sale
+    // left, empty (its next one).
+    void expectOwnSales(const std::vector<Report>& reports) {
+        for (const Report& r : reports) {
+            SCOPED_TRACE(r.station.toStdString());
+            for (qint64 code : r.sales) {
+                QSqlQuery q =
+                    t.db->run(QStringLiteral("select Status, Estacao from Venda where Codigo = :PAR1"),
+                              {{"PAR1", code}});
+                ASSERT_TRUE(q.next()) << "venda " << code << " excluída";
+                EXPECT_EQ(q.value(0).toString(), QStringLiteral("Faturada")) << code;
+                EXPECT_EQ(q.value(1).toString(), r.station) << code;
+            }
+            EXPECT_EQ(
+                t.db->scalar(QStringLiteral("select count(*) from Venda where Estacao = :PAR1 and Status = "
+                                            "'Faturada'"),
+                             {{"PAR1", r.station}})
+                    .toLongLong(),
+                static_cast<qint64>(r.sales.size()));
+            EXPECT_EQ(
+                t.db->scalar(QStringLiteral("select count(*) from Venda v where Estacao = :PAR1 and Status = "
+                                            "'Efetuada' and not exists (select 1 from VendaDados d where "
+                                            "d.CodigoVenda = v.Codigo)"),
+                             {{"PAR1", r.station}})
+                    .toLongLong(),
+                1);
+        }
+    }
+
+    // What the operators saw: no error, no server text, no conflict.
+    static void expectQuietDialogs(const Report& r) {
+        for (const QString& text : r.dialogs) {
+            const bool expected =
+                text == QLatin1String("Venda a prazo") ||
+                text.startsWith(QStringLiteral("Deseja verificar as formas de pagamento")) ||
+                text == QLatin1String("Deseja CPF/CNPJ na nota?") ||
+                text.startsWith(QStringLiteral("Digite a data do primeiro recebimento")) ||
+                text.startsWith(QStringLiteral("Você deseja mesmo iniciar uma nova venda?")) ||
+                text.startsWith(QStringLiteral("A venda Nº "));
+            EXPECT_TRUE(expected) << r.station.toStdString() << ": " << text.toStdString();
+        }
+    }
+
+    TestDatabase t;
+    QTemporaryDir root;
+    std::map<qint64, QString> barcodeOf;  // the suite's products
+};
+
+}  // namespace
+
+// Four stations start at moments apart and sell cash, card, credit and split
+// sales of the same four products at once.
+TEST_F(StationsSuite, StationsSellingTheSameProductsAtOnceKeepEveryRecordRight) {
+    const int stations = 4, sales = 10;
+    std::vector<QString> folders;
+    for (int n = 0; n < stations; ++n) folders.push_back(stationFolder(n));
+    std::vector<std::unique_ptr<QProcess>> procs;
+    std::vector<QByteArray> output(stations);
+    for (int n = 0; n < stations; ++n) {
+        procs.push_back(launch(folders[n], sales, 1000u + static_cast<unsigned>(n)));
+        // The next station starts once this one is selling: every station
+        // starts while the others have sales open, the second one while the
+        // first has the day's only sale.
+        QElapsedTimer clock;
+        clock.start();
+        while (!output[n].contains("READY ") && procs[n]->state() != QProcess::NotRunning &&
+               clock.elapsed() < 60000)
+            if (procs[n]->waitForReadyRead(200)) output[n] += procs[n]->readAllStandardOutput();
+    }
+    std::vector<Report> reports(stations);
+    for (int n = 0; n < stations; ++n) {
+        ASSERT_TRUE(procs[n]->waitForFinished(120000)) << "estação " << n;
+        output[n] += procs[n]->readAllStandardOutput();
+        reports[n].read(QString::fromUtf8(output[n]));
+        EXPECT_EQ(procs[n]->exitCode(), 0)
+            << QString::fromUtf8(procs[n]->readAllStandardError()).toStdString();
+        EXPECT_TRUE(reports[n].done) << "estação " << n;
+        EXPECT_EQ(static_cast<int>(reports[n].sales.size()), sales) << "estação " << n;
+        EXPECT_TRUE(reports[n].stopped.empty());
+        expectQuietDialogs(reports[n]);
+    }
+    expectOwnSales(reports);
+    expectWholeRecords(reports);
+    expectStock(reports);
+}
