@@ -4,11 +4,34 @@
 #   2. the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #      (the tests that need a display left out),
 #   3. the whole suite on the normal build; its summary line ends the output.
+# ZOVAR_JOBS sets the parallel jobs of builds and tests (default: every
+# processor). The processor time (user + system) of each stage is written to
+# cpu-times.txt (and shown, but for the last stage: the summary ends the output).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh || exit 1
-jobs=$(nproc)
+jobs=${ZOVAR_JOBS:-$(nproc)}
+export ZOVAR_JOBS=$jobs
 failed=0
+
+# Processor seconds (user + system) of the finished child processes so far.
+cpu_seconds() {
+  local f
+  f=$(mktemp)
+  times >"$f"
+  tail -n 1 "$f" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%.0f", t }'
+  rm -f "$f"
+}
+stage_start=$(cpu_seconds)
+: >cpu-times.txt
+stage_done() {
+  local now line
+  now=$(cpu_seconds)
+  line="$1: $((now - stage_start)) s of processor time (user + system)"
+  echo "$line" >>cpu-times.txt
+  [ "${2:-}" = quiet ] || echo "== $line"
+  stage_start=$now
+}
 
 echo "== fuzz targets"
 if CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DZOVAR_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug; then
@@ -16,6 +39,7 @@ if CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DZOVAR_FUZZ=ON -DCMAKE_BU
 else
   failed=1
 fi
+stage_done "fuzz targets"
 
 echo "== sanitizers"
 if ./scripts/build.sh build-asan -DZOVAR_SANITIZE=ON -DZOVAR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug; then
@@ -24,11 +48,14 @@ if ./scripts/build.sh build-asan -DZOVAR_SANITIZE=ON -DZOVAR_BENCH=OFF -DCMAKE_B
 else
   failed=1
 fi
+stage_done "sanitizers"
 
 echo "== full suite"
 if ./scripts/build.sh build; then
+  stage_done "full suite: build"
   (cd build && ctest -j"$jobs" --output-on-failure --no-label-summary -LE fuzz) || failed=1
 else
   failed=1
 fi
+stage_done "full suite: tests" quiet
 exit $failed

@@ -1,6 +1,7 @@
 #include "nfe/model/dfe_xml_text.h"
 
 #include "nfe/model/dfe_exception.h"
+#include "nfe/model/nfe_namespaces.h"
 #include "platform/core/text_utils.h"
 
 namespace zv {
@@ -42,7 +43,10 @@ bool findStartTag(const std::string& xml, const std::string& name, std::size_t p
 
 }  // namespace
 
-bool XmlContemAssinatura(std::string_view xml) { return str::Pos("<signature", str::LowerCase(xml)) > 0; }
+bool XmlContemAssinatura(std::string_view xml) {
+    const std::string minusculo = str::LowerCase(xml);
+    return str::Pos("<signature", minusculo) > 0 || TemElementoNFe(minusculo, "signature");
+}
 
 std::string MontarTemplateAssinatura(std::string_view uri, bool comX509, std::string_view signatureAttrs,
                                      std::string_view signatureValueAttrs, TSSLDgst digest) {

@@ -10,7 +10,8 @@
 
 namespace zv {
 
-// The text, in lower case, contains "<signature".
+// The text, in lower case, contains "<signature", or a signature element
+// written with a prefix ("<ds:signature").
 bool XmlContemAssinatura(std::string_view xml);
 
 // The empty enveloped Signature element (no line breaks) with a Reference to

@@ -106,10 +106,11 @@ TLeitorValor TLeitorValor::Inteiro(std::int64_t n) {
     return v;
 }
 
-TLeitorValor TLeitorValor::DataHora(TDateTime dt) {
+TLeitorValor TLeitorValor::DataHora(TFiscalDateTime dt) {
     TLeitorValor v;
     v.tipo_ = Tipo::DataHora;
-    v.dataHora_ = dt;
+    v.dataHora_ = dt.value;
+    v.fuso_ = dt.offsetMinutes;
     return v;
 }
 
@@ -176,6 +177,12 @@ Currency TLeitorValor::AsCurrency() const {
             return d ? d->ToCurrency().value_or(Currency()) : Currency();
         }
     }
+}
+
+TFiscalDateTime TLeitorValor::AsFiscalDateTime() const {
+    if (tipo_ == Tipo::DataHora) return TFiscalDateTime(dataHora_, fuso_);
+    return TFiscalDateTime(AsDateTime(),
+                           tipo_ == Tipo::Texto ? WrittenUtcOffset(Trim(texto_)) : std::nullopt);
 }
 
 TDateTime TLeitorValor::AsDateTime() const {
@@ -471,7 +478,8 @@ TLeitorValor ConverterCampoLeitor(TpcnTipoCampo Tipo, std::string_view TAG, cons
         case tcDat:
             return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerData(conteudo));
         case tcDatHor:
-            return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerDataHora(conteudo));
+            if (conteudo.empty()) return TLeitorValor::DataHora(0);
+            return TLeitorValor::DataHora(TFiscalDateTime(lerDataHora(conteudo), WrittenUtcOffset(conteudo)));
         case tcHor:
             return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerHora(conteudo));
         case tcDe2:

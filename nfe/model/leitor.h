@@ -18,6 +18,7 @@
 #include "nfe/model/code_tables.h"
 #include "platform/core/currency.h"
 #include "platform/core/date_time.h"
+#include "platform/core/fiscal_time_zone.h"
 
 namespace zv {
 
@@ -30,7 +31,7 @@ public:
     TLeitorValor() = default;  // the empty text
     static TLeitorValor Texto(std::string s);
     static TLeitorValor Inteiro(std::int64_t n);
-    static TLeitorValor DataHora(TDateTime dt);
+    static TLeitorValor DataHora(TFiscalDateTime dt);
     // The plain text of a decimal number ("12.5", "-3"; "0" when the field
     // did not read as a number).
     static TLeitorValor Decimal(std::string plain);
@@ -50,12 +51,16 @@ public:
     // the Currency range.
     Currency AsCurrency() const;
     TDateTime AsDateTime() const;
+    // A date-time with the UTC offset written beside it, when there was one
+    // (see TFiscalDateTime); other values as AsDateTime, without offset.
+    TFiscalDateTime AsFiscalDateTime() const;
 
 private:
     Tipo tipo_ = Tipo::Texto;
     std::string texto_;
     std::int64_t inteiro_ = 0;
     TDateTime dataHora_ = 0;
+    std::optional<int> fuso_;  // the offset written with a date-time
 };
 
 class TLeitor {
@@ -85,7 +90,8 @@ public:
     //  tcStr text with the entities decoded (or a CDATA section unwrapped);
     //  tcEsp the raw text; tcInt/tcInt64 the digits of the text (a sign is
     //  lost; 0 when none or too large); tcDat, tcDatHor, tcHor a date-time
-    //  (EZvConvertError for a bad one); tcDe2..tcDe10 a decimal ("." or ","
+    //  (EZvConvertError for a bad one; a tcDatHor keeps the UTC offset
+    //  written after it, see TLeitorValor::AsFiscalDateTime); tcDe2..tcDe10 a decimal ("." or ","
     //  as the point, 0 when not a number). Other types raise EZvException
     //  "Tag <TAG> com conteúdo inválido. <content>".
     TLeitorValor rCampo(TpcnTipoCampo Tipo, std::string_view TAG);

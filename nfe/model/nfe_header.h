@@ -18,6 +18,7 @@
 #include "nfe/model/nfe_group.h"
 #include "platform/core/currency.h"
 #include "platform/core/date_time.h"
+#include "platform/core/fiscal_time_zone.h"
 
 namespace zv {
 
@@ -78,8 +79,10 @@ struct TIde : TNFeGroup<TIde> {
     int modelo = 0;                           // tag "mod": 55 NF-e, 65 NFC-e
     int serie = 0;
     int nNF = 0;
-    TDateTime dEmi = 0;     // "dhEmi" from 3.00 on, "dEmi" (date) in 2.00
-    TDateTime dSaiEnt = 0;  // "dhSaiEnt" from 3.00 on, "dSaiEnt" (date) in 2.00
+    // "dhEmi" and "dhSaiEnt" from 3.00 on ("dEmi", "dSaiEnt", dates, in
+    // 2.00); read ones keep the UTC offset they were written with.
+    TFiscalDateTime dEmi;
+    TFiscalDateTime dSaiEnt;
     TDateTime hSaiEnt = 0;  // "hSaiEnt", layout 2.00 only
     TpcnTipoNFe tpNF = tnEntrada;
     TpcnDestinoOperacao idDest = doInterna;
@@ -95,7 +98,7 @@ struct TIde : TNFeGroup<TIde> {
     TindIntermed indIntermed = iiSemOperacao;
     TpcnProcessoEmissao procEmi = peAplicativoContribuinte;
     std::string verProc;
-    TDateTime dhCont = 0;
+    TFiscalDateTime dhCont;
     std::string xJust;
 };
 

@@ -4,8 +4,10 @@
 #include "nfe/model/nfe_reader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "nfe/model/decimal_text.h"
+#include "nfe/model/nfe_namespaces.h"
 #include "nfe/model/nfe_reader_leitura.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/text_utils.h"
@@ -19,7 +21,18 @@ constexpr int kCNFZeros = -2;
 }  // namespace
 
 bool TNFeR::LerXml() {
+    Avisos.clear();
+    // Elements of the NF-e and the signature found by namespace, whatever
+    // prefix the text gives them: the reading runs on the text without them.
+    TNFeNamespaces ns = RetirarPrefixosNFe(Leitor.Arquivo);
+    std::string original;
+    if (ns.alterado) {
+        original = std::exchange(Leitor.Arquivo, std::move(ns.texto));
+    }
     leitura_nfe::Leitura(Leitor, NFe).Ler();
+    NFe.signature.Prefixo = ns.prefixoAssinatura;
+    Avisos = std::move(ns.avisos);
+    if (ns.alterado) Leitor.Arquivo = std::move(original);
     return true;
 }
 
@@ -122,8 +135,12 @@ void Leitura::Ler() {
     lerProtocolo();
 }
 
+bool Leitura::presente(std::string_view tag) const { return TemElementoNFe(l.Grupo, tag); }
+
 void Leitura::lerCabecalho() {
     aspas_ = l.Grupo.find("versao=\"") != std::string::npos ? '"' : '\'';
+    // A text with no infNFe holds no NF-e: it is no empty note.
+    if (!TemElementoNFe(l.Grupo, "infNFe")) throw EZvException(kNFeNaoEncontrada);
 
     nfe.infNFe.ID = l.rAtributo("Id=", "infNFe");
     if (nfe.infNFe.ID.find_first_of("0123456789") == std::string::npos)

@@ -31,7 +31,8 @@ private:
     // The number's own decimal text ("1" for 1.0; "0" when absent).
     std::string textoDecimal(std::string_view tag) { return l.rCampo(tcDe10, tag).AsString(); }
     TDateTime data(std::string_view tag) { return l.rCampo(tcDat, tag).AsDateTime(); }
-    TDateTime dataHora(std::string_view tag) { return l.rCampo(tcDatHor, tag).AsDateTime(); }
+    // With the UTC offset written beside it (kept through the model).
+    TFiscalDateTime dataHora(std::string_view tag) { return l.rCampo(tcDatHor, tag).AsFiscalDateTime(); }
     TDateTime hora(std::string_view tag) { return l.rCampo(tcHor, tag).AsDateTime(); }
     // A code through its table; an absent or unlisted code gives the table's
     // value for a code it does not hold.
@@ -46,6 +47,9 @@ private:
         bool ok = false;
         return converter(ok, std::to_string(inteiro(tag)));
     }
+
+    // The current group holds the element (empty or not).
+    bool presente(std::string_view tag) const;
 
     // ---- groups ----
     // Extracts a group (it becomes the current group); false when absent.

@@ -133,6 +133,8 @@ void Leitura::lerCobr() {
         cobr.Fat.vOrig = decimal("vOrig");
         cobr.Fat.vDesc = decimal("vDesc");
         cobr.Fat.vLiq = decimal("vLiq");
+        cobr.Fat.lidos =
+            TFat::Elementos{presente("nFat"), presente("vOrig"), presente("vDesc"), presente("vLiq")};
     }
     cobr.Dup.Clear();
     repetido(1, "dup", [&] {
@@ -273,6 +275,8 @@ void Leitura::lerSupl() {
 void Leitura::lerProtocolo() {
     if (!grupo(1, "protNFe")) return;
     TProcNFe& p = nfe.procNFe;
+    if (grupo(2, "infProt")) p.Id = l.rAtributo("Id=", "infProt");
+    l.Grupo = l.FNivel[1];
     p.tpAmb = codigo(CodigoToTipoAmbiente, "tpAmb");
     p.verAplic = texto("verAplic");
     p.chNFe = texto("chNFe");

@@ -5,6 +5,7 @@
 // them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "nfe/model/code_tables.h"
@@ -106,6 +107,15 @@ struct TTransp : TNFeGroup<TTransp> {
 struct TFat : TNFeGroup<TFat> {
     std::string nFat;
     Currency vOrig, vDesc, vLiq;
+    // Which elements a group read from a document's XML held: it is written
+    // back with exactly those, so a valid document stays valid (no empty
+    // nFat, no vDesc it never had). Absent for a group built here, which the
+    // writer's CamposFatObrigatorios option governs.
+    struct Elementos {
+        bool nFat = false, vOrig = false, vDesc = false, vLiq = false;
+        bool operator==(const Elementos&) const = default;
+    };
+    std::optional<Elementos> lidos;
 };
 
 struct TDupCollectionItem : TNFeGroup<TDupCollectionItem> {

@@ -4,6 +4,7 @@
 #include "nfe/model/nfe_writer.h"
 
 #include <mutex>
+#include <utility>
 
 #include "nfe/model/access_key.h"
 #include "nfe/model/dfe_types.h"
@@ -61,7 +62,7 @@ void TNFeW::AlertaOcorrencias(std::string_view ID, std::string_view TAG, int lim
     Gerador.wAlerta(ID, TAG, Descricao, kMsgOcorrencias + std::to_string(limite));
 }
 
-std::string TNFeW::DataHoraComFuso(TDateTime dt) const {
+std::string TNFeW::DataHoraComFuso(const TFiscalDateTime& dt) const {
     if (dt == 0) return {};
     return DateTimeWithFiscalOffset(dt, NFe.Ide.cUF);
 }
@@ -159,8 +160,8 @@ void TNFeW::GerarIde() {
             g.wCampo(tcStr, "B10", "dhSaiEnt", 25, 25, 0, DataHoraComFuso(ide.dSaiEnt),
                      "Data de saída ou entrada da mercadoria/produto");
     } else {
-        g.wCampo(tcDat, "B09", "dEmi", 10, 10, 1, ide.dEmi, "Data de emissão");
-        g.wCampo(tcDat, "B10", "dSaiEnt", 10, 10, 0, ide.dSaiEnt,
+        g.wCampo(tcDat, "B09", "dEmi", 10, 10, 1, ide.dEmi.value, "Data de emissão");
+        g.wCampo(tcDat, "B10", "dSaiEnt", 10, 10, 0, ide.dSaiEnt.value,
                  "Data de saída ou entrada da mercadoria/produto");
         if (ide.dSaiEnt > 0)
             g.wCampo(tcHor, "B10a", "hSaiEnt", 8, 8, 0, ide.hSaiEnt,
@@ -461,6 +462,12 @@ void TNFeW::GerarInfNFeSupl() {
     g.wGrupo("/infNFeSupl");
 }
 
+std::string TNFeW::TextoInfNFeSupl() {
+    std::string documento = std::exchange(Gerador.ArquivoFormatoXML, std::string());
+    GerarInfNFeSupl();
+    return std::exchange(Gerador.ArquivoFormatoXML, std::move(documento));
+}
+
 void TNFeW::GerarSignature() {
     TSignature& s = NFe.signature;
     const bool vazios = s.DigestValue.empty() && s.SignatureValue.empty() && s.X509Certificate.empty();
@@ -494,11 +501,15 @@ std::string TNFeW::TextoProtocolo() const {
     auto elemento = [](std::string_view tag, std::string_view valor) {
         return "<" + std::string(tag) + ">" + EscaparTextoXML(valor) + "</" + std::string(tag) + ">";
     };
+    // The receipt time keeps the offset the authority wrote; one set here
+    // gets the state's offset (none before layout 3.10).
     std::string dhRecbto;
     if (p.dhRecbto != 0)
-        dhRecbto = VersaoDF >= ve310 ? DataHoraComFuso(p.dhRecbto)
-                                     : FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", p.dhRecbto);
-    std::string t = "<protNFe " + FAtributoVersao + "><infProt>";
+        dhRecbto = VersaoDF >= ve310 || p.dhRecbto.offsetMinutes
+                       ? DataHoraComFuso(p.dhRecbto)
+                       : FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", p.dhRecbto);
+    std::string t = "<protNFe " + FAtributoVersao + ">";
+    t += p.Id.empty() ? std::string("<infProt>") : "<infProt Id=\"" + EscaparTextoXML(p.Id) + "\">";
     t += elemento("tpAmb", TipoAmbienteToCodigo(p.tpAmb));
     t += elemento("verAplic", p.verAplic);
     t += elemento("chNFe", p.chNFe);

@@ -92,6 +92,11 @@ public:
     // EZvDFeException only when a municipality lookup fails (with
     // NormatizarMunicipios on); the output is then incomplete.
     bool GerarXml();
+    // The supplementary group "infNFeSupl" alone, as GerarXml writes it with
+    // the settings of the last write, for a document signed already (the
+    // group lies outside the signed infNFe). Its alerts join those in
+    // Gerador.ListaDeAlertas; Gerador.ArquivoFormatoXML is left as it was.
+    std::string TextoInfNFeSupl();
 
     // The 44-digit access key of the last write.
     const std::string& ChaveNFe() const { return FChaveNFe; }
@@ -121,7 +126,7 @@ private:
     void GerarSignature();
     std::string TextoProtocolo() const;
     Municipio NormatizarMunicipio(int cMun, std::string xMun, std::string UF, int cPais) const;
-    std::string DataHoraComFuso(TDateTime dt) const;
+    std::string DataHoraComFuso(const TFiscalDateTime& dt) const;
     void AlertaOcorrencias(std::string_view ID, std::string_view TAG, int limite, std::string_view Descricao);
 
     // Items.

@@ -228,12 +228,20 @@ void TNFeW::GerarCobr() {
     const bool v400 = VersaoDF == ve400;
     g.wGrupo("cobr", "Y01");
     if (temFat) {
+        // A group read from a document is written with the elements it had:
+        // the option would add an empty nFat (invalid) and a zero vDesc it
+        // never had.
         const int ocorrencias = Opcoes.CamposFatObrigatorios && v400 ? 1 : 0;
+        const auto& lidos = c.Fat.lidos;
+        auto ocorre = [&](bool lido) { return !lidos ? ocorrencias : lido ? 1 : -1; };
         g.wGrupo("fat", "Y02");
-        g.wCampo(tcStr, "Y03", "nFat", 1, 60, ocorrencias, c.Fat.nFat, "Número da fatura");
-        g.wCampo(tcDe2, "Y04", "vOrig", 1, 15, ocorrencias, c.Fat.vOrig, "Valor Original da Fatura");
-        g.wCampo(tcDe2, "Y05", "vDesc", 1, 15, ocorrencias, c.Fat.vDesc, "Valor do desconto");
-        g.wCampo(tcDe2, "Y06", "vLiq", 1, 15, ocorrencias, c.Fat.vLiq, "Valor Líquido da Fatura");
+        g.wCampo(tcStr, "Y03", "nFat", 1, 60, ocorre(lidos && lidos->nFat), c.Fat.nFat, "Número da fatura");
+        g.wCampo(tcDe2, "Y04", "vOrig", 1, 15, ocorre(lidos && lidos->vOrig), c.Fat.vOrig,
+                 "Valor Original da Fatura");
+        g.wCampo(tcDe2, "Y05", "vDesc", 1, 15, ocorre(lidos && lidos->vDesc), c.Fat.vDesc,
+                 "Valor do desconto");
+        g.wCampo(tcDe2, "Y06", "vLiq", 1, 15, ocorre(lidos && lidos->vLiq), c.Fat.vLiq,
+                 "Valor Líquido da Fatura");
         g.wGrupo("/fat");
     }
     for (int i = 0; i < c.Dup.Count(); ++i) {

@@ -44,6 +44,7 @@ void TProcNFe::Assign(const TProcNFe& Source) {
     tpAmb = Source.tpAmb;
     verAplic = Source.verAplic;
     chNFe = Source.chNFe;
+    Id = Source.Id;
     dhRecbto = Source.dhRecbto;
     nProt = Source.nProt;
     digVal = Source.digVal;
@@ -150,9 +151,12 @@ bool TProcNFe::GerarXML() {
 }
 
 std::string TProcNFe::protocoloDasPropriedades() const {
-    const std::string id = str::Pos("ID", nProt) > 0 ? nProt : "ID" + nProt;
+    const std::string id = !Id.empty() ? Id : str::Pos("ID", nProt) > 0 ? nProt : "ID" + nProt;
     std::string dh = FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", dhRecbto);
-    if (Versao >= "3.10") {
+    if (dhRecbto.offsetMinutes) {
+        // The receipt time as the authority wrote it.
+        dh += UtcOffsetToText(*dhRecbto.offsetMinutes);
+    } else if (Versao >= "3.10") {
         std::string uf = str::Copy(verAplic, 1, 2);
         if (uf == "SV") {
             const int cUF = str::StrToIntDef(str::Copy(chNFe, 1, 2), 0);

@@ -10,6 +10,7 @@
 #include "nfe/model/code_tables.h"
 #include "nfe/model/gerador.h"
 #include "platform/core/date_time.h"
+#include "platform/core/fiscal_time_zone.h"
 
 namespace zv {
 
@@ -36,7 +37,11 @@ public:
     TpcnTipoAmbiente tpAmb = taProducao;
     std::string verAplic;  // first two letters: the authoriser's state, or "SV"
     std::string chNFe;
-    TDateTime dhRecbto = 0;
+    // The "Id" of "infProt" as received ("ID" and the protocol number, as a
+    // rule); empty: "ID" followed by nProt is written.
+    std::string Id;
+    // "dhRecbto" with the offset the authority wrote: written back as received.
+    TFiscalDateTime dhRecbto;
     std::string nProt;
     std::string digVal;
     int cStat = 0;

@@ -25,9 +25,16 @@ public:
     std::string DigestValue;      // Base64, as in the signed XML
     std::string SignatureValue;   // Base64
     std::string X509Certificate;  // Base64
+    // The namespace prefix the elements of the signature are written with
+    // ("ds" gives <ds:Signature xmlns:ds="...">); empty: the default
+    // namespace. A signature read with a prefix is written back with it, so
+    // its SignedInfo, and with it the signature value, stays as signed.
+    std::string Prefixo;
 
+    // Empties the four values and the prefix.
     void Clear();
-    // Copies the four values; the generator and its options are not copied.
+    // Copies the four values and the prefix; the generator and its options
+    // are not copied.
     void Assign(const TSignature& Source);
     // A null source raises EZvConvertError.
     void Assign(const TSignature* Source);

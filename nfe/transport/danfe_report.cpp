@@ -182,7 +182,7 @@ std::string TZvDFeDANFeReport::AjustarPathPDF(const std::string& APath) {
     if (!FZvNFe || FZvNFe->NotasFiscais().Count() == 0) return APath;
     const TNFe& nfe = FZvNFe->NotasFiscais().GetItem(0).NFe();
     TArquivosConfNFe& arquivos = FZvNFe->Configuracoes().Arquivos();
-    const TDateTime data = arquivos.EmissaoPathNFe ? nfe.Ide.dEmi : Now();
+    const TDateTime data = arquivos.EmissaoPathNFe ? nfe.Ide.dEmi.value : Now();
     std::string modelo;
     if (nfe.Ide.modelo == 55)
         modelo = "NFe";

@@ -60,7 +60,7 @@ void coletarErroXmlSec(const char* /*file*/, int /*line*/, const char* func, con
     gErrosXmlSec += linha;
 }
 
-void iniciarXmlSec() {
+void iniciarXmlSecUmaVezPorProcesso() {
     static std::once_flag uma;
     static std::string falha;
     std::call_once(uma, [] {
@@ -320,6 +320,8 @@ const Esquema& esquemaCompilado(const std::string& caminho) {
 
 }  // namespace
 
+void IniciarXmlSec() { iniciarXmlSecUmaVezPorProcesso(); }
+
 void IniciarOpenSSL() { CarregarProvedoresOpenSSL(); }
 
 // ---- Certificate -------------------------------------------------------------------------
@@ -500,7 +502,7 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, std::string_view do
     std::string xml = ConteudoXML;
     if (AntesDeAssinar) AntesDeAssinar(xml, docElement, infElement);
     exigirCertificado();
-    iniciarXmlSec();
+    IniciarXmlSec();
     gErrosXmlSec.clear();
 
     std::string erro;
@@ -583,7 +585,7 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, std::string_view do
 bool TDFeSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
                                   std::string_view infElement, std::string_view IdAttr) {
     MsgErro.clear();
-    iniciarXmlSec();
+    IniciarXmlSec();
     gErrosXmlSec.clear();
     std::string erro;
     Doc doc = lerDocumento(ConteudoXML, erro);

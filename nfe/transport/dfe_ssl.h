@@ -49,6 +49,11 @@ using TDFeSSLAntesDeAssinar =
 
 // Loads OpenSSL's "legacy" and "default" providers, once per process.
 void IniciarOpenSSL();
+// Starts libxml2, xmlsec and its OpenSSL back end, once per process
+// (xmlsec must not be started twice). TDFeSSL does it before each use; code
+// that calls xmlsec directly calls it first. Raises EZvDFeException when the
+// library does not start.
+void IniciarXmlSec();
 
 class TDFeSSL {
 public:

@@ -174,7 +174,7 @@ void TEventoNFe::gerarDetalhe(const TInfEvento& e) {
     };
     auto tpAutor = [&] { g.wCampo(tcStr, "P21", "tpAutor", 1, 1, 1, TipoAutorToCodigo(d.tpAutor)); };
     auto verAplic = [&](std::string_view id) { g.wCampo(tcStr, id, "verAplic", 1, 20, 1, d.verAplic); };
-    auto dataUF = [&](TDateTime dt, int cUF) { return DateTimeWithFiscalOffset(dt, cUF); };
+    auto dataUF = [&](const TFiscalDateTime& dt, int cUF) { return DateTimeWithFiscalOffset(dt, cUF); };
 
     switch (e.tpEvento) {
         case teCCe:
@@ -285,7 +285,7 @@ void TEventoNFe::gerarDetalhe(const TInfEvento& e) {
                 g.wCampo(tcStr, "P27", "xCondUso", 1, 255, 1, kCondicaoUsoAtorInteressado);
             break;
         case teInsucessoEntregaNFe: {
-            auto dataDaUF = [&](TDateTime dt) { return DateTimeWithFiscalOffset(dt, d.UF); };
+            auto dataDaUF = [&](const TFiscalDateTime& dt) { return DateTimeWithFiscalOffset(dt, d.UF); };
             cOrgaoAutor("P20");
             verAplic("P21");
             g.wCampo(tcStr, "P30", "dhTentativaEntrega", 25, 25, 1, dataDaUF(d.dhTentativaEntrega));

@@ -21,6 +21,7 @@
 #include "nfe/model/signature.h"
 #include "platform/core/currency.h"
 #include "platform/core/date_time.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "platform/core/object_list.h"
 
 namespace zv {
@@ -73,7 +74,7 @@ public:
     int cOrgaoAutor = 0;
     TpcnTipoAutor tpAutor = taEmpresaEmitente;
     std::string verAplic;
-    TDateTime dhEmi = 0;
+    TFiscalDateTime dhEmi;
     TpcnTipoNFe tpNF = tnEntrada;
     std::string IE;
     TDestinatario dest;
@@ -83,22 +84,22 @@ public:
     TitemPedidoCollection itemPedido;
     std::string idPedidoCancelado;
     std::string chNFeRef;
-    TDateTime dhEntrega = 0;
+    TFiscalDateTime dhEntrega;
     std::string nDoc;
     std::string xNome;
     double latGPS = 0;
     double longGPS = 0;
     std::string hashComprovante;
-    TDateTime dhHashComprovante = 0;
+    TFiscalDateTime dhHashComprovante;
     std::string nProtEvento;
     TautXMLEventoCollection autXML;
     TAutorizacao tpAutorizacao = taNaoPermite;
-    TDateTime dhTentativaEntrega = 0;
+    TFiscalDateTime dhTentativaEntrega;
     int nTentativa = 0;
     TtpMotivo tpMotivo = tmNaoEncontrado;
     std::string xJustMotivo;
     std::string hashTentativaEntrega;
-    TDateTime dhHashTentativaEntrega = 0;
+    TFiscalDateTime dhHashTentativaEntrega;
     std::string UF;
 
 private:
@@ -114,7 +115,7 @@ public:
     int cOrgao() const;
     void SetcOrgao(int v) { FcOrgao = v; }
     std::string chNFe;
-    TDateTime dhEvento = 0;
+    TFiscalDateTime dhEvento;
     TpcnTpEvento tpEvento = teNaoMapeado;
     int nSeqEvento = 0;
     std::string versaoEvento;
@@ -149,7 +150,7 @@ public:
     std::string CNPJDest;
     std::string emailDest;
     int cOrgaoAutor = 0;
-    TDateTime dhRegEvento = 0;
+    TFiscalDateTime dhRegEvento;
     std::string nProt;
     TZvObjectList<TRetchNFePendCollectionItem> chNFePend;
     std::string XML;  // the infEvento of the answer, UTF-8 with the declaration

@@ -105,8 +105,8 @@ std::int64_t TLeituraResposta::Inteiro64(const TZvXmlNode* grupo, std::string_vi
     return valor(grupo, nome, tcInt64).AsInt64();
 }
 
-TDateTime TLeituraResposta::DataHora(const TZvXmlNode* grupo, std::string_view nome) {
-    return valor(grupo, nome, tcDatHor).AsDateTime();
+TFiscalDateTime TLeituraResposta::DataHora(const TZvXmlNode* grupo, std::string_view nome) {
+    return valor(grupo, nome, tcDatHor).AsFiscalDateTime();
 }
 
 double TLeituraResposta::Decimal(const TZvXmlNode* grupo, std::string_view nome) {

@@ -23,6 +23,7 @@
 #include "nfe/transport/zv_xml_document.h"
 #include "platform/core/currency.h"
 #include "platform/core/date_time.h"
+#include "platform/core/fiscal_time_zone.h"
 
 namespace zv {
 
@@ -38,8 +39,9 @@ public:
     static std::string Texto(const TZvXmlNode* grupo, std::string_view nome);
     static int Inteiro(const TZvXmlNode* grupo, std::string_view nome);
     static std::int64_t Inteiro64(const TZvXmlNode* grupo, std::string_view nome);
+    // With the UTC offset written beside it, when there is one.
     // EZvConvertError for a date-time that does not read.
-    static TDateTime DataHora(const TZvXmlNode* grupo, std::string_view nome);
+    static TFiscalDateTime DataHora(const TZvXmlNode* grupo, std::string_view nome);
     static double Decimal(const TZvXmlNode* grupo, std::string_view nome);
     static Currency Moeda(const TZvXmlNode* grupo, std::string_view nome);
     // The CNPJ field, or the CPF field when that is blank.

@@ -237,6 +237,7 @@ void TNFeWebService::AnexarProtocolo(NotaFiscal& nota, const TProcNFe& prot, con
     p.tpAmb = prot.tpAmb;
     p.verAplic = prot.verAplic;
     p.chNFe = prot.chNFe;
+    p.Id = prot.Id;
     p.dhRecbto = prot.dhRecbto;
     p.nProt = prot.nProt;
     p.digVal = prot.digVal;
@@ -583,6 +584,7 @@ bool TNFeRetRecepcao::AplicarProtocolos() {
         prot.tpAmb = item.tpAmb;
         prot.verAplic = item.verAplic;
         prot.chNFe = item.chDFe;
+        prot.Id = item.Id;
         prot.dhRecbto = item.dhRecbto;
         prot.nProt = item.nProt;
         prot.digVal = item.digVal;
@@ -905,7 +907,7 @@ bool TNFeConsulta::TratarResposta() {
             if (arquivos.Salvar && atualizar) {
                 const TNFe& nfe = nota->NFe();
                 const std::string pasta =
-                    PathWithDelim(arquivos.GetPathNFe(arquivos.EmissaoPathNFe ? nfe.Ide.dEmi : Now(),
+                    PathWithDelim(arquivos.GetPathNFe(arquivos.EmissaoPathNFe ? nfe.Ide.dEmi.value : Now(),
                                                       nfe.Emit.CNPJCPF, nfe.Emit.IE, nfe.Ide.modelo));
                 if (!FRetNFeDFe.empty()) ZvNFe().Gravar(FNFeChave + "-NFeDFe.xml", FRetNFeDFe, pasta);
                 SalvarNotaProcessada(*nota);

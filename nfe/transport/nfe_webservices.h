@@ -253,7 +253,7 @@ public:
     bool ExtrairEventos() const { return FExtrairEventos; }
     void SetExtrairEventos(bool v) { FExtrairEventos = v; }
     const std::string& Protocolo() const { return FProtocolo; }
-    TDateTime DhRecbto() const { return FDhRecbto; }
+    const TFiscalDateTime& DhRecbto() const { return FDhRecbto; }
     const std::string& XMotivo() const { return FXMotivo; }
     const std::string& versao() const { return Fversao; }
     TpcnTipoAmbiente TpAmb() const { return FTpAmb; }
@@ -282,7 +282,7 @@ private:
     bool FExtrairEventos = false;
     TNotasFiscais* FNotasFiscais;
     std::string FProtocolo;
-    TDateTime FDhRecbto = 0;
+    TFiscalDateTime FDhRecbto;  // with the offset the authority wrote
     std::string FXMotivo;
     std::string Fversao;
     TpcnTipoAmbiente FTpAmb = taHomologacao;

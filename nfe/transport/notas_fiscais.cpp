@@ -6,6 +6,7 @@
 
 #include "nfe/model/dfe_xml_text.h"
 #include "nfe/model/leitor.h"
+#include "nfe/model/nfe_namespaces.h"
 #include "nfe/transport/mem_ini.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/xml_utf8.h"
@@ -63,6 +64,23 @@ std::string semNamespaceNFe(std::string texto) {
     const std::string ns(kNsNFe);
     texto = str::StringReplace(texto, " xmlns=\"" + ns + "\"", "");
     return str::StringReplace(texto, " xmlns='" + ns + "'", "");
+}
+
+// Puts the supplementary group right after infNFe, in place of the one the
+// text holds.
+void colocarInfNFeSupl(std::string& xml, const std::string& grupo) {
+    static constexpr std::string_view kFimInfNFe = "</infNFe>";
+    static constexpr std::string_view kAbre = "<infNFeSupl>", kFecha = "</infNFeSupl>";
+    const auto fimInf = xml.find(kFimInfNFe);
+    if (fimInf == std::string::npos)
+        throw EZvNFeException("Erro ao assinar: elemento <infNFe> não encontrado.");
+    const std::size_t depois = fimInf + kFimInfNFe.size();
+    std::size_t ate = depois;
+    if (xml.compare(depois, kAbre.size(), kAbre) == 0) {
+        const auto f = xml.find(kFecha, depois);
+        if (f != std::string::npos) ate = f + kFecha.size();
+    }
+    xml.replace(depois, ate - depois, grupo);
 }
 
 std::string lerArquivo(const std::string& caminho) {
@@ -154,6 +172,12 @@ void NotaFiscal::prepararWriter(bool completo) {
     }
 }
 
+std::string NotaFiscal::alertasComAvisos(const std::vector<std::string>& alertas) const {
+    std::vector<std::string> todos = alertas;
+    todos.insert(todos.end(), FAvisosLeitura.begin(), FAvisosLeitura.end());
+    return juntar(todos, "\n");
+}
+
 std::string NotaFiscal::GerarXML() {
     const std::string idAnterior = FNFe->infNFe.ID;
     prepararWriter(true);
@@ -163,7 +187,7 @@ std::string NotaFiscal::GerarXML() {
     SetXMLOriginal(FNFeW->Gerador.ArquivoFormatoXML);
     if (!FNomeArq.empty() && FNFe->infNFe.ID != idAnterior)
         FNomeArq = CalcularNomeArquivoCompleto({}, std::filesystem::path(FNomeArq).parent_path().string());
-    FAlertas = juntar(FNFeW->Gerador.ListaDeAlertas, "\n");
+    FAlertas = alertasComAvisos(FNFeW->Gerador.ListaDeAlertas);
     return FXMLOriginal;
 }
 
@@ -180,7 +204,7 @@ std::string NotaFiscal::GerarTXT() {
     SetXMLOriginal(FNFeW->Gerador.ArquivoFormatoXML);
     if (!FNomeArq.empty() && FNFe->infNFe.ID != idAnterior)
         FNomeArq = CalcularNomeArquivoCompleto({}, std::filesystem::path(FNomeArq).parent_path().string());
-    FAlertas = juntar(FNFeW->Gerador.ListaDeAlertas, "\n");
+    FAlertas = alertasComAvisos(FNFeW->Gerador.ListaDeAlertas);
     return FNFeW->Gerador.ArquivoFormatoTXT;
 }
 
@@ -197,15 +221,17 @@ void NotaFiscal::Assinar() {
         } marca(FAssinando);
         GerarXML();
     }
-    const std::string assinado = ssl.Assinar(ConverterXMLParaUTF8(FXMLOriginal), "NFe", "infNFe");
-    FXMLAssinado = assinado;
-    FXMLOriginal = assinado;
+    std::string assinado = ssl.Assinar(ConverterXMLParaUTF8(FXMLOriginal), "NFe", "infNFe");
+    // The signature is ours now: written in the default namespace, and what
+    // the reading could not carry no longer matters.
+    FAvisosLeitura.clear();
 
     TSignature& s = FNFe->signature;
     s.URI = str::Between(assinado, "Reference URI=\"", "\"");
     s.DigestValue = conteudoDe(assinado, "DigestValue");
     s.SignatureValue = conteudoDe(assinado, "SignatureValue");
     s.X509Certificate = conteudoDe(assinado, "X509Certificate");
+    s.Prefixo.clear();
 
     TNFe& d = *FNFe;
     if (d.Ide.modelo == 65) {
@@ -216,10 +242,15 @@ void NotaFiscal::Assinar() {
                            d.Total.ICMSTot.vICMS, s.DigestValue, d.infNFe.Versao);
         if (d.infNFe.Versao >= 4)
             d.infNFeSupl.urlChave = c.GetURLConsultaNFCe(d.Ide.cUF, d.Ide.tpAmb, d.infNFe.Versao);
-        // The supplementary group lies outside infNFe: the signature, rebuilt
-        // from the values above, stays valid.
-        GerarXML();
+        // The supplementary group lies outside infNFe: it goes into the
+        // signed text in place of the one generated before the QR code was
+        // known, and the signature stays valid. The document is not written
+        // a second time.
+        colocarInfNFeSupl(assinado, FNFeW->TextoInfNFeSupl());
+        FAlertas = alertasComAvisos(FNFeW->Gerador.ListaDeAlertas);
     }
+    FXMLAssinado = assinado;
+    FXMLOriginal = std::move(assinado);
 
     TArquivosConfNFe& arquivos = Configuracoes().Arquivos();
     if (arquivos.Salvar && !arquivos.SalvarApenasNFeProcessadas)
@@ -259,7 +290,10 @@ bool NotaFiscal::LerXML(const std::string& AXML) {
     FNFe->Assign(TNFe());
     FNFeR->Leitor = TLeitor();
     FNFeR->Leitor.Arquivo = std::move(copia);
+    FAvisosLeitura.clear();
     FNFeR->LerXml();
+    FAvisosLeitura = FNFeR->Avisos;
+    FAlertas = juntar(FAvisosLeitura, "\n");
     return true;
 }
 
@@ -285,7 +319,7 @@ std::string NotaFiscal::CalcularNomeArquivoCompleto(std::string NomeArquivo, std
     if (PathArquivo.empty()) {
         TArquivosConfNFe& arquivos = Configuracoes().Arquivos();
         const TNFe& d = *FNFe;
-        PathArquivo = arquivos.GetPathNFe(arquivos.EmissaoPathNFe ? d.Ide.dEmi : Now(), d.Emit.CNPJCPF,
+        PathArquivo = arquivos.GetPathNFe(arquivos.EmissaoPathNFe ? d.Ide.dEmi.value : Now(), d.Emit.CNPJCPF,
                                           d.Emit.IE, d.Ide.modelo);
     } else {
         PathArquivo = str::Trim(PathArquivo);
@@ -352,19 +386,24 @@ bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarN
 bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe) {
     std::string resto = AXMLString;
     if (XmlEhUTF8(resto)) resto = RemoverDeclaracaoXML(TextoParaLeitura(resto));
-    static constexpr std::string_view kFimNFe = "</NFe>";
+    // Documents are found by the local names of their elements, whatever
+    // prefix they are written with; a text with none is refused.
+    constexpr auto npos = std::string::npos;
+    std::size_t tamanhoFim = 0;
+    if (AcharFimElemento(resto, "NFe", 0, tamanhoFim) == npos) throw EZvNFeException(kNFeNaoEncontrada);
     while (true) {
-        const auto fimNFe = resto.find(kFimNFe);
-        if (fimNFe == std::string::npos) break;
+        const auto fimNFe = AcharFimElemento(resto, "NFe", 0, tamanhoFim);
+        if (fimNFe == npos) break;
         // The document ends with its wrapper ("</nfeProc>", else
         // "</procNFe>") when that closes before another document begins;
         // else with "</NFe>".
-        std::size_t fim = fimNFe + kFimNFe.size();
-        for (std::string_view fechamento : {std::string_view("</nfeProc>"), std::string_view("</procNFe>")}) {
-            const auto p = resto.find(fechamento);
-            if (p == std::string::npos) continue;
-            const auto outro = resto.find("<NFe", fimNFe);
-            if (outro == std::string::npos || outro > p) fim = p + fechamento.size();
+        std::size_t fim = fimNFe + tamanhoFim;
+        for (std::string_view envelope : {std::string_view("nfeProc"), std::string_view("procNFe")}) {
+            std::size_t tamanho = 0;
+            const auto p = AcharFimElemento(resto, envelope, 0, tamanho);
+            if (p == npos) continue;
+            const auto outro = AcharInicioElemento(resto, "NFe", fimNFe);
+            if (outro == npos || outro > p) fim = p + tamanho;
             break;
         }
         const std::string documento = resto.substr(0, fim);

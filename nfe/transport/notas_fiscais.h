@@ -61,7 +61,11 @@ public:
     std::string NumID() const;
     const std::string& NomeArq() const { return FNomeArq; }
     void SetNomeArq(const std::string& AValue) { FNomeArq = AValue; }
+    // The writer's alerts of the last generation, one a line, followed by
+    // what the text read into the note holds that a document written again
+    // from it will not carry (AvisosLeitura); after reading, only those.
     const std::string& Alertas() const { return FAlertas; }
+    const std::vector<std::string>& AvisosLeitura() const { return FAvisosLeitura; }
     const std::string& ErroValidacao() const { return FErroValidacao; }
     const std::string& ErroValidacaoCompleto() const { return FErroValidacaoCompleto; }
 
@@ -76,17 +80,20 @@ public:
     // Signs infNFe: checks the issuer's CNPJ against the certificate (unless
     // the component has an OnAntesDeAssinar hook), generates, signs, reads
     // the signature values back into NFe.signature; for an NFC-e fills the
-    // QR code (and, from layout 4.00, the consult address) and generates
-    // again. With Arquivos.Salvar on and SalvarApenasNFeProcessadas off the
-    // signed note is written under NomeArq, or the computed name (NomeArq
-    // stays as it was). Errors of the security layer reach the caller.
+    // QR code (and, from layout 4.00, the consult address) and puts its
+    // group into the signed text, outside infNFe (the document is written
+    // once per signing). With Arquivos.Salvar on and
+    // SalvarApenasNFeProcessadas off the signed note is written under
+    // NomeArq, or the computed name (NomeArq stays as it was). Errors of the
+    // security layer reach the caller.
     void Assinar();
     // Validates the signed (else the current) XML against the NF-e schema of
     // its layout. Raises EZvNFeException with ErroValidacaoCompleto when
     // Geral.ExibirErroSchema is on, else with ErroValidacao.
     void Validar();
     // Reads the text into NFe (XMLOriginal becomes the text, so a signed text
-    // becomes XMLAssinado too); reader errors reach the caller. True.
+    // becomes XMLAssinado too); reader errors reach the caller (a text with
+    // no NF-e: kNFeNaoEncontrada). True.
     bool LerXML(const std::string& AXML);
     // Writes XMLOriginal (generated first when empty) under
     // CalcularNomeArquivoCompleto(NomeArquivo, PathArquivo), which becomes
@@ -112,6 +119,7 @@ public:
 private:
     TZvNFe& componente() const;
     void prepararWriter(bool completo);
+    std::string alertasComAvisos(const std::vector<std::string>& alertas) const;
 
     TNotasFiscais& FCollection;
     std::unique_ptr<TNFe> FNFe;
@@ -120,6 +128,7 @@ private:
     std::string FXMLAssinado;
     std::string FXMLOriginal;
     std::string FAlertas;
+    std::vector<std::string> FAvisosLeitura;
     std::string FErroValidacao;
     std::string FErroValidacaoCompleto;
     std::string FNomeArq;
@@ -150,10 +159,12 @@ public:
     // declaration is read as UTF-8); the new notes get the file's path as
     // NomeArq. True when the collection holds a note afterwards.
     bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = true);
-    // Cuts the text into documents (each ending with "</nfeProc>", else
-    // "</procNFe>", else "</NFe>") and adds a note for each, regenerated
-    // when AGerarNFe. Notes are only added. True when the collection holds
-    // a note afterwards.
+    // Cuts the text into documents (each ending with the end of "nfeProc",
+    // else "procNFe", else "NFe", written with any prefix or none) and adds
+    // a note for each, regenerated when AGerarNFe. Notes are only added. A
+    // text holding no NF-e raises EZvNFeException kNFeNaoEncontrada ("NFe não
+    // encontrada no XML") and adds nothing. True when the collection holds a
+    // note afterwards.
     bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = true);
     // The TXT layout of every note in one file ("NFe.TXT" in
     // Arquivos.PathSalvar when no name is given), headed by

@@ -102,6 +102,7 @@ bool TRetConsSitNFe::LerXml() {
                 XMLprotNFe = GrupoDoTexto(Leitor.Arquivo, "protNFe");
                 if (const TZvXmlNode* inf = L::Grupo(prot, "infProt")) {
                     TProcNFe& p = protNFe;
+                    p.Id = L::Atributo(inf, "Id");
                     p.tpAmb = ambiente(L::Texto(inf, "tpAmb"));
                     p.verAplic = L::Texto(inf, "verAplic");
                     p.chNFe = L::Texto(inf, "chNFe");

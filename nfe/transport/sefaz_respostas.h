@@ -21,14 +21,15 @@
 #include "nfe/model/proc_nfe.h"
 #include "nfe/transport/evento_nfe.h"
 #include "platform/core/date_time.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "platform/core/object_list.h"
 
 namespace zv {
 
 struct TInfREC {
     std::string nRec;
-    TDateTime dhRecbto = 0;
-    int tMed = 0;  // average processing time, seconds
+    TFiscalDateTime dhRecbto;  // with the offset the authority wrote
+    int tMed = 0;              // average processing time, seconds
 };
 
 // Answer of an asynchronous batch submission (retEnviNFe).
@@ -51,7 +52,7 @@ struct TProtDFeCollectionItem {
     TpcnTipoAmbiente tpAmb = taProducao;
     std::string verAplic;
     std::string chDFe;
-    TDateTime dhRecbto = 0;
+    TFiscalDateTime dhRecbto;  // with the offset the authority wrote
     std::string nProt;
     std::string digVal;
     int cStat = 0;
@@ -92,7 +93,7 @@ class TRetCancNFe {
 public:
     std::string versao;
     TpcnTipoAmbiente tpAmb = taProducao;
-    TDateTime dhRecbto = 0;
+    TFiscalDateTime dhRecbto;  // with the offset the authority wrote
     int cStat = 0;
     int cUF = 0;
     std::string chNFE;
@@ -119,7 +120,7 @@ public:
     int cStat = 0;
     std::string xMotivo;
     int cUF = 0;
-    TDateTime dhRecbto = 0;
+    TFiscalDateTime dhRecbto;  // with the offset the authority wrote
     std::string chNfe;
     TProcNFe protNFe;        // from the first protNFe's infProt
     TRetCancNFe retCancNFe;  // from the first infCanc
@@ -139,7 +140,7 @@ public:
 
     std::string versao;
     TpcnTipoAmbiente tpAmb = taProducao;
-    TDateTime dhRecbto = 0;
+    TFiscalDateTime dhRecbto;  // with the offset the authority wrote
     int cStat = 0;
     std::string xMotivo;
     int cUF = 0;

@@ -122,7 +122,7 @@ TpcnVersaoQrCode TZvNFe::AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode, Tpc
 }
 
 std::string TZvNFe::GetURLQRCode(int CUF, TpcnTipoAmbiente TipoAmbiente, std::string_view AChaveNFe,
-                                 std::string_view Destinatario, TDateTime DataHoraEmissao,
+                                 std::string_view Destinatario, const TFiscalDateTime& DataHoraEmissao,
                                  Currency ValorTotalNF, Currency ValorTotalICMS, std::string_view DigestValue,
                                  double Versao) {
     bool ok = false;

@@ -82,8 +82,9 @@ public:
     // Without a CSC a random one of this run is used, so the code can still
     // be printed (the authority will not accept its hash).
     std::string GetURLQRCode(int CUF, TpcnTipoAmbiente TipoAmbiente, std::string_view AChaveNFe,
-                             std::string_view Destinatario, TDateTime DataHoraEmissao, Currency ValorTotalNF,
-                             Currency ValorTotalICMS, std::string_view DigestValue, double Versao);
+                             std::string_view Destinatario, const TFiscalDateTime& DataHoraEmissao,
+                             Currency ValorTotalNF, Currency ValorTotalICMS, std::string_view DigestValue,
+                             double Versao);
     // The consult address printed on the DANFCe.
     std::string GetURLConsultaNFCe(int CUF, TpcnTipoAmbiente TipoAmbiente, double Versao);
     // Layout 4.00: the setting, at least version 1; older layouts version 0.

@@ -73,20 +73,33 @@ int FiscalUtcOffset(std::string_view uf, TDateTime localTime) {
 
 int FiscalUtcOffset(int cUF, TDateTime localTime) { return FiscalUtcOffset(ufOfCode(cUF), localTime); }
 
-std::string FiscalUtcOffsetText(std::string_view uf, TDateTime localTime) {
-    return UtcOffsetToText(FiscalUtcOffset(uf, localTime));
+std::string FiscalUtcOffsetText(std::string_view uf, const TFiscalDateTime& localTime) {
+    return UtcOffsetToText(localTime.offsetMinutes.value_or(FiscalUtcOffset(uf, localTime.value)));
 }
 
-std::string FiscalUtcOffsetText(int cUF, TDateTime localTime) {
-    return UtcOffsetToText(FiscalUtcOffset(cUF, localTime));
+std::string FiscalUtcOffsetText(int cUF, const TFiscalDateTime& localTime) {
+    return UtcOffsetToText(localTime.offsetMinutes.value_or(FiscalUtcOffset(cUF, localTime.value)));
 }
 
-std::string DateTimeWithFiscalOffset(TDateTime dt, std::string_view uf) {
-    return DateTimeToISO8601Offset(dt, FiscalUtcOffset(uf, dt));
+std::string DateTimeWithFiscalOffset(const TFiscalDateTime& dt, std::string_view uf) {
+    return DateTimeToISO8601Offset(dt.value, dt.offsetMinutes.value_or(FiscalUtcOffset(uf, dt.value)));
 }
 
-std::string DateTimeWithFiscalOffset(TDateTime dt, int cUF) {
-    return DateTimeToISO8601Offset(dt, FiscalUtcOffset(cUF, dt));
+std::string DateTimeWithFiscalOffset(const TFiscalDateTime& dt, int cUF) {
+    return DateTimeToISO8601Offset(dt.value, dt.offsetMinutes.value_or(FiscalUtcOffset(cUF, dt.value)));
+}
+
+std::optional<int> WrittenUtcOffset(std::string_view text) {
+    constexpr std::size_t kDateTime = 19;  // yyyy-mm-ddThh:nn:ss
+    if (text.size() <= kDateTime || text[4] != '-' || text[7] != '-' || text[13] != ':') return std::nullopt;
+    std::string_view rest = text.substr(kDateTime);
+    if (rest.front() == '.' || rest.front() == ',') {
+        std::size_t n = 1;
+        while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
+        rest.remove_prefix(n);
+    }
+    if (rest.empty()) return std::nullopt;
+    return TextToUtcOffset(rest);
 }
 
 TDateTime CurrentTimeInUF(const TTimeZoneConf& conf, std::string_view uf) {

@@ -7,12 +7,44 @@
 //  - tzManual: a fixed "±hh:mm" text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/core/date_time.h"
 
 namespace zv {
+
+// A date-time of a fiscal document or of an authority's answer: the
+// wall-clock time written in it and, when it was read from a text that
+// wrote one, the UTC offset beside it. A time read keeps its offset through
+// the model and is written back with it, whatever the process-wide setting
+// below says: the authority's receipt time "2024-05-17T12:30:18-02:00" comes
+// out as it came in. A time given here (Now(), a date typed) has no offset
+// and is written with the state's offset under the setting.
+//
+// It converts to and from TDateTime, the wall-clock value, so reading,
+// printing and comparing go on as with a TDateTime; storing a TDateTime
+// into it drops the offset (a new time is a time of this machine).
+//
+//   TFiscalDateTime t(EncodeDateTime(2024, 5, 17, 12, 30, 18), -120);
+//   DateTimeWithFiscalOffset(t, "SP")  // "2024-05-17T12:30:18-02:00"
+//   t = Now();                         // no offset: the state's is written
+struct TFiscalDateTime {
+    TDateTime value = 0;
+    std::optional<int> offsetMinutes;  // minutes east of UTC, as written
+
+    TFiscalDateTime() = default;
+    TFiscalDateTime(TDateTime wallClock) : value(wallClock) {}
+    TFiscalDateTime(TDateTime wallClock, std::optional<int> offset)
+        : value(wallClock), offsetMinutes(offset) {}
+    operator TDateTime() const { return value; }
+
+    // The same wall-clock time with the same offset (or both without one).
+    bool SameAs(const TFiscalDateTime& other) const {
+        return value == other.value && offsetMinutes == other.offsetMinutes;
+    }
+};
 
 enum TTimeZoneModoDeteccao { tzSistema, tzPCN, tzManual };
 
@@ -44,13 +76,19 @@ int FiscalUtcOffset(const TTimeZoneConf& conf, std::string_view uf, TDateTime lo
 int FiscalUtcOffset(std::string_view uf, TDateTime localTime);  // process-wide setting
 int FiscalUtcOffset(int cUF, TDateTime localTime);              // process-wide setting
 
-// "-03:00" for a state and moment, under the process-wide setting.
-std::string FiscalUtcOffsetText(std::string_view uf, TDateTime localTime);
-std::string FiscalUtcOffsetText(int cUF, TDateTime localTime);
-// "yyyy-mm-ddThh:nn:ss-03:00": the date-time as written, with the offset of
-// the state under the process-wide setting.
-std::string DateTimeWithFiscalOffset(TDateTime dt, std::string_view uf);
-std::string DateTimeWithFiscalOffset(TDateTime dt, int cUF);
+// "-03:00" for a state and moment: the moment's own offset when it has one,
+// else the state's under the process-wide setting.
+std::string FiscalUtcOffsetText(std::string_view uf, const TFiscalDateTime& localTime);
+std::string FiscalUtcOffsetText(int cUF, const TFiscalDateTime& localTime);
+// "yyyy-mm-ddThh:nn:ss-03:00": the date-time as written, with its own
+// offset when it has one, else with the offset of the state under the
+// process-wide setting.
+std::string DateTimeWithFiscalOffset(const TFiscalDateTime& dt, std::string_view uf);
+std::string DateTimeWithFiscalOffset(const TFiscalDateTime& dt, int cUF);
+// The offset of a date-time read from a text "yyyy-mm-ddThh:nn:ss" (with
+// any fraction of a second) followed by "Z", "±hh:mm", "±hhmm" or "±hh";
+// none when the text has no offset there, or is of another form.
+std::optional<int> WrittenUtcOffset(std::string_view text);
 
 // The current wall-clock time in the state's zone: the machine's clock with
 // tzSistema, else UTC now moved by the state's offset under conf.

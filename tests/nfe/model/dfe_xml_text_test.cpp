@@ -10,8 +10,9 @@ using namespace zv;
 
 TEST(DFeXmlText, SignedDocumentTest) {
     EXPECT_TRUE(XmlContemAssinatura("<NFe><Signature xmlns=\"x\"/></NFe>"));
-    EXPECT_TRUE(XmlContemAssinatura("<SIGNATURE>"));      // any case
-    EXPECT_FALSE(XmlContemAssinatura("<ds:Signature>"));  // a prefixed element is not seen
+    EXPECT_TRUE(XmlContemAssinatura("<SIGNATURE>"));     // any case
+    EXPECT_TRUE(XmlContemAssinatura("<ds:Signature>"));  // a prefixed element too
+    EXPECT_FALSE(XmlContemAssinatura("<ds:SignatureValue>"));
     EXPECT_FALSE(XmlContemAssinatura("<NFe/>"));
 }
 

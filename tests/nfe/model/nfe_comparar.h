@@ -40,6 +40,12 @@ public:
         diferencas.push_back({caminho_ + std::string(nome), data(a), data(b), false});
     }
 
+    // A date-time of the document also keeps the offset it was read with.
+    void campoData(std::string_view nome, const TFiscalDateTime& a, const TFiscalDateTime& b) {
+        if (!todos && a.SameAs(b)) return;
+        diferencas.push_back({caminho_ + std::string(nome), data(a), data(b), false});
+    }
+
     template <class G>
     void grupo(std::string_view nome, const G& a, const G& b) {
         const std::size_t n = caminho_.size();
@@ -60,6 +66,10 @@ private:
 
     static std::string texto(const std::string& s) { return s; }
     static std::string data(TDateTime d) { return d == 0 ? "0" : DateTimeToISO8601(d); }
+    static std::string data(const TFiscalDateTime& d) {
+        if (!d.offsetMinutes) return data(d.value);
+        return DateTimeToISO8601Offset(d.value, *d.offsetMinutes);
+    }
     static std::string texto(const Currency& c) { return c.toPlainString(); }
     static std::string texto(double d) {
         char buf[40];
@@ -722,6 +732,16 @@ inline void comparar(Comparacao& c, const TFat& a, const TFat& b) {
     ZV_C(vOrig);
     ZV_C(vDesc);
     ZV_C(vLiq);
+    // The elements a read group held, as "nFat vOrig vLiq" ("-" when built).
+    auto lidos = [](const TFat& f) {
+        if (!f.lidos) return std::string("-");
+        std::string r;
+        for (auto [nome, tem] : {std::pair{"nFat", f.lidos->nFat}, std::pair{"vOrig", f.lidos->vOrig},
+                                 std::pair{"vDesc", f.lidos->vDesc}, std::pair{"vLiq", f.lidos->vLiq}})
+            if (tem) r += (r.empty() ? "" : " ") + std::string(nome);
+        return r;
+    };
+    c.campo("lidos", lidos(a), lidos(b));
 }
 
 inline void comparar(Comparacao& c, const TDupCollectionItem& a, const TDupCollectionItem& b) {
@@ -822,6 +842,7 @@ inline void comparar(Comparacao& c, const TinfNFeSupl& a, const TinfNFeSupl& b) 
 }
 
 inline void comparar(Comparacao& c, const TSignature& a, const TSignature& b) {
+    ZV_C(Prefixo);
     ZV_C(URI);
     ZV_C(DigestValue);
     ZV_C(SignatureValue);
@@ -835,6 +856,7 @@ inline void comparar(Comparacao& c, const TProcNFe& a, const TProcNFe& b) {
     ZV_C(tpAmb);
     ZV_C(verAplic);
     ZV_C(chNFe);
+    ZV_C(Id);
     ZV_D(dhRecbto);
     ZV_C(nProt);
     ZV_C(digVal);

@@ -1,8 +1,12 @@
 #include "nfe_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+#include <memory>
 
 #include "nfe/model/access_key.h"
+#include "nfe/model/dfe_types.h"
 #include "nfe/model/nfe_writer.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
@@ -468,6 +472,66 @@ std::string writeFixture(const NFeFixture& fixture, TNFe& doc, std::vector<std::
 std::string writeFixture(const NFeFixture& fixture) {
     TNFe doc;
     return writeFixture(fixture, doc);
+}
+
+namespace {
+
+struct LiberarDoc {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+
+void comPrefixo(xmlNode* n, const char* href, xmlNs* ns) {
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (n->ns && xmlStrEqual(n->ns->href, BAD_CAST href)) n->ns = ns;
+        comPrefixo(n->children, href, ns);
+    }
+}
+
+xmlNode* assinatura(xmlNode* n) {
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (xmlStrEqual(n->name, BAD_CAST "Signature")) return n;
+        if (xmlNode* s = assinatura(n->children)) return s;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string withNamespacePrefixes(const std::string& xml) {
+    std::unique_ptr<xmlDoc, LiberarDoc> doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET));
+    EXPECT_TRUE(doc);
+    if (!doc) return {};
+    xmlNode* raiz = xmlDocGetRootElement(doc.get());
+    comPrefixo(raiz, kNsNFe, xmlNewNs(raiz, BAD_CAST kNsNFe, BAD_CAST "nfe"));
+    if (xmlNode* s = assinatura(raiz))
+        comPrefixo(s, kNsXmlDSig, xmlNewNs(s, BAD_CAST kNsXmlDSig, BAD_CAST "ds"));
+    // Drop the default declarations nothing refers to any more.
+    auto semPadrao = [](xmlNode* e, auto&& proprio) -> void {
+        for (; e; e = e->next) {
+            if (e->type != XML_ELEMENT_NODE) continue;
+            for (xmlNs** d = &e->nsDef; *d;) {
+                if (!(*d)->prefix) {
+                    xmlNs* livre = *d;
+                    *d = livre->next;
+                    livre->next = nullptr;
+                    xmlFreeNs(livre);
+                } else {
+                    d = &(*d)->next;
+                }
+            }
+            proprio(e->children, proprio);
+        }
+    };
+    semPadrao(raiz, semPadrao);
+    xmlChar* saida = nullptr;
+    int tamanho = 0;
+    xmlDocDumpMemoryEnc(doc.get(), &saida, &tamanho, "UTF-8");
+    std::string r(reinterpret_cast<const char*>(saida), static_cast<std::size_t>(tamanho));
+    xmlFree(saida);
+    return r;
 }
 
 std::string nfeSchemaPath(std::string_view schemaFile) {

@@ -44,5 +44,11 @@ std::string writeFixture(const NFeFixture& fixture, zv::TNFe& doc,
                          std::vector<std::string>* alerts = nullptr);
 std::string writeFixture(const NFeFixture& fixture);
 
+// The text with every element of the NF-e namespace written with the prefix
+// "nfe" (declared on the root) and every element of the signature with "ds"
+// (declared on Signature), the default namespace declarations gone: the same
+// document as some other programs write it.
+std::string withNamespacePrefixes(const std::string& xml);
+
 // Full path of a schema file of nfe/schemas/PL_009_V4.
 std::string nfeSchemaPath(std::string_view schemaFile);

@@ -38,8 +38,9 @@ void cabecalho(TNFe& d) {
     ide.modelo = 55;
     ide.serie = 1;
     ide.nNF = 1234;
-    ide.dEmi = EncodeDateTime(2024, 3, 5, 14, 7, 9);
-    ide.dSaiEnt = EncodeDateTime(2024, 3, 5, 15, 30, 0);
+    // Date-times keep the offset written beside them.
+    ide.dEmi = {EncodeDateTime(2024, 3, 5, 14, 7, 9), -180};
+    ide.dSaiEnt = {EncodeDateTime(2024, 3, 5, 15, 30, 0), -180};
     ide.tpNF = tnSaida;
     ide.idDest = doInterestadual;
     ide.cMunFG = 3550308;
@@ -53,7 +54,7 @@ void cabecalho(TNFe& d) {
     ide.indIntermed = iiOperacaoComIntermediador;
     ide.procEmi = peAplicativoContribuinte;
     ide.verProc = "Zovar 1.0";
-    ide.dhCont = EncodeDateTime(2024, 3, 5, 13, 0, 0);
+    ide.dhCont = {EncodeDateTime(2024, 3, 5, 13, 0, 0), -180};
     ide.xJust = "SEFAZ FORA DO AR POR MAIS DE UMA HORA";
     // Every reference gets its ECF model from its own "mod" (none, "01",
     // "04" are no ECF codes: the table's first row).
@@ -607,6 +608,7 @@ void fechamento(TNFe& d) {
     d.Cobr.Fat.vOrig = C("50030.45");
     d.Cobr.Fat.vDesc = C("0.45");
     d.Cobr.Fat.vLiq = C("50030");
+    d.Cobr.Fat.lidos = TFat::Elementos{true, true, true, true};
     auto& d1 = d.Cobr.Dup.New();
     d1.nDup = "001";
     d1.dVenc = EncodeDate(2024, 4, 5);
@@ -702,7 +704,8 @@ void fechamento(TNFe& d) {
     pn.tpAmb = taHomologacao;
     pn.verAplic = "SP_NFE_PL009_V4";
     pn.chNFe = kChave;
-    pn.dhRecbto = EncodeDateTime(2024, 3, 5, 14, 8, 10);
+    pn.Id = "ID135240000012345";
+    pn.dhRecbto = {EncodeDateTime(2024, 3, 5, 14, 8, 10), -180};
     pn.nProt = "135240000012345";
     pn.digVal = "q4HkOvzh6x5e0c3Lk1w8mHf0BJo=";
     pn.cStat = 100;

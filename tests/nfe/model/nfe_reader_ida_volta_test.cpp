@@ -144,6 +144,19 @@ const std::vector<Efeito>& efeitos() {
              return c.escrito.Ide.tpAmb == taHomologacao && c.escrito.Ide.modelo == 65 &&
                     d.b == kHomologacaoItem;
          }},
+        {"a time set here keeps, once read, the offset it was written with",
+         std::regex(R"(Ide\.(dEmi|dSaiEnt|dhCont)|procNFe\.dhRecbto)"),
+         [](const D& d, const std::smatch&, const Contexto&) { return d.b == d.a + kFixtureTimeZone; }},
+        {"a billing group read remembers the elements it held", std::regex(R"(Cobr\.Fat\.lidos)"),
+         [](const D& d, const std::smatch&, const Contexto& c) {
+             const auto de = c.xml.find("<fat>"), ate = c.xml.find("</fat>");
+             if (de == std::string::npos || ate == std::string::npos) return false;
+             const std::string fat = c.xml.substr(de, ate - de);
+             std::string presentes;
+             for (const char* e : {"nFat", "vOrig", "vDesc", "vLiq"})
+                 if (temTag(fat, e)) presentes += (presentes.empty() ? "" : " ") + std::string(e);
+             return d.a == "-" && d.b == presentes;
+         }},
         {"municipality of an address abroad", std::regex(R"(Dest\.EnderDest\.(cMun|xMun|UF))"),
          [](const D& d, const std::smatch& m, const Contexto& c) {
              const char* exterior = m[1] == "cMun" ? "9999999" : m[1] == "xMun" ? "EXTERIOR" : "EX";

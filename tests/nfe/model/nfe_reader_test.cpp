@@ -57,9 +57,13 @@ TEST(NFeRAtributos, IdEVersaoAusentesOuInvalidos) {
     } casos[] = {
         {"<NFe><infNFe versao=\"4.00\" Id=\"NFe\"></infNFe></NFe>", "Não encontrei o atributo: Id"},
         {"<NFe><infNFe versao=\"4.00\"></infNFe></NFe>", "Não encontrei o atributo: Id"},
-        {"<NFe><ide><cUF>35</cUF></ide></NFe>", "Não encontrei o atributo: Id"},
-        {"", "Não encontrei o atributo: Id"},
-        {"isto não é XML", "Não encontrei o atributo: Id"},
+        // No infNFe at all: no NF-e, whatever Id the text holds elsewhere.
+        {"<NFe><ide><cUF>35</cUF></ide></NFe>", kNFeNaoEncontrada},
+        {"", kNFeNaoEncontrada},
+        {"isto não é XML", kNFeNaoEncontrada},
+        {"<protNFe versao=\"4.00\"><infProt Id=\"ID135240000000104\"><nProt>135240000000104</nProt>"
+         "</infProt></protNFe>",
+         kNFeNaoEncontrada},
         {std::string("<NFe><infNFe Id=\"") + kId + "\"></infNFe></NFe>", "Não encontrei o atributo: versao"},
         {documento("", "quatro"), "Não encontrei o atributo: versao"},
         {documento("", "-1"), "Não encontrei o atributo: versao"},

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "assinatura_xmlsec.h"
 #include "dubles_teste.h"
+#include "nfe/model/dfe_xml_text.h"
 #include "nfe/model/nfe_fixtures.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/notas_fiscais.h"
@@ -322,13 +324,15 @@ TEST_F(NoteCollection, LoadingTextsOfSeveralDocuments) {
     const std::string proc = writeFixture(nfeFixture("nfce-autorizada"));
     TNotasFiscais& notas = nfe_.NotasFiscais();
 
-    EXPECT_FALSE(notas.LoadFromString("<nada/>"));
+    EXPECT_EQ(mensagemDe([&] { notas.LoadFromString("<nada/>"); }), "NFe não encontrada no XML");
+    EXPECT_EQ(notas.Count(), 0);
     EXPECT_TRUE(notas.LoadFromString(a + "\r\n  " + b, false));
     ASSERT_EQ(notas.Count(), 2);
     EXPECT_EQ(notas[0].NFe().Ide.nNF, 101);
     EXPECT_EQ(notas[1].NFe().Ide.modelo, 55);
     EXPECT_EQ(notas[0].XMLOriginal(), std::string(kDeclaracaoXMLUTF8) + a);  // the piece ends at its tag
-    EXPECT_TRUE(notas.LoadFromString("<nada/>"));                            // notes loaded before count
+    EXPECT_THROW(notas.LoadFromString("<nada/>"), EZvNFeException);
+    EXPECT_EQ(notas.Count(), 2) << "the notes loaded before stay";
 
     notas.Clear();
     EXPECT_TRUE(notas.LoadFromString(proc, false));
@@ -344,6 +348,63 @@ TEST_F(NoteCollection, LoadingTextsOfSeveralDocuments) {
     EXPECT_EQ(notas[0].NFe().procNFe.nProt, "");
     EXPECT_EQ(notas[1].NFe().Ide.nNF, 104);
     EXPECT_EQ(notas[1].NFe().procNFe.nProt, "135240000000104");
+}
+
+// A document signed elsewhere with a prefixed signature ("ds:Signature"),
+// loaded and written again: the signature comes back with its prefix, its
+// SignedInfo as signed, and still verifies.
+TEST_F(NoteCollection, APrefixedSignatureIsKeptAndStillVerifies) {
+    const std::string semAssinatura = nota("nfe-icms-ipi-transporte").GerarXML();
+    ASSERT_FALSE(XmlContemAssinatura(semAssinatura));
+    AssinadorXmlsec assinador(certificadoPadrao().pkcs12, CertificadoTeste{}.senha);
+    const std::string deFora = assinador.Assinar(semAssinatura, "ds");
+    ASSERT_NE(deFora.find("<ds:Signature xmlns:ds="), std::string::npos) << deFora;
+    std::string log;
+    ASSERT_EQ(verificarComXmlsec1(deFora, pasta_, log), 0) << log;
+
+    TNotasFiscais& notas = nfe_.NotasFiscais();
+    notas.Clear();
+    ASSERT_TRUE(notas.LoadFromString(deFora));  // read, and the XML generated again
+    NotaFiscal& lida = notas[0];
+    EXPECT_EQ(lida.NFe().signature.Prefixo, "ds");
+    EXPECT_TRUE(lida.AvisosLeitura().empty());
+    const std::string escrito = lida.XMLOriginal();
+    EXPECT_EQ(lida.XMLAssinado(), escrito) << "still a signed text";
+    auto signedInfo = [](const std::string& x) {
+        return str::Between(x, "<ds:SignedInfo>", "</ds:SignedInfo>");
+    };
+    EXPECT_FALSE(signedInfo(escrito).empty()) << escrito;
+    EXPECT_EQ(signedInfo(escrito), signedInfo(deFora));
+    esperarAssinaturaValida(escrito);
+    EXPECT_NO_THROW(lida.Validar());
+}
+
+// The same document with every element prefixed is found and read as its
+// unprefixed twin; a text with no NF-e is refused.
+TEST_F(NoteCollection, AFullyPrefixedDocumentLoadsAsItsTwin) {
+    for (const char* amostra : {"nfce-autorizada", "nfe-icms-ipi-transporte"}) {
+        SCOPED_TRACE(amostra);
+        TNotasFiscais& notas = nfe_.NotasFiscais();
+        notas.Clear();
+        const std::string gemeo = nota(amostra).GerarXML();
+        notas.Clear();
+        const std::string prefixado = withNamespacePrefixes(gemeo);
+        ASSERT_EQ(prefixado.find("</NFe>"), std::string::npos);
+        ASSERT_TRUE(notas.LoadFromString(gemeo, false));
+        ASSERT_TRUE(notas.LoadFromString(prefixado, false));
+        ASSERT_EQ(notas.Count(), 2);
+        EXPECT_EQ(notas[1].NumID(), notas[0].NumID());
+        EXPECT_EQ(notas[1].NFe().Det.Count(), notas[0].NFe().Det.Count());
+        EXPECT_EQ(notas[1].NFe().procNFe.nProt, notas[0].NFe().procNFe.nProt);
+        EXPECT_EQ(notas[1].GerarXML(), notas[0].GerarXML()) << "written again, the same document";
+        ASSERT_EQ(notas[1].AvisosLeitura().size(), 1u);
+        EXPECT_NE(notas[1].Alertas().find(notas[1].AvisosLeitura()[0]), std::string::npos)
+            << "the notice is among the note's alerts";
+    }
+    EXPECT_EQ(mensagemDe([&] {
+                  nfe_.NotasFiscais().LoadFromString("<retConsSitNFe><cStat>217</cStat></retConsSitNFe>");
+              }),
+              "NFe não encontrada no XML");
 }
 
 TEST_F(NoteCollection, LoadFromFileWithoutDeclaration) {

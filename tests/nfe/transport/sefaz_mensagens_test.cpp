@@ -259,6 +259,31 @@ TEST_F(EventWriter, CorrectionLetterAndEpec) {
         << x;
 }
 
+// A processed event read from a file keeps the times as written; written
+// again, the event carries them with their own offsets, not this process's.
+TEST_F(EventWriter, AnEventReadKeepsTheOffsetsOfItsTimes) {
+    TRetEventoNFe lido;
+    lido.Leitor.Arquivo =
+        std::string("<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID110111") +
+        kChave + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + kChave +
+        "</chNFe><dhEvento>2024-05-01T11:00:00-02:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1"
+        "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento"
+        "</descEvento><nProt>135240000000001</nProt><xJust>Cliente desistiu da compra</xJust></detEvento>"
+        "</infEvento></evento><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><cOrgao>35</cOrgao>"
+        "<cStat>135</cStat><xMotivo>Evento registrado</xMotivo><chNFe>" +
+        kChave +
+        "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2024-05-01T11:00:05-04:00"
+        "</dhRegEvento><nProt>135240000000009</nProt></infEvento></retEvento></procEventoNFe>";
+    ASSERT_TRUE(lido.LerXml());
+    EXPECT_EQ(lido.InfEvento.dhEvento.offsetMinutes, -120);
+    ASSERT_EQ(lido.retEvento.Count(), 1);
+    EXPECT_EQ(lido.retEvento.Items(0).RetInfEvento.dhRegEvento.offsetMinutes, -240);
+
+    eventos_.Evento.New().InfEvento = lido.InfEvento;
+    EXPECT_TRUE(eventos_.GerarXML()) << (alertas().empty() ? "" : alertas()[0]);
+    EXPECT_NE(xml().find("<dhEvento>2024-05-01T11:00:00-02:00</dhEvento>"), std::string::npos) << xml();
+}
+
 TEST(EventAnswer, RetEnvEventoWithTwoResults) {
     TRetEventoNFe r;
     r.Leitor.Arquivo =

@@ -206,11 +206,17 @@ TEST_F(SefazServices, SynchronousAuthorizationAttachesTheProtocol) {
         std::smatch m;
         std::regex_search(r.body, m, std::regex("Id=\"NFe(\\d{44})\""));
         return RespostaHttp{
-            200, envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                          "<tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic><cStat>104</cStat>"
-                          "<xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
-                          "<dhRecbto>2024-05-01T10:20:30-03:00</dhRecbto>" +
-                          protocolo(m[1], 100, "Autorizado o uso da NF-e") + "</retEnviNFe>")};
+            200,
+            envelope("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                     "<tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic><cStat>104</cStat>"
+                     "<xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
+                     "<dhRecbto>2024-05-01T10:20:30-03:00</dhRecbto>" +
+                     // The protocol as the authority writes it: with its Id and
+                     // the offset of its own clock.
+                     str::StringReplace(str::StringReplace(protocolo(m[1], 100, "Autorizado o uso da NF-e"),
+                                                           "<infProt>", "<infProt Id=\"ID135240000000001\">"),
+                                        "10:20:30-03:00", "10:20:30-02:00") +
+                     "</retEnviNFe>")};
     };
     nfe_.Configuracoes().Arquivos().Salvar = true;
     NotaFiscal& n = nota();
@@ -243,6 +249,12 @@ TEST_F(SefazServices, SynchronousAuthorizationAttachesTheProtocol) {
     EXPECT_TRUE(nfe_.SSL().VerificarAssinatura(proc, erro, "infNFe")) << erro;
     // Saved under its standard name in the note folder.
     EXPECT_EQ(ler(n.CalcularNomeArquivoCompleto()), proc);
+    // The protocol is kept as received, also when the note is written again.
+    EXPECT_EQ(n.NFe().procNFe.Id, "ID135240000000001");
+    EXPECT_EQ(n.NFe().procNFe.dhRecbto.offsetMinutes, -120);
+    const std::string denovo = n.GerarXML();
+    EXPECT_NE(denovo.find("<infProt Id=\"ID135240000000001\"><tpAmb>2</tpAmb>"), std::string::npos) << denovo;
+    EXPECT_NE(denovo.find("<dhRecbto>2024-05-01T10:20:30-02:00</dhRecbto>"), std::string::npos);
 }
 
 TEST_F(SefazServices, RejectedNoteRaisesTheReasonAndKeepsNoProtocol) {
