@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 #include "app/login.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -12,7 +14,8 @@ namespace zv::orders {
 
 enum class PlaceList { Deliveries, Pickups };
 
-// The open deliveries (Status2 "Entrega") or pickups ("Balcão"), by time.
+// The open deliveries (Status2 "Entrega", "Aberta" or sent with a courier,
+// "Enviada") or the open pickups ("Balcão", "Aberta"), by time.
 void loadPlaceList(Dataset& list, PlaceList which);
 
 // "Liberar": the password typed unlocks the sales grid and the delete
@@ -39,5 +42,10 @@ struct FinishOutcome {
 // emptied. One history row per order ("O USUÁRIO: " + user + " SALVOU UMA
 // VENDA"). All in one transaction.
 FinishOutcome finishAll(Database& db, PlaceList which, const QString& user);
+// The same for the orders `codes` that a list shows, in that order. An order
+// that is no longer open in its list (finished or deleted at another
+// station meanwhile) is left alone and counted as skipped, without history.
+FinishOutcome finishListed(Database& db, PlaceList which, const std::vector<qint64>& codes,
+                           const QString& user);
 
 }  // namespace zv::orders

@@ -141,6 +141,25 @@ std::optional<qint64> findOpenTable(Database& db, const QString& number, qint64 
     return v.toLongLong();
 }
 
+void setOrderColumns(Dataset& sale, const QString& number, const QString& seller, const QDateTime& now) {
+    sale["FinanceiroLiberado"].setString(QStringLiteral("Sim"));
+    sale["ComercialLiberado"].setString(QStringLiteral("Sim"));
+    sale["CFOP"].setString(QStringLiteral("5102"));
+    sale["CFOP1"].setString(QStringLiteral("Vendas"));
+    sale["HoraEntrada"].setString(now.toString(kTime));
+    sale["PrevisaoSaida"].setString(now.addSecs(40 * 60).toString(kTime));
+    sale["Vendedor"].setString(seller);
+    sale["Mesa"].setString(number);
+    sale["Valor5"].setDouble(number.toDouble());
+    sale["Comanda"].setString(number);
+}
+
+void ensurePaymentRows(Database& db, qint64 sale) {
+    if (db.scalar(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", sale}})
+            .toLongLong() == 0)
+        createPaymentRows(db, sale);
+}
+
 bool isTable(Database& db, qint64 sale) {
     return !db.scalar(QStringLiteral("select valor5 from Venda where codigo = :PAR1"), {{"PAR1", sale}})
                 .isNull();
@@ -208,22 +227,10 @@ RegisterResult registerTable(Database& db, const RegisterRequest& r, const Produ
             sale["Status2"].setString(kMesa);
             sale["Data"].setDateTime(r.now);
             sale["ObservacaoComercial"].setString(QStringLiteral("MESA"));
-            sale["FinanceiroLiberado"].setString(QStringLiteral("Sim"));
-            sale["ComercialLiberado"].setString(QStringLiteral("Sim"));
-            sale["CFOP"].setString(QStringLiteral("5102"));
-            sale["CFOP1"].setString(QStringLiteral("Vendas"));
-            sale["HoraEntrada"].setString(r.now.toString(kTime));
-            sale["PrevisaoSaida"].setString(r.now.addSecs(40 * 60).toString(kTime));
-            sale["Vendedor"].setString(r.seller);
-            sale["Mesa"].setString(number);
-            sale["Valor5"].setDouble(number.toDouble());
-            sale["Comanda"].setString(number);
+            setOrderColumns(sale, number, r.seller, r.now);
             if (!wasTable) sale["Cliente"].setString(r.customer);
             sale.post();
-            if (db.scalar(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"),
-                          {{"PAR1", r.sale}})
-                    .toLongLong() == 0)
-                createPaymentRows(db, r.sale);
+            ensurePaymentRows(db, r.sale);
             result.table = r.sale;
             printAfter = true;
         }

@@ -60,6 +60,15 @@ void loadTableList(Dataset& list, TableList which, const QString& search = {});
 // number `number`, other than `except`; nullopt when none.
 std::optional<qint64> findOpenTable(Database& db, const QString& number, qint64 except = 0);
 
+// The columns of every order parked at the counter (a table, a pickup, a
+// delivery) on the row `sale` is editing: "Sim" for both releases, CFOP
+// 5102 "Vendas", the entry time of `now` and the expected exit 40 minutes
+// later (hh:mm:ss), the seller, and `number` as Mesa, Valor5 and Comanda.
+void setOrderColumns(Dataset& sale, const QString& number, const QString& seller, const QDateTime& now);
+
+// One payment row of 0 per method for the sale, unless it has rows already.
+void ensurePaymentRows(Database& db, qint64 sale);
+
 // Whether the sale already is a table (it has a Valor5).
 bool isTable(Database& db, qint64 sale);
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "platform/core/currency.h"
+#include "platform/core/validators.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -92,6 +93,17 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
             dataset_->edit();
             dataset_->field(fields_[index.column()]).setCurrency(*amount);
         } else {
+            // Never cut: a text longer than its column, or with a control
+            // character, is refused with the column's limit.
+            const int size = dataset_->fieldDef(fields_[index.column()]).size;
+            const std::string problem =
+                TZvValidador::ValidarTexto(col.title.toStdString(), text.toStdString(),
+                                           size > 0 ? static_cast<std::size_t>(size) : 100000);
+            if (!problem.empty()) {
+                writing_ = false;
+                dialogs::error(QString::fromStdString(problem));
+                return false;
+            }
             dataset_->edit();
             dataset_->field(fields_[index.column()]).setString(text);
         }

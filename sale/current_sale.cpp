@@ -489,7 +489,13 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
             calculate();
             DM1->writeHistory(login.user, QStringLiteral(" SALVOU UMA VENDA"));
             venda.edit();
-            if (venda["Status"].asString() != QLatin1String("Aberta"))
+            // A delivery on its way stays in the delivery list, as sent,
+            // until it is finished: a payment form closed without finishing
+            // must not turn it into a counter sale.
+            const QString status = venda["Status"].asString();
+            const bool sentDelivery = status == QLatin1String("Enviada") &&
+                                      venda["Status2"].asString() == QLatin1String("Entrega");
+            if (status != QLatin1String("Aberta") && !sentDelivery)
                 venda["Status"].setString(QStringLiteral("Efetuada"));
             venda.post();
             ready = true;

@@ -140,7 +140,8 @@ public:
     // values are stamped; a sale without items ("NENHUM ITEM EXISTENTE PARA
     // FINALIZAR A COMANDA") or cancelled ("Comanda já finalizada") stops
     // there; otherwise the sale is totalled, the history gets "SALVOU UMA
-    // VENDA" and the status becomes "Efetuada" (a table stays "Aberta"). The
+    // VENDA" and the status becomes "Efetuada" (a table, tab, pickup or
+    // delivery stays "Aberta", a delivery sent with its courier "Enviada"). The
     // rows are written in one transaction: on a database error nothing of it
     // stays and the error is raised. True when the payment form is to open.
     bool receive(const ReceiveOptions& options = {});

@@ -23,6 +23,7 @@
 #include "catalogue/touch_tabs.h"
 #include "payment/finish_sale.h"
 #include "payment/frm_desconto.h"
+#include "orders/delivery_screens.h"
 #include "payment/frm_troco.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
@@ -241,6 +242,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindCashRegister();
     bindAddOns();
     bindOrders();
+    bindDeliveries();
     bindTickets();
     bindCustomer();
     // "Verificar estoque": the finish takes the sale's items out of the stock.
@@ -1178,9 +1180,15 @@ void TFrmMenu::TabSheet7Hide() {
     if (was) stationWrite([&] { zv::station::writeFlag(file); });
 }
 
-void TFrmMenu::TabSheet4Show() { CodigoVendaGuardada = sale_->currentCode(); }
+void TFrmMenu::TabSheet4Show() {
+    CodigoVendaGuardada = sale_->currentCode();
+    entregas->TabSheet4Show();
+}
 
-void TFrmMenu::TabSheet9Show() { CodigoVendaGuardada = sale_->currentCode(); }
+void TFrmMenu::TabSheet9Show() {
+    CodigoVendaGuardada = sale_->currentCode();
+    retirada->TabSheet9Show();
+}
 
 void TFrmMenu::UpdateGrupoClick() {
     if (DM1) touch_->UpdateGrupoClick();

@@ -49,6 +49,9 @@ class TFrmMenu;
 
 class TFrameMesas;
 class TFrameFichas;
+class TFrameEntregas;
+class TFrameRetirada;
+class TFrmBuscaClienteVendas;
 
 namespace zv {
 class SaleItemsModel;
@@ -149,6 +152,22 @@ public:
     void MESAClick();
     void SpeedButton36Click();
     void Imprimiremfichas1Click();
+
+    // Pickups and deliveries: the pages "Entregas" and "Retirada", and the
+    // registration of the current sale as a pickup ("[Ctrl+R] Retirada",
+    // "Registrar Retirada") or a delivery ("[Ctrl+E] Entrega", "Registrar
+    // entrega"). While a delivery's tickets print, ValorPagoEntrega holds the
+    // amount the customer hands over (or the method's name; "0" without
+    // change) and TrocoEntrega the change; empty otherwise.
+    TFrameEntregas* entregas = nullptr;
+    TFrameRetirada* retirada = nullptr;
+    void SpeedBalcClick();
+    void SpeedEntregaClick();
+    QString ValorPagoEntrega;
+    QString TrocoEntrega;
+    // The customer dialog of F11 and of the delivery registration (made on
+    // first use).
+    TFrmBuscaClienteVendas* customerDialog();
 
     // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
     // tiles that add products: TileClick is the operation of every tile of
@@ -342,6 +361,13 @@ private:
     // Loads the list of the tables page or the tokens page as it is shown.
     void ordersPageShown(QWidget* page);
     void bindCustomer();
+    void bindDeliveries();
+    // A ticket operation of a registration, its failure shown with `failure`
+    // and the printer's reason; false when it failed.
+    bool printRegistrationTicket(const std::function<void()>& print, const QString& failure);
+    void printProductionTickets(const QString& failure);
+    // The end of a registration: the next counter sale and the list of `page`.
+    void nextSaleAfterRegistration(QWidget* page);
     void bindOptions();
     void flagOptionToggled(QCheckBox* box, const QString& file, bool on);
     void radioSelected(QAbstractButton* button, const QString& file, bool present, const QString& message);
@@ -434,6 +460,7 @@ private:
     QStringList missing_;  // station files missing or unreadable, for the one notice
     // Keys pressed on a control of this window whose release is still to come.
     std::vector<std::pair<const QObject*, int>> pressedKeys_;
+    TFrmBuscaClienteVendas* customerDialog_ = nullptr;
 };
 
 // The instance created at start-up; null before and after.

@@ -84,12 +84,7 @@ void TFrmMenu::EdtNumCartaoKeyDown(int key) {
 
 // -------------------------------------------------------------- customer
 
-void TFrmMenu::ReiniciaClick() {
-    if (!DM1 || !zv::requireOpenRegister()) return;
-    ui->DBEdit6->setEnabled(true);
-    // The customer search comes with the orders part.
-    notAvailable();
-}
+// ReiniciaClick (F11) is with the deliveries: frm_menu_deliveries.cpp.
 
 void TFrmMenu::SpeedIndicarClick() {
     if (!DM1 || !zv::requireOpenRegister()) return;

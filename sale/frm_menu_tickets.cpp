@@ -69,6 +69,8 @@ zv::orders::TicketStation TFrmMenu::ticketStation() {
         s.amountReceived = FrmTroco->form.m.Edit1;
         s.change = FrmTroco->form.m.Edit3;
     }
+    s.deliveryPaid = ValorPagoEntrega;
+    s.deliveryChange = TrocoEntrega;
     s.danfceInPlace = danfceInPlace_;
     s.files = zv::orders::TicketFiles::read();
     s.nextCallNumber = [this] {

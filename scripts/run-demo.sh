@@ -27,4 +27,7 @@ done
 ./scripts/psp-stand-in.sh demo "$station"
 echo "Para pagar a cobrança PIX: ./scripts/psp-stand-in.sh pagar \"$station/psp-stand-in\""
 trap 'kill $printers 2>/dev/null; ./scripts/psp-stand-in.sh stop "$station/psp-stand-in"' EXIT
+# CEP: the postal-code lookup of the customer registration ("Buscar").
+./scripts/cep-stand-in.sh demo "$station"
+trap 'kill $printers 2>/dev/null; ./scripts/psp-stand-in.sh stop "$station/psp-stand-in"; ./scripts/cep-stand-in.sh stop "$station/cep-stand-in"' EXIT
 ./build/app/zovar --station "$station" --demo "$@"

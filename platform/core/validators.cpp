@@ -429,6 +429,65 @@ std::string TZvValidador::ValidarIE(std::string_view ie, std::string_view uf) {
     return {};
 }
 
+namespace {
+
+// Only digits and the punctuation `allowed` between them.
+bool onlyDigitsAnd(std::string_view text, std::string_view allowed) {
+    return std::all_of(text.begin(), text.end(), [allowed](char c) {
+        return (c >= '0' && c <= '9') || allowed.find(c) != std::string_view::npos;
+    });
+}
+
+}  // namespace
+
+std::string TZvValidador::ValidarCEP(std::string_view cep) {
+    const std::string d = FiltrarDigitos(cep);
+    if (d.empty()) return "CEP não informado";
+    if (!onlyDigitsAnd(cep, "-. ")) return "CEP com caracteres inválidos: use só os 8 dígitos";
+    if (d.size() != 8) return "CEP deve ter 8 dígitos";
+    return {};
+}
+
+std::string TZvValidador::ValidarFone(std::string_view fone) {
+    std::string d = FiltrarDigitos(fone);
+    if (d.empty()) return "Telefone não informado";
+    const std::size_t start = fone.find_first_not_of(' ');
+    const bool international = start != std::string_view::npos && fone[start] == '+';
+    if (!onlyDigitsAnd(international ? fone.substr(start + 1) : fone, "()-. "))
+        return "Telefone com caracteres inválidos: use só os dígitos, com o DDD se preciso";
+    if (international) {
+        if (d.rfind("55", 0) != 0) return "Telefone de outro país não é aceito";
+        d.erase(0, 2);
+    }
+    static constexpr std::string_view kSpecial[] = {"0800", "0300", "0500", "0900"};
+    for (std::string_view p : kSpecial)
+        if (d.rfind(p, 0) == 0)
+            return d.size() == 11 ? std::string() : "Telefone " + std::string(p) + " deve ter 11 dígitos";
+    if (!d.empty() && d.front() == '0') d.erase(0, 1);  // trunk prefix
+    if (d.size() < 8 || d.size() > 11) return "Telefone deve ter 8 ou 9 dígitos, ou 10 ou 11 com o DDD";
+    if (d.size() >= 10 && (d[0] == '0' || d[1] == '0')) return "DDD do telefone inválido";
+    const std::string local = d.size() >= 10 ? d.substr(2) : d;
+    if (local.size() == 9 && local.front() != '9') return "Celular de 9 dígitos deve começar com 9";
+    return {};
+}
+
+std::string TZvValidador::ValidarTexto(std::string_view campo, std::string_view texto,
+                                       std::size_t maxCaracteres, bool multilinha) {
+    const std::string nome(campo);
+    if (!str::IsValidUtf8(texto)) return "O campo " + nome + " contém caracteres inválidos";
+    for (unsigned char c : texto) {
+        if (c == 0) return "O campo " + nome + " contém um caractere nulo, que não pode ser gravado";
+        const bool lineBreak = c == '\r' || c == '\n' || c == '\t';
+        if ((c < 0x20 && !(multilinha && lineBreak)) || c == 0x7F)
+            return "O campo " + nome + " contém um caractere de controle, que não pode ser gravado";
+    }
+    const auto n = static_cast<std::size_t>(str::Utf8Length(texto));
+    if (n > maxCaracteres)
+        return "O campo " + nome + " aceita no máximo " + std::to_string(maxCaracteres) +
+               " caracteres (tem " + std::to_string(n) + ")";
+    return {};
+}
+
 std::string FiltrarDigitos(std::string_view text) { return str::OnlyNumber(text); }
 
 bool CPFConfere(std::string_view text) { return TZvValidador::CPFValido(text); }

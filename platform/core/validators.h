@@ -8,6 +8,7 @@
 // check digits are checked, so "00000000000" and fourteen zeros pass.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,20 @@ public:
     // State registration of that UF: punctuation (". - /" and blanks) is
     // ignored, "ISENTO" passes for every UF.
     static std::string ValidarIE(std::string_view ie, std::string_view uf);
+    // Postal code (CEP): eight digits; "-", "." and blanks may stand between
+    // them ("87013-010", "87.013-010").
+    static std::string ValidarCEP(std::string_view cep);
+    // Brazilian telephone: 8 or 9 digits, or 10 or 11 with the area code
+    // (DDD 11 to 99, no 0 in it); a leading trunk 0 or "+55" is dropped
+    // first; a 9-digit number is a mobile and begins with 9; "0800", "0300",
+    // "0500" and "0900" numbers have 11 digits. "(", ")", "-", "." and
+    // blanks may stand between the digits.
+    static std::string ValidarFone(std::string_view fone);
+    // A text typed into the field `campo`: valid UTF-8, at most `maxCaracteres`
+    // characters, and no control character (NUL included); line breaks and
+    // tabs only where `multilinha`. The message names the field and its limit.
+    static std::string ValidarTexto(std::string_view campo, std::string_view texto, std::size_t maxCaracteres,
+                                    bool multilinha = false);
 
     static bool CPFValido(std::string_view cpf) { return ValidarCPF(cpf).empty(); }
     static bool CNPJValido(std::string_view cnpj) { return ValidarCNPJ(cnpj).empty(); }
@@ -40,6 +55,8 @@ public:
     static bool EmailValido(std::string_view email) { return ValidarEmail(email).empty(); }
     static bool UFValida(std::string_view uf) { return ValidarUF(uf).empty(); }
     static bool IEValida(std::string_view ie, std::string_view uf) { return ValidarIE(ie, uf).empty(); }
+    static bool CEPValido(std::string_view cep) { return ValidarCEP(cep).empty(); }
+    static bool FoneValido(std::string_view fone) { return ValidarFone(fone).empty(); }
 
     // Mod-11 check digit of a digit text: weights from the rightmost digit
     // weightFrom, weightFrom + 1 ... up to weightTo, then again from

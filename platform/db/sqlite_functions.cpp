@@ -19,6 +19,22 @@ void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
+    // Plain ASCII (most names, every phone) needs no decomposition: its
+    // folded form is its lower case. The searches as the operator types run
+    // this over every row.
+    bool ascii = true;
+    for (int i = 0; i < bytes && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
+    if (ascii) {
+        char* lower = static_cast<char*>(sqlite3_malloc(bytes > 0 ? bytes : 1));
+        if (!lower) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+        for (int i = 0; i < bytes; ++i)
+            lower[i] = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i];
+        sqlite3_result_text(ctx, lower, bytes, sqlite3_free);
+        return;
+    }
     const QString decomposed = QString::fromUtf8(text, bytes).normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());

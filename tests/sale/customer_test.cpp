@@ -175,10 +175,18 @@ TEST_F(CustomerScreen, WithoutAnOpenRegisterNothingChanges) {
 TEST_F(CustomerScreen, ScreensNotBuiltYetSayTheFunctionIsNotAvailable) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
-    for (QPushButton* b :
-         {ui().Reinicia, ui().Reinicia2, ui().BtnF11, ui().ButPrevenda, ui().SpeedButton9, ui().But})
+    for (QPushButton* b : {ui().ButPrevenda, ui().SpeedButton9, ui().But}) b->click();
+    EXPECT_EQ(script.texts(), QStringList(3, kNotAvailable));
+}
+
+// "[F11] Clientes...", "[F11] Alterar cliente na venda", F11: the customer dialog.
+TEST_F(CustomerScreen, TheCustomerButtonsOpenTheCustomerDialog) {
+    for (QPushButton* b : {ui().Reinicia, ui().Reinicia2, ui().BtnF11}) {
+        QString title;
+        closeNextModal(&title);
         b->click();
-    EXPECT_EQ(script.texts(), QStringList(6, kNotAvailable));
+        EXPECT_EQ(title, QStringLiteral("Busca de clientes"));
+    }
 }
 
 TEST_F(CustomerScreen, TheTicketHeaderEditorSavesTheLinesItShows) {

@@ -560,12 +560,22 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
     EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
     // Functions not built yet say so in one line.
-    for (Qt::Key key : {Qt::Key_F6, Qt::Key_F11, Qt::Key_F12}) {
+    for (Qt::Key key : {Qt::Key_F6, Qt::Key_F12}) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         QTest::keyClick(ui().DBEdit6, key);
         EXPECT_EQ(script.texts(), QStringList{kNotAvailable}) << key;
     }
+    // F11: the customer dialog on the sale.
+    QString customerDialog;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            customerDialog = w->windowTitle();
+            w->close();
+        }
+    });
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F11);
+    EXPECT_EQ(customerDialog, QStringLiteral("Busca de clientes"));
     // F7 receives the sale: the payment form opens on it.
     bool shown = false;
     QTimer::singleShot(0, [&] {

@@ -28,19 +28,9 @@
 #include <thread>
 
 #include "support/psp_stand_in.h"
+#include "support/stand_in_state.h"
 
 namespace {
-
-bool writeFile(const std::string& path, const std::string& content) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f << content;
-        if (!f) return false;
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -59,10 +49,11 @@ int serve(const std::string& dir) {
     std::signal(SIGPIPE, SIG_IGN);
     standin::PspStandIn psp;
     const standin::Pki& pki = standin::pki();
-    if (!writeFile(dir + "/ca.pem", pki.caPem) || !writeFile(dir + "/cliente.pfx", pki.clientPfx) ||
-        !writeFile(dir + "/cliente.senha", standin::kPfxPassword) ||
-        !writeFile(dir + "/controle", psp.controlUrl() + "\n") ||
-        !writeFile(dir + "/url", psp.url() + "\n")) {
+    if (!standin::writeStateFile(dir + "/ca.pem", pki.caPem) ||
+        !standin::writeStateFile(dir + "/cliente.pfx", pki.clientPfx) ||
+        !standin::writeStateFile(dir + "/cliente.senha", standin::kPfxPassword) ||
+        !standin::writeStateFile(dir + "/controle", psp.controlUrl() + "\n") ||
+        !standin::writeStateFile(dir + "/url", psp.url() + "\n")) {
         std::cerr << "Não foi possível escrever em " << dir << "\n";
         return 1;
     }

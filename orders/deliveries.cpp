@@ -1,0 +1,228 @@
+#include "orders/deliveries.h"
+
+#include "orders/tables.h"
+#include "platform/core/validators.h"
+#include "platform/db/db_error.h"
+
+namespace zv::orders {
+
+namespace {
+
+const QString kCR = QStringLiteral("\r");
+
+// The condition of an order still open in its list, with its values bound
+// as the parameters :OPEN1, :OPEN2 and :PLACE.
+QString openCondition(PlaceList place) {
+    return place == PlaceList::Deliveries ? QStringLiteral("status in (:OPEN1, :OPEN2) and status2 = :PLACE")
+                                          : QStringLiteral("status = :OPEN1 and status2 = :PLACE");
+}
+
+Params openParams(PlaceList place, Params params = {}) {
+    params.set(QStringLiteral("OPEN1"), QStringLiteral("Aberta"));
+    if (place == PlaceList::Deliveries) params.set(QStringLiteral("OPEN2"), QStringLiteral("Enviada"));
+    params.set(QStringLiteral("PLACE"),
+               place == PlaceList::Deliveries ? QStringLiteral("Entrega") : QStringLiteral("Balcão"));
+    return params;
+}
+
+}  // namespace
+
+QString placeName(PlaceList place) {
+    return place == PlaceList::Deliveries ? QStringLiteral("Entrega") : QStringLiteral("Balcão");
+}
+
+// ------------------------------------------------------------ change
+
+QString DeliveryChange::changeText() const { return QString::fromStdString(change.formatBR(2)); }
+
+QString DeliveryChange::vTroco() const {
+    if (!given) return QStringLiteral("0,00");
+    return QStringLiteral("Forma pgto. / Troco para ") + typed + kCR + QStringLiteral(" Valor do troco: ") +
+           changeText();
+}
+
+QString DeliveryChange::observationLines() const {
+    if (!given) return {};
+    return kCR + QStringLiteral("Forma pgto.: ") + method + kCR + QStringLiteral("A pagar (cliente): ") +
+           typed + kCR + QStringLiteral("Valor do troco: ") + changeText();
+}
+
+DeliveryChange deliveryChange(const QString& typed, const QString& method, Currency total) {
+    const std::string problem = TZvValidador::ValidarTexto("Valor pago", typed.toStdString(), 60);
+    if (!problem.empty()) throw OrderRefused(QString::fromStdString(problem));
+    DeliveryChange c;
+    c.given = true;
+    c.typed = typed;
+    c.method = method;
+    if (const std::optional<Currency> amount = Currency::parseAny(typed.trimmed().toStdString())) {
+        if (*amount > kMaxHandedOver || *amount < -kMaxHandedOver)
+            throw OrderRefused(QStringLiteral("O valor pago de %1 passa do maior valor aceito (%2).")
+                                   .arg(typed, QString::fromStdString(kMaxHandedOver.formatBR(2))));
+        c.change = *amount - total;
+    }
+    return c;
+}
+
+DeliveryChange noDeliveryChange() {
+    DeliveryChange c;
+    c.typed = QStringLiteral("0");
+    return c;
+}
+
+// ------------------------------------------------------- registration
+
+void registerPlace(Database& db, const PlaceRegistration& r) {
+    const bool delivery = r.place == PlaceList::Deliveries;
+    runTransaction(db, [&] {
+        Dataset venda(&db, QStringLiteral("select * from Venda where codigo = :PAR1"),
+                      QStringLiteral("Venda"));
+        venda.open(venda.sql(), {{"PAR1", r.sale}});
+        if (venda.isEmpty())
+            throw DbError(
+                DbError::Kind::RowNotFound,
+                QStringLiteral("A venda %1 não existe mais: foi finalizada ou excluída.").arg(r.sale));
+        const qint64 code = venda["Codigo"].asInt64();
+        const QString number = code ? QString::number(code) : r.callNumber;
+        venda.edit();
+        venda["AutoSenha"].setString(r.callNumber);
+        venda["Status"].setString(QStringLiteral("Aberta"));
+        if (delivery)
+            venda["Data"].setDateTime(r.now);
+        else
+            venda["Data"].setDateTime(QDateTime(r.now.date(), QTime(0, 0)));
+        venda["Status2"].setString(placeName(r.place));
+        setOrderColumns(venda, number, r.seller, r.now);
+        if (delivery) {
+            venda["StatusEntrega"].setString(QStringLiteral("Em preparo"));
+            venda["ObservacaoComercial"].setString(QStringLiteral("MESA"));
+            const QString note = venda["Observacao"].asString() + r.change.observationLines();
+            const int room = venda.fieldDef(venda.fieldIndex(QStringLiteral("Observacao"))).size;
+            if (room > 0 && note.size() > room)
+                throw OrderRefused(
+                    QStringLiteral("A observação da venda com as linhas do troco passaria de %1 caracteres. "
+                                   "Encurte a observação da venda e registre a entrega de novo.")
+                        .arg(room));
+            venda["Observacao"].setString(note);
+            venda["Troco"].setCurrency(r.change.change);
+            venda["VTroco"].setString(r.change.vTroco());
+        }
+        venda.post();
+        ensurePaymentRows(db, code);
+    });
+}
+
+// ---------------------------------------------------------------- lists
+
+void loadDeliveries(Dataset& list) {
+    list.open(QStringLiteral("select * from Venda where %1 order by data, codigo")
+                  .arg(openCondition(PlaceList::Deliveries)),
+              openParams(PlaceList::Deliveries));
+}
+
+void loadPickups(Dataset& list) {
+    list.open(QStringLiteral("select * from Venda where %1 order by data, codigo")
+                  .arg(openCondition(PlaceList::Pickups)),
+              openParams(PlaceList::Pickups));
+}
+
+void searchDeliveries(Dataset& list, const QString& text) {
+    const Dialect& d = list.database()->dialect();
+    list.open(QStringLiteral("select * from Venda where %1 and (%2 or %3) order by cliente, codigo")
+                  .arg(openCondition(PlaceList::Deliveries),
+                       d.likeFolded(QStringLiteral("cliente"), QStringLiteral(":PAR1")),
+                       d.likeFolded(QStringLiteral("entregador"), QStringLiteral(":PAR1"))),
+              openParams(PlaceList::Deliveries, {{"PAR1", likeContains(text)}}));
+}
+
+WaitColour waitColour(const QDateTime& registered, const QString& status, const QString& courier,
+                      const QDateTime& now) {
+    if (!courier.isEmpty()) return WaitColour::Lime;
+    if (!registered.isValid() || status == QLatin1String("Enviada")) return WaitColour::None;
+    const qint64 waited = registered.secsTo(now);
+    if (waited > 30 * 60) return WaitColour::Red;
+    if (waited > 20 * 60) return WaitColour::Orange;
+    return WaitColour::None;
+}
+
+// ------------------------------------------------------------- actions
+
+bool toggleTick(Database& db, qint64 sale) {
+    return db.execute(
+               QStringLiteral("update Venda set Numero10 = case when Numero10 = :TICK then :EMPTY else "
+                              ":TICK end where codigo = :PAR1 and %1")
+                   .arg(openCondition(PlaceList::Deliveries)),
+               openParams(PlaceList::Deliveries,
+                          {{"TICK", QStringLiteral("*")}, {"EMPTY", QString("")}, {"PAR1", sale}})) == 1;
+}
+
+bool dispatch(Database& db, qint64 sale, const QString& courier, const QDateTime& now) {
+    const std::string problem = TZvValidador::ValidarTexto("Entregador", courier.toStdString(), 150);
+    if (!problem.empty()) throw OrderRefused(QString::fromStdString(problem));
+    return db.execute(
+               QStringLiteral("update Venda set Entregador = :E, Status = :OPEN2, HoraSaida = :H, "
+                              "StatusEntrega = :S where codigo = :PAR1 and %1")
+                   .arg(openCondition(PlaceList::Deliveries)),
+               openParams(PlaceList::Deliveries, {{"E", courier},
+                                                  {"H", now.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))},
+                                                  {"S", QStringLiteral("Saiu para entrega")},
+                                                  {"PAR1", sale}})) == 1;
+}
+
+bool deleteListedOrder(Database& db, qint64 sale, PlaceList place) {
+    return db.execute(
+               QStringLiteral("delete from Venda where codigo = :PAR1 and %1").arg(openCondition(place)),
+               openParams(place, {{"PAR1", sale}})) == 1;
+}
+
+FinishOutcome finishListed(Database& db, PlaceList which, const std::vector<qint64>& codes,
+                           const QString& user) {
+    FinishOutcome out;
+    runTransaction(db, [&] {
+        out = {};
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const qint64 code : codes) {
+            const Params byCode{{"PAR1", code}};
+            // Still open in its list: the row stays locked to this station
+            // until the end of the transaction.
+            if (db.execute(QStringLiteral("update Venda set Status = Status where codigo = :PAR1 and %1")
+                               .arg(openCondition(which)),
+                           openParams(which, byCode)) != 1) {
+                ++out.skipped;
+                continue;
+            }
+            ensurePaymentRows(db, code);
+            db.insert(QStringLiteral("HistoricoSistema"),
+                      {{QStringLiteral("Data"), now},
+                       {QStringLiteral("Historico"),
+                        QStringLiteral("O USUÁRIO: ") + user + QStringLiteral(" SALVOU UMA VENDA")}});
+            Dataset pay(&db, QStringLiteral("select * from pagamentos where numvenda = :PAR1 order by ID"));
+            pay.open(pay.sql(), byCode);
+            bool found = false;
+            for (pay.first(); !pay.eof(); pay.next())
+                if (pay["FormaPGTO"].asString().startsWith(QStringLiteral("Dinheiro"), Qt::CaseInsensitive)) {
+                    found = true;
+                    break;
+                }
+            if (!found || pay["Valor"].asCurrency() > Currency(0)) {
+                ++out.skipped;
+                continue;
+            }
+            const Currency total =
+                Dialect::normalize(
+                    db.scalar(QStringLiteral("select TotalGeral from Venda where codigo = :PAR1"), byCode),
+                    FieldKind::Decimal)
+                    .value<Currency>();
+            pay.edit();
+            pay["Valor"].setCurrency(total);
+            pay.post();
+            db.execute(
+                QStringLiteral(
+                    "update Venda set FormaPGTO = :F, Status = :S, Status2 = NULL where codigo = :PAR1"),
+                {{"F", QStringLiteral("DINHEIRO")}, {"S", QStringLiteral("Faturada")}, {"PAR1", code}});
+            ++out.finished;
+        }
+    });
+    return out;
+}
+
+}  // namespace zv::orders

@@ -1,0 +1,75 @@
+#include "platform/net/cep_lookup.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/validators.h"
+#include "platform/net/content_decoding.h"
+#include "platform/net/http_send.h"
+
+namespace zv {
+
+namespace {
+
+std::string textOf(const nlohmann::json& o, const char* key) {
+    const auto it = o.find(key);
+    if (it == o.end() || it->is_null()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<long long>());
+    return {};
+}
+
+TZvCEPEndereco addressOf(const nlohmann::json& o) {
+    TZvCEPEndereco e;
+    e.CEP = textOf(o, "cep");
+    e.Logradouro = textOf(o, "logradouro");
+    e.Complemento = textOf(o, "complemento");
+    e.Bairro = textOf(o, "bairro");
+    e.Municipio = textOf(o, "localidade");
+    e.UF = textOf(o, "uf");
+    e.IBGE_Municipio = textOf(o, "ibge");
+    return e;
+}
+
+}  // namespace
+
+std::vector<TZvCEPEndereco> LerRespostaCEP(std::string_view json) {
+    const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+    if (doc.is_discarded()) throw EZvException("A consulta de CEP respondeu algo que não é um endereço.");
+    std::vector<TZvCEPEndereco> out;
+    auto take = [&out](const nlohmann::json& o) {
+        if (!o.is_object()) throw EZvException("A consulta de CEP respondeu algo que não é um endereço.");
+        const auto erro = o.find("erro");
+        if (erro != o.end() && (erro->is_boolean() ? erro->get<bool>() : !erro->is_null())) return;
+        out.push_back(addressOf(o));
+    };
+    if (doc.is_array())
+        for (const nlohmann::json& o : doc) take(o);
+    else
+        take(doc);
+    return out;
+}
+
+std::vector<TZvCEPEndereco> TZvCEP::BuscarPorCEP(std::string_view cep) const {
+    const std::string problem = TZvValidador::ValidarCEP(cep);
+    if (!problem.empty()) throw EZvException(problem);
+    std::string base = URL;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    TZvHTTPSend http;
+    http.CABundle = CABundle;
+    http.ConnectTimeout = TimeoutMs;
+    http.ReadTimeout = TimeoutMs;
+    http.Headers.push_back("Accept: application/json");
+    if (!http.HTTPMethod("GET", base + "/" + FiltrarDigitos(cep) + "/json/"))
+        throw EZvException("Não foi possível consultar o CEP: " + http.LastErrorText);
+    if (http.ResultCode == 400) throw EZvException("CEP inválido para o serviço de consulta.");
+    if (http.ResultCode == 404) return {};
+    if (http.ResultCode != 200)
+        throw EZvException("A consulta de CEP respondeu " + std::to_string(http.ResultCode) + " " +
+                           http.ResultString + ".");
+    std::string body = http.ResponseBody;
+    if (std::string plain; TemAssinaturaCompactada(body) && Descompactar(body, plain)) body = plain;
+    return LerRespostaCEP(body);
+}
+
+}  // namespace zv

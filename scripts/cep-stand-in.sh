@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# cep-stand-in.sh: the postal-code lookup stand-in (HTTPS on 127.0.0.1), for
+# the demo and for trying the quick customer registration's "Buscar" by hand.
+#
+#   cep-stand-in.sh start DIR      starts it in the background; DIR gets url (its
+#                                  base address), ca.pem (the authority to trust),
+#                                  pid and log
+#   cep-stand-in.sh stop DIR       stops it
+#   cep-stand-in.sh demo STATION   starts it in STATION/cep-stand-in and points the
+#                                  station at it (station files CEP.txt and CEP.pem)
+#
+# It knows the CEPs 87013-010, 87030-000 and 01310-100; any other has no address.
+# ZOVAR_CEP_STAND_IN: the program (default build/tests/zovar-cep-stand-in).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin=${ZOVAR_CEP_STAND_IN:-$root/build/tests/zovar-cep-stand-in}
+cmd=${1:?uso: cep-stand-in.sh start|stop|demo PASTA}
+dir=${2:?uso: cep-stand-in.sh COMANDO PASTA}
+
+stop_it() {
+  local d=$1
+  [ -f "$d/pid" ] || return 0
+  local pid
+  pid=$(cat "$d/pid")
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null && break
+      sleep 0.05
+    done
+  fi
+  rm -f "$d/pid" "$d/url"
+}
+
+start_it() {
+  local d=$1
+  [ -x "$bin" ] || { echo "Programa não encontrado: $bin (compile o alvo zovar-cep-stand-in)" >&2; exit 1; }
+  mkdir -p "$d"
+  stop_it "$d"
+  "$bin" serve "$d" >"$d/log" 2>&1 &
+  echo $! >"$d/pid"
+  for _ in $(seq 1 200); do
+    [ -s "$d/url" ] && return 0
+    kill -0 "$(cat "$d/pid")" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "A consulta de CEP de testes não começou; veja $d/log" >&2
+  exit 1
+}
+
+case "$cmd" in
+  start) start_it "$dir"; cat "$dir/url" ;;
+  stop) stop_it "$dir" ;;
+  demo)
+    start_it "$dir/cep-stand-in"
+    cp "$dir/cep-stand-in/url" "$dir/CEP.txt"
+    cp "$dir/cep-stand-in/ca.pem" "$dir/CEP.pem"
+    echo "Estação $dir consulta CEP em $(cat "$dir/CEP.txt")"
+    ;;
+  *) echo "Comando desconhecido: $cmd" >&2; exit 2 ;;
+esac

@@ -1,0 +1,450 @@
+// Pickups, deliveries and the sale's customer through the real screens,
+// without a display: a phone order for delivery to a new customer from the
+// registration to its finish, with its tickets at the printer stand-ins; a
+// pickup from the customer search to its finish; the credit-limit stop; bad
+// input typed into the quick registration.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <deque>
+
+#include "orders/customer_screens.h"
+#include "orders/delivery_screens.h"
+#include "payment/frm_seleciona_troco.h"
+#include "payment/frm_troco.h"
+#include "support/cep_stand_in.h"
+#include "support/dialog_script.h"
+#include "support/printer_stand_in.h"
+#include "support/sale_station.h"
+#include "ui_frame_entregas.h"
+#include "ui_frame_retirada.h"
+#include "ui_frm_busca_cliente_vendas.h"
+#include "ui_frm_cad_cli.h"
+#include "ui_frm_menu.h"
+#include "ui_frm_pendentes.h"
+#include "ui_frm_seleciona_troco.h"
+
+using namespace zv;
+
+namespace {
+
+Currency money(const char* text) { return *Currency::parseBR(text); }
+
+// Acts on the modal windows of the program as they come up, one step each,
+// in order: a step names the window's class and acts on it from within the
+// window's own event loop. A step that opens a further modal window does so
+// from a queued call, so that the next step can act on that one. A window
+// still open when the time runs out is closed and fails the test.
+class ModalSteps {
+public:
+    ModalSteps() {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { poll(); });
+        poll_.start();
+        deadline_.setSingleShot(true);
+        deadline_.setInterval(20000);
+        QObject::connect(&deadline_, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a modal window stayed open: " << w->metaObject()->className();
+                w->close();
+            }
+        });
+        deadline_.start();
+    }
+    ~ModalSteps() {
+        EXPECT_TRUE(steps_.empty()) << "modal steps left, next: "
+                                    << (steps_.empty() ? "" : steps_.front().cls);
+    }
+
+    template <class W>
+    ModalSteps& then(std::function<void(W&)> act) {
+        steps_.push_back({W::staticMetaObject.className(), [act](QWidget* w) { act(*static_cast<W*>(w)); }});
+        return *this;
+    }
+
+private:
+    struct Step {
+        std::string cls;
+        std::function<void(QWidget*)> act;
+    };
+    void poll() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w != last_) last_ = nullptr;
+        if (busy_ || steps_.empty() || !w || w == last_ || !w->isVisible()) return;
+        if (steps_.front().cls != w->metaObject()->className()) return;
+        const Step step = steps_.front();
+        steps_.pop_front();
+        last_ = w;
+        busy_ = true;
+        step.act(w);
+        busy_ = false;
+    }
+
+    std::deque<Step> steps_;
+    QTimer poll_;
+    QTimer deadline_;
+    QWidget* last_ = nullptr;
+    bool busy_ = false;
+};
+
+class DeliveryScreens : public test::SaleStation {
+protected:
+    void SetUp() override {
+        SaleStation::SetUp();
+        openRegister(QStringLiteral("caixa"));
+        loginState().user = QStringLiteral("caixa");
+        loginState().seller = QStringLiteral("CAIXA 1");
+        loginState().branch = QStringLiteral("MATRIZ");
+        DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+        FrmMenu = new TFrmMenu();
+        FrmMenu->FormShow();
+        FrmMenu->currentSale().startFresh();
+        ASSERT_TRUE(ticket.ok() && courier.ok());
+        // The ticket printer and the courier copy print on the stand-ins, the
+        // production printers into files of the print folder.
+        device("Comando", ticket.address());
+        device("Comando6", courier.address());
+        for (const char* d : {"Comando2", "Comando3", "Comando4"}) device(d, QString::fromLatin1(d) + ".prn");
+    }
+    void TearDown() override {
+        FrmTroco = nullptr;  // a child of the main screen
+        SaleStation::TearDown();
+    }
+    void device(const char* name, const QString& where) {
+        FrmMenu->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(where);
+    }
+    qint64 current() { return DM1->Venda["Codigo"].asInt64(); }
+    // One unit of the demo product `description` on the current sale.
+    void ring(const char* description, const char* price) {
+        const QString d = QString::fromUtf8(description);
+        const QString indice =
+            db->scalar(QStringLiteral("select Indice from Cad_prod where Descricao = :D"), {{"D", d}})
+                .toString();
+        const Currency value = money(price);
+        db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", current()},
+                                                  {"CodigoProduto", indice},
+                                                  {"Descricao", d},
+                                                  {"Quant", QVariant::fromValue(Currency(1))},
+                                                  {"ValorUnit", QVariant::fromValue(value)},
+                                                  {"ValorTotal", QVariant::fromValue(value)},
+                                                  {"Local", QStringLiteral("P1")}});
+        FrmMenu->SQL();
+        FrmMenu->CalcularClick();
+    }
+    QVariant column(qint64 sale, const char* name) {
+        return db->scalar(
+            QStringLiteral("select %1 from Venda where Codigo = :PAR1").arg(QString::fromLatin1(name)),
+            {{"PAR1", sale}});
+    }
+    Currency amount(qint64 sale, const char* name) {
+        return Dialect::normalize(column(sale, name), FieldKind::Decimal).value<Currency>();
+    }
+    Currency cashLine(qint64 sale) {
+        return Dialect::normalize(
+                   db->scalar(QStringLiteral("select Valor from pagamentos where NumVenda = :PAR1 and "
+                                             "FormaPGTO = 'DINHEIRO'"),
+                              {{"PAR1", sale}}),
+                   FieldKind::Decimal)
+            .value<Currency>();
+    }
+    Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
+    static QString text(const QByteArray& job) { return QString::fromLatin1(job); }
+
+    // The payment form, paid in cash with `amount` and finished, without
+    // CPF on the receipt nor tickets; back on the code page, no new sale.
+    void receiveInCash(test::ScriptedDialogs& script, ModalSteps& steps, const char* amount) {
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+            .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"))
+            .answer(DialogButton::Cancel, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+        steps.then<TFrmTroco>([amount](TFrmTroco& form) {
+            Dataset& lines = DM1->TabPagamentos;
+            ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
+            lines.edit();
+            lines["Valor"].setCurrency(*Currency::parseBR(amount));
+            lines.post();
+            QTimer::singleShot(0, &form, [&form] { form.ConfirmaNovoClick(); });
+        });
+        FrmMenu->SalvarClick();
+    }
+
+    test::PrinterStandIn ticket;
+    test::PrinterStandIn courier;
+};
+
+const QString kDelivery = QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?");
+const QString kPickup = QStringLiteral("Você deseja mesmo registrar essa venda como RETIRADA BALCÃO?");
+
+TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
+    ring("PIZZA CALABRESA", "45,00");
+    const qint64 order = current();
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kDelivery)
+        .answer(DialogButton::Ok, QStringLiteral("Informar o troco?"))
+        .answer(DialogButton::Cancel, QStringLiteral("Imprimir novamente?"));
+    ModalSteps steps;
+    steps.then<TFrmBuscaClienteVendas>([this](TFrmBuscaClienteVendas& d) {
+        // The caller's phone: nobody yet.
+        QTest::keyClicks(d.ui->Edit1, QStringLiteral("44999887766"));
+        EXPECT_EQ(DM1->CadCliFornec.recordCount(), 0);
+        d.SpeedButton10Click();  // Ok on an empty list: the quick registration, with the phone offered
+        TFrmCadCli* form = d.cadastro();
+        ASSERT_TRUE(form);
+        form->SpeedButton3Click();  // the phone pasted as the mobile
+        QTest::keyClicks(form->ui->EdtNome, QStringLiteral("carla dias"));
+        EXPECT_EQ(form->ui->EdtNome->text(), QStringLiteral("CARLA DIAS"));  // typed as capitals
+        form->ui->EdtEndereco->setText(QStringLiteral("RUA DAS PALMEIRAS"));
+        form->ui->EdtNumero->setText(QStringLiteral("200"));
+        form->ui->CmbBairro->setCurrentText(QStringLiteral("JARDIM AMÉRICA"));
+        form->ui->EdtPontoReferencia->setText(QStringLiteral("CASA AZUL"));
+        form->ui->EdtCidade->setText(QStringLiteral("MARINGÁ"));
+        form->ui->EdtCEP->setText(QStringLiteral("87013-010"));
+        form->SpeedButton1Click();
+        EXPECT_FALSE(d.cadastro() && d.cadastro()->isVisible());
+        ASSERT_EQ(DM1->CadCliFornec.recordCount(), 1);
+        EXPECT_EQ(DM1->CadCliFornec["Nome"].asString(), QStringLiteral("CARLA DIAS"));
+        EXPECT_EQ(DM1->CadCliFornec["Celular"].asString(), QStringLiteral("44999887766"));
+        d.SpeedButton10Click();  // Ok: the customer and the neighbourhood's fee go into the sale
+    });
+    steps.then<TFrmSelecionaTroco>([](TFrmSelecionaTroco& choice) {
+        ASSERT_TRUE(choice.TabFormas.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
+        choice.DBGrid2CellClick(choice.TabFormas.currentIndex());
+        QTest::keyClicks(choice.ui->Edit1, QStringLiteral("60,00"));
+        choice.BitBtn1Click();
+    });
+    FrmMenu->SpeedEntregaClick();
+
+    // Registered: the customer, the fee item, the change.
+    EXPECT_EQ(column(order, "Status").toString(), "Aberta");
+    EXPECT_EQ(column(order, "Status2").toString(), "Entrega");
+    EXPECT_EQ(column(order, "StatusEntrega").toString(), "Em preparo");
+    EXPECT_EQ(column(order, "Cliente").toString(), "CARLA DIAS");
+    EXPECT_EQ(column(order, "Bairro").toString(), "JARDIM AMÉRICA");
+    EXPECT_EQ(column(order, "Endereco").toString(), "RUA DAS PALMEIRAS num.: 200");
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and Descricao = "
+                             "'TAXA DE ENTREGA' and ValorTotal = 7.5"),
+              {{"PAR1", order}}),
+        1);
+    EXPECT_EQ(amount(order, "TotalGeral"), money("52,50"));
+    EXPECT_EQ(amount(order, "Troco"), money("7,50"));
+    EXPECT_TRUE(actionLogLines().contains(
+        QStringLiteral("O usuário caixa registrou a comanda: %1 como MESA").arg(order)));
+    EXPECT_NE(current(), order);  // a new counter sale at once
+    EXPECT_TRUE(FrmMenu->ValorPagoEntrega.isEmpty());
+
+    // Its delivery ticket and the courier's copy, with the amount handed over and the change.
+    ASSERT_TRUE(ticket.waitForJobs(1));
+    ASSERT_TRUE(courier.waitForJobs(1));
+    const QString customerCopy = text(ticket.jobs()[0]);
+    EXPECT_TRUE(customerCopy.contains(QStringLiteral("**** E N T R E G A ****")));
+    EXPECT_TRUE(customerCopy.contains(QStringLiteral("CONFERENCIA")));
+    EXPECT_TRUE(customerCopy.contains(QStringLiteral("Nome: CARLA DIAS")));
+    EXPECT_TRUE(customerCopy.contains(QStringLiteral("60,00")));
+    EXPECT_TRUE(customerCopy.contains(QStringLiteral("7,50")));
+    EXPECT_TRUE(text(courier.jobs()[0]).contains(QStringLiteral("ENTREGADOR")));
+
+    // The delivery page: the order is listed; a touch makes it the current sale.
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    TFrameEntregas& page = *FrmMenu->entregas;
+    const int row = page.rowOf(order);
+    ASSERT_GE(row, 0);
+    page.DBGridEntregasCellClick(row);
+    EXPECT_EQ(current(), order);
+    EXPECT_EQ(page.ui->DBText3->text(), QStringLiteral("CARLA DIAS"));
+
+    // Out with the courier.
+    steps.then<TFormEntregador>([](TFormEntregador& couriers) {
+        ASSERT_EQ(DM1->Entregador.recordCount(), 1);
+        couriers.Button1Click();
+    });
+    page.SpeedButton37Click();
+    EXPECT_EQ(column(order, "Status").toString(), "Enviada");
+    EXPECT_EQ(column(order, "StatusEntrega").toString(), "Saiu para entrega");
+    EXPECT_EQ(column(order, "Entregador").toString(), "JOÃO ENTREGADOR");
+    EXPECT_EQ(page.ui->DBGridEntregas->model()
+                  ->index(page.rowOf(order), 0)
+                  .data(Qt::BackgroundRole)
+                  .value<QColor>(),
+              QColor(0, 255, 0));
+
+    // Back with the money: ticked as delivered, received and finished.
+    page.DBGridEntregasDblClick(page.rowOf(order));
+    EXPECT_EQ(column(order, "Numero10").toString(), "*");
+    page.DBGridEntregasCellClick(page.rowOf(order));
+    receiveInCash(script, steps, "60,00");
+    EXPECT_EQ(column(order, "Status").toString(), "Faturada");
+    EXPECT_EQ(cashLine(order), money("52,50"));  // the change came off the cash line
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    EXPECT_EQ(page.rowOf(order), -1);
+}
+
+TEST_F(DeliveryScreens, APickupFromTheCustomerSearchToItsFinish) {
+    ring("X-BURGUER", "18,00");
+    const qint64 order = current();
+    test::ScriptedDialogs script;
+    ModalSteps steps;
+    // F11: the customer found by part of her name.
+    steps.then<TFrmBuscaClienteVendas>([](TFrmBuscaClienteVendas& d) {
+        QTest::keyClicks(d.ui->Edit1, QStringLiteral("paula"));
+        EXPECT_EQ(d.ui->Edit1->text(), QStringLiteral("PAULA"));
+        ASSERT_EQ(DM1->CadCliFornec.recordCount(), 1);
+        QTest::keyClick(d.ui->Edit1, Qt::Key_Return);
+    });
+    FrmMenu->ReiniciaClick();
+    EXPECT_EQ(column(order, "Cliente").toString(), "ANA PAULA SOUZA");
+    EXPECT_EQ(column(order, "Bairro").toString(), "CENTRO");
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", order}}),
+        1);  // no fee: a counter sale
+
+    script.answer(DialogButton::Ok, kPickup)
+        .answerText(QStringLiteral("ANA PAULA SOUZA"), DialogButton::Ok,
+                    QStringLiteral("Digite o nome do cliente"))
+        .answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda do cliente?"));
+    FrmMenu->SpeedBalcClick();
+    EXPECT_EQ(column(order, "Status2").toString(), "Balcão");
+    EXPECT_EQ(column(order, "Status").toString(), "Aberta");
+    ASSERT_TRUE(ticket.waitForJobs(1));  // the customer ticket
+    EXPECT_NE(current(), order);
+
+    ui().PageControl2->setCurrentWidget(ui().TabSheet9);
+    TFrameRetirada& page = *FrmMenu->retirada;
+    ASSERT_EQ(page.rowOf(order), 0);
+    page.DBGrid5CellClick(0);
+    EXPECT_EQ(current(), order);
+    receiveInCash(script, steps, "18,00");
+    EXPECT_EQ(column(order, "Status").toString(), "Faturada");
+    ui().PageControl2->setCurrentWidget(ui().TabSheet9);
+    EXPECT_EQ(page.rowOf(order), -1);
+}
+
+TEST_F(DeliveryScreens, ACustomerOverTheCreditLimitIsStoppedUnlessAnAdministratorApproves) {
+    ring("X-BURGUER", "18,00");
+    const qint64 order = current();
+    db->insert(QStringLiteral("Cli_fornec"), {{"Nome", QStringLiteral("DEVEDOR SILVA")},
+                                              {"Credito", 100.0},
+                                              {"Bairro", QStringLiteral("CENTRO")}});
+    for (const auto& [code, value] : {std::pair{9001, 70.0}, std::pair{9002, 50.0}})
+        db->insert(QStringLiteral("ContasReceber"),
+                   {{"Codigo", code},
+                    {"Cliente", QStringLiteral("DEVEDOR SILVA")},
+                    {"Valor", value},
+                    {"Status", QStringLiteral("Aberta")},
+                    {"DataVencimento", QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0))}});
+    const QString kOverdue = QStringLiteral("Este cliente possui contas atrasadas a receber");
+    const QString kLimit = QStringLiteral("ultrapassou o limite de crédito estabelecido");
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kOverdue)
+        .answer(DialogButton::Ok, kLimit)
+        .answerText(QStringLiteral("1234"), DialogButton::Ok,
+                    QStringLiteral("Entre com a sua senha"))  // caixa
+        .answer(DialogButton::Ok, QStringLiteral("Senha incorreta ou o usuário não é administrador"))
+        .answer(DialogButton::Ok, kOverdue)
+        .answer(DialogButton::Ok, kLimit)
+        .answerText(QStringLiteral("4321"), DialogButton::Ok,
+                    QStringLiteral("Entre com a sua senha"))  // gerente
+        .answer(DialogButton::Ok, QStringLiteral("Aprovado por gerente"));
+    ModalSteps steps;
+    steps.then<TFrmBuscaClienteVendas>([&](TFrmBuscaClienteVendas& d) {
+        QTest::keyClicks(d.ui->Edit1, QStringLiteral("devedor"));
+        ASSERT_EQ(DM1->CadCliFornec.recordCount(), 1);
+        QTimer::singleShot(0, &d, [&d] { d.SpeedButton10Click(); });
+    });
+    steps.then<TFrmPendentes>([](TFrmPendentes& pending) {
+        EXPECT_EQ(pending.ui->DBGrid1->model()->rowCount(), 2);
+        EXPECT_EQ(pending.ui->LbTotal->text(), QStringLiteral("Total em atraso: 120,00"));
+        pending.accept();
+    });
+    // Refused: the dialog stays open and the sale keeps its customer.
+    steps.then<TFrmBuscaClienteVendas>([&](TFrmBuscaClienteVendas& d) {
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(DM1->Venda["Cliente"].asString(), QStringLiteral("CONSUMIDOR"));
+        QTimer::singleShot(0, &d, [&d] { d.SpeedButton10Click(); });
+    });
+    steps.then<TFrmPendentes>([](TFrmPendentes& pending) { pending.accept(); });
+    FrmMenu->ReiniciaClick();
+    EXPECT_EQ(column(order, "Cliente").toString(), "DEVEDOR SILVA");
+    EXPECT_EQ(column(order, "Vendedor").toString(), "CAIXA 1");  // the reduced set
+    EXPECT_TRUE(column(order, "Bairro").isNull() || column(order, "Bairro").toString().isEmpty());
+    EXPECT_EQ(script.texts().count(QStringLiteral("Senha incorreta ou o usuário não é administrador")), 1);
+}
+
+TEST_F(DeliveryScreens, BadInputInTheQuickRegistrationIsRefusedInPortugueseAndWritesNothing) {
+    TFrmBuscaClienteVendas* dialog = FrmMenu->customerDialog();
+    dialog->show();
+    dialog->SpeedButton3Click();  // "Cadastrar Novo"
+    TFrmCadCli* form = dialog->cadastro();
+    ASSERT_TRUE(form);
+    const qint64 before = count(QStringLiteral("select count(*) from Cli_fornec"));
+    struct Case {
+        QLineEdit* Ui::TFrmCadCli::*field;
+        QString typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&Ui::TFrmCadCli::EdtNome, QStringLiteral("ANA") + QChar(0) + QStringLiteral("X"), "caractere nulo"},
+        {&Ui::TFrmCadCli::EdtEndereco, QString(300, QLatin1Char('R')), "no máximo 200 caracteres"},
+        {&Ui::TFrmCadCli::EdtCPF, QStringLiteral("111.111.111-12"), "CPF inválido"},
+        {&Ui::TFrmCadCli::EdtCEP, QStringLiteral("8701%"), "CEP com caracteres inválidos"},
+        {&Ui::TFrmCadCli::EdtFone1, QStringLiteral("44 3222_0000"), "Telefone com caracteres inválidos"},
+        {&Ui::TFrmCadCli::EdtValorRestagar, QStringLiteral("99999999999999999999"),
+         "O valor a resgatar vai de"},
+        {&Ui::TFrmCadCli::EdtPorcentagemPromo, QStringLiteral("1e308"), "porcentagem de promoção"},
+    };
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    for (const Case& c : cases) {
+        form->showInput({});
+        form->ui->EdtNome->setText(QStringLiteral("CLIENTE NOVO"));
+        (form->ui.get()->*(c.field))->setText(c.typed);
+        form->SpeedButton1Click();
+        ASSERT_FALSE(script.texts().isEmpty());
+        EXPECT_TRUE(script.texts().last().contains(QString::fromUtf8(c.message)))
+            << c.message << " / " << script.texts().last().toStdString();
+        EXPECT_TRUE(dialog->cadastro()) << "the window stays open";
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Cli_fornec")), before);
+    // Closing it asks before the typed data is thrown away.
+    script.answer(DialogButton::No, QStringLiteral("Você deseja cancelar o cadastro?"));
+    form->close();
+    EXPECT_TRUE(dialog->cadastro());
+    script.answer(DialogButton::Yes, QStringLiteral("Você deseja cancelar o cadastro?"));
+    form->close();
+    QApplication::processEvents();
+    dialog->reject();
+}
+
+// "Buscar" fills the address of the CEP typed from the lookup service
+// the station names; a CEP without address and a failing service are said.
+TEST_F(DeliveryScreens, TheQuickRegistrationFillsTheAddressOfACep) {
+    standin::CepStandIn service;
+    writeStationFile(QStringLiteral("CEP.txt"), QByteArray::fromStdString(service.url()));
+    writeStationFile(QStringLiteral("CEP.pem"),
+                     QByteArray::fromStdString(standin::CepStandIn::authorityPem()));
+    TFrmCadCli form(0, QString());
+    form.ui->EdtCEP->setText(QStringLiteral("87030-000"));
+    test::ScriptedDialogs script;
+    form.SpeedButton5Click();
+    EXPECT_TRUE(script.shown().isEmpty()) << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.ui->EdtEndereco->text(), QStringLiteral("AVENIDA BRASIL"));
+    EXPECT_EQ(form.ui->CmbBairro->currentText(), QStringLiteral("JARDIM AMÉRICA"));
+    EXPECT_EQ(form.ui->EdtCidade->text(), QStringLiteral("MARINGÁ"));
+    EXPECT_EQ(form.ui->EdtUF->text(), QStringLiteral("PR"));
+    EXPECT_EQ(form.ui->EdtCodCidade->text(), QStringLiteral("4115200"));
+    EXPECT_EQ(form.ui->EdtCEP->text(), QStringLiteral("87030-000"));
+
+    form.ui->EdtCEP->setText(QStringLiteral("12345-678"));
+    script.answer(DialogButton::Ok, QStringLiteral("Nenhum Endereço encontrado"));
+    form.SpeedButton5Click();
+    EXPECT_EQ(form.ui->EdtEndereco->text(), QStringLiteral("AVENIDA BRASIL"));  // what was there stays
+    service.setMode(standin::CepStandIn::Mode::failing);
+    script.answer(DialogButton::Ok, QStringLiteral("A consulta de CEP respondeu 500"));
+    form.SpeedButton5Click();
+    script.answer(DialogButton::Yes, QStringLiteral("Você deseja cancelar o cadastro?"));
+    form.close();
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "support/cep_stand_in.h"
+
+#include <nlohmann/json.hpp>
+
+namespace standin {
+
+CepStandIn::CepStandIn() {
+    add("87013010", {"Rua das Flores", "", "Centro", "Maringá", "PR", "4115200"});
+    add("87030000", {"Avenida Brasil", "até 2000 - lado par", "Jardim América", "Maringá", "PR", "4115200"});
+    add("01310100",
+        {"Avenida Paulista", "de 1047 a 1865 - lado ímpar", "Bela Vista", "São Paulo", "SP", "3550308"});
+    server_.setHandler([this](const Request& r) { return answer(r); });
+}
+
+std::string CepStandIn::url() const { return server_.url() + "/ws"; }
+
+const std::string& CepStandIn::authorityPem() { return pki().caPem; }
+
+void CepStandIn::add(const std::string& cep, const Address& address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    addresses_[cep] = address;
+}
+
+void CepStandIn::setMode(Mode mode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mode_ = mode;
+}
+
+Answer CepStandIn::answer(const Request& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Answer a;
+    a.headers = {"Content-Type: application/json; charset=utf-8"};
+    if (mode_ == Mode::failing) {
+        a.status = 500;
+        a.reason = "Internal Server Error";
+        a.body = "{}";
+        return a;
+    }
+    if (mode_ == Mode::garbled) {
+        a.body = "<html>manutenção</html>";
+        return a;
+    }
+    // /ws/<cep>/json/
+    const std::string path = request.path();
+    const std::string prefix = "/ws/";
+    const std::size_t end = path.find('/', prefix.size());
+    if (request.method != "GET" || path.rfind(prefix, 0) != 0 || end == std::string::npos) {
+        a.status = 404;
+        a.reason = "Not Found";
+        a.body = "{}";
+        return a;
+    }
+    const std::string cep = path.substr(prefix.size(), end - prefix.size());
+    if (cep.size() != 8 || cep.find_first_not_of("0123456789") != std::string::npos) {
+        a.status = 400;
+        a.reason = "Bad Request";
+        a.body = "{\"erro\": true}";
+        return a;
+    }
+    const auto it = addresses_.find(cep);
+    if (it == addresses_.end()) {
+        a.body = "{\"erro\": true}";
+        return a;
+    }
+    const Address& e = it->second;
+    a.body = nlohmann::json{
+        {"cep", cep.substr(0, 5) + "-" + cep.substr(5)},
+        {"logradouro", e.logradouro},
+        {"complemento", e.complemento},
+        {"bairro", e.bairro},
+        {"localidade", e.localidade},
+        {"uf", e.uf},
+        {"ibge",
+         e.ibge}}.dump();
+    return a;
+}
+
+}  // namespace standin
