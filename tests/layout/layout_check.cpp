@@ -32,6 +32,8 @@
 namespace zv::test {
 namespace {
 
+constexpr const char* kFitsWidth = "zvLayoutFitsWidth";
+
 // One pixel of rounding between a text's advance and the place given to it.
 constexpr int kSlack = 1;
 
@@ -359,10 +361,10 @@ void checkTable(QTableView* view, QStringList& problems) {
     QAbstractItemModel* model = view->model();
     if (!model) return;
     const int viewportWidth = view->viewport()->width();
-    if (header->length() > viewportWidth + kSlack && !canScroll(view, Qt::Horizontal))
-        problems << describe(view) +
-                        QStringLiteral(": columns %1 wide in %2").arg(header->length()).arg(viewportWidth);
-    else if (header->length() > viewportWidth + kSlack)
+    // A list of more columns than its room scrolls sideways; a grid marked
+    // to fit (fitsWidth()) has all its columns in view.
+    if (header->length() > viewportWidth + kSlack &&
+        (!canScroll(view, Qt::Horizontal) || view->property(kFitsWidth).toBool()))
         problems << describe(view) + QStringLiteral(": columns run past the visible width (%1 in %2)")
                                          .arg(header->length())
                                          .arg(viewportWidth);
@@ -386,6 +388,8 @@ void checkTable(QTableView* view, QStringList& problems) {
 }
 
 }  // namespace
+
+void fitsWidth(QTableView* grid) { grid->setProperty(kFitsWidth, true); }
 
 QString widgetPath(const QWidget* w) {
     QStringList parts;

@@ -11,8 +11,8 @@
 //     parent that clips it (a scroll area that can scroll to it is fine);
 //   - a control or label that another widget covers (a touch at its centre or
 //     near its corners lands on something else);
-//   - a grid whose columns run past its visible width, so that a column is
-//     reached only by scrolling sideways;
+//   - a grid whose columns run past its visible width when it cannot
+//     scroll sideways, or when the test marked it to fit (fitsWidth());
 //   - a window larger than its screen;
 //   - a window title or grid header that shows an internal name (a class
 //     name such as "FrmFechar", or a column name such as "PrecoVendaVarR").
@@ -21,11 +21,16 @@
 #include <QString>
 #include <QStringList>
 
+class QTableView;
 class QWidget;
 
 namespace zv::test {
 
 QStringList layoutProblems(QWidget* window);
+
+// `grid` must show all its columns without scrolling sideways (the sale's
+// item list); other grids may scroll sideways to columns beyond their room.
+void fitsWidth(QTableView* grid);
 
 // The widget's place for messages: object names from the window down.
 QString widgetPath(const QWidget* w);

@@ -22,6 +22,8 @@
 #include "app/frm_aviso.h"
 #include "catalogue/touch_tabs.h"
 #include "layout/layout_check.h"
+#include "orders/customer_screens.h"
+#include "orders/delivery_screens.h"
 #include "orders/table_screens.h"
 #include "payment/frm_cheques.h"
 #include "payment/frm_datas.h"
@@ -109,10 +111,39 @@ public:
                                                      {"Valor5", QString::fromLatin1(number).toDouble()},
                                                      {"Cliente", QString::fromUtf8(customer)},
                                                      {"TotalGeral", 0.0}});
+            // A delivery on its way and a pickup being prepared.
+            const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+            db->insert(QStringLiteral("Venda"), {{"Data", yesterday},
+                                                 {"Status", QStringLiteral("Enviada")},
+                                                 {"Status2", QStringLiteral("Entrega")},
+                                                 {"StatusEntrega", QStringLiteral("Saiu para entrega")},
+                                                 {"Numero10", QStringLiteral("1")},
+                                                 {"AutoSenha", QStringLiteral("0042")},
+                                                 {"Cliente", QStringLiteral("MARIA DAS GRAÇAS FERREIRA")},
+                                                 {"Endereco", QStringLiteral("RUA DAS ACÁCIAS, 1250, APTO 302")},
+                                                 {"Bairro", QStringLiteral("JARDIM AMÉRICA")},
+                                                 {"Cidade", QStringLiteral("SÃO JOSÉ DOS CAMPOS")},
+                                                 {"FoneCliente", QStringLiteral("(12) 3456-7890")},
+                                                 {"Entregador", QStringLiteral("JOÃO CARLOS")},
+                                                 {"HoraEntrada", QStringLiteral("19:32:10")},
+                                                 {"PrevisaoSaida", QStringLiteral("20:12:10")},
+                                                 {"HoraSaida", QStringLiteral("19:55:40")},
+                                                 {"TotalGeral", 87.4}});
+            db->insert(QStringLiteral("Venda"), {{"Data", yesterday},
+                                                 {"Status", QStringLiteral("Aberta")},
+                                                 {"Status2", QStringLiteral("Balcão")},
+                                                 {"AutoSenha", QStringLiteral("0043")},
+                                                 {"Cliente", QStringLiteral("PEDRO HENRIQUE")},
+                                                 {"HoraEntrada", QStringLiteral("19:40:00")},
+                                                 {"PrevisaoSaida", QStringLiteral("20:20:00")},
+                                                 {"TotalGeral", 42.0}});
         }
         const QList<QScreen*> screens = QGuiApplication::screens();
         QScreen* on = screens.value(screen == Screen::Wide ? 1 : 0);
         FrmMenu = new TFrmMenu();
+        // The sale's item list shows every column without scrolling sideways.
+        test::fitsWidth(FrmMenu->ui->DBGrid4);
+        test::fitsWidth(FrmMenu->ui->DBCtrlGrid1);
         FrmMenu->setGeometry(QRect(on->geometry().topLeft() + QPoint(10, 10), QSize(800, 600)));
         FrmMenu->show();
         QTest::qWait(50);
@@ -325,6 +356,29 @@ const ScreenCase kScreens[] = {
              .labelled(QStringLiteral("Saldo inicial:"), QStringLiteral("150,00"));
          l.checkModal([&] { previewReport(form); });
      }},
+
+    // Customers and deliveries.
+    {"BuscaClientes", [](Layout& l) { l.checkModal([&] { l.main().ReiniciaClick(); }); }},
+    {"CadastroCliente",
+     [](Layout& l) {
+         auto* form = l.show(new TFrmCadCli(0, QStringLiteral("MARIA"), &l.main()));
+         form->FormActivate();
+         l.check(form);
+     }},
+    {"HistoricoCliente",
+     [](Layout& l) {
+         auto* history = l.show(new TFiltrarVendas(&l.main()));
+         history->FormActivate({QStringLiteral("MARIA DAS GRAÇAS FERREIRA"), QStringLiteral("PEDRO HENRIQUE")});
+         l.check(history);
+     }},
+    {"ContasPendentes", [](Layout& l) { l.check(l.show(new TFrmPendentes(&l.main()))); }},
+    {"Entregador",
+     [](Layout& l) {
+         auto* couriers = l.show(new TFormEntregador(0, &l.main()));
+         couriers->FormShow();
+         l.check(couriers);
+     }},
+    {"Bairros", [](Layout& l) { l.check(l.show(new TFrmBairro(&l.main()))); }},
 
     // Tables and tokens.
     {"TransferirMesa", [](Layout& l) { l.check(l.show(new TFrmtransfere(&l.main()))); }},
