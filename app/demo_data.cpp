@@ -199,6 +199,20 @@ bool seedDemoData(Database& db) {
         const QVariant id = ins("Cad_prod", v);
         if (p.code == 1) burger = id;
     }
+    // The fiscal data of the demo's NFC-e: each group's NCM with its
+    // approximate-tax rate, the products' unit, the shop's tax regime and
+    // the outgoing CFOP.
+    const char* ncms[][3] = {
+        {"LANCHES", "21069090", "13,45"}, {"BEBIDAS", "22021000", "16,65"}, {"PIZZAS", "19059090", "13,45"}};
+    for (const auto& n : ncms) {
+        db.execute(QStringLiteral("update Cad_prod set NCM = :PAR1 where Grupo = :PAR2"),
+                   {{"PAR1", QString::fromLatin1(n[1])}, {"PAR2", QString::fromLatin1(n[0])}});
+        ins("NCM", {{"CODIGO_NCM", QString::fromLatin1(n[1])}, {"Indice", money(n[2])}});
+    }
+    db.execute(QStringLiteral("update Cad_prod set UN = 'UN'"));
+    db.execute(QStringLiteral("update Empresa set CRT = 'crtSimplesNacional'"));
+    db.execute(QStringLiteral("update CadCFOP set Estoque = 'Saida' where Codigo = '5102'"));
+
     // The burger's add-ons offered at sale and its raw materials.
     const char* addons[][3] = {{"BACON EXTRA", "4", "Venda"},
                                {"QUEIJO EXTRA", "3", "Venda"},

@@ -236,7 +236,7 @@ std::vector<TableDef> nfceColumns() {
                             text("FinalidadeNFE", 30),
                             text("ChaveNFERef", 60),
                             text("InformFisco", 1000),
-                            text("NFE", 20),
+                            text("NFE", 300),
                             text("ChaveNFE", 60),
                             text("ProtocoloNFE", 60),
                             longText("NotaCompleta"),
@@ -293,6 +293,41 @@ std::vector<TableDef> nfceColumns() {
     return v;
 }
 
+// The issuing of the NFC-e: the numbers taken per issuer, series and model
+// with their state, key, protocol and XML; the answer of the authority kept
+// on the sale.
+std::vector<TableDef> nfceIssuingColumns() {
+    return {t("NFCEletr", {integer("Modelo"), integer("Serie"), text("Situacao", 20), text("Chave", 44),
+                           text("Protocolo", 20), text("Motivo", 300), longText("XML")}),
+            t("Venda", {text("MotivoNFCE", 300)})};
+}
+
+// The tax text (the approximate-tax line, 50 characters and more) did not
+// fit the sale's NFE column, which step 4 made 20 characters wide (a new
+// database gets it wide at once); and two stations must never write one number
+// twice: a number is unique per issuer, model and series (rows written
+// before model and series were kept are left out of the rule).
+void nfceIssuingExtra(Database& db) {
+    switch (db.engine()) {
+        case Engine::PostgreSQL:
+            db.execute(S("ALTER TABLE Venda ALTER COLUMN NFE TYPE VARCHAR(300)"));
+            db.execute(
+                S("CREATE UNIQUE INDEX ux_nfceletr_numero ON NFCEletr (IDEmpresa, Modelo, Serie, Numero)"));
+            break;
+        case Engine::SqlServer:
+            db.execute(S("ALTER TABLE Venda ALTER COLUMN NFE NVARCHAR(300)"));
+            db.execute(
+                S("CREATE UNIQUE INDEX ux_nfceletr_numero ON NFCEletr (IDEmpresa, Modelo, Serie, Numero) "
+                  "WHERE Modelo IS NOT NULL AND Serie IS NOT NULL"));
+            break;
+        case Engine::SQLite:
+            // SQLite keeps texts of any length in a VARCHAR column.
+            db.execute(
+                S("CREATE UNIQUE INDEX ux_nfceletr_numero ON NFCEletr (IDEmpresa, Modelo, Serie, Numero)"));
+            break;
+    }
+}
+
 }  // namespace
 
 const std::vector<SchemaStep>& mainSchema() {
@@ -317,16 +352,19 @@ const std::vector<SchemaStep>& mainSchema() {
         // appended to its item's kitchen text ("*"), so it is appended once.
         {5, S("Adicionais já no texto do item"), {t("TempAdicional", {text("NoTexto", 1)})}, nullptr},
         // The PIX charges of the sales, kept from their creation on.
-        {6, S("Cobranças PIX das vendas"),
+        {6,
+         S("Cobranças PIX das vendas"),
          {t("PixCobrancas",
             {identity("ID"), integer("NumVenda"), text("TxID", 40), text("E2E", 40), text("IdPagamento", 60),
-             decimal("Valor"), text("Status", 40), text("Devolucao", 30), integer("PSP"), longText("CopiaECola"),
-             dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
+             decimal("Valor"), text("Status", 40), text("Devolucao", 30), integer("PSP"),
+             longText("CopiaECola"), dateTime("Criacao"), dateTime("Atualizacao"), text("Usuario", 60)},
             {}, {{{"NumVenda"}}, {{"TxID"}}})},
          nullptr},
         // The station that opened a counter sale: a station continues or
         // discards only the open sales it opened itself.
         {7, S("Estação que abriu a venda"), {t("Venda", {text("Estacao", 100)})}, nullptr},
+        {8, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),
+         nfceIssuingExtra},
     };
     return steps;
 }

@@ -2,6 +2,9 @@
 
 #include "app/frm_aviso.h"
 #include "app/frm_login.h"
+#include "nfce/frm_importa_nfce.h"
+#include "nfce/frm_nfce.h"
+#include "nfce/nfce_issuing.h"
 #include "payment/frm_desconto.h"
 #include "payment/frm_fechamento.h"
 #include "payment/frm_troco.h"
@@ -66,7 +69,16 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
                          installAddOnHooks();
                      },
                      true});
-    // "Criando FrmPgtoCartoes..." to "Criando FormNFCE...": one screen each, as listed in the header.
+    // "Criando FrmPgtoCartoes..." and "Criando Menu principal do software..." (TFrmConfirmaVenda):
+    // one screen each, as listed in the header.
+    // The NFC-e screens; the finish hands its sales to the issuing.
+    steps.push_back({QStringLiteral("Criando ImportaNFCE..."),
+                     [] {
+                         createScreen(FrmImportaNFCE);
+                         setNfceIssuer(emitirNfceDaVenda);
+                     },
+                     true});
+    steps.push_back({QStringLiteral("Criando FormNFCE..."), [] { createScreen(FormNFCE); }, false});
     return steps;
 }
 

@@ -39,8 +39,9 @@
 // data module. Built so far: the style, TFrmMenu, the bank-entries text,
 // TFrmEscolhaProdVenda (with the sale dialogs behind the item entry),
 // TFrmLogin, TPasswordDlg, TFrmAviso, TFrmImpresso, TFrmFechamento,
-// TFrmComandos, TFrmAdicionais, TFrmCardapio, TEAN and TFrmAdicionail; the data
-// module joins through dataModuleSteps().
+// TFrmComandos, TFrmAdicionais, TFrmCardapio, TEAN, TFrmAdicionail,
+// TFrmImportaNFCE and TFormNFCE; the data module joins through
+// dataModuleSteps().
 #pragma once
 
 #include <QWidget>

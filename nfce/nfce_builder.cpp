@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "app/dm1.h"
 #include "nfce/nfce_settings.h"
@@ -129,9 +130,11 @@ void destinatario(TNFe& nfe) {
             nfe.Dest.indIEDest = inNaoContribuinte;
         else if (isento == QLatin1String("Sim"))
             nfe.Dest.indIEDest = inIsento;
+        // An unidentified consumer (no CPF/CNPJ) goes without a recipient:
+        // only an identified one needs the name.
         if (!s("RazaoSocial").isEmpty())
             nfe.Dest.xNome = u8(s("RazaoSocial"));
-        else
+        else if (!nfe.Dest.CNPJCPF.empty())
             dialogs::error(QStringLiteral("Verifique o nome e a razão social do cliente"));
         end.cPais = kCodigoPaisBrasil;
         end.xPais = kNomePaisBrasil;
@@ -218,10 +221,16 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
                          : QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"),
                {{"PAR1", codigo}});
     const int linhas = itens.recordCount();
-    const Currency descontoVenda = venda["DescontoReal"].asCurrency();
-    const Currency seguroVenda = venda["ValorSeguro"].asCurrency();
-    const Currency outrosVenda = venda["OutrosValores"].asCurrency();
-    const Currency freteVenda = venda["ValorFrete"].asCurrency();
+    // The sale's amounts in cents: each item gets cents, and the totals are
+    // the sums of what the items carry.
+    const Currency descontoVenda = venda["DescontoReal"].asCurrency().rounded(2);
+    const Currency seguroVenda = venda["ValorSeguro"].asCurrency().rounded(2);
+    const Currency outrosVenda = venda["OutrosValores"].asCurrency().rounded(2);
+    const Currency freteVenda = venda["ValorFrete"].asCurrency().rounded(2);
+    // Freight in equal shares of whole cents; the last item also takes the
+    // cents the division left.
+    const std::int64_t centavosFrete = freteVenda.raw() / 100;
+    const Currency parteFrete = Currency::fromRaw(linhas > 0 ? centavosFrete / linhas * 100 : 0);
     const QString pisCst = venda["PISCST"].asString();
     const QString cofinsCst = venda["COFINSCST"].asString();
     const QString cfopVenda = venda["CFOP"].asString();
@@ -316,7 +325,8 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
         p.vDesc = alocar(descontoRestante, p.vProd, soma.descontoDado);
         p.vSeg = alocar(seguroRestante, p.vProd, soma.seguroDado);
         p.vOutro = alocar(outrosRestante, p.vProd, soma.outrosDado);
-        p.vFrete = freteVenda / Currency(linhas);
+        p.vFrete = soma.nItem == linhas ? freteVenda - soma.freteDado : parteFrete;
+        soma.freteDado += p.vFrete;
         p.uTrib = p.uCom;
 
         // Minimum unit value of the NCM held by the data module.
@@ -356,20 +366,22 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
 
         // PIS and COFINS: the base uses the minimum unit value when the
         // item's is lower (COFINS shows the base without it).
+        // Bases and values in cents, as the XML carries them: the totals
+        // are the sums of these.
         const Currency unitBase = valorUnit >= minimo ? valorUnit : minimo;
-        const Currency baseMinimo = quant * unitBase - p.vDesc;
+        const Currency baseMinimo = (quant * unitBase - p.vDesc).rounded(2);
         TPIS& pis = det.Imposto.PIS;
         pis.CST = static_cast<TpcnCstPis>(situacaoPisCofins(pisCst, "pis"));
         pis.vBC = baseMinimo;
         pis.pPIS = saida ? prod["PIS"].asCurrency() : prod["PISEntrada"].asCurrency();
-        pis.vPIS = baseMinimo * pis.pPIS / Currency(100);
+        pis.vPIS = (baseMinimo * pis.pPIS / Currency(100)).rounded(2);
         soma.vPIS += pis.vPIS;
 
         TCOFINS& cofins = det.Imposto.COFINS;
         cofins.CST = static_cast<TpcnCstCofins>(situacaoPisCofins(cofinsCst, "cof"));
-        cofins.vBC = quant * valorUnit - p.vDesc;
+        cofins.vBC = (quant * valorUnit - p.vDesc).rounded(2);
         cofins.pCOFINS = saida ? prod["COFINS"].asCurrency() : prod["COFINSEntrada"].asCurrency();
-        cofins.vCOFINS = baseMinimo * cofins.pCOFINS / Currency(100);
+        cofins.vCOFINS = (baseMinimo * cofins.pCOFINS / Currency(100)).rounded(2);
         soma.vCOFINS += cofins.vCOFINS;
 
         ++soma.nItem;
@@ -377,15 +389,17 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
 }
 
 void montarTotaisNFCe(TNFe& nfe, const NFCeRunning& soma) {
-    auto& venda = DM1->Venda;
     nfe.Transp.modFrete = mfSemFrete;
     auto& t = nfe.Total.ICMSTot;
     t.vTotTrib = soma.vTotTrib;
     t.vBC = t.vICMS = t.vBCST = Currency(0);
-    t.vFrete = venda["ValorFrete"].asCurrency();
-    t.vSeg = venda["ValorSeguro"].asCurrency();
-    t.vOutro = venda["OutrosValores"].asCurrency();
-    t.vDesc = venda["DescontoReal"].asCurrency();
+    // Every total is the sum of what the items carry (the authority refuses
+    // a note whose totals differ from its items): a discount larger than
+    // the items counts only as far as it was laid on them.
+    t.vFrete = soma.freteDado;
+    t.vSeg = soma.seguroDado;
+    t.vOutro = soma.outrosDado;
+    t.vDesc = soma.descontoDado;
     t.vProd = soma.vProd;
     t.vPIS = soma.vPIS;
     t.vCOFINS = soma.vCOFINS;
@@ -516,13 +530,16 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
                        DM1->CFOP["Estoque"].asString() == QLatin1String("Saida");
     const QString proximo = QString::number(ultimo + 1);
     const QString numVenda = venda["NumNFCE"].isNull() ? QString() : venda["NumNFCE"].asString();
-    QString numero = proximo;
+    // The number chosen here (asked, or the sale's); none: the next one.
+    std::optional<int> numeroPedido;
     if (o.pedirNumero) {
         const QString proposta = numVenda.isEmpty() ? proximo : numVenda;
-        if (s.offlinesAutomaticas)
-            numero = proposta;
-        else
-            numero = dialogs::input(QStringLiteral("Número"), QStringLiteral("Número da NFC-E"), proposta);
+        if (!s.offlinesAutomaticas)
+            numeroPedido = integerOf(
+                dialogs::input(QStringLiteral("Número"), QStringLiteral("Número da NFC-E"), proposta),
+                QStringLiteral("número da NFC-e"));
+        else if (!numVenda.isEmpty())
+            numeroPedido = integerOf(numVenda, QStringLiteral("número da NFC-e"));
     }
 
     // 9. Emission form.
@@ -566,8 +583,6 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     // 11. Identification.
     auto& ide = nfe.Ide;
     ide.natOp = "VENDA";
-    ide.nNF = integerOf(numero, QStringLiteral("número da NFC-e"));
-    ide.cNF = ide.nNF + 65;
     ide.modelo = 65;
     ide.indFinal = cfConsumidorFinal;
     static const std::pair<const char*, TpcnPresencaComprador> presencas[] = {
@@ -675,6 +690,12 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     // 21. Complementary information.
     const QString mensagem = venda["MensagemCFOP"].asString();
     nfe.InfAdic.infCpl = u8(mensagem.isEmpty() ? o.observacao : mensagem + QLatin1Char(';') + o.observacao);
+
+    // The number, now that the note is complete: taken from the numbering
+    // when the issuing gives one (under its lock), else one more than the
+    // last of the number table.
+    ide.nNF = o.numerar ? o.numerar(numeroPedido) : numeroPedido.value_or(ultimo + 1);
+    ide.cNF = ide.nNF + 65;
 
     // 22. Generate and save.
     std::string rascunho;

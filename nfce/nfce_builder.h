@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/core/currency.h"
@@ -39,6 +41,10 @@ struct NFCeBuildOptions {
     QString origem = QStringLiteral("oeNacional");  // origin of the goods
     QString observacao;                             // additional data (the sale's Observacao)
     QString serie;                                  // the NFC-e series of the station (Serie.txt)
+    // Gives the note its number once the note is complete: the number
+    // asked for (or the sale's), none for the next one. Empty: one more
+    // than the last row of DM1->NumNFCE, or the number asked for.
+    std::function<int(std::optional<int> pedido)> numerar;
 };
 
 struct NFCeBuildResult {
@@ -52,7 +58,7 @@ struct NFCeBuildResult {
 struct NFCeRunning {
     int nItem = 1;
     Currency vProd, vTotTrib, vPIS, vCOFINS;
-    Currency descontoDado, seguroDado, outrosDado;
+    Currency descontoDado, seguroDado, outrosDado, freteDado;
     Currency pagamentos;
 };
 

@@ -152,6 +152,8 @@ void eachKey(S& s, F&& f) {
     f("WebService/Sincrono", w.sincrono);
     f("WebService/FormatoImpresso", w.formatoImpresso);
     f("WebService/PortaImpresso", w.portaImpresso);
+    f("WebService/TimeOut", w.timeOut);
+    f("WebService/ArquivoCA", w.arquivoCA);
 
     f("Proxy/Host", s.proxy.host);
     f("Proxy/Porta", s.proxy.porta);
@@ -246,6 +248,16 @@ NFCeSettings lerIniNFCe(const QString& file) {
     const QString folder = programFolder();
     s.geral.pathSalvar = folder + QStringLiteral("/Logs");
     s.geral.pathSchemas = folder + QStringLiteral("/Schemas/");
+    if (!QFile::exists(file)) {
+        // A new station issues layout-4.00 NFC-e online, in homologation,
+        // until the operator chooses otherwise: the defaults of a file's
+        // missing keys would build layout-2.00 notes in offline contingency.
+        s.geral.versaoDF = 3;
+        s.geral.modeloDF = 1;
+        s.geral.offline = false;
+        s.webService.ambiente = 1;
+        return s;
+    }
     const QSettings ini(file, QSettings::IniFormat);
     eachKey(s, IniReader{ini});
     return s;
@@ -345,6 +357,11 @@ void aplicarConfiguracoesNFCe(NFCeSettings& s, TZvNFe& nfe) {
         w.SetIntervaloTentativas(intervaloEmMilissegundos(*v));
     else
         s.webService.intervalo = QString::number(w.IntervaloTentativas());
+    if (auto v = integerField(s.webService.timeOut, "Tempo de espera"))
+        w.SetTimeOut(*v);
+    else
+        s.webService.timeOut = QString::number(w.TimeOut());
+    w.SetArquivoCA(s.webService.arquivoCA.toStdString());
     w.SetProxyHost(s.proxy.host.toStdString());
     w.SetProxyPort(s.proxy.porta.toStdString());
     w.SetProxyUser(s.proxy.user.toStdString());

@@ -64,6 +64,11 @@ struct NFCeSettings {
         QString sincrono = QStringLiteral("1");
         QString formatoImpresso = QStringLiteral("Cupom");  // "A4", "Cupom" or "Direta"
         QString portaImpresso = QStringLiteral("C:\\Impresso.txt");
+        // The longest wait for an answer of the authority, in milliseconds.
+        QString timeOut = QStringLiteral("15000");
+        // The authorities (PEM) the SEFAZ servers' certificates are checked
+        // against; empty: the system's store.
+        QString arquivoCA;
     } webService;
 
     struct Proxy {

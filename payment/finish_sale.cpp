@@ -122,6 +122,8 @@ QString overLimitQuestion(const CreditStanding& s) {
 
 void setNfceIssuer(NfceIssuer hook) { issuer() = std::move(hook); }
 
+bool nfceIssuerPlugged() { return static_cast<bool>(issuer()); }
+
 namespace {
 NfceIssue& nfceIssue() {
     static NfceIssue last;
@@ -252,8 +254,11 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
         }
     }
 
+    // A sale the NFC-e issuing marked keeps its fiscal state: it is never
+    // "Faturada" as if it had its document.
     if (venda["Status"].asString() != QLatin1String("Cupom Gerado") &&
-        venda["NumNFCE"].asString().isEmpty()) {
+        venda["NumNFCE"].asString().isEmpty() &&
+        !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
         venda.edit();
         venda["Status"].setString(QStringLiteral("Faturada"));
         venda.post();
@@ -410,9 +415,20 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     };
     // The credit lines' receivables and the record of the sale.
     QString stockError;
+    NfceOutcome issued = NfceOutcome::NotSent;
     auto writeRecord = [&] {
+        // An NFC-e that was due and that the issuing did not even mark.
+        if (nfce && nfceIssuerPlugged() && !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
+            venda.edit();
+            venda["Status"].setString(QStringLiteral("NFCE REJEITADA"));
+            venda.post();
+        }
         for (const InstalmentPlan& plan : plans) writeInstalments(db, plan);
         stockError = recordSale(db, s, before, options, hooks, financial);
+        // The receivables written here carry the sale's NFC-e number too.
+        if (nfce && !venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty())
+            db.execute(QStringLiteral("update ContasReceber set NumNFE = :PAR1 where NumDocumento = :PAR2"),
+                       {{"PAR1", venda["NumNFCE"].asInt()}, {"PAR2", venda["Codigo"].asString()}});
     };
 
     try {
@@ -424,7 +440,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
                 writeHeader();
             });
             venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), byCode);
-            issueSaleNfce(codigo);
+            issued = issueSaleNfce(codigo);
             attempt = 1;  // what the issuing wrote is read first
             runTransaction(db, [&] {
                 fresh();
@@ -447,6 +463,13 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         DM1->TabCartoesPDV.close();
     }
     if (!stockError.isEmpty()) dialogs::error(stockError);
+    if (nfce && nfceIssuerPlugged()) {
+        if (issued == NfceOutcome::NotSent)
+            dialogs::warning(
+                QStringLiteral("A NFC-e desta venda não foi emitida: a venda fica como \"%1\". Emita a "
+                               "nota pela tela \"Gerar NFCE\".")
+                    .arg(venda["Status"].asString()));
+    }
     return FinishResult::Finished;
 }
 

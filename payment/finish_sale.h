@@ -86,10 +86,13 @@ QString overLimitQuestion(const CreditStanding& s);
 // fiscal state (Status, numnfce, XML) itself.
 enum class NfceOutcome { NotSent, Sent, Offline, Rejected };
 
-// The issuing of the current sale's NFC-e (DM1->Venda stands on it). Until
-// the NFC-e builder is plugged in the sale is not sent.
+// The issuing of the current sale's NFC-e (DM1->Venda stands on it),
+// plugged in at start-up. Without one (a finish run without the program's
+// start-up, as in the tests of the sale alone) the sale is not sent and the
+// finish goes on as for a sale without NFC-e.
 using NfceIssuer = std::function<NfceOutcome(qint64 saleCode)>;
 void setNfceIssuer(NfceIssuer issuer);
+bool nfceIssuerPlugged();
 NfceOutcome issueSaleNfce(qint64 saleCode);
 
 // What the last NFC-e hand-off of this station gave: the issuing's outcome

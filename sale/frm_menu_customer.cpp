@@ -7,6 +7,8 @@
 
 #include "app/dm1.h"
 #include "app/login.h"
+#include "nfce/frm_importa_nfce.h"
+#include "nfce/frm_nfce.h"
 #include "pix/screens/pix_counter.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -124,10 +126,14 @@ void TFrmMenu::ButEANClick() {
     if (EAN) EAN->exec();
 }
 
-// The NFC-e console and the NFC-e issuing screen come with their own parts.
-void TFrmMenu::SpeedButton9Click() { notAvailable(); }
+// "Config. NFCE" and "Gerar NFCE": the NFC-e console and the issuing screen.
+void TFrmMenu::SpeedButton9Click() {
+    if (FormNFCE) FormNFCE->exec();
+}
 
-void TFrmMenu::ButClick() { notAvailable(); }
+void TFrmMenu::ButClick() {
+    if (FrmImportaNFCE) FrmImportaNFCE->exec();
+}
 
 // "Config. PIX": a new PIX form, on its first page.
 void TFrmMenu::SpeedButton34Click() { zv::pix::openPixSettings(this); }

@@ -30,4 +30,9 @@ trap 'kill $printers 2>/dev/null; ./scripts/psp-stand-in.sh stop "$station/psp-s
 # CEP: the postal-code lookup of the customer registration ("Buscar").
 ./scripts/cep-stand-in.sh demo "$station"
 trap 'kill $printers 2>/dev/null; ./scripts/psp-stand-in.sh stop "$station/psp-stand-in"; ./scripts/cep-stand-in.sh stop "$station/cep-stand-in"' EXIT
+# NFC-e: the demo issuer (a throw-away certificate made at the first run) and
+# the SEFAZ stand-in in homologation, stopped when Zovar ends; the DANFCe is
+# a PDF in the station's DANFCe folder unless Impressora.txt names a printer.
+./scripts/sefaz-stand-in.sh demo "$station"
+trap 'kill $printers 2>/dev/null; ./scripts/psp-stand-in.sh stop "$station/psp-stand-in"; ./scripts/cep-stand-in.sh stop "$station/cep-stand-in"; ./scripts/sefaz-stand-in.sh stop "$station/sefaz-stand-in"' EXIT
 ./build/app/zovar --station "$station" --demo "$@"

@@ -5,33 +5,40 @@
 #      (the tests that need a display left out),
 #   3. the whole suite on the normal build; its summary line ends the output.
 # ZOVAR_JOBS sets the parallel jobs of builds and tests (default: every
-# processor). The processor time (user + system) of each stage is written to
-# cpu-times.txt (and shown, but for the last stage: the summary ends the output).
+# processor). The processor time (user + system) and the elapsed time of each
+# stage are written to cpu-times.txt (and shown, but for the last stage: the
+# summary ends the output).
 set -uo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh || exit 1
 jobs=${ZOVAR_JOBS:-$(nproc)}
 export ZOVAR_JOBS=$jobs
 failed=0
 
-# Processor seconds (user + system) of the finished child processes so far.
-cpu_seconds() {
-  local f
-  f=$(mktemp)
-  times >"$f"
-  tail -n 1 "$f" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%.0f", t }'
-  rm -f "$f"
+# Sets cpu_now to the processor seconds (user + system) of the finished child
+# processes so far. `times` runs in this shell: in a subshell it would count
+# only the subshell's own children.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+read_cpu() {
+  times >"$times_file"
+  cpu_now=$(tail -n 1 "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%.0f", t }')
 }
-stage_start=$(cpu_seconds)
+read_cpu
+stage_start=$cpu_now
+stage_began=$SECONDS
 : >cpu-times.txt
 stage_done() {
-  local now line
-  now=$(cpu_seconds)
-  line="$1: $((now - stage_start)) s of processor time (user + system)"
+  local line
+  read_cpu
+  line="$1: $((cpu_now - stage_start)) s of processor time (user + system), $((SECONDS - stage_began)) s elapsed"
   echo "$line" >>cpu-times.txt
   [ "${2:-}" = quiet ] || echo "== $line"
-  stage_start=$now
+  stage_start=$cpu_now
+  stage_began=$SECONDS
 }
+
+./scripts/install-deps.sh || exit 1
+stage_done "packages"
 
 echo "== fuzz targets"
 if CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DZOVAR_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug; then

@@ -7,6 +7,7 @@
 #include "nfe/model/dfe_xml_text.h"
 #include "nfe/model/leitor.h"
 #include "nfe/model/nfe_namespaces.h"
+#include "nfe/model/nfe_reescrita.h"
 #include "nfe/transport/mem_ini.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/xml_utf8.h"
@@ -188,6 +189,16 @@ std::string NotaFiscal::GerarXML() {
     if (!FNomeArq.empty() && FNFe->infNFe.ID != idAnterior)
         FNomeArq = CalcularNomeArquivoCompleto({}, std::filesystem::path(FNomeArq).parent_path().string());
     FAlertas = alertasComAvisos(FNFeW->Gerador.ListaDeAlertas);
+    return FXMLOriginal;
+}
+
+std::string NotaFiscal::GerarXMLConferindo(const std::string& lido) {
+    GerarXML();
+    std::vector<std::string> perdas = PerdasNaReescrita(lido, FXMLOriginal);
+    if (!perdas.empty()) {
+        FAvisosLeitura.insert(FAvisosLeitura.end(), perdas.begin(), perdas.end());
+        FAlertas = alertasComAvisos(FNFeW->Gerador.ListaDeAlertas);
+    }
     return FXMLOriginal;
 }
 
@@ -410,7 +421,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe
         resto = str::Trim(std::string_view(resto).substr(fim));
         NotaFiscal& n = Add();
         n.LerXML(documento);
-        if (AGerarNFe) n.GerarXML();
+        if (AGerarNFe) n.GerarXMLConferindo(documento);
     }
     return Count() > 0;
 }

@@ -75,6 +75,9 @@ public:
     // file name and its key changed, the file name follows the new key in
     // the same folder.
     std::string GerarXML();
+    // GerarXML for a note just read from `lido`: what of that text the new
+    // XML no longer carries is added to AvisosLeitura and Alertas.
+    std::string GerarXMLConferindo(const std::string& lido);
     // The TXT layout of the note; regenerates XMLOriginal on the way.
     std::string GerarTXT();
     // Signs infNFe: checks the issuer's CNPJ against the certificate (unless

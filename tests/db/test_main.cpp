@@ -3,7 +3,9 @@
 //   test_db --numbering-child <database file> <count>
 // takes <count> codes of LancBancario and prints them, one per line;
 //   test_db --station-child <station folder> <sales> <seed> [continue|discard]
-// runs a station of the stations suite (station_driver.h).
+// runs a station of the stations suite (station_driver.h);
+//   test_db --nfce-station <station folder> <station> <sales>
+// runs a station issuing NFC-e (nfce_stations_test.cpp).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -44,6 +46,8 @@ int numberingChild(const QString& file, int count) {
 
 }  // namespace
 
+int nfceStationChild(const QStringList& args);
+
 int main(int argc, char** argv) {
     // The stations run their screens without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
                                        args.value(station + 4) == QLatin1String("discard")
                                            ? zvtest::OperatorDialogs::Interrupted::Discard
                                            : zvtest::OperatorDialogs::Interrupted::Continue);
+    const int nfceStation = args.indexOf(QStringLiteral("--nfce-station"));
+    if (nfceStation >= 0) return nfceStationChild(args.mid(nfceStation + 1));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -57,12 +57,12 @@ TEST_F(NFCeBuild, ASaleBecomesASignedNFCeThatPassesTheSchema) {
     EXPECT_EQ(d.Det[1].Prod.vDesc, Currency(0));
     EXPECT_EQ(d.Det[0].Prod.cEAN, "SEM GTIN");
     EXPECT_EQ(d.Det[0].Imposto.PIS.vBC, money("25"));
-    EXPECT_EQ(d.Det[0].Imposto.PIS.vPIS, money("0.1625"));
+    EXPECT_EQ(d.Det[0].Imposto.PIS.vPIS, money("0.16"));  // in cents, as written
     const auto& t = d.Total.ICMSTot;
     EXPECT_EQ(t.vProd, money("43"));
     EXPECT_EQ(t.vDesc, money("5"));
     EXPECT_EQ(t.vNF, money("38"));
-    EXPECT_EQ(t.vPIS, money("0.247"));
+    EXPECT_EQ(t.vPIS, money("0.25"));  // the sum of the items' cents
     EXPECT_EQ(t.vCOFINS, money("1.14"));
     ASSERT_EQ(d.pag.Count(), 3);
     EXPECT_EQ(d.pag[0].tPag, fpDinheiro);
@@ -86,20 +86,33 @@ TEST_F(NFCeBuild, ASaleBecomesASignedNFCeThatPassesTheSchema) {
     EXPECT_EQ(nota.NumID().size(), 44u);
 }
 
-TEST_F(NFCeBuild, ItemValuesRoundToCentsAndTheSaleAmountsAreLaidOnTheItems) {
+// The sale's discount and freight laid on the items in whole cents: the
+// items always add up to the totals the note carries (the authority refuses
+// a note whose totals differ from the sum of its items).
+TEST_F(NFCeBuild, ItemValuesRoundToCentsAndTheSaleAmountsAddUpToTheTotals) {
     struct Case {
         const char* discount;
         const char* freight;
         std::vector<const char*> totals;
-        std::vector<const char*> vProd, vDesc;
-        const char* vFrete;  // each item's share
+        std::vector<const char*> vProd, vDesc, vFrete;
+        const char* vDescTotal;
         const char* vNF;
     };
     const Case cases[] = {
-        {"0", "0", {"0.125", "0.375"}, {"0.12", "0.38"}, {"0", "0"}, "0", "0.5"},
-        {"10", "0", {"6", "8"}, {"6", "8"}, {"6", "4"}, "0", "4"},
-        {"20", "0", {"6", "8"}, {"6", "8"}, {"6", "8"}, "0", "-6"},
-        {"0", "10", {"1", "2", "3"}, {"1", "2", "3"}, {"0", "0", "0"}, "3.3333", "16"},
+        {"0", "0", {"0.125", "0.375"}, {"0.12", "0.38"}, {"0", "0"}, {"0", "0"}, "0", "0.5"},
+        {"10", "0", {"6", "8"}, {"6", "8"}, {"6", "4"}, {"0", "0"}, "10", "4"},
+        // More discount than the items are worth: only what the items took counts.
+        {"20", "0", {"6", "8"}, {"6", "8"}, {"6", "8"}, {"0", "0"}, "14", "0"},
+        {"0", "10", {"1", "2", "3"}, {"1", "2", "3"}, {"0", "0", "0"}, {"3.33", "3.33", "3.34"}, "0", "16"},
+        {"0",
+         "0.05",
+         {"1", "1", "1", "1", "1", "1", "1"},
+         {"1", "1", "1", "1", "1", "1", "1"},
+         {"0", "0", "0", "0", "0", "0", "0"},
+         {"0", "0", "0", "0", "0", "0", "0.05"},
+         "0",
+         "7.05"},
+        {"1.005", "2.005", {"0.99", "0.99"}, {"0.99", "0.99"}, {"0.99", "0.01"}, {"1", "1"}, "1", "2.98"},
     };
     const qint64 product = addProduct({QStringLiteral("PAO")});
     for (const Case& c : cases) {
@@ -114,15 +127,28 @@ TEST_F(NFCeBuild, ItemValuesRoundToCentsAndTheSaleAmountsAreLaidOnTheItems) {
         montarItensNFCe(d, soma, QStringLiteral("oeNacional"));
         montarTotaisNFCe(d, soma);
         ASSERT_EQ(d.Det.Count(), static_cast<int>(c.totals.size()));
+        Currency prod, desc, frete, pis, cofins;
         for (int i = 0; i < d.Det.Count(); ++i) {
-            EXPECT_EQ(d.Det[i].Prod.nItem, i + 1);
-            EXPECT_EQ(d.Det[i].Prod.vProd, money(c.vProd[i]));
-            EXPECT_EQ(d.Det[i].Prod.vDesc, money(c.vDesc[i]));
-            EXPECT_EQ(d.Det[i].Prod.vFrete, money(c.vFrete));
+            const TProd& p = d.Det[i].Prod;
+            EXPECT_EQ(p.nItem, i + 1);
+            EXPECT_EQ(p.vProd, money(c.vProd[i]));
+            EXPECT_EQ(p.vDesc, money(c.vDesc[i]));
+            EXPECT_EQ(p.vFrete, money(c.vFrete[i]));
+            prod += p.vProd;
+            desc += p.vDesc;
+            frete += p.vFrete;
+            pis += d.Det[i].Imposto.PIS.vPIS;
+            cofins += d.Det[i].Imposto.COFINS.vCOFINS;
+            EXPECT_EQ(d.Det[i].Imposto.PIS.vPIS, d.Det[i].Imposto.PIS.vPIS.rounded(2));
         }
-        EXPECT_EQ(d.Total.ICMSTot.vDesc, money(c.discount));
-        EXPECT_EQ(d.Total.ICMSTot.vFrete, money(c.freight));
-        EXPECT_EQ(d.Total.ICMSTot.vNF, money(c.vNF));
+        const auto& t = d.Total.ICMSTot;
+        EXPECT_EQ(t.vProd, prod);
+        EXPECT_EQ(t.vDesc, desc);
+        EXPECT_EQ(t.vDesc, money(c.vDescTotal));
+        EXPECT_EQ(t.vFrete, frete);
+        EXPECT_EQ(t.vPIS, pis);
+        EXPECT_EQ(t.vCOFINS, cofins);
+        EXPECT_EQ(t.vNF, money(c.vNF));
         EXPECT_EQ(d.Transp.modFrete, mfSemFrete);
     }
 }

@@ -35,9 +35,32 @@ protected:
     std::string before_;
 };
 
-TEST_F(NFCeSettingsFile, DefaultsWithoutAFile) {
+// A new station (no file) issues layout-4.00 NFC-e online in homologation.
+TEST_F(NFCeSettingsFile, ANewStationIssuesLayout400OnlineInHomologation) {
+    const NFCeSettings s = lerIniNFCe(file);
+    EXPECT_FALSE(s.geral.offline);
+    EXPECT_EQ(s.webService.ambiente, 1);
+    EXPECT_EQ(nomesVersaoDF().at(s.geral.versaoDF), QStringLiteral("ve400"));
+    EXPECT_EQ(nomesModeloDF().at(s.geral.modeloDF), QStringLiteral("moNFCe"));
+    EXPECT_EQ(s.webService.timeOut, QStringLiteral("15000"));
+    TZvNFe nfe;
+    NFCeSettings aplicada = s;
+    aplicarConfiguracoesNFCe(aplicada, nfe);
+    EXPECT_EQ(nfe.Configuracoes().Geral().VersaoDF, ve400);
+    EXPECT_EQ(nfe.Configuracoes().WebServices().Ambiente, taHomologacao);
+    EXPECT_EQ(nfe.Configuracoes().WebServices().TimeOut(), 15000);
+}
+
+// An existing file keeps being read as it is: missing keys take the
+// console's own defaults.
+TEST_F(NFCeSettingsFile, DefaultsOfMissingKeys) {
+    {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Geral/LarguraCupom"), QStringLiteral("300"));
+    }
     NFCeSettings s = lerIniNFCe(file);
     EXPECT_TRUE(s.geral.offline);
+    EXPECT_EQ(s.geral.versaoDF, 0);
     EXPECT_EQ(s.webService.ambiente, 0);
     EXPECT_EQ(s.webService.uf, QStringLiteral("SP"));
     EXPECT_EQ(

@@ -27,6 +27,7 @@ protected:
         writeStationFile(QStringLiteral("Vd.txt"));  // the item CFOP comes from the sale
         db->execute(QStringLiteral("update parametro set MontarNFE = 'Não', CFOPVenda = 'Venda'"));
         db->execute(QStringLiteral("update CadCFOP set Estoque = 'Saida'"));
+        db->execute(QStringLiteral("delete from NCM"));  // each test sets the rates it needs
         db->insert(QStringLiteral("CadCFOP"),
                    {{"Codigo", QStringLiteral("5405")}, {"Estoque", QStringLiteral("Saida")}});
         DM1->TabParametros.open();

@@ -175,8 +175,8 @@ TEST_F(CustomerScreen, WithoutAnOpenRegisterNothingChanges) {
 TEST_F(CustomerScreen, ScreensNotBuiltYetSayTheFunctionIsNotAvailable) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
-    for (QPushButton* b : {ui().ButPrevenda, ui().SpeedButton9, ui().But}) b->click();
-    EXPECT_EQ(script.texts(), QStringList(3, kNotAvailable));
+    for (QPushButton* b : {ui().ButPrevenda}) b->click();
+    EXPECT_EQ(script.texts(), QStringList(1, kNotAvailable));
 }
 
 // "[F11] Clientes...", "[F11] Alterar cliente na venda", F11: the customer dialog.

@@ -52,10 +52,10 @@ X509* certificado(EVP_PKEY* chave, const std::string& cn, long serial, Tipo tipo
     X509_gmtime_adj(X509_getm_notAfter(x), 60L * 60 * 24 * 30);
     X509_set_pubkey(x, chave);
     X509_NAME* n = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(n, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Zovar Testes"), -1,
+    X509_NAME_add_entry_by_txt(n, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Zovar Testes"),
+                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.c_str()), -1,
                                -1, 0);
-    X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1,
-                               0);
     X509* assina = emissor ? emissor : x;
     X509_set_issuer_name(x, X509_get_subject_name(assina));
     switch (tipo) {
@@ -100,8 +100,8 @@ std::string certDer(X509* x) {
 
 std::string chavePem(EVP_PKEY* k, const char* senha = nullptr) {
     BIO* b = BIO_new(BIO_s_mem());
-    PEM_write_bio_PKCS8PrivateKey(b, k, senha ? EVP_aes_256_cbc() : nullptr, senha, senha ? std::strlen(senha) : 0,
-                                  nullptr, nullptr);
+    PEM_write_bio_PKCS8PrivateKey(b, k, senha ? EVP_aes_256_cbc() : nullptr, senha,
+                                  senha ? std::strlen(senha) : 0, nullptr, nullptr);
     return doBio(b);
 }
 
@@ -185,7 +185,7 @@ int escutar(int& port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(static_cast<uint16_t>(port));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0)
         throw std::runtime_error("listen");
     socklen_t n = sizeof a;
@@ -222,7 +222,8 @@ bool lerPedido(const std::function<int(char*, int)>& ler, Request& r) {
     while (eol != std::string::npos) {
         const std::size_t start = eol + 2;
         eol = cabeca.find("\r\n", start);
-        const std::string h = cabeca.substr(start, eol == std::string::npos ? std::string::npos : eol - start);
+        const std::string h =
+            cabeca.substr(start, eol == std::string::npos ? std::string::npos : eol - start);
         const std::size_t c = h.find(':');
         if (c == std::string::npos) continue;
         std::string valor = h.substr(c + 1);
@@ -337,8 +338,9 @@ std::string Request::queryValue(const std::string& name) const {
 // ---- Server -----------------------------------------------------------------
 
 Server::Server(Options options, std::string clientCaPem)
-    : options_(options), clientCaPem_(std::move(clientCaPem)) {
+    : options_(std::move(options)), clientCaPem_(std::move(clientCaPem)) {
     const Pki& p = pki();
+    port_ = options_.port;
     listen_ = escutar(port_);
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     handler_ = [](const Request&) {
@@ -356,6 +358,10 @@ Server::Server(Options options, std::string clientCaPem)
         } else if (options_.cert == ServerCert::stranger) {
             cert = &p.strangerCertPem;
             key = &p.strangerKeyPem;
+        }
+        if (!options_.certPem.empty()) {
+            cert = &options_.certPem;
+            key = &options_.keyPem;
         }
         BIO* b = BIO_new_mem_buf(cert->data(), static_cast<int>(cert->size()));
         X509* x = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
@@ -385,8 +391,9 @@ Server::Server(Options options, std::string clientCaPem)
         }
         SSL_CTX_set_client_CA_list(ctx, nomes);
         // Always ask, so the tests see whether a certificate was presented.
-        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | (options_.requireClientCert ? SSL_VERIFY_FAIL_IF_NO_PEER_CERT : 0),
-                           nullptr);
+        SSL_CTX_set_verify(
+            ctx, SSL_VERIFY_PEER | (options_.requireClientCert ? SSL_VERIFY_FAIL_IF_NO_PEER_CERT : 0),
+            nullptr);
         ctx_ = ctx;
     }
     thread_ = std::thread(&Server::run, this);
@@ -396,6 +403,7 @@ Server::~Server() {
     stop_ = true;
     [[maybe_unused]] auto w = ::write(wake_[1], "x", 1);
     thread_.join();
+    for (auto& c : connections_) c.first.join();
     ::close(listen_);
     ::close(wake_[0]);
     ::close(wake_[1]);
@@ -439,9 +447,26 @@ void Server::run() {
         if (!(fds[0].revents & POLLIN)) continue;
         const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        if (down_) {
+            ::close(fd);
+            continue;
+        }
         prazo(fd, 10);
-        serve(fd);
-        ::close(fd);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (*it->second) {
+                it->first.join();
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto fim = std::make_shared<std::atomic<bool>>(false);
+        connections_.emplace_back(std::thread([this, fd, fim] {
+                                      serve(fd);
+                                      ::close(fd);
+                                      *fim = true;
+                                  }),
+                                  fim);
     }
 }
 
@@ -456,7 +481,9 @@ void Server::serve(int fd) {
             return;
         }
     }
-    const auto ler = [&](char* buf, int n) { return ssl ? SSL_read(ssl, buf, n) : static_cast<int>(::read(fd, buf, n)); };
+    const auto ler = [&](char* buf, int n) {
+        return ssl ? SSL_read(ssl, buf, n) : static_cast<int>(::read(fd, buf, n));
+    };
     Request r;
     if (ssl) {
         if (X509* c = SSL_get1_peer_certificate(ssl)) {
@@ -485,8 +512,8 @@ void Server::serve(int fd) {
             const std::string texto = textoResposta(a);
             if (ssl)
                 SSL_write(ssl, texto.data(), static_cast<int>(texto.size()));
-            else
-                [[maybe_unused]] auto w = ::write(fd, texto.data(), texto.size());
+            else [[maybe_unused]]
+                auto w = ::write(fd, texto.data(), texto.size());
         }
     }
     if (ssl) {
@@ -544,10 +571,13 @@ void ConnectProxy::tunnel(int client) {
         std::lock_guard<std::mutex> l(mutex_);
         requests_.push_back(r);
     }
-    const auto responder = [&](const std::string& s) { [[maybe_unused]] auto w = ::write(client, s.data(), s.size()); };
+    const auto responder = [&](const std::string& s) {
+        [[maybe_unused]] auto w = ::write(client, s.data(), s.size());
+    };
     if (!requiredAuth_.empty() && r.header("Proxy-Authorization") != requiredAuth_) {
-        responder("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"zovar\"\r\n"
-                  "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        responder(
+            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"zovar\"\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
     const std::size_t c = r.target.rfind(':');

@@ -1,6 +1,7 @@
 // A local stand-in for an HTTPS service, over real sockets on loopback: a
 // test authority and certificates made on the spot, a server that records
-// every request and answers through a handler, optionally asking for (or
+// every request and answers through a handler (each connection on a thread
+// of its own, so a slow answer holds no other), optionally asking for (or
 // requiring) a client certificate, and an HTTP CONNECT proxy that records
 // what it was asked and tunnels the bytes.
 #pragma once
@@ -18,15 +19,15 @@ namespace standin {
 
 // Keys and certificates of the tests (EC P-256, made once per program).
 struct Pki {
-    std::string caPem;                          // the authority the clients trust
-    std::string serverCertPem, serverKeyPem;    // 127.0.0.1 and localhost
+    std::string caPem;                              // the authority the clients trust
+    std::string serverCertPem, serverKeyPem;        // 127.0.0.1 and localhost
     std::string wrongNameCertPem, wrongNameKeyPem;  // signed by the authority, for another host
     std::string strangerCertPem, strangerKeyPem;    // 127.0.0.1, signed by an unknown authority
-    std::string clientCertPem, clientKeyPem;    // client certificate "CN=zovar-cliente"
+    std::string clientCertPem, clientKeyPem;        // client certificate "CN=zovar-cliente"
     std::string clientCertDer, clientKeyDer;
-    std::string clientKeyEncryptedPem;          // the same key under kKeyPassword
-    std::string clientPfx;                      // certificate and key under kPfxPassword
-    std::string otherClientPfx;                 // "CN=outro-cliente", under kPfxPassword
+    std::string clientKeyEncryptedPem;  // the same key under kKeyPassword
+    std::string clientPfx;              // certificate and key under kPfxPassword
+    std::string otherClientPfx;         // "CN=outro-cliente", under kPfxPassword
 };
 inline constexpr const char* kKeyPassword = "senha-da-chave";
 inline constexpr const char* kPfxPassword = "senha-do-pfx";
@@ -66,6 +67,10 @@ struct Options {
     bool tls = true;
     bool requireClientCert = false;
     ServerCert cert = ServerCert::good;
+    int port = 0;  // 0: any free port on loopback
+    // The server's own certificate and key (PEM); empty: the test authority's
+    // certificate of `cert`.
+    std::string certPem, keyPem;
 };
 
 class Server {
@@ -86,6 +91,12 @@ public:
     Request last() const;
     std::size_t count() const;
     void clear();
+    // While down, every connection is closed as soon as it is taken, before
+    // any byte is exchanged.
+    void setDown(bool down) { down_ = down; }
+    bool down() const { return down_; }
+    // True once the server is being stopped (a handler that waits stops waiting).
+    bool stopping() const { return stop_; }
 
 private:
     void run();
@@ -101,7 +112,11 @@ private:
     std::function<Answer(const Request&)> handler_;
     std::vector<Request> requests_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> down_{false};
     std::thread thread_;
+    // One per connection taken, with its end flag (run's thread only): the
+    // ended ones are joined as new ones come.
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> connections_;
 };
 
 // An HTTP proxy that takes CONNECT requests: it records the request line

@@ -11,6 +11,7 @@
 
 #include "nfe/model/dfe_types.h"
 #include "nfe/model/nfe_reader.h"
+#include "nfe/model/nfe_reescrita.h"
 #include "nfe/model/nfe_writer.h"
 #include "nfe_comparar.h"
 #include "nfe_fixtures.h"
@@ -172,4 +173,61 @@ TEST(NFeDeFora, FaturaSemNumeroVoltaValida) {
     const std::string fat = construido.substr(construido.find("<fat>"), 80);
     EXPECT_TRUE(fat.starts_with("<fat><nFat")) << fat;
     EXPECT_NE(fat.find("<vDesc>0.00</vDesc>"), std::string::npos) << fat;
+}
+
+// What a document written again lacks of the text it was read from: the way
+// a text is written does not count, every lost element, attribute or value
+// does.
+TEST(NFeDeFora, OQueOXmlEscritoDeNovoNaoLevaEhNomeado) {
+    const std::string lido =
+        "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe1\">"
+        "<det nItem=\"1\"><prod><xProd> Pão  francês </xProd><vUnCom>1.5000</vUnCom></prod></det>"
+        "<det nItem=\"2\"><prod><xProd>Leite</xProd><vUnCom>4.99</vUnCom></prod></det>"
+        "</infNFe></NFe><protNFe versao=\"4.00\"><infProt Id=\"ID1\"><nProt>1</nProt></infProt></protNFe>"
+        "</nfeProc>";
+    struct Caso {
+        const char* nome;
+        std::string escrito;
+        std::string aviso;  // empty: nothing lost
+    };
+    auto trocado = [&](const std::string& de, const std::string& para) { return trocar(lido, de, para); };
+    const std::vector<Caso> casos = {
+        {"igual", lido, ""},
+        {"prefixos, espaços, zeros e ordem",
+         "<?xml version=\"1.0\"?>\n<p:nfeProc xmlns:p=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+         "<p:NFe><p:infNFe Id=\"NFe1\">\n"
+         "  <p:det nItem=\"2\"><p:prod><p:xProd>Leite</p:xProd><p:vUnCom>4.990</p:vUnCom></p:prod></p:det>\n"
+         "  <p:det nItem=\"1\"><p:prod><p:xProd>Pão "
+         "francês</p:xProd><p:vUnCom>1.5</p:vUnCom></p:prod></p:det>"
+         "</p:infNFe></p:NFe><p:protNFe versao=\"4.00\"><p:infProt Id=\"ID1\"><p:nProt>1</p:nProt>"
+         "</p:infProt></p:protNFe></p:nfeProc>",
+         ""},
+        {"um valor arredondado", trocado("<vUnCom>4.99<", "<vUnCom>5.00<"),
+         "O XML gerado de novo não leva o que foi lido em: nfeProc/NFe/infNFe/det/prod/vUnCom = \"4.99\"."},
+        {"um atributo", trocado("<infProt Id=\"ID1\">", "<infProt>"),
+         "O XML gerado de novo não leva o que foi lido em: nfeProc/protNFe/infProt/@Id = \"ID1\"."},
+        {"sem o envelope: o protocolo",
+         lido.substr(lido.find("<NFe>"), lido.find("<protNFe") - lido.find("<NFe>")),
+         "O XML gerado de novo não leva o que foi lido em: nfeProc; nfeProc/@versao = \"4.00\"; "
+         "nfeProc/protNFe."},
+        {"um item inteiro",
+         trocado("<det nItem=\"2\"><prod><xProd>Leite</xProd><vUnCom>4.99</vUnCom></prod></det>", ""),
+         "O XML gerado de novo não leva o que foi lido em: nfeProc/NFe/infNFe/det; "
+         "nfeProc/NFe/infNFe/det/@nItem = \"2\"; nfeProc/NFe/infNFe/det/prod; "
+         "nfeProc/NFe/infNFe/det/prod/vUnCom = \"4.99\"; nfeProc/NFe/infNFe/det/prod/xProd = \"Leite\"."},
+        {"texto que não é XML", "<NFe><infNFe>", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::vector<std::string> avisos = PerdasNaReescrita(lido, c.escrito);
+        EXPECT_EQ(avisos, c.aviso.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.aviso});
+    }
+    // Two items alike, one written: the other is missed; a long value is shortened.
+    const std::string dois =
+        "<NFe><det><x>1</x></det><det><x>1</x></det><obs>" + std::string(200, 'a') + "</obs></NFe>";
+    const std::vector<std::string> avisos = PerdasNaReescrita(dois, "<NFe><det><x>1</x></det></NFe>");
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0],
+              "O XML gerado de novo não leva o que foi lido em: NFe/det; NFe/det/x = \"1\"; NFe/obs = \"" +
+                  std::string(90 - 3 - 11, 'a') + "....");
 }

@@ -407,6 +407,37 @@ TEST_F(NoteCollection, AFullyPrefixedDocumentLoadsAsItsTwin) {
               "NFe não encontrada no XML");
 }
 
+// Loading generates the XML again from what was read: every sample comes
+// back with nothing lost, and what the model cannot carry (an element it has
+// no field for, a value it cannot hold) is named among the note's notices,
+// never dropped in silence.
+TEST_F(NoteCollection, WhatTheXmlWrittenAgainLacksIsReported) {
+    TNotasFiscais& notas = nfe_.NotasFiscais();
+    for (const NFeFixture& f : nfeFixtures()) {
+        SCOPED_TRACE(f.name);
+        notas.Clear();
+        const std::string xml = nota(f.name).GerarXML();
+        notas.Clear();
+        ASSERT_TRUE(notas.LoadFromString(xml));
+        EXPECT_EQ(notas[0].AvisosLeitura(), std::vector<std::string>{});
+    }
+
+    notas.Clear();
+    std::string xml = nota("nfce-minima").GerarXML();
+    notas.Clear();
+    const auto p = xml.find("</xProd>");
+    ASSERT_NE(p, std::string::npos);
+    xml.insert(p + 8, "<xCampoNovo>valor que o modelo não tem</xCampoNovo>");
+    ASSERT_TRUE(notas.LoadFromString(xml));
+    ASSERT_EQ(notas[0].AvisosLeitura().size(), 1u);
+    const std::string& aviso = notas[0].AvisosLeitura()[0];
+    EXPECT_TRUE(aviso.starts_with("O XML gerado de novo não leva o que foi lido em: ")) << aviso;
+    EXPECT_NE(aviso.find("infNFe/det/prod/xCampoNovo = \"valor que o modelo não tem\""), std::string::npos)
+        << aviso;
+    EXPECT_NE(notas[0].Alertas().find(aviso), std::string::npos);
+    EXPECT_EQ(notas[0].XMLOriginal().find("xCampoNovo"), std::string::npos) << "written from the model";
+}
+
 TEST_F(NoteCollection, LoadFromFileWithoutDeclaration) {
     TNotasFiscais& notas = nfe_.NotasFiscais();
     notas.LoadFromString(writeFixture(nfeFixture("nfce-minima")), false);

@@ -1,0 +1,352 @@
+#include "nfce/nfce_console.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "app/dm1.h"
+#include "app/station_settings.h"
+#include "nfce/sefaz_call.h"
+#include "nfe/model/nfe_document.h"
+#include "nfe/print/danfce_escpos.h"
+#include "nfe/print/danfce_report_form.h"
+#include "nfe/print/danfe_a4.h"
+#include "nfe/transport/nfe_exception.h"
+#include "nfe/transport/nfe_webservices.h"
+#include "nfe/transport/zv_nfe.h"
+#include "platform/pos_printer.h"
+#include "platform/raw_port.h"
+#include "platform/report_form.h"
+#include "platform/station.h"
+
+namespace zv {
+
+namespace {
+
+std::string u8(const QString& s) { return s.toStdString(); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+bool autorizada(int cStat) { return cStat == 100 || cStat == 150; }
+bool denegada(int cStat) {
+    return cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 || cStat == 303;
+}
+
+QString lerTexto(const QString& arquivo) {
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+}
+
+std::unique_ptr<NFCeConsole>& instancia() {
+    static std::unique_ptr<NFCeConsole> c;
+    return c;
+}
+
+}  // namespace
+
+QString ResultadoEnvio::textoMotivo() const {
+    return cStat > 0 ? QString::number(cStat) + QStringLiteral(" - ") + motivo : motivo;
+}
+
+NFCeConsole& nfceConsole() {
+    if (!instancia()) instancia() = std::make_unique<NFCeConsole>();
+    return *instancia();
+}
+
+void descartarNfceConsole() { instancia().reset(); }
+
+NFCeConsole::NFCeConsole(QString arquivoConfig)
+    : arquivo_(std::move(arquivoConfig)),
+      nfe_(std::make_unique<TZvNFe>()),
+      pos_(std::make_unique<TZvPosPrinter>()),
+      danfceRelatorio_(std::make_unique<TZvNFeDANFCeFortes>()),
+      danfceEscPos_(std::make_unique<TZvNFeDANFeESCPOS>()),
+      danfeA4_(std::make_unique<TZvNFeDANFeRL>()) {
+    configurarRenderizadores();
+    recarregar();
+}
+
+NFCeConsole::~NFCeConsole() {
+    // The renderers hold links to the component and to the printer.
+    danfeA4_.reset();
+    danfceEscPos_.reset();
+    danfceRelatorio_.reset();
+    pos_.reset();
+    nfe_.reset();
+}
+
+void NFCeConsole::configurarRenderizadores() {
+    // The receipt printer: ESC/POS, the QR code of model 2 at 4 dots a
+    // module, lowest correction level, no lines between receipts.
+    pos_->Modelo = ppEscPosEpson;
+    pos_->ConfigQRCode.Tipo = 2;
+    pos_->ConfigQRCode.LarguraModulo = 4;
+    pos_->ConfigQRCode.ErrorLevel = 0;
+    pos_->LinhasEntreCupons = 0;
+
+    TZvNFeDANFCeFortes& r = *danfceRelatorio_;
+    r.MostraPreview = false;
+    r.Sistema = "Zovar PDV";
+    r.MargemInferior = r.MargemSuperior = 0.8;
+    r.MargemEsquerda = 0.6;
+    r.MargemDireita = 0.51;
+    r.CasasDecimais().SetqCom(2);
+    r.CasasDecimais().SetvUnCom(2);
+    r.ImprimeNomeFantasia = true;
+    r.LarguraBobina = 280;
+    r.ImprimeQRCodeLateral = true;
+    r.SetImprimeEmUmaLinha(true);
+
+    TZvNFeDANFeESCPOS& e = *danfceEscPos_;
+    e.Sistema = r.Sistema;
+    e.MargemInferior = r.MargemInferior;
+    e.MargemSuperior = r.MargemSuperior;
+    e.MargemEsquerda = r.MargemEsquerda;
+    e.MargemDireita = r.MargemDireita;
+    e.CasasDecimais().SetqCom(2);
+    e.CasasDecimais().SetvUnCom(2);
+    e.SetTipoDANFE(tiSimplificado);
+    e.SetPosPrinter(pos_.get());
+
+    danfeA4_->MostraPreview = false;
+    danfeA4_->MargemInferior = danfeA4_->MargemSuperior = danfeA4_->MargemEsquerda = danfeA4_->MargemDireita =
+        0.7;
+    danfeA4_->ExibeCampoFatura = false;
+}
+
+void NFCeConsole::recarregar() { carregarConsoleNFCe(settings_, *nfe_, arquivo_); }
+
+void NFCeConsole::salvarConfig() { salvarConfiguracoesNFCe(settings_, *nfe_, arquivo_); }
+
+void NFCeConsole::alternarContingencia(bool offline) {
+    alternarContingenciaNFCe(settings_, offline, *nfe_, arquivo_);
+}
+
+bool NFCeConsole::copiarEmitenteDaEmpresa() {
+    if (!DM1) return false;
+    Dataset& empresa = DM1->Empresa;
+    if (!empresa.isOpen()) empresa.open();
+    if (empresa.isEmpty()) return false;
+    empresa.first();
+    auto v = [&](const char* c) { return empresa[QLatin1String(c)].asString(); };
+    for (const char* c : {"CNPJ", "InscEst", "RazaoSocial", "Nome", "CEP", "Endereco", "Numero", "Bairro",
+                          "CodCidade", "Cidade", "UF"})
+        if (v(c).isEmpty()) return false;
+    NFCeSettings::Emitente& e = settings_.emitente;
+    e.cnpj = v("CNPJ");
+    e.ie = v("InscEst");
+    e.razaoSocial = v("RazaoSocial");
+    e.fantasia = v("Nome");
+    e.fone = v("Fone1");
+    e.cep = v("CEP");
+    e.logradouro = v("Endereco");
+    e.numero = v("Numero");
+    e.bairro = v("Bairro");
+    e.codCidade = v("CodCidade");
+    e.cidade = v("Cidade");
+    e.uf = v("UF");
+    salvarConfig();
+    return true;
+}
+
+void NFCeConsole::carregarNota(const QString& arquivo) {
+    // The note is written again with the component's emission form: it
+    // keeps its own (a contingency note stays one when it is sent later).
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("<tpEmis>(\\d)</tpEmis>")).match(lerTexto(arquivo));
+    bool ok = false;
+    const TpcnTipoEmissao tpEmis =
+        m.hasMatch() ? CodigoToTipoEmissao(ok, m.captured(1).toStdString()) : teNormal;
+    nfe_->Configuracoes().Geral().FormaEmissao = ok ? tpEmis : teNormal;
+    auto& notas = nfe_->NotasFiscais();
+    notas.Clear();
+    if (!notas.LoadFromFile(u8(arquivo))) throw EZvNFeException("Não foi possível ler a nota " + u8(arquivo));
+}
+
+void NFCeConsole::assinarArquivo(const QString& arquivo, bool validar) {
+    carregarNota(arquivo);
+    NotaFiscal& nota = nfe_->NotasFiscais()[0];
+    nota.Assinar();
+    if (validar) nota.Validar();
+    nota.GravarXML(u8(arquivo));
+}
+
+ResultadoEnvio NFCeConsole::desfechoDaNota(NotaFiscal& nota, const QString& arquivo) {
+    ResultadoEnvio r;
+    const TProcNFe& p = nota.NFe().procNFe;
+    r.cStat = p.cStat;
+    r.motivo = q(p.xMotivo);
+    r.chave = q(nota.NumID());
+    r.protocolo = q(p.nProt);
+    r.arquivo = arquivo;
+    r.desfecho = autorizada(p.cStat) ? DesfechoEnvio::Autorizada
+                 : denegada(p.cStat) ? DesfechoEnvio::Denegada
+                                     : DesfechoEnvio::Rejeitada;
+    // The processed note (the signed note with its protocol) in its file.
+    nota.GravarXML(u8(arquivo));
+    r.xml = lerTexto(arquivo);
+    return r;
+}
+
+ResultadoEnvio NFCeConsole::consultar(NotaFiscal& nota, const QString& arquivo) {
+    ResultadoEnvio r;
+    r.arquivo = arquivo;
+    r.chave = q(nota.NumID());
+    try {
+        chamarSefaz(*nfe_, [&] { nfe_->Consultar(); });
+    } catch (const std::exception& e) {
+        r.desfecho = DesfechoEnvio::SemResposta;
+        r.motivo = QString::fromUtf8(e.what());
+        return r;
+    }
+    const TNFeConsulta& c = nfe_->WebServices().Consulta();
+    if (autorizada(nota.NFe().procNFe.cStat) || denegada(nota.NFe().procNFe.cStat) ||
+        (!nota.NFe().procNFe.nProt.empty() && nota.NFe().procNFe.cStat > 0))
+        return desfechoDaNota(nota, arquivo);
+    // The authority does not hold it (217), or said something else: no answer.
+    r.desfecho = DesfechoEnvio::SemResposta;
+    r.cStat = c.cStat();
+    r.motivo = q(c.XMotivo());
+    return r;
+}
+
+ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
+    ResultadoEnvio r;
+    r.arquivo = arquivo;
+    r.desfecho = DesfechoEnvio::Rejeitada;
+    memoResp.clear();
+    memoRespWS.clear();
+    auto& notas = nfe_->NotasFiscais();
+    notas.Clear();
+    try {
+        carregarNota(arquivo);
+        // Signed and kept on disk before it leaves: a send that gets no
+        // answer leaves it ready to be consulted and sent again.
+        NotaFiscal& nota = notas[0];
+        nota.Assinar();
+        nota.Validar();
+        nota.GravarXML(u8(arquivo));
+    } catch (const std::exception& e) {
+        r.motivo = QString::fromUtf8(e.what());
+        return r;
+    }
+    NotaFiscal& nota = notas[0];
+    r.chave = q(nota.NumID());
+
+    QString erro;
+    try {
+        chamarSefaz(*nfe_, [&] { nfe_->Enviar("1", false, true, false); });
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    TWebServices& ws = nfe_->WebServices();
+    const bool porRecibo = !ws.Retorno().Recibo().empty();
+    memoResp = q(porRecibo ? ws.Retorno().RetWS() : ws.Enviar().RetWS());
+    memoRespWS = q(porRecibo ? ws.Retorno().RetornoWS() : ws.Enviar().RetornoWS());
+    memoDados << QString() << QStringLiteral("Envio NFe")
+              << QStringLiteral("tpAmb: ") + q(TipoAmbienteToCodigo(ws.Enviar().TpAmb()))
+              << QStringLiteral("verAplic: ") + q(ws.Enviar().verAplic())
+              << QStringLiteral("cStat: ") + QString::number(ws.Enviar().cStat())
+              << QStringLiteral("cUF: ") + QString::number(ws.Enviar().cUF())
+              << QStringLiteral("xMotivo: ") + q(ws.Enviar().xMotivo())
+              << QStringLiteral("cMsg: ") + QString::number(ws.Retorno().cMsg())
+              << QStringLiteral("xMsg: ") + q(ws.Retorno().xMsg())
+              << QStringLiteral("Recibo: ") + q(ws.Enviar().Recibo())
+              << QStringLiteral("Protocolo: ") + q(ws.Enviar().Protocolo());
+
+    if (ws.Enviar().DadosMsg().empty()) {
+        // It never left the station: the note itself failed.
+        r.motivo = erro;
+        return r;
+    }
+    const bool respondeu =
+        !ws.Enviar().RetornoWS().empty() && (!porRecibo || !ws.Retorno().RetornoWS().empty());
+    int cStat = nota.NFe().procNFe.cStat;
+    QString motivo = q(nota.NFe().procNFe.xMotivo);
+    if (cStat == 0) {
+        cStat = porRecibo ? ws.Retorno().cStat() : ws.Enviar().cStat();
+        motivo = q(porRecibo ? ws.Retorno().xMotivo() : ws.Enviar().xMotivo());
+    }
+    if (!respondeu) {
+        // Maybe it got through and the answer was lost: ask for the note.
+        ResultadoEnvio c = consultar(nota, arquivo);
+        if (c.desfecho == DesfechoEnvio::SemResposta) c.motivo = erro.isEmpty() ? c.motivo : erro;
+        return c;
+    }
+    if (autorizada(cStat) || denegada(cStat)) return desfechoDaNota(nota, arquivo);
+    if (cStat == 204 || cStat == 105 || cStat == 108 || cStat == 109) {
+        // A duplicate holds the protocol of an earlier send; a batch still
+        // in processing or a paused service may yet have it.
+        ResultadoEnvio c = consultar(nota, arquivo);
+        if (c.desfecho == DesfechoEnvio::SemResposta && cStat == 204) {
+            c.desfecho = DesfechoEnvio::Rejeitada;
+            c.cStat = cStat;
+            c.motivo = motivo;
+        }
+        return c;
+    }
+    if (cStat == 539) {
+        // The number is held by another key: an earlier note of this number
+        // (sent before a contingency) that got through.
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("chNFe:(\\d{44})")).match(motivo);
+        const QString outro =
+            m.hasMatch() ? QFileInfo(arquivo).dir().filePath(m.captured(1) + QStringLiteral("-nfe.xml"))
+                         : QString();
+        if (!outro.isEmpty() && QFile::exists(outro)) {
+            carregarNota(outro);
+            ResultadoEnvio c = consultar(nfe_->NotasFiscais()[0], outro);
+            if (c.desfecho == DesfechoEnvio::Autorizada) return c;
+        }
+    }
+    r.cStat = cStat;
+    r.motivo = motivo.isEmpty() ? erro : motivo;
+    return r;
+}
+
+QString NFCeConsole::statusServico() {
+    chamarSefaz(*nfe_, [&] { nfe_->WebServices().StatusServico().Executar(); });
+    const TNFeStatusServico& s = nfe_->WebServices().StatusServico();
+    memoResp = q(s.RetWS());
+    memoRespWS = q(s.RetornoWS());
+    return QString::number(s.cStat()) + QStringLiteral(" - ") + q(s.xMotivo());
+}
+
+void NFCeConsole::imprimirArquivo(const QString& arquivo) {
+    ultimoPdf_.clear();
+    carregarNota(arquivo);
+    TNFe& doc = nfe_->NotasFiscais()[0].NFe();
+    const std::string logo = u8(settings_.danfe.logoMarca.trimmed());
+    const QString formato = settings_.webService.formatoImpresso;
+    if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
+        TZvDFeDANFeReport& r = formato == QLatin1String("A4")
+                                   ? static_cast<TZvDFeDANFeReport&>(*danfeA4_)
+                                   : static_cast<TZvDFeDANFeReport&>(*danfceRelatorio_);
+        r.Logo = logo;
+        bool ok = false;
+        const int largura = settings_.geral.larguraCupom.trimmed().toInt(&ok);
+        if (ok) danfceRelatorio_->LarguraBobina = largura;
+        const QString impressora = impressoraDanfceNFCe(station::flag(QStringLiteral("CHPerguntaNF.tvk")));
+        const bool pdf = impressora.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0 ||
+                         (impressora.isEmpty() && reportPrinter().printerNames().isEmpty());
+        if (pdf) {
+            QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
+            r.SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            r.ImprimirDANFEPDF(&doc);
+            ultimoPdf_ = q(r.ArquivoPDF);
+        } else {
+            r.Impressora = u8(impressora);
+            r.ImprimirDANFE(&doc);
+        }
+        return;
+    }
+    // "Direta": the receipt-printer markup to the port of "Local:".
+    const QString porta = settings_.webService.portaImpresso.trimmed();
+    danfceEscPos_->Logo = logo;
+    pos_->Porta = u8(porta);
+    pos_->Saida = [porta](const std::string& bytes) {
+        writeRawBytes(porta, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    };
+    danfceEscPos_->ImprimirDANFE(&doc);
+}
+
+}  // namespace zv

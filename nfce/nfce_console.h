@@ -1,0 +1,130 @@
+// The NFC-e console's working part (the screen TFormNFCE shows it): the NF-e
+// component with the station's fiscal settings, the DANFCe renderers, and
+// the console operations the issuing relies on: save and reload the
+// settings, the offline-contingency switch, the send of a note's file with
+// the authority's answer sorted out, the consult of a note, the service
+// status and the DANFCe print in the configured format.
+//
+//   NFCeConsole& c = nfceConsole();        // the station's console
+//   ResultadoEnvio r = c.enviarArquivo(c.settings ... path of a note);
+//   if (r.desfecho == DesfechoEnvio::Autorizada) c.imprimirArquivo(r.arquivo);
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "nfce/nfce_settings.h"
+
+namespace zv {
+
+class TZvNFe;
+class NotaFiscal;
+class TZvNFeDANFCeFortes;
+class TZvNFeDANFeESCPOS;
+class TZvNFeDANFeRL;
+class TZvPosPrinter;
+
+// What became of a note sent to the authority.
+enum class DesfechoEnvio {
+    Autorizada,   // authorised (100, 150): the note carries its protocol
+    Denegada,     // use denied (110, 301, 302, 303): the number is spent
+    Rejeitada,    // refused, or it could not be sent (signature, schema ...)
+    SemResposta,  // no answer (down, time-out, service paused) and the consult
+                  // did not find it: the note may go in offline contingency
+};
+
+struct ResultadoEnvio {
+    DesfechoEnvio desfecho = DesfechoEnvio::SemResposta;
+    int cStat = 0;
+    QString motivo;     // the authority's reason, or the failure
+    QString chave;      // the key of the note that holds the answer
+    QString protocolo;  // authorisation (or denial) protocol
+    QString arquivo;    // the note's file, holding the processed XML when answered
+    QString xml;        // that file's text
+    // "cStat - motivo", or the failure alone.
+    QString textoMotivo() const;
+};
+
+class NFCeConsole {
+public:
+    // The component as the console sets it up, with the settings file of
+    // the station read and applied ("Erro na leitura da configuração" when
+    // it cannot be).
+    explicit NFCeConsole(QString arquivoConfig = nfceSettingsFile());
+    ~NFCeConsole();
+    NFCeConsole(const NFCeConsole&) = delete;
+    NFCeConsole& operator=(const NFCeConsole&) = delete;
+
+    TZvNFe& nfe() { return *nfe_; }
+    NFCeSettings& settings() { return settings_; }
+    const QString& arquivoConfig() const { return arquivo_; }
+
+    // "Salvar Configurações": write the file, read it back and apply it.
+    // A value the component cannot take throws NFCeSettingsError.
+    void salvarConfig();
+    // Reads the file again (the console's creation).
+    void recarregar();
+    // "ENTRAR EM CONTINGÊNCIA OFFLINE": the switch and the emission form, saved.
+    void alternarContingencia(bool offline);
+    bool contingencia() const { return settings_.geral.offline; }
+    // The issuer of the Empresa row into the issuer fields, saved, when the
+    // row has all of CNPJ, state registration, names, postal code, address,
+    // number, district, city code, city and state; false otherwise (the
+    // fields keep what the file holds).
+    bool copiarEmitenteDaEmpresa();
+
+    // The console's send of the note in `arquivo` (batch "1", synchronous):
+    // signed, validated and sent; a duplicate (204, 539) or a send without
+    // answer is consulted and takes what the authority holds. An answered
+    // note's processed XML is written back to `arquivo` (or, for a 539
+    // resolved by the earlier note, to that note's file).
+    ResultadoEnvio enviarArquivo(const QString& arquivo);
+    // Signs the note in `arquivo` and writes the signed note (with its QR
+    // code) back to it; validates it against the schema when asked. Errors
+    // reach the caller.
+    void assinarArquivo(const QString& arquivo, bool validar);
+    // The status of the authority's service ("107 - Serviço em Operação").
+    QString statusServico();
+
+    // The DANFCe of the note in `arquivo` by the format of the settings:
+    // "A4" the A4 DANFE, "Cupom" the report form on the printer named in
+    // Impressora.txt ("PDF", or none while the system has no printer: a PDF
+    // in the station's "DANFCe" folder), anything else the receipt-printer
+    // markup to the printer of "Local:" (a device, host:port, a CUPS queue or
+    // a file of the print folder: platform/raw_port.h).
+    // Errors reach the caller.
+    void imprimirArquivo(const QString& arquivo);
+    // The PDF written by the last print, when it went to PDF.
+    const QString& ultimoPdf() const { return ultimoPdf_; }
+
+    // What the console shows of the last call: the answer, the whole SOAP
+    // answer and the lines of the send.
+    QString memoResp, memoRespWS;
+    QStringList memoDados;
+
+private:
+    void configurarRenderizadores();
+    // The note of a file as the only note of the collection.
+    void carregarNota(const QString& arquivo);
+    ResultadoEnvio consultar(NotaFiscal& nota, const QString& arquivo);
+    ResultadoEnvio desfechoDaNota(NotaFiscal& nota, const QString& arquivo);
+
+    QString arquivo_;
+    NFCeSettings settings_;
+    std::unique_ptr<TZvNFe> nfe_;
+    std::unique_ptr<TZvPosPrinter> pos_;
+    std::unique_ptr<TZvNFeDANFCeFortes> danfceRelatorio_;
+    std::unique_ptr<TZvNFeDANFeESCPOS> danfceEscPos_;
+    std::unique_ptr<TZvNFeDANFeRL> danfeA4_;
+    QString ultimoPdf_;
+};
+
+// The station's console (made on first use; the start-up makes it).
+NFCeConsole& nfceConsole();
+// Drops the station's console (the next use makes a new one, reading the
+// settings file again).
+void descartarNfceConsole();
+
+}  // namespace zv

@@ -1,0 +1,493 @@
+#include "nfce/nfce_issuing.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <optional>
+
+#include "app/dm1.h"
+#include "app/login_state.h"
+#include "app/station_settings.h"
+#include "nfce/nfce_builder.h"
+#include "nfce/nfce_numbering.h"
+#include "nfe/transport/zv_nfe.h"
+#include "platform/core/exceptions.h"
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+
+namespace zv {
+
+namespace {
+
+QString textoDoErro(const std::exception& e) {
+    if (auto* db = dynamic_cast<const DbError*>(&e)) return db->message();
+    if (auto* zv = dynamic_cast<const EZvException*>(&e)) return QString::fromStdString(zv->Message());
+    return QString::fromUtf8(e.what());
+}
+
+// The series of the station's NFC-e (the main screen's "Serie.txt").
+QString serieDaEstacao() {
+    const QString s = station::value(QStringLiteral("Serie.txt")).value_or(QString()).trimmed();
+    return s.isEmpty() ? QStringLiteral("1") : s;
+}
+
+QString idEmpresa() {
+    Dataset& empresa = DM1->Empresa;
+    if (!empresa.isOpen()) empresa.open();
+    if (empresa.isEmpty()) return {};
+    empresa.first();
+    return empresa["Codigo"].asString();
+}
+
+SerieNFCe serieNFCe() { return {idEmpresa(), serieDaEstacao().toInt(), 65}; }
+
+// The tax text appended to an observation earlier, so that selecting the
+// sale again does not append it twice.
+QString semTextoDeTributos(const QString& observacao) {
+    static const QRegularExpression anterior(
+        QStringLiteral(" ?(Val Aprox )?Tribut\\. TOTAIS R\\$.*Fonte: IBPT; ?$"));
+    QString o = observacao;
+    return o.remove(anterior);
+}
+
+void receber(qint64 codigo, int numero) {
+    const bool nfe = DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty() &&
+                     DM1->TabParametros["MontarNFE"].asString() == QLatin1String("Sim") &&
+                     DM1->Database->tableExists(QStringLiteral("ContasReceberNFE"));
+    DM1->Database->execute(
+        QStringLiteral("update %1 set NumNFE = :PAR1 where NumDocumento = :PAR2")
+            .arg(nfe ? QStringLiteral("ContasReceberNFE") : QStringLiteral("ContasReceber")),
+        {{"PAR1", numero}, {"PAR2", QString::number(codigo)}});
+}
+
+void historico(const QString& sentenca) { DM1->writeHistory(loginState().user, sentenca); }
+
+bool perguntarImpressao() { return station::flag(QStringLiteral("CHPerguntaNF.tvk")); }
+
+}  // namespace
+
+NFCeEmissao::NFCeEmissao(NFCeConsole& console) : console_(console) {}
+
+// ------------------------------------------------------------- selection
+
+bool NFCeEmissao::selecionarVenda() {
+    Dataset& venda = DM1->Venda;
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const Params porCodigo{{"PAR1", codigo}};
+    venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), porCodigo);
+    Dataset& itens = DM1->VendaDados;
+    itens.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1"), porCodigo);
+    Dataset& cli = DM1->CadCliFornec;
+    const QString cliente = venda["Cliente"].asString();
+    const QString porNome =
+        QStringLiteral("Select * from cli_fornec where RazaoSocial = :PAR1 or Nome = :PAR1");
+    cli.open(porNome, {{"PAR1", cliente}});
+    if (cli.isEmpty()) cli.open(porNome, {{"PAR1", QStringLiteral("CONSUMIDOR")}});
+
+    // Each item's NCM from its product; the approximate taxes of the sale.
+    Currency tributos;
+    estado.avisoNcm = false;
+    Dataset& prod = DM1->CadProd;
+    bool temProduto = false;
+    for (itens.first(); !itens.eof(); itens.next()) {
+        bool ok = false;
+        const qint64 indice = itens["CodigoProduto"].asString().trimmed().toLongLong(&ok);
+        if (!ok) continue;
+        prod.open(QStringLiteral("select * from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}});
+        if (prod.isEmpty()) continue;
+        temProduto = true;
+        if (prod["NCM"].asString().isEmpty() || prod["UN"].asString().isEmpty()) {
+            prod.edit();
+            if (prod["NCM"].asString().isEmpty()) prod["NCM"].setString(QStringLiteral("00000000"));
+            if (prod["UN"].asString().isEmpty()) prod["UN"].setString(QStringLiteral("UND"));
+            prod.post();
+        }
+        const QString ncm = prod["NCM"].asString();
+        itens.edit();
+        itens["NCM"].setString(ncm);
+        itens.post();
+        Dataset& tabela = DM1->ADONCM;
+        tabela.open(QStringLiteral("select * from NCM where CODIGO_NCM = :PAR1"), {{"PAR1", ncm}});
+        if (tabela.isEmpty()) {
+            // The warning panel asks for the NCM table to be updated; the item
+            // adds nothing to the approximate taxes.
+            estado.avisoNcm = true;
+        } else if (tabela["Indice"].asCurrency() > Currency(0)) {
+            tributos += tabela["Indice"].asCurrency() * itens["ValorTotal"].asCurrency() / Currency(100);
+        }
+    }
+
+    const Currency total = venda["TotalGeral"].asCurrency();
+    const QString textoTributos =
+        total.isZero() ? QStringLiteral("Val Aprox Tribut. TOTAIS R$ 0,00 0%) Fonte: IBPT; ")
+                       : QStringLiteral("Tribut. TOTAIS R$ %1 (%2%) Fonte: IBPT; ")
+                             .arg(QString::fromStdString(tributos.formatBR(2)),
+                                  QString::fromStdString((tributos * Currency(100) / total).formatBR(2)));
+    venda.edit();
+    venda["NFE"].setString(textoTributos);
+    venda["Observacao"].setString(
+        (semTextoDeTributos(venda["Observacao"].asString()) + QLatin1Char(' ') + textoTributos).left(1000));
+    if (venda["TagPgto"].asString().isEmpty()) venda["TagPgto"].setString(QStringLiteral("A VISTA"));
+    venda["VendaPresencial"].setString(QStringLiteral("Operação presencial"));
+    venda.post();
+    estado.impostos = QString::fromStdString(tributos.formatBR(2));
+
+    if (!cli.locate(QStringLiteral("RazaoSocial"), cliente) && !cli.locate(QStringLiteral("Nome"), cliente) &&
+        !cli.locate(QStringLiteral("Nome"), QStringLiteral("CONSUMIDOR"))) {
+        dialogs::message(QStringLiteral(
+            "O sistema não conseguiu localizar o cliente da venda no cadastro de clientes. \n"
+            "Isso pode ocorrer se existir algum filtro no cadastro de clientes em algum local do "
+            "sistema, \nbloqueando as buscas no cadastro. Por favor verifique antes de prosseguir "
+            "com a geração da nfe"));
+        return false;
+    }
+    if (DM1->ICMS.isOpen() && !DM1->ICMS.isEmpty())
+        DM1->ICMS.locate(QStringLiteral("UFDestino"), cli["UF"].asString());
+
+    Dataset& cfop = DM1->CFOP;
+    if (!cfop.isOpen()) cfop.open();
+    const bool achouCfop = cfop.locate(QStringLiteral("Codigo"), venda["CFOP"].asString());
+    const bool saida = achouCfop && cfop["Estoque"].asString() == QLatin1String("Saida");
+    venda.edit();
+    if (achouCfop && !cfop["OBS"].asString().isEmpty())
+        venda["MensagemCFOP"].setString(cfop["OBS"].asString());
+    // Tax situations the sale lacks, from the product of its last item and
+    // from the shop.
+    auto padrao = [&](const char* coluna, const QString& valor) {
+        if (venda[QLatin1String(coluna)].asString().isEmpty() && !valor.isEmpty())
+            venda[QLatin1String(coluna)].setString(valor);
+    };
+    if (temProduto && prod.isOpen() && !prod.isEmpty()) {
+        auto p = [&](const char* s, const char* e) { return prod[QLatin1String(saida ? s : e)].asString(); };
+        padrao("CSOSN", p("CSOSN", "CSOSNEntrada"));
+        padrao("IPICST", p("TipoIPI", "TipoIPIEntrada"));
+        padrao("PISCST", p("TipoPIS", "TipoPISEntrada"));
+        padrao("COFINSCST", p("TipoCOFINS", "TipoCOFINSEntrada"));
+    }
+    if (!DM1->Empresa.isOpen()) DM1->Empresa.open();
+    if (!DM1->Empresa.isEmpty()) padrao("CRN", DM1->Empresa["CRT"].asString());
+    const QString codigoCfop = venda["CFOP"].asString();
+    venda["DestinoOperacao"].setString(codigoCfop.startsWith(QLatin1Char('2')) ||
+                                               codigoCfop.startsWith(QLatin1Char('6'))
+                                           ? QStringLiteral("Interestadual")
+                                           : QStringLiteral("Interna"));
+    venda.post();
+
+    const QString local = venda["LocalXML2"].asString();
+    estado.lblocal = local.isEmpty() ? kLocalDoArquivo : local;
+    const bool enviada = venda["Status"].asString() == QLatin1String("NFCE ENVIADA");
+    estado.gerar = !enviada;
+    if (enviada) estado.validar = estado.assinar = estado.enviar = false;
+    return true;
+}
+
+// ------------------------------------------------------------- the build
+
+NfceOutcome NFCeEmissao::gerar() {
+    Dataset& venda = DM1->Venda;
+    if (!venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty()) {
+        dialogs::error(QStringLiteral("Esse pedido já foi atrelado a uma NFE,"));
+        return NfceOutcome::NotSent;
+    }
+    console_.copiarEmitenteDaEmpresa();
+    venda.edit();
+    if (venda["CRN"].asString() == QLatin1String("crtSimplesNacional") && venda["CSOSN"].asString().isEmpty())
+        venda["CSOSN"].setString(QStringLiteral("csosn102"));
+    if (venda["CFOP1"].asString().size() > 60) venda["CFOP1"].setString(venda["CFOP1"].asString().left(59));
+    venda.post();
+    const qint64 codigo = venda["Codigo"].asInt64();
+    estado.cfopEmVermelho = venda["CFOP1"].asString().isEmpty() || venda["CFOP"].asString().isEmpty();
+    const bool semItens =
+        DM1->Database
+            ->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
+                     {{"PAR1", codigo}})
+            .toLongLong() == 0;
+    if (estado.cfopEmVermelho || semItens) {
+        venda.edit();
+        venda["Status2"].setString(QString());
+        venda.post();
+        return NfceOutcome::NotSent;
+    }
+
+    Database& db = *DM1->Database;
+    const SerieNFCe serie = serieNFCe();
+    Dataset& numeros = DM1->NumNFCE;
+    numeros.open(QStringLiteral("Select * from NFCEletr where IDEmpresa = :PAR1 order by Numero"),
+                 {{"PAR1", serie.idEmpresa}});
+    console_.settings().inicioNFE = ultimoNumeroDaSerie(db, serie);
+    if (venda.recordCount() > 1) return NfceOutcome::NotSent;
+    venda.edit();
+    if (venda["FinalidadeNFE"].asString().isEmpty())
+        venda["FinalidadeNFE"].setString(QStringLiteral("fnNormal"));
+    venda.post();
+    DM1->CadCliFornec.locate(QStringLiteral("RazaoSocial"), venda["Cliente"].asString());
+
+    NFCeBuildOptions opcoes;
+    opcoes.pedirNumero = estado.pedirNumero;
+    opcoes.origem = estado.origem;
+    opcoes.observacao = venda["Observacao"].asString();
+    opcoes.serie = serieDaEstacao();
+    // The number, under the numbering's lock: the sale's own when it holds
+    // one still in issue (an offline issue after a send without answer),
+    // else the next one of the series.
+    opcoes.numerar = [&](std::optional<int> pedido) {
+        if (pedido) {
+            if (!reservarNumeroNFCe(db, serie, *pedido, codigo))
+                throw NFCeBuildError(QStringLiteral("O número %1 da série %2 já pertence a outra NFC-e.")
+                                         .arg(*pedido)
+                                         .arg(serie.serie)
+                                         .toStdString());
+            return numero_ = *pedido;
+        }
+        if (const auto n = numeroDaVenda(db, serie, codigo)) return numero_ = *n;
+        return numero_ = tomarNumeroNFCe(db, serie, codigo);
+    };
+    numero_ = 0;
+    const NFCeBuildResult r = gerarNFCe(console_.nfe(), console_.settings(), opcoes);
+    if (!r.gerada) return NfceOutcome::NotSent;
+    console_.memoResp = r.xml;
+
+    estado.lblocal = r.arquivo;
+    estado.validar = true;
+    venda.edit();
+    venda["LocalXML2"].setString(r.arquivo);
+    venda.post();
+    if (console_.contingencia()) return emitirOffline(r.arquivo);
+    if (!estado.tudo) return NfceOutcome::NotSent;
+    return enviar();
+}
+
+NfceOutcome NFCeEmissao::emitirOffline(const QString& arquivo) {
+    // Signed (with its offline QR code), checked against the schema, and
+    // kept in its file until it is sent.
+    console_.assinarArquivo(arquivo, true);
+    estado.imprimir = true;
+    Dataset& venda = DM1->Venda;
+    const qint64 codigo = venda["Codigo"].asInt64();
+    QFile f(arquivo);
+    const QString texto = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    const int numero = numero_ > 0 ? numero_ : numeroDaNota(texto);
+    const QString chave = QString::fromStdString(console_.nfe().NotasFiscais()[0].NumID());
+    try {
+        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero, {kNumeroContingencia, chave, {}, {}, texto});
+    } catch (const std::exception&) {
+        dialogs::error(
+            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
+    }
+    try {
+        venda.edit();
+        venda["Status"].setString(QStringLiteral("NFCE OFFLINE"));
+        venda["NumNFCE"].setInt(numero);
+        venda["ChaveNFE"].setString(chave);
+        venda["NotaCompleta"].setString(texto);
+        venda.post();
+        receber(codigo, numero);
+        historico(QStringLiteral(" GEROU NFCE (OFFLINE) SOBRE A VENDA Nº %1 Nº da NFCE: %2")
+                      .arg(codigo)
+                      .arg(numero));
+    } catch (const std::exception&) {
+        if (venda.isEditing()) venda.cancel();
+    }
+    imprimir();
+    return NfceOutcome::Offline;
+}
+
+// ------------------------------------------------------------------ send
+
+NfceOutcome NFCeEmissao::enviar() {
+    estado.enviar = false;
+    if (console_.contingencia()) console_.alternarContingencia(false);
+    const QString arquivo = estado.lblocal;
+    if (arquivo == kLocalDoArquivo || arquivo.isEmpty()) {
+        dialogs::error(QStringLiteral("Escolha uma nota para poder enviar!"));
+        return NfceOutcome::NotSent;
+    }
+    ultimo = console_.enviarArquivo(arquivo);
+    Dataset& venda = DM1->Venda;
+    const bool temNumero = !venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty();
+    switch (ultimo.desfecho) {
+        case DesfechoEnvio::Autorizada:
+            registrarAutorizacao(ultimo);
+            return NfceOutcome::Sent;
+        case DesfechoEnvio::Denegada:
+            registrarDenegacao(ultimo);
+            return NfceOutcome::Rejected;
+        case DesfechoEnvio::Rejeitada:
+            registrarRejeicao(ultimo);
+            return NfceOutcome::Rejected;
+        case DesfechoEnvio::SemResposta:
+            break;
+    }
+    if (temNumero) {
+        // A note already issued offline stays so until the authority answers.
+        dialogs::warning(
+            QStringLiteral("A SEFAZ não respondeu (%1).\nA NFC-e continua em contingência offline; "
+                           "envie-a novamente mais tarde.")
+                .arg(ultimo.textoMotivo()));
+        return NfceOutcome::Offline;
+    }
+    dialogs::warning(
+        QStringLiteral("A SEFAZ não respondeu (%1).\nA NFC-e será emitida em contingência offline e "
+                       "deve ser enviada à SEFAZ assim que o serviço voltar.")
+            .arg(ultimo.textoMotivo()));
+    console_.alternarContingencia(true);
+    NfceOutcome o = NfceOutcome::NotSent;
+    try {
+        o = gerar();
+    } catch (const std::exception& e) {
+        dialogs::error(QStringLiteral("Não foi possível emitir a NFC-e em contingência: ") + textoDoErro(e));
+    }
+    console_.alternarContingencia(false);
+    return o;
+}
+
+int NFCeEmissao::numeroDaNota(const QString& xml) const {
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<nNF>(\\d+)</nNF>")).match(xml);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r) {
+    estado.imprimir = true;
+    Dataset& venda = DM1->Venda;
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const int numero = numeroDaNota(r.xml);
+    try {
+        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero,
+                            {kNumeroAutorizado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
+    } catch (const std::exception&) {
+        dialogs::error(
+            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
+    }
+    venda.edit();
+    venda["Status"].setString(QStringLiteral("NFCE ENVIADA"));
+    venda["NumNFCE"].setInt(numero);
+    venda["ChaveNFE"].setString(r.chave);
+    venda["ProtocoloNFE"].setString(r.protocolo);
+    venda["NotaCompleta"].setString(r.xml);
+    venda["LocalXML2"].setString(r.arquivo);
+    venda["MotivoNFCE"].setString(r.textoMotivo().left(300));
+    venda.post();
+    estado.lblocal = r.arquivo;
+    receber(codigo, numero);
+    try {
+        historico(QStringLiteral(" GEROU NFCE SOBRE A VENDA Nº %1 Nº da NFE: %2").arg(codigo).arg(numero));
+    } catch (const std::exception&) {
+    }
+    if (perguntarImpressao() &&
+        dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja imprimir a NOTA?"), {},
+                     DialogButtons::OkCancel) != DialogButton::Ok)
+        return;
+    imprimirNota(r.arquivo);
+}
+
+void NFCeEmissao::registrarDenegacao(const ResultadoEnvio& r) {
+    Dataset& venda = DM1->Venda;
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const int numero = numeroDaNota(r.xml);
+    // The number is spent: the authority holds the note as denied.
+    registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero,
+                        {kNumeroDenegado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
+    venda.edit();
+    venda["Status"].setString(QStringLiteral("NFCE DENEGADA"));
+    venda["NumNFCE"].setInt(numero);
+    venda["ChaveNFE"].setString(r.chave);
+    venda["ProtocoloNFE"].setString(r.protocolo);
+    venda["NotaCompleta"].setString(r.xml);
+    venda["LocalXML2"].setString(r.arquivo);
+    venda["MotivoNFCE"].setString(r.textoMotivo().left(300));
+    venda.post();
+    historico(
+        QStringLiteral(" TEVE A NFCE DENEGADA SOBRE A VENDA Nº %1 Nº da NFCE: %2").arg(codigo).arg(numero));
+    dialogs::error(QStringLiteral("NOTA DENEGADA PELA SEFAZ. MOTIVO:\r") + r.textoMotivo());
+}
+
+void NFCeEmissao::registrarRejeicao(const ResultadoEnvio& r) {
+    dialogs::error(QStringLiteral("NOTA REJEITADA PELA SEFAZ. MOTIVO:\r") + r.textoMotivo());
+    Dataset& venda = DM1->Venda;
+    const bool temNumero = !venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty();
+    venda.edit();
+    if (!temNumero) venda["Status"].setString(QStringLiteral("NFCE REJEITADA"));
+    venda["MotivoNFCE"].setString(r.textoMotivo().left(300));
+    venda.post();
+    // The note's number was sent (or taken) and can no longer carry this
+    // sale's note: it is kept so that it can be voided.
+    if (temNumero) return;
+    QFile f(estado.lblocal);
+    const int numero =
+        numero_ > 0 ? numero_
+                    : numeroDaNota(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString());
+    if (numero > 0)
+        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero,
+                            {kNumeroInutilizar, r.chave, {}, r.textoMotivo(), {}});
+}
+
+// ------------------------------------------------------------ the buttons
+
+void NFCeEmissao::validar() {
+    if (estado.lblocal == kLocalDoArquivo) return;
+    console_.assinarArquivo(estado.lblocal, true);
+    estado.assinar = true;
+}
+
+void NFCeEmissao::assinar() {
+    if (estado.lblocal == kLocalDoArquivo) return;
+    console_.assinarArquivo(estado.lblocal, false);
+    estado.enviar = true;
+}
+
+void NFCeEmissao::imprimir() {
+    bool ok = false;
+    console_.settings().geral.larguraCupom.trimmed().toInt(&ok);
+    if (!ok) {
+        dialogs::error(QStringLiteral("Erro ao tentar imprimir a NFE."));
+        return;
+    }
+    if (estado.lblocal == kLocalDoArquivo || estado.lblocal.isEmpty()) {
+        dialogs::error(QStringLiteral("Escolha uma nota para poder imprimir!"));
+        return;
+    }
+    if (perguntarImpressao() &&
+        dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja imprimir a NOTA?"), {},
+                     DialogButtons::OkCancel) != DialogButton::Ok)
+        return;
+    imprimirNota(estado.lblocal);
+}
+
+void NFCeEmissao::imprimirNota(const QString& arquivo) {
+    // The finish leaves out the customer ticket only for a DANFCe printed.
+    try {
+        console_.imprimirArquivo(arquivo);
+        reportDanfcePrinted(true);
+    } catch (const std::exception& e) {
+        reportDanfcePrinted(false);
+        dialogs::error(QStringLiteral("Erro ao tentar imprimir a nota.\n") + textoDoErro(e));
+    }
+}
+
+// ------------------------------------------------------------ the finish
+
+NfceOutcome emitirNfceDaVenda(qint64 codigo) {
+    try {
+        if (DM1->Venda["Codigo"].asInt64() != codigo)
+            DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", codigo}});
+        std::optional<NFCeEmissao> emissao(std::in_place, nfceConsole());
+        try {
+            // A customer not found is reported; the build then works with
+            // the customer row that is current.
+            emissao->selecionarVenda();
+        } catch (const std::exception&) {
+            // Once more with the console made again (its settings read anew).
+            descartarNfceConsole();
+            emissao.emplace(nfceConsole());
+            emissao->selecionarVenda();
+        }
+        return emissao->gerar();
+    } catch (const std::exception& e) {
+        dialogs::error(QStringLiteral("Não foi possível emitir a NFC-e da venda %1:\n").arg(codigo) +
+                       textoDoErro(e));
+        return NfceOutcome::NotSent;
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,90 @@
+// Issuing the NFC-e of a sale: the work of the issuing screen
+// TFrmImportaNFCE ("GERAR NFC-E (MOD. 65)"), on the current sale of the data
+// module (DM1->Venda), driving the station's console (NFCeConsole).
+//
+//   NFCeEmissao e(nfceConsole());
+//   if (e.selecionarVenda()) outcome = e.gerar();   // what the finish does
+//
+// The road: the sale's fiscal fields are completed (tax text, defaults,
+// destination); the note is built with a number taken under the numbering's
+// lock; then either it is issued offline (contingency on) or sent:
+//   - authorised: "NFCE ENVIADA" with key, protocol, XML and number; the
+//     number "AUTORIZADA"; receivables and history; the DANFCe printed;
+//   - use denied: "NFCE DENEGADA" with the denial's protocol and reason; the
+//     number is spent ("DENEGADA"); nothing printed;
+//   - refused (or the note itself failed): "NFCE REJEITADA" with code and
+//     reason; the number kept for voiding ("INUTILIZAR");
+//   - no answer (and the consult did not find it): issued offline under the
+//     same number ("NFCE OFFLINE", tpEmis 9), its contingency DANFCe printed,
+//     to be sent later ("Enviar Nota para a Receita").
+// A duplicate or an unanswered send is consulted first and takes the
+// protocol the authority already holds. The operator is told each outcome
+// that is not an authorisation.
+#pragma once
+
+#include <QString>
+
+#include "nfce/nfce_console.h"
+#include "payment/finish_sale.h"
+
+namespace zv {
+
+inline const QString kLocalDoArquivo = QStringLiteral("Local do arquivo");
+
+// What the issuing screen keeps between its steps.
+struct EstadoEmissao {
+    QString lblocal = kLocalDoArquivo;  // the selected sale's note file
+    bool gerar = true;                  // "Gerar NFe"
+    bool validar = false;               // "Validar XML"
+    bool assinar = false;               // "Assinar XML"
+    bool enviar = false;                // "Enviar Nota para a Receita"
+    bool imprimir = false;              // "Visualizar/Imprimir - NFE"
+    bool tudo = true;                   // "Gerar, Validar e Assinar tudo de uma vez"
+    bool pedirNumero = false;           // "Pedir número de NFC-e"
+    QString origem = QStringLiteral("oeNacional");
+    bool avisoNcm = false;        // an item's NCM is not in the NCM table
+    QString impostos;             // approximate taxes of the sale
+    bool cfopEmVermelho = false;  // the CFOP or its description is missing
+};
+
+class NFCeEmissao {
+public:
+    explicit NFCeEmissao(NFCeConsole& console);
+
+    EstadoEmissao estado;
+    // The authority's answer of the last send.
+    ResultadoEnvio ultimo;
+
+    // Selects the current sale of DM1->Venda: reloads it with its items and
+    // customer and completes its fiscal fields. False (message shown) when
+    // the customer is not found.
+    bool selecionarVenda();
+    // "Gerar NFe": builds the note of the selected sale and issues it,
+    // offline or online. Errors of the build reach the caller.
+    NfceOutcome gerar();
+    // "Enviar Nota para a Receita": sends the note of `estado.lblocal` and
+    // records the answer; without answer, the offline issue of the sale.
+    NfceOutcome enviar();
+    // "Validar XML", "Assinar XML": the note of `estado.lblocal`.
+    void validar();
+    void assinar();
+    // "Visualizar/Imprimir - NFE".
+    void imprimir();
+
+private:
+    NfceOutcome emitirOffline(const QString& arquivo);
+    void registrarAutorizacao(const ResultadoEnvio& r);
+    void registrarDenegacao(const ResultadoEnvio& r);
+    void registrarRejeicao(const ResultadoEnvio& r);
+    int numeroDaNota(const QString& xml) const;
+    void imprimirNota(const QString& arquivo);
+
+    NFCeConsole& console_;
+    int numero_ = 0;  // the number of the note built last
+};
+
+// The issuing of the finish: the sale `codigo`, current in DM1->Venda,
+// selected and issued; every failure is shown and gives NotSent.
+NfceOutcome emitirNfceDaVenda(qint64 codigo);
+
+}  // namespace zv

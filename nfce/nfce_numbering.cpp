@@ -1,0 +1,110 @@
+#include "nfce/nfce_numbering.h"
+
+#include <QDate>
+
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+
+namespace zv {
+
+namespace {
+
+// Rows of the series; rows written before model and series were kept
+// belong to model 65.
+QString daSerie(const SerieNFCe& s) {
+    QString w = QStringLiteral("IDEmpresa = :E AND ((Modelo = :M AND Serie = :S)");
+    if (s.modelo == 65) w += QStringLiteral(" OR (Modelo IS NULL AND Serie IS NULL)");
+    return w + QLatin1Char(')');
+}
+
+Params paramsDaSerie(const SerieNFCe& s) { return {{"E", s.idEmpresa}, {"M", s.modelo}, {"S", s.serie}}; }
+
+int maiorNumero(Database& db, const SerieNFCe& s, bool travar) {
+    QString sql = QStringLiteral("SELECT MAX(Numero) FROM NFCEletr");
+    if (travar && db.engine() == Engine::SqlServer) sql += QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
+    const QVariant v = db.scalar(sql + QStringLiteral(" WHERE ") + daSerie(s), paramsDaSerie(s));
+    return v.isValid() && !v.isNull() ? v.toInt() : 0;
+}
+
+}  // namespace
+
+int ultimoNumeroDaSerie(Database& db, const SerieNFCe& s) { return maiorNumero(db, s, false); }
+
+int tomarNumeroNFCe(Database& db, const SerieNFCe& s, qint64 venda) {
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Transaction tx(db);
+            // SQLite: the transaction already holds the write lock.
+            if (db.engine() == Engine::PostgreSQL)
+                db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+            const int numero = maiorNumero(db, s, true) + 1;
+            db.insert(QStringLiteral("NFCEletr"),
+                      {{"Numero", numero},
+                       {"NF", QString::number(venda)},
+                       {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                       {"IDEmpresa", s.idEmpresa},
+                       {"Modelo", s.modelo},
+                       {"Serie", s.serie},
+                       {"Situacao", kNumeroEmEmissao}});
+            tx.commit();
+            return numero;
+        } catch (const DbError& e) {
+            // Another program wrote the number without our lock: read again.
+            if (!e.isUniqueViolation() || tentativa >= 5) throw;
+        }
+    }
+}
+
+bool reservarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
+    Transaction tx(db);
+    if (db.engine() == Engine::PostgreSQL)
+        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("N"), numero);
+    const QVariant dono = db.scalar(
+        QStringLiteral("SELECT NF FROM NFCEletr WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"),
+        p);
+    if (dono.isValid() && !dono.isNull()) return dono.toString() == QString::number(venda);
+    db.insert(QStringLiteral("NFCEletr"),
+              {{"Numero", numero},
+               {"NF", QString::number(venda)},
+               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+               {"IDEmpresa", s.idEmpresa},
+               {"Modelo", s.modelo},
+               {"Serie", s.serie},
+               {"Situacao", kNumeroEmEmissao}});
+    tx.commit();
+    return true;
+}
+
+std::optional<int> numeroDaVenda(Database& db, const SerieNFCe& s, qint64 venda) {
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("V"), QString::number(venda));
+    p.set(QStringLiteral("A"), kNumeroEmEmissao);
+    p.set(QStringLiteral("B"), kNumeroContingencia);
+    const QVariant v = db.scalar(QStringLiteral("SELECT MAX(Numero) FROM NFCEletr WHERE ") + daSerie(s) +
+                                     QStringLiteral(" AND NF = :V AND Situacao IN (:A, :B)"),
+                                 p);
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    return v.toInt();
+}
+
+void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const DestinoNumero& d) {
+    QStringList sets{QStringLiteral("Situacao = :SIT")};
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("N"), numero);
+    p.set(QStringLiteral("SIT"), d.situacao);
+    const std::pair<const char*, const QString*> campos[] = {
+        {"Chave", &d.chave}, {"Protocolo", &d.protocolo}, {"Motivo", &d.motivo}, {"XML", &d.xml}};
+    for (const auto& [coluna, valor] : campos) {
+        if (valor->isEmpty()) continue;
+        const QString nome = QString::fromLatin1(coluna);
+        sets << nome + QStringLiteral(" = :") + nome.toUpper();
+        p.set(nome.toUpper(), *valor);
+    }
+    db.execute(QStringLiteral("UPDATE NFCEletr SET ") + sets.join(QStringLiteral(", ")) +
+                   QStringLiteral(" WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"),
+               p);
+}
+
+}  // namespace zv

@@ -1,0 +1,68 @@
+// NFC-e numbers. Each number an issuer takes in a series of a model is one
+// NFCEletr row, written when the number is taken (before the note is sent)
+// and kept for good: a number once taken is never taken again, whatever
+// became of its note. The row's state says what it is now:
+//
+//   "EM EMISSAO"    taken; the note is being built or sent
+//   "AUTORIZADA"    authorised by the authority (key, protocol and XML kept)
+//   "CONTINGENCIA"  issued offline; still to be sent
+//   "DENEGADA"      use denied by the authority: the number is spent
+//   "INUTILIZAR"    not used (the note was refused, or never left the
+//                   station): kept so that the number can be voided
+//
+// The next number is one more than the highest of the issuer, model and
+// series, rows written before model and series were kept counting as the
+// station's series of model 65. It is read and written under a lock on
+// NFCEletr held to the end of its transaction, and the table's unique index
+// on issuer, model, series and number refuses a duplicate from any writer.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace zv {
+
+class Database;
+
+inline const QString kNumeroEmEmissao = QStringLiteral("EM EMISSAO");
+inline const QString kNumeroAutorizado = QStringLiteral("AUTORIZADA");
+inline const QString kNumeroContingencia = QStringLiteral("CONTINGENCIA");
+inline const QString kNumeroDenegado = QStringLiteral("DENEGADA");
+inline const QString kNumeroInutilizar = QStringLiteral("INUTILIZAR");
+
+struct SerieNFCe {
+    QString idEmpresa;  // Empresa.Codigo as text
+    int serie = 0;
+    int modelo = 65;
+};
+
+// The highest number taken in the series (0 without any).
+int ultimoNumeroDaSerie(Database& db, const SerieNFCe& s);
+
+// Takes the next number for the sale `venda` ("EM EMISSAO", today's date),
+// in a transaction of its own that is committed before it returns: the
+// number is the sale's from then on. Throws DbError.
+int tomarNumeroNFCe(Database& db, const SerieNFCe& s, qint64 venda);
+
+// The number the operator chose (or the sale's own) for the sale: recorded
+// for it ("EM EMISSAO") when the series does not hold it yet; false when it
+// belongs to another sale.
+bool reservarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, qint64 venda);
+
+// The number the sale already holds in the series and that may still carry
+// its note ("EM EMISSAO" or "CONTINGENCIA"); none otherwise.
+std::optional<int> numeroDaVenda(Database& db, const SerieNFCe& s, qint64 venda);
+
+// What became of a number: its state, and the note's key, protocol, answer
+// and XML (empty ones leave the stored value).
+struct DestinoNumero {
+    QString situacao;
+    QString chave;
+    QString protocolo;
+    QString motivo;
+    QString xml;
+};
+void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const DestinoNumero& d);
+
+}  // namespace zv

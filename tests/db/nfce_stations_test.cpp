@@ -1,0 +1,185 @@
+// Several stations issuing NFC-e at once on one database: four processes,
+// each a station with its own data module, issue the NFC-e of their sales
+// against one SEFAZ stand-in that refuses every fifth note. No number is
+// taken twice, and the series has no gap but the numbers kept for voiding.
+//
+// The program serves as the stations:
+//   test_db_pg --nfce-station <station folder> <station> <sales>
+// issues the NFC-e of <sales> new sales of its own and prints, per sale,
+// its code and what became of its note.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/demo_data.h"
+#include "app/dm1.h"
+#include "app/login_state.h"
+#include "app/schema.h"
+#include "certificado_teste.h"
+#include "nfce/nfce_console.h"
+#include "nfce/nfce_issuing.h"
+#include "nfce/nfce_numbering.h"
+#include "nfe/transport/servicos_sefaz.h"
+#include "platform/core/secret_box.h"
+#include "platform/core/station_folder.h"
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/dialog_script.h"
+#include "platform/station.h"
+#include "support/sefaz_stand_in.h"
+#include "test_db.h"
+
+using namespace zv;
+
+// A station of its own: a sale of three items paid in cash, its NFC-e issued.
+int nfceStationChild(const QStringList& args) {
+    const QString folder = args.value(0);
+    const int station = args.value(1).toInt();
+    const int sales = args.value(2).toInt();
+    try {
+        // Each station has a folder of its own beside the shared key file.
+        setStationFolder(folder.toStdString());
+        secret::setKeyFile(QDir(folder).filePath(QStringLiteral("../secret.key")).toStdString());
+        auto db = Database::openFile(QStringLiteral("Vorna.udl"));
+        TDM1::create(db);
+        loginState().user = QStringLiteral("caixa%1").arg(station);
+        DialogScript script;  // refusals are told with an OK box
+        script.acknowledgeMessages();
+        script.setFailureHandler([](const QString&) {});
+        const QVariant product = db->scalar(QStringLiteral("select Indice from Cad_prod where Codigo = 5"));
+        for (int i = 0; i < sales; ++i) {
+            const qint64 sale = db->insert(QStringLiteral("Venda"),
+                                           {{"Data", QDateTime::currentDateTime()},
+                                            {"Status", QStringLiteral("Efetuada")},
+                                            {"Status2", QStringLiteral("Venda Externa")},
+                                            {"Cliente", QStringLiteral("CONSUMIDOR")},
+                                            {"CFOP", QStringLiteral("5102")},
+                                            {"CFOP1", QStringLiteral("Venda")},
+                                            {"FormaPGTO", QStringLiteral("DINHEIRO")},
+                                            {"TotalGeral", QVariant::fromValue(*Currency::parse("19.5"))}})
+                                    .toLongLong();
+            for (int item = 0; item < 3; ++item)
+                db->insert(QStringLiteral("VendaDados"),
+                           {{"CodigoVenda", sale},
+                            {"CodigoProduto", product.toString()},
+                            {"Descricao", QStringLiteral("COCA-COLA LATA 350ML")},
+                            {"Quant", QVariant::fromValue(Currency(1))},
+                            {"ValorUnit", QVariant::fromValue(*Currency::parse("6.5"))},
+                            {"ValorTotal", QVariant::fromValue(*Currency::parse("6.5"))}});
+            db->insert(QStringLiteral("pagamentos"), {{"NumVenda", sale},
+                                                      {"FormaPGTO", QStringLiteral("DINHEIRO")},
+                                                      {"Valor", QVariant::fromValue(Currency(20))}});
+            DM1->Venda.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
+            const NfceOutcome o = emitirNfceDaVenda(sale);
+            std::printf("%lld %d\n", static_cast<long long>(sale), static_cast<int>(o));
+        }
+        std::fflush(stdout);
+        descartarNfceConsole();
+        TDM1::destroy();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+#ifdef ZV_TEST_PG
+namespace {
+
+TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
+    zvtest::TestDatabase t;
+    ensureMainSchema(*t.db);
+    seedDemoData(*t.db);
+    const QString folder = t.station.path();
+    t.writeConnectionFile(QStringLiteral("Vorna.udl"));
+    secret::setKeyFile(QDir(folder).filePath(QStringLiteral("secret.key")).toStdString());
+
+    standin::SefazOptions o;
+    o.clientCaPem = certificadoPadrao().caPem;
+    o.csc["1"] = "CSC-DE-TESTE-123";
+    standin::SefazStandIn sefaz(o);
+    sefaz.setRejectEvery(5);
+    auto write = [&](const char* name, const std::string& bytes) {
+        QFile f(QDir(folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    };
+    write("ZvNFeServicos.ini", standin::sefazServiceTable(TabelaServicosSefaz(), sefaz.url()));
+    write("ca-sefaz.pem", sefaz.serverCaPem());
+    write("certificado.pfx", certificadoPadrao().pkcs12);
+    NFCeSettings s = lerIniNFCe(nfceSettingsFile());
+    s.certificado.caminho = QDir(folder).filePath(QStringLiteral("certificado.pfx"));
+    s.certificado.senha = QStringLiteral("senha-teste");
+    s.geral.idToken = QStringLiteral("1");
+    s.geral.token = QStringLiteral("CSC-DE-TESTE-123");
+    s.geral.pathSchemas = QString::fromLatin1(ZV_SOURCE_DIR) + QStringLiteral("/nfe/schemas/PL_009_V4/");
+    s.webService.uf = QStringLiteral("PR");
+    s.webService.arquivoCA = QDir(folder).filePath(QStringLiteral("ca-sefaz.pem"));
+    // A loaded machine must not turn a slow answer into an offline issue.
+    s.webService.timeOut = QStringLiteral("60000");
+    s.webService.formatoImpresso = QStringLiteral("Direta");
+    s.webService.portaImpresso = QStringLiteral("DANFCe.txt");
+    escreverIniNFCe(s, nfceSettingsFile());
+
+    constexpr int kStations = 4, kSales = 6;
+    QList<QProcess*> stations;
+    for (int i = 1; i <= kStations; ++i) {
+        const QString own = QDir(folder).filePath(QStringLiteral("estacao%1").arg(i));
+        ASSERT_TRUE(QDir().mkpath(own));
+        for (const QString& f : {QStringLiteral("Vorna.udl"), QStringLiteral("ZvNFeServicos.ini"),
+                                 QFileInfo(nfceSettingsFile()).fileName()})
+            ASSERT_TRUE(QFile::copy(QDir(folder).filePath(f), QDir(own).filePath(f))) << f.toStdString();
+        auto* p = new QProcess;
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--nfce-station"), own, QString::number(i), QString::number(kSales)});
+        stations << p;
+    }
+    int sent = 0, rejected = 0;
+    for (QProcess* p : stations) {
+        ASSERT_TRUE(p->waitForFinished(180000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.trimmed().split(' ');
+            if (f.size() != 2) continue;
+            if (f[1].toInt() == static_cast<int>(NfceOutcome::Sent)) ++sent;
+            if (f[1].toInt() == static_cast<int>(NfceOutcome::Rejected)) ++rejected;
+        }
+        delete p;
+    }
+    const int issued = kStations * kSales;
+    EXPECT_EQ(sent + rejected, issued);
+    EXPECT_EQ(rejected, issued / 5);
+
+    // One row per number, 1 to the highest: no number twice, no gap.
+    QSqlQuery q = t.db->run(QStringLiteral("select Numero, Situacao, NF from NFCEletr order by Numero"));
+    QList<int> numbers;
+    QSet<QString> sales;
+    int authorised = 0, voidable = 0;
+    while (q.next()) {
+        numbers << q.value(0).toInt();
+        sales << q.value(2).toString();
+        if (q.value(1).toString() == kNumeroAutorizado) ++authorised;
+        if (q.value(1).toString() == kNumeroInutilizar) ++voidable;
+    }
+    ASSERT_EQ(numbers.size(), issued);
+    for (int i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], i + 1);
+    EXPECT_EQ(sales.size(), issued) << "one number per sale";
+    // Every number not authorised is one kept for voiding.
+    EXPECT_EQ(authorised, sent);
+    EXPECT_EQ(voidable, rejected);
+    EXPECT_EQ(t.db->scalar(QStringLiteral(
+                               "select count(distinct NumNFCE) from Venda where Status = 'NFCE ENVIADA'"))
+                  .toInt(),
+              sent);
+    EXPECT_EQ(static_cast<int>(sefaz.notes().size()), sent);
+    secret::setKeyFile({});
+}
+
+}  // namespace
+#endif

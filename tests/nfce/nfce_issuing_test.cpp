@@ -1,0 +1,259 @@
+// The NFC-e of a sale issued against the SEFAZ stand-in over mutual TLS:
+// what each answer of the authority makes of the sale, its number, its
+// files and its DANFCe, and that the item values the builder lays add up as
+// the authority adds them.
+#include <QFile>
+#include <QRegularExpression>
+
+#include "nfce/frm_status.h"
+#include "nfe/transport/dfe_ssl.h"
+#include "nfe/transport/nfe_webservices.h"
+#include "sefaz_station.h"
+#include "support/pdf_text.h"
+
+namespace zv::test {
+namespace {
+
+class Issuing : public SefazStation {
+protected:
+    NfceOutcome issue(qint64 sale) {
+        selectSale(sale);
+        return emitirNfceDaVenda(sale);
+    }
+    QString lastNote(qint64 sale) { return saleField(sale, "LocalXML2").toString(); }
+};
+
+TEST_F(Issuing, AnAuthorisedNoteIsRecordedOnTheSaleTheNumberAndTheReceivables) {
+    const qint64 sale = counterSale();
+    db->insert(QStringLiteral("ContasReceber"), {{"Codigo", 1}, {"NumDocumento", QString::number(sale)}});
+    ScriptedDialogs script;
+    ASSERT_EQ(issue(sale), NfceOutcome::Sent);
+
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
+    const QString key = saleField(sale, "ChaveNFE").toString();
+    ASSERT_EQ(key.size(), 44);
+    const auto held = sefaz->note(key.toStdString());
+    ASSERT_TRUE(held) << "the stand-in holds no such note";
+    EXPECT_EQ(held->cStat, 100);
+    EXPECT_EQ(saleField(sale, "ProtocoloNFE").toString(), QString::fromStdString(held->nProt));
+    EXPECT_EQ(numberState(1), kNumeroAutorizado);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumNFE = 1")), 1);
+
+    // The processed note (signed note and protocol) in the station folder,
+    // on the sale and with its number.
+    const QString path = lastNote(sale);
+    EXPECT_TRUE(path.startsWith(dir.path()));
+    const QString xml = fileText(path);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nfeProc"))) << xml.left(200).toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nProt>") + QString::fromStdString(held->nProt)));
+    EXPECT_EQ(saleField(sale, "NotaCompleta").toString(), xml.trimmed());
+    EXPECT_EQ(db->scalar(QStringLiteral("select XML from NFCEletr where Numero = 1")).toString(),
+              xml.trimmed());
+    TDFeSSL ssl;
+    std::string erro;
+    EXPECT_TRUE(ssl.Validar(xml.toStdString(), pastaEsquemas() + "procNFe_v4.00.xsd", erro)) << erro;
+    std::string log;
+    EXPECT_EQ(verificarComXmlsec1(xml.toStdString(), std::filesystem::path(dir.path().toStdString()), log), 0)
+        << log;
+
+    // The DANFCe went to the receipt printer, QR code and all.
+    ASSERT_TRUE(printer->waitForJobs(1));
+    const std::string bytes = printer->jobs()[0].toStdString();
+    EXPECT_NE(bytes.find("fazenda.pr.gov.br"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1d(k"), std::string::npos) << "no QR code command";
+    EXPECT_EQ(bytes.find("CONTING"), std::string::npos);
+}
+
+TEST_F(Issuing, TheReportDanfceGoesToAPdfHoldingTheKeyWhenNoPrinterIsSet) {
+    writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
+    changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });
+    const qint64 sale = counterSale();
+    ScriptedDialogs script;
+    ASSERT_EQ(issue(sale), NfceOutcome::Sent);
+    const QString pdf = nfceConsole().ultimoPdf();
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    EXPECT_TRUE(pdf.startsWith(dir.filePath(QStringLiteral("DANFCe"))));
+    const QString key = saleField(sale, "ChaveNFE").toString();
+    QString grouped;
+    for (int i = 0; i < 44; i += 4) grouped += key.mid(i, 4) + (i < 40 ? QStringLiteral(" ") : QString());
+    const QString text = pdfToText(pdf).simplified();
+    EXPECT_TRUE(text.contains(grouped) || text.contains(key)) << text.toStdString();
+}
+
+// Answers that are not an authorisation are never recorded as one.
+TEST_F(Issuing, ADeniedNoteKeepsItsDenialAndSpendsTheNumber) {
+    sefaz->setMode(standin::SefazMode::deny);
+    const qint64 sale = counterSale();
+    ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("NOTA DENEGADA PELA SEFAZ"));
+    EXPECT_EQ(issue(sale), NfceOutcome::Rejected);
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE DENEGADA"));
+    EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().startsWith(QStringLiteral("301 - Uso Denegado")));
+    EXPECT_EQ(numberState(1), kNumeroDenegado);
+    EXPECT_FALSE(saleField(sale, "ProtocoloNFE").toString().isEmpty());
+    EXPECT_EQ(printer->jobCount(), 0);
+}
+
+TEST_F(Issuing, ARejectedNoteKeepsItsReasonAndItsNumberIsKeptForVoiding) {
+    sefaz->setMode(standin::SefazMode::reject);
+    const qint64 sale = counterSale();
+    ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("NOTA REJEITADA PELA SEFAZ. MOTIVO:\r778 - Rejeição"));
+    EXPECT_EQ(issue(sale), NfceOutcome::Rejected);
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
+    EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
+    EXPECT_EQ(saleField(sale, "MotivoNFCE").toString(),
+              QStringLiteral("778 - Rejeição: Informado NCM inexistente"));
+    EXPECT_EQ(numberState(1), kNumeroInutilizar);
+    EXPECT_TRUE(sefaz->notes().empty());
+    EXPECT_EQ(printer->jobCount(), 0);
+
+    // Issued again once the cause is mended: the next number.
+    sefaz->setMode(standin::SefazMode::authorise);
+    ScriptedDialogs again;
+    db->execute(QStringLiteral("update Venda set Status = 'Efetuada' where Codigo = :PAR1"),
+                {{"PAR1", sale}});
+    EXPECT_EQ(issue(sale), NfceOutcome::Sent);
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 2);
+}
+
+TEST_F(Issuing, ADuplicateTakesTheProtocolTheAuthorityHolds) {
+    sefaz->setMode(standin::SefazMode::duplicate);
+    const qint64 sale = counterSale();
+    ScriptedDialogs script;
+    ASSERT_EQ(issue(sale), NfceOutcome::Sent);
+    const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(saleField(sale, "ProtocoloNFE").toString(), QString::fromStdString(held->nProt));
+    ASSERT_EQ(sefaz->calls("NFeAutorizacao4").size(), 1u);
+    EXPECT_EQ(sefaz->calls("NFeAutorizacao4")[0].cStat, 204);
+    EXPECT_EQ(sefaz->calls("NFeConsultaProtocolo4").size(), 1u);
+    EXPECT_EQ(sefaz->notes().size(), 1u);  // no second number was sent
+}
+
+// The send waits at most the time-out, with the progress pop-up showing;
+// the authority got the note meanwhile, and the consult takes its protocol
+// instead of sending a new number.
+TEST_F(Issuing, ASlowAnswerIsWaitedForWithProgressThenTheKeyIsConsulted) {
+    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
+    sefaz->setMode(standin::SefazMode::slow);
+    sefaz->setDelay(6000);
+    const qint64 sale = counterSale();
+    ScriptedDialogs script;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(issue(sale), NfceOutcome::Sent);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000))
+        << "the wait is bounded";
+    EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Enviando dados da NFe...")));
+    EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Consultando NFe...")));
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(sefaz->calls("NFeAutorizacao4").size(), 1u);
+    EXPECT_EQ(sefaz->calls("NFeConsultaProtocolo4").size(), 1u);
+    EXPECT_FALSE(frmStatus() && frmStatus()->isVisible()) << "the pop-up goes when the call ends";
+}
+
+TEST_F(Issuing, DownGoesOfflineAndTheNoteIsSentLater) {
+    sefaz->setMode(standin::SefazMode::down);
+    const qint64 sale = counterSale();
+    ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("A SEFAZ não respondeu"));
+    ASSERT_EQ(issue(sale), NfceOutcome::Offline);
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE OFFLINE"));
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
+    EXPECT_EQ(numberState(1), kNumeroContingencia);
+    const QString path = lastNote(sale);
+    const QString xml = fileText(path);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<tpEmis>9</tpEmis>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<xJust>FALTA DE CONEXAO COM INTERNET</xJust>")) ||
+                xml.contains(QStringLiteral("<xJust>FALTA DE CONEXÃO COM INTERNET</xJust>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<Signature")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<qrCode>")));
+    EXPECT_FALSE(nfceConsole().contingencia()) << "the switch is back off";
+    // The contingency DANFCe.
+    ASSERT_TRUE(printer->waitForJobs(1));
+    EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos);
+    EXPECT_TRUE(sefaz->notes().empty());
+
+    // The authority is back: the note is sent from the issuing screen.
+    sefaz->setMode(standin::SefazMode::authorise);
+    selectSale(sale);
+    NFCeEmissao e(nfceConsole());
+    ASSERT_TRUE(e.selecionarVenda());
+    ScriptedDialogs later;
+    EXPECT_EQ(e.enviar(), NfceOutcome::Sent);
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
+    EXPECT_EQ(numberState(1), kNumeroAutorizado);
+    const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->tpEmis, 9);
+}
+
+TEST_F(Issuing, TheAuthorityMayAnswerByReceipt) {
+    sefaz->setMode(standin::SefazMode::receipt);
+    const qint64 sale = counterSale();
+    ScriptedDialogs script;
+    ASSERT_EQ(issue(sale), NfceOutcome::Sent);
+    EXPECT_EQ(sefaz->calls("NFeRetAutorizacao4").size(), 1u);
+}
+
+// The builder's item values add up to the note's totals as the authority
+// adds them: each case of freight, discount and item values is authorised.
+TEST_F(Issuing, ApportionedNotesAreAuthorised) {
+    struct Case {
+        const char* discount;
+        const char* freight;
+        const char* other;
+        std::vector<const char*> totals;
+    };
+    const Case cases[] = {
+        {"0", "10", "0", {"1", "2", "3"}},
+        {"5", "0", "0", {"30", "7", "6"}},
+        {"0.05", "0.05", "0.05", {"1", "1", "1", "1", "1", "1", "1"}},
+        {"1.005", "2.005", "0", {"0.99", "0.99"}},
+        {"33.33", "9.99", "1.11", {"10.01", "20.02", "30.03", "0.33"}},
+    };
+    const qint64 product = addProduct({QStringLiteral("PAO")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.discount) + "/" + c.freight + "/" + c.other);
+        Currency total;
+        for (const char* t : c.totals) total += money(t);
+        const qint64 sale = addFiscalSale({{"DescontoReal", QVariant::fromValue(money(c.discount))},
+                                           {"ValorFrete", QVariant::fromValue(money(c.freight))},
+                                           {"OutrosValores", QVariant::fromValue(money(c.other))},
+                                           {"TotalGeral", QVariant::fromValue(total)},
+                                           {"CFOP1", QStringLiteral("Venda de Mercadorias - DE")}});
+        for (const char* t : c.totals)
+            addItemRow(sale, product, QStringLiteral("PAO"), Currency(1), money(t), money(t));
+        addPayment(sale, QStringLiteral("DINHEIRO"), total + Currency(20));
+        ScriptedDialogs script;
+        EXPECT_EQ(issue(sale), NfceOutcome::Sent) << sefaz->calls().back().xMotivo;
+    }
+    for (const auto& c : sefaz->calls("NFeAutorizacao4")) EXPECT_EQ(c.cStat, 100) << c.xMotivo;
+}
+
+// The stand-in refuses what the authority refuses.
+TEST_F(Issuing, TheStandInRefusesTotalsThatDifferFromTheItems) {
+    const qint64 sale = counterSale();
+    selectSale(sale);
+    ScriptedDialogs script;
+    NFCeBuildResult r = gerarNFCe(nfe, settings, options);
+    ASSERT_TRUE(r.gerada);
+    auto& c = nfe.Configuracoes();
+    c.Arquivos().SetIniServicos(dir.filePath(QStringLiteral("ZvNFeServicos.ini")).toStdString());
+    c.WebServices().SetArquivoCA(dir.filePath(QStringLiteral("ca-sefaz.pem")).toStdString());
+    c.Geral().SetIdCSC("1");
+    c.Geral().SetCSC(kCscTeste);
+    TNFe& d = nfe.NotasFiscais()[0].NFe();
+    d.Total.ICMSTot.vPIS += money("0.01");
+    EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 602);
+    d.Total.ICMSTot.vPIS -= money("0.01");
+    c.Geral().SetCSC("OUTRO-CSC");
+    EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 464);
+}
+
+}  // namespace
+}  // namespace zv::test

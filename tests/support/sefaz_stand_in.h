@@ -1,0 +1,141 @@
+// A SEFAZ of our own, on loopback: the NF-e/NFC-e 4.00 web services the
+// program calls (authorisation, synchronous or by receipt; receipt result;
+// service status; protocol consult; events; number voiding), SOAP 1.2 over
+// HTTPS that requires the issuer's client certificate. It checks what it is
+// sent as the authority does, with code of its own (libxml2 and OpenSSL,
+// none of the program's fiscal code):
+//   - each request against the published schema of its message;
+//   - the note's XML signature (digest of infNFe, RSA-SHA1 over SignedInfo,
+//     the signer's certificate issued by an authority it trusts);
+//   - the NFC-e QR code's hash with the issuer's CSC;
+//   - that the items add up to the totals (products, discount, freight,
+//     insurance, other costs, PIS, COFINS, approximate taxes, the note's
+//     value) and the payments to the note's value;
+//   - a key or a number it already holds (204, 539);
+// and keeps every note it took, so a consult answers what it holds.
+//
+// What it answers is set by the test (setMode) or, for the standalone
+// program (tests/support/sefaz_stand_in_main.cpp), by its control file:
+//   authorise  checks pass: authorised (100)
+//   receipt    as authorise, but the send is only received (103) and the
+//              result comes by receipt
+//   deny       checks pass: use denied (301) with a protocol
+//   reject     a rejection (code and reason of setRejection) for every note
+//   duplicate  the note is taken as authorised but the send answers 204, as
+//              when an earlier send got through unseen
+//   slow       as authorise, the authorisation's answers held back by the
+//              delay (setDelay); the note is taken before the wait
+//   down       no answer: every connection closed at once
+//
+// The service table is open: addService("NFeXxx4", handler) adds or replaces
+// a service by the name of its SOAP namespace.
+//
+//   standin::SefazOptions o;
+//   o.clientCaPem = cert.caPem;                 // authority of the issuers' certificates
+//   o.csc["1"] = "CSC-DE-TESTE-123";
+//   standin::SefazStandIn sefaz(o);
+//   // service table: ZvNFeServicos.ini with every address at sefaz.url() + "/ws/..."
+//   sefaz.setMode(standin::SefazMode::reject);
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/https_stand_in.h"
+
+namespace standin {
+
+enum class SefazMode { authorise, receipt, deny, reject, duplicate, slow, down };
+
+// "autorizar", "recibo", "denegar", "rejeitar", "duplicidade", "lento",
+// "fora" (and the English names) to a mode; none for another text.
+std::optional<SefazMode> sefazModeFromName(const std::string& name);
+std::string sefazModeName(SefazMode mode);
+
+struct SefazOptions {
+    int port = 0;                             // 0: any free port
+    std::string schemasDir;                   // the published schemas (PL_009_V4); empty: the source tree's
+    std::string clientCaPem;                  // authorities whose certificates it takes (TLS and signatures)
+    std::string serverCertPem, serverKeyPem;  // empty: the test authority's loopback certificate
+    std::map<std::string, std::string> csc;   // id of the CSC (as a number, "1") -> CSC
+};
+
+// A note as the stand-in holds it.
+struct SefazNote {
+    std::string key;   // 44 digits
+    std::string cnpj;  // issuer
+    int model = 0, series = 0, number = 0;
+    int tpEmis = 0;
+    int cStat = 0;  // 100, 301 ..., 101 once cancelled
+    std::string xMotivo;
+    std::string nProt;
+    std::string digVal;
+    std::string dhRecbto;
+    std::string xml;                  // the signed NFe element as sent
+    std::vector<std::string> events;  // procEventoNFe texts
+};
+
+// One request and what it got.
+struct SefazCall {
+    std::string service;  // "NFeAutorizacao4" ...
+    int cStat = 0;        // of the note (or of the message when no note)
+    std::string xMotivo;
+    std::string key;
+};
+
+class SefazStandIn {
+public:
+    explicit SefazStandIn(SefazOptions options = {});
+    ~SefazStandIn();
+    SefazStandIn(const SefazStandIn&) = delete;
+    SefazStandIn& operator=(const SefazStandIn&) = delete;
+
+    int port() const;
+    std::string url() const;  // "https://127.0.0.1:<port>"
+    // The authority of the server's certificate, for the client to trust.
+    std::string serverCaPem() const;
+
+    void setMode(SefazMode mode);
+    SefazMode mode() const;
+    void setDelay(int milliseconds);                    // the "slow" hold
+    void setRejection(int cStat, std::string xMotivo);  // the "reject" answer
+    void setDenial(int cStat, std::string xMotivo);     // the "deny" answer
+    // Besides the mode, every n-th note sent for authorisation is refused
+    // with the "reject" answer (0: none).
+    void setRejectEvery(int n);
+
+    std::vector<SefazNote> notes() const;
+    std::optional<SefazNote> note(const std::string& key) const;
+    std::vector<SefazCall> calls() const;
+    // Calls of one service.
+    std::vector<SefazCall> calls(const std::string& service) const;
+    // Number ranges voided: "cnpj|model|series|from|to".
+    std::vector<std::string> voided() const;
+
+    // A service: gets the request's message (the body of nfeDadosMsg) and
+    // returns the answer's message (put into nfeResultMsg), recording what it
+    // did in `call`.
+    struct Context;
+    using Service = std::function<std::string(const std::string& message, SefazCall& call, Context& context)>;
+    void addService(const std::string& name, Service service);
+
+    // The SOAP envelope of an answer of `service`.
+    static std::string envelope(const std::string& service, const std::string& message);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+// A SEFAZ service-address table (the ZvNFeServicos.ini form) whose NF-e and
+// NFC-e 4.00 services of every state point at `baseUrl` + "/ws/<service>",
+// with the states' QR-code and consult addresses kept.
+std::string sefazServiceTable(const std::string& builtInTable, const std::string& baseUrl);
+
+}  // namespace standin
