@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -22,6 +23,9 @@
 #include "app/frm_aviso.h"
 #include "catalogue/touch_tabs.h"
 #include "layout/layout_check.h"
+#include "nfce/frm_importa_nfce.h"
+#include "nfce/frm_nfce.h"
+#include "nfce/frm_status.h"
 #include "orders/customer_screens.h"
 #include "orders/delivery_screens.h"
 #include "orders/table_screens.h"
@@ -51,6 +55,7 @@
 #include "support/sale_station.h"
 #include "tools/frm_consulta_preco.h"
 #include "tools/lot_grid.h"
+#include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
 #include "ui_touch_mod2.h"
@@ -113,22 +118,23 @@ public:
                                                      {"TotalGeral", 0.0}});
             // A delivery on its way and a pickup being prepared.
             const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
-            db->insert(QStringLiteral("Venda"), {{"Data", yesterday},
-                                                 {"Status", QStringLiteral("Enviada")},
-                                                 {"Status2", QStringLiteral("Entrega")},
-                                                 {"StatusEntrega", QStringLiteral("Saiu para entrega")},
-                                                 {"Numero10", QStringLiteral("1")},
-                                                 {"AutoSenha", QStringLiteral("0042")},
-                                                 {"Cliente", QStringLiteral("MARIA DAS GRAÇAS FERREIRA")},
-                                                 {"Endereco", QStringLiteral("RUA DAS ACÁCIAS, 1250, APTO 302")},
-                                                 {"Bairro", QStringLiteral("JARDIM AMÉRICA")},
-                                                 {"Cidade", QStringLiteral("SÃO JOSÉ DOS CAMPOS")},
-                                                 {"FoneCliente", QStringLiteral("(12) 3456-7890")},
-                                                 {"Entregador", QStringLiteral("JOÃO CARLOS")},
-                                                 {"HoraEntrada", QStringLiteral("19:32:10")},
-                                                 {"PrevisaoSaida", QStringLiteral("20:12:10")},
-                                                 {"HoraSaida", QStringLiteral("19:55:40")},
-                                                 {"TotalGeral", 87.4}});
+            db->insert(QStringLiteral("Venda"),
+                       {{"Data", yesterday},
+                        {"Status", QStringLiteral("Enviada")},
+                        {"Status2", QStringLiteral("Entrega")},
+                        {"StatusEntrega", QStringLiteral("Saiu para entrega")},
+                        {"Numero10", QStringLiteral("1")},
+                        {"AutoSenha", QStringLiteral("0042")},
+                        {"Cliente", QStringLiteral("MARIA DAS GRAÇAS FERREIRA")},
+                        {"Endereco", QStringLiteral("RUA DAS ACÁCIAS, 1250, APTO 302")},
+                        {"Bairro", QStringLiteral("JARDIM AMÉRICA")},
+                        {"Cidade", QStringLiteral("SÃO JOSÉ DOS CAMPOS")},
+                        {"FoneCliente", QStringLiteral("(12) 3456-7890")},
+                        {"Entregador", QStringLiteral("JOÃO CARLOS")},
+                        {"HoraEntrada", QStringLiteral("19:32:10")},
+                        {"PrevisaoSaida", QStringLiteral("20:12:10")},
+                        {"HoraSaida", QStringLiteral("19:55:40")},
+                        {"TotalGeral", 87.4}});
             db->insert(QStringLiteral("Venda"), {{"Data", yesterday},
                                                  {"Status", QStringLiteral("Aberta")},
                                                  {"Status2", QStringLiteral("Balcão")},
@@ -368,7 +374,8 @@ const ScreenCase kScreens[] = {
     {"HistoricoCliente",
      [](Layout& l) {
          auto* history = l.show(new TFiltrarVendas(&l.main()));
-         history->FormActivate({QStringLiteral("MARIA DAS GRAÇAS FERREIRA"), QStringLiteral("PEDRO HENRIQUE")});
+         history->FormActivate(
+             {QStringLiteral("MARIA DAS GRAÇAS FERREIRA"), QStringLiteral("PEDRO HENRIQUE")});
          l.check(history);
      }},
     {"ContasPendentes", [](Layout& l) { l.check(l.show(new TFrmPendentes(&l.main()))); }},
@@ -379,6 +386,33 @@ const ScreenCase kScreens[] = {
          l.check(couriers);
      }},
     {"Bairros", [](Layout& l) { l.check(l.show(new TFrmBairro(&l.main()))); }},
+
+    // NFC-e: the console with each of its pages, the issuing window and the
+    // status pop-up with each of its lines.
+    {"ConsoleNFCe", [](Layout& l) { l.checkEveryPage(l.show(new TFormNFCE(&l.main()))); }},
+    {"GerarNFCe",
+     [](Layout& l) {
+         auto* issuing = l.show(new TFrmImportaNFCE(&l.main()));
+         l.check(issuing);
+         // The sale of the first row chosen: its items below.
+         QTableView* sales = issuing->ui->DBGrid1;
+         ASSERT_GT(sales->model()->rowCount(), 0);
+         sales->setCurrentIndex(sales->model()->index(0, 0));
+         issuing->DBGrid1CellClick();
+         EXPECT_GT(issuing->ui->DBGrid2->model()->rowCount(), 0);
+         l.check(issuing);
+     }},
+    {"StatusNFe",
+     [](Layout& l) {
+         l.main();
+         for (TStatusZvNFe status :
+              {stNFeStatusServico, stNFeRecepcao, stNFeRetRecepcao, stNFeConsulta, stNFeCancelamento,
+               stNFeInutilizacao, stNFeRecibo, stNFeCadastro, stNFeEmail, stNFeCCe, stNFeEvento}) {
+             mostrarStatusNFe(status);
+             l.check(frmStatus());
+         }
+         mostrarStatusNFe(stIdle);
+     }},
 
     // Tables and tokens.
     {"TransferirMesa", [](Layout& l) { l.check(l.show(new TFrmtransfere(&l.main()))); }},
