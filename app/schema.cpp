@@ -365,6 +365,15 @@ const std::vector<SchemaStep>& mainSchema() {
         {7, S("Estação que abriu a venda"), {t("Venda", {text("Estacao", 100)})}, nullptr},
         {8, S("Emissão da NFC-e: números, situação e resposta da SEFAZ"), nfceIssuingColumns(),
          nfceIssuingExtra},
+        // The orders and table-order items taken in from the online-ordering
+        // service, by their key there, and the paid table orders still to be
+        // marked "Faturada" there: each is taken in and marked once.
+        {9,
+         S("Pedidos importados do serviço de pedidos on-line"),
+         {t("PedidosImportados",
+            {text("Chave", 80), integer("Venda"), text("Tipo", 20), dateTime("Data"), text("Faturar", 10)},
+            {"Chave"}, {{{"Venda"}}, {{"Faturar"}}})},
+         nullptr},
     };
     return steps;
 }

@@ -174,19 +174,28 @@ bool deleteListedOrder(Database& db, qint64 sale, PlaceList place) {
                openParams(place, {{"PAR1", sale}})) == 1;
 }
 
-FinishOutcome finishListed(Database& db, PlaceList which, const std::vector<qint64>& codes,
-                           const QString& user) {
+namespace {
+
+// Finishes the orders `codes` that are still open by `condition` (its
+// values in `params`, the order's code as :PAR1): each gets its payment
+// rows when it has none and one history row; the one whose payment row
+// starting with `prefix` (any case) holds 0 or less gets its TotalGeral
+// there, FormaPGTO `method`, Status "Faturada" and an empty Status2.
+FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QString& user,
+                       const QString& condition, const Params& params, const QString& prefix,
+                       const QString& method) {
     FinishOutcome out;
     runTransaction(db, [&] {
         out = {};
         const QDateTime now = QDateTime::currentDateTime();
         for (const qint64 code : codes) {
-            const Params byCode{{"PAR1", code}};
-            // Still open in its list: the row stays locked to this station
-            // until the end of the transaction.
+            Params byCode = params;
+            byCode.set(QStringLiteral("PAR1"), code);
+            // Still open: the row stays locked to this station until the end
+            // of the transaction.
             if (db.execute(QStringLiteral("update Venda set Status = Status where codigo = :PAR1 and %1")
-                               .arg(openCondition(which)),
-                           openParams(which, byCode)) != 1) {
+                               .arg(condition),
+                           byCode) != 1) {
                 ++out.skipped;
                 continue;
             }
@@ -196,10 +205,10 @@ FinishOutcome finishListed(Database& db, PlaceList which, const std::vector<qint
                        {QStringLiteral("Historico"),
                         QStringLiteral("O USUÁRIO: ") + user + QStringLiteral(" SALVOU UMA VENDA")}});
             Dataset pay(&db, QStringLiteral("select * from pagamentos where numvenda = :PAR1 order by ID"));
-            pay.open(pay.sql(), byCode);
+            pay.open(pay.sql(), {{"PAR1", code}});
             bool found = false;
             for (pay.first(); !pay.eof(); pay.next())
-                if (pay["FormaPGTO"].asString().startsWith(QStringLiteral("Dinheiro"), Qt::CaseInsensitive)) {
+                if (pay["FormaPGTO"].asString().startsWith(prefix, Qt::CaseInsensitive)) {
                     found = true;
                     break;
                 }
@@ -208,9 +217,9 @@ FinishOutcome finishListed(Database& db, PlaceList which, const std::vector<qint
                 continue;
             }
             const Currency total =
-                Dialect::normalize(
-                    db.scalar(QStringLiteral("select TotalGeral from Venda where codigo = :PAR1"), byCode),
-                    FieldKind::Decimal)
+                Dialect::normalize(db.scalar(QStringLiteral("select TotalGeral from Venda where codigo = :PAR1"),
+                                             {{"PAR1", code}}),
+                                   FieldKind::Decimal)
                     .value<Currency>();
             pay.edit();
             pay["Valor"].setCurrency(total);
@@ -218,11 +227,24 @@ FinishOutcome finishListed(Database& db, PlaceList which, const std::vector<qint
             db.execute(
                 QStringLiteral(
                     "update Venda set FormaPGTO = :F, Status = :S, Status2 = NULL where codigo = :PAR1"),
-                {{"F", QStringLiteral("DINHEIRO")}, {"S", QStringLiteral("Faturada")}, {"PAR1", code}});
+                {{"F", method}, {"S", QStringLiteral("Faturada")}, {"PAR1", code}});
             ++out.finished;
         }
     });
     return out;
+}
+
+}  // namespace
+
+FinishOutcome finishListed(Database& db, PlaceList which, const std::vector<qint64>& codes,
+                           const QString& user) {
+    return finishIn(db, codes, user, openCondition(which), openParams(which), QStringLiteral("Dinheiro"),
+                    QStringLiteral("DINHEIRO"));
+}
+
+FinishOutcome finishIfoodOrders(Database& db, const std::vector<qint64>& codes, const QString& user) {
+    return finishIn(db, codes, user, QStringLiteral("status2 = :PLACE and status3 is null"),
+                    {{"PLACE", QStringLiteral("IFOOD")}}, QStringLiteral("IFood"), QStringLiteral("IFood"));
 }
 
 }  // namespace zv::orders

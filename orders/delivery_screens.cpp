@@ -18,7 +18,9 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "ui_form_entregador.h"
+#include "orders/online_orders.h"
 #include "ui_frame_entregas.h"
+#include "ui_frame_ifood.h"
 #include "ui_frame_retirada.h"
 #include "ui_frm_bairro.h"
 
@@ -190,7 +192,8 @@ bool deleteFromList(PlaceList place, const SaleScreenHooks& hooks) {
 }
 
 // "Finalizar todas": every order the list shows, paid in cash.
-void finishAllListed(PlaceList place, const SaleScreenHooks& hooks) {
+void finishAllListed(const SaleScreenHooks& hooks,
+                     const std::function<void(const std::vector<qint64>&)>& finishAndRelist) {
     if (!DM1 || !zv::requireOpenRegister()) return;
     if (dialogs::ask(
             zv::DialogKind::Warning,
@@ -206,14 +209,21 @@ void finishAllListed(PlaceList place, const SaleScreenHooks& hooks) {
     const qint64 current = currentSaleCode();
     bool done = false;
     hooks.run([&] {
-        zv::orders::finishListed(mainDb(), place, codes, zv::loginState().user);
-        zv::orders::loadPlaceList(DM1->Venda2, place);
+        finishAndRelist(codes);
         done = true;
     });
     // The current sale, when it was one of them, is finished: the sale of
     // before the page comes back.
     if (done && std::find(codes.begin(), codes.end(), current) != codes.end()) backToStoredSale(hooks);
     if (done) dialogs::information(QStringLiteral("Processo concluido"));
+}
+
+// "Finalizar todas" of the delivery or pickup list: paid in cash.
+std::function<void(const std::vector<qint64>&)> placeFinisher(PlaceList place) {
+    return [place](const std::vector<qint64>& codes) {
+        zv::orders::finishListed(mainDb(), place, codes, zv::loginState().user);
+        zv::orders::loadPlaceList(DM1->Venda2, place);
+    };
 }
 
 // The customer of the current sale in the customer query.
@@ -405,7 +415,7 @@ void TFrameEntregas::SpeedButton17Click() {
 }
 
 void TFrameEntregas::SpeedFinalizarClick() {
-    finishAllListed(PlaceList::Deliveries, hooks_);
+    finishAllListed(hooks_, placeFinisher(PlaceList::Deliveries));
     search_.reset();
     ui->Edit4->clear();
     selectRow(ui->DBGridEntregas, -1);
@@ -460,7 +470,83 @@ void TFrameRetirada::SpeedButton19Click() {
 }
 
 void TFrameRetirada::SpeedButton26Click() {
-    finishAllListed(PlaceList::Pickups, hooks_);
+    finishAllListed(hooks_, placeFinisher(PlaceList::Pickups));
+    selectRow(ui->DBGrid5, -1);
+}
+
+// ================================================================ iFood
+
+TFrameIfood::TFrameIfood(SaleScreenHooks hooks, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TFrameIfood>()), hooks_(std::move(hooks)) {
+    ui->setupUi(this);
+    using C = zv::DatasetTableModel::Column;
+    model_ = new zv::DatasetTableModel({C{QStringLiteral("AutoSenha"), QStringLiteral("Cód. Atendimento")},
+                                        C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
+                                        C{QStringLiteral("Data"), QStringLiteral("Data")},
+                                        C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada")},
+                                        C{QStringLiteral("PrevisaoSaida"), QStringLiteral("Previsão")},
+                                        C{QStringLiteral("TotalGeral"), QStringLiteral("Total")},
+                                        C{QStringLiteral("Status"), QStringLiteral("Situação")},
+                                        C{QStringLiteral("CodCli"), QStringLiteral("Cód. Cliente")}},
+                                       this);
+    if (DM1) model_->setDataset(&DM1->Venda2);
+    ui->DBGrid5->setModel(model_);
+    stretchGrid(ui->DBGrid5, 1);
+    connect(ui->DBGrid5, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGrid5CellClick(i.row()); });
+    connect(ui->SpeedButton52, &QPushButton::clicked, this, &TFrameIfood::TabSheet12Show);
+    connect(ui->SpeedButton51, &QPushButton::clicked, this, &TFrameIfood::SpeedButton51Click);
+    connect(ui->SpeedButton50, &QPushButton::clicked, this, &TFrameIfood::SpeedButton50Click);
+}
+
+TFrameIfood::~TFrameIfood() { model_->setDataset(nullptr); }
+
+int TFrameIfood::rowOf(qint64 code) const { return rowOfCode(code); }
+
+void TFrameIfood::TabSheet12Show() {
+    if (!DM1) return;
+    hooks_.run([] { zv::orders::loadIfoodOrders(DM1->Venda2); });
+    selectRow(ui->DBGrid5, rowOf(currentSaleCode()));
+}
+
+void TFrameIfood::DBGrid5CellClick(int row) {
+    if (!listHasRows() || row < 0 || row >= DM1->Venda2.recordCount()) return;
+    DM1->Venda2.moveTo(row);
+    makeCurrent(hooks_, DM1->Venda2["Codigo"].asInt64());
+}
+
+void TFrameIfood::SpeedButton51Click() {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    const qint64 code = currentSaleCode();
+    if (!code) return;
+    hooks_.run([&] {
+        // The order's customer, by its code or else by its name.
+        DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where id = :PAR1"),
+                               {{"PAR1", DM1->Venda["CodCli"].asInt64()}});
+        if (DM1->CadCliFornec.isEmpty())
+            DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where nome = :PAR1 or "
+                                                  "razaosocial = :PAR1 order by id"),
+                                   {{"PAR1", DM1->Venda["Cliente"].asString()}});
+    });
+    const zv::orders::TicketStation station = zv::orders::ticketStation();
+    for (int printer = 1; printer <= 3; ++printer) {
+        try {
+            zv::orders::printProductionTicket(mainDb(), code, printer, station);
+        } catch (const std::exception& e) {
+            const QString reason = dynamic_cast<const zv::DbError*>(&e)
+                                       ? static_cast<const zv::DbError&>(e).message()
+                                       : QString::fromUtf8(e.what());
+            dialogs::error(QStringLiteral("Erro ao imprimir (print%1)").arg(printer + 1) + QLatin1Char('\n') +
+                           reason);
+        }
+    }
+    dialogs::information(QStringLiteral("Impressão enviada"));
+}
+
+void TFrameIfood::SpeedButton50Click() {
+    finishAllListed(hooks_, [](const std::vector<qint64>& codes) {
+        zv::orders::finishIfoodOrders(mainDb(), codes, zv::loginState().user);
+        zv::orders::loadIfoodOrders(DM1->Venda2);
+    });
     selectRow(ui->DBGrid5, -1);
 }
 

@@ -20,6 +20,7 @@ class QTimer;
 namespace Ui {
 class TFrameEntregas;
 class TFrameRetirada;
+class TFrameIfood;
 class TFormEntregador;
 class TFrmBairro;
 }  // namespace Ui
@@ -100,6 +101,26 @@ public:
     void SpeedButton21Click();  // "Imprimir itens (novos)"
     void SpeedButton19Click();  // "Excluir Retirada"
     void SpeedButton26Click();  // "Finalizar todas"
+    int rowOf(qint64 code) const;
+
+private:
+    zv::orders::SaleScreenHooks hooks_;
+    zv::DatasetTableModel* model_ = nullptr;
+};
+
+// The page "IFOOD": the iFood orders not yet finished (DM1->Venda2), written
+// into the shop's database by the marketplace's program.
+class TFrameIfood : public QWidget {
+    Q_OBJECT
+public:
+    TFrameIfood(zv::orders::SaleScreenHooks hooks, QWidget* parent = nullptr);
+    ~TFrameIfood() override;
+    std::unique_ptr<Ui::TFrameIfood> ui;
+
+    void TabSheet12Show();           // the page's list
+    void DBGrid5CellClick(int row);  // the order becomes the current sale
+    void SpeedButton51Click();       // "Imprimir Pedido": its production tickets
+    void SpeedButton50Click();       // "Finalizar todas": paid through iFood
     int rowOf(qint64 code) const;
 
 private:

@@ -47,5 +47,9 @@ FinishOutcome finishAll(Database& db, PlaceList which, const QString& user);
 // station meanwhile) is left alone and counted as skipped, without history.
 FinishOutcome finishListed(Database& db, PlaceList which, const std::vector<qint64>& codes,
                            const QString& user);
+// "Finalizar todas" of the iFood page: the same for the iFood orders `codes`
+// still listed (Status2 "IFOOD", Status3 empty), paid through the method
+// whose name begins with "IFood" (any case); the order's FormaPGTO "IFood".
+FinishOutcome finishIfoodOrders(Database& db, const std::vector<qint64>& codes, const QString& user);
 
 }  // namespace zv::orders

@@ -295,9 +295,10 @@ ReportForm salesOrderForm(const Company& company, const ShopLines& shop, const T
 namespace {
 
 void deliveryHeader(ReportBand& h, const ShopLines& shop, const TicketSale& sale,
-                    const TicketCustomer& customer, const QString* callNumber, const QDateTime& now) {
+                    const TicketCustomer& customer, const QString* callNumber, const QDateTime& now,
+                    const QString& title = QStringLiteral("ENTREGA")) {
     shopHeader(h, shop, {1, 2});
-    h.text(QStringLiteral("ENTREGA"), kTitle, ReportAlign::Center);
+    h.text(title, kTitle, ReportAlign::Center);
     field(h, QStringLiteral("Data:"), dateTime(now));
     if (callNumber) field(h, QStringLiteral("Senha:"), *callNumber, kTitle);
     field(h, QStringLiteral("Atendente:"), sale.vendedor);
@@ -329,6 +330,43 @@ ReportForm deliveryForm(const ShopLines& shop, const TicketSale& sale, const Tic
     field(s, QStringLiteral("Troco:"), sale.vTroco);
     s.line({ReportCell::label(QStringLiteral("Obs.:"), kBold)});
     s.memo(sale.observacao);
+    brand(s);
+    return f;
+}
+
+ReportForm onlineDeliveryForm(const ShopLines& shop, const TicketSale& sale, const TicketCustomer& customer,
+                              const std::vector<TicketItem>& items, const QDateTime& now) {
+    ReportForm f = form(rollPage());
+    ReportBand& h = f.header();
+    deliveryHeader(h, shop, sale, customer, nullptr, now, QStringLiteral("ENTREGA - Zarpo"));
+    h.text(QStringLiteral("Via CLIENTE, para as outras imprima  na entrega"));
+    pricedItems(f, items);
+    ReportBand& s = f.summary();
+    s.rule();
+    field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
+    field(s, QStringLiteral("Valor Pago:"), sale.vTroco);
+    field(s, QStringLiteral("Troco:"), ticketMoney(sale.troco));
+    s.line({ReportCell::label(QStringLiteral("Obs.:"), kBold)});
+    s.memo(sale.observacao);
+    brand(s);
+    return f;
+}
+
+ReportForm tableBillForm(const ShopLines& shop, const TicketSale& sale, const std::vector<TicketItem>& items,
+                         const QDateTime& now) {
+    ReportForm f = form(rollPage());
+    ReportBand& h = f.header();
+    shopHeader(h, shop, {1, 2});
+    h.text(QStringLiteral("FECHAMENTO MESA"), kTitle, ReportAlign::Center);
+    field(h, QStringLiteral("Data:"), dateTime(now));
+    field(h, QStringLiteral("Atendente:"), sale.vendedor);
+    field(h, QStringLiteral("Cliente:"), sale.cliente);
+    field(h, QStringLiteral("Mesa:"), sale.tableNumber(), kTitle);
+    pricedItems(f, items);
+    ReportBand& s = f.summary();
+    s.rule();
+    field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
+    field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     brand(s);
     return f;
 }

@@ -87,6 +87,13 @@ ReportForm salesOrderForm(const Company& company, const ShopLines& shop, const T
 ReportForm deliveryForm(const ShopLines& shop, const TicketSale& sale, const TicketCustomer& customer,
                         const std::vector<TicketItem>& items, const QString& callNumber,
                         const QDateTime& now);
+// The customer copy of a delivery taken in from the online-ordering
+// service ("ENTREGA - Zarpo"), printed when it arrives.
+ReportForm onlineDeliveryForm(const ShopLines& shop, const TicketSale& sale, const TicketCustomer& customer,
+                              const std::vector<TicketItem>& items, const QDateTime& now);
+// The bill of a table that asked for it from the ordering app ("FECHAMENTO MESA").
+ReportForm tableBillForm(const ShopLines& shop, const TicketSale& sale, const std::vector<TicketItem>& items,
+                         const QDateTime& now);
 // The same on A4, with the items' texts and without the call number.
 ReportForm deliveryA4Form(const ShopLines& shop, const TicketSale& sale, const TicketCustomer& customer,
                           const std::vector<TicketItem>& items, const QDateTime& now);

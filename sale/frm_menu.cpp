@@ -24,6 +24,7 @@
 #include "payment/finish_sale.h"
 #include "payment/frm_desconto.h"
 #include "orders/delivery_screens.h"
+#include "orders/online_orders.h"
 #include "payment/frm_troco.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
@@ -243,6 +244,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindAddOns();
     bindOrders();
     bindDeliveries();
+    bindOnline();
     bindTickets();
     bindCustomer();
     // "Verificar estoque": the finish takes the sale's items out of the stock.
@@ -282,13 +284,6 @@ void TFrmMenu::bindOptions() {
             });
         }
     }
-    connect(ui->CHZP, &QCheckBox::toggled, this, &TFrmMenu::CHZPClick);
-    connect(ui->CHZP, &QCheckBox::clicked, this, [this](bool on) {
-        // The link to the online-ordering service comes with the orders.
-        const QSignalBlocker block(ui->CHZP);
-        ui->CHZP->setChecked(!on);
-        notAvailable();
-    });
     // Copies of options on the touch pages set their master.
     const std::pair<QCheckBox*, QCheckBox*> copies[] = {
         {ui->CheckBox11, ui->ChPreco},  {ui->CheckBox10, ui->ChPreco},   {ui->CheckBox6, ui->CH1},
@@ -379,11 +374,6 @@ void TFrmMenu::CheckBox1Click() {
     const QString file = QStringLiteral("IMG.tvk");
     if (stationWrite([&] { zv::station::setFlag(file, !flag(file)); }))
         zv::dialogs::warning(zv::station::restartMessage());
-}
-
-void TFrmMenu::CHZPClick() {
-    // The online-ordering link is switched by the orders part; until then
-    // the switch only mirrors ZP.txt.
 }
 
 void TFrmMenu::Button7Click() {
@@ -528,7 +518,9 @@ void TFrmMenu::FormShow() {
     if (auto zp = value(QStringLiteral("ZP.txt"))) {
         ui->MemoZP->setText(*zp);
         if (auto host = value(QStringLiteral("HostZP.txt"))) ui->MemoHostZP->setText(*host);
+        startingLink_ = true;
         ui->CHZP->setChecked(true);
+        startingLink_ = false;
     } else {
         ui->CHZP->setChecked(false);
     }
@@ -856,6 +848,7 @@ void TFrmMenu::finishSale() {
         FrmTroco->focusLines();
         return;
     }
+    markOnlineOrderInvoiced(DM1->Venda["Codigo"].asInt64());
     zv::TicketOptions tickets;
     tickets.printAlways = ui->CHPrint->isChecked();
     tickets.neverPrint = ui->CHNaoImprimir->isChecked();
@@ -1073,16 +1066,6 @@ void TFrmMenu::Timer1Timer() {
     ui->Label22->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
 }
 
-void TFrmMenu::Timer2Timer() {
-    // App orders come with the orders part; like every timer that touches
-    // the current sale, it waits while a dialog is open.
-    if (modalDialogOpen()) return;
-}
-
-void TFrmMenu::TimerZarpoTimer() {
-    if (modalDialogOpen()) return;
-}
-
 void TFrmMenu::Timer3Timer() {
     // Never in the middle of another operation's dialog (the login, the
     // payment form, a question): the current sale is theirs.
@@ -1152,6 +1135,8 @@ void TFrmMenu::pageChanged(int index) {
         TabSheet1Show();
     else if (now == ui->TabSheet10)
         ordersPageShown(ui->TabSheet10);
+    else if (now == ui->TabSheet11)
+        TabSheet12Show();
 }
 
 void TFrmMenu::TabSheet3Show() {

@@ -51,7 +51,12 @@ class TFrameMesas;
 class TFrameFichas;
 class TFrameEntregas;
 class TFrameRetirada;
+class TFrameIfood;
 class TFrmBuscaClienteVendas;
+
+namespace zv::orders {
+class OnlineLink;
+}
 
 namespace zv {
 class SaleItemsModel;
@@ -168,6 +173,23 @@ public:
     // The customer dialog of F11 and of the delivery registration (made on
     // first use).
     TFrmBuscaClienteVendas* customerDialog();
+
+    // Orders from outside the counter: the online-ordering link ("CHZP",
+    // polled by TimerZarpo), its alert (PnZarpo: Label129Click shows the page
+    // of the last kind taken in, LbStatus), the link's last failure (LbLog),
+    // the app orders (Timer2) and the page "IFOOD".
+    std::unique_ptr<zv::orders::OnlineLink> onlineLink;
+    QFrame* PnZarpo = nullptr;
+    QLabel* LbStatus = nullptr;
+    QLabel* LbLog = nullptr;
+    TFrameIfood* ifood = nullptr;
+    void Label129Click();
+    void TabSheet12Show();
+    // Plays the alert sound of a new order (Alerta.wav); tests count it.
+    std::function<void()> playAlert;
+    // The paid sale `code` of a table order of the service becomes
+    // "Faturada" there; a failure is said and tried again by the polls.
+    void markOnlineOrderInvoiced(qint64 code);
 
     // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
     // tiles that add products: TileClick is the operation of every tile of
@@ -362,6 +384,7 @@ private:
     void ordersPageShown(QWidget* page);
     void bindCustomer();
     void bindDeliveries();
+    void bindOnline();
     // A ticket operation of a registration, its failure shown with `failure`
     // and the printer's reason; false when it failed.
     bool printRegistrationTicket(const std::function<void()>& print, const QString& failure);
@@ -456,6 +479,8 @@ private:
     // While the finish prints: false when the sale's DANFCe did not print.
     bool danfceInPlace_ = true;
     bool missingShown_ = false;
+    bool startingLink_ = false;  // the first showing switches the link on
+    bool polling_ = false;
     int currentPage_ = 0;
     QStringList missing_;  // station files missing or unreadable, for the one notice
     // Keys pressed on a control of this window whose release is still to come.

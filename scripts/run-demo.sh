@@ -35,4 +35,8 @@ trap 'kill $printers 2>/dev/null; ./scripts/psp-stand-in.sh stop "$station/psp-s
 # a PDF in the station's DANFCe folder unless Impressora.txt names a printer.
 ./scripts/sefaz-stand-in.sh demo "$station"
 trap 'kill $printers 2>/dev/null; ./scripts/psp-stand-in.sh stop "$station/psp-stand-in"; ./scripts/cep-stand-in.sh stop "$station/cep-stand-in"; ./scripts/sefaz-stand-in.sh stop "$station/sefaz-stand-in"' EXIT
+# Online orders: the online-ordering service's database of the demo station.
+./scripts/online-order-stand-in.sh demo "$station"
+echo "Para enviar um pedido on-line: ./scripts/online-order-stand-in.sh pedido \"$station/pedidos-online\" entrega"
+trap 'kill $printers 2>/dev/null; ./scripts/psp-stand-in.sh stop "$station/psp-stand-in"; ./scripts/cep-stand-in.sh stop "$station/cep-stand-in"; ./scripts/sefaz-stand-in.sh stop "$station/sefaz-stand-in"; ./scripts/online-order-stand-in.sh stop "$station/pedidos-online"' EXIT
 ./build/app/zovar --station "$station" --demo "$@"

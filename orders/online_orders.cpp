@@ -1,0 +1,557 @@
+#include "orders/online_orders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "orders/ticket_data.h"
+#include "orders/ticket_forms.h"
+#include "orders/tickets.h"
+#include "platform/core/currency.h"
+#include "platform/core/station_folder.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/report_form.h"
+
+namespace zv::orders {
+
+namespace {
+
+const QString kWaiting = QStringLiteral("AGUARDANDO ACEITE");
+const QString kAccepted = QStringLiteral("PEDIDO ACEITO");
+const QString kConsumer = QStringLiteral("CONSUMIDOR");
+
+// Keys of PedidosImportados: an order by its code in the service, an item
+// of a table order by its item code there.
+QString orderKey(const QVariant& code) { return QStringLiteral("V") + code.toString().trimmed(); }
+QString itemKey(const QVariant& code) { return QStringLiteral("I") + code.toString().trimmed(); }
+
+// A code of the service as a statement's value: the number when it is one.
+QVariant remoteCode(const QString& text) {
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? QVariant(n) : QVariant(text.trimmed());
+}
+
+QString timeText(const QDateTime& t) { return t.time().toString(QStringLiteral("hh:mm:ss")); }
+
+// The local sale already holding the service's order `code`, 0: none.
+qint64 importedSale(Database& db, const QVariant& code) {
+    return db
+        .scalar(QStringLiteral("select Venda from PedidosImportados where Chave = :K"), {{"K", orderKey(code)}})
+        .toLongLong();
+}
+
+bool itemImported(Database& db, const QVariant& code) {
+    return db.scalar(QStringLiteral("select count(*) from PedidosImportados where Chave = :K"),
+                     {{"K", itemKey(code)}})
+               .toLongLong() > 0;
+}
+
+void claim(Database& db, const QString& key, qint64 sale, const QString& kind, const QDateTime& now) {
+    db.insert(QStringLiteral("PedidosImportados"),
+              {{QStringLiteral("Chave"), key},
+               {QStringLiteral("Venda"), sale},
+               {QStringLiteral("Tipo"), kind},
+               {QStringLiteral("Data"), now}});
+}
+
+// Copies the remote items `items` (all of them, or those not yet taken in
+// when `claimItems`) onto the local sale `sale`.
+int copyItems(Database& db, Dataset& items, qint64 sale, bool claimItems, const QDateTime& now) {
+    int n = 0;
+    for (items.first(); !items.eof(); items.next()) {
+        const QVariant code = items[QStringLiteral("codigoitem")].value();
+        if (claimItems) {
+            if (itemImported(db, code)) continue;
+            claim(db, itemKey(code), sale, QStringLiteral("Item"), now);
+        }
+        db.insert(QStringLiteral("VendaDados"),
+                  copyRecordFields(items, db, QStringLiteral("VendaDados"), {{QStringLiteral("CodigoVenda"), sale}}));
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+ConnectionSettings onlineLinkSettings(const QString& clientName, const QString& hostText) {
+    // The file holds the login; the database is the shop's client name.
+    const QString file = QString::fromLatin1(kOnlineLinkFile);
+    QFile f(QDir(QString::fromStdString(stationFolder())).filePath(file));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(DbError::Kind::Connection,
+                      QStringLiteral("O arquivo de conexão %1 do Zarpo não foi encontrado na pasta da estação.")
+                          .arg(file));
+    QString client = clientName.trimmed();
+    client.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    ConnectionSettings s = ConnectionSettings::parse(
+        QString::fromUtf8(f.readAll()) + QStringLiteral("\nDatabase=\"%1\"").arg(client), file);
+    // The service runs on SQL Server unless the file names its engine.
+    if (s.engine == Engine::SQLite) s.engine = Engine::SqlServer;
+    if (s.port == 0 && s.engine == Engine::SqlServer) s.port = 1433;
+    const QString host = hostText.trimmed();
+    if (!host.isEmpty()) {
+        // "host, port" (the port may be left out).
+        const QStringList parts = host.split(QLatin1Char(','));
+        s.host = parts.value(0).trimmed();
+        bool ok = false;
+        const int port = parts.value(1).trimmed().toInt(&ok);
+        if (parts.size() > 1 && (!ok || port <= 0 || port > 65535))
+            throw DbError(DbError::Kind::Connection,
+                          QStringLiteral("O servidor do Zarpo \"%1\" não está no formato \"servidor, porta\".")
+                              .arg(host));
+        if (ok) s.port = port;
+    }
+    if (s.host.isEmpty())
+        throw DbError(DbError::Kind::Connection,
+                      QStringLiteral("O servidor do Zarpo não está configurado (HostZP.txt ou Zarpo.udl)."));
+    s.database = clientName.trimmed();
+    s.connectTimeout = kOnlineLinkTimeoutSeconds;
+    s.source = QString::fromLatin1(kOnlineLinkFile);
+    return s;
+}
+
+ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& table,
+                              const ColumnValues& overrides) {
+    const TableInfo& info = target.tableInfo(table);
+    ColumnValues out;
+    auto overridden = [&](const QString& name) {
+        for (const auto& [col, value] : overrides)
+            if (col.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    for (int i = 0; i < source.fieldCount(); ++i) {
+        const QString name = source.fieldDef(i).name;
+        const ColumnInfo* col = info.column(name);
+        if (!col || col->identity || overridden(col->name)) continue;
+        bool taken = false;
+        for (const auto& [done, v] : out) taken = taken || done.compare(col->name, Qt::CaseInsensitive) == 0;
+        if (taken) continue;
+        const QVariant value = source.field(i).value();
+        if (value.isNull() || !value.isValid()) {
+            out.emplace_back(col->name, QVariant());
+            continue;
+        }
+        QVariant converted = Dialect::normalize(value, col->kind);
+        if (!converted.isValid()) continue;
+        if (col->kind == FieldKind::Text && col->size > 0) {
+            const QString text = converted.toString();
+            if (text.size() > col->size) converted = text.left(col->size);
+        }
+        out.emplace_back(col->name, converted);
+    }
+    for (const auto& o : overrides) out.push_back(o);
+    return out;
+}
+
+// ------------------------------------------------------------------ link
+
+OnlineLink::OnlineLink(std::shared_ptr<Database> local) : local_(std::move(local)) {}
+
+OnlineLink::~OnlineLink() = default;
+
+void OnlineLink::connectRemote() {
+    if (remote_) return;
+    std::shared_ptr<Database> db = Database::open(settings_);
+    // A statement that hangs on a slow service ends within the bound.
+    const int ms = kOnlineLinkTimeoutSeconds * 1000;
+    if (db->engine() == Engine::PostgreSQL)
+        db->execute(QStringLiteral("SET statement_timeout = %1").arg(ms));
+    else if (db->engine() == Engine::SqlServer)
+        db->execute(QStringLiteral("SET LOCK_TIMEOUT %1").arg(ms));
+    remote_ = std::move(db);
+}
+
+void OnlineLink::dropRemote() { remote_.reset(); }
+
+void OnlineLink::setShopStatus(const QString& status) {
+    Database& r = *remote_;
+    const QVariant first = r.scalar(r.dialect().limitRows(
+        QStringLiteral("select codigo from empresa order by codigo"), 1));
+    if (first.isValid() && !first.isNull())
+        r.execute(QStringLiteral("update empresa set status = :S where codigo = :C"), {{"S", status}, {"C", first}});
+}
+
+void OnlineLink::open(const ConnectionSettings& settings) {
+    settings_ = settings;
+    on_ = true;
+    dropRemote();
+    try {
+        connectRemote();
+        setShopStatus(QStringLiteral("Aberto"));
+    } catch (...) {
+        dropRemote();
+        throw;
+    }
+}
+
+void OnlineLink::close() {
+    const bool was = on_;
+    on_ = false;
+    if (!was) return;
+    try {
+        connectRemote();
+        setShopStatus(QStringLiteral("Fechado"));
+    } catch (...) {
+        dropRemote();
+        throw;
+    }
+    dropRemote();
+}
+
+PollReport OnlineLink::poll(const QDateTime& now) {
+    PollReport r;
+    if (!on_) return r;
+    try {
+        connectRemote();
+        r.invoiced = retryInvoices();
+        if (!passDeliveries(r, now, false)) return r;
+        passTables(r, now);
+        passDeliveries(r, now, true);
+    } catch (const DbError& e) {
+        // The service (or the way to it) failed: the next poll connects
+        // again and goes on from what is committed.
+        r.error = e.message();
+        dropRemote();
+    }
+    return r;
+}
+
+// Pass 1 (deliveries, all of them) or pass 3 (pickups, the first one).
+// False when the poll is to end here.
+bool OnlineLink::passDeliveries(PollReport& r, const QDateTime& now, bool pickups) {
+    Database& rdb = *remote_;
+    Dataset orders(&rdb);
+    orders.open(QStringLiteral("select * from venda where observacaocomercial = :W and status2 = :K "
+                               "order by codigo"),
+                {{"W", kWaiting}, {"K", pickups ? QStringLiteral("Balcão") : QStringLiteral("Entrega")}});
+    for (orders.first(); !orders.eof(); orders.next()) {
+        r.lastKind = pickups ? QStringLiteral("Retirada") : QStringLiteral("Entrega");
+        const Imported in = importOrder(orders, pickups ? QStringLiteral("Balcão") : QStringLiteral("Entrega"), now);
+        acceptOrder(orders[QStringLiteral("codigo")].value());
+        ++r.accepted;
+        if (in.fresh) {
+            ++r.imported;
+            ++r.sounds;
+            r.alert = true;
+            if (!pickups) {
+                r.deliveryToPrint = in.sale;
+                r.deliveryCustomer = in.customer;
+            }
+        }
+        if (pickups) break;  // one pickup a poll
+    }
+    return true;
+}
+
+void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
+    Database& rdb = *remote_;
+    Dataset orders(&rdb);
+    orders.open(QStringLiteral("select * from venda where observacaocomercial = :W and valor5 > 0 and "
+                               "status2 in (:R, :F) order by codigo"),
+                {{"W", kWaiting}, {"R", QStringLiteral("Remoto")}, {"F", QStringLiteral("Remoto - fechar")}});
+    if (orders.isEmpty()) return;
+    r.lastKind = QStringLiteral("Mesa");
+    for (orders.first(); !orders.eof(); orders.next()) {
+        const QVariant code = orders[QStringLiteral("codigo")].value();
+        const QString codeText = code.toString().trimmed();
+        const QString remoteStatus = orders[QStringLiteral("status2")].asString();
+        Database& db = *local_;
+        qint64 sale = importedSale(db, code);
+        if (sale == 0)
+            sale = db.scalar(db.dialect().limitRows(
+                                 QStringLiteral("select Codigo from Venda where ObservacaoComercial = :C "
+                                                "order by Codigo"),
+                                 1),
+                             {{"C", codeText}})
+                       .toLongLong();
+        if (sale == 0) {
+            // A new table order.
+            const Imported in = importOrder(orders, QStringLiteral("Mesa"), now);
+            rdb.execute(QStringLiteral("update vendadados set campo = :S where codigovenda = :C and "
+                                       "(campo is null or campo = :E)"),
+                        {{"S", QStringLiteral("*")}, {"C", code}, {"E", QStringLiteral("")}});
+            rdb.execute(QStringLiteral("update venda set observacaocomercial = :A, status2 = :M where codigo = :C"),
+                        {{"A", kAccepted}, {"M", QStringLiteral("Mesa")}, {"C", code}});
+            ++r.accepted;
+            if (in.fresh) {
+                ++r.imported;
+                ++r.sounds;
+            }
+            continue;
+        }
+        // Reopened by the service: its new items, and what it asks for. Read
+        // again first: another station may have answered it meanwhile.
+        Dataset again(&rdb);
+        again.open(QStringLiteral("select status2 from venda where codigo = :C and observacaocomercial = :W"),
+                   {{"C", code}, {"W", kWaiting}});
+        if (again.isEmpty() || again[QStringLiteral("status2")].asString() != remoteStatus) continue;
+        Dataset items(&rdb);
+        items.open(QStringLiteral("select * from vendadados where codigovenda = :C and (campo is null or campo = :E) "
+                                  "order by codigoitem"),
+                   {{"C", code}, {"E", QStringLiteral("")}});
+        QString localStatus;
+        if (remoteStatus == QLatin1String("Remoto"))
+            localStatus = QStringLiteral("Remoto");
+        else if (remoteStatus == QLatin1String("Remoto - fechar"))
+            localStatus = QStringLiteral("Remoto - Fechar");
+        runTransaction(db, [&] {
+            copyItems(db, items, sale, true, now);
+            if (!localStatus.isEmpty())
+                db.execute(QStringLiteral("update Venda set Status2 = :S where Codigo = :C"),
+                           {{"S", localStatus}, {"C", sale}});
+        });
+        for (items.first(); !items.eof(); items.next())
+            rdb.execute(QStringLiteral("update vendadados set campo = :S where codigoitem = :I"),
+                        {{"S", QStringLiteral("*")}, {"I", items[QStringLiteral("codigoitem")].value()}});
+        rdb.execute(QStringLiteral("update venda set status2 = :M where codigo = :C"),
+                    {{"M", QStringLiteral("Mesa")}, {"C", code}});
+        ++r.reopened;
+    }
+}
+
+OnlineLink::Imported OnlineLink::importOrder(Dataset& order, const QString& kind, const QDateTime& now) {
+    Database& rdb = *remote_;
+    Database& db = *local_;
+    const QVariant code = order[QStringLiteral("codigo")].value();
+    const QString codeText = code.toString().trimmed();
+    const bool table = kind == QLatin1String("Mesa");
+    // Everything of the service is read before the local transaction.
+    Dataset items(&rdb);
+    items.open(QStringLiteral("select * from vendadados where codigovenda = :C order by codigoitem"), {{"C", code}});
+    std::unique_ptr<Dataset> customer;
+    const QString name = order[QStringLiteral("cliente")].asString();
+    if (!table && !name.trimmed().isEmpty() && name.trimmed().compare(kConsumer, Qt::CaseInsensitive) != 0) {
+        customer = std::make_unique<Dataset>(&rdb);
+        customer->open(QStringLiteral("select * from cli_fornec where id = :I"),
+                       {{"I", order[QStringLiteral("codcli")].value()}});
+        if (customer->isEmpty())
+            customer->open(QStringLiteral("select * from cli_fornec where nome = :N order by id"), {{"N", name}});
+        if (customer->isEmpty()) customer.reset();
+    }
+
+    Imported in;
+    auto work = [&] {
+        in = {};
+        if (const qint64 known = importedSale(db, code)) {
+            in.sale = known;
+            return;
+        }
+        // Claims the order first: a station polling at the same time waits
+        // here for this transaction and then finds the order taken.
+        claim(db, orderKey(code), 0, kind, now);
+        in.customer = takeOverCustomer(customer.get());
+        const QString place = table ? QStringLiteral("Remoto") : kind;
+        ColumnValues fixed{{QStringLiteral("Status"), QStringLiteral("Aberta")},
+                           {QStringLiteral("Data"), now},
+                           {QStringLiteral("Status2"), place},
+                           {QStringLiteral("StatusEntrega"), QStringLiteral("Em preparo")},
+                           {QStringLiteral("ObservacaoComercial"), table ? codeText : QStringLiteral("ZARPO")},
+                           {QStringLiteral("FinanceiroLiberado"), QStringLiteral("Sim")},
+                           {QStringLiteral("ComercialLiberado"), QStringLiteral("Sim")},
+                           {QStringLiteral("CFOP"), QStringLiteral("5102")},
+                           {QStringLiteral("HoraEntrada"), timeText(now)},
+                           {QStringLiteral("PrevisaoSaida"), timeText(now.addSecs(40 * 60))}};
+        if (table) {
+            // The table number the table screens read.
+            const QVariant valor5 = order[QStringLiteral("valor5")].value();
+            const QString number = QString::number(qRound64(valor5.toDouble()));
+            fixed.push_back({QStringLiteral("Valor5"), qRound64(valor5.toDouble())});
+            if (order[QStringLiteral("mesa")].asString().trimmed().isEmpty())
+                fixed.push_back({QStringLiteral("Mesa"), number});
+            fixed.push_back({QStringLiteral("Comanda"), number});
+        }
+        in.sale = db.insert(QStringLiteral("Venda"), copyRecordFields(order, db, QStringLiteral("Venda"), fixed))
+                      .toLongLong();
+        db.execute(QStringLiteral("update PedidosImportados set Venda = :V where Chave = :K"),
+                   {{"V", in.sale}, {"K", orderKey(code)}});
+        copyItems(db, items, in.sale, table, now);
+        in.fresh = true;
+    };
+    try {
+        runTransaction(db, work);
+    } catch (const DbError& e) {
+        // Another station claimed the order between our look and our claim.
+        if (e.kind() != DbError::Kind::UniqueViolation) throw;
+        in = {};
+        in.sale = importedSale(db, code);
+        if (in.sale == 0) throw;
+    }
+    return in;
+}
+
+qint64 OnlineLink::takeOverCustomer(Dataset* remote) {
+    if (!remote) return 0;
+    Database& db = *local_;
+    const Dialect& d = db.dialect();
+    // An empty text, never a null one: a null would be bound as NULL.
+    auto text = [&](const char* field) {
+        const int i = remote->fieldIndex(QString::fromLatin1(field));
+        const QString v = i < 0 ? QString() : remote->field(i).asString();
+        return v.isNull() ? QStringLiteral("") : v;
+    };
+    const QString cpf = d.name(QStringLiteral("CPF-CNPJ"));
+    const QVariant found = db.scalar(
+        d.limitRows(QStringLiteral("select ID from Cli_fornec where coalesce(Nome, '') = :N and "
+                                   "coalesce(Fone1, '') = :F and coalesce(Celular, '') = :C and "
+                                   "coalesce(%1, '') = :D order by ID")
+                        .arg(cpf),
+                    1),
+        {{"N", text("nome")}, {"F", text("fone1")}, {"C", text("celular")}, {"D", text("cpf-cnpj")}});
+    if (found.isValid() && !found.isNull()) return found.toLongLong();
+    return db.insert(QStringLiteral("Cli_fornec"), copyRecordFields(*remote, db, QStringLiteral("Cli_fornec")))
+        .toLongLong();
+}
+
+void OnlineLink::acceptOrder(const QVariant& code) {
+    // Only an order still waiting is accepted: a second station, or a poll
+    // that finds an order it took in before the service went away, changes
+    // nothing more.
+    remote_->execute(QStringLiteral("update venda set observacaocomercial = :A where codigo = :C and "
+                                    "observacaocomercial = :W"),
+                     {{"A", kAccepted}, {"C", code}, {"W", kWaiting}});
+}
+
+void OnlineLink::markInvoiced(qint64 sale) {
+    Database& db = *local_;
+    const QString mark = db.scalar(QStringLiteral("select ObservacaoComercial from Venda where Codigo = :C"),
+                                   {{"C", sale}})
+                             .toString()
+                             .trimmed();
+    if (mark.isEmpty() || mark == QLatin1String("ZARPO") || mark == QLatin1String("MESA")) return;
+    // Noted first: whatever happens to the service, the mark is not lost.
+    const QString key = QStringLiteral("F") + mark;
+    runTransaction(db, [&] {
+        if (db.execute(QStringLiteral("update PedidosImportados set Faturar = :P, Venda = :V where Chave = :K"),
+                       {{"P", QStringLiteral("Pendente")}, {"V", sale}, {"K", key}}) == 0)
+            db.insert(QStringLiteral("PedidosImportados"), {{QStringLiteral("Chave"), key},
+                                                            {QStringLiteral("Venda"), sale},
+                                                            {QStringLiteral("Tipo"), QStringLiteral("Faturar")},
+                                                            {QStringLiteral("Data"), QDateTime::currentDateTime()},
+                                                            {QStringLiteral("Faturar"), QStringLiteral("Pendente")}});
+    });
+    if (!on_) return;
+    try {
+        connectRemote();
+        retryInvoices();
+    } catch (const DbError&) {
+        dropRemote();
+        throw;
+    }
+}
+
+int OnlineLink::retryInvoices() {
+    Database& db = *local_;
+    Dataset pending(local_.get());
+    pending.open(QStringLiteral("select Chave from PedidosImportados where Faturar = :P order by Chave"),
+                 {{"P", QStringLiteral("Pendente")}});
+    int done = 0;
+    for (pending.first(); !pending.eof(); pending.next()) {
+        const QString key = pending[QStringLiteral("Chave")].asString();
+        remote_->execute(QStringLiteral("update venda set status = :S where codigo = :C"),
+                         {{"S", QStringLiteral("Faturada")}, {"C", remoteCode(key.mid(1))}});
+        db.execute(QStringLiteral("update PedidosImportados set Faturar = :F where Chave = :K"),
+                   {{"F", QStringLiteral("Feito")}, {"K", key}});
+        ++done;
+    }
+    return done;
+}
+
+// ------------------------------------------------------------- app orders
+
+AppOrdersReport appOrdersTick(Database& db, const TicketStation& station, bool printMobile,
+                              const std::function<void(qint64 sale)>& printBill) {
+    AppOrdersReport out;
+    Dataset orders(&db);
+    try {
+        orders.open(QStringLiteral("select Codigo, Status2, Mesa, Valor5, DescontoReal, DescontoCento, Valor12 "
+                                   "from Venda where Status2 in (:R, :F) order by Codigo"),
+                    {{"R", QStringLiteral("Remoto")}, {"F", QStringLiteral("Remoto - Fechar")}});
+    } catch (const DbError&) {
+        return out;
+    }
+    for (orders.first(); !orders.eof(); orders.next()) {
+        const qint64 code = orders[QStringLiteral("Codigo")].asInt64();
+        const QString status = orders[QStringLiteral("Status2")].asString();
+        try {
+            const Currency items =
+                Dialect::normalize(db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados "
+                                                            "where CodigoVenda = :PAR1"),
+                                             {{"PAR1", code}}),
+                                   FieldKind::Decimal)
+                    .value<Currency>();
+            const Currency percent = orders[QStringLiteral("DescontoCento")].asCurrency();
+            Currency total = items - orders[QStringLiteral("DescontoReal")].asCurrency() -
+                             orders[QStringLiteral("Valor12")].asCurrency() - items * percent / Currency(100);
+            total = total.rounded(2);
+            db.execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :C"),
+                       {{"T", QVariant::fromValue(total)}, {"C", code}});
+        } catch (const std::exception&) {
+            return out;  // the rest waits for the next tick
+        }
+        // This station takes the request; another one finds it handled.
+        if (db.execute(QStringLiteral("update Venda set Status2 = :M where Codigo = :C and Status2 = :S"),
+                       {{"M", QStringLiteral("Mesa")}, {"C", code}, {"S", status}}) != 1)
+            continue;
+        if (status == QLatin1String("Remoto - Fechar")) {
+            try {
+                printBill(code);
+            } catch (...) {
+                db.execute(QStringLiteral("update Venda set Status2 = :S where Codigo = :C and Status2 = :M"),
+                           {{"S", status}, {"C", code}, {"M", QStringLiteral("Mesa")}});
+                throw;
+            }
+            ++out.bills;
+            continue;
+        }
+        if (orders[QStringLiteral("Valor5")].asDouble() < 1) {
+            bool ok = false;
+            const qint64 n = orders[QStringLiteral("Mesa")].asString().trimmed().toLongLong(&ok);
+            if (ok)
+                try {
+                    db.execute(QStringLiteral("update Venda set Valor5 = :N where Codigo = :C"),
+                               {{"N", n}, {"C", code}});
+                } catch (const DbError&) {
+                }
+        }
+        if (printMobile)
+            for (int printer = 1; printer <= 3; ++printer) try {
+                    printAppOrderTicket(db, code, printer, station);
+                } catch (const std::exception&) {
+                    // The items stay unprinted for the reprint; the other printers still print.
+                }
+        ++out.sent;
+    }
+    return out;
+}
+
+void printTableBill(Database& db, qint64 sale, const TicketStation& station) {
+    const TicketSale s = loadTicketSale(db, sale);
+    const std::vector<TicketItem> items = loadTicketItems(db, sale, ItemScope::Visible);
+    if (!station.ticketPrinter.trimmed().isEmpty()) selectReportPrinter(station.ticketPrinter);
+    printReport(tableBillForm(loadShopLines(db), s, items, station.clock()));
+}
+
+void printOnlineDeliveryCopy(Database& db, qint64 sale, qint64 customer, const TicketStation& station) {
+    const TicketSale s = loadTicketSale(db, sale);
+    qint64 id = customer;
+    if (id == 0)
+        id = db.scalar(db.dialect().limitRows(QStringLiteral("select ID from Cli_fornec where Nome = :N or "
+                                                             "RazaoSocial = :N order by ID"),
+                                              1),
+                       {{"N", s.cliente}})
+                 .toLongLong();
+    const TicketCustomer c = loadTicketCustomer(db, id);
+    const std::vector<TicketItem> items = loadTicketItems(db, sale, ItemScope::All);
+    if (!station.ticketPrinter.trimmed().isEmpty()) selectReportPrinter(station.ticketPrinter);
+    printReport(onlineDeliveryForm(loadShopLines(db), s, c, items, station.clock()));
+}
+
+// ------------------------------------------------------------- iFood
+
+void loadIfoodOrders(Dataset& list) {
+    list.open(QStringLiteral("select * from Venda where Status2 = :I and Status3 is null order by Codigo"),
+              {{"I", QStringLiteral("IFOOD")}});
+}
+
+}  // namespace zv::orders

@@ -1,0 +1,258 @@
+// The main screen's orders from outside the counter: the switch and the
+// polls of the online-ordering link with its alert, the app-order timer,
+// the marking of a paid table order of the service, and the page "IFOOD".
+// The work lives in orders/online_orders.h; here it is bound to the screen.
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/station_settings.h"
+#include "orders/delivery_screens.h"
+#include "orders/online_orders.h"
+#include "orders/tickets.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "sale/frm_menu.h"
+#include "ui_frm_menu.h"
+
+namespace dialogs = zv::dialogs;
+
+namespace {
+
+// A label that runs `clicked` when it is clicked.
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(const QString& text, QWidget* parent, std::function<void()> clicked)
+        : QLabel(text, parent), clicked_(std::move(clicked)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && clicked_) clicked_();
+    }
+
+private:
+    std::function<void()> clicked_;
+};
+
+QString messageOf(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const zv::DbError*>(&e)) return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+void TFrmMenu::bindOnline() {
+    connect(ui->CHZP, &QCheckBox::toggled, this, &TFrmMenu::CHZPClick);
+    ui->CHZP->setToolTip(QStringLiteral("Conectar ao Zarpo"));
+
+    // The alert of new orders, above the pages, hidden until orders come.
+    PnZarpo = new QFrame(ui->PageControl2->parentWidget());
+    PnZarpo->setObjectName(QStringLiteral("PnZarpo"));
+    PnZarpo->setStyleSheet(QStringLiteral("#PnZarpo { background: #ffd24d; border: 2px solid #c00000; }"));
+    auto* row = new QHBoxLayout(PnZarpo);
+    auto click = [this] { Label129Click(); };
+    auto* attention = new ClickLabel(QStringLiteral("Atenção!"), PnZarpo, click);
+    attention->setObjectName(QStringLiteral("Label128"));
+    QFont bold = attention->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 4);
+    attention->setFont(bold);
+    auto* text = new ClickLabel(
+        QStringLiteral("Existem novas vendas do sistema Zarpo! Clique aqui, visualize e imprima elas!"), PnZarpo,
+        click);
+    text->setObjectName(QStringLiteral("Label129"));
+    text->setWordWrap(true);
+    row->addWidget(attention);
+    row->addWidget(text, 1);
+    PnZarpo->hide();
+    LbStatus = new QLabel(PnZarpo);
+    LbStatus->setObjectName(QStringLiteral("LbStatus"));
+    LbStatus->hide();
+    LbLog = new QLabel(ui->PageControl2->parentWidget());
+    LbLog->setObjectName(QStringLiteral("LbLog"));
+    LbLog->setStyleSheet(QStringLiteral("color: #c00000;"));
+    LbLog->setWordWrap(true);
+    LbLog->hide();
+    if (auto* box = qobject_cast<QBoxLayout*>(ui->PageControl2->parentWidget()->layout())) {
+        const int at = box->indexOf(ui->PageControl2);
+        box->insertWidget(at, LbLog);
+        box->insertWidget(at, PnZarpo);
+    }
+    playAlert = [] {
+        if (QFile::exists(zv::station::path(QStringLiteral("Alerta.wav")))) QApplication::beep();
+    };
+
+    // The page "IFOOD".
+    zv::orders::SaleScreenHooks hooks;
+    hooks.run = [this](const std::function<void()>& op) { runSaleOperation(op); };
+    hooks.reloadSale = [this] { sale_->reload(); };
+    hooks.calculate = [this] { sale_->calculate(); };
+    hooks.storedSale = [this] { return CodigoVendaGuardada; };
+    hooks.backToEntry = [this] {
+        if (ui->RadioCodigo->isChecked()) ui->PageControl2->setCurrentWidget(ui->TabSheet3);
+    };
+    hooks.showCodePage = [this] { ui->PageControl2->setCurrentWidget(ui->TabSheet3); };
+    ifood = new TFrameIfood(hooks, ui->TabSheet11);
+    ui->LbTabSheet11->hide();
+    ui->layoutTabSheet11->addWidget(ifood, 1);
+}
+
+void TFrmMenu::TabSheet12Show() {
+    CodigoVendaGuardada = sale_->currentCode();
+    ifood->TabSheet12Show();
+}
+
+// "Conectar ao Zarpo": on, the link to the service's database opens and the
+// shop is open there; off, the shop is closed there and the link ends.
+void TFrmMenu::CHZPClick() {
+    if (!DM1) return;
+    if (!onlineLink) onlineLink = std::make_unique<zv::orders::OnlineLink>(DM1->Database);
+    const bool starting = startingLink_;
+    auto failed = [&](const QString& message) {
+        LbLog->setText(QStringLiteral("Zarpo: ") + message);
+        LbLog->show();
+        if (!starting) dialogs::error(message);
+    };
+    if (!ui->CHZP->isChecked()) {
+        TimerZarpo->stop();
+        try {
+            zv::station::removeFlag(QStringLiteral("ZP.txt"));
+        } catch (const std::exception& e) {
+            failed(messageOf(e));
+        }
+        try {
+            onlineLink->close();
+            LbLog->hide();
+        } catch (const std::exception& e) {
+            failed(messageOf(e));
+        }
+        return;
+    }
+    QString client = ui->MemoZP->text().trimmed();
+    if (client.isEmpty()) {
+        const zv::DialogAnswer a =
+            dialogs::inputAnswer(QStringLiteral("Zarpo"), QStringLiteral("Digite o Client do ZARPO"));
+        client = a.accepted() ? a.text.trimmed() : QString();
+        if (client.isEmpty()) {
+            const QSignalBlocker block(ui->CHZP);
+            ui->CHZP->setChecked(false);
+            return;
+        }
+        ui->MemoZP->setText(client);
+        try {
+            zv::station::writeValue(QStringLiteral("ZP.txt"), client);
+        } catch (const std::exception& e) {
+            failed(messageOf(e));
+        }
+    }
+    zv::ConnectionSettings settings;
+    try {
+        settings = zv::orders::onlineLinkSettings(client, ui->MemoHostZP->text());
+    } catch (const std::exception& e) {
+        // Without the service's address or login nothing can be polled.
+        failed(messageOf(e));
+        if (!starting) {
+            const QSignalBlocker block(ui->CHZP);
+            ui->CHZP->setChecked(false);
+        }
+        return;
+    }
+    // The polls run from now on, and connect again while the service is away.
+    TimerZarpo->start();
+    try {
+        onlineLink->open(settings);
+        LbLog->hide();
+    } catch (const std::exception& e) {
+        failed(messageOf(e));
+    }
+}
+
+// One poll of the online-ordering service (every 15 s while the link is on).
+void TFrmMenu::TimerZarpoTimer() {
+    // Never inside another operation's dialog, never twice at once.
+    if (modalDialogOpen() || polling_ || !DM1 || !onlineLink || !onlineLink->isOn()) return;
+    polling_ = true;
+    zv::orders::PollReport r;
+    try {
+        r = onlineLink->poll();
+    } catch (const std::exception& e) {
+        r.error = messageOf(e);
+    }
+    if (!r.lastKind.isEmpty()) LbStatus->setText(r.lastKind);
+    if (r.alert) PnZarpo->show();
+    for (int i = 0; i < r.sounds; ++i)
+        if (playAlert) playAlert();
+    if (r.error.isEmpty()) {
+        LbLog->hide();
+    } else {
+        LbLog->setText(QStringLiteral("Zarpo: ") + r.error);
+        LbLog->show();
+    }
+    if (r.deliveryToPrint) {
+        try {
+            zv::orders::printOnlineDeliveryCopy(*DM1->Database, r.deliveryToPrint, r.deliveryCustomer,
+                                                ticketStation());
+        } catch (const std::exception& e) {
+            dialogs::error(QStringLiteral("Problemas com a impressão do pedido do Zarpo.\n") + messageOf(e));
+        }
+    }
+    // The lists show what came in.
+    if (r.imported || r.reopened) {
+        QWidget* page = ui->PageControl2->currentWidget();
+        if (page == ui->TabSheet4)
+            entregas->TabSheet4Show();
+        else if (page == ui->TabSheet9)
+            retirada->TabSheet9Show();
+    }
+    polling_ = false;
+}
+
+// The alert clicked: the page of the kind of order taken in last.
+void TFrmMenu::Label129Click() {
+    const QString kind = LbStatus->text();
+    if (kind == QLatin1String("Entrega"))
+        ui->PageControl2->setCurrentWidget(ui->TabSheet4);
+    else if (kind == QLatin1String("Mesa"))
+        ui->PageControl2->setCurrentWidget(ui->TabSheet7);
+    else if (kind == QLatin1String("Retirada"))
+        ui->PageControl2->setCurrentWidget(ui->TabSheet9);
+    PnZarpo->hide();
+}
+
+// App orders (every 10 s while "Habilitar Busca Mobile" is on).
+void TFrmMenu::Timer2Timer() {
+    if (modalDialogOpen() || polling_ || !DM1) return;
+    polling_ = true;
+    try {
+        zv::orders::appOrdersTick(*DM1->Database, ticketStation(), ui->CheckBox12->isChecked(),
+                                  [this](qint64 sale) {
+                                      zv::orders::printTableBill(*DM1->Database, sale, ticketStation());
+                                  });
+    } catch (const std::exception& e) {
+        // A bill that did not print is asked again at the next tick.
+        dialogs::error(QStringLiteral("Problemas com a impressão do fechamento da mesa.\n") + messageOf(e));
+    }
+    polling_ = false;
+}
+
+void TFrmMenu::markOnlineOrderInvoiced(qint64 code) {
+    if (!DM1 || !code) return;
+    if (!onlineLink) onlineLink = std::make_unique<zv::orders::OnlineLink>(DM1->Database);
+    try {
+        onlineLink->markInvoiced(code);
+    } catch (const std::exception& e) {
+        dialogs::error(QStringLiteral("Não foi possível marcar o pedido como faturado no Zarpo: %1\n"
+                                      "O sistema tentará de novo a cada busca de pedidos.")
+                           .arg(messageOf(e)));
+    }
+}

@@ -1,0 +1,713 @@
+// Orders from outside the counter against the online-ordering service's
+// stand-in (a database with the service's tables on the PostgreSQL server of
+// the test run): each waiting order taken in once with its items and
+// customer and accepted once, also with two stations polling together and
+// with the service going away in the middle of a poll; the app orders' timer
+// (totals, kitchen tickets, the bill); the iFood orders finished in bulk;
+// and the whole road through the sale screen, with the tickets at the
+// printer stand-ins and the paid table order marked "Faturada" in the
+// service. The service needs PostgreSQL: on SQLite these tests are skipped.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "app/demo_data.h"
+#include "app/schema.h"
+#include "orders/delivery_screens.h"
+#include "orders/online_orders.h"
+#include "orders/open_orders.h"
+#include "orders/tables.h"
+#include "payment/frm_troco.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/report_form.h"
+#include "support/dialog_script.h"
+#include "support/printer_stand_in.h"
+#include "support/sale_station.h"
+#include "test_db.h"
+#include "ui_frame_ifood.h"
+#include "ui_frm_menu.h"
+
+using namespace zv;
+using namespace zv::orders;
+
+namespace {
+
+bool onPostgres() { return zvtest::testEngine() == Engine::PostgreSQL; }
+
+// The service's database of one shop on the test server, with the tables
+// of scripts/online-order-tables.sql.
+class ServiceDatabase {
+public:
+    struct Item {
+        const char* description;
+        int quant;
+        int unit;
+    };
+
+    ServiceDatabase() {
+        static std::atomic<int> counter{0};
+        settings = zvtest::pgServer();
+        name = QStringLiteral("zvsvc_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+        Database::open(settings)->execute(
+            QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+        settings.database = name;
+        db = Database::open(settings);
+        QFile f(QStringLiteral(ZV_SOURCE_DIR "/scripts/online-order-tables.sql"));
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("online-order-tables.sql");
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (!line.trimmed().startsWith(QLatin1String("--"))) lines << line;
+        for (const QString& statement : lines.join(QLatin1Char('\n')).split(QLatin1Char(';')))
+            if (!statement.trimmed().isEmpty()) db->execute(statement);
+    }
+    ~ServiceDatabase() {
+        db.reset();
+        try {
+            ConnectionSettings admin = settings;
+            admin.database = QStringLiteral("postgres");
+            Database::open(admin)->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+
+    qint64 customer(const QString& nome, const QString& fone) {
+        return db
+            ->insert(QStringLiteral("cli_fornec"), {{"nome", nome},
+                                                     {"fone1", fone},
+                                                     {"celular", QStringLiteral("44999990000")},
+                                                     {"endereco", QStringLiteral("RUA DAS FLORES")},
+                                                     {"numero", QStringLiteral("120")},
+                                                     {"bairro", QStringLiteral("CENTRO")},
+                                                     {"cidade", QStringLiteral("MARINGÁ")}})
+            .toLongLong();
+    }
+
+    // A waiting order of the kind `status2` ("Entrega", "Balcão", "Remoto").
+    qint64 order(const QString& status2, const QString& cliente, qint64 codcli, double table,
+                 const std::vector<Item>& items) {
+        int total = 0;
+        for (const Item& i : items) total += i.quant * i.unit;
+        const qint64 code =
+            db->insert(QStringLiteral("venda"),
+                       {{"data", QDateTime::currentDateTime()},
+                        {"cliente", cliente},
+                        {"codcli", codcli ? QVariant(codcli) : QVariant()},
+                        {"status", QStringLiteral("Aberta")},
+                        {"status2", status2},
+                        {"observacaocomercial", QStringLiteral("AGUARDANDO ACEITE")},
+                        {"valor5", table > 0 ? QVariant(table) : QVariant()},
+                        {"totalgeral", QVariant::fromValue(Currency(total))},
+                        {"observacao", QStringLiteral("Sem cebola")}})
+                .toLongLong();
+        addItems(code, items);
+        return code;
+    }
+    void addItems(qint64 order, const std::vector<Item>& items) {
+        for (const Item& i : items)
+            db->insert(QStringLiteral("vendadados"),
+                       {{"codigovenda", order},
+                        {"descricao", QString::fromUtf8(i.description)},
+                        {"quant", QVariant::fromValue(Currency(i.quant))},
+                        {"valorunit", QVariant::fromValue(Currency(i.unit))},
+                        {"valortotal", QVariant::fromValue(Currency(i.quant * i.unit))}});
+    }
+    // The service reopens a table order: new items, or the close request.
+    void reopen(qint64 order, const QString& status2) {
+        db->execute(QStringLiteral("update venda set observacaocomercial = 'AGUARDANDO ACEITE', status2 = :S "
+                                   "where codigo = :C"),
+                    {{"S", status2}, {"C", order}});
+    }
+    QString column(qint64 order, const char* col) {
+        return db
+            ->scalar(QStringLiteral("select %1 from venda where codigo = :C").arg(QString::fromLatin1(col)),
+                     {{"C", order}})
+            .toString();
+    }
+    qint64 count(const QString& sql) { return db->scalar(sql).toLongLong(); }
+    // The service's connection drops the `n`-th time a row of `table` is
+    // about to change (the connection ends inside the statement).
+    void dropConnectionAt(const char* table, int n) {
+        const QString t = QString::fromLatin1(table);
+        db->execute(QStringLiteral("create sequence cortes_%1").arg(t));
+        db->execute(QStringLiteral("create function cortar_%1() returns trigger language plpgsql as $$ begin "
+                                   "if nextval('cortes_%1') = %2 then perform "
+                                   "pg_terminate_backend(pg_backend_pid()); end if; return new; end $$")
+                        .arg(t)
+                        .arg(n));
+        db->execute(QStringLiteral("create trigger cortar_%1 before update on %1 for each row execute "
+                                   "function cortar_%1()")
+                        .arg(t));
+    }
+    // The service stopped (no connection taken, the open ones ended) or back.
+    void setReachable(bool on) {
+        ConnectionSettings admin = settings;
+        admin.database = QStringLiteral("postgres");
+        auto a = Database::open(admin);
+        a->execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(name, on ? "true" : "false"));
+        if (on) {
+            db = Database::open(settings);
+            return;
+        }
+        a->execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = :N "
+                                      "and pid <> pg_backend_pid()"),
+                       {{"N", name}});
+    }
+
+    ConnectionSettings settings;
+    QString name;
+    std::shared_ptr<Database> db;
+};
+
+qint64 scalarOf(Database& db, const QString& sql, const Params& p = {}) { return db.scalar(sql, p).toLongLong(); }
+
+class OnlineLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onPostgres()) GTEST_SKIP() << "o serviço de pedidos on-line roda no PostgreSQL do teste";
+        ensureMainSchema(*local.db);
+        seedDemoData(*local.db);
+        svc = std::make_unique<ServiceDatabase>();
+    }
+    ConnectionSettings link() const {
+        ConnectionSettings s = svc->settings;
+        s.connectTimeout = kOnlineLinkTimeoutSeconds;
+        return s;
+    }
+    qint64 localSaleOf(qint64 remote, const QString& mark = QStringLiteral("V")) {
+        return scalarOf(*local.db, QStringLiteral("select Venda from PedidosImportados where Chave = :K"),
+                        {{"K", mark + QString::number(remote)}});
+    }
+    QString localColumn(qint64 sale, const char* col) {
+        return local.db
+            ->scalar(QStringLiteral("select %1 from Venda where Codigo = :C").arg(QString::fromLatin1(col)),
+                     {{"C", sale}})
+            .toString();
+    }
+    qint64 items(qint64 sale) {
+        return scalarOf(*local.db, QStringLiteral("select count(*) from VendaDados where CodigoVenda = :C"),
+                        {{"C", sale}});
+    }
+
+    zvtest::TestDatabase local;
+    std::unique_ptr<ServiceDatabase> svc;
+};
+
+using Item = ServiceDatabase::Item;
+const std::vector<Item> kPizza{{"PIZZA CALABRESA", 1, 52}, {"COCA-COLA LATA 350ML", 2, 6}};
+
+TEST_F(OnlineLinkTest, APollTakesInEachWaitingOrderOnceWithItsItemsAndCustomerAndAcceptsIt) {
+    const qint64 maria = svc->customer(QStringLiteral("MARIA DA SILVA"), QStringLiteral("4430001111"));
+    const qint64 d1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 d2 = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-BURGUER", 1, 18}});
+    const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 12,
+                                {{"X-BURGUER", 2, 18}, {"SUCO DE LARANJA 500ML", 1, 9}});
+    const qint64 p1 = svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+    const qint64 p2 = svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-BACON", 1, 24}});
+
+    OnlineLink linkA(local.db);
+    linkA.open(link());
+    EXPECT_EQ(svc->count(QStringLiteral("select count(*) from empresa where status = 'Aberto'")), 1);
+
+    const QDateTime late(QDate::currentDate(), QTime(23, 30));
+    PollReport r = linkA.poll(late);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.imported, 4);  // both deliveries, the table order, one pickup
+    EXPECT_EQ(r.sounds, 4);
+    EXPECT_TRUE(r.alert);
+    EXPECT_EQ(r.lastKind, QStringLiteral("Retirada"));
+    EXPECT_EQ(r.deliveryToPrint, localSaleOf(d2));  // the last delivery of the poll
+
+    const qint64 s1 = localSaleOf(d1);
+    ASSERT_GT(s1, 0);
+    EXPECT_EQ(localColumn(s1, "Status"), QStringLiteral("Aberta"));
+    EXPECT_EQ(localColumn(s1, "Status2"), QStringLiteral("Entrega"));
+    EXPECT_EQ(localColumn(s1, "StatusEntrega"), QStringLiteral("Em preparo"));
+    EXPECT_EQ(localColumn(s1, "ObservacaoComercial"), QStringLiteral("ZARPO"));
+    EXPECT_EQ(localColumn(s1, "Cliente"), QStringLiteral("MARIA DA SILVA"));
+    EXPECT_EQ(localColumn(s1, "Observacao"), QStringLiteral("Sem cebola"));
+    EXPECT_EQ(localColumn(s1, "CFOP"), QStringLiteral("5102"));
+    EXPECT_EQ(localColumn(s1, "HoraEntrada"), QStringLiteral("23:30:00"));
+    EXPECT_EQ(localColumn(s1, "PrevisaoSaida"), QStringLiteral("00:10:00"));  // past midnight
+    EXPECT_EQ(items(s1), 2);
+    EXPECT_EQ(items(localSaleOf(d2)), 1);
+    const qint64 st = localSaleOf(t);
+    EXPECT_EQ(localColumn(st, "Status2"), QStringLiteral("Remoto"));
+    EXPECT_EQ(localColumn(st, "ObservacaoComercial"), QString::number(t));
+    EXPECT_EQ(localColumn(st, "Valor5").toDouble(), 12);
+    EXPECT_EQ(localColumn(st, "Mesa"), QStringLiteral("12"));
+    EXPECT_EQ(items(st), 2);
+    EXPECT_EQ(localColumn(localSaleOf(p1), "Status2"), QStringLiteral("Balcão"));
+    EXPECT_EQ(localSaleOf(p2), 0);  // one pickup a poll
+    // The customer taken over once; CONSUMIDOR is never looked up.
+    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from Cli_fornec where Nome = 'MARIA DA SILVA'")), 1);
+    EXPECT_EQ(r.deliveryCustomer, 0);  // the copy is of the walk-in customer's delivery
+
+    for (qint64 code : {d1, d2, p1}) {
+        EXPECT_EQ(svc->column(code, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO")) << code;
+        EXPECT_EQ(svc->column(code, "status2") == QStringLiteral("Mesa"), false);
+    }
+    EXPECT_EQ(svc->column(t, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
+    EXPECT_EQ(svc->column(t, "status2"), QStringLiteral("Mesa"));
+    EXPECT_EQ(svc->count(QStringLiteral("select count(*) from vendadados where campo = '*'")), 2);
+    EXPECT_EQ(svc->column(p2, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));
+
+    // The next polls: the second pickup, then nothing; a second delivery of
+    // the same customer brings no second customer.
+    const qint64 d3 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    r = linkA.poll();
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_GT(localSaleOf(p2), 0);
+    EXPECT_EQ(r.deliveryToPrint, localSaleOf(d3));
+    EXPECT_EQ(r.deliveryCustomer,
+              scalarOf(*local.db, QStringLiteral("select ID from Cli_fornec where Nome = 'MARIA DA SILVA'")));
+    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from Cli_fornec where Nome = 'MARIA DA SILVA'")), 1);
+    r = linkA.poll();
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_FALSE(r.alert);
+    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from Venda where ObservacaoComercial = 'ZARPO'")), 5);
+
+    // A table order reopened with new items, then with the close request.
+    svc->addItems(t, {{"COCA-COLA LATA 350ML", 1, 6}});
+    svc->reopen(t, QStringLiteral("Remoto"));
+    local.db->execute(QStringLiteral("update Venda set Status2 = 'Mesa' where Codigo = :C"), {{"C", st}});
+    r = linkA.poll();
+    EXPECT_EQ(r.reopened, 1);
+    EXPECT_EQ(r.sounds, 0);
+    EXPECT_EQ(items(st), 3);
+    EXPECT_EQ(localColumn(st, "Status2"), QStringLiteral("Remoto"));
+    EXPECT_EQ(svc->column(t, "status2"), QStringLiteral("Mesa"));
+    svc->reopen(t, QStringLiteral("Remoto - fechar"));
+    r = linkA.poll();
+    EXPECT_EQ(items(st), 3);  // no item copied twice
+    EXPECT_EQ(localColumn(st, "Status2"), QStringLiteral("Remoto - Fechar"));
+
+    linkA.close();
+    EXPECT_EQ(svc->count(QStringLiteral("select count(*) from empresa where status = 'Fechado'")), 1);
+    EXPECT_FALSE(linkA.connected());
+}
+
+TEST_F(OnlineLinkTest, TwoStationsPollingAtOnceTakeEachOrderInExactlyOnce) {
+    std::vector<qint64> orders;
+    for (int i = 0; i < 12; ++i)
+        orders.push_back(svc->order(QStringLiteral("Entrega"), QStringLiteral("CLIENTE %1").arg(i), 0, 0, kPizza));
+    for (int i = 0; i < 6; ++i)
+        orders.push_back(svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 20 + i, kPizza));
+    for (int i = 0; i < 4; ++i)
+        orders.push_back(svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, kPizza));
+
+    std::atomic<int> imported{0};
+    std::atomic<int> failures{0};
+    auto station = [&] {
+        try {
+            std::shared_ptr<Database> db = local.connect();
+            OnlineLink l(db);
+            l.open(link());
+            for (int i = 0; i < 12; ++i) {
+                const PollReport r = l.poll();
+                if (!r.error.isEmpty()) ++failures;
+                imported += r.imported;
+            }
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    };
+    std::thread a(station), b(station);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(imported.load(), 22);
+    EXPECT_EQ(svc->count(QStringLiteral("select count(*) from venda where observacaocomercial = 'PEDIDO ACEITO'")), 22);
+    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from Venda where Status = 'Aberta'")), 22);
+    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from VendaDados")), 44);
+    for (qint64 o : orders) {
+        const qint64 s = localSaleOf(o);
+        EXPECT_GT(s, 0) << o;
+        EXPECT_EQ(items(s), 2) << o;
+    }
+}
+
+TEST_F(OnlineLinkTest, TheServiceGoingAwayMidPollLeavesNoHalfOrderAndTheNextPollCompletesIt) {
+    const qint64 d = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0,
+                                {{"X-BURGUER", 1, 18}, {"X-SALADA", 1, 21}, {"X-BACON", 1, 24}});
+    const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 5, kPizza);
+    OnlineLink l(local.db);
+    l.open(link());
+    // The connection drops as the delivery is being accepted: its sale is
+    // committed here with every item, the service still has it waiting.
+    svc->dropConnectionAt("venda", 1);
+    PollReport r = l.poll();
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_FALSE(l.connected());
+    const qint64 s = localSaleOf(d);
+    ASSERT_GT(s, 0);
+    EXPECT_EQ(items(s), 3);
+    EXPECT_EQ(svc->column(d, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));
+    EXPECT_EQ(localSaleOf(t), 0);
+
+    r = l.poll();
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.imported, 1);  // the table order; the delivery was in already
+    EXPECT_EQ(svc->column(d, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
+    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from Venda where Status2 = 'Entrega'")), 1);
+    EXPECT_EQ(items(s), 3);
+
+    // New items of the table order: the connection drops as they are marked
+    // copied in the service; they are in once, and marked at the next poll.
+    const qint64 st = localSaleOf(t);
+    svc->addItems(t, {{"X-BURGUER", 1, 18}, {"X-SALADA", 1, 21}});
+    svc->reopen(t, QStringLiteral("Remoto"));
+    svc->dropConnectionAt("vendadados", 1);
+    r = l.poll();
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(items(st), 4);
+    r = l.poll();
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(items(st), 4);
+    EXPECT_EQ(svc->count(QStringLiteral("select count(*) from vendadados where campo is null")), 3);  // the delivery's
+    EXPECT_EQ(svc->column(t, "status2"), QStringLiteral("Mesa"));
+
+    // The service stopped: the poll says so within its bound; back, the
+    // waiting order comes in.
+    const qint64 p = svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, kPizza);
+    svc->setReachable(false);
+    r = l.poll();
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(localSaleOf(p), 0);
+    svc->setReachable(true);
+    r = l.poll();
+    EXPECT_EQ(r.error, QString());
+    EXPECT_GT(localSaleOf(p), 0);
+
+    // A paid table order: marked "Faturada" at once, or, with the service
+    // away, said and marked by a later poll.
+    svc->setReachable(false);
+    EXPECT_THROW(l.markInvoiced(st), DbError);
+    svc->setReachable(true);
+    EXPECT_NE(svc->column(t, "status"), QStringLiteral("Faturada"));
+    r = l.poll();
+    EXPECT_EQ(r.invoiced, 1);
+    EXPECT_EQ(svc->column(t, "status"), QStringLiteral("Faturada"));
+    EXPECT_EQ(l.poll().invoiced, 0);
+    // A delivery of the service ("ZARPO") is not marked.
+    l.markInvoiced(s);
+    EXPECT_EQ(svc->column(d, "status"), QStringLiteral("Aberta"));
+}
+
+// ------------------------------------------------------------- app orders
+
+class AppOrders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureMainSchema(*t.db);
+        seedDemoData(*t.db);
+    }
+    qint64 order(const QString& status2, const QString& mesa, double valor5) {
+        const qint64 s = t.db->insert(QStringLiteral("Venda"), {{"Status", QStringLiteral("Aberta")},
+                                                                 {"Status2", status2},
+                                                                 {"Mesa", mesa},
+                                                                 {"Valor5", valor5},
+                                                                 {"Cliente", QStringLiteral("CONSUMIDOR")}})
+                               .toLongLong();
+        t.db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", s},
+                                                    {"Descricao", QStringLiteral("PIZZA CALABRESA")},
+                                                    {"Quant", QVariant::fromValue(Currency(1))},
+                                                    {"ValorUnit", QVariant::fromValue(Currency(100))},
+                                                    {"ValorTotal", QVariant::fromValue(Currency(100))}});
+        return s;
+    }
+    QString col(qint64 s, const char* c) {
+        return t.db->scalar(QStringLiteral("select %1 from Venda where Codigo = :C").arg(QString::fromLatin1(c)),
+                            {{"C", s}})
+            .toString();
+    }
+    zvtest::TestDatabase t;
+};
+
+TEST_F(AppOrders, ATickRecomputesTotalsSendsNewItemsAndPrintsTheAskedBillOnce) {
+    const qint64 a = order(QStringLiteral("Remoto"), QStringLiteral(" 12 "), 0);
+    t.db->execute(QStringLiteral("update Venda set DescontoReal = 5, Valor12 = 0, DescontoCento = 10 where Codigo = :C"),
+                  {{"C", a}});
+    const qint64 b = order(QStringLiteral("Remoto"), QStringLiteral("varanda"), 0);
+    const qint64 c = order(QStringLiteral("Remoto - Fechar"), QStringLiteral("7"), 7);
+    const qint64 d = order(QStringLiteral("Mesa"), QStringLiteral("8"), 8);
+    std::vector<qint64> bills;
+    bool failBill = true;
+    auto bill = [&](qint64 s) {
+        bills.push_back(s);
+        if (failBill) throw ReportError("Impressora desligada");
+    };
+    TicketStation st = ticketStationFromFiles();
+    // A bill that fails is asked again at the next tick.
+    EXPECT_THROW(appOrdersTick(*t.db, st, false, bill), ReportError);
+    EXPECT_EQ(col(c, "Status2"), QStringLiteral("Remoto - Fechar"));
+    failBill = false;
+    const AppOrdersReport r = appOrdersTick(*t.db, st, false, bill);
+    EXPECT_EQ(r.bills, 1);
+    EXPECT_EQ(r.sent, 0);  // the first tick sent both before the bill failed
+    EXPECT_EQ(bills, (std::vector<qint64>{c, c}));
+    EXPECT_EQ(Dialect::normalize(t.db->scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :C"),
+                                              {{"C", a}}),
+                                 FieldKind::Decimal)
+                  .value<Currency>(),
+              Currency(85));
+    EXPECT_EQ(col(a, "Valor5").toDouble(), 12);
+    EXPECT_EQ(col(b, "Valor5").toDouble(), 0);  // not a number: stays, the items still go
+    for (qint64 s : {a, b, c}) EXPECT_EQ(col(s, "Status2"), QStringLiteral("Mesa")) << s;
+    EXPECT_EQ(col(d, "Status2"), QStringLiteral("Mesa"));
+    EXPECT_EQ(appOrdersTick(*t.db, st, false, bill).bills, 0);  // nothing left
+}
+
+// ------------------------------------------------------------- iFood
+
+TEST_F(AppOrders, FinishingAllIfoodOrdersPaysThoseWithAnIfoodMethodAndKeepsTheOthersListed) {
+    t.db->insert(QStringLiteral("TabFormas"), {{"FormaPGTO", QStringLiteral("IFOOD ONLINE")}, {"Tipo", QStringLiteral("VISTA")}});
+    auto ifoodOrder = [&](Currency total) {
+        const qint64 s = order(QStringLiteral("IFOOD"), QString(), 0);
+        t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :C"),
+                      {{"T", QVariant::fromValue(total)}, {"C", s}});
+        return s;
+    };
+    const qint64 a = ifoodOrder(*Currency::parseBR("58,90"));
+    const qint64 b = ifoodOrder(Currency(30));
+    ensurePaymentRows(*t.db, b);
+    t.db->execute(QStringLiteral("update pagamentos set Valor = 30 where NumVenda = :C and FormaPGTO = 'IFOOD ONLINE'"),
+                  {{"C", b}});
+    Dataset list(t.db);
+    loadIfoodOrders(list);
+    EXPECT_EQ(list.recordCount(), 2);
+    const FinishOutcome out = finishIfoodOrders(*t.db, {a, b}, QStringLiteral("caixa"));
+    EXPECT_EQ(out.finished, 1);
+    EXPECT_EQ(out.skipped, 1);
+    EXPECT_EQ(col(a, "Status"), QStringLiteral("Faturada"));
+    EXPECT_EQ(col(a, "FormaPGTO"), QStringLiteral("IFood"));
+    EXPECT_EQ(Dialect::normalize(t.db->scalar(QStringLiteral("select Valor from pagamentos where NumVenda = :C "
+                                                             "and FormaPGTO = 'IFOOD ONLINE'"),
+                                              {{"C", a}}),
+                                 FieldKind::Decimal)
+                  .value<Currency>(),
+              *Currency::parseBR("58,90"));
+    loadIfoodOrders(list);
+    ASSERT_EQ(list.recordCount(), 1);
+    EXPECT_EQ(list["Codigo"].asInt64(), b);
+    EXPECT_EQ(scalarOf(*t.db, QStringLiteral("select count(*) from HistoricoSistema where Historico = "
+                                              "'O USUÁRIO: caixa SALVOU UMA VENDA'")),
+              2);
+    EXPECT_EQ(finishIfoodOrders(*t.db, {}, QStringLiteral("caixa")).finished, 0);
+}
+
+// ------------------------------------------------------------- through the screens
+
+// The report printer of the station: the forms printed, by title.
+class FormPrinter : public ReportPrinter {
+public:
+    FormPrinter() : previous_(setReportPrinter(this)) {}
+    ~FormPrinter() override { setReportPrinter(previous_); }
+    QStringList printerNames() override { return {QStringLiteral("Caixa")}; }
+    QString defaultPrinter() override { return QStringLiteral("Caixa"); }
+    void print(const ReportForm& form, const QString&) override {
+        QStringList texts;
+        for (const auto& line : form.header().lines())
+            for (const ReportCell& c : line.cells) texts << c.text;
+        printed << texts.join(QLatin1Char('|'));
+    }
+    void preview(const ReportForm&) override {}
+    QStringList printed;
+
+private:
+    ReportPrinter* previous_;
+};
+
+class OnlineScreens : public test::SaleStation {
+protected:
+    void SetUp() override {
+        if (!onPostgres()) GTEST_SKIP() << "o serviço de pedidos on-line roda no PostgreSQL do teste";
+        SaleStation::SetUp();
+        svc = std::make_unique<ServiceDatabase>();
+        openRegister(QStringLiteral("caixa"));
+        loginState().user = QStringLiteral("caixa");
+        loginState().seller = QStringLiteral("CAIXA 1");
+        DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+        // The station is pointed at the service as an installer does it.
+        ConnectionSettings login = svc->settings;
+        login.database.clear();
+        writeConnectionFile(QStringLiteral("Zarpo.udl"), login);
+        writeStationFile(QStringLiteral("ZP.txt"), svc->name.toUtf8());
+        writeStationFile(QStringLiteral("HostZP.txt"),
+                         QStringLiteral("%1, %2").arg(svc->settings.host).arg(svc->settings.port).toUtf8());
+        writeStationFile(QStringLiteral("VerMob.tvk"));
+        writeStationFile(QStringLiteral("PrintMob.tvk"));
+        writeStationFile(QStringLiteral("Alerta.wav"));
+        ASSERT_TRUE(kitchen.ok() && bar.ok());
+        FrmMenu = new TFrmMenu();
+        FrmMenu->playAlert = [this] { ++alerts; };
+        FrmMenu->FormShow();
+        FrmMenu->currentSale().startFresh();
+        FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando2"))->setText(kitchen.address());
+        FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando3"))->setText(bar.address());
+        FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando4"))->setText(dir.filePath(QStringLiteral("p3.prn")));
+    }
+    void TearDown() override {
+        if (!onPostgres()) return;
+        FrmTroco = nullptr;
+        SaleStation::TearDown();
+        svc.reset();
+    }
+    Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
+    qint64 localOf(qint64 remote) {
+        return count(QStringLiteral("select Venda from PedidosImportados where Chave = :K"),
+                     {{"K", QStringLiteral("V%1").arg(remote)}});
+    }
+    // Waits for the poll timer to take in `n` more local sales.
+    bool pollTakesIn(qint64 before, int n) {
+        FrmMenu->TimerZarpo->setInterval(20);
+        return QTest::qWaitFor(
+            [&] { return count(QStringLiteral("select count(*) from PedidosImportados where Tipo <> 'Item'")) >= before + n; },
+            10000);
+    }
+
+    std::unique_ptr<ServiceDatabase> svc;
+    test::PrinterStandIn kitchen;
+    test::PrinterStandIn bar;
+    FormPrinter forms;
+    int alerts = 0;
+};
+
+TEST_F(OnlineScreens, OrdersArriveWithinAPollPrintAndThePaidTableIsInvoicedInTheService) {
+    // The link came on with the screen (ZP.txt): the shop is open there.
+    EXPECT_TRUE(ui().CHZP->isChecked());
+    EXPECT_FALSE(FrmMenu->LbLog->isVisibleTo(FrmMenu)) << FrmMenu->LbLog->text().toStdString();
+    EXPECT_TRUE(FrmMenu->TimerZarpo->isActive());
+    EXPECT_EQ(svc->count(QStringLiteral("select count(*) from empresa where status = 'Aberto'")), 1);
+    EXPECT_TRUE(FrmMenu->Timer2->isActive());
+    FrmMenu->Timer2->stop();  // run by hand below
+
+    const qint64 joao = svc->customer(QStringLiteral("JOÃO PEREIRA"), QStringLiteral("4433334444"));
+    const qint64 d = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOÃO PEREIRA"), joao, 0, kPizza);
+    const qint64 p = svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+    const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 9,
+                                {{"X-BURGUER", 2, 18}, {"SUCO DE LARANJA 500ML", 1, 9}});
+    test::ScriptedDialogs script;
+    ASSERT_TRUE(pollTakesIn(0, 3));
+    FrmMenu->TimerZarpo->setInterval(15000);
+    EXPECT_EQ(alerts, 3);
+    EXPECT_TRUE(FrmMenu->PnZarpo->isVisibleTo(FrmMenu));
+    for (qint64 code : {d, p, t}) EXPECT_EQ(svc->column(code, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
+    // The customer copy of the delivery, with the customer taken over.
+    ASSERT_EQ(forms.printed.size(), 1);
+    EXPECT_TRUE(forms.printed[0].contains(QStringLiteral("ENTREGA - Zarpo"))) << forms.printed[0].toStdString();
+    EXPECT_TRUE(forms.printed[0].contains(QStringLiteral("RUA DAS FLORES")));
+    EXPECT_TRUE(forms.printed[0].contains(QStringLiteral("JOÃO PEREIRA")));
+
+    // The alert opens the page of the last kind taken in: the pickup.
+    FrmMenu->Label129Click();
+    EXPECT_EQ(ui().PageControl2->currentWidget(), ui().TabSheet9);
+    EXPECT_FALSE(FrmMenu->PnZarpo->isVisibleTo(FrmMenu));
+    EXPECT_GE(FrmMenu->retirada->rowOf(localOf(p)), 0);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    EXPECT_GE(FrmMenu->entregas->rowOf(localOf(d)), 0);
+
+    // The app-order timer sends the table order's items to the kitchen and the bar.
+    FrmMenu->Timer2Timer();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    ASSERT_TRUE(bar.waitForJobs(1));
+    EXPECT_TRUE(QString::fromLatin1(kitchen.jobs()[0]).contains(QStringLiteral("X-BURGUER")));
+    EXPECT_TRUE(QString::fromLatin1(bar.jobs()[0]).contains(QStringLiteral("SUCO DE LARANJA")));
+    const qint64 table = localOf(t);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Status2 from Venda where Codigo = :C"), {{"C", table}}).toString(),
+              QStringLiteral("Mesa"));
+
+    // The table asks for its bill through the service.
+    svc->reopen(t, QStringLiteral("Remoto - fechar"));
+    FrmMenu->TimerZarpoTimer();
+    FrmMenu->Timer2Timer();
+    ASSERT_EQ(forms.printed.size(), 2);
+    EXPECT_TRUE(forms.printed[1].contains(QStringLiteral("FECHAMENTO MESA")));
+    EXPECT_EQ(kitchen.jobs().size(), 1u);  // nothing printed twice
+
+    // Paid at the counter: the service's order becomes "Faturada".
+    DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", table}});
+    FrmMenu->SQL();
+    FrmMenu->CalcularClick();
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+        .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"))
+        .answer(DialogButton::Cancel, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<TFrmTroco*>(QApplication::activeModalWidget());
+        if (!form) return;
+        poll.stop();
+        Dataset& lines = DM1->TabPagamentos;
+        ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
+        lines.edit();
+        lines["Valor"].setCurrency(Currency(45));
+        lines.post();
+        QTimer::singleShot(0, form, [form] { form->ConfirmaNovoClick(); });
+    });
+    poll.start();
+    FrmMenu->SalvarClick();
+    EXPECT_EQ(db->scalar(QStringLiteral("select Status from Venda where Codigo = :C"), {{"C", table}}).toString(),
+              QStringLiteral("Faturada"));
+    EXPECT_EQ(svc->column(t, "status"), QStringLiteral("Faturada"));
+
+    // Switched off: the shop is closed in the service and ZP.txt is gone.
+    ui().CHZP->click();
+    EXPECT_FALSE(FrmMenu->TimerZarpo->isActive());
+    EXPECT_EQ(svc->count(QStringLiteral("select count(*) from empresa where status = 'Fechado'")), 1);
+    EXPECT_FALSE(stationFile(QStringLiteral("ZP.txt")));
+}
+
+TEST_F(OnlineScreens, IfoodOrdersAppearOnTheirPagePrintAndAreFinishedInBulk) {
+    db->insert(QStringLiteral("TabFormas"), {{"FormaPGTO", QStringLiteral("IFood")}, {"Tipo", QStringLiteral("VISTA")}});
+    // As the marketplace's program writes them.
+    std::vector<qint64> orders;
+    for (const char* who : {"ANA", "BRUNO"}) {
+        const qint64 s = db->insert(QStringLiteral("Venda"), {{"Status", QStringLiteral("Aberta")},
+                                                              {"Status2", QStringLiteral("IFOOD")},
+                                                              {"Cliente", QString::fromLatin1(who)},
+                                                              {"Data", QDateTime::currentDateTime()},
+                                                              {"TotalGeral", QVariant::fromValue(Currency(36))}})
+                             .toLongLong();
+        addItem(s, QStringLiteral("X-BURGUER"), Currency(2), Currency(36));
+        orders.push_back(s);
+    }
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Impressão enviada"))
+        .answer(DialogButton::Ok,
+                QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. Continuar mesmo?"))
+        .answer(DialogButton::Ok, QStringLiteral("Processo concluido"));
+    ui().PageControl2->setCurrentWidget(ui().TabSheet11);
+    ASSERT_EQ(DM1->Venda2.recordCount(), 2);
+    FrmMenu->ifood->DBGrid5CellClick(FrmMenu->ifood->rowOf(orders[1]));
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), orders[1]);
+    FrmMenu->ifood->ui->SpeedButton51->click();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    EXPECT_TRUE(QString::fromLatin1(kitchen.jobs()[0]).contains(QStringLiteral("X-BURGUER")));
+    EXPECT_EQ(script.shown().back().request.text, QStringLiteral("Impressão enviada"));
+
+    FrmMenu->ifood->ui->SpeedButton50->click();
+    EXPECT_EQ(script.shown().back().request.text, QStringLiteral("Processo concluido"));
+    EXPECT_EQ(DM1->Venda2.recordCount(), 0);
+    for (qint64 s : orders) {
+        EXPECT_EQ(db->scalar(QStringLiteral("select Status from Venda where Codigo = :C"), {{"C", s}}).toString(),
+                  QStringLiteral("Faturada"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :C and FormaPGTO = 'IFood' "
+                                       "and Valor = 36"),
+                        {{"C", s}}),
+                  1);
+    }
+}
+
+}  // namespace
