@@ -374,6 +374,12 @@ const std::vector<SchemaStep>& mainSchema() {
             {text("Chave", 80), integer("Venda"), text("Tipo", 20), dateTime("Data"), text("Faturar", 10)},
             {"Chave"}, {{{"Venda"}}, {{"Faturar"}}})},
          nullptr},
+        // What a user may do on the NFC-e issuing screen ("Sim" allows):
+        // reverse a cancelled sale, open customers, products, the console.
+        {10,
+         S("Permissões da tela de NFC-e"),
+         {t("Cad_usu", {text("Estorno", 3), text("ClienteFornec", 3), text("Produtos", 3), text("NFE", 3)})},
+         nullptr},
     };
     return steps;
 }

@@ -5,8 +5,13 @@
 #include <QHeaderView>
 
 #include "app/dm1.h"
+#include "app/login_state.h"
+#include "nfce/frm_nfce.h"
+#include "nfce/nfce_cancelamento.h"
+#include "nfce/nfce_numbering.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
+#include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "ui_frm_importa_nfce.h"
@@ -66,6 +71,18 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     on(ui->BtnAssinar, &TFrmImportaNFCE::BtnAssinarClick);
     on(ui->btnCriarEnviar, &TFrmImportaNFCE::btnCriarEnviarClick);
     on(ui->btnImprimir, &TFrmImportaNFCE::btnImprimirClick);
+    on(ui->Label41, &TFrmImportaNFCE::Label41Click);
+    on(ui->Button3, &TFrmImportaNFCE::Button3Click);
+    on(ui->Button4, &TFrmImportaNFCE::Button4Click);
+    on(ui->Button5, &TFrmImportaNFCE::Button5Click);
+    on(ui->Button2, &TFrmImportaNFCE::Button2Click);
+    on(ui->btnConsultar, &TFrmImportaNFCE::btnConsultarClick);
+    on(ui->ButProt, &TFrmImportaNFCE::ButProtClick);
+    on(ui->btnEnviarEmail, &TFrmImportaNFCE::btnEnviarEmailClick);
+    on(ui->Button8, &TFrmImportaNFCE::Button8Click);
+    on(ui->SpeedButton1, &TFrmImportaNFCE::SpeedButton1Click);
+    ui->DateTimePicker1->setDate(QDate::currentDate());
+    ui->DateTimePicker2->setDate(QDate::currentDate());
     connect(ui->btnFechar, &QPushButton::clicked, this, &QDialog::accept);
     emissao_ = std::make_unique<zv::NFCeEmissao>(zv::nfceConsole());
 }
@@ -89,18 +106,235 @@ void TFrmImportaNFCE::showEvent(QShowEvent* event) {
             DM1->TabParametros.post();
         });
     }
+    ui->DateTimePicker1->setDate(QDate::currentDate());
+    ui->DateTimePicker2->setDate(QDate::currentDate());
     carregarVendas();
     mostrarEstado();
 }
 
-void TFrmImportaNFCE::carregarVendas() {
+void TFrmImportaNFCE::carregarVendas() { Button3Click(); }
+
+QString TFrmImportaNFCE::statusDoFiltro() const {
+    if (ui->RBGeradas->isChecked()) return QStringLiteral("NFCE FATURADA");
+    if (ui->RBRejeitadas->isChecked()) return QStringLiteral("NFCE REJEITADA");
+    if (ui->RBCanceladas->isChecked()) return QStringLiteral("NFCE CANCELADA");
+    if (ui->RBAprovada->isChecked()) return QStringLiteral("NFCE ENVIADA");
+    return {};
+}
+
+void TFrmImportaNFCE::listar(const QString& sql, const zv::Params& params) {
     if (!DM1) return;
-    executar([this] {
+    executar([&] {
         vendas_.setDatabase(DM1->Database.get());
-        vendas_.open(QStringLiteral("select * from Venda where Data >= :PAR1 order by Codigo desc"),
-                     {{"PAR1", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+        vendas_.open(sql, params);
         modeloVendas_->setDataset(&vendas_);
+        if (!vendas_.isEmpty()) vendas_.last();
     });
+}
+
+void TFrmImportaNFCE::Label41Click() {
+    // The period includes both days; a sale without a number counts as one
+    // not issued.
+    const zv::Params periodo{{"PAR1", QDateTime(ui->DateTimePicker1->date(), QTime(0, 0))},
+                             {"PAR2", QDateTime(ui->DateTimePicker2->date().addDays(1), QTime(0, 0))}};
+    const QString status = statusDoFiltro();
+    if (ui->RBAprovada->isChecked()) {
+        zv::Params p = periodo;
+        p.set(QStringLiteral("PAR3"), QStringLiteral("%NFCE ENVIADA%"));
+        listar(QStringLiteral("Select * from Venda where NumNFCE > 0 and Data >= :PAR1 and Data < :PAR2 and "
+                              "Status like :PAR3 order by NumNFCE, Data"),
+               p);
+        return;
+    }
+    QString sql = QStringLiteral(
+        "Select * from Venda where (NumNFCE is null or NumNFCE < 1) and Cliente <> :PAR0 "
+        "and Data >= :PAR1 and Data < :PAR2");
+    zv::Params p = periodo;
+    p.set(QStringLiteral("PAR0"), QString());
+    if (!status.isEmpty()) {
+        sql += QStringLiteral(" and (Status like :PAR3 or Status like :PAR4)");
+        p.set(QStringLiteral("PAR3"), QLatin1Char('%') + status + QLatin1Char('%'));
+        p.set(QStringLiteral("PAR4"),
+              QLatin1Char('%') + QString(status).replace(QStringLiteral("NFCE"), QStringLiteral("NFE")) +
+                  QLatin1Char('%'));
+    }
+    listar(sql + QStringLiteral(" order by Data"), p);
+    if (vendas_.isOpen() && vendas_.isEmpty()) modeloItens_->setDataset(nullptr);
+}
+
+void TFrmImportaNFCE::Button3Click() {
+    const zv::Params periodo{{"PAR1", QDateTime(ui->DateTimePicker1->date(), QTime(0, 0))},
+                             {"PAR2", QDateTime(ui->DateTimePicker2->date().addDays(1), QTime(0, 0))}};
+    const QString status = statusDoFiltro();
+    QString sql = QStringLiteral("Select * from Venda where Data >= :PAR1 and Data < :PAR2");
+    zv::Params p = periodo;
+    if (!status.isEmpty()) {
+        sql += QStringLiteral(" and Status like :PAR3");
+        p.set(QStringLiteral("PAR3"), QLatin1Char('%') + status + QLatin1Char('%'));
+    }
+    listar(sql + QStringLiteral(" order by Data, Codigo"), p);
+}
+
+void TFrmImportaNFCE::Button4Click() {
+    Button3Click();
+    const zv::DialogAnswer a =
+        zv::dialogs::inputAnswer(QStringLiteral("Busca"), QStringLiteral("Digite o número da Nota a buscar"));
+    if (a.button != zv::DialogButton::Ok) return;
+    bool ok = false;
+    const int numero = a.text.trimmed().toInt(&ok);
+    if (!ok || !vendas_.isOpen() || !vendas_.locate(QStringLiteral("NumNFCE"), numero)) {
+        zv::dialogs::warning(QStringLiteral("Nota não encontrada"));
+        return;
+    }
+    ui->DBGrid1->setCurrentIndex(modeloVendas_->index(vendas_.currentIndex(), 0));
+}
+
+void TFrmImportaNFCE::Button5Click() {
+    const zv::DialogAnswer a = zv::dialogs::inputAnswer(
+        QStringLiteral("Busca"), QStringLiteral("Digite o nome ou parte do nome do cliente"));
+    if (a.button != zv::DialogButton::Ok) return;
+    // The typed text is a value of the statement, never part of it.
+    QString sql = QStringLiteral("Select * from Venda where Cliente like :PAR1");
+    zv::Params p{{"PAR1", QLatin1Char('%') + a.text.trimmed() + QLatin1Char('%')}};
+    const QString status = statusDoFiltro();
+    if (!status.isEmpty()) {
+        sql += QStringLiteral(" and Status like :PAR2");
+        p.set(QStringLiteral("PAR2"), QLatin1Char('%') + status + QLatin1Char('%'));
+    }
+    listar(sql + QStringLiteral(" order by Data"), p);
+}
+
+bool TFrmImportaNFCE::temNota(const QString& acao) {
+    if (emissao_->estado.lblocal != zv::kLocalDoArquivo && !emissao_->estado.lblocal.isEmpty()) return true;
+    zv::dialogs::error(QStringLiteral("Escolha uma nota para poder %1!").arg(acao));
+    return false;
+}
+
+void TFrmImportaNFCE::btnConsultarClick() {
+    if (!temNota(QStringLiteral("imprimir"))) return;
+    if (!zv::dialogs::confirm(QStringLiteral("Você realmente deseja CONSULTAR essa nota?"))) return;
+    executar([this] {
+        const zv::ResultadoEnvio r = zv::nfceConsole().consultarArquivo(emissao_->estado.lblocal);
+        zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + r.protocolo +
+                                 QStringLiteral("\n") + r.textoMotivo());
+    });
+}
+
+void TFrmImportaNFCE::ButProtClick() {
+    if (!temNota(QStringLiteral("consultar"))) return;
+    executar([this] {
+        const zv::ResultadoEnvio r = zv::nfceConsole().consultarArquivo(emissao_->estado.lblocal);
+        zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + r.protocolo);
+        zv::dialogs::information(QStringLiteral("Arquivo gravado em: ") + emissao_->estado.lblocal);
+    });
+}
+
+void TFrmImportaNFCE::Button2Click() {
+    if (!DM1 || !temNota(QStringLiteral("cancelar"))) return;
+    const qint64 venda = DM1->Venda["Codigo"].asInt64();
+    const int numero = DM1->Venda["NumNFCE"].asInt();
+    const QString arquivo = emissao_->estado.lblocal;
+    const zv::DialogAnswer motivo = zv::dialogs::inputAnswer(
+        QStringLiteral("Cancelamento"), QStringLiteral("Digite o motivo do cancelamento (15 digitos)"));
+    if (motivo.button != zv::DialogButton::Ok) return;
+    if (motivo.text.simplified().size() < 15) {
+        zv::dialogs::error(QStringLiteral("O motivo do cancelamento deve ter ao menos 15 caracteres."));
+        return;
+    }
+    zv::NFCeConsole& console = zv::nfceConsole();
+    zv::ResultadoEvento r;
+    try {
+        r = console.cancelarArquivo(arquivo, motivo.text);
+    } catch (const std::exception& e) {
+        zv::dialogs::error(QStringLiteral("Ocorreram erros ao tentar efetuar o cancelamento:\n") + erroDe(e));
+        return;
+    }
+    if (!r.registrado()) {
+        // The authority refused it: nothing changes here.
+        zv::dialogs::error(
+            QStringLiteral("Ocorreu o seguinte erro ao cancelar a nota fiscal eletrônica:\nCódigo:") +
+            QString::number(r.cStat) + QStringLiteral("\nMotivo: ") + r.motivo);
+        return;
+    }
+    zv::Database& db = *DM1->Database;
+    const QString usuario = zv::loginState().user;
+    executar([&] { zv::registrarCancelamento(db, venda, zv::serieNFCeDaEstacao(), numero, r, usuario); });
+    // The event receipt.
+    executar([&] { console.imprimirEvento(arquivo); });
+    if (zv::dialogs::confirm(QStringLiteral("Você deseja efetuar a operação de estorno dessa venda?"))) {
+        if (!zv::podeEstornar(db, usuario)) {
+            zv::dialogs::error(QStringLiteral("Você não tem permissão para efetuar a operação de estorno!"));
+            carregarVendas();
+            return;
+        }
+        zv::OpcoesEstorno o;
+        o.usuario = usuario;
+        o.financeiro =
+            zv::dialogs::confirm(QStringLiteral("Deseja excluir o financeiro gerado por essa venda?"));
+        if (DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty()) {
+            o.banco = DM1->TabParametros["BancoPreferencia"].asString();
+            o.conta = DM1->TabParametros["ContaPreferencia"].asString();
+        }
+        bool feito = false;
+        int excluidas = 0;
+        executar([&] {
+            excluidas = zv::estornarVenda(db, venda, o);
+            feito = true;
+        });
+        if (feito) {
+            if (o.financeiro && excluidas > 0)
+                zv::dialogs::information(QStringLiteral("Contas a Receber excluidas."));
+            zv::dialogs::warning(QStringLiteral(
+                "Estorno de processos concluido. A venda não pode ser excluida porque tem uma NFE anexada."));
+        }
+    }
+    // The note as the authority now holds it.
+    executar([&] {
+        const zv::ResultadoEnvio c = console.consultarArquivo(arquivo);
+        zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + c.protocolo +
+                                 QStringLiteral("\n") + c.textoMotivo());
+    });
+    DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", venda}});
+    carregarVendas();
+}
+
+void TFrmImportaNFCE::btnEnviarEmailClick() {
+    if (!DM1 || !temNota(QStringLiteral("imprimir"))) return;
+    // No mail program of the desktop here: the note goes by SMTP.
+    QString email;
+    if (DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty())
+        email = DM1->CadCliFornec["Email"].asString();
+    const zv::DialogAnswer a =
+        zv::dialogs::inputAnswer(QStringLiteral("Enviar Email"), QStringLiteral("Email de destino"), email);
+    if (a.button != zv::DialogButton::Ok || a.text.trimmed().isEmpty()) return;
+    try {
+        zv::nfceConsole().enviarEmail(emissao_->estado.lblocal, a.text.trimmed());
+    } catch (const std::exception& e) {
+        zv::dialogs::error(QStringLiteral("Problemas ao enviar E-mail\n") + erroDe(e));
+        return;
+    }
+    zv::dialogs::information(QStringLiteral("E-mail enviado"));
+}
+
+void TFrmImportaNFCE::Button8Click() {
+    if (FormNFCE) FormNFCE->ButImpostosClick();
+}
+
+void TFrmImportaNFCE::SpeedButton1Click() {
+    if (!DM1) return;
+    const QString direito = DM1->Database
+                                ->scalar(QStringLiteral("select NFE from Cad_usu where Usuario = :PAR1"),
+                                         {{"PAR1", zv::loginState().user}})
+                                .toString()
+                                .trimmed();
+    if (direito != QLatin1String("Sim")) {
+        zv::dialogs::error(QStringLiteral("Acesso negado"));
+        return;
+    }
+    ui->btnValidarXML->setEnabled(false);
+    ui->BtnAssinar->setEnabled(false);
+    ui->btnCriarEnviar->setEnabled(false);
+    if (FormNFCE) FormNFCE->exec();
 }
 
 void TFrmImportaNFCE::executar(const std::function<void()>& passo) {

@@ -28,8 +28,24 @@ public:
 
     std::unique_ptr<Ui::TFrmImportaNFCE> ui;
 
-    // The day's sales again (the list), newest first.
+    // The period's sales again by the filter chosen ("Desfazer filtro").
     void carregarVendas();
+    // "Executar": the filter with the number condition; "Desfazer filtro":
+    // by status alone; "Busca por Núm. NFE"; "Busca por Cliente".
+    void Label41Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    // "Cancelar Nota": the cancellation by event of the selected sale's
+    // NFC-e, then (when asked and allowed) the reversal of the sale.
+    void Button2Click();
+    // "Consultar", "Adicionar protocolo NFCE", "Enviar NFe Email",
+    // "Chave de acesso" (the tax viewer), "NFE - Utilitário" (the console).
+    void btnConsultarClick();
+    void ButProtClick();
+    void btnEnviarEmailClick();
+    void Button8Click();
+    void SpeedButton1Click();
     // The sale of the list's current row, selected.
     void DBGrid1CellClick();
     void btnGerarNFEClick();
@@ -50,6 +66,10 @@ private:
     void mostrarEstado();
     void lerOpcoes();
     void executar(const std::function<void()>& passo);
+    // The filter's status text ("" for "Abertas").
+    QString statusDoFiltro() const;
+    void listar(const QString& sql, const zv::Params& params);
+    bool temNota(const QString& acao);
 
     std::unique_ptr<zv::NFCeEmissao> emissao_;
     zv::Dataset vendas_;

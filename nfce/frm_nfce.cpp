@@ -2,13 +2,19 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QSqlQuery>
+#include <QTreeWidget>
 
+#include "app/dm1.h"
+#include "app/login_state.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
 #include "nfce/nfce_numbering.h"
+#include "nfce/nfe_arvore.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/br_states.h"
 #include "platform/core/exceptions.h"
+#include "platform/db/database.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 #include "ui_frm_nfce.h"
@@ -49,6 +55,11 @@ TFormNFCE::TFormNFCE(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNFCE) {
     on(ui->sbtnGetCert, &TFormNFCE::sbtnCaminhoCertClick);
     on(ui->sbtnLogoMarca, &TFormNFCE::sbtnLogoMarcaClick);
     on(ui->sbtnPathSalvar, &TFormNFCE::sbtnPathSalvarClick);
+    on(ui->BtAmpliar, &TFormNFCE::BtAmpliarClick);
+    on(ui->Button2, &TFormNFCE::Button2Click);
+    on(ui->btnInutilizar, &TFormNFCE::btnInutilizarClick);
+    on(ui->btnEnviarContingencia, &TFormNFCE::btnEnviarContingenciaClick);
+    on(ui->ButImpostos, &TFormNFCE::ButImpostosClick);
     connect(ui->btnFechar, &QPushButton::clicked, this, &QDialog::accept);
     for (QComboBox* c : {ui->cbSSLLib, ui->cbCryptLib, ui->cbHttpLib, ui->cbXmlSignLib})
         connect(c, qOverload<int>(&QComboBox::activated), this, [this] {
@@ -71,7 +82,7 @@ void TFormNFCE::showEvent(QShowEvent* event) {
     // The settings as the file holds them; the last number of the series.
     mostrarConfiguracoes();
     try {
-        ui->SP1->setValue(zv::ultimoNumeroNFCe());
+        if (DM1) ui->SP1->setValue(zv::ultimoNumeroDaSerie(*DM1->Database, zv::serieNFCeDaEstacao()));
     } catch (const std::exception&) {
     }
 }
@@ -359,4 +370,176 @@ void TFormNFCE::sbtnPathSalvarClick() {
     const QString pasta = ui->edtPathLogs->text().isEmpty() ? zv::stationDir() : ui->edtPathLogs->text();
     const QString f = escolher(QStringLiteral("Selecione a pasta"), {}, pasta, true);
     if (!f.isEmpty()) ui->edtPathLogs->setText(f);
+}
+
+void TFormNFCE::BtAmpliarClick() { ui->SP1->setValue(ui->SP1->value() + 1); }
+
+void TFormNFCE::Button2Click() {
+    if (!DM1) return;
+    try {
+        if (!zv::saltarNumeroNFCe(*DM1->Database, zv::serieNFCeDaEstacao(), ui->SP1->value())) {
+            zv::dialogs::error(QStringLiteral("O número %1 já existe na série.").arg(ui->SP1->value()));
+            return;
+        }
+    } catch (const std::exception& e) {
+        zv::dialogs::error(erroDe(e));
+        return;
+    }
+    zv::dialogs::information(QStringLiteral("Número da NFE alterado com sucesso"));
+}
+
+namespace {
+
+// "7-9, 12" -> {{7, 9}, {12, 12}}; empty on a text that does not read.
+std::vector<std::pair<int, int>> faixas(const QString& texto) {
+    std::vector<std::pair<int, int>> r;
+    for (const QString& parte : texto.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ab = parte.trimmed().split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = true;
+        const int a = ab.value(0).trimmed().toInt(&ok1);
+        const int b = ab.size() > 1 ? ab.value(1).trimmed().toInt(&ok2) : a;
+        if (!ok1 || !ok2 || ab.size() > 2 || a < 1 || b < a) return {};
+        r.emplace_back(a, b);
+    }
+    return r;
+}
+
+QString textoDasFaixas(const std::vector<int>& numeros) {
+    QStringList partes;
+    for (std::size_t i = 0; i < numeros.size();) {
+        std::size_t j = i;
+        while (j + 1 < numeros.size() && numeros[j + 1] == numeros[j] + 1) ++j;
+        partes << (i == j ? QString::number(numeros[i])
+                          : QStringLiteral("%1-%2").arg(numeros[i]).arg(numeros[j]));
+        i = j + 1;
+    }
+    return partes.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+void TFormNFCE::btnInutilizarClick() {
+    if (!DM1) return;
+    zv::Database& db = *DM1->Database;
+    const zv::SerieNFCe serie = zv::serieNFCeDaEstacao();
+    const zv::DialogAnswer numeros = zv::dialogs::inputAnswer(
+        QStringLiteral("Inutilizar Numeração"),
+        QStringLiteral("Números da série %1 a inutilizar (ex.: 7-9, 12)").arg(serie.serie),
+        textoDasFaixas(zv::numerosAInutilizar(db, serie)));
+    if (numeros.button != zv::DialogButton::Ok || numeros.text.trimmed().isEmpty()) return;
+    const auto lista = faixas(numeros.text);
+    if (lista.empty()) {
+        zv::dialogs::error(QStringLiteral("Faixa de números inválida: ") + numeros.text);
+        return;
+    }
+    for (const auto& [de, ate] : lista) {
+        if (const int usado = zv::numeroUsadoNaFaixa(db, serie, de, ate)) {
+            zv::dialogs::error(
+                QStringLiteral("O número %1 pertence a uma NFC-e e não pode ser inutilizado.").arg(usado));
+            return;
+        }
+    }
+    const zv::DialogAnswer motivo = zv::dialogs::inputAnswer(
+        QStringLiteral("Inutilização"), QStringLiteral("Digite o motivo da inutilização (15 digitos)"));
+    if (motivo.button != zv::DialogButton::Ok) return;
+    if (motivo.text.simplified().size() < 15) {
+        zv::dialogs::error(QStringLiteral("O motivo da inutilização deve ter ao menos 15 caracteres."));
+        return;
+    }
+    for (const auto& [de, ate] : lista) {
+        zv::ResultadoInutilizacao r;
+        try {
+            r = console().inutilizar(serie.serie, de, ate, motivo.text);
+        } catch (const std::exception& e) {
+            mostrarRespostas();
+            zv::dialogs::error(
+                QStringLiteral("Não foi possível inutilizar os números %1 a %2:\n").arg(de).arg(ate) +
+                erroDe(e));
+            return;
+        }
+        mostrarRespostas();
+        if (!r.inutilizada()) {
+            zv::dialogs::error(
+                QStringLiteral("A SEFAZ não inutilizou os números %1 a %2.\nCódigo: %3\nMotivo: %4")
+                    .arg(de)
+                    .arg(ate)
+                    .arg(r.cStat)
+                    .arg(r.motivo));
+            return;
+        }
+        try {
+            zv::registrarInutilizacao(db, serie, de, ate, r.protocolo);
+            DM1->writeHistory(zv::loginState().user,
+                              QStringLiteral(" INUTILIZOU OS NÚMEROS DE NFCE %1 A %2 (PROTOCOLO: %3)")
+                                  .arg(de)
+                                  .arg(ate)
+                                  .arg(r.protocolo));
+        } catch (const std::exception& e) {
+            zv::dialogs::error(erroDe(e));
+        }
+        ui->memoLog->appendPlainText(QStringLiteral("Arquivo gravado em: ") + r.arquivo);
+        try {
+            console().imprimirInutilizacao();
+        } catch (const std::exception& e) {
+            zv::dialogs::error(QStringLiteral("Erro ao tentar imprimir a inutilização.\n") + erroDe(e));
+        }
+        zv::dialogs::information(
+            QStringLiteral("Números %1 a %2 inutilizados. Protocolo: %3").arg(de).arg(ate).arg(r.protocolo));
+    }
+}
+
+void TFormNFCE::btnEnviarContingenciaClick() {
+    if (!DM1) return;
+    QList<qint64> vendas;
+    {
+        QSqlQuery q = DM1->Database->run(
+            QStringLiteral("select Codigo from Venda where Status = :PAR1 order by Codigo"),
+            {{"PAR1", QStringLiteral("NFCE OFFLINE")}});
+        while (q.next()) vendas << q.value(0).toLongLong();
+    }
+    if (vendas.isEmpty()) {
+        zv::dialogs::information(QStringLiteral("Nenhuma NFC-e em contingência para enviar."));
+        return;
+    }
+    int enviadas = 0;
+    for (qint64 v : vendas) {
+        try {
+            DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", v}});
+            zv::NFCeEmissao e(console());
+            e.estado.lblocal = DM1->Venda["LocalXML2"].asString();
+            if (e.estado.lblocal.isEmpty()) continue;
+            if (e.enviar() == zv::NfceOutcome::Sent) ++enviadas;
+        } catch (const std::exception& ex) {
+            zv::dialogs::error(QStringLiteral("Venda %1: ").arg(v) + erroDe(ex));
+        }
+    }
+    mostrarRespostas();
+    zv::dialogs::information(QStringLiteral("%1 de %2 NFC-e em contingência enviada(s) à SEFAZ.")
+                                 .arg(enviadas)
+                                 .arg(vendas.size()));
+}
+
+void TFormNFCE::ButImpostosClick() {
+    auto& notas = console().nfe().NotasFiscais();
+    notas.Clear();
+    // This system keeps the note it issued in LocalXML2; LocalXML holds one
+    // issued elsewhere.
+    QString arquivo;
+    if (DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty()) {
+        arquivo = DM1->Venda["LocalXML"].asString().trimmed();
+        if (arquivo.isEmpty()) arquivo = DM1->Venda["LocalXML2"].asString().trimmed();
+    }
+    try {
+        if (arquivo.isEmpty() || !notas.LoadFromFile(arquivo.toStdString(), false))
+            throw std::runtime_error("inválido");
+    } catch (const std::exception&) {
+        zv::dialogs::message(QStringLiteral("Arquivo NFe Inválido"));
+        return;
+    }
+    MostrarNFeEmArvore();
+}
+
+void TFormNFCE::MostrarNFeEmArvore() {
+    zv::MostrarNFeEmArvore(*ui->trvwNFe, console().nfe().NotasFiscais());
+    if (ui->trvwNFe->topLevelItemCount() > 0) ui->PageControl1->setCurrentWidget(ui->TabNFe);
 }

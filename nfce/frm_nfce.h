@@ -41,6 +41,20 @@ public:
     void btnImprimirClick();
     // "Criar e Enviar": the note chosen, sent.
     void btnCriarEnviarClick();
+    // "Ampliar": one more in "Início da NFE:" (nothing stored); "OK": that
+    // number recorded as skipped, so the next NFC-e takes the one after it.
+    void BtAmpliarClick();
+    void Button2Click();
+    // "Inutilizar Numeração": the numbers kept for voiding (or a range the
+    // operator types) voided at the authority, the voiding receipt printed.
+    void btnInutilizarClick();
+    // "Enviar notas em contingência": every sale issued offline sent now.
+    void btnEnviarContingenciaClick();
+    // "Verificar impostos": the note stored for the current sale in the
+    // document tree (reached from the issuing screen's "Chave de acesso").
+    void ButImpostosClick();
+    // The notes of the component in the tree of page "NFe".
+    void MostrarNFeEmArvore();
     // The library boxes show what the component accepted.
     void AtualizaSSLLibsCombo();
     // Pickers of the certificate file, the logo and the logs folder.

@@ -1,5 +1,7 @@
 #include "nfce/nfce_console.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,9 +14,13 @@
 #include "nfe/print/danfce_escpos.h"
 #include "nfe/print/danfce_report_form.h"
 #include "nfe/print/danfe_a4.h"
+#include "nfe/transport/inutilizacao_nfe.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/nfe_webservices.h"
+#include "nfe/transport/smtp_mail.h"
 #include "nfe/transport/zv_nfe.h"
+#include "platform/core/date_time.h"
+#include "platform/core/text_utils.h"
 #include "platform/pos_printer.h"
 #include "platform/raw_port.h"
 #include "platform/report_form.h"
@@ -61,13 +67,16 @@ NFCeConsole::NFCeConsole(QString arquivoConfig)
       pos_(std::make_unique<TZvPosPrinter>()),
       danfceRelatorio_(std::make_unique<TZvNFeDANFCeFortes>()),
       danfceEscPos_(std::make_unique<TZvNFeDANFeESCPOS>()),
-      danfeA4_(std::make_unique<TZvNFeDANFeRL>()) {
+      danfeA4_(std::make_unique<TZvNFeDANFeRL>()),
+      mail_(std::make_unique<TZvMailSmtp>()) {
     configurarRenderizadores();
     recarregar();
 }
 
 NFCeConsole::~NFCeConsole() {
     // The renderers hold links to the component and to the printer.
+    if (nfe_) nfe_->SetMAIL(nullptr);
+    mail_.reset();
     danfeA4_.reset();
     danfceEscPos_.reset();
     danfceRelatorio_.reset();
@@ -308,7 +317,216 @@ QString NFCeConsole::statusServico() {
     const TNFeStatusServico& s = nfe_->WebServices().StatusServico();
     memoResp = q(s.RetWS());
     memoRespWS = q(s.RetornoWS());
+    auto dataHora = [](TDateTime d) {
+        return d == 0 ? QString() : q(FormatDateTime("dd/mm/yyyy hh:nn:ss", d));
+    };
+    memoDados << QString() << QStringLiteral("Status Serviço")
+              << QStringLiteral("tpAmb: ") + q(TipoAmbienteToCodigo(s.tpAmb()))
+              << QStringLiteral("verAplic: ") + q(s.verAplic())
+              << QStringLiteral("cStat: ") + QString::number(s.cStat())
+              << QStringLiteral("xMotivo: ") + q(s.xMotivo())
+              << QStringLiteral("cUF: ") + QString::number(s.cUF())
+              << QStringLiteral("dhRecbto: ") + dataHora(s.dhRecbto())
+              << QStringLiteral("tMed: ") + QString::number(s.TMed())
+              << QStringLiteral("dhRetorno: ") + dataHora(s.dhRetorno())
+              << QStringLiteral("xObs: ") + q(s.xObs());
     return QString::number(s.cStat()) + QStringLiteral(" - ") + q(s.xMotivo());
+}
+
+ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
+    carregarNota(arquivo);
+    NotaFiscal& nota = nfe_->NotasFiscais()[0];
+    chamarSefaz(*nfe_, [&] { nfe_->Consultar(); });
+    const TNFeConsulta& c = nfe_->WebServices().Consulta();
+    memoResp = q(c.RetWS());
+    memoRespWS = q(c.RetornoWS());
+    ResultadoEnvio r;
+    r.arquivo = arquivo;
+    r.chave = q(nota.NumID());
+    r.cStat = c.cStat();
+    r.motivo = q(c.XMotivo());
+    r.protocolo = q(c.Protocolo());
+    r.desfecho = autorizada(nota.NFe().procNFe.cStat) ? DesfechoEnvio::Autorizada
+                 : denegada(nota.NFe().procNFe.cStat) ? DesfechoEnvio::Denegada
+                 : c.cStat() == 217                   ? DesfechoEnvio::SemResposta
+                                                      : DesfechoEnvio::Rejeitada;
+    // The note with what the authority holds, in the file it came from.
+    if (!nota.NFe().procNFe.nProt.empty()) nota.GravarXML(u8(arquivo));
+    r.xml = lerTexto(arquivo);
+    memoDados << QString() << QStringLiteral("Consulta")
+              << QStringLiteral("cStat: ") + QString::number(r.cStat)
+              << QStringLiteral("xMotivo: ") + r.motivo << QStringLiteral("Protocolo: ") + r.protocolo;
+    return r;
+}
+
+ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QString& justificativa) {
+    const std::int64_t lote =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmm")).toLongLong();
+    try {
+        carregarNota(arquivo);
+    } catch (const std::exception&) {
+        throw EZvNFeException("Não foi possível carregar o XML da Nota Fiscal Eletrônica correspondente!");
+    }
+    TEventoNFe& eventos = nfe_->EventoNFe();
+    eventos.Evento.Clear();
+    TInfEvento& e = eventos.Evento.New().InfEvento;
+    e.tpEvento = teCancelamento;
+    e.dhEvento = Now();
+    e.detEvento.xJust = u8(justificativa.simplified());
+    chamarSefaz(*nfe_, [&] { nfe_->EnviarEvento(lote); });
+    const TNFeEnvEvento& envio = nfe_->WebServices().EnvEvento();
+    memoResp = q(envio.RetWS());
+    memoRespWS = q(envio.RetornoWS());
+    ResultadoEvento r;
+    const TRetEventoNFe& ret = envio.EventoRetorno();
+    if (ret.retEvento.Count() == 0) {
+        r.cStat = envio.cStat();
+        r.motivo = q(envio.xMotivo());
+        return r;
+    }
+    const TRetInfEvento& info = ret.retEvento.Items(0).RetInfEvento;
+    r.cStat = info.cStat;
+    r.motivo = q(info.xMotivo);
+    r.protocolo = q(info.nProt);
+    memoResp += QStringLiteral("\nData e Hora: ") +
+                q(FormatDateTime("dd/mm/yyyy hh:nn:ss", info.dhRegEvento)) +
+                QStringLiteral("\nNúmero do protocolo: ") + r.protocolo +
+                QStringLiteral("\nCódigo do Status: ") + QString::number(r.cStat);
+    if (!r.registrado()) return r;
+    // The processed event beside the note.
+    const std::string xml = eventos.Evento.Count() > 0 ? eventos.Evento.Items(0).RetInfEvento.XML : info.XML;
+    r.xml = q(xml).trimmed();
+    r.arquivo = QFileInfo(arquivo).dir().filePath(q(nfe_->NotasFiscais()[0].NumID()) +
+                                                  QStringLiteral("-can-procEventoNFe.xml"));
+    QFile f(r.arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.xml.toUtf8()) < 0)
+        throw EZvNFeException("Não foi possível gravar o evento em " + u8(r.arquivo));
+    return r;
+}
+
+ResultadoInutilizacao NFCeConsole::inutilizar(int serie, int inicio, int fim, const QString& justificativa) {
+    const QString cnpj = settings_.emitente.cnpj;
+    const int ano = QDate::currentDate().year() % 100;
+    chamarSefaz(*nfe_, [&] {
+        nfe_->Inutilizar(u8(cnpj), u8(justificativa.simplified()), ano, 65, serie, inicio, fim);
+    });
+    const TNFeInutilizacao& ws = nfe_->Inutilizacao();
+    memoResp = q(ws.RetWS());
+    memoRespWS = q(ws.RetornoWS());
+    const TInutNFe& inut = nfe_->InutNFe();
+    ResultadoInutilizacao r;
+    r.cStat = inut.RetInutNFe.cStat;
+    r.motivo = q(inut.RetInutNFe.xMotivo);
+    r.protocolo = q(inut.RetInutNFe.nProt);
+    memoDados << QString() << QStringLiteral("Inutilização")
+              << QStringLiteral("cStat: ") + QString::number(r.cStat)
+              << QStringLiteral("xMotivo: ") + r.motivo << QStringLiteral("nProt: ") + r.protocolo;
+    if (!r.inutilizada()) return r;
+    QString pasta = settings_.arquivos.pathInu.trimmed();
+    if (pasta.isEmpty()) pasta = stationPath(QStringLiteral("Inutilizacao"));
+    QDir().mkpath(pasta);
+    r.arquivo =
+        QDir(pasta).filePath(q(str::OnlyNumber(inut.RetInutNFe.ID)) + QStringLiteral("-procInutNFe.xml"));
+    QFile f(r.arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(QByteArray::fromStdString(inut.XMLProcInutNFe)) < 0)
+        throw EZvNFeException("Não foi possível gravar a inutilização em " + u8(r.arquivo));
+    return r;
+}
+
+bool NFCeConsole::paraPdf() const {
+    const QString impressora = impressoraDanfceNFCe(station::flag(QStringLiteral("CHPerguntaNF.tvk")));
+    return impressora.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0 ||
+           (impressora.isEmpty() && reportPrinter().printerNames().isEmpty());
+}
+
+void NFCeConsole::prepararPortaDireta() {
+    const QString porta = settings_.webService.portaImpresso.trimmed();
+    pos_->Porta = u8(porta);
+    pos_->Saida = [porta](const std::string& bytes) {
+        writeRawBytes(porta, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    };
+}
+
+void NFCeConsole::imprimirEvento(const QString& arquivo) {
+    ultimoPdf_.clear();
+    // The note; its event is the one the cancellation left in the component.
+    carregarNota(arquivo);
+    TNFe& doc = nfe_->NotasFiscais()[0].NFe();
+    const QString formato = settings_.webService.formatoImpresso;
+    if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
+        nfe_->SetDANFE(danfeA4_.get());
+        if (paraPdf()) {
+            QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
+            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            danfeA4_->ImprimirEVENTOPDF(&doc);
+            ultimoPdf_ = q(danfeA4_->ArquivoPDF);
+        } else {
+            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
+            danfeA4_->ImprimirEVENTO(&doc);
+        }
+        return;
+    }
+    nfe_->SetDANFE(danfceEscPos_.get());
+    prepararPortaDireta();
+    danfceEscPos_->ImprimirEVENTO(&doc);
+}
+
+void NFCeConsole::imprimirInutilizacao() {
+    ultimoPdf_.clear();
+    nfe_->NotasFiscais().Clear();
+    const QString formato = settings_.webService.formatoImpresso;
+    if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
+        nfe_->SetDANFE(danfeA4_.get());
+        if (paraPdf()) {
+            QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
+            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            danfeA4_->ImprimirINUTILIZACAOPDF();
+            ultimoPdf_ = q(danfeA4_->ArquivoPDF);
+        } else {
+            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
+            danfeA4_->ImprimirINUTILIZACAO();
+        }
+        return;
+    }
+    nfe_->SetDANFE(danfceEscPos_.get());
+    prepararPortaDireta();
+    danfceEscPos_->ImprimirINUTILIZACAO();
+}
+
+void NFCeConsole::enviarEmail(const QString& arquivo, const QString& para) {
+    const NFCeSettings::Email& m = settings_.email;
+    if (m.host.trimmed().isEmpty())
+        throw EZvNFeException("Servidor SMTP não configurado (Config. NFCE, Email).");
+    carregarNota(arquivo);
+    TZvMailSmtp& mail = *mail_;
+    mail.Host = u8(m.host.trimmed());
+    mail.Port = m.port.trimmed().toInt();
+    mail.Username = u8(m.user.trimmed());
+    mail.Password = u8(m.pass);
+    mail.From = mail.Username;
+    mail.FromName = "Zovar PDV";
+    // A password never goes in clear: TLS from the first byte on port 465,
+    // STARTTLS required on any other.
+    mail.SSL = mail.Port == 465;
+    mail.TLS = true;
+    mail.CaPem.clear();
+    if (!m.arquivoCA.trimmed().isEmpty()) {
+        QFile ca(m.arquivoCA.trimmed());
+        if (!ca.open(QIODevice::ReadOnly))
+            throw EZvNFeException("Não foi possível ler o arquivo de autoridades " + u8(m.arquivoCA));
+        mail.CaPem = ca.readAll().toStdString();
+    }
+    nfe_->SetMAIL(&mail);
+    // The DANFCe as PDF, by the receipt's report form.
+    const QString pasta = stationPath(QStringLiteral("DANFCe"));
+    QDir().mkpath(pasta);
+    danfceRelatorio_->SetPathPDF(u8(pasta) + "/");
+    nfe_->SetDANFE(danfceRelatorio_.get());
+    std::vector<std::string> linhas;
+    for (const QString& l : m.mensagem) linhas.push_back(u8(l));
+    const std::string assunto = m.assunto.trimmed().isEmpty() ? "NFC-e" : u8(m.assunto);
+    nfe_->NotasFiscais()[0].EnviarEmail(u8(para.trimmed()), assunto, linhas, true);
 }
 
 void NFCeConsole::imprimirArquivo(const QString& arquivo) {
@@ -326,9 +544,7 @@ void NFCeConsole::imprimirArquivo(const QString& arquivo) {
         const int largura = settings_.geral.larguraCupom.trimmed().toInt(&ok);
         if (ok) danfceRelatorio_->LarguraBobina = largura;
         const QString impressora = impressoraDanfceNFCe(station::flag(QStringLiteral("CHPerguntaNF.tvk")));
-        const bool pdf = impressora.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0 ||
-                         (impressora.isEmpty() && reportPrinter().printerNames().isEmpty());
-        if (pdf) {
+        if (paraPdf()) {
             QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
             r.SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
             r.ImprimirDANFEPDF(&doc);
@@ -340,12 +556,8 @@ void NFCeConsole::imprimirArquivo(const QString& arquivo) {
         return;
     }
     // "Direta": the receipt-printer markup to the port of "Local:".
-    const QString porta = settings_.webService.portaImpresso.trimmed();
     danfceEscPos_->Logo = logo;
-    pos_->Porta = u8(porta);
-    pos_->Saida = [porta](const std::string& bytes) {
-        writeRawBytes(porta, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    };
+    prepararPortaDireta();
     danfceEscPos_->ImprimirDANFE(&doc);
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "nfce/nfce_settings.h"
@@ -25,6 +26,8 @@ class TZvNFeDANFCeFortes;
 class TZvNFeDANFeESCPOS;
 class TZvNFeDANFeRL;
 class TZvPosPrinter;
+class TZvDFeDANFeReport;
+class TZvMailSmtp;
 
 // What became of a note sent to the authority.
 enum class DesfechoEnvio {
@@ -45,6 +48,26 @@ struct ResultadoEnvio {
     QString xml;        // that file's text
     // "cStat - motivo", or the failure alone.
     QString textoMotivo() const;
+};
+
+// What the authority answered to a cancellation event.
+struct ResultadoEvento {
+    int cStat = 0;
+    QString motivo;
+    QString protocolo;
+    QString arquivo;  // the processed event (procEventoNFe) beside the note
+    QString xml;
+    // 135, 155: the event is registered and the note cancelled.
+    bool registrado() const { return cStat == 135 || cStat == 155; }
+};
+
+// What the authority answered to a number-range voiding.
+struct ResultadoInutilizacao {
+    int cStat = 0;
+    QString motivo;
+    QString protocolo;
+    QString arquivo;  // the processed voiding (ProcInutNFe)
+    bool inutilizada() const { return cStat == 102; }
 };
 
 class NFCeConsole {
@@ -85,8 +108,32 @@ public:
     // code) back to it; validates it against the schema when asked. Errors
     // reach the caller.
     void assinarArquivo(const QString& arquivo, bool validar);
-    // The status of the authority's service ("107 - Serviço em Operação").
+    // The status of the authority's service ("107 - Serviço em Operação");
+    // MemoDados gets the answer's lines.
     QString statusServico();
+    // "Consultar carregando XML": the authority's situation of the note in
+    // `arquivo`; a protocol it holds is attached and written into the same
+    // file. Errors of the call reach the caller.
+    ResultadoEnvio consultarArquivo(const QString& arquivo);
+    // "Cancelamento NFe por evento": the cancellation of the note in
+    // `arquivo` with the reason (batch: the date and time "yymmddhhmm").
+    // The answer decides: a registered event (135, 155) is written beside
+    // the note as its processed event; any other answer changes nothing.
+    // Errors of the call (no answer, a note that cannot be read) reach the
+    // caller.
+    ResultadoEvento cancelarArquivo(const QString& arquivo, const QString& justificativa);
+    // "Inutilizar Numeração": voids the numbers `inicio` to `fim` of the
+    // issuer's series; a voided range is written to the voiding folder.
+    ResultadoInutilizacao inutilizar(int serie, int inicio, int fim, const QString& justificativa);
+    // The event receipt of the note in `arquivo` (its last event, the one
+    // of cancelarArquivo) and the voiding receipt of the last voiding, in
+    // the configured format (receipt printer, or report form / PDF).
+    void imprimirEvento(const QString& arquivo);
+    void imprimirInutilizacao();
+    // Mails the note in `arquivo` (its XML and its DANFCe as PDF) to `para`
+    // through the e-mail settings (TLS always: implicit on port 465,
+    // STARTTLS otherwise). Errors reach the caller.
+    void enviarEmail(const QString& arquivo, const QString& para);
 
     // The DANFCe of the note in `arquivo` by the format of the settings:
     // "A4" the A4 DANFE, "Cupom" the report form on the printer named in
@@ -106,6 +153,10 @@ public:
 
 private:
     void configurarRenderizadores();
+    // Where a report-form print goes: true for a PDF in the station's
+    // DANFCe folder.
+    bool paraPdf() const;
+    void prepararPortaDireta();
     // The note of a file as the only note of the collection.
     void carregarNota(const QString& arquivo);
     ResultadoEnvio consultar(NotaFiscal& nota, const QString& arquivo);
@@ -118,6 +169,7 @@ private:
     std::unique_ptr<TZvNFeDANFCeFortes> danfceRelatorio_;
     std::unique_ptr<TZvNFeDANFeESCPOS> danfceEscPos_;
     std::unique_ptr<TZvNFeDANFeRL> danfeA4_;
+    std::unique_ptr<TZvMailSmtp> mail_;
     QString ultimoPdf_;
 };
 

@@ -467,6 +467,8 @@ void NFCeEmissao::imprimirNota(const QString& arquivo) {
 
 // ------------------------------------------------------------ the finish
 
+SerieNFCe serieNFCeDaEstacao() { return serieNFCe(); }
+
 NfceOutcome emitirNfceDaVenda(qint64 codigo) {
     try {
         if (DM1->Venda["Codigo"].asInt64() != codigo)

@@ -25,6 +25,7 @@
 #include <QString>
 
 #include "nfce/nfce_console.h"
+#include "nfce/nfce_numbering.h"
 #include "payment/finish_sale.h"
 
 namespace zv {
@@ -82,6 +83,10 @@ private:
     NFCeConsole& console_;
     int numero_ = 0;  // the number of the note built last
 };
+
+// The station's NFC-e series: the issuer (Empresa.Codigo), the series of
+// "Serie.txt" (1 without it), model 65.
+SerieNFCe serieNFCeDaEstacao();
 
 // The issuing of the finish: the sale `codigo`, current in DM1->Venda,
 // selected and issued; every failure is shown and gives NotSent.

@@ -1,6 +1,7 @@
 #include "nfce/nfce_numbering.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -105,6 +106,78 @@ void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const Des
     db.execute(QStringLiteral("UPDATE NFCEletr SET ") + sets.join(QStringLiteral(", ")) +
                    QStringLiteral(" WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"),
                p);
+}
+
+bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero) {
+    Transaction tx(db);
+    if (db.engine() == Engine::PostgreSQL)
+        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("N"), numero);
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM NFCEletr WHERE ") + daSerie(s) +
+                      QStringLiteral(" AND Numero = :N"),
+                  p)
+            .toLongLong() > 0)
+        return false;
+    db.insert(QStringLiteral("NFCEletr"),
+              {{"Numero", numero},
+               {"NF", QStringLiteral("NULO")},
+               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+               {"IDEmpresa", s.idEmpresa},
+               {"Modelo", s.modelo},
+               {"Serie", s.serie},
+               {"Situacao", kNumeroInutilizar}});
+    tx.commit();
+    return true;
+}
+
+std::vector<int> numerosAInutilizar(Database& db, const SerieNFCe& s) {
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("SIT"), kNumeroInutilizar);
+    QSqlQuery q = db.run(QStringLiteral("SELECT Numero FROM NFCEletr WHERE ") + daSerie(s) +
+                             QStringLiteral(" AND Situacao = :SIT ORDER BY Numero"),
+                         p);
+    std::vector<int> r;
+    while (q.next()) r.push_back(q.value(0).toInt());
+    return r;
+}
+
+int numeroUsadoNaFaixa(Database& db, const SerieNFCe& s, int de, int ate) {
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("DE"), de);
+    p.set(QStringLiteral("ATE"), ate);
+    p.set(QStringLiteral("A"), kNumeroInutilizar);
+    p.set(QStringLiteral("B"), kNumeroInutilizado);
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT MIN(Numero) FROM NFCEletr WHERE ") + daSerie(s) +
+                      QStringLiteral(" AND Numero >= :DE AND Numero <= :ATE AND (Situacao IS NULL OR "
+                                     "Situacao NOT IN (:A, :B))"),
+                  p);
+    return v.isValid() && !v.isNull() ? v.toInt() : 0;
+}
+
+void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, const QString& protocolo) {
+    Transaction tx(db);
+    if (db.engine() == Engine::PostgreSQL)
+        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+    for (int n = de; n <= ate; ++n) {
+        Params p = paramsDaSerie(s);
+        p.set(QStringLiteral("N"), n);
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM NFCEletr WHERE ") + daSerie(s) +
+                          QStringLiteral(" AND Numero = :N"),
+                      p)
+                .toLongLong() == 0)
+            db.insert(QStringLiteral("NFCEletr"),
+                      {{"Numero", n},
+                       {"NF", QStringLiteral("NULO")},
+                       {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                       {"IDEmpresa", s.idEmpresa},
+                       {"Modelo", s.modelo},
+                       {"Serie", s.serie},
+                       {"Situacao", kNumeroInutilizado}});
+        registrarNumeroNFCe(db, s, n, {kNumeroInutilizado, {}, protocolo, QStringLiteral("Inutilizado"), {}});
+    }
+    tx.commit();
 }
 
 }  // namespace zv

@@ -8,7 +8,10 @@
 //   "CONTINGENCIA"  issued offline; still to be sent
 //   "DENEGADA"      use denied by the authority: the number is spent
 //   "INUTILIZAR"    not used (the note was refused, or never left the
-//                   station): kept so that the number can be voided
+//                   station, or the operator skipped it): kept so that the
+//                   number can be voided
+//   "INUTILIZADA"   voided at the authority (the voiding's protocol kept)
+//   "CANCELADA"     its authorised note was cancelled
 //
 // The next number is one more than the highest of the issuer, model and
 // series, rows written before model and series were kept counting as the
@@ -20,6 +23,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace zv {
 
@@ -30,6 +34,8 @@ inline const QString kNumeroAutorizado = QStringLiteral("AUTORIZADA");
 inline const QString kNumeroContingencia = QStringLiteral("CONTINGENCIA");
 inline const QString kNumeroDenegado = QStringLiteral("DENEGADA");
 inline const QString kNumeroInutilizar = QStringLiteral("INUTILIZAR");
+inline const QString kNumeroInutilizado = QStringLiteral("INUTILIZADA");
+inline const QString kNumeroCancelado = QStringLiteral("CANCELADA");
 
 struct SerieNFCe {
     QString idEmpresa;  // Empresa.Codigo as text
@@ -64,5 +70,19 @@ struct DestinoNumero {
     QString xml;
 };
 void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const DestinoNumero& d);
+
+// "OK" beside "Início da NFE:": the number recorded as skipped (NF "NULO",
+// "INUTILIZAR"), so the next note takes the one after it; false when the
+// series already holds it.
+bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero);
+// The numbers kept for voiding, in order.
+std::vector<int> numerosAInutilizar(Database& db, const SerieNFCe& s);
+// The first number of `de` to `ate` that a note uses or used (in issue,
+// authorised, in contingency, denied, cancelled) and so may not be voided;
+// 0 when there is none.
+int numeroUsadoNaFaixa(Database& db, const SerieNFCe& s, int de, int ate);
+// The numbers `de` to `ate` voided at the authority: their rows become
+// "INUTILIZADA" with the protocol, a number without a row gets one.
+void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, const QString& protocolo);
 
 }  // namespace zv

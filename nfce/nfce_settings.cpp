@@ -198,6 +198,7 @@ void eachKey(S& s, F&& f) {
     f("Email/Pass", m.pass, true);
     f("Email/SSL", m.ssl);
     f("Email/Mensagem", m.mensagem);
+    f("Email/ArquivoCA", m.arquivoCA);
 
     f("DANFE/Tipo", s.danfe.tipo);
     f("DANFE/LogoMarca", s.danfe.logoMarca);

@@ -94,6 +94,9 @@ struct NFCeSettings {
     struct Email {
         QString host, port, user, assunto, pass;  // pass clear in memory
         bool ssl = false;
+        // Authorities (PEM file) of the mail server's certificate; empty:
+        // the system's.
+        QString arquivoCA;
         QStringList mensagem;
     } email;
 

@@ -17,6 +17,7 @@ namespace {
 
 const QString kTaken = QStringLiteral("*");
 const QString kOut = QStringLiteral("Saida");
+const QString kIn = QStringLiteral("Entrada");
 
 // A product's stock taken by a relative update of its row: the location
 // column goes down by `quant` and QtdEstoque becomes the sum of the
@@ -135,6 +136,77 @@ QString stockLocationColumn(const QString& name) {
 
 QString stockJustification(qint64 saleCode) {
     return QStringLiteral("VENDA EFETUADA NÚMERO: \"%1\"").arg(saleCode);
+}
+
+int returnStock(Database& db, qint64 saleCode, const QString& user, const QDateTime& now) {
+    const QString back = QStringLiteral("ESTORNO DA VENDA NÚMERO: \"%1\"").arg(saleCode);
+    if (db.scalar(QStringLiteral("select count(*) from LancamentosEstoques where Justificativa = :PAR1"),
+                  {{"PAR1", back}})
+            .toLongLong() > 0)
+        return 0;
+    struct Back {
+        QString column, code, description;
+        Take product;
+        std::vector<Take> materials;
+    };
+    std::vector<Back> work;
+    std::vector<qint64> touched;
+    QSqlQuery q = db.run(QStringLiteral("select Estoque, Referencia, Produto, Quant from LancamentosEstoques "
+                                        "where Justificativa = :PAR1 and Tipo = :PAR2 order by Codigo"),
+                         {{"PAR1", stockJustification(saleCode)}, {"PAR2", kOut}});
+    while (q.next()) {
+        Back b;
+        b.column = stockLocationColumn(q.value(0).toString());
+        if (b.column.isEmpty()) continue;
+        b.code = q.value(1).toString().trimmed();
+        b.description = q.value(2).toString();
+        const QVariant indice = db.scalar(QStringLiteral("Select Indice from Cad_prod where %1 = :PAR1")
+                                              .arg(db.dialect().asText(QStringLiteral("indice"))),
+                                          {{"PAR1", b.code}});
+        if (!indice.isValid()) continue;
+        const Currency quant = Currency::fromDouble(q.value(3).toDouble());
+        b.product = {indice.toLongLong(), quant};
+        b.materials = rawMaterials(db, b.product.product, quant);
+        touched.push_back(b.product.product);
+        for (const Take& m : b.materials) touched.push_back(m.product);
+        work.push_back(std::move(b));
+    }
+    lockProducts(db, touched);
+    Dataset history(&db, QStringLiteral("Select TOP 0* from HistoricoEstoques"),
+                    QStringLiteral("HistoricoEstoques"));
+    Dataset movement(&db, QStringLiteral("Select TOP 0* from LancamentosEstoques"),
+                     QStringLiteral("LancamentosEstoques"));
+    history.open();
+    movement.open();
+    for (const Back& b : work) {
+        const Levels before = levelsOf(db, b.product.product, b.column);
+        take(db, {b.product.product, Currency() - b.product.quant}, b.column);
+        for (const Take& m : b.materials) take(db, {m.product, Currency() - m.quant}, b.column);
+        history.append();
+        history[QStringLiteral("Codigo")].setInt(b.product.product);
+        history[QStringLiteral("Referencia")].setInt(b.product.product);
+        history[QStringLiteral("Produto")].setString(b.description);
+        history[QStringLiteral("EstAnterior")].setDouble(before.total.toDouble());
+        history[QStringLiteral("Quant")].setDouble(b.product.quant.toDouble());
+        history[QStringLiteral("Tipo")].setString(kIn);
+        history[QStringLiteral("Data")].setDateTime(now);
+        history[QStringLiteral("EstAtual")].setDouble((before.location + b.product.quant).toDouble());
+        history.post();
+        movement.append();
+        movement[QStringLiteral("Data")].setDateTime(now);
+        movement[QStringLiteral("Estoque")].setString(b.column);
+        movement[QStringLiteral("Tipo")].setString(kIn);
+        movement[QStringLiteral("Quant")].setDouble(b.product.quant.toDouble());
+        movement[QStringLiteral("Referencia")].setString(b.code);
+        movement[QStringLiteral("Produto")].setString(b.description);
+        movement[QStringLiteral("Justificativa")].setString(back);
+        movement[QStringLiteral("Usuario")].setString(user);
+        movement.postNextCode(QStringLiteral("Codigo"));
+    }
+    db.execute(
+        QStringLiteral("update VendaDados set Estoque = :PAR1 where CodigoVenda = :PAR2 and Estoque = :PAR3"),
+        {{"PAR1", QString()}, {"PAR2", saleCode}, {"PAR3", kTaken}});
+    return static_cast<int>(work.size());
 }
 
 int takeStock(const StockOut& out) {

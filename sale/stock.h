@@ -55,4 +55,13 @@ int takeSaleStock(const QString& user);
 // The text of the movement entry: VENDA EFETUADA NÚMERO: "1234".
 QString stockJustification(qint64 saleCode);
 
+// Puts back what the stock-out of the sale `saleCode` took (its movement
+// entries): each product and the raw materials of its composition go back
+// to the column they left, with a history entry and a movement entry
+// ("ESTORNO DA VENDA NÚMERO: ..."), and the sale's items lose the taken
+// marker. Runs in the caller's transaction; a sale already put back is not
+// put back twice. Returns how many items went back.
+int returnStock(Database& db, qint64 saleCode, const QString& user,
+                const QDateTime& now = QDateTime::currentDateTime());
+
 }  // namespace zv

@@ -4,8 +4,10 @@
 
 #include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
+#include "nfe/transport/inutilizacao_nfe.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/br_format.h"
+#include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/number_mask.h"
 #include "platform/core/text_columns.h"
@@ -109,17 +111,124 @@ void TZvNFeDANFeESCPOS::ImprimirDANFEResumido(TNFe* NFe) {
 void TZvNFeDANFeESCPOS::ImprimirDANFECancelado(TNFe* NFe) {
     if (!NFe && (!ZvNFe() || ZvNFe()->NotasFiscais().Count() == 0))
         throw EZvException("XML da NFe não informado, obrigatório para o modelo ESCPOS");
-    // The NF-e component keeps no event being printed yet.
-    throw EZvException("Arquivo de Evento não informado!");
+    if (!ZvNFe()) throw EZvException("Arquivo de Evento não informado!");
+    TNFe& nfe = DocumentoAImprimir(NFe);
+    AtivarImpressora();
+    Imprimir(MontarEvento(nfe, ZvNFe()->EventoNFe()));
 }
 
 void TZvNFeDANFeESCPOS::ImprimirEVENTO(TNFe* NFe) { ImprimirDANFECancelado(NFe); }
 
-void TZvNFeDANFeESCPOS::ImprimirINUTILIZACAO(TNFe*) {
+void TZvNFeDANFeESCPOS::ImprimirINUTILIZACAO(TNFe* NFe) {
     Impressora();
-    if (!ZvNFe()) throw EZvException("Componente ZvNFe não atribuído");
-    // The NF-e component keeps no voiding answer yet.
-    throw EZvException("Objeto de inutilização não atribuído.");
+    TNFe* doc = NFe;
+    if (!doc && ZvNFe() && ZvNFe()->NotasFiscais().Count() > 0) doc = &ZvNFe()->NotasFiscais()[0].NFe();
+    if (!doc && !ZvNFe()) throw EZvException("Componente ZvNFe não atribuído");
+    if (!ZvNFe()) throw EZvException("Objeto de inutilização não atribuído.");
+    AtivarImpressora();
+    Imprimir(MontarInutilizacao(doc, ZvNFe()->InutNFe().RetInutNFe));
+}
+
+std::vector<std::string> TZvNFeDANFeESCPOS::MontarEvento(const TNFe& ANFe, const TEventoNFe& AEvento) {
+    std::vector<std::string> out;
+    Cabecalho(ANFe, out);
+    const std::string C = Condensado();
+    const int W = Colunas();
+    auto rotulo = [](const std::string& r) {
+        // Padded to 11 characters (the accented ones count once).
+        std::size_t n = 0;
+        for (unsigned char c : r) n += (c & 0xC0) != 0x80;
+        return r + std::string(n < 11 ? 11 - n : 0, ' ');
+    };
+    if (AEvento.Evento.Count() > 0) {
+        const TInfEventoCollectionItem& item = AEvento.Evento.Items(0);
+        const TInfEvento& e = item.InfEvento;
+        const TRetInfEvento& ret = item.RetInfEvento;
+        out.push_back("</fn></ce><n>Nota Fiscal para Consumidor Final</n>");
+        out.push_back("Número: " + NumeroImpresso(ANFe) + " Série: " + str::ZeroPad(ANFe.Ide.serie, 3));
+        out.push_back("Emissão: " + DataHoraDANFCe(ANFe.Ide.dEmi));
+        if (ANFe.Total.ICMSTot.vNF > Currency(0))
+            out.push_back("Valor Documento: R$ " + fmt(ANFe.Total.ICMSTot.vNF));
+        out.push_back(" ");
+        out.push_back(C + "CHAVE ACESSO");
+        out.push_back(C + chaveFormatada(ANFe));
+        out.push_back("</linha_simples>");
+        out.push_back("</fn><n>EVENTO</n>");
+        out.push_back("</fn></ae>" + rotulo("Evento:") + e.TipoEvento());
+        out.push_back(rotulo("Descrição:") + e.DescEvento());
+        out.push_back(rotulo("Orgão:") + std::to_string(e.cOrgao()));
+        out.push_back(rotulo("Ambiente:") +
+                      (ret.tpAmb == taProducao ? "PRODUCAO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL"));
+        out.push_back(rotulo("Emissão:") + DataHoraDANFCe(e.dhEvento));
+        out.push_back(rotulo("Sequencia:") + std::to_string(e.nSeqEvento));
+        out.push_back(rotulo("Versão:") + e.versaoEvento);
+        out.push_back(rotulo("Status:") + ret.xMotivo);
+        out.push_back(rotulo("Protocolo:") + ret.nProt);
+        out.push_back(rotulo("Registro:") + DataHoraDANFCe(ret.dhRegEvento));
+        out.push_back("</linha_simples>");
+    }
+    out.push_back(BlocoConsumidor(ANFe, W));
+    if (AEvento.Evento.Count() > 0) {
+        const TDetEvento& d = AEvento.Evento.Items(0).InfEvento.detEvento;
+        if (!str::Trim(d.xJust).empty()) {
+            out.push_back("</linha_simples>");
+            out.push_back("</fn></ce><n>JUSTIFICATIVA</n>");
+            out.push_back("</fn></ae>" + d.xJust);
+        } else if (!str::Trim(d.xCorrecao).empty()) {
+            out.push_back("</linha_simples>");
+            out.push_back("</fn></ce><n>CORREÇÃO</n>");
+            out.push_back("</fn></ae>" + d.xCorrecao);
+        }
+    }
+    out.push_back("</fn></linha_simples>");
+    out.push_back("</ce>Consulta via leitor de QR Code");
+    out.push_back(MarcacaoQRCode(TextoQRCode(ANFe)));
+    out.push_back(C + "Protocolo de Autorização");
+    out.push_back(C + str::Trim(ANFe.procNFe.nProt) +
+                  (ANFe.procNFe.dhRecbto != 0 ? " " + DataHoraDANFCe(ANFe.procNFe.dhRecbto) : std::string()));
+    out.push_back("</fn>");
+    out.push_back("</linha_simples>");
+    Rodape(out);
+    return out;
+}
+
+std::vector<std::string> TZvNFeDANFeESCPOS::MontarInutilizacao(const TNFe* ANFe, const TInutNFeDados& AInut) {
+    std::vector<std::string> out;
+    const std::string C = Condensado();
+    const int W = Colunas();
+    out.push_back("</ce>" + C + "<n>" + wrap("INUTILIZAÇÃO DE NUMERAÇÃO DA NF-E", W) + "</n>");
+    out.push_back("</ae> Não possui valor fiscal, simples representação do fato indicado abaixo.");
+    out.push_back("CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA");
+    out.push_back("</linha_simples>");
+    if (ANFe) {
+        Cabecalho(*ANFe, out);
+        out.push_back("</linha_simples>");
+    }
+    auto rotulo = [](const std::string& r) {
+        std::size_t n = 0;
+        for (unsigned char c : r) n += (c & 0xC0) != 0x80;
+        return r + std::string(n < 18 ? 18 - n : 0, ' ');
+    };
+    out.push_back("</fn></ce><n>INUTILIZAÇÃO</n>");
+    out.push_back("</fn></ae>" + rotulo("ÓRGÃO:") + std::to_string(AInut.cUF));
+    out.push_back(rotulo("AMBIENTE:") +
+                  (AInut.tpAmb == taProducao ? "PRODUÇÃO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL"));
+    out.push_back(rotulo("ANO:") + std::to_string(AInut.ano));
+    out.push_back(rotulo("MODELO:") + std::to_string(AInut.Modelo));
+    out.push_back(rotulo("SERIE:") + std::to_string(AInut.Serie));
+    out.push_back(rotulo("NUM. INUTILIZADA:") + std::to_string(AInut.nNFIni) + " a " +
+                  std::to_string(AInut.nNFFin));
+    out.push_back(rotulo("STATUS:") + std::to_string(AInut.cStat) + " - " + AInut.xMotivo);
+    out.push_back(rotulo("NÚM. PROTOCOLO:") + AInut.nProt + " " +
+                  FormatDateTime("dd/mm/yyyy hh:nn:ss", AInut.dhRecbto));
+    out.push_back("</linha_simples>");
+    if (!AInut.xJust.empty()) {
+        out.push_back("</fn></ce><n>JUSTIFICATIVA</n>");
+        out.push_back("</fn></ae>" + AInut.xJust);
+        out.push_back("</linha_simples>");
+    }
+    Rodape(out);
+    return out;
 }
 
 // ---- the DANFCe ------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 namespace zv {
 
 class TZvPosPrinter;
+class TEventoNFe;
+struct TInutNFeDados;
 
 class TZvNFeDANFeESCPOS : public TZvNFeDANFCEClass {
 public:
@@ -46,6 +48,11 @@ public:
     // The DANFCe's markup entries for a document, as ImprimirDANFE puts them
     // into the printer's buffer (the printer component must be set).
     std::vector<std::string> MontarDANFCe(const TNFe& ANFe);
+    // The event receipt of the first event of AEvento, for its note.
+    std::vector<std::string> MontarEvento(const TNFe& ANFe, const TEventoNFe& AEvento);
+    // The voiding receipt of a voiding answer (with the issuer of the note,
+    // when one is given).
+    std::vector<std::string> MontarInutilizacao(const TNFe* ANFe, const TInutNFeDados& AInut);
 
 protected:
     void Notification(TZvComponent* AComponent, TOperation Operation) override;

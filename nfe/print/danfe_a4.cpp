@@ -76,6 +76,9 @@ std::string TZvNFeDANFeRL::ArquivoDoPDF(const std::string& ANomePadrao) {
     std::string nome = NomeDocumento().empty() ? ANomePadrao : NomeDocumento();
     if (QFileInfo(QString::fromStdString(nome)).suffix().isEmpty()) nome += ".pdf";
     if (!pasta.empty() && pasta.back() != '/' && pasta.back() != '\\') pasta += "/";
+    // The PDF folder is made when it is missing.
+    const QString arquivo = QString::fromStdString(pasta + nome);
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
     return pasta + nome;
 }
 
@@ -114,12 +117,13 @@ void TZvNFeDANFeRL::ImprimirDANFEPDF(TNFe* NFe) {
 
 void TZvNFeDANFeRL::ImprimirDANFEPDF(std::ostream& AStream, TNFe* NFe) {
     if (!AStream) throw EZvNFeException("AStream precisa estar definido");
-    // Each note replaces what the stream held: it ends with the last one.
-    for (TNFe* nota : NotasAImprimir(NFe)) {
-        const QByteArray pdf = MontarDANFE(*nota, true).pdfBytes();
-        if (auto* s = dynamic_cast<std::ostringstream*>(&AStream)) s->str(std::string());
-        AStream.write(pdf.constData(), pdf.size());
-    }
+    // Every note in one document: the first, and each further one chained
+    // behind it.
+    const std::vector<TNFe*> notas = NotasAImprimir(NFe);
+    ReportForm job = MontarDANFE(*notas.front(), true);
+    for (std::size_t i = 1; i < notas.size(); ++i) job.chain(MontarDANFE(*notas[i], true));
+    const QByteArray pdf = job.pdfBytes();
+    AStream.write(pdf.constData(), pdf.size());
 }
 
 std::vector<std::pair<const TInfEventoCollectionItem*, const TNFe*>> TZvNFeDANFeRL::EventosAImprimir(
@@ -179,20 +183,25 @@ ReportForm TZvNFeDANFeRL::MontarInutilizacao(const TInutNFeDados& AInut, const T
     return MontarInutilizacaoRetrato(*this, AInut, ANFe);
 }
 
+const TInutNFeDados& TZvNFeDANFeRL::InutilizacaoAImprimir() const {
+    return ZvNFe() ? ZvNFe()->InutNFe().RetInutNFe : Inutilizacao;
+}
+
 void TZvNFeDANFeRL::ImprimirINUTILIZACAO(TNFe* NFe) {
-    ReportForm form = MontarInutilizacao(Inutilizacao, NFe);
+    ReportForm form = MontarInutilizacao(InutilizacaoAImprimir(), NFe);
     Enviar(form);
 }
 
 void TZvNFeDANFeRL::ImprimirINUTILIZACAOPDF(TNFe* NFe) {
-    const std::string arquivo = ArquivoDoPDF(str::OnlyNumber(Inutilizacao.ID) + "-procInutNFe.pdf");
+    const TInutNFeDados& inut = InutilizacaoAImprimir();
+    const std::string arquivo = ArquivoDoPDF(str::OnlyNumber(inut.ID) + "-procInutNFe.pdf");
     ArquivoPDF = arquivo;
-    MontarInutilizacao(Inutilizacao, NFe).exportPdf(QString::fromStdString(arquivo));
+    MontarInutilizacao(inut, NFe).exportPdf(QString::fromStdString(arquivo));
 }
 
 void TZvNFeDANFeRL::ImprimirINUTILIZACAOPDF(std::ostream& AStream, TNFe* NFe) {
     if (!AStream) throw EZvNFeException("AStream precisa estar definido");
-    const QByteArray pdf = MontarInutilizacao(Inutilizacao, NFe).pdfBytes();
+    const QByteArray pdf = MontarInutilizacao(InutilizacaoAImprimir(), NFe).pdfBytes();
     AStream.write(pdf.constData(), pdf.size());
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "nfe/print/danfe_class.h"
+#include "nfe/transport/inutilizacao_nfe.h"
 #include "platform/core/date_time.h"
 #include "platform/report_form.h"
 
@@ -29,24 +30,6 @@ class TNFe;
 struct TInfEventoCollectionItem;
 
 enum TNomeFonte { nfTimesNewRoman, nfCourierNew, nfArial };
-
-// What the voiding report prints of a number-range voiding: the request's
-// id and SEFAZ's answer.
-struct TInutNFeDados {
-    std::string ID;  // "ID" followed by the digits that name the voiding
-    int cUF = 0;
-    TpcnTipoAmbiente tpAmb = taProducao;
-    int ano = 0;
-    int Modelo = 0;
-    int Serie = 0;
-    int nNFIni = 0;
-    int nNFFin = 0;
-    int cStat = 0;
-    std::string xMotivo;
-    std::string nProt;
-    TDateTime dhRecbto = 0;
-    std::string xJust;
-};
 
 // Font choices of the A4 layouts.
 class TFonte {
@@ -111,9 +94,11 @@ public:
     void ImprimirINUTILIZACAOPDF(TNFe* NFe = nullptr) override;
     void ImprimirINUTILIZACAOPDF(std::ostream& AStream, TNFe* NFe = nullptr) override;
 
-    // The voiding the voiding report prints (filled by the caller from the
-    // SEFAZ answer).
+    // The voiding the voiding report prints when no NF-e component is
+    // linked; with one, the report prints the component's voiding
+    // (InutNFe().RetInutNFe).
     TInutNFeDados Inutilizacao;
+    const TInutNFeDados& InutilizacaoAImprimir() const;
 
     // The report form of one note in the layout TipoDANFE chooses; APDF
     // narrows the left-aligned values as a PDF needs.

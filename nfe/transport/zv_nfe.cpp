@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "nfe/model/access_key.h"
+#include "nfe/transport/inutilizacao_nfe.h"
 #include "nfe/transport/nfe_webservices.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/random.h"
@@ -60,12 +61,16 @@ TZvNFe::TZvNFe(TZvComponent* AOwner) : TZvDFe(AOwner) {
     FNotasFiscais = std::make_unique<TNotasFiscais>(this);
     FEventoNFe = std::make_unique<TEventoNFe>();
     FWebServices = std::make_unique<TWebServices>(*this);
+    FInutNFe = std::make_unique<TInutNFe>();
+    FInutilizacao = std::make_unique<TNFeInutilizacao>(*this, *FInutNFe);
 }
 
 TZvNFe::~TZvNFe() {
     FNotasFiscais.reset();
     FEventoNFe.reset();
     FWebServices.reset();
+    FInutilizacao.reset();
+    FInutNFe.reset();
     SetDANFE(nullptr);
 }
 
@@ -277,6 +282,19 @@ bool TZvNFe::Consultar(const std::string& AChave, bool AExtrairEventos) {
         }
     }
     return true;
+}
+
+bool TZvNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int AModelo,
+                        int ASerie, int AInicial, int AFinal) {
+    TInutNFe& i = *FInutNFe;
+    i.CNPJ = ACNPJ;
+    i.Justificativa = AJustificativa;
+    i.Ano = AAno;
+    i.Modelo = AModelo;
+    i.Serie = ASerie;
+    i.NumeroInicial = AInicial;
+    i.NumeroFinal = AFinal;
+    return FInutilizacao->Executar();
 }
 
 bool TZvNFe::EnviarEvento(std::int64_t idLote) {

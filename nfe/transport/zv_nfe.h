@@ -28,6 +28,8 @@
 namespace zv {
 
 class TWebServices;
+class TInutNFe;
+class TNFeInutilizacao;
 
 class TZvNFe : public TZvDFe {
 public:
@@ -41,6 +43,9 @@ public:
     TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
     TEventoNFe& EventoNFe() { return *FEventoNFe; }
     TWebServices& WebServices() { return *FWebServices; }
+    // The number-range voiding: the last request and the authority's answer.
+    TInutNFe& InutNFe() { return *FInutNFe; }
+    TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
 
     // Signs and validates every note (1 to 50) and sends them as batch
     // ALote through the send sequence; prints the confirmed ones when asked
@@ -53,6 +58,12 @@ public:
     // them from the loaded notes (sequence, environment, author, key,
     // protocol of a cancellation).
     bool EnviarEvento(std::int64_t idLote);
+    // Voids the numbers AInicial to AFinal of a series (year: two digits)
+    // with the reason (15 characters at least). True when the authority
+    // voided them (102); its answer is in InutNFe().RetInutNFe. Failures to
+    // reach it raise EZvDFeException.
+    bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int AModelo,
+                    int ASerie, int AInicial, int AFinal);
     // The 36-digit contingency key printed on the DANFE of a note issued in
     // a contingency form.
     std::string GerarChaveContingencia(const TNFe& FNFe);
@@ -117,6 +128,8 @@ private:
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
     std::unique_ptr<TEventoNFe> FEventoNFe;
     std::unique_ptr<TWebServices> FWebServices;
+    std::unique_ptr<TInutNFe> FInutNFe;
+    std::unique_ptr<TNFeInutilizacao> FInutilizacao;
     TZvDFeDANFeReport* FDANFE = nullptr;
     TStatusZvNFe FStatus = stIdle;
 };

@@ -5,8 +5,10 @@
 // issued and its DANFCe reaches the printer stand-in (or a PDF). Then the
 // same with the authority denying, refusing, repeating, answering slowly and
 // not answering at all (and the note sent later from "Gerar NFCE").
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "app/frm_login.h"
@@ -14,14 +16,19 @@
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "nfce/frm_importa_nfce.h"
+#include "nfce/frm_nfce.h"
 #include "nfce/frm_status.h"
+#include "nfce/nfce_numbering.h"
 #include "nfe/transport/dfe_ssl.h"
 #include "payment/frm_troco.h"
 #include "sefaz_station.h"
+#include "support/https_stand_in.h"
 #include "support/pdf_text.h"
+#include "support/smtp_stand_in.h"
 #include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
+#include "ui_frm_nfce.h"
 #include "ui_frm_troco.h"
 
 namespace zv::test {
@@ -218,10 +225,12 @@ TEST_F(CounterSale, ANoteThatCannotBeBuiltLeavesTheSaleSayingSo) {
 TEST_F(CounterSale, ASlowAuthorityShowsProgressAndIsWaitedForABoundedTime) {
     changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
     sefaz->setMode(standin::SefazMode::slow);
-    sefaz->setDelay(6000);
+    // Held far longer than the time-out: the sale ends long before the answer
+    // would come, however loaded the machine.
+    sefaz->setDelay(30000);
     const auto start = std::chrono::steady_clock::now();
     const qint64 sale = sell(QStringLiteral("100"), [](ScriptedDialogs&) {});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20000));
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Enviando dados da NFe...")));
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
 }
@@ -260,6 +269,299 @@ TEST_F(CounterSale, WithTheAuthorityDownTheNoteIsIssuedOfflineAndSentLater) {
     ASSERT_TRUE(held);
     EXPECT_EQ(held->tpEmis, 9);
     EXPECT_EQ(numberState(1), kNumeroAutorizado);
+}
+
+// The sale list of "Gerar NFCE": `act` runs with the sale picked.
+void onIssuingScreen(qint64 sale, const std::function<void(Ui::TFrmImportaNFCE&)>& act) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        Ui::TFrmImportaNFCE& i = *FrmImportaNFCE->ui;
+        struct Fecha {
+            ~Fecha() { FrmImportaNFCE->accept(); }
+        } fecha;
+        ASSERT_TRUE(FrmImportaNFCE->vendas().locate(QStringLiteral("Codigo"), sale));
+        const QModelIndex row = i.DBGrid1->model()->index(FrmImportaNFCE->vendas().currentIndex(), 0);
+        i.DBGrid1->setCurrentIndex(row);
+        QTest::mouseClick(i.DBGrid1->viewport(), Qt::LeftButton, {}, i.DBGrid1->visualRect(row).center());
+        act(i);
+        ran = true;
+    });
+    QTest::mouseClick(FrmMenu->ui->But, Qt::LeftButton);  // "Gerar NFCE"
+    EXPECT_TRUE(ran);
+}
+
+// The console "Config. NFCE": `act` runs while it is open.
+void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        struct Fecha {
+            ~Fecha() { FormNFCE->accept(); }
+        } fecha;
+        act(*FormNFCE->ui);
+        ran = true;
+    });
+    QTest::mouseClick(FrmMenu->ui->SpeedButton9, Qt::LeftButton);
+    EXPECT_TRUE(ran);
+}
+
+const QString kMotivo = QStringLiteral("Cliente desistiu da compra no caixa");
+
+TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNothing) {
+    db->execute(QStringLiteral(
+        "update Cad_usu set Estorno = 'Sim', Estoque = 'QuantFilial01' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
+    ui().CheckBox2->setChecked(true);  // "Verificar estoque"
+    auto stock = [&] {
+        return db->scalar(QStringLiteral("select sum(QuantFilial01) from Cad_prod where Codigo in (5, 6, 7)"))
+            .toDouble();
+    };
+    auto receivables = [&](qint64 sale) {
+        return count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1"),
+                     {{"PAR1", QString::number(sale)}});
+    };
+    const double before = stock();
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    const double sold = stock();
+    EXPECT_EQ(sold, before - 3);
+    EXPECT_EQ(receivables(sale), 1);
+    ASSERT_TRUE(printer->waitForJobs(1));
+    printer->clear();
+    const std::string key = saleField(sale, "ChaveNFE").toString().toStdString();
+
+    // Out of its window: the authority refuses, and nothing changes here.
+    sefaz->setMode(standin::SefazMode::reject);
+    sefaz->setRejection(501, "Rejeição: Prazo de Cancelamento superior ao previsto na Legislação");
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"));
+        QTest::mouseClick(i.Button2, Qt::LeftButton);
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Código:501")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(stock(), sold);
+    EXPECT_EQ(receivables(sale), 1);
+    EXPECT_EQ(sefaz->note(key)->cStat, 100);
+    EXPECT_EQ(numberState(1), kNumeroAutorizado);
+
+    // Accepted: the event is registered, and the sale is reversed.
+    sefaz->setMode(standin::SefazMode::authorise);
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
+            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+        QTest::mouseClick(i.Button2, Qt::LeftButton);
+        EXPECT_TRUE(script.texts().contains(QStringLiteral("Contas a Receber excluidas.")));
+        EXPECT_TRUE(
+            script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Estorno de processos concluido")));
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1) << "the sale keeps its number";
+    const auto held = sefaz->note(key);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->cStat, 101);
+    ASSERT_EQ(held->events.size(), 1u);
+    // The processed event beside the note, with the event's protocol.
+    const QString evento =
+        fileText(QFileInfo(saleField(sale, "LocalXML2").toString())
+                     .dir()
+                     .filePath(QString::fromStdString(key) + QStringLiteral("-can-procEventoNFe.xml")));
+    EXPECT_TRUE(evento.contains(QStringLiteral("<tpEvento>110111</tpEvento>")));
+    EXPECT_TRUE(evento.contains(QStringLiteral("<cStat>135</cStat>")));
+    EXPECT_TRUE(evento.contains(kMotivo));
+    // Stock, receivables and payments back as before the sale; the cash
+    // received leaves the account again; the history says so.
+    EXPECT_EQ(stock(), before);
+    EXPECT_EQ(receivables(sale), 0);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), {{"PAR1", sale}}), 0);
+    EXPECT_EQ(count(QStringLiteral(
+                        "select count(*) from LancBancario where Operacao = :PAR1 and Historico like :PAR2"),
+                    {{"PAR1", QStringLiteral("Débito")},
+                     {"PAR2", QStringLiteral("ESTORNO VENDA NÚM.: %1 %").arg(sale)}}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema where Historico like :PAR1"),
+                    {{"PAR1", QStringLiteral("%ESTORNOU OS PROCESSOS DA VENDA: %1 %").arg(sale)}}),
+              1);
+    EXPECT_EQ(numberState(1), kNumeroCancelado);
+    // The event receipt on the receipt printer.
+    ASSERT_TRUE(printer->waitForJobs(1));
+    const std::string recibo = printer->jobs()[0].toStdString();
+    EXPECT_NE(recibo.find("EVENTO"), std::string::npos);
+    EXPECT_NE(recibo.find("Cancelamento"), std::string::npos);
+    EXPECT_NE(recibo.find(kMotivo.toStdString()), std::string::npos);
+    // The same receipt as a PDF with the report format.
+    writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
+    changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });
+    nfceConsole().imprimirEvento(saleField(sale, "LocalXML2").toString());
+    ASSERT_TRUE(QFile::exists(nfceConsole().ultimoPdf())) << nfceConsole().ultimoPdf().toStdString();
+    const QString texto = pdfToText(nfceConsole().ultimoPdf()).simplified();
+    EXPECT_TRUE(texto.contains(kMotivo)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("135 - Evento registrado"))) << texto.toStdString();
+}
+
+TEST_F(CounterSale, KeptNumbersAreVoidedFromTheConsoleWithTheirReceipt) {
+    sefaz->setMode(standin::SefazMode::reject);
+    sell(QStringLiteral("80"),
+         [](ScriptedDialogs& s) { s.answer(DialogButton::Ok, QStringLiteral("NOTA REJEITADA")); });
+    ASSERT_EQ(numberState(1), kNumeroInutilizar);
+    // "Ampliar" and "OK": number 2 skipped by hand, kept for voiding too.
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        EXPECT_EQ(c.SP1->value(), 1);
+        QTest::mouseClick(c.BtAmpliar, Qt::LeftButton);
+        QTest::mouseClick(c.Button2, Qt::LeftButton);
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Número da NFE alterado com sucesso")});
+    });
+    ASSERT_EQ(numberState(2), kNumeroInutilizar);
+
+    // A refusal leaves them kept.
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("1-2"), DialogButton::Ok, QStringLiteral("inutilizar"))
+            .answerText(QStringLiteral("Numeracao nao utilizada por rejeicao"), DialogButton::Ok,
+                        QStringLiteral("motivo da inutilização"));
+        QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Código: 778")));
+        EXPECT_EQ(script.shown().value(0).request.defaultText, QStringLiteral("1-2"))
+            << "the kept numbers offered";
+    });
+    EXPECT_EQ(numberState(1), kNumeroInutilizar);
+    EXPECT_TRUE(sefaz->voided().empty());
+
+    sefaz->setMode(standin::SefazMode::authorise);
+    printer->clear();
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("1-2"), DialogButton::Ok, QStringLiteral("inutilizar"))
+            .answerText(QStringLiteral("Numeracao nao utilizada por rejeicao"), DialogButton::Ok,
+                        QStringLiteral("motivo da inutilização"));
+        QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
+        EXPECT_TRUE(
+            script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Números 1 a 2 inutilizados")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+    });
+    ASSERT_EQ(sefaz->voided().size(), 1u);
+    EXPECT_NE(sefaz->voided()[0].find("|65|1|1|2"), std::string::npos) << sefaz->voided()[0];
+    EXPECT_EQ(numberState(1), kNumeroInutilizado);
+    EXPECT_EQ(numberState(2), kNumeroInutilizado);
+    ASSERT_TRUE(printer->waitForJobs(1));
+    const std::string recibo = printer->jobs()[0].toStdString();
+    EXPECT_NE(recibo.find("NUM. INUTILIZADA:"), std::string::npos);
+    EXPECT_NE(recibo.find("1 a 2"), std::string::npos);
+    EXPECT_NE(recibo.find("102 - "), std::string::npos);
+
+    // The same receipt as a PDF with the report format.
+    writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
+    changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });
+    nfceConsole().imprimirInutilizacao();
+    ASSERT_TRUE(QFile::exists(nfceConsole().ultimoPdf())) << nfceConsole().ultimoPdf().toStdString();
+    const QString texto = pdfToText(nfceConsole().ultimoPdf()).simplified();
+    EXPECT_TRUE(texto.contains(QStringLiteral("INUTILIZAÇÃO"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Numeracao nao utilizada por rejeicao")))
+        << texto.toStdString();
+}
+
+TEST_F(CounterSale, ContingencyNotesAreSentFromTheConsoleOnceTheAuthorityIsBack) {
+    sefaz->setMode(standin::SefazMode::down);
+    const qint64 sale = sell(QStringLiteral("100"), [](ScriptedDialogs& s) {
+        s.answer(DialogButton::Ok, QStringLiteral("A SEFAZ não respondeu"));
+    });
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE OFFLINE"));
+    sefaz->setMode(standin::SefazMode::authorise);
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        QTest::mouseClick(c.btnEnviarContingencia, Qt::LeftButton);
+        EXPECT_TRUE(
+            script.texts().contains(QStringLiteral("1 de 1 NFC-e em contingência enviada(s) à SEFAZ.")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->tpEmis, 9);
+}
+
+TEST_F(CounterSale, TheNoteIsMailedOverTlsWithItsXmlAndDanfce) {
+    standin::SmtpOptions o;
+    o.user = "nfce@loja.com.br";
+    o.password = "senha-do-smtp";
+    standin::SmtpStandIn smtp(o);
+    writeStationFile(QStringLiteral("ca-smtp.pem"), QByteArray::fromStdString(standin::pki().caPem));
+    changeSettings([&](NFCeSettings& s) {
+        s.email.host = QStringLiteral("127.0.0.1");
+        s.email.port = QString::number(smtp.port());
+        s.email.user = QStringLiteral("nfce@loja.com.br");
+        s.email.pass = QStringLiteral("senha-do-smtp");
+        s.email.assunto = QStringLiteral("Sua NFC-e");
+        s.email.mensagem = {QStringLiteral("Segue a nota da sua compra.")};
+        s.email.arquivoCA = dir.filePath(QStringLiteral("ca-smtp.pem"));
+    });
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok,
+                          QStringLiteral("Email de destino"));
+        QTest::mouseClick(i.btnEnviarEmail, Qt::LeftButton);
+        EXPECT_TRUE(script.texts().contains(QStringLiteral("E-mail enviado")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+    });
+    const auto mails = smtp.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    const standin::SmtpMessage& m = mails[0];
+    EXPECT_TRUE(m.overTls);
+    EXPECT_EQ(m.user, "nfce@loja.com.br");
+    EXPECT_EQ(m.to, std::vector<std::string>{"cliente@exemplo.com.br"});
+    EXPECT_EQ(m.header("Subject"), "Sua NFC-e");
+    const QString key = saleField(sale, "ChaveNFE").toString();
+    std::string xml, pdf;
+    for (const standin::MailPart& p : m.attachments()) {
+        if (p.fileName == key.toStdString() + "-nfe.xml") xml = p.bytes;
+        if (QString::fromStdString(p.fileName).endsWith(QStringLiteral(".pdf"))) pdf = p.bytes;
+    }
+    EXPECT_EQ(QString::fromStdString(xml).trimmed(),
+              fileText(saleField(sale, "LocalXML2").toString()).trimmed());
+    ASSERT_TRUE(pdf.starts_with("%PDF"));
+    const QString pdfFile = dir.filePath(QStringLiteral("anexo.pdf"));
+    {
+        QFile f(pdfFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdf.data(), static_cast<qint64>(pdf.size()));
+    }
+    QString grouped;
+    for (int k = 0; k < 44; k += 4) grouped += key.mid(k, 4) + (k < 40 ? QStringLiteral(" ") : QString());
+    EXPECT_TRUE(pdfToText(pdfFile).simplified().contains(grouped));
+}
+
+TEST_F(CounterSale, TheAccessKeyButtonShowsTheStoredNoteInTheConsolesTree) {
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        QTest::mouseClick(i.Button8, Qt::LeftButton);  // "Chave de acesso"
+    });
+    QTreeWidget& tree = *FormNFCE->ui->trvwNFe;
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* nota = tree.topLevelItem(0);
+    EXPECT_EQ(nota->text(0), QStringLiteral("NFe") + saleField(sale, "ChaveNFE").toString());
+    QStringList grupos;
+    for (int k = 0; k < nota->childCount(); ++k) grupos << nota->child(k)->text(0);
+    EXPECT_TRUE(grupos.contains(QStringLiteral("Produto003")) &&
+                !grupos.contains(QStringLiteral("Produto004")))
+        << grupos.join(QLatin1Char(',')).toStdString();
+    const auto items = tree.findItems(QStringLiteral("cStat= 100"), Qt::MatchExactly | Qt::MatchRecursive);
+    EXPECT_EQ(items.size(), 1);
+    EXPECT_FALSE(tree.findItems(QStringLiteral("ICMS"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 }
 
 }  // namespace

@@ -787,6 +787,11 @@ struct SefazStandIn::Impl {
             c = 222;
             m = "Rejeição: Protocolo de Autorização de Uso difere do cadastrado";
         }
+        if (c == 135 && mode == SefazMode::reject) {
+            // Refused as the test says (a cancellation out of its window ...).
+            c = rejectCode;
+            m = rejectReason;
+        }
         const std::string dh = agora();
         if (c == 135) nProt = novoProtocolo(chave.substr(0, 2));
         const std::string ret =
@@ -830,6 +835,10 @@ struct SefazStandIn::Impl {
         std::string nProt;
         {
             std::lock_guard<std::mutex> l(mutex);
+            if (c == 102 && mode == SefazMode::reject) {
+                c = rejectCode;
+                m = rejectReason;
+            }
             if (c == 102) {
                 const int a = std::atoi(ini.c_str()), b = std::atoi(fim.c_str());
                 for (const SefazNote& n : notes)
@@ -887,8 +896,10 @@ struct SefazStandIn::Impl {
             std::lock_guard<std::mutex> l(mutex);
             calls.push_back(call);
         }
-        // A slow authority is slow to authorise; its consult answers at once.
-        if (modo == SefazMode::slow && (servico == "NFeAutorizacao4" || servico == "NFeRetAutorizacao4")) {
+        // A slow authority is slow to authorise, to register events and to
+        // void numbers; its consult answers at once.
+        if (modo == SefazMode::slow && (servico == "NFeAutorizacao4" || servico == "NFeRetAutorizacao4" ||
+                                        servico == "NFeRecepcaoEvento4" || servico == "NFeInutilizacao4")) {
             const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(espera);
             while (std::chrono::steady_clock::now() < fim && !parando)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -918,6 +929,8 @@ SefazStandIn::SefazStandIn(SefazOptions options) : d_(std::make_unique<Impl>()) 
     n("NFeConsultaProtocolo4", &Impl::consulta);
     n("NFeStatusServico4", &Impl::status);
     n("NFeRecepcaoEvento4", &Impl::evento);
+    // Some states' tables name the event service without its version.
+    n("NFeRecepcaoEvento", &Impl::evento);
     n("NFeInutilizacao4", &Impl::inutilizacao);
     d_->server = std::make_unique<Server>(o, d_->options.clientCaPem);
     d_->server->setHandler([this](const Request& r) {

@@ -20,11 +20,13 @@
 //   receipt    as authorise, but the send is only received (103) and the
 //              result comes by receipt
 //   deny       checks pass: use denied (301) with a protocol
-//   reject     a rejection (code and reason of setRejection) for every note
+//   reject     a rejection (code and reason of setRejection) for every note,
+//              event and voiding
 //   duplicate  the note is taken as authorised but the send answers 204, as
 //              when an earlier send got through unseen
-//   slow       as authorise, the authorisation's answers held back by the
-//              delay (setDelay); the note is taken before the wait
+//   slow       as authorise, the answers of authorisation, events and
+//              voiding held back by the delay (setDelay); the note is taken
+//              before the wait
 //   down       no answer: every connection closed at once
 //
 // The service table is open: addService("NFeXxx4", handler) adds or replaces

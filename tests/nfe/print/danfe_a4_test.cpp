@@ -277,7 +277,7 @@ TEST(DANFeA4, TheCollectionPrintsAsOneJobAndSavesOneFileEach) {
     std::ostringstream stream;
     danfe.ImprimirDANFEPDF(stream);
     EXPECT_TRUE(stream.str().starts_with("%PDF"));
-    EXPECT_EQ(stream.str().find("%PDF", 1), std::string::npos) << "the stream holds the last note only";
+    EXPECT_EQ(stream.str().find("%PDF", 1), std::string::npos) << "both notes in one document";
 
     TZvNFeDANFeRL sozinho;
     EXPECT_THROW(sozinho.ImprimirDANFE(), EZvNFeException) << "no component, no note";

@@ -1,0 +1,39 @@
+// What a cancelled NFC-e does to its sale once the authority has registered
+// the cancellation: the sale and its number are marked cancelled, and, when
+// the operator asks for it and may, the sale's processes are reversed in
+// one transaction: its payment lines are deleted, its stock goes back to
+// the location it left, and (when asked) its receivables are deleted, each
+// one already received giving a bank debit of its value. The sale row and
+// its items stay, with their number: a sale with an NFC-e is never deleted.
+//
+//   registrarCancelamento(db, venda, numero, serie, evento, usuario);
+//   if (podeEstornar(db, usuario)) estornarVenda(db, venda, {true, usuario});
+#pragma once
+
+#include <QString>
+
+namespace zv {
+
+class Database;
+struct SerieNFCe;
+struct ResultadoEvento;
+
+// The sale "NFCE CANCELADA", its number "CANCELADA" with the event's
+// protocol, the history line; in one transaction.
+void registrarCancelamento(Database& db, qint64 venda, const SerieNFCe& serie, int numero,
+                           const ResultadoEvento& evento, const QString& usuario);
+
+// The user's right to reverse a sale (Cad_usu.Estorno "Sim").
+bool podeEstornar(Database& db, const QString& usuario);
+
+struct OpcoesEstorno {
+    bool financeiro = true;  // "Deseja excluir o financeiro gerado por essa venda?"
+    QString usuario;
+    QString banco, conta;  // of the bank debits (the parameters' preferred ones)
+};
+
+// The reversal of the sale `venda`, in one transaction: nothing of it stays
+// when any step fails. Returns the number of receivables deleted.
+int estornarVenda(Database& db, qint64 venda, const OpcoesEstorno& opcoes);
+
+}  // namespace zv

@@ -1,0 +1,305 @@
+#include "nfce/nfe_arvore.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTreeWidget>
+
+#include "nfe/model/code_tables.h"
+#include "nfe/model/code_tables_tax.h"
+#include "nfe/model/nfe_document.h"
+#include "nfe/transport/notas_fiscais.h"
+#include "platform/core/date_time.h"
+
+namespace zv {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The values as the tree writes them after their labels.
+QString decimal(double v) { return QLocale().toString(v, 'g', 15); }
+QString decimal(Currency v) { return decimal(v.toDouble()); }
+QDateTime qdt(TDateTime d) {
+    const TDateTimeParts p = DecodeDateTime(d);
+    return {QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second)};
+}
+QString data(TDateTime d) { return QLocale().toString(qdt(d).date(), QLocale::ShortFormat); }
+QString dataHora(TDateTime d) {
+    const QDateTime dt = qdt(d);
+    if (dt.time() == QTime(0, 0)) return QLocale().toString(dt.date(), QLocale::ShortFormat);
+    return QLocale().toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           QLocale().toString(dt.time(), QStringLiteral("HH:mm:ss"));
+}
+// The last three digits of a position counted from 1.
+QString posicao(int i) { return QStringLiteral("%1").arg((i + 1) % 1000, 3, 10, QLatin1Char('0')); }
+
+struct No {
+    QTreeWidgetItem* item;
+    No filho(const QString& nome) const { return {new QTreeWidgetItem(item, {nome})}; }
+    const No& f(const char* rotulo, const QString& valor) const {
+        new QTreeWidgetItem(item, {QString::fromUtf8(rotulo) + valor});
+        return *this;
+    }
+    const No& f(const char* rotulo, const std::string& valor) const { return f(rotulo, q(valor)); }
+    const No& i(const char* rotulo, long long valor) const { return f(rotulo, QString::number(valor)); }
+    const No& d(const char* rotulo, Currency valor) const { return f(rotulo, decimal(valor)); }
+    const No& d(const char* rotulo, double valor) const { return f(rotulo, decimal(valor)); }
+};
+
+void endereco(const No& n, const TEndereco& e, bool emitente) {
+    n.f("Fone=", e.fone).i("CEP=", e.CEP).f("xLgr=", e.xLgr).f("nro=", e.nro).f("xCpl=", e.xCpl);
+    n.f("xBairro=", e.xBairro).i("cMun=", e.cMun).f("xMun=", e.xMun);
+    n.f(emitente ? "UF" : "UF=", e.UF).i("cPais=", e.cPais).f("xPais=", e.xPais);
+}
+
+void produto(const No& n, const TDetCollectionItem& det) {
+    const TProd& p = det.Prod;
+    n.i("nItem=", p.nItem).f("cProd=", p.cProd).f("cEAN=", p.cEAN).f("xProd=", p.xProd).f("NCM=", p.NCM);
+    n.f("EXTIPI=", p.EXTIPI).f("CFOP=", p.CFOP).f("uCom=", p.uCom).d("qCom=", p.qCom).d("vUnCom=", p.vUnCom);
+    n.d("vProd=", p.vProd).f("cEANTrib=", p.cEANTrib).f("uTrib=", p.uTrib).d("qTrib=", p.qTrib);
+    n.d("vUnTrib=", p.vUnTrib).d("vFrete=", p.vFrete).d("vSeg=", p.vSeg).d("vDesc=", p.vDesc);
+    n.d("vOutro=", p.vOutro).f("indTot=", IndicadorTotalToCodigo(p.IndTot)).f("xPed=", p.xPed);
+    n.f("nItemPedido=", p.nItemPed).f("infAdProd=", det.infAdProd);
+
+    const TImposto& t = det.Imposto;
+    const No imposto = n.filho(QStringLiteral("Imposto"));
+    if (t.ISSQN.vBC > Currency(0) || !t.ISSQN.cListServ.empty()) {
+        imposto.filho(QStringLiteral("ISSQN"))
+            .d("vBC=", t.ISSQN.vBC)
+            .d("vAliq=", t.ISSQN.vAliq)
+            .d("vISSQN=", t.ISSQN.vISSQN)
+            .i("cMunFG=", t.ISSQN.cMunFG);
+    } else {
+        const TICMS& c = t.ICMS;
+        imposto.filho(QStringLiteral("ICMS"))
+            .f("CST=", CSTIcmsToCodigo(c.CST))
+            .f("CSOSN=", CSOSNIcmsToCodigo(c.CSOSN))
+            .f("orig=", OrigemMercadoriaToCodigo(c.orig))
+            .f("modBC=", DeterminacaoBaseIcmsToCodigo(c.modBC))
+            .d("pRedBC=", c.pRedBC)
+            .d("vBC=", c.vBC)
+            .d("pICMS=", c.pICMS)
+            .d("vICMS=", c.vICMS)
+            .f("modBCST=", DeterminacaoBaseIcmsSTToCodigo(c.modBCST))
+            .d("pMVAST=", c.pMVAST)
+            .d("pRedBCST=", c.pRedBCST)
+            .d("vBCST=", c.vBCST)
+            .d("pICMSST=", c.pICMSST)
+            .d("vICMSST=", c.vICMSST)
+            .d("vBCSTRet=", c.vBCSTRet)
+            .d("vICMSSTRet=", c.vICMSSTRet)
+            .d("pCredSN=", c.pCredSN)
+            .d("vCredICMSSN=", c.vCredICMSSN);
+    }
+    if (t.IPI.vBC > Currency(0)) {
+        const TIPI& i = t.IPI;
+        imposto.filho(QStringLiteral("IPI"))
+            .f("CST=", CstIpiToCodigo(i.CST))
+            .f("clEnq=", i.clEnq)
+            .f("CNPJProd=", i.CNPJProd)
+            .f("cSelo=", i.cSelo)
+            .i("qSelo=", i.qSelo)
+            .f("cEnq=", i.cEnq)
+            .d("vBC=", i.vBC)
+            .d("qUnid=", i.qUnid)
+            .d("vUnid=", i.vUnid)
+            .d("pIPI=", i.pIPI)
+            .d("vIPI=", i.vIPI);
+    }
+    if (t.II.vBc > Currency(0))
+        imposto.filho(QStringLiteral("II"))
+            .d("vBc=", t.II.vBc)
+            .d("vDespAdu=", t.II.vDespAdu)
+            .d("vII=", t.II.vII)
+            .d("vIOF=", t.II.vIOF);
+    {
+        const std::string cst = CstPisToCodigo(t.PIS.CST);
+        const No pis = imposto.filho(QStringLiteral("PIS"));
+        pis.f("CST=", cst);
+        if (cst == "01" || cst == "02")
+            pis.d("vBC=", t.PIS.vBC).d("pPIS=", t.PIS.pPIS).d("vPIS=", t.PIS.vPIS);
+        else if (cst == "03")
+            pis.d("qBCProd=", t.PIS.qBCProd).d("vAliqProd=", t.PIS.vAliqProd).d("vPIS=", t.PIS.vPIS);
+        else if (cst == "99")
+            pis.d("vBC=", t.PIS.vBC)
+                .d("pPIS=", t.PIS.pPIS)
+                .d("qBCProd=", t.PIS.qBCProd)
+                .d("vAliqProd=", t.PIS.vAliqProd)
+                .d("vPIS=", t.PIS.vPIS);
+    }
+    if (t.PISST.vBc > Currency(0))
+        imposto.filho(QStringLiteral("PISST"))
+            .d("vBc=", t.PISST.vBc)
+            .d("pPis=", t.PISST.pPis)
+            .d("qBCProd=", t.PISST.qBCProd)
+            .d("vAliqProd=", t.PISST.vAliqProd)
+            .d("vPIS=", t.PISST.vPIS);
+    {
+        const std::string cst = CstCofinsToCodigo(t.COFINS.CST);
+        const TCOFINS& c = t.COFINS;
+        const No cofins = imposto.filho(QStringLiteral("COFINS"));
+        cofins.f("CST=", cst);
+        if (cst == "01" || cst == "02")
+            cofins.d("vBC=", c.vBC).d("pCOFINS=", c.pCOFINS).d("vCOFINS=", c.vCOFINS);
+        else if (cst == "03")
+            cofins.d("qBCProd=", c.qBCProd).d("vAliqProd=", c.vAliqProd).d("vCOFINS=", c.vCOFINS);
+        else if (cst == "99")
+            cofins.d("vBC=", c.vBC)
+                .d("pCOFINS=", c.pCOFINS)
+                .d("qBCProd=", c.qBCProd)
+                .d("vAliqProd=", c.vAliqProd)
+                .d("vCOFINS=", c.vCOFINS);
+    }
+    if (t.COFINSST.vBC > Currency(0))
+        imposto.filho(QStringLiteral("COFINSST"))
+            .d("vBC=", t.COFINSST.vBC)
+            .d("pCOFINS=", t.COFINSST.pCOFINS)
+            .d("qBCProd=", t.COFINSST.qBCProd)
+            .d("vAliqProd=", t.COFINSST.vAliqProd)
+            .d("vCOFINS=", t.COFINSST.vCOFINS);
+}
+
+void nota(QTreeWidget& arvore, const TNFe& nfe) {
+    const No raiz{new QTreeWidgetItem(&arvore, {q(nfe.infNFe.ID)})};
+    raiz.f("ID= ", nfe.infNFe.ID);
+    const TProcNFe& p = nfe.procNFe;
+    raiz.filho(QStringLiteral("procNFe"))
+        .f("tpAmb= ", TipoAmbienteToCodigo(p.tpAmb))
+        .f("verAplic= ", p.verAplic)
+        .f("chNFe= ", p.chNFe)
+        .f("dhRecbto= ", dataHora(p.dhRecbto))
+        .f("nProt= ", p.nProt)
+        .f("digVal= ", p.digVal)
+        .i("cStat= ", p.cStat)
+        .f("xMotivo= ", p.xMotivo);
+    const TIde& i = nfe.Ide;
+    const No ide = raiz.filho(QStringLiteral("Ide"));
+    ide.i("cNF= ", i.cNF).f("natOp= ", i.natOp).f("indPag= ", IndicadorPagamentoToCodigo(i.indPag));
+    ide.i("modelo= ", i.modelo).i("serie= ", i.serie).i("nNF= ", i.nNF).f("dEmi= ", data(i.dEmi));
+    ide.f("dSaiEnt= ", data(i.dSaiEnt)).f("hSaiEnt= ", data(i.hSaiEnt)).f("tpNF= ", TipoNFeToCodigo(i.tpNF));
+    ide.f("finNFe= ", FinalidadeNFeToCodigo(i.finNFe)).f("verProc= ", i.verProc).i("cUF= ", i.cUF);
+    ide.i("cMunFG= ", i.cMunFG).f("tpImp= ", TipoImpressaoToCodigo(i.tpImp));
+    ide.f("tpEmis= ", TipoEmissaoToCodigo(i.tpEmis))
+        .i("cDV= ", i.cDV)
+        .f("tpAmb= ", TipoAmbienteToCodigo(i.tpAmb));
+    ide.f("finNFe= ", FinalidadeNFeToCodigo(i.finNFe)).f("procEmi= ", ProcessoEmissaoToCodigo(i.procEmi));
+    ide.f("verProc= ", i.verProc).f("dhCont= ", dataHora(i.dhCont)).f("xJust= ", i.xJust);
+    // Each reference under the one before it.
+    No pai = ide;
+    for (int k = 0; k < i.NFref.Count(); ++k) {
+        const TNFrefCollectionItem& r = i.NFref[k];
+        if (!r.refNFe.empty()) {
+            pai = pai.filho(QStringLiteral("NFRef") + posicao(k));
+            pai.f("refNFe= ", r.refNFe)
+                .i("cUF= ", r.RefNF.cUF)
+                .f("AAMM= ", r.RefNF.AAMM)
+                .f("CNPJ= ", r.RefNF.CNPJ);
+            pai.i("modelo= ", r.RefNF.modelo).i("serie= ", r.RefNF.serie).i("nNF= ", r.RefNF.nNF);
+        }
+        if (!r.RefECF.nCOO.empty()) {
+            pai = pai.filho(QStringLiteral("refECF") + posicao(k));
+            pai.f("mod= ", ECFModRefToCodigo(r.RefECF.modelo))
+                .f("nECF= ", r.RefECF.nECF)
+                .f("nCOO= ", r.RefECF.nCOO);
+        }
+    }
+    const TEmit& e = nfe.Emit;
+    const No emitente = raiz.filho(QStringLiteral("Emit"));
+    emitente.f("CNPJCPF= ", e.CNPJCPF)
+        .f("IE=", e.IE)
+        .f("xNome=", e.xNome)
+        .f("xFant=", e.xFant)
+        .f("IEST=", e.IEST);
+    emitente.f("IM=", e.IM).f("CNAE=", e.CNAE).f("CRT=", CRTToCodigo(e.CRT));
+    endereco(emitente.filho(QStringLiteral("EnderEmit")), e.EnderEmit, true);
+    const TDest& d = nfe.Dest;
+    const No dest = raiz.filho(QStringLiteral("Dest"));
+    dest.f("CNPJCPF= ", d.CNPJCPF)
+        .f("IE=", d.IE)
+        .f("ISUF=", d.ISUF)
+        .f("xNome=", d.xNome)
+        .f("email=", d.Email);
+    endereco(dest.filho(QStringLiteral("EnderDest")), d.EnderDest, false);
+    for (int k = 0; k < nfe.Det.Count(); ++k)
+        produto(raiz.filho(QStringLiteral("Produto") + posicao(k)), nfe.Det[k]);
+
+    const No total = raiz.filho(QStringLiteral("Total"));
+    const TICMSTot& t = nfe.Total.ICMSTot;
+    total.filho(QStringLiteral("ICMSTot"))
+        .d("vBC=", t.vBC)
+        .d("vICMS=", t.vICMS)
+        .d("vBCST=", t.vBCST)
+        .d("vST=", t.vST)
+        .d("vProd=", t.vProd)
+        .d("vFrete=", t.vFrete)
+        .d("vSeg=", t.vSeg)
+        .d("vDesc=", t.vDesc)
+        .d("vII=", t.vII)
+        .d("vIPI=", t.vIPI)
+        .d("vPIS=", t.vPIS)
+        .d("vCOFINS=", t.vCOFINS)
+        .d("vOutro=", t.vOutro)
+        .d("vNF=", t.vNF);
+    const TISSQNtot& s = nfe.Total.ISSQNtot;
+    if (s.vServ > Currency(0))
+        total.filho(QStringLiteral("ISSQNtot"))
+            .d("vServ=", s.vServ)
+            .d("vBC=", s.vBC)
+            .d("vISS=", s.vISS)
+            .d("vPIS=", s.vPIS)
+            .d("vCOFINS=", s.vCOFINS);
+    const TretTrib& r = nfe.Total.retTrib;
+    total.filho(QStringLiteral("retTrib"))
+        .d("vRetPIS=", r.vRetPIS)
+        .d("vRetCOFINS=", r.vRetCOFINS)
+        .d("vRetCSLL=", r.vRetCSLL)
+        .d("vBCIRRF=", r.vBCIRRF)
+        .d("vIRRF=", r.vIRRF)
+        .d("vBCRetPrev=", r.vBCRetPrev)
+        .d("vRetPrev=", r.vRetPrev);
+
+    const No transp = raiz.filho(QStringLiteral("Transp"));
+    const TTransporta& tr = nfe.Transp.Transporta;
+    transp.filho(QStringLiteral("Transporta"))
+        .f("modFrete=", ModalidadeFreteToCodigo(nfe.Transp.modFrete))
+        .f("CNPJCPF=", tr.CNPJCPF)
+        .f("xNome=", tr.xNome)
+        .f("IE=", tr.IE)
+        .f("xEnder=", tr.xEnder)
+        .f("xMun=", tr.xMun)
+        .f("UF=", tr.UF);
+    for (int k = 0; k < nfe.Transp.Vol.Count(); ++k) {
+        const TVolCollectionItem& v = nfe.Transp.Vol[k];
+        transp.filho(QStringLiteral("Volume") + posicao(k))
+            .i("qVol=", v.qVol)
+            .f("esp=", v.esp)
+            .f("marca=", v.marca)
+            .f("nVol=", v.nVol)
+            .d("pesoL=", v.pesoL)
+            .d("pesoB", v.pesoB);
+    }
+    const No cobr = raiz.filho(QStringLiteral("Cobr"));
+    const TFat& f = nfe.Cobr.Fat;
+    cobr.filho(QStringLiteral("Fat"))
+        .f("nFat=", f.nFat)
+        .d("vOrig=", f.vOrig)
+        .d("vDesc=", f.vDesc)
+        .d("vLiq=", f.vLiq);
+    for (int k = 0; k < nfe.Cobr.Dup.Count(); ++k)
+        cobr.filho(QStringLiteral("Duplicata") + posicao(k))
+            .f("nDup=", nfe.Cobr.Dup[k].nDup)
+            .f("dVenc=", data(nfe.Cobr.Dup[k].dVenc))
+            .d("vDup=", nfe.Cobr.Dup[k].vDup);
+    raiz.filho(QStringLiteral("InfAdic"))
+        .f("infCpl=", nfe.InfAdic.infCpl)
+        .f("infAdFisco=", nfe.InfAdic.infAdFisco);
+}
+
+}  // namespace
+
+void MostrarNFeEmArvore(QTreeWidget& arvore, TNotasFiscais& notas) {
+    arvore.clear();
+    for (int k = 0; k < notas.Count(); ++k) nota(arvore, notas[k].NFe());
+}
+
+}  // namespace zv
