@@ -8,6 +8,7 @@
 #include "payment/frm_desconto.h"
 #include "payment/frm_fechamento.h"
 #include "payment/frm_troco.h"
+#include "payment/frm_troco2.h"
 #include "platform/dialogs.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
@@ -42,11 +43,13 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
         {QStringLiteral("Criando Menu principal do software..."), [] { createScreen(FrmMenu); }, true});
     if (dataModule.openCompany) steps.push_back({{}, dataModule.openCompany, true});
     steps.push_back({QStringLiteral("Criando Lançamentos bancários..."), nullptr, true});
-    // "Criando formulários...": also TFrmBuscaClienteVendas, TFrmPendentes.
+    // The customer search is the sale screen's own (made here, kept by it);
+    // the pending receivables are opened fresh by the customer search.
     steps.push_back({QStringLiteral("Criando formulários..."),
                      [] {
                          installSaleDialogs();
                          createScreen(FrmEscolhaProdVenda);
+                         if (FrmMenu) FrmMenu->customerDialog();
                      },
                      true});
     steps.push_back({QStringLiteral("Criando Login do sistema..."), [] { createScreen(FrmLogin); }, true});
@@ -56,21 +59,35 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
     steps.push_back({QStringLiteral("Criando FrmComandos..."), [] { createScreen(FrmComandos); }, true});
     steps.push_back({QStringLiteral("Criando FrmDesconto..."), [] { createScreen(FrmDesconto); }, true});
-    // "Criando ambiente de mesas...": TMesas.
+    // The tables are a page of the sale screen, made with it.
+    steps.push_back({QStringLiteral("Criando ambiente de mesas..."), nullptr, true});
     steps.push_back({QStringLiteral("Criando Adicionais..."), [] { createScreen(FrmAdicionais); }, true});
     steps.push_back({QStringLiteral("Criando Cardapio..."), [] { createScreen(FrmCardapio); }, true});
-    // Then up to "Criando Bairro...": one screen each, as listed in the header.
+    // The quick registration, the sales report and the neighbourhoods are
+    // opened fresh by the customer search and the delivery page.
+    steps.push_back({QStringLiteral("Criando CadCli..."), nullptr, true});
+    steps.push_back({QStringLiteral("Criando FiltrarVendas..."), nullptr, true});
+    steps.push_back({QStringLiteral("Criando Bairro..."), nullptr, true});
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
-    // "Criando FrmFormas...": TFrmFormas.
-    steps.push_back({QStringLiteral("Criando FrmTroco..."), [] { createScreen(FrmTroco); }, true});
+    // No operation shows a payment-method chooser of its own: nothing to make.
+    steps.push_back({QStringLiteral("Criando FrmFormas..."), nullptr, true});
+    // The second payment form (Troco.txt) is made with the first.
+    steps.push_back({QStringLiteral("Criando FrmTroco..."),
+                     [] {
+                         createScreen(FrmTroco);
+                         createScreen(FrmTroco2);
+                     },
+                     true});
     steps.push_back({QStringLiteral("Criando Adicional..."),
                      [] {
                          createScreen(FrmAdicionail);
                          installAddOnHooks();
                      },
                      true});
-    // "Criando FrmPgtoCartoes..." and "Criando Menu principal do software..." (TFrmConfirmaVenda):
-    // one screen each, as listed in the header.
+    // No operation shows a card-details window of its own: nothing to make.
+    steps.push_back({QStringLiteral("Criando FrmPgtoCartoes..."), nullptr, true});
+    // TFrmConfirmaVenda ("ABRIR NOVA VENDA"): no window of it in this program.
+    steps.push_back({QStringLiteral("Criando Menu principal do software..."), nullptr, true});
     // The NFC-e screens; the finish hands its sales to the issuing.
     steps.push_back({QStringLiteral("Criando ImportaNFCE..."),
                      [] {

@@ -1,47 +1,42 @@
 // The program's start-up order: one list of steps, run by StartupRunner
-// (app/startup.h) behind the splash window. The list grows as screens are
-// built: a screen that does not exist yet is simply not in it, and its splash
-// text is not shown. The complete order, each splash text before its screens,
-// one gauge step after each line unless marked:
+// (app/startup.h) behind the splash window. Every splash text is shown in
+// its place, each before its screens, with one gauge step after each line
+// unless marked; a line whose screen this program makes elsewhere (or not
+// at all) still shows and steps:
 //
 //   "Conectando ao banco de dados............."  style "Light"; data module DM1
 //                                                  (connects to the main database)
 //   "Criando Menu principal do software..."      TFrmMenu, the main window
 //   (text unchanged)                              company record DM1->Empresa opened
 //   "Criando Lançamentos bancários..."            nothing
-//   "Criando formulários..."                      TFrmEscolhaProdVenda, TFrmBuscaClienteVendas,
-//                                                  TFrmPendentes
+//   "Criando formulários..."                      TFrmEscolhaProdVenda and the sale dialogs,
+//                                                  TFrmBuscaClienteVendas (the sale screen's)
 //   "Criando Login do sistema..."                 TFrmLogin
-//   "Criando Passrword..."                        TPasswordDlg (password prompt), TPassDLG
+//   "Criando Passrword..."                        TPasswordDlg (password prompt)
 //   "Criando FrmAviso..."                         TFrmAviso
 //   "Criando FrmImpresso..."                      TFrmImpresso
 //   "Criando Fechamento..."                       TFrmFechamento
 //   "Criando FrmComandos..."                      TFrmComandos
 //   "Criando FrmDesconto..."                      TFrmDesconto
-//   "Criando ambiente de mesas..."                TMesas
+//   "Criando ambiente de mesas..."                (the tables page, made with TFrmMenu)
 //   "Criando Adicionais..."                       TFrmAdicionais
 //   "Criando Cardapio..."                         TFrmCardapio
-//   "Criando CadCli..."                           TFrmCadCli
-//   "Criando FiltrarVendas..."                    TFiltrarVendas
-//   "Criando Bairro..."                           TFrmBairro
+//   "Criando CadCli..."                           (made fresh by the customer search)
+//   "Criando FiltrarVendas..."                    (made fresh by the customer search)
+//   "Criando Bairro..."                           (made fresh by its callers)
 //   "Criando EAN..."                              TEAN
-//   "Criando FrmFormas..."                        TFrmFormas
-//   "Criando FrmTroco..."                         TFrmTroco
-//   "Criando Adicional..."                        TFrmAdicionail
-//   "Criando FrmPgtoCartoes..."                   TFrmPgtoCartoes
-//   "Criando Menu principal do software..."       TFrmConfirmaVenda
-//   "Criando ImportaNFCE..."                      TFrmImportaNFCE
+//   "Criando FrmFormas..."                        nothing
+//   "Criando FrmTroco..."                         TFrmTroco, TFrmTroco2
+//   "Criando Adicional..."                        TFrmAdicionail and the add-on hooks
+//   "Criando FrmPgtoCartoes..."                   nothing
+//   "Criando Menu principal do software..."       nothing
+//   "Criando ImportaNFCE..."                      TFrmImportaNFCE, the finish's NFC-e hand-off
 //   "Criando FormNFCE..."                         TFormNFCE (no gauge step)
 //   "Abrindo o programa..."                       (the runner, then the splash closes)
 //
-// With every screen built the gauge ends at 25 of 100. DM1 must exist before
-// any screen, and TFrmMenu before the others: its creation may use only the
-// data module. Built so far: the style, TFrmMenu, the bank-entries text,
-// TFrmEscolhaProdVenda (with the sale dialogs behind the item entry),
-// TFrmLogin, TPasswordDlg, TFrmAviso, TFrmImpresso, TFrmFechamento,
-// TFrmComandos, TFrmAdicionais, TFrmCardapio, TEAN, TFrmAdicionail,
-// TFrmImportaNFCE and TFormNFCE; the data module joins through
-// dataModuleSteps().
+// The gauge ends at 25 of 100. DM1 must exist before any screen, and
+// TFrmMenu before the others: its creation may use only the data module.
+// The data module joins through dataModuleSteps().
 #pragma once
 
 #include <QWidget>

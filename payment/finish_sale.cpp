@@ -473,6 +473,24 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     return FinishResult::Finished;
 }
 
+void saveDraft() {
+    Dataset& venda = DM1->Venda;
+    Database& db = *DM1->Database;
+    const QVariant code = venda["Codigo"].value();
+    try {
+        Transaction tx(db);
+        if (!venda.isEditing()) venda.edit();
+        venda["Status"].setString(QStringLiteral("Rascunho"));
+        venda.post();
+        DM1->writeHistory(loginState().user,
+                          QStringLiteral(" SALVOU COMO RASCUNHO A VENDA Nº: ") + code.toString());
+        tx.commit();
+    } catch (...) {
+        rereadSale(code);
+        throw;
+    }
+}
+
 bool saleHasSecondPrinter(Database& db, qint64 saleCode) {
     const QVariant n = db.scalar(
         QStringLiteral("select count(*) from VendaDados d join Cad_prod p on p.Descricao = d.Descricao "
@@ -504,7 +522,11 @@ void printTickets(const TicketOptions& o, const TicketPrinter& p) {
         first = nullptr;
     else if (o.printAlways ? !o.skipFirst : print)
         first = &p.customer;
-    if (first) guarded(*first, QStringLiteral("Problemas com a impressão da primeira comanda."));
+    const bool customer = first == &p.customer;
+    if (customer && o.askFirstTicket && !dialogs::confirm(QStringLiteral("Deseja imprimir a 1ª ficha?")))
+        first = nullptr;
+    const QString firstFailure = QStringLiteral("Problemas com a impressão da primeira comanda.");
+    if (first && guarded(*first, firstFailure) && customer && o.secondTicket) guarded(p.customer, firstFailure);
     if (!o.printAlways && !print) return;
     if (!guarded(p.group1, QStringLiteral("Impressão secundária")))
         guarded(p.reserve, QStringLiteral("Problemas com a impressão reserva"));

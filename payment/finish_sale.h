@@ -134,6 +134,13 @@ struct FinishHooks {
 
 enum class FinishResult { Stopped, Finished };
 
+// "Gerar Rascunho" (station file Rascunho.tvk): the finish keeps the current
+// sale as a draft for a cashier to import and receive later: Status
+// "Rascunho" and the history line, in one transaction. Nothing is paid,
+// issued, received, taken from stock or printed. Database errors propagate
+// with the sale as it was.
+void saveDraft();
+
 // Steps of the finish up to the recorded sale (the tickets and the next
 // sale are the caller's). DM1->Venda stands on the sale, DM1->TabPagamentos
 // holds its lines. Database errors propagate with nothing of the record
@@ -150,6 +157,8 @@ struct TicketOptions {
     bool nfceBox = false;        // the payment form's "Emissão da NFC-E"
     bool secondPrinter = false;  // an item's group has a second printer
     bool danfcePrinted = false;  // the DANFCe of the sale printed (lastNfceIssue())
+    bool askFirstTicket = false; // ChImpSempre "Perguntar impressão": "Deseja imprimir a 1ª ficha?"
+    bool secondTicket = false;   // CHImpSeg "Imprimir segunda ficha": the customer ticket twice
 };
 
 // Whether the customer ticket gives way to the DANFCe: the NFC-e box is
@@ -169,7 +178,9 @@ struct TicketPrinter {
 
 // The customer ticket and the production tickets, each guarded: an error
 // shows its message and the printing goes on. Asks "Imprimir as fichas?"
-// unless the options settle it.
+// unless the options settle it; the customer ticket itself is asked for
+// with "Deseja imprimir a 1ª ficha?" under askFirstTicket, and printed a
+// second time (when the first printed) under secondTicket.
 void printTickets(const TicketOptions& options, const TicketPrinter& printer);
 
 // Whether an item of the sale belongs to a group with a second printer.

@@ -281,9 +281,14 @@ void CurrentSale::openTodaysSales() {
     venda.last();
 }
 
-bool CurrentSale::startFresh() {
+bool CurrentSale::startFresh(FreshSale kind) {
     if (!DM1) return false;
     Dataset& venda = DM1->Venda;
+    const bool afterFinish = kind == FreshSale::AfterFinish;
+    if (afterFinish)
+        DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where %1")
+                                   .arg(DM1->Database->dialect().likeFolded("nome", ":PAR1")),
+                               {{"PAR1", QStringLiteral("%CONSUMIDOR%")}});
     state_.codeFieldEnabled = true;
     state_.desc = kZero;
     if (venda.state() == Dataset::State::Insert) venda.cancel();
@@ -302,9 +307,19 @@ bool CurrentSale::startFresh() {
 
     venda.append();
     setNewSaleDefaults(venda, state_, QDateTime::currentDateTime(), true);
+    if (afterFinish) {
+        venda["CFOP1"].setString(QStringLiteral("Venda de Mercadorias - DE"));
+        if (venda["FormaPGTO"].asString().isEmpty()) venda["FormaPGTO"].setString(QStringLiteral("DINHEIRO"));
+        venda["TotalGeral"].setCurrency(Currency(0));
+    }
     state_.desc = state_.parcial = state_.resto = kZero;
     postNewSale(venda);
     reload();
+    if (afterFinish) {
+        calculate();
+        state_.desc = kZero;
+        DM1->TabFormas.open(QStringLiteral("Select * from TabFormas ORDER BY FormaPgto"));
+    }
     venda.edit();
     return true;
 }

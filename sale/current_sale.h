@@ -92,6 +92,12 @@ std::vector<InterruptedSale> interruptedSales(Database& db);
 // The question that offers one back.
 QString interruptedQuestion(const InterruptedSale& sale);
 
+// What a fresh counter sale follows: the ordinary new sale, or the sale
+// that a finish starts at once (its own defaults: CFOP1 "Venda de
+// Mercadorias - DE", FormaPGTO "DINHEIRO", TotalGeral 0, the walk-in
+// customer looked up again, and the totals worked out).
+enum class FreshSale { Counter, AfterFinish };
+
 class CurrentSale {
 public:
     // `sums`: the main screen's own connection, on which the totals are
@@ -115,7 +121,7 @@ public:
     // A new counter sale without the guards, the question or the deletion
     // (the idle refresh, and the last steps of newSale). False when nobody
     // is logged in (nothing was created).
-    bool startFresh();
+    bool startFresh(FreshSale kind = FreshSale::Counter);
 
     // The reopening of the day when the screen is first shown: with more
     // than one sale today, one more sale without status is appended, totalled

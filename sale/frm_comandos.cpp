@@ -43,6 +43,8 @@ TFrmComandos::TFrmComandos(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     connect(ui->DBGrid1, &QTableWidget::currentCellChanged, this, &TFrmComandos::showPicture);
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &TFrmComandos::SpeedButton1Click);
     connect(ui->SpeedButton5, &QPushButton::clicked, this, &TFrmComandos::SpeedButton5Click);
+    connect(ui->BtnNovo, &QPushButton::clicked, this, &TFrmComandos::BtnNovoClick);
+    connect(ui->BtnExcluir, &QPushButton::clicked, this, &TFrmComandos::BtnExcluirClick);
     keyboard_ = new zv::TouchKeyboard(ui->PanelTeclado);
     keyboard_->setTarget(ui->Edit1);
     auto* dock = new QVBoxLayout(ui->PanelTeclado);
@@ -131,6 +133,37 @@ void TFrmComandos::SpeedButton1Click() {
                                                       QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty()) return;
     if (zv::storeCommandPicture(listed_[r].id, path)) showPicture();
+}
+
+namespace {
+
+bool mayChangeCommands(bool readOnly) {
+    if (!readOnly) return true;
+    zv::dialogs::warning(QStringLiteral("Usuário sem permissão para alterar os comandos."));
+    return false;
+}
+
+}  // namespace
+
+void TFrmComandos::BtnNovoClick() {
+    if (!mayChangeCommands(readOnly_)) return;
+    const zv::DialogAnswer answer =
+        zv::dialogs::inputAnswer(QStringLiteral("Novo comando"), QStringLiteral("Digite o novo comando"), {});
+    if (!answer.accepted() || answer.text.trimmed().isEmpty()) return;
+    const std::optional<qint64> id = zv::addKitchenCommand(answer.text);
+    if (!id) return;
+    ui->Edit1->clear();
+    list(zv::kitchenCommands());
+    for (int r = 0; r < static_cast<int>(listed_.size()); ++r)
+        if (listed_[r].id == *id) ui->DBGrid1->setCurrentCell(r, kValor, QItemSelectionModel::NoUpdate);
+}
+
+void TFrmComandos::BtnExcluirClick() {
+    if (!mayChangeCommands(readOnly_)) return;
+    const int r = ui->DBGrid1->currentRow();
+    if (r < 0 || r >= static_cast<int>(listed_.size())) return;
+    if (!zv::dialogs::confirm(QStringLiteral("Excluir o comando %1?").arg(listed_[r].comando))) return;
+    if (zv::deleteKitchenCommand(listed_[r].id)) list(zv::kitchenCommands(ui->Edit1->text()));
 }
 
 void TFrmComandos::SpeedButton5Click() { ui->PanelTeclado->setVisible(ui->PanelTeclado->isHidden()); }

@@ -37,6 +37,12 @@ public:
     void CheckBox2Click();
     void SpeedButton1Click();  // "Carregar imagem"
     void SpeedButton5Click();  // "Abrir teclado": the touch keyboard, on the search box
+    // "Novo comando": asks the new command's text and adds it (value 0, at
+    // the end of the list) as the current row; "Excluir comando": the current
+    // command deleted after a question. Both need the permission to edit the
+    // commands.
+    void BtnNovoClick();
+    void BtnExcluirClick();
     // The current command's picture shown.
     void showPicture();
 

@@ -26,6 +26,7 @@
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
 #include "payment/frm_troco.h"
+#include "payment/frm_troco2.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -222,8 +223,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnF2, &TFrmMenu::OKClick);
     onClick(ui->BtnF4, &TFrmMenu::askDefaultQuantity);
     onClick(ui->BtnF6, &TFrmMenu::IncluirClick);
-    // A function that comes with the drawer.
-    onClick(ui->BtnF12, &TFrmMenu::notAvailable);
+    onClick(ui->BtnF12, &TFrmMenu::cashDrawer);
     onClick(ui->SpeedButton7, &TFrmMenu::SpeedButton7Click);
     onClick(ui->SpeedButton15, &TFrmMenu::SpeedButton7Click);
     onClick(ui->Button14, &TFrmMenu::Button14Click);
@@ -247,6 +247,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     bindOnline();
     bindTickets();
     bindCustomer();
+    bindTools();
     // "Verificar estoque": the finish takes the sale's items out of the stock.
     saleStockMovement = [this] { EstoqueClick(); };
 
@@ -527,12 +528,14 @@ void TFrmMenu::FormShow() {
     UpdateGrupoClick();
     ui->QtdPadrao->setText(QStringLiteral("1"));
     ui->DateTimePicker1->setDate(QDate::currentDate());
+    reloadCommands();
 
     QPixmap logo;
     if (flag(QStringLiteral("Logo.jpg")) && logo.load(zv::station::path(QStringLiteral("Logo.jpg"))))
         ui->Image40->setPixmap(
             logo.scaled(ui->Image40->maximumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
+    if (ui->PageControl2->currentWidget() == ui->TabSheet3) TabSheet2Show();
     switchOn(ui->CHForm, "CHForm.tvk");
     switchOn(ui->CHA4, "CHA4.tvk");
     switchOn(ui->CHEstMesa, "CHEstMesa.tvk");
@@ -571,7 +574,6 @@ void TFrmMenu::FormShow() {
             // Today's sales of this station, the newest current: another
             // station's open sale is never made current here.
             sale_->openTodaysSales();
-            if (DM1->Comando.isOpen()) DM1->Comando.first();
             if (ui->CheckBox8->isChecked()) Timer2->start();
             saleOperation([this] { sale_->appendReopening(); });
             saleOperation([this] { sale_->reload(); });
@@ -591,6 +593,7 @@ void TFrmMenu::FormShow() {
     const QScreen* s = screen();
     if (s && s->geometry().width() < kCompactScreenWidth) applyCompactLayout();
     focusCodeField();
+    loadAlertSound();
 }
 
 void TFrmMenu::applyCompactLayout() {
@@ -782,9 +785,9 @@ void TFrmMenu::SalvarClick() {
     if (refresh) ui->ChAtualizaAuto->click();
     zv::ReceiveOptions options;
     options.sumSubgroups = ui->ChSomarSub->isChecked();
-    // "Solicitar vendedor" (CHVend): the seller dialog comes with the orders
-    // part, which sets askSeller.
-    if (ui->CHVend->isChecked()) options.askSeller = askSeller;
+    // "Solicitar vendedor" (CHVend): the seller dialog when one is set;
+    // without it the operator is told the seller cannot be asked here.
+    if (ui->CHVend->isChecked()) options.askSeller = askSeller ? askSeller : [this] { notAvailable(); };
     bool ready = false;
     pullSaleState();
     try {
@@ -813,14 +816,24 @@ void TFrmMenu::SalvarClick() {
     if (refresh && !ui->ChAtualizaAuto->isChecked()) ui->ChAtualizaAuto->click();
 }
 
+TFrmTroco* TFrmMenu::paymentForm() const { return payment_ ? payment_.data() : FrmTroco; }
+
 void TFrmMenu::TrocoClick() {
     try {
         DM1->Receber.open(QStringLiteral("Select * from ContasReceber where descricao =:PAR1"),
                           {{"PAR1", QStringLiteral("REF. VENDA ") + sale_->currentCode()}});
-        if (!FrmTroco) FrmTroco = new TFrmTroco(this);
-        if (!FrmTroco->ticketPort) FrmTroco->ticketPort = [this] { return ui->Comando->text(); };
-        if (!FrmTroco->finishing) FrmTroco->finishing = [this] { finishSale(); };
-        FrmTroco->exec();
+        TFrmTroco* form = nullptr;
+        if (flag(QStringLiteral("Troco.txt"))) {
+            if (!FrmTroco2) FrmTroco2 = new TFrmTroco2(this);
+            form = FrmTroco2;
+        } else {
+            if (!FrmTroco) FrmTroco = new TFrmTroco(this);
+            form = FrmTroco;
+        }
+        payment_ = form;
+        if (!form->ticketPort) form->ticketPort = [this] { return ui->Comando->text(); };
+        if (!form->finishing) form->finishing = [this] { finishSale(); };
+        form->exec();
     } catch (const std::exception& e) {
         showError(
             QStringLiteral("Erro ao tentar trazer o troco na tela: ") + QString::fromUtf8(e.what()) +
@@ -836,16 +849,29 @@ void TFrmMenu::TrocoClick() {
 // finished and recorded, its tickets print, the form closes and the next
 // counter sale starts.
 void TFrmMenu::finishSale() {
+    TFrmTroco* form = paymentForm();
+    if (flag(QStringLiteral("Rascunho.tvk"))) {
+        // "Gerar Rascunho": the sale waits as a draft; the next one starts.
+        bool saved = false;
+        saleOperation([&] {
+            zv::saveDraft();
+            saved = true;
+        });
+        if (!saved) return;
+        form->accept();
+        startNextSale();
+        return;
+    }
     zv::FinishOptions options;
     options.checkStock = ui->CheckBox2->isChecked();
     options.ticketNumber = ui->DBText1->text();
-    FrmTroco->fillFinishOptions(options);
+    form->fillFinishOptions(options);
     zv::FinishHooks hooks;
-    hooks.instalments = [] { return FrmTroco->FinanceiroClick(); };
+    hooks.instalments = [form] { return form->FinanceiroClick(); };
     hooks.moveStock = saleStockMovement;
     zv::resetNfceIssue();
-    if (zv::finishSale(FrmTroco->form, options, hooks) != zv::FinishResult::Finished) {
-        FrmTroco->focusLines();
+    if (zv::finishSale(form->form, options, hooks) != zv::FinishResult::Finished) {
+        form->focusLines();
         return;
     }
     markOnlineOrderInvoiced(DM1->Venda["Codigo"].asInt64());
@@ -854,17 +880,30 @@ void TFrmMenu::finishSale() {
     tickets.neverPrint = ui->CHNaoImprimir->isChecked();
     tickets.skipFirst = ui->ChPrimeira->isChecked();
     tickets.delivery = ui->CH1->isChecked();
-    tickets.nfceBox = FrmTroco->form.m.CheckEmissao;
+    tickets.nfceBox = form->form.m.CheckEmissao;
     tickets.secondPrinter = zv::saleHasSecondPrinter(*DM1->Database, DM1->Venda["Codigo"].asInt64());
     tickets.danfcePrinted = zv::lastNfceIssue().danfcePrinted;
+    tickets.askFirstTicket = ui->ChImpSempre->isChecked();
+    tickets.secondTicket = ui->CHImpSeg->isChecked();
     danfceInPlace_ = tickets.danfcePrinted;
     zv::printTickets(tickets, ticketPrinter);
     danfceInPlace_ = true;
-    FrmTroco->accept();
-    saleOperation([this] { sale_->startFresh(); });
+    form->accept();
+    startNextSale();
+}
+
+// The next counter sale, at once after a finish: the walk-in customer
+// looked up again, a new sale with the finish's defaults and its zero
+// payment lines, the labels cleared, and the code field ready.
+void TFrmMenu::startNextSale() {
+    saleOperation([this] { sale_->startFresh(zv::FreshSale::AfterFinish); });
     ui->ChPreco->setChecked(false);
     pushSaleState();
     focusField(ui->DBEdit6);
+    if (focusedField_ != ui->DBEdit6) {
+        SQL();
+        CalcularClick();
+    }
 }
 
 // ------------------------------------------------------------ discount
@@ -1031,8 +1070,8 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
         case Qt::Key_F11:  // the sale's customer
             ReiniciaClick();
             break;
-        case Qt::Key_F12:  // cash drawer
-            notAvailable();
+        case Qt::Key_F12:
+            cashDrawer();
             break;
         default:
             return false;
@@ -1099,11 +1138,6 @@ void TFrmMenu::T1Click() {
     showMaximized();
 }
 
-void TFrmMenu::ExibirPlayer1Click() {
-    // The media player plays the order alerts of the online orders.
-    notAvailable();
-}
-
 void TFrmMenu::Image53Click() { ui->SplitView1->setVisible(ui->SplitView1->isHidden()); }
 
 void TFrmMenu::Image54Click() {
@@ -1139,7 +1173,21 @@ void TFrmMenu::pageChanged(int index) {
         TabSheet12Show();
 }
 
+void TFrmMenu::TabSheet2Show() {
+    // The station's second picture ("Imagem2.tvk" switches to "Logo2.jpg")
+    // in place of the logo.
+    const bool second = flag(QStringLiteral("Imagem2.tvk"));
+    ui->Image41->setVisible(second);
+    ui->Image40->setVisible(!second);
+    if (!second || !ui->Image41->pixmap().isNull()) return;
+    QPixmap picture;
+    if (picture.load(zv::station::path(QStringLiteral("Logo2.jpg"))))
+        ui->Image41->setPixmap(
+            picture.scaled(ui->Image41->maximumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 void TFrmMenu::TabSheet3Show() {
+    TabSheet2Show();
     // Back on an entry page after a view that changed the current sale: a
     // new counter sale, once.
     if (CodigoVendaGuardada.isEmpty()) return;
@@ -1275,6 +1323,22 @@ void TFrmMenu::fieldEntered(QWidget* field) {
         codeEntered(*p);
     else if (field == p->quantity)
         quantityEntered(*p);
+    else if (p->kind == zv::EntryPanel::Code && (field == p->price || field == p->total))
+        Edit2Enter();
+    else if (p->kind == zv::EntryPanel::Code && field == p->description)
+        DBEdit7Enter();
+}
+
+void TFrmMenu::Edit2Enter() {
+    // "Remover foco Valor total": no price field without a product.
+    if (ui->ChRemoverFoco->isChecked() && ui->DBEdit6->text().isEmpty()) focusField(ui->DBEdit6);
+}
+
+void TFrmMenu::dbedit10Enter() { Edit2Enter(); }
+
+void TFrmMenu::DBEdit7Enter() {
+    // With the code reader the description is never typed.
+    if (ui->CHLeitor->isChecked()) focusField(ui->DBEdit6);
 }
 
 void TFrmMenu::fieldLeft(QWidget* field) {
@@ -1358,6 +1422,9 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
         p.code->clear();
         focusField(p.code);
         p.notFound->show();
+        // A code typed and not found is said aloud; Enter on an empty field
+        // only keeps the label.
+        if (!code.isEmpty()) zv::itemEntryHooks().codeNotFound();
     }
 }
 
@@ -1531,7 +1598,13 @@ void TFrmMenu::addItem(EntryFields& p) {
     zv::EntryResult r;
     const zv::EntryOptions options = entryOptions();
     const QString quantity = p.quantity->text();
-    saleOperation([&] { r = zv::addCurrentProduct(p.kind, quantity, options); });
+    const QString code = p.code->text();
+    saleOperation([&] {
+        // The product of the code typed: the shared product list may have
+        // moved since (a price lookup, the picker).
+        zv::lookupByBarcode(code);
+        r = zv::addCurrentProduct(p.kind, quantity, options);
+    });
     using O = zv::EntryOutcome;
     switch (r.outcome) {
         case O::RegisterClosed:

@@ -17,6 +17,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ class QTimer;
 class QWheelEvent;
 class TFrmDesconto;
 class TFrmGrade;
+class TFrmTroco;
+class TMediaPlayer;
 
 namespace Ui {
 class TFrmMenu;
@@ -106,6 +109,10 @@ public:
     void IncluirClick();   // "Buscar Produto", F6: the product picker, modal
     void SalvarClick();    // "[F7] Receber", F7
     void TrocoClick();     // the payment form on the sale's payments
+    // The payment form of the receive: TFrmTroco2 while the station file
+    // "Troco.txt" exists, else TFrmTroco; the one last opened afterwards
+    // (the finish, the tickets and the PIX charge work on it).
+    TFrmTroco* paymentForm() const;
     // The seller dialog of the receive while "Solicitar vendedor" is on.
     std::function<void()> askSeller;
     // Discount on the whole sale: the ordinary one ("Desconto" buttons and
@@ -120,12 +127,24 @@ public:
     // Notes.
     void saleNote();  // F1
     void itemNote();  // F8
+    // F12, "[F12] Gaveta": with an administrator's password, the cash
+    // drawer opens through the ticket printer (sale/cash_drawer.h).
+    void cashDrawer();
 
     // Menu items, side panels and pages.
     void T1Click();
-    void ExibirPlayer1Click();
+    void ExibirPlayer1Click();  // "Exibir Player": the media player MP2 shown
+    // The media player with the station's alert sound ("Alerta.wav", taken
+    // when the screen is first shown); the order alerts (playAlert) play it.
+    TMediaPlayer* MP2 = nullptr;
+    // "Atualizar sistema": the program replaced by the newer one of the
+    // update address (sale/program_update.h); the program then ends.
+    void SpeedButton49Click();
+    // The program file the update replaces; empty: the running program's.
+    QString programFile;
     void Image53Click();
     void Image54Click();
+    void TabSheet2Show();  // the counter-sale page's picture switch
     void TabSheet3Show();
     void TabSheet8Show();
     void TabSheet7Show();
@@ -222,6 +241,12 @@ public:
     void DBEdit7Exit();  // also for Edit2
     void dbedit10KeyDown(int key);
     void dbedit10Exit();
+    // Focus rules: the unit-price and total fields go back to the code field
+    // while it is empty and "Remover foco Valor total" is on; the
+    // description goes there while "Usar leitor de códigos" is on.
+    void Edit2Enter();
+    void dbedit10Enter();
+    void DBEdit7Enter();
     void Edit5Enter();
     void Edit5KeyDown(int key);
     void Edit5KeyUp(int key);
@@ -312,8 +337,9 @@ public:
     // The lots of the product `indice` (without empty ones when the shop's
     // SaldoNegativo is "Não"); the lot grid when it has any.
     void lotsOf(const QVariant& indice);
-    // Tests answer the lot grid here (true: closed with OK); empty: modal.
-    std::function<bool(TFrmGrade&)> lotGridHook;
+    // Tests work the lot grid here in place of the modal window; its result
+    // (accepted by OK) decides as the window's would.
+    std::function<void(TFrmGrade&)> lotGridHook;
 
     // Runs a sale operation with the screen's values pulled before and
     // pushed after; a database or program error is shown.
@@ -348,6 +374,7 @@ public:
     zv::TicketPrinter ticketPrinter;
     std::function<void()> saleStockMovement;
     void finishSale();
+    void startNextSale();
     zv::CallNumbers& callNumbers() { return numbers_; }
     // The call number shown beside "Senha:" (DBText1).
     QString callNumberText() const;
@@ -383,6 +410,10 @@ private:
     // Loads the list of the tables page or the tokens page as it is shown.
     void ordersPageShown(QWidget* page);
     void bindCustomer();
+    void bindTools();
+    void loadAlertSound();
+    // The kitchen commands read again (the show of the screen).
+    void reloadCommands();
     void bindDeliveries();
     void bindOnline();
     // A ticket operation of a registration, its failure shown with `failure`
@@ -442,7 +473,8 @@ private:
     void pageChanged(int index);
     void applyCompactLayout();
     void scheduleActivate();
-    // Shows "Função ainda não disponível." for a function of a later part.
+    // Tells the operator that a function this station lacks is not available
+    // ("Função ainda não disponível.").
     void notAvailable();
     // Runs a sale operation with the labels pulled before and pushed after;
     // a database or station-file error is shown.
@@ -482,7 +514,8 @@ private:
     bool startingLink_ = false;  // the first showing switches the link on
     bool polling_ = false;
     int currentPage_ = 0;
-    QStringList missing_;  // station files missing or unreadable, for the one notice
+    QStringList missing_;          // station files missing or unreadable, for the one notice
+    QPointer<TFrmTroco> payment_;  // the payment form last opened
     // Keys pressed on a control of this window whose release is still to come.
     std::vector<std::pair<const QObject*, int>> pressedKeys_;
     TFrmBuscaClienteVendas* customerDialog_ = nullptr;

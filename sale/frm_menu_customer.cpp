@@ -107,7 +107,7 @@ void TFrmMenu::Button6Click() {
 
 void TFrmMenu::ButPrevendaClick() {
     if (!DM1 || !zv::requireOpenRegister()) return;
-    // The pre-sale list comes with the orders part.
+    // There is no pre-sale list on this station: the operator is told so.
     notAvailable();
 }
 
@@ -159,7 +159,11 @@ void TFrmMenu::ButGradeClick() {
     if (!DM1 || !DM1->TabLotes.isOpen()) return;
     TFrmGrade grade(this);
     grade.fill(DM1->TabLotes);
-    if (lotGridHook ? !lotGridHook(grade) : grade.exec() != QDialog::Accepted) return;
+    if (lotGridHook)
+        lotGridHook(grade);
+    else
+        grade.exec();
+    if (grade.result() != QDialog::Accepted) return;
     ui->DBEdit8->setText(grade.total());
     focusField(ui->DBEdit8);
 }

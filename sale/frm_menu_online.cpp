@@ -21,6 +21,7 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/frm_menu.h"
+#include "sale/media_player.h"
 #include "ui_frm_menu.h"
 
 namespace dialogs = zv::dialogs;
@@ -88,8 +89,9 @@ void TFrmMenu::bindOnline() {
         box->insertWidget(at, LbLog);
         box->insertWidget(at, PnZarpo);
     }
-    playAlert = [] {
-        if (QFile::exists(zv::station::path(QStringLiteral("Alerta.wav")))) QApplication::beep();
+    // The station's alert sound, through the media player.
+    playAlert = [this] {
+        if (MP2) MP2->Play();
     };
 
     // The page "IFOOD".

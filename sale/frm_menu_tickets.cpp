@@ -65,9 +65,9 @@ zv::orders::TicketStation TFrmMenu::ticketStation() {
     s.noSecondDeliveryCopy = ui->CheckBox9->isChecked();
     s.callNumber = callNumberText();
     s.operatorName = ui->Label7->text();
-    if (FrmTroco) {
-        s.amountReceived = FrmTroco->form.m.Edit1;
-        s.change = FrmTroco->form.m.Edit3;
+    if (const TFrmTroco* payment = paymentForm()) {
+        s.amountReceived = payment->form.m.Edit1;
+        s.change = payment->form.m.Edit3;
     }
     s.deliveryPaid = ValorPagoEntrega;
     s.deliveryChange = TrocoEntrega;

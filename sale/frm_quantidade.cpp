@@ -18,6 +18,7 @@ TFrmQuantidade::TFrmQuantidade(QWidget* parent)
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmQuantidade::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TFrmQuantidade::Button3Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFrmQuantidade::Button2Click);
+    connect(ui->CheckBox2, &QCheckBox::clicked, this, &TFrmQuantidade::CheckBox2Click);
     // Keys reach the form before its controls.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     ui->Edit1->selectAll();
@@ -31,6 +32,21 @@ QString TFrmQuantidade::ask(const QString& caption, Mode mode) {
     dialog.setMode(mode);
     dialog.exec();
     return dialog.ui->Edit1->text();
+}
+
+zv::PickerQuantity TFrmQuantidade::askPicker(Currency price) {
+    TFrmQuantidade dialog(QApplication::activeWindow());
+    dialog.bulkPrice_ = price;
+    dialog.ui->CheckBox2->show();
+    dialog.exec();
+    return {dialog.ui->Edit1->text(), dialog.ui->CheckBox2->isChecked()};
+}
+
+void TFrmQuantidade::CheckBox2Click() {
+    const bool bulk = ui->CheckBox2->isChecked();
+    ui->Label1->setText(bulk ? QStringLiteral("Preço total") : QStringLiteral("Quantidade"));
+    ui->Edit1->setText(bulk ? QString::fromStdString(bulkPrice_.formatBR(2, false)) : QStringLiteral("1"));
+    ui->Edit1->selectAll();
 }
 
 void TFrmQuantidade::setMode(Mode mode) {

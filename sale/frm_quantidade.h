@@ -15,6 +15,9 @@
 #include <QDialog>
 #include <memory>
 
+#include "platform/core/currency.h"
+#include "sale/item_entry.h"
+
 namespace Ui {
 class TFrmQuantidade;
 }
@@ -36,7 +39,13 @@ public:
 
     // A new prompt with `caption` as Label1, shown modally; the answer.
     static QString ask(const QString& caption, Mode mode = Full);
+    // The product picker's prompt: "Quantidade" with the box "Indicar preço
+    // (granel)" shown; ticked, the answer is the line's total price.
+    static zv::PickerQuantity askPicker(Currency price);
     void setMode(Mode mode);
+    // "Indicar preço (granel)": ticked, the label reads "Preço total" and
+    // the field the product's price; unticked, "Quantidade" and "1".
+    void CheckBox2Click();
 
     void Button1Click();  // OK
     void Button3Click();  // Cancelar
@@ -55,4 +64,5 @@ private:
     // The OK check; false when the answer was 0 or less (it is then "1").
     bool checkAnswer();
     TFrmBalanca* scale_ = nullptr;
+    Currency bulkPrice_;
 };

@@ -86,10 +86,14 @@ ItemEntryHooks standInHooks() {
         const DialogAnswer a = dialogs::inputAnswer(caption, caption + QLatin1Char(':'));
         return a.button == DialogButton::Ok ? a.text : QStringLiteral("0");
     };
+    h.askPickerQuantity = [](Currency) {
+        return PickerQuantity{itemEntryHooks().askQuantity(QStringLiteral("Quantidade")), false};
+    };
     h.showAddOns = [](bool) {};
     h.showProductPicker = [](const QString&) {
         dialogs::information(QStringLiteral("Função ainda não disponível."));
     };
+    h.codeNotFound = [] { dialogs::warning(notFoundLabel(), QStringLiteral("Alerta")); };
     return h;
 }
 

@@ -183,20 +183,35 @@ enum class LabelOutcome {
 LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2,
                            const QDateTime& now = QDateTime::currentDateTime());
 
+// The product picker's quantity prompt: the text typed, "0" when cancelled;
+// `totalPrice` when "Indicar preço (granel)" was ticked and the text is the
+// line's total price.
+struct PickerQuantity {
+    QString text;
+    bool totalPrice = false;
+};
+
 // Where item entry meets dialogs of other screens. Tests replace members.
 struct ItemEntryHooks {
     // The quantity prompt with `caption` ("Quantidade", "Preço"): the text
     // typed, "0" when cancelled.
     std::function<QString(const QString& caption)> askQuantity;
+    // The product picker's prompt, which may take the total price of a
+    // product sold in bulk; `price` is the product's price shown when the
+    // bulk box is ticked.
+    std::function<PickerQuantity(Currency price)> askPickerQuantity;
     // The add-on dialog of the current product: by group or the plain list.
     std::function<void(bool byGroup)> showAddOns;
     // The product picker, not modal, searching `text`.
     std::function<void(const QString& text)> showProductPicker;
+    // A code typed in a code field that no product carries: the alert
+    // "CÓDIGO NÃO LOCALIZADO", modal.
+    std::function<void()> codeNotFound;
 };
 ItemEntryHooks& itemEntryHooks();
 // Puts the stand-ins back: the quantity prompt is an input box of the dialog
 // service, the add-on dialog does nothing, the picker says it is not
-// available yet.
+// available yet, the code alert is a warning of the dialog service.
 void resetItemEntryHooks();
 
 // Wording shared by the entry fields.

@@ -40,6 +40,26 @@ bool saveKitchenCommand(const KitchenCommand& command) {
     });
 }
 
+std::optional<qint64> addKitchenCommand(const QString& comando) {
+    qint64 id = 0;
+    const bool written = writeInOneTransaction([&](Database& db) {
+        const qint64 next =
+            db.scalar(QStringLiteral("select coalesce(max(Ordenacao), 0) + 1 from Comandos")).toLongLong();
+        id = db.insert(QStringLiteral("Comandos"), {{"Comando", comando.trimmed().left(60).toUpper()},
+                                                    {"Valor", QVariant::fromValue(Currency(0))},
+                                                    {"Ordenacao", next}})
+                 .toLongLong();
+    });
+    if (!written) return std::nullopt;
+    return id;
+}
+
+bool deleteKitchenCommand(qint64 id) {
+    return writeInOneTransaction([&](Database& db) {
+        db.execute(QStringLiteral("delete from Comandos where ID = :PAR1"), {{"PAR1", id}});
+    });
+}
+
 bool storeCommandPicture(qint64 id, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

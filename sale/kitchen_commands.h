@@ -42,6 +42,14 @@ std::vector<KitchenCommand> kitchenCommands(const QString& search = {});
 // true when written.
 bool saveKitchenCommand(const KitchenCommand& command);
 
+// A new preset command `comando` (capitals, 60 characters) of value 0 at the
+// end of the list (Ordenacao one past the highest). Shows a database error;
+// its ID, or nothing.
+std::optional<qint64> addKitchenCommand(const QString& comando);
+// The preset command `id` deleted (items that carry it keep their text).
+// Shows a database error; true when deleted.
+bool deleteKitchenCommand(qint64 id);
+
 // The picture of the command `id` (Comandos.Foto): replaced by the contents
 // of the file `path` (a message says why not; true when stored), and read.
 bool storeCommandPicture(qint64 id, const QString& path);

@@ -32,7 +32,8 @@ QString orderBy(const QString& column) {
                                                                         : QStringLiteral("Descricao"));
 }
 
-void insertRow(const ProductRow& p, Currency quant, Currency unit, const QDateTime& now) {
+void insertRow(const ProductRow& p, Currency quant, Currency unit, const QDateTime& now,
+               std::optional<Currency> total = std::nullopt) {
     Dataset& items = DM1->VendaDados;
     items.append();
     items["CodigoVenda"].setInt(DM1->Venda["Codigo"].asInt64());
@@ -42,8 +43,18 @@ void insertRow(const ProductRow& p, Currency quant, Currency unit, const QDateTi
     items["ValorUnit"].setCurrency(unit);
     items["Local"].setString(p.endereco);
     items["Quant"].setCurrency(quant);
-    items["ValorTotal"].setCurrency(quant * unit);
+    items["ValorTotal"].setCurrency(total ? *total : quant * unit);
     items.post();
+}
+
+// The decimals of the unit price of a line sold by its total: the shop's
+// CasasDecimaisNFE where the parameters carry it, 2 otherwise.
+int bulkPriceDecimals() {
+    Dataset& param = DM1->TabParametros;
+    if (!param.isOpen() || param.isEmpty() || !param.hasField(QStringLiteral("CasasDecimaisNFE"))) return 2;
+    bool ok = false;
+    const int n = param["CasasDecimaisNFE"].asString().trimmed().toInt(&ok);
+    return ok ? std::clamp(n, 0, 4) : 2;
 }
 
 void offerAddOns() {
@@ -81,17 +92,28 @@ PickOutcome addPickedProduct(const PickerEntry& entry, const QDateTime& now) {
         dialogs::warning(QStringLiteral("Nenhum produto para inserir"));
         return PickOutcome::NoProducts;
     }
-    const QString text = itemEntryHooks().askQuantity(QStringLiteral("Quantidade"));
-    const std::optional<Currency> quantity = readQuantity(text);
+    const ProductRow p = productOf(DM1->CadProd);
+    const PickerQuantity asked = itemEntryHooks().askPickerQuantity(p.precoVendaVarR);
+    const QString& text = asked.text;
+    std::optional<Currency> quantity = readQuantity(text);
     if (!quantity) {
         dialogs::error(notANumberMessage(text));
         return PickOutcome::BadQuantity;
+    }
+    // Sold in bulk: the value typed is the line's total; the quantity is
+    // what that total buys at the product's price (1 for a product without
+    // price). A total of 0 or less (Cancelar gives "0") adds nothing.
+    std::optional<Currency> bulkTotal;
+    Currency bulkUnit;
+    if (asked.totalPrice && *quantity > Currency()) {
+        bulkTotal = *quantity;
+        bulkUnit = p.precoVendaVarR.rounded(bulkPriceDecimals());
+        quantity = bulkUnit > Currency() ? *bulkTotal / bulkUnit : Currency(1);
     }
     if (*quantity <= Currency()) {
         dialogs::error(notPositiveQuantityMessage());
         return PickOutcome::NotPositive;
     }
-    const ProductRow p = productOf(DM1->CadProd);
     if (stockChecked()) {
         switch (checkStock(p.qtdEstoque, *quantity, EntryPanel::Code)) {
             case StockCheck::NoStock:
@@ -107,7 +129,7 @@ PickOutcome addPickedProduct(const PickerEntry& entry, const QDateTime& now) {
         }
     }
     int rows = 1;
-    if (entry.divide) {
+    if (entry.divide && !bulkTotal) {
         bool whole = false;
         rows = text.trimmed().toInt(&whole);
         if (!whole) {
@@ -118,7 +140,12 @@ PickOutcome addPickedProduct(const PickerEntry& entry, const QDateTime& now) {
     if (!saleTakesItems()) return PickOutcome::NoSale;
     const Currency unit = entry.usePrice2 ? p.precoVendaR : p.precoVendaVarR;
     try {
-        if (entry.divide) {
+        if (bulkTotal) {
+            insertRow(p, *quantity, bulkUnit, now, bulkTotal);
+            run(entry.closePicker);
+            offerAddOns();
+            run(entry.calculate);
+        } else if (entry.divide) {
             // One row of 1 per unit, each followed by its add-ons and the totals.
             for (int i = 0; i < rows; ++i) {
                 insertRow(p, Currency(1), unit, now);

@@ -91,7 +91,7 @@ void TFrmGrade::fill(zv::Dataset& lots) {
     Label2->setText(QStringLiteral("0"));
 }
 
-void TFrmGrade::CalcularClick() {
+bool TFrmGrade::CalcularClick() {
     QStringList cells;
     for (int r = 0; r < 20 && r < ST1->rowCount(); ++r)
         cells << (ST1->item(r, 1) ? ST1->item(r, 1)->text() : QString());
@@ -99,11 +99,12 @@ void TFrmGrade::CalcularClick() {
     const std::optional<QString> total = zv::lotPieces(cells, &reached);
     Label2->setText(reached);
     if (!total) zv::dialogs::error(QStringLiteral("Quantidade inválida na grade de lotes: digite números."));
+    return total.has_value();
 }
 
 void TFrmGrade::Button1Click() {
-    CalcularClick();
-    accept();
+    // A partial total is no quantity: the operator corrects the cell first.
+    if (CalcularClick()) accept();
 }
 
 QString TFrmGrade::total() const { return Label2->text(); }

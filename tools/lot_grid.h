@@ -45,8 +45,11 @@ public:
     // Writes the lots of `lots` (from the first) into the grid, rows 1 to 11
     // emptied first.
     void fill(zv::Dataset& lots);
-    void CalcularClick();  // "Recalcular peças"
-    // "OK": the total, then the window closes accepted.
+    // "Recalcular peças". False when a "Qtd" cell is not a number (said);
+    // the total then shows what was reached before it.
+    bool CalcularClick();
+    // "OK": the total, then the window closes accepted; with a cell that is
+    // not a number the window stays open and hands nothing over.
     void Button1Click();
     // The total handed to the sale screen by "OK".
     QString total() const;

@@ -10,6 +10,10 @@
 #include "app/frm_aviso.h"
 #include "app/frm_login.h"
 #include "app/startup_steps.h"
+#include "nfce/frm_importa_nfce.h"
+#include "nfce/frm_nfce.h"
+#include "payment/frm_troco.h"
+#include "payment/frm_troco2.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
 #include "sale/frm_menu.h"
@@ -169,6 +173,19 @@ TEST_F(Startup, ProgramStepsFollowTheOrderAndMakeTheMainWindowFirst) {
     EXPECT_EQ(FrmLogin, nullptr);
     EXPECT_EQ(FrmAviso, nullptr);
     EXPECT_EQ(zv::screenCount(), 0);
+}
+
+// The program's own list: every text in its order and the gauge at 25.
+TEST_F(Startup, TheProgramsOwnStepsShowEveryTextAndEndTheGaugeAt25) {
+    StartupRunner runner(zv::programSteps({[] {}, [] {}}));
+    ASSERT_TRUE(runner.run());
+    EXPECT_EQ(runner.texts(), completeOrder());
+    EXPECT_EQ(runner.gaugeValue(), 25);
+    EXPECT_NE(FrmTroco, nullptr);
+    EXPECT_NE(FrmTroco2, nullptr);
+    EXPECT_NE(FrmImportaNFCE, nullptr);
+    EXPECT_NE(FormNFCE, nullptr);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join(" | ").toStdString();
 }
 
 TEST_F(Startup, ProgramStepsWithoutTheDataModuleLeaveItsStepsOut) {

@@ -57,7 +57,7 @@ TEST_F(DataModuleTest, CreationOpensTheDatasetsMarkedAtLoad) {
                         &DM1->Historico, &DM1->Receber, &DM1->NumNFCE, &DM1->CadLancBancario})
         EXPECT_TRUE(ds->isOpen()) << ds->name().toStdString();
     EXPECT_FALSE(DM1->Venda.isOpen());
-    EXPECT_FALSE(DM1->ICMS.isOpen());  // its table comes with the fiscal screens
+    EXPECT_FALSE(DM1->ICMS.isOpen());  // no screen reads it at load
     EXPECT_EQ(schemaVersion(*DM1->Database, QString::fromLatin1(kMainSchemaModule)),
               mainSchema().back().version);
 }

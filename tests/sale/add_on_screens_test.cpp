@@ -134,12 +134,13 @@ TEST_F(AddOnScreens, ProductListHonoursTheMaximumAndTheOptions) {
 TEST_F(AddOnScreens, AdditionsGridRemovesTheSelectedRow) {
     const qint64 id = addItem(1, "2", "24,00");
     for (auto [name, total] : {std::pair{"2 BACON", "8,00"}, {"SEM CEBOLA", "0,00"}})
-        db->insert(QStringLiteral("TempAdicional"), {{"IDVendaDados", id},
-                                                     {"Descricao", QString::fromUtf8(name)},
-                                                     {"Quant", 1.0},
-                                                     {"ValorUnit", QVariant::fromValue(money(total))},
-                                                     {"ValorTotal", QVariant::fromValue(money(total))},
-                                                     {"Tipo", QString::fromLatin1(name[0] == '2' ? "A" : "R")}});
+        db->insert(QStringLiteral("TempAdicional"),
+                   {{"IDVendaDados", id},
+                    {"Descricao", QString::fromUtf8(name)},
+                    {"Quant", 1.0},
+                    {"ValorUnit", QVariant::fromValue(money(total))},
+                    {"ValorTotal", QVariant::fromValue(money(total))},
+                    {"Tipo", QString::fromLatin1(name[0] == '2' ? "A" : "R")}});
     TFrmAdicionaisDiretos grid(id);
     ASSERT_EQ(grid.ui->DBGrid1->rowCount(), 2);
     EXPECT_EQ(grid.ui->DBGrid1->item(0, 4)->text(), "A") << "ordered by type";
@@ -182,6 +183,53 @@ TEST_F(AddOnScreens, CommandsDialogPutsTheSelectionIntoTheItem) {
                          {{"PAR1", id}})
                   .toString(),
               QStringLiteral(" \rSEM CEBOLA \rEMBALAGEM"));
+}
+
+// "Novo comando" and "Excluir comando": only a user who may edit the
+// commands adds one (value 0, at the end) or deletes the current one.
+TEST_F(AddOnScreens, CommandsDialogAddsAndDeletesPresetCommands) {
+    db->insert(QStringLiteral("Comandos"), {{"Comando", QStringLiteral("SEM CEBOLA")},
+                                            {"Valor", QVariant::fromValue(money("0"))},
+                                            {"Ordenacao", 7}});
+    {
+        TFrmComandos dialog;
+        dialog.FormShow();
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        dialog.ui->BtnNovo->click();
+        dialog.ui->BtnExcluir->click();
+        EXPECT_EQ(script.texts(),
+                  QStringList(2, QStringLiteral("Usuário sem permissão para alterar os comandos.")));
+        EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from Comandos")).toInt(), 1);
+    }
+    loginState().user = QStringLiteral("gerente");
+    TFrmComandos dialog;
+    dialog.FormShow();
+    QTableWidget* grid = dialog.ui->DBGrid1;
+    test::ScriptedDialogs script;
+    script.answerText(QStringLiteral("molho à parte"), DialogButton::Ok,
+                      QStringLiteral("Digite o novo comando"));
+    dialog.ui->BtnNovo->click();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("8"));
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("MOLHO À PARTE"));
+    EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral("0,00"));
+    // Its value typed in the grid.
+    grid->item(1, 2)->setText(QStringLiteral("1,50"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.listed()[1].valor, money("1,50"));
+    // Cancel at the question keeps it; OK deletes it.
+    grid->setCurrentCell(1, 1);
+    script.cancel(QStringLiteral("Excluir o comando MOLHO À PARTE?"));
+    dialog.ui->BtnExcluir->click();
+    EXPECT_EQ(grid->rowCount(), 2);
+    script.answer(DialogButton::Ok, QStringLiteral("Excluir o comando MOLHO À PARTE?"));
+    grid->setCurrentCell(1, 1);
+    dialog.ui->BtnExcluir->click();
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Comando from Comandos")).toString(),
+              QStringLiteral("SEM CEBOLA"));
 }
 
 TEST_F(AddOnScreens, CodesDialogWritesTheFlavoursTyped) {

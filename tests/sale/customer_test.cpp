@@ -2,6 +2,8 @@
 // the customer name typed by hand, the token, the register guard, and the
 // buttons that only open another screen.
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -13,6 +15,7 @@
 #include "sale/frm_ean.h"
 #include "sale/frm_impresso.h"
 #include "support/dialog_script.h"
+#include "tools/frm_consulta_preco.h"
 #include "tools/lot_grid.h"
 #include "ui_frm_cardapio.h"
 #include "ui_frm_impresso.h"
@@ -253,7 +256,6 @@ TEST_F(CustomerScreen, ACodeWithLotsOpensTheLotGridAndItsTotalIsTheQuantity) {
         shown << grade.ST1->item(0, 0)->text();
         grade.ST1->item(0, 1)->setText(QStringLiteral("3"));
         grade.Button1Click();
-        return true;
     };
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
@@ -268,6 +270,65 @@ TEST_F(CustomerScreen, ACodeWithLotsOpensTheLotGridAndItsTotalIsTheQuantity) {
     QTest::keyClicks(ui().DBEdit6, QStringLiteral("7890000000888"));
     QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
     EXPECT_EQ(shown.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// OK in the lot grid with a piece count that is not a number: the window
+// says so and stays; closing it hands nothing over, not the total reached
+// before the bad cell.
+TEST_F(CustomerScreen, ALotGridWithACellThatIsNoNumberHandsNoQuantity) {
+    const qint64 shirt = addProduct(QStringLiteral("7890000000777"), QStringLiteral("CAMISETA"), "30");
+    for (const char* lote : {"M", "P"})
+        db->insert(QStringLiteral("lotes"), {{"IDProduto", shirt},
+                                             {"Lote", QString::fromLatin1(lote)},
+                                             {"Quant", QVariant::fromValue(Currency(2))}});
+    bool stayedOpen = false;
+    FrmMenu->lotGridHook = [&stayedOpen](TFrmGrade& grade) {
+        grade.ST1->item(0, 1)->setText(QStringLiteral("2"));
+        grade.ST1->item(1, 1)->setText(QStringLiteral("dois"));
+        grade.Button1Click();
+        stayedOpen = grade.result() != QDialog::Accepted;
+        grade.reject();  // the close box
+    };
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    QTest::keyClicks(ui().DBEdit6, QStringLiteral("7890000000777"));
+    QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].request.kind, DialogKind::Error);
+    EXPECT_EQ(ui().DBEdit8->text(), QStringLiteral("1"));  // the default quantity, untouched
+}
+
+// A price lookup in the middle of an entry searches the shared product list;
+// Enter still sells the product of the code typed.
+TEST_F(CustomerScreen, APriceLookupDuringAnEntryDoesNotChangeTheProductSold) {
+    addProduct(QStringLiteral("7890000000777"), QStringLiteral("CAMISETA"), "30");
+    addProduct(QStringLiteral("7890000000888"), QStringLiteral("MEIA"), "5");
+    test::ScriptedDialogs script;
+    QTest::keyClicks(ui().DBEdit6, QStringLiteral("7890000000777"));
+    QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
+    ASSERT_EQ(FrmMenu->focusedField(), ui().DBEdit8);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* lookup = qobject_cast<TFrmConsultaPreco*>(QApplication::activeModalWidget());
+        ASSERT_NE(lookup, nullptr);
+        lookup->DBEdit6->setText(QStringLiteral("MEIA"));
+        lookup->Image31Click();
+        shown = lookup->LbPreco->text();
+        lookup->reject();
+    });
+    ui().Consultadepreos1->trigger();
+    EXPECT_EQ(shown, QStringLiteral("5,00"));
+    FrmMenu->focusField(ui().DBEdit8);
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    const auto rs = rows();
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(rs[0].descricao, QStringLiteral("CAMISETA"));
+    EXPECT_EQ(rs[0].total, money("30,00"));
 }
 
 }  // namespace

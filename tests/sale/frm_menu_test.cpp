@@ -560,7 +560,7 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
     EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
     // Functions not built yet say so in one line.
-    for (Qt::Key key : {Qt::Key_F6, Qt::Key_F12}) {
+    for (Qt::Key key : {Qt::Key_F6}) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         QTest::keyClick(ui().DBEdit6, key);

@@ -34,6 +34,7 @@ protected:
             asked << caption;
             return answer;
         };
+        itemEntryHooks().codeNotFound = [this] { ++alerts; };
     }
 
     Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
@@ -48,6 +49,7 @@ protected:
     QList<bool> addOns;
     QStringList asked;
     QString answer = QStringLiteral("0");
+    int alerts = 0;
 };
 
 TEST_F(EntryScreen, TheCodeFieldStartsYellowAndEmpty) {
@@ -95,19 +97,28 @@ TEST_F(EntryScreen, TheTouchPanelAddsTheSameWay) {
     EXPECT_EQ(ui().Subtotal->text(), "18,90");
 }
 
-TEST_F(EntryScreen, ACodeNotFoundShowsTheLabel) {
+TEST_F(EntryScreen, ACodeNotFoundShowsTheLabelAndTheAlert) {
     test::ScriptedDialogs script;
     scan(ui().DBEdit6, "123");
     EXPECT_TRUE(ui().Label28->isVisibleTo(FrmMenu));
     EXPECT_EQ(ui().Label28->text(), notFoundLabel());
+    EXPECT_EQ(alerts, 1);
     EXPECT_TRUE(ui().DBEdit6->text().isEmpty());
     EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
-    // Enter on the empty field: nothing carries an empty barcode either.
+    // Enter on the empty field: nothing carries an empty barcode either, but
+    // nothing was typed to alert about.
     QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
     EXPECT_TRUE(ui().Label28->isVisibleTo(FrmMenu));
+    EXPECT_EQ(alerts, 1);
+    // The touch panel alerts the same way.
+    FrmMenu->focusField(ui().Edit5);
+    scan(ui().Edit5, "456");
+    EXPECT_EQ(alerts, 2);
     // Found again: the label goes.
+    FrmMenu->focusField(ui().DBEdit6);
     scan(ui().DBEdit6, "7890000000001");
     EXPECT_FALSE(ui().Label28->isVisibleTo(FrmMenu));
+    EXPECT_EQ(alerts, 2);
     EXPECT_TRUE(rows().empty());
 }
 

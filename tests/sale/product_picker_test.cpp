@@ -9,11 +9,13 @@
 #include "app/station_settings.h"
 #include "item_station.h"
 #include "sale/frm_escolha_prod_venda.h"
+#include "sale/frm_quantidade.h"
 #include "sale/product_picker.h"
 #include "sale/sale_dialogs.h"
 #include "support/dialog_script.h"
 #include "ui_frm_escolha_prod_venda.h"
 #include "ui_frm_menu.h"
+#include "ui_frm_quantidade.h"
 
 using namespace zv;
 using test::money;
@@ -214,10 +216,56 @@ protected:
             asked << caption;
             return answer;
         };
+        // The picker's prompt through the scripted one (bulkPrompt: the real window).
+        itemEntryHooks().askPickerQuantity = [this](Currency price) {
+            if (bulkPrompt) return TFrmQuantidade::askPicker(price);
+            return PickerQuantity{itemEntryHooks().askQuantity(QStringLiteral("Quantidade")), false};
+        };
         itemEntryHooks().showAddOns = [this](bool byGroup) { addOns << byGroup; };
     }
     Ui::TFrmEscolhaProdVenda& ui() { return *FrmEscolhaProdVenda->ui; }
+    bool bulkPrompt = false;
 };
+
+// "Indicar preço (granel)" in the picker's quantity window: the value typed
+// is the line's total, the quantity what it buys at the product's price.
+TEST_F(PickerScreen, TheBulkBoxTakesTheTotalPriceAndWorksOutTheQuantity) {
+    addProduct("7890000000009", "PK CASTANHA", "4,00");
+    test::ScriptedDialogs script;
+    bulkPrompt = true;
+    struct Case {
+        const char* typed;
+        bool bulk;
+        const char* quant;
+        const char* total;
+    };
+    const Case cases[] = {{"10", true, "2,5", "10,00"}, {"3", false, "3", "12,00"}};
+    for (const Case& c : cases) {
+        choose("PK CASTANHA");
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* prompt = qobject_cast<TFrmQuantidade*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            ASSERT_TRUE(prompt->ui->CheckBox2->isVisibleTo(prompt));
+            if (c.bulk) {
+                prompt->ui->CheckBox2->click();
+                shown = prompt->ui->Label1->text() + QLatin1Char('|') + prompt->ui->Edit1->text();
+                prompt->ui->CheckBox2->click();  // unticked: back to a quantity of 1
+                EXPECT_EQ(prompt->ui->Label1->text(), QStringLiteral("Quantidade"));
+                EXPECT_EQ(prompt->ui->Edit1->text(), QStringLiteral("1"));
+                prompt->ui->CheckBox2->click();
+            }
+            prompt->ui->Edit1->setText(QString::fromLatin1(c.typed));
+            prompt->Button1Click();
+        });
+        EXPECT_EQ(addPickedProduct(entry), PickOutcome::Added);
+        if (c.bulk) EXPECT_EQ(shown, QStringLiteral("Preço total|4,00"));
+        ASSERT_FALSE(rows().empty());
+        EXPECT_EQ(rows().back().quant, money(c.quant)) << c.typed;
+        EXPECT_EQ(rows().back().unit, money("4,00"));
+        EXPECT_EQ(rows().back().total, money(c.total));
+    }
+}
 
 TEST_F(PickerScreen, CreationListsTheFirstProductsAndTheGroups) {
     db->insert(QStringLiteral("Grupos"), {{"Descricao", QStringLiteral("PKLANCHES")}});

@@ -502,7 +502,15 @@ void Server::serve(int fd) {
             handler = handler_;
         }
         const Answer a = handler(r);
-        if (a.silent) {
+        if (a.stallAfter >= 0) {
+            std::string texto = textoResposta(a);
+            texto.resize(texto.size() - a.body.size() + std::min(a.body.size(), static_cast<std::size_t>(a.stallAfter)));
+            if (ssl)
+                SSL_write(ssl, texto.data(), static_cast<int>(texto.size()));
+            else
+                [[maybe_unused]] auto w = ::write(fd, texto.data(), texto.size());
+        }
+        if (a.silent || a.stallAfter >= 0) {
             // Until the client gives up (or the server stops).
             while (!stop_) {
                 pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/database.h"
+#include "sale/item_entry.h"
+#include "sale/sale_dialogs.h"
 #include "platform/db/dataset.h"
 #include "tools/frm_consulta_preco.h"
 #include "tools/price_lookup.h"
@@ -105,6 +108,22 @@ TEST(CodeAlert, OkClosesTheAlert) {
     });
     TFrmAlerta::showAlert(nullptr);
     EXPECT_TRUE(shown);
+}
+
+// The program's item entry says a code not found with this window.
+TEST(CodeAlert, IsTheAlertOfTheItemEntry) {
+    installSaleDialogs();
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto* alert = qobject_cast<TFrmAlerta*>(QApplication::activeModalWidget());
+        ASSERT_NE(alert, nullptr);
+        shown = true;
+        QTest::mouseClick(alert->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    });
+    itemEntryHooks().codeNotFound();
+    resetItemEntryHooks();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

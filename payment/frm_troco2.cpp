@@ -1,0 +1,158 @@
+#include "payment/frm_troco2.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/dm1.h"
+#include "payment/payment_lines.h"
+#include "platform/dataset_navigator.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "ui_frm_troco.h"
+
+TFrmTroco2* FrmTroco2 = nullptr;
+
+namespace zv {
+
+namespace {
+
+// One entry per grid row, in row order.
+struct Shortcut {
+    int key;
+    const char* label;
+};
+constexpr Shortcut kShortcuts[] = {
+    {Qt::Key_F1, "F1"}, {Qt::Key_F2, "F2"}, {Qt::Key_F3, "F3"},   {Qt::Key_F5, "F5"},
+    {Qt::Key_F6, "F6"}, {Qt::Key_F7, "F7"}, {Qt::Key_F8, "F8"},   {Qt::Key_F10, "F10"},
+    {Qt::Key_F11, "F11"}, {Qt::Key_F12, "F12"},
+};
+
+}  // namespace
+
+const QStringList& shortcutKeys() {
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const Shortcut& s : kShortcuts) out << QString::fromLatin1(s.label);
+        return out;
+    }();
+    return keys;
+}
+
+int shortcutRow(int qtKey) {
+    for (int i = 0; i < static_cast<int>(std::size(kShortcuts)); ++i)
+        if (kShortcuts[i].key == qtKey) return i + 1;
+    return 0;
+}
+
+Currency proposedAmount(const QString& changeBox, Currency saleTotal) {
+    if (changeBox.trimmed().isEmpty()) return saleTotal;
+    return -boxAmount(changeBox);
+}
+
+}  // namespace zv
+
+TFrmTroco2::TFrmTroco2(QWidget* parent) : TFrmTroco(parent) {
+    setObjectName(QStringLiteral("TFrmTroco2"));
+    auto* column = new QVBoxLayout;
+    column->addWidget(new QLabel(QStringLiteral("Teclas de atalho:"), this));
+    SGComandos = new QTableWidget(static_cast<int>(zv::shortcutKeys().size()), 2, this);
+    SGComandos->setObjectName(QStringLiteral("SGComandos"));
+    SGComandos->setHorizontalHeaderLabels({QStringLiteral("Comando"), QStringLiteral("Forma de pgto")});
+    SGComandos->verticalHeader()->hide();
+    SGComandos->verticalHeader()->setDefaultSectionSize(32);
+    SGComandos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGComandos->setSelectionMode(QAbstractItemView::NoSelection);
+    SGComandos->setFocusPolicy(Qt::NoFocus);
+    SGComandos->setColumnWidth(0, 80);
+    SGComandos->horizontalHeader()->setStretchLastSection(true);
+    SGComandos->setMinimumWidth(260);
+    column->addWidget(SGComandos, 1);
+    ui->layoutTroco->addLayout(column);
+}
+
+TFrmTroco2::~TFrmTroco2() {
+    if (FrmTroco2 == this) FrmTroco2 = nullptr;
+}
+
+void TFrmTroco2::showEvent(QShowEvent* event) {
+    TFrmTroco::showEvent(event);  // the cash line current, the lists
+    fillShortcuts();
+}
+
+void TFrmTroco2::fillShortcuts() {
+    QStringList methods;
+    zv::datasetAction([&] {
+        zv::Dataset& formas = DM1->TabFormas;
+        formas.open(QStringLiteral("Select * from TabFormas order by formapgto"));
+        for (formas.first(); !formas.eof(); formas.next()) methods << formas["FormaPGTO"].asString();
+    });
+    const QStringList& keys = zv::shortcutKeys();
+    for (int r = 0; r < keys.size(); ++r) {
+        SGComandos->setItem(r, 0, new QTableWidgetItem(keys[r]));
+        SGComandos->setItem(r, 1, new QTableWidgetItem(methods.value(r)));
+    }
+}
+
+bool TFrmTroco2::FormKeyDown(int key) {
+    if (key == Qt::Key_F4) {
+        ConfirmaNovoClick();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    const int row = zv::shortcutRow(key);
+    if (row == 0) return false;
+    addToMethod(row);
+    return true;
+}
+
+void TFrmTroco2::addToMethod(int row) {
+    const QTableWidgetItem* cell = SGComandos->item(row - 1, 1);
+    const QString method = cell ? cell->text() : QString();
+    if (method.isEmpty()) {
+        zv::dialogs::warning(QStringLiteral("Comando não atrelado a forma de pagamento"));
+        return;
+    }
+    const Currency proposal = zv::proposedAmount(ui->Edit3->text(), zv::PaymentForm::saleTotal());
+    zv::Dataset& lines = DM1->TabPagamentos;
+    // Only the method's own line takes the amount.
+    if (!lines.isOpen() || !lines.locate(QStringLiteral("FormaPGTO"), method)) {
+        zv::dialogs::warning(QStringLiteral("A venda não tem linha de pagamento para %1.").arg(method));
+        return;
+    }
+    const zv::DialogAnswer answer =
+        zv::dialogs::inputAnswer(QStringLiteral("Valor"), QStringLiteral("Digite o valor para ") + method,
+                                 QString::fromStdString(proposal.formatBR(2, false)));
+    if (!answer.accepted()) return;
+    // A text that is no number changes nothing.
+    const std::optional<Currency> typed = Currency::parseBR(answer.text.toStdString());
+    if (!typed) return;
+    try {
+        lines.edit();
+        lines["Valor"].setCurrency(lines["Valor"].asCurrency() + *typed);
+        lines.post();
+    } catch (const std::exception& e) {
+        // The line keeps its amount; a database failure is said.
+        zv::datasetAction([&] {
+            if (lines.isEditing()) lines.cancel();
+        });
+        if (auto* db = dynamic_cast<const zv::DbError*>(&e)) zv::dialogs::error(db->message());
+        return;
+    }
+    BitBtn2Click();
+}
+
+bool TFrmTroco2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (zv::shortcutRow(key) != 0 && FormKeyDown(key)) return true;
+    }
+    return TFrmTroco::eventFilter(watched, event);
+}

@@ -1,0 +1,102 @@
+// The main screen's tools: the cash drawer (F12), the media player "MP2"
+// with the station's alert sound ("Exibir Player"), the kitchen commands
+// read again when the screen is shown, and "Atualizar sistema".
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/approval.h"
+#include "app/dm1.h"
+#include "app/login.h"
+#include "app/station_settings.h"
+#include "nfce/frm_status.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
+#include "platform/raw_port.h"
+#include "sale/cash_drawer.h"
+#include "sale/frm_comandos.h"
+#include "sale/frm_menu.h"
+#include "sale/media_player.h"
+#include "sale/program_update.h"
+#include "ui_frm_menu.h"
+
+// ------------------------------------------------------------ the screen
+
+void TFrmMenu::bindTools() {
+    // The player sits beside the logo of the code page, hidden until asked for.
+    MP2 = new TMediaPlayer(ui->Image40->parentWidget());
+    if (auto* row = qobject_cast<QBoxLayout*>(ui->Image40->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(ui->Image40), MP2);
+    else if (QLayout* layout = ui->Image40->parentWidget()->layout())
+        layout->addWidget(MP2);
+    MP2->hide();
+    connect(ui->SpeedButton49, &QPushButton::clicked, this, &TFrmMenu::SpeedButton49Click);
+}
+
+void TFrmMenu::ExibirPlayer1Click() { MP2->show(); }
+
+void TFrmMenu::loadAlertSound() {
+    // A file that cannot be played leaves the player without sound (logged).
+    const QString file = QStringLiteral("Alerta.wav");
+    if (zv::station::flag(file)) MP2->Open(zv::station::path(file));
+}
+
+void TFrmMenu::reloadCommands() {
+    if (!DM1) return;
+    try {
+        DM1->Comando.open(QStringLiteral("Select * from Comandos order by Ordenacao, Comando"));
+        DM1->Comando.first();
+    } catch (const zv::DbError& e) {
+        zv::dialogs::error(e.message());
+    }
+    if (FrmComandos) FrmComandos->FormActivate();
+}
+
+void TFrmMenu::cashDrawer() {
+    // An administrator's password (the approval says what is refused).
+    if (!zv::requestApproval(zv::Approval::CashDrawer).approved) return;
+    try {
+        zv::openCashDrawer(zv::drawerDestination(ui->ComandoAbreFecha->text(), ui->Comando->text()));
+    } catch (const zv::RawPortError& e) {
+        zv::dialogs::error(QStringLiteral("Não foi possível abrir a gaveta: ") +
+                           QString::fromStdString(e.Message()));
+    }
+}
+
+void TFrmMenu::SpeedButton49Click() {
+    if (!zv::dialogs::confirm(QStringLiteral("Continuar?"))) return;
+    const zv::UpdateSettings settings = zv::UpdateSettings::read();
+    if (const QString problem = settings.problem(); !problem.isEmpty()) {
+        zv::dialogs::error(problem);
+        return;
+    }
+    zv::ProgramUpdate update(settings,
+                             programFile.isEmpty() ? QCoreApplication::applicationFilePath() : programFile);
+    zv::UpdateResult result;
+    {
+        // The download blocks the screen: the status window is the only sign of life.
+        TfrmStatus status(this);
+        status.setWindowModality(Qt::NonModal);
+        auto* line = status.findChild<QLabel*>(QStringLiteral("lblStatus"));
+        auto say = [&status, line](const QString& text) {
+            if (line) line->setText(text);
+            status.repaint();
+        };
+        say(QStringLiteral("Aguarde enquanto o sistema efetua o download..."));
+        status.show();
+        // Mapped and painted before the download blocks the screen.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        status.repaint();
+        update.status = say;
+        result = update.run();
+    }
+    if (!result.updated) {
+        zv::dialogs::error(result.message);
+        return;
+    }
+    zv::dialogs::information(
+        QStringLiteral("Clique em Aplicar Atualizações e abra novamente para as atualizações tenham efeito"));
+    zv::endProgram();
+}
