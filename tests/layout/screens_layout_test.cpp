@@ -37,6 +37,7 @@
 #include "payment/frm_rel_vendas.h"
 #include "payment/frm_seleciona_troco.h"
 #include "payment/frm_troco.h"
+#include "payment/frm_troco2.h"
 #include "pix/screens/frm_pix.h"
 #include "pix/screens/frm_pix_gerado.h"
 #include "platform/password_dialog.h"
@@ -50,7 +51,9 @@
 #include "sale/frm_ean.h"
 #include "sale/frm_escolha_prod_venda.h"
 #include "sale/frm_impresso.h"
+#include "sale/frm_menu.h"
 #include "sale/frm_quantidade.h"
+#include "sale/media_player.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 #include "tools/frm_consulta_preco.h"
@@ -77,6 +80,9 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class Layout : public test::SaleStation, public ::testing::WithParamInterface<ScreenCase> {
 public:
+    using SaleStation::dir;
+    using SaleStation::writeStationFile;
+
     void SetUp() override {
         SaleStation::SetUp();
         applyStyle(QStringLiteral("Light"));
@@ -260,6 +266,25 @@ const ScreenCase kScreens[] = {
              FrmMenu = nullptr;
          }
      }},
+    // The code page with the alert sound's player shown and the station's
+    // second picture in place of the logo.
+    {"CodigoBarrasPlayerSegundaImagem",
+     [](Layout& l) {
+         QImage picture(400, 200, QImage::Format_RGB32);
+         picture.fill(Qt::darkGreen);
+         ASSERT_TRUE(picture.save(l.dir.filePath(QStringLiteral("Logo2.jpg"))));
+         l.writeStationFile(QStringLiteral("Imagem2.tvk"));
+         for (Screen s : {Screen::Compact, Screen::Wide}) {
+             l.main(s).ui->ExibirPlayer1->trigger();
+             FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet5);
+             FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet3);
+             EXPECT_TRUE(FrmMenu->ui->Image41->isVisibleTo(FrmMenu));
+             EXPECT_TRUE(FrmMenu->MP2->isVisibleTo(FrmMenu));
+             l.check(FrmMenu);
+             delete FrmMenu;
+             FrmMenu = nullptr;
+         }
+     }},
     {"Opcoes", onBothScreens<optionsPage>},
     {"VendasGerais", onBothScreens<generalPage>},
     {"TouchMod1", onBothScreens<touch1Page>},
@@ -300,6 +325,12 @@ const ScreenCase kScreens[] = {
 
     // Item entry.
     {"Quantidade", [](Layout& l) { l.check(l.show(new TFrmQuantidade(&l.main()))); }},
+    // The product picker's prompt, with its bulk price box.
+    {"QuantidadeGranel",
+     [](Layout& l) {
+         l.main();
+         l.checkModal([] { TFrmQuantidade::askPicker(Currency(12)); });
+     }},
     {"Balanca", [](Layout& l) { l.check(l.show(new TFrmBalanca(&l.main()))); }},
     {"EscolhaProduto", [](Layout& l) { l.check(l.show(new TFrmEscolhaProdVenda(&l.main()))); }},
     {"AdicionaisDoItem", [](Layout& l) { l.check(l.show(new TFrmAdicionail(&l.main()))); }},
@@ -320,6 +351,13 @@ const ScreenCase kScreens[] = {
 
     // Payment and cash register.
     {"Troco", [](Layout& l) { l.checkModal([&] { l.main().SalvarClick(); }); }},
+    // With "Troco.txt" the receive opens the second form, the methods on keys.
+    {"TrocoComAtalhos",
+     [](Layout& l) {
+         l.writeStationFile(QStringLiteral("Troco.txt"));
+         l.checkModal([&] { l.main().SalvarClick(); });
+         EXPECT_NE(FrmTroco2, nullptr);
+     }},
     {"Desconto", [](Layout& l) { l.check(l.show(new TFrmDesconto(&l.main()))); }},
     {"Cheques", [](Layout& l) { l.check(l.show(new TFrmCheques(&l.main()))); }},
     {"SelecionaTroco", [](Layout& l) { l.check(l.show(new TFrmSelecionaTroco(&l.main()))); }},
