@@ -380,6 +380,11 @@ const std::vector<SchemaStep>& mainSchema() {
          S("Permissões da tela de NFC-e"),
          {t("Cad_usu", {text("Estorno", 3), text("ClienteFornec", 3), text("Produtos", 3), text("NFE", 3)})},
          nullptr},
+        // The decimals of a unit price worked out from a line total (2 when empty).
+        {11,
+         S("Casas decimais dos preços unitários"),
+         {t("parametro", {integer("CasasDecimaisNFE")})},
+         nullptr},
     };
     return steps;
 }

@@ -59,11 +59,22 @@ void registerScreen(QObject* screen, std::function<void()> forget);
 void destroyScreens();
 int screenCount();
 
+// `make` builds the screen when a plain `new T()` is not how it is made.
+template <class T, class Make>
+T* createScreen(T*& instance, Make make) {
+    T* made = make();
+    instance = made;
+    // A screen released earlier may have been made again by its caller:
+    // only the instance made here is forgotten.
+    registerScreen(made, [&instance, made] {
+        if (instance == made) instance = nullptr;
+    });
+    return made;
+}
+
 template <class T>
 T* createScreen(T*& instance) {
-    instance = new T();
-    registerScreen(instance, [&instance] { instance = nullptr; });
-    return instance;
+    return createScreen(instance, [] { return new T(); });
 }
 
 }  // namespace zv

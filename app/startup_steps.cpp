@@ -1,10 +1,14 @@
 #include "app/startup_steps.h"
 
 #include "app/frm_aviso.h"
+#include "app/frm_confirma_venda.h"
 #include "app/frm_login.h"
+#include "app/pass_dlg.h"
 #include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
 #include "nfce/nfce_issuing.h"
+#include "orders/customer_screens.h"
+#include "orders/delivery_screens.h"
 #include "payment/frm_desconto.h"
 #include "payment/frm_fechamento.h"
 #include "payment/frm_troco.h"
@@ -43,31 +47,36 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
         {QStringLiteral("Criando Menu principal do software..."), [] { createScreen(FrmMenu); }, true});
     if (dataModule.openCompany) steps.push_back({{}, dataModule.openCompany, true});
     steps.push_back({QStringLiteral("Criando Lançamentos bancários..."), nullptr, true});
-    // The customer search is the sale screen's own (made here, kept by it);
-    // the pending receivables are opened fresh by the customer search.
+    // The customer search is the sale screen's own (made here, kept by it).
     steps.push_back({QStringLiteral("Criando formulários..."),
                      [] {
                          installSaleDialogs();
                          createScreen(FrmEscolhaProdVenda);
                          if (FrmMenu) FrmMenu->customerDialog();
+                         createScreen(FrmPendentes);
                      },
                      true});
     steps.push_back({QStringLiteral("Criando Login do sistema..."), [] { createScreen(FrmLogin); }, true});
-    steps.push_back({QStringLiteral("Criando Passrword..."), [] { createScreen(PasswordDlg); }, true});
+    steps.push_back({QStringLiteral("Criando Passrword..."),
+                     [] {
+                         createScreen(PasswordDlg1, newPasswordDlg1);
+                         createScreen(PasswordDlg);
+                         createScreen(Pass, newPass);
+                         createScreen(PassDLG);
+                     },
+                     true});
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
     steps.push_back({QStringLiteral("Criando FrmImpresso..."), [] { createScreen(FrmImpresso); }, true});
     steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
     steps.push_back({QStringLiteral("Criando FrmComandos..."), [] { createScreen(FrmComandos); }, true});
     steps.push_back({QStringLiteral("Criando FrmDesconto..."), [] { createScreen(FrmDesconto); }, true});
-    // The tables are a page of the sale screen, made with it.
+    // The table control is the sale screen's page "Mesas / Comandas", made with it.
     steps.push_back({QStringLiteral("Criando ambiente de mesas..."), nullptr, true});
     steps.push_back({QStringLiteral("Criando Adicionais..."), [] { createScreen(FrmAdicionais); }, true});
     steps.push_back({QStringLiteral("Criando Cardapio..."), [] { createScreen(FrmCardapio); }, true});
-    // The quick registration, the sales report and the neighbourhoods are
-    // opened fresh by the customer search and the delivery page.
-    steps.push_back({QStringLiteral("Criando CadCli..."), nullptr, true});
-    steps.push_back({QStringLiteral("Criando FiltrarVendas..."), nullptr, true});
-    steps.push_back({QStringLiteral("Criando Bairro..."), nullptr, true});
+    steps.push_back({QStringLiteral("Criando CadCli..."), [] { createScreen(FrmCadCli); }, true});
+    steps.push_back({QStringLiteral("Criando FiltrarVendas..."), [] { createScreen(FiltrarVendas); }, true});
+    steps.push_back({QStringLiteral("Criando Bairro..."), [] { createScreen(FrmBairro); }, true});
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
     // No operation shows a payment-method chooser of its own: nothing to make.
     steps.push_back({QStringLiteral("Criando FrmFormas..."), nullptr, true});
@@ -86,8 +95,8 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
                      true});
     // No operation shows a card-details window of its own: nothing to make.
     steps.push_back({QStringLiteral("Criando FrmPgtoCartoes..."), nullptr, true});
-    // TFrmConfirmaVenda ("ABRIR NOVA VENDA"): no window of it in this program.
-    steps.push_back({QStringLiteral("Criando Menu principal do software..."), nullptr, true});
+    steps.push_back({QStringLiteral("Criando Menu principal do software..."),
+                     [] { createScreen(FrmConfirmaVenda); }, true});
     // The NFC-e screens; the finish hands its sales to the issuing.
     steps.push_back({QStringLiteral("Criando ImportaNFCE..."),
                      [] {

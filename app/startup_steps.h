@@ -1,8 +1,7 @@
 // The program's start-up order: one list of steps, run by StartupRunner
 // (app/startup.h) behind the splash window. Every splash text is shown in
 // its place, each before its screens, with one gauge step after each line
-// unless marked; a line whose screen this program makes elsewhere (or not
-// at all) still shows and steps:
+// unless marked; a line with nothing to make still shows and steps:
 //
 //   "Conectando ao banco de dados............."  style "Light"; data module DM1
 //                                                  (connects to the main database)
@@ -10,26 +9,29 @@
 //   (text unchanged)                              company record DM1->Empresa opened
 //   "Criando Lançamentos bancários..."            nothing
 //   "Criando formulários..."                      TFrmEscolhaProdVenda and the sale dialogs,
-//                                                  TFrmBuscaClienteVendas (the sale screen's)
+//                                                  TFrmBuscaClienteVendas (the sale screen's),
+//                                                  TFrmPendentes
 //   "Criando Login do sistema..."                 TFrmLogin
-//   "Criando Passrword..."                        TPasswordDlg (password prompt)
+//   "Criando Passrword..."                        "Senha Administrador", TPasswordDlg ("Senha"),
+//                                                  "Password Dialog", TPassDLG (tab code)
 //   "Criando FrmAviso..."                         TFrmAviso
 //   "Criando FrmImpresso..."                      TFrmImpresso
 //   "Criando Fechamento..."                       TFrmFechamento
 //   "Criando FrmComandos..."                      TFrmComandos
 //   "Criando FrmDesconto..."                      TFrmDesconto
-//   "Criando ambiente de mesas..."                (the tables page, made with TFrmMenu)
+//   "Criando ambiente de mesas..."                nothing (the tables page is made with TFrmMenu)
 //   "Criando Adicionais..."                       TFrmAdicionais
 //   "Criando Cardapio..."                         TFrmCardapio
-//   "Criando CadCli..."                           (made fresh by the customer search)
-//   "Criando FiltrarVendas..."                    (made fresh by the customer search)
-//   "Criando Bairro..."                           (made fresh by its callers)
+//   "Criando CadCli..."                           TFrmCadCli (released when it closes; the
+//                                                  customer search makes it again)
+//   "Criando FiltrarVendas..."                    TFiltrarVendas
+//   "Criando Bairro..."                           TFrmBairro
 //   "Criando EAN..."                              TEAN
 //   "Criando FrmFormas..."                        nothing
 //   "Criando FrmTroco..."                         TFrmTroco, TFrmTroco2
 //   "Criando Adicional..."                        TFrmAdicionail and the add-on hooks
 //   "Criando FrmPgtoCartoes..."                   nothing
-//   "Criando Menu principal do software..."       nothing
+//   "Criando Menu principal do software..."       TFrmConfirmaVenda ("ABRIR NOVA VENDA")
 //   "Criando ImportaNFCE..."                      TFrmImportaNFCE, the finish's NFC-e hand-off
 //   "Criando FormNFCE..."                         TFormNFCE (no gauge step)
 //   "Abrindo o programa..."                       (the runner, then the splash closes)

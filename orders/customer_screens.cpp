@@ -27,7 +27,21 @@
 namespace dialogs = zv::dialogs;
 using zv::orders::CustomerSet;
 
+TFrmCadCli* FrmCadCli = nullptr;
+TFiltrarVendas* FiltrarVendas = nullptr;
+TFrmPendentes* FrmPendentes = nullptr;
+
 namespace {
+
+// The window made at start-up, or a new one when there is none (start-up
+// did not run, or the window was released), kept in front of `owner`, whose
+// modality would otherwise block it.
+template <class T>
+T* windowFor(T*& instance, QWidget* owner) {
+    if (!instance) instance = new T();
+    if (instance->parentWidget() != owner) instance->setParent(owner, instance->windowFlags());
+    return instance;
+}
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -304,10 +318,7 @@ void TFrmBuscaClienteVendas::SpeedButton10Click() {
 
     dialogs::information(QStringLiteral(
         "Este cliente possui contas atrasadas a receber. Visualize as contas antes de efetuar a venda"));
-    {
-        TFrmPendentes pending(this);
-        pending.exec();
-    }
+    windowFor(FrmPendentes, this)->exec();
     if (overdue.sum <= customers["Credito"].asCurrency()) {
         dialogs::information(QStringLiteral("Aprovado por ") + ctx_.user);
         if (applyToSale(CustomerSet::Reduced, ctx_.seller, std::nullopt)) accept();
@@ -335,8 +346,9 @@ void TFrmBuscaClienteVendas::SpeedButton2Click() { reject(); }
 void TFrmBuscaClienteVendas::openRegistration(bool insert) {
     if (cadastro_ && cadastro_->isVisible() && !cadastro_->close()) return;  // it asked and stays open
     const qint64 id = insert ? 0 : DM1->CadCliFornec["ID"].asInt64();
-    cadastro_ = new TFrmCadCli(id, ui->Edit1->text(), this);
-    cadastro_->setAttribute(Qt::WA_DeleteOnClose);
+    cadastro_ = windowFor(FrmCadCli, this);
+    cadastro_->setAttribute(Qt::WA_DeleteOnClose);  // released when it closes
+    cadastro_->begin(id, ui->Edit1->text());
     cadastro_->saved = [this](qint64 saved) {
         shown([&] { zv::orders::loadCustomer(DM1->CadCliFornec, saved); });
         ui->DBGrid1->setFocus();
@@ -362,10 +374,7 @@ void TFrmBuscaClienteVendas::SpeedButton3Click() {
 
 void TFrmBuscaClienteVendas::Button1Click() {
     if (!DM1) return;
-    if (!historico_) {
-        historico_ = new TFiltrarVendas(this);
-        historico_->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    historico_ = windowFor(FiltrarVendas, this);
     QStringList names;
     zv::Dataset& customers = DM1->CadCliFornec;
     if (customers.isOpen())
@@ -404,9 +413,8 @@ bool TFrmBuscaClienteVendas::eventFilter(QObject* watched, QEvent* event) {
 // ===================================================== quick registration
 
 TFrmCadCli::TFrmCadCli(qint64 id, const QString& offered, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFrmCadCli>()), id_(id), offered_(offered) {
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmCadCli>()) {
     ui->setupUi(this);
-    setWindowTitle(id ? QStringLiteral("Alterar cliente") : QStringLiteral("Cadastrar cliente"));
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &TFrmCadCli::SpeedButton1Click);
     connect(ui->SpeedButton5, &QPushButton::clicked, this, &TFrmCadCli::SpeedButton5Click);
     connect(ui->SpeedButton2, &QPushButton::clicked, this, &TFrmCadCli::SpeedButton2Click);
@@ -417,6 +425,19 @@ TFrmCadCli::TFrmCadCli(qint64 id, const QString& offered, QWidget* parent)
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(this);
     ui->CmbBairro->installEventFilter(this);
     ui->EdtNome->setMaxLength(255);
+    begin(id, offered);
+}
+
+TFrmCadCli::~TFrmCadCli() {
+    if (FrmCadCli == this) FrmCadCli = nullptr;
+}
+
+void TFrmCadCli::begin(qint64 id, const QString& offered) {
+    id_ = id;
+    offered_ = offered;
+    closing_ = false;
+    shown_ = {};
+    setWindowTitle(id ? QStringLiteral("Alterar cliente") : QStringLiteral("Cadastrar cliente"));
     if (id_ && DM1) {
         shown([&] {
             zv::Dataset row(DM1->Database, QStringLiteral("select * from Cli_fornec where id = :PAR1"));
@@ -426,8 +447,6 @@ TFrmCadCli::TFrmCadCli(qint64 id, const QString& offered, QWidget* parent)
     }
     showInput(shown_);
 }
-
-TFrmCadCli::~TFrmCadCli() = default;
 
 zv::orders::CustomerInput TFrmCadCli::input() const {
     zv::orders::CustomerInput in;
@@ -523,10 +542,11 @@ void TFrmCadCli::SpeedButton5Click() {
 }
 
 void TFrmCadCli::Button1Click() {
-    TFrmBairro editor(this);
-    editor.exec();
+    TFrmBairro* editor = windowFor(FrmBairro, this);
+    editor->exec();
+    const QString chosen = editor->chosen();
     FormActivate();
-    if (!editor.chosen().isEmpty()) ui->CmbBairro->setCurrentText(editor.chosen());
+    if (!chosen.isEmpty()) ui->CmbBairro->setCurrentText(chosen);
 }
 
 void TFrmCadCli::SpeedButton1Click() {
@@ -662,7 +682,9 @@ TFiltrarVendas::TFiltrarVendas(QWidget* parent)
     connect(ui->BtnFechar, &QPushButton::clicked, this, &TFiltrarVendas::close);
 }
 
-TFiltrarVendas::~TFiltrarVendas() = default;
+TFiltrarVendas::~TFiltrarVendas() {
+    if (FiltrarVendas == this) FiltrarVendas = nullptr;
+}
 
 void TFiltrarVendas::FormActivate(const QStringList& names) {
     const QString typed = ui->ComboBox1->currentText();
@@ -690,6 +712,17 @@ int TFiltrarVendas::lineCount() const { return model_->rowCount(); }
 
 TFrmPendentes::TFrmPendentes(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmPendentes>()) {
     ui->setupUi(this);
+    ui->DBGrid1->verticalHeader()->hide();
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &TFrmPendentes::accept);
+}
+
+TFrmPendentes::~TFrmPendentes() {
+    if (FrmPendentes == this) FrmPendentes = nullptr;
+    if (model_) model_->setDataset(nullptr);
+}
+
+void TFrmPendentes::showEvent(QShowEvent* event) {
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
     // The receivables' columns that the shop's table holds.
@@ -724,13 +757,14 @@ TFrmPendentes::TFrmPendentes(QWidget* parent) : QDialog(parent), ui(std::make_un
                          zv::FieldKind::Decimal)
                          .value<Currency>();
     }
-    model_ = new zv::DatasetTableModel(columns, this);
-    if (DM1) model_->setDataset(&DM1->Receber);
-    ui->DBGrid1->setModel(model_);
-    ui->DBGrid1->verticalHeader()->hide();
-    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    auto* model = new zv::DatasetTableModel(columns, this);
+    if (DM1) model->setDataset(&DM1->Receber);
+    ui->DBGrid1->setModel(model);
+    if (model_) {
+        model_->setDataset(nullptr);
+        delete model_;
+    }
+    model_ = model;
     ui->LbTotal->setText(QStringLiteral("Total em atraso: ") + money(total));
-    connect(ui->BtnFechar, &QPushButton::clicked, this, &TFrmPendentes::accept);
+    QDialog::showEvent(event);
 }
-
-TFrmPendentes::~TFrmPendentes() { model_->setDataset(nullptr); }

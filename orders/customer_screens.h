@@ -100,14 +100,18 @@ private:
 };
 
 // Quick registration of a customer ("Cadastro de cliente"): a new one, or
-// the current one of the dialog's list. Not modal; released when closed.
+// the current one of the dialog's list. Not modal; released when closed
+// (the customer dialog makes it again the next time).
 class TFrmCadCli : public QDialog {
     Q_OBJECT
 public:
     // `id` 0: a new customer. `offered`: the search text, for the paste buttons.
-    TFrmCadCli(qint64 id, const QString& offered, QWidget* parent = nullptr);
+    explicit TFrmCadCli(qint64 id = 0, const QString& offered = {}, QWidget* parent = nullptr);
     ~TFrmCadCli() override;
     std::unique_ptr<Ui::TFrmCadCli> ui;
+
+    // Starts over on the customer `id` (0: a new one) with `offered` to paste.
+    void begin(qint64 id, const QString& offered);
 
     // After OK wrote the customer: its ID.
     std::function<void(qint64)> saved;
@@ -158,6 +162,7 @@ private:
 };
 
 // "Contas a Receber pendentes": the overdue receivables of DM1->Receber.
+// Each showing lists the rows DM1->Receber holds then.
 class TFrmPendentes : public QDialog {
     Q_OBJECT
 public:
@@ -165,6 +170,15 @@ public:
     ~TFrmPendentes() override;
     std::unique_ptr<Ui::TFrmPendentes> ui;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     zv::DatasetTableModel* model_ = nullptr;
 };
+
+// The instances made at start-up (null before, and after the quick
+// registration was released); the customer dialog makes a missing one.
+extern TFrmCadCli* FrmCadCli;
+extern TFiltrarVendas* FiltrarVendas;
+extern TFrmPendentes* FrmPendentes;

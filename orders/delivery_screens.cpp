@@ -630,6 +630,8 @@ void TFormEntregador::Button1Click() {
 
 // ================================================================ neighbourhoods
 
+TFrmBairro* FrmBairro = nullptr;
+
 TFrmBairro::TFrmBairro(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmBairro>()) {
     ui->setupUi(this);
     using C = zv::DatasetTableModel::Column;
@@ -641,11 +643,6 @@ TFrmBairro::TFrmBairro(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->DBGrid1->setModel(model_);
     stretchGrid(ui->DBGrid1, 0);
     if (DM1) {
-        try {
-            DM1->Bairro.open(QStringLiteral("select * from Bairro order by bairro, id"));
-        } catch (const zv::DbError& e) {
-            dialogs::error(e.message());
-        }
         model_->setDataset(&DM1->Bairro);
         ui->DBNavigator1->setDataset(&DM1->Bairro);
     }
@@ -656,8 +653,21 @@ TFrmBairro::TFrmBairro(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
 }
 
 TFrmBairro::~TFrmBairro() {
+    if (FrmBairro == this) FrmBairro = nullptr;
     ui->DBNavigator1->setDataset(nullptr);
     model_->setDataset(nullptr);
+}
+
+void TFrmBairro::showEvent(QShowEvent* event) {
+    chosen_.clear();
+    if (DM1) {
+        try {
+            DM1->Bairro.open(QStringLiteral("select * from Bairro order by bairro, id"));
+        } catch (const zv::DbError& e) {
+            dialogs::error(e.message());
+        }
+    }
+    QDialog::showEvent(event);
 }
 
 void TFrmBairro::done(int result) {

@@ -150,6 +150,7 @@ private:
 };
 
 // The neighbourhoods and their delivery fees, edited in place; Esc closes.
+// Each showing reads the neighbourhoods again.
 class TFrmBairro : public QDialog {
     Q_OBJECT
 public:
@@ -162,9 +163,14 @@ public:
     void done(int result) override;  // FormClose
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;  // FormKeyUp: Esc closes
 
 private:
     zv::DatasetTableModel* model_ = nullptr;
     QString chosen_;
 };
+
+// The instance made at start-up; null before (the quick registration then
+// makes one).
+extern TFrmBairro* FrmBairro;

@@ -48,10 +48,10 @@ void insertRow(const ProductRow& p, Currency quant, Currency unit, const QDateTi
 }
 
 // The decimals of the unit price of a line sold by its total: the shop's
-// CasasDecimaisNFE where the parameters carry it, 2 otherwise.
+// CasasDecimaisNFE, 2 when it is empty (or there is no parameter row).
 int bulkPriceDecimals() {
     Dataset& param = DM1->TabParametros;
-    if (!param.isOpen() || param.isEmpty() || !param.hasField(QStringLiteral("CasasDecimaisNFE"))) return 2;
+    if (!param.isOpen() || param.isEmpty()) return 2;
     bool ok = false;
     const int n = param["CasasDecimaisNFE"].asString().trimmed().toInt(&ok);
     return ok ? std::clamp(n, 0, 4) : 2;

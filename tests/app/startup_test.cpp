@@ -3,21 +3,35 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSet>
 #include <QTimer>
 #include <stdexcept>
 
 #include "app/apres.h"
 #include "app/frm_aviso.h"
+#include "app/frm_confirma_venda.h"
 #include "app/frm_login.h"
+#include "app/pass_dlg.h"
 #include "app/startup_steps.h"
 #include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
+#include "orders/customer_screens.h"
+#include "orders/delivery_screens.h"
+#include "payment/frm_desconto.h"
+#include "payment/frm_fechamento.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
 #include "platform/password_dialog.h"
 #include "platform/style.h"
+#include "sale/frm_adicionais.h"
+#include "sale/frm_cardapio.h"
+#include "sale/frm_comandos.h"
+#include "sale/frm_ean.h"
+#include "sale/frm_escolha_prod_venda.h"
+#include "sale/frm_impresso.h"
 #include "sale/frm_menu.h"
 #include "support/dialog_script.h"
+#include "ui_frm_confirma_venda.h"
 
 namespace {
 
@@ -62,18 +76,6 @@ const QStringList& completeOrder() {
     return texts;
 }
 
-// The complete start-up with every screen built (screens stand in as no-ops).
-std::vector<StartupStep> completeSteps() {
-    const QStringList& t = completeOrder();
-    std::vector<StartupStep> s;
-    s.push_back({t[0], [] {}, false});  // style
-    s.push_back({{}, [] {}, true});     // data module
-    s.push_back({t[1], [] {}, true});   // main screen
-    s.push_back({{}, [] {}, true});     // company record
-    for (int i = 2; i < t.size() - 1; ++i) s.push_back({t[i], [] {}, i < t.size() - 2});
-    return s;
-}
-
 bool isSubsequence(const QStringList& part, const QStringList& whole) {
     int j = 0;
     for (const QString& p : part) {
@@ -102,7 +104,7 @@ protected:
 };
 
 TEST_F(Startup, CompleteStartUpShowsTheTextsInOrderAndEndsTheGaugeAt25) {
-    StartupRunner runner(completeSteps());
+    StartupRunner runner(zv::programSteps({[] {}, [] {}}));
     ASSERT_TRUE(runner.run());
     EXPECT_EQ(runner.texts(), completeOrder());
     EXPECT_EQ(runner.gaugeValue(), 25);
@@ -175,17 +177,91 @@ TEST_F(Startup, ProgramStepsFollowTheOrderAndMakeTheMainWindowFirst) {
     EXPECT_EQ(zv::screenCount(), 0);
 }
 
-// The program's own list: every text in its order and the gauge at 25.
-TEST_F(Startup, TheProgramsOwnStepsShowEveryTextAndEndTheGaugeAt25) {
-    StartupRunner runner(zv::programSteps({[] {}, [] {}}));
-    ASSERT_TRUE(runner.run());
-    EXPECT_EQ(runner.texts(), completeOrder());
-    EXPECT_EQ(runner.gaugeValue(), 25);
-    EXPECT_NE(FrmTroco, nullptr);
-    EXPECT_NE(FrmTroco2, nullptr);
-    EXPECT_NE(FrmImportaNFCE, nullptr);
-    EXPECT_NE(FormNFCE, nullptr);
+// Each line of the program's own list, run in turn: the screens that
+// exist for the first time once it ran, in the order of the list.
+TEST_F(Startup, EachLineOfTheProgramsListMakesItsScreens) {
+    const std::pair<const char*, std::function<QObject*()>> instances[] = {
+        {"TFrmMenu", [] { return FrmMenu; }},
+        {"TFrmEscolhaProdVenda", [] { return FrmEscolhaProdVenda; }},
+        {"TFrmBuscaClienteVendas",
+         []() -> QObject* { return FrmMenu ? FrmMenu->findChild<TFrmBuscaClienteVendas*>() : nullptr; }},
+        {"TFrmPendentes", [] { return FrmPendentes; }},
+        {"TFrmLogin", [] { return FrmLogin; }},
+        {"TPasswordDlg1", [] { return PasswordDlg1; }},
+        {"TPasswordDlg", [] { return PasswordDlg; }},
+        {"TPass", [] { return Pass; }},
+        {"TPassDLG", [] { return PassDLG; }},
+        {"TFrmAviso", [] { return FrmAviso; }},
+        {"TFrmImpresso", [] { return FrmImpresso; }},
+        {"TFrmFechamento", [] { return FrmFechamento; }},
+        {"TFrmComandos", [] { return FrmComandos; }},
+        {"TFrmDesconto", [] { return FrmDesconto; }},
+        {"TFrmAdicionais", [] { return FrmAdicionais; }},
+        {"TFrmCardapio", [] { return FrmCardapio; }},
+        {"TFrmCadCli", [] { return FrmCadCli; }},
+        {"TFiltrarVendas", [] { return FiltrarVendas; }},
+        {"TFrmBairro", [] { return FrmBairro; }},
+        {"TEAN", [] { return EAN; }},
+        {"TFrmTroco", [] { return FrmTroco; }},
+        {"TFrmTroco2", [] { return FrmTroco2; }},
+        {"TFrmAdicionail", [] { return FrmAdicionail; }},
+        {"TFrmConfirmaVenda", [] { return FrmConfirmaVenda; }},
+        {"TFrmImportaNFCE", [] { return FrmImportaNFCE; }},
+        {"TFormNFCE", [] { return FormNFCE; }},
+    };
+    QStringList made;  // "text: screen"
+    QSet<QString> seen;
+    QString text;
+    for (const StartupStep& step : zv::programSteps({[] {}, [] {}})) {
+        if (!step.text.isEmpty()) text = step.text;
+        if (step.run) step.run();
+        for (const auto& [name, instance] : instances)
+            if (!seen.contains(QString::fromLatin1(name)) && instance()) {
+                seen << QString::fromLatin1(name);
+                made << text + QStringLiteral(": ") + QString::fromLatin1(name);
+            }
+    }
+    const QStringList expected = {
+        QString(kMenu) + ": TFrmMenu",
+        "Criando formulários...: TFrmEscolhaProdVenda",
+        "Criando formulários...: TFrmBuscaClienteVendas",
+        "Criando formulários...: TFrmPendentes",
+        "Criando Login do sistema...: TFrmLogin",
+        "Criando Passrword...: TPasswordDlg1",
+        "Criando Passrword...: TPasswordDlg",
+        "Criando Passrword...: TPass",
+        "Criando Passrword...: TPassDLG",
+        "Criando FrmAviso...: TFrmAviso",
+        "Criando FrmImpresso...: TFrmImpresso",
+        "Criando Fechamento...: TFrmFechamento",
+        "Criando FrmComandos...: TFrmComandos",
+        "Criando FrmDesconto...: TFrmDesconto",
+        "Criando Adicionais...: TFrmAdicionais",
+        "Criando Cardapio...: TFrmCardapio",
+        "Criando CadCli...: TFrmCadCli",
+        "Criando FiltrarVendas...: TFiltrarVendas",
+        "Criando Bairro...: TFrmBairro",
+        "Criando EAN...: TEAN",
+        "Criando FrmTroco...: TFrmTroco",
+        "Criando FrmTroco...: TFrmTroco2",
+        "Criando Adicional...: TFrmAdicionail",
+        QString(kMenu) + ": TFrmConfirmaVenda",
+        "Criando ImportaNFCE...: TFrmImportaNFCE",
+        "Criando FormNFCE...: TFormNFCE",
+    };
+    EXPECT_EQ(made, expected) << made.join(" | ").toStdString();
+    // The prompts of the password step, each with its caption.
+    ASSERT_TRUE(PasswordDlg1 && PasswordDlg && Pass && PassDLG && FrmConfirmaVenda);
+    EXPECT_EQ(PasswordDlg1->windowTitle(), QStringLiteral("Senha Administrador"));
+    EXPECT_EQ(PasswordDlg->windowTitle(), QStringLiteral("Senha"));
+    EXPECT_EQ(Pass->windowTitle(), QStringLiteral("Password Dialog"));
+    EXPECT_EQ(FrmConfirmaVenda->ui->BtnAbrir->text(), QStringLiteral("ABRIR NOVA VENDA"));
+    EXPECT_TRUE(FrmConfirmaVenda->ui->BtnAbrir->isDefault());
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join(" | ").toStdString();
+
+    // Every one of them is freed at the end, and its instance set back to null.
+    zv::destroyScreens();
+    for (const auto& [name, instance] : instances) EXPECT_EQ(instance(), nullptr) << name;
 }
 
 TEST_F(Startup, ProgramStepsWithoutTheDataModuleLeaveItsStepsOut) {

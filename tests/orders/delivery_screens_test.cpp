@@ -336,6 +336,9 @@ TEST_F(DeliveryScreens, ACustomerOverTheCreditLimitIsStoppedUnlessAnAdministrato
                     {"DataVencimento", QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0))}});
     const QString kOverdue = QStringLiteral("Este cliente possui contas atrasadas a receber");
     const QString kLimit = QStringLiteral("ultrapassou o limite de crédito estabelecido");
+    // The window made at start-up, shown again with each customer's rows.
+    auto* const madeAtStartUp = new TFrmPendentes();
+    FrmPendentes = madeAtStartUp;
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kOverdue)
         .answer(DialogButton::Ok, kLimit)
@@ -353,7 +356,8 @@ TEST_F(DeliveryScreens, ACustomerOverTheCreditLimitIsStoppedUnlessAnAdministrato
         ASSERT_EQ(DM1->CadCliFornec.recordCount(), 1);
         QTimer::singleShot(0, &d, [&d] { d.SpeedButton10Click(); });
     });
-    steps.then<TFrmPendentes>([](TFrmPendentes& pending) {
+    steps.then<TFrmPendentes>([&](TFrmPendentes& pending) {
+        EXPECT_EQ(&pending, madeAtStartUp);
         EXPECT_EQ(pending.ui->DBGrid1->model()->rowCount(), 2);
         EXPECT_EQ(pending.ui->LbTotal->text(), QStringLiteral("Total em atraso: 120,00"));
         pending.accept();
@@ -364,7 +368,10 @@ TEST_F(DeliveryScreens, ACustomerOverTheCreditLimitIsStoppedUnlessAnAdministrato
         EXPECT_EQ(DM1->Venda["Cliente"].asString(), QStringLiteral("CONSUMIDOR"));
         QTimer::singleShot(0, &d, [&d] { d.SpeedButton10Click(); });
     });
-    steps.then<TFrmPendentes>([](TFrmPendentes& pending) { pending.accept(); });
+    steps.then<TFrmPendentes>([&](TFrmPendentes& pending) {
+        EXPECT_EQ(&pending, madeAtStartUp);
+        pending.accept();
+    });
     FrmMenu->ReiniciaClick();
     EXPECT_EQ(column(order, "Cliente").toString(), "DEVEDOR SILVA");
     EXPECT_EQ(column(order, "Vendedor").toString(), "CAIXA 1");  // the reduced set

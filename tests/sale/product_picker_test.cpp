@@ -193,6 +193,28 @@ TEST_F(Picker, DividingMakesOneRowPerUnitWithItsAddOns) {
     EXPECT_EQ(closes, 1);
 }
 
+// A line sold by its total: the unit price keeps the shop's decimals
+// (CasasDecimaisNFE), 2 when none are set.
+TEST_F(Picker, ALineSoldByItsTotalKeepsTheShopsDecimalsInTheUnitPrice) {
+    addProduct("7890000000005", "PK GRANEL", "2,3456");
+    itemEntryHooks().askPickerQuantity = [](Currency) {
+        return PickerQuantity{QStringLiteral("23,46"), true};
+    };
+    test::ScriptedDialogs script;
+    const struct {
+        const char* decimals;
+        const char* unit;
+    } cases[] = {{"", "2,35"}, {"3", "2,346"}, {"0", "2,00"}};
+    for (const auto& c : cases) {
+        setParameter("CasasDecimaisNFE", QString::fromLatin1(c.decimals));
+        choose("PK GRANEL");
+        EXPECT_EQ(addPickedProduct(entry), PickOutcome::Added);
+        ASSERT_FALSE(rows().empty());
+        EXPECT_EQ(rows().back().unit, money(c.unit)) << c.decimals;
+        EXPECT_EQ(rows().back().total, money("23,46")) << c.decimals;
+    }
+}
+
 TEST_F(Picker, AnEmptyListHasNothingToAdd) {
     searchProducts("NADA DISSO");
     test::ScriptedDialogs script;

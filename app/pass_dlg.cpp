@@ -1,0 +1,47 @@
+#include "app/pass_dlg.h"
+
+#include "platform/dialogs.h"
+#include "platform/password_dialog.h"
+#include "ui_pass_dlg.h"
+
+TPassDLG* PassDLG = nullptr;
+TPasswordDlg* PasswordDlg1 = nullptr;
+TPasswordDlg* Pass = nullptr;
+
+TPassDLG::TPassDLG(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TPassDLG>()) {
+    ui->setupUi(this);
+    ui->OKBtn->setText(zv::buttonCaption(zv::DialogButton::Ok));
+    ui->CancelBtn->setText(zv::buttonCaption(zv::DialogButton::Cancel));
+    ui->Keyboard->setTarget(ui->Password);
+    connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TPassDLG::~TPassDLG() = default;
+
+QString TPassDLG::code() const { return ui->Password->text().trimmed(); }
+
+void TPassDLG::showEvent(QShowEvent* event) {
+    ui->Password->clear();
+    ui->Password->setFocus();
+    QDialog::showEvent(event);
+}
+
+namespace zv {
+namespace {
+
+TPasswordDlg* passwordPrompt(const char* objectName, const QString& caption) {
+    auto* dlg = new TPasswordDlg();
+    dlg->setObjectName(QString::fromLatin1(objectName));
+    dlg->setWindowTitle(caption);
+    return dlg;
+}
+
+}  // namespace
+
+TPasswordDlg* newPasswordDlg1() {
+    return passwordPrompt("PasswordDlg1", QStringLiteral("Senha Administrador"));
+}
+TPasswordDlg* newPass() { return passwordPrompt("Pass", QStringLiteral("Password Dialog")); }
+
+}  // namespace zv
