@@ -21,6 +21,8 @@
 #include "app/apres.h"
 #include "app/frm_advertencia.h"
 #include "app/frm_aviso.h"
+#include "app/frm_confirma_venda.h"
+#include "app/pass_dlg.h"
 #include "catalogue/touch_tabs.h"
 #include "layout/layout_check.h"
 #include "nfce/frm_importa_nfce.h"
@@ -320,6 +322,18 @@ const ScreenCase kScreens[] = {
          l.check(FrmLogin);
      }},
     {"Senha", [](Layout& l) { l.check(l.show(new TPasswordDlg(&l.main()))); }},
+    // The prompts made at start-up: the tab code, the two further password
+    // prompts and the new-sale confirmation.
+    {"ComandaSenhas",
+     [](Layout& l) {
+         l.main();
+         l.check(l.show(new TPassDLG(FrmMenu)));
+         for (TPasswordDlg* prompt : {zv::newPasswordDlg1(), zv::newPass()}) {
+             prompt->setParent(FrmMenu, prompt->windowFlags());
+             l.check(l.show(prompt));
+         }
+     }},
+    {"ConfirmaVenda", [](Layout& l) { l.check(l.show(new TFrmConfirmaVenda(&l.main()))); }},
     {"Aviso", [](Layout& l) { l.check(l.show(new TFrmAviso(&l.main()))); }},
     {"Advertencia", [](Layout& l) { l.check(l.show(new TFrmAdvertencia(3, &l.main()))); }},
 
