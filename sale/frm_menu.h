@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "orders/screen_hooks.h"
 #include "orders/ticket_station.h"
@@ -529,6 +531,8 @@ private:
     int currentPage_ = 0;
     QStringList missing_;          // station files missing or unreadable, for the one notice
     QPointer<TFrmTroco> payment_;  // the payment form last opened
+    // Keys pressed on a control of this window whose release is still to come.
+    std::vector<std::pair<const QObject*, int>> pressedKeys_;
     TFrmBuscaClienteVendas* customerDialog_ = nullptr;
 };
 

@@ -96,16 +96,15 @@ void TFrmMenu::bindOrders() {
     ui->LbGerais->hide();
     ui->layoutGerais->addWidget(vendasGerais, 1);
 
-    // The code page's option menu: "Registrar como ficha" and "[Ctrl+M] Mesa".
+    // The code page's function buttons: "Registrar como ficha" and "[Ctrl+M] Mesa"
+    // in the free places of their last row.
     const int height = ui->BtnF6->minimumHeight();
     auto* tokens = orderButton(QStringLiteral("Registrar como ficha"), "SpeedButton36", ui->BtnF6->parentWidget(),
                                height);
     auto* table = orderButton(QStringLiteral("[Ctrl+M] Mesa"), "SpeedMesa", ui->BtnF6->parentWidget(), height,
                               QStringLiteral("Registrar em mesa"));
-    const int row = ui->layoutSplitView2->rowCount();
-    const int half = std::max(1, ui->layoutSplitView2->columnCount() / 2);
-    ui->layoutSplitView2->addWidget(tokens, row, 0, 1, half);
-    ui->layoutSplitView2->addWidget(table, row, half, 1, std::max(1, ui->layoutSplitView2->columnCount() - half));
+    ui->layoutSplitView2->addWidget(tokens, 3, 1);
+    ui->layoutSplitView2->addWidget(table, 3, 2);
     connect(tokens, &QPushButton::clicked, this, &TFrmMenu::SpeedButton36Click);
     connect(table, &QPushButton::clicked, this, &TFrmMenu::MESAClick);
 

@@ -328,8 +328,6 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
     script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
         .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
         .answerText(QStringLiteral("ANA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
-    // Registered away from the code page, the table asks for the next sale.
-    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
     FrmMenu->MESAClick();
     ASSERT_TRUE(kitchen.waitForJobs(3));
     ui().PageControl2->setCurrentWidget(ui().TabSheet3);
