@@ -194,13 +194,13 @@ TFrameVendasGerais::TFrameVendasGerais(zv::orders::OrderScreenHooks hooks, Hooks
     auto* model = new zv::DatasetTableModel({C{QStringLiteral("Codigo"), QStringLiteral("Código")},
                                              C{QStringLiteral("Data"), QStringLiteral("Data")},
                                              C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
-                                             C{QStringLiteral("Vendedor"), QStringLiteral("Vendedor")},
                                              C{QStringLiteral("Status"), QStringLiteral("Situação")},
-                                             C{QStringLiteral("Mesa"), QStringLiteral("Mesa")},
                                              C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money}},
                                             this);
     model->setDataset(&VendasGerais);
     ui->DBGrid2->setModel(model);
+    ui->DBGrid2->verticalHeader()->hide();
+    ui->DBGrid2->verticalHeader()->setDefaultSectionSize(40);
     ui->DBGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->DBGrid2->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     connect(ui->DBGrid2, &QTableView::clicked, this,

@@ -108,11 +108,15 @@ void TFrmMenu::bindOrders() {
     connect(tokens, &QPushButton::clicked, this, &TFrmMenu::SpeedButton36Click);
     connect(table, &QPushButton::clicked, this, &TFrmMenu::MESAClick);
 
-    // The touch page: "Mesa" beside "Receber".
-    if (auto* touchBar = qobject_cast<QBoxLayout*>(ui->BtnTouchReceber->parentWidget()->layout())) {
+    // The touch page: "Mesa" in the first free place of the buttons under
+    // "Receber".
+    if (auto* touchBar = qobject_cast<QGridLayout*>(ui->BtnTouchReceber->parentWidget()->layout())) {
         auto* touchTable = orderButton(QStringLiteral("Mesa"), "BtnTouchMesa", ui->BtnTouchReceber->parentWidget(),
                                        ui->BtnTouchReceber->minimumHeight(), QStringLiteral("Registrar em mesa"));
-        touchBar->insertWidget(touchBar->indexOf(ui->BtnTouchReceber) + 1, touchTable);
+        const int columns = std::max(1, touchBar->columnCount());
+        int cell = 0;
+        while (touchBar->itemAtPosition(cell / columns, cell % columns)) ++cell;
+        touchBar->addWidget(touchTable, cell / columns, cell % columns);
         connect(touchTable, &QPushButton::clicked, this, &TFrmMenu::MESAClick);
     }
 

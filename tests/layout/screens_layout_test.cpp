@@ -468,7 +468,7 @@ const ScreenCase kScreens[] = {
 
     // Tables and tokens.
     {"TransferirMesa", [](Layout& l) { l.check(l.show(new TFrmtransfere(&l.main()))); }},
-    {"UnirMesas", [](Layout& l) { l.check(l.show(new TFrmUnirComandas(&l.main()))); }},
+    {"UnirMesas", [](Layout& l) { l.check(l.show(new TFrmUnirComandas(l.main().orderHooks(), &l.main()))); }},
 };
 
 TEST_P(Layout, EveryCaptionIsReadableAndEveryControlReachable) {
