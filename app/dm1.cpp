@@ -150,7 +150,9 @@ void TDM1::writeHistory(const QString& who, const QString& event) {
     if (Historico.recordCount() >= 200) Historico.open();
     Historico.append();
     Historico["Data"].setDateTime(QDateTime::currentDateTime());
-    Historico["Historico"].setString(QStringLiteral("O USUÁRIO: ") + who + event);
+    const int size = Historico.fieldDef(Historico.fieldIndex(QStringLiteral("Historico"))).size;
+    const QString sentence = QStringLiteral("O USUÁRIO: ") + who + event;
+    Historico["Historico"].setString(size > 0 ? sentence.left(size) : sentence);
     Historico.post();
 }
 

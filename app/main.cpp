@@ -6,8 +6,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/command_line.h"
 #include "app/action_log.h"
+#include "app/application.h"
+#include "app/command_line.h"
 #include "app/demo_station.h"
 #include "app/dm1.h"
 #include "app/startup.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    QApplication app(argc, argv);  // takes the window system's own options out of argv
+    zv::Application app(argc, argv);  // takes the window system's own options out of argv
     QApplication::setApplicationName(QStringLiteral("Zovar"));
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's closing ends the program
 

@@ -21,7 +21,8 @@ namespace zv {
 namespace {
 
 const QString kWithdrawal = QStringLiteral("Sangria");
-const QString kClosingLine = QStringLiteral("Fechamento");
+// "Fechamento" as its seven-character column has always held it.
+const QString kClosingLine = QStringLiteral("Fechame");
 const QString kPix = QStringLiteral("04");
 const QString kSigns = QStringLiteral("========================================");
 const QString kFinalMessage = QStringLiteral("O sistema será finalizado agora. Clique em OK para continuar");

@@ -203,7 +203,7 @@ void checkOpenRegisters() {
 
 qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, const UserRecord& userRow) {
     Transaction tx(db);
-    db.insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", w.description.left(50)},
+    db.insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", w.description},
                                                   {"Sistema", QVariant::fromValue(-w.amount)},
                                                   {"Operador", user},
                                                   {"Tipo", kWithdrawal},
@@ -260,6 +260,18 @@ bool recordWithdrawal(const QString& mainPrinter) {
     Withdrawal w;
     w.description =
         dialogs::input(kWithdrawal, QStringLiteral("Digite sobre o que será a sangria"), kWithdrawal);
+    // The description is kept whole or not at all.
+    const ColumnInfo* column =
+        DM1->Database->tableInfo(QStringLiteral("FechamentoCaixa")).column(QStringLiteral("FormaPGTO"));
+    const int room = column ? column->size : 0;
+    if (room > 0 && w.description.size() > room) {
+        dialogs::error(
+            QStringLiteral("A descrição da sangria aceita no máximo %1 caracteres; a digitada tem %2. "
+                           "Nada foi gravado.")
+                .arg(room)
+                .arg(w.description.size()));
+        return false;
+    }
     const QString typed = dialogs::input(
         QStringLiteral("Valor"), QStringLiteral("Digite o valor da retirada"), QStringLiteral("0,00"));
     UserRecord op;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <optional>
+#include <stdexcept>
 
 #include "app/action_log.h"
 #include "app/dm1.h"
@@ -35,7 +36,12 @@ QString amountAsPercentText(Currency amount, Currency total) {
     return QString::fromStdString((amount * Currency(100) / total).formatBR(2));
 }
 
-DiscountDecision decideDiscount(const DiscountEntry& entry, const DiscountLimits& limits) {
+const char* const kOutOfRangeDiscount =
+    "O valor do desconto está fora da faixa aceita. Digite um valor ou percentual menor.";
+
+namespace {
+
+DiscountDecision decide(const DiscountEntry& entry, const DiscountLimits& limits) {
     DiscountDecision d;
     if (entry.reason.isEmpty()) {
         d.kind = DiscountDecision::Kind::NoReason;
@@ -60,6 +66,19 @@ DiscountDecision decideDiscount(const DiscountEntry& entry, const DiscountLimits
     d.kind = DiscountDecision::Kind::Grant;
     d.descontoReal = (*amount + *percent * limits.total / Currency(100)).rounded(2);
     return d;
+}
+
+}  // namespace
+
+DiscountDecision decideDiscount(const DiscountEntry& entry, const DiscountLimits& limits) {
+    try {
+        return decide(entry, limits);
+    } catch (const std::overflow_error&) {
+        // An amount or a percentage beyond what money holds.
+        DiscountDecision d;
+        d.kind = DiscountDecision::Kind::OutOfRange;
+        return d;
+    }
 }
 
 QString discountSentence(const QString& user, Currency descontoReal, const QString& code, Currency total,

@@ -38,6 +38,7 @@ struct DiscountDecision {
         OverLimit,  // "Desconto maior do que o permitido" shown; the dialog stays
         Grant,      // descontoReal is the sale's new amount
         Fail,  // the entry cannot be worked (a total of 0, a field that is no number): close, nothing granted
+        OutOfRange,  // kOutOfRangeDiscount shown: an amount beyond what money holds; the dialog stays
     };
     Kind kind = Kind::Fail;
     QString label4;         // the amount as a percentage of the total, when worked out
@@ -45,6 +46,9 @@ struct DiscountDecision {
 };
 
 DiscountDecision decideDiscount(const DiscountEntry& entry, const DiscountLimits& limits);
+
+// The message of an amount or a percentage too large to be worked out.
+extern const char* const kOutOfRangeDiscount;
 
 // Label6 when the dialog is shown: `permitted` per cent of `total`, plain.
 QString allowedAmountText(Currency permitted, Currency total);

@@ -79,8 +79,12 @@ void TFrmDesconto::DBEdit13Exit() { ui->Label4->setText(ui->DBEdit13->text()); }
 void TFrmDesconto::DBEdit1Exit() {
     const Currency amount =
         Currency::parseAny(ui->DBEdit1->text().trimmed().toStdString()).value_or(Currency());
-    const QString text = zv::amountAsPercentText(amount, saleTotal());
-    if (!text.isEmpty()) ui->Label4->setText(text);
+    try {
+        const QString text = zv::amountAsPercentText(amount, saleTotal());
+        if (!text.isEmpty()) ui->Label4->setText(text);
+    } catch (const std::overflow_error&) {
+        // Too large to be a percentage: OK says so.
+    }
 }
 
 void TFrmDesconto::DBEdit13KeyDown(int key) {
@@ -118,6 +122,9 @@ void TFrmDesconto::OKBtnClick() {
             return;
         case zv::DiscountDecision::Kind::OverLimit:
             ui->Label3->show();
+            return;
+        case zv::DiscountDecision::Kind::OutOfRange:
+            zv::dialogs::error(QString::fromUtf8(zv::kOutOfRangeDiscount));
             return;
         case zv::DiscountDecision::Kind::Fail:
             ui->Label3->hide();

@@ -1,12 +1,17 @@
 #include "sale/customer.h"
 
 #include "platform/db/dataset.h"
+#include "platform/db/dialect.h"
 
 namespace zv {
 
 bool selectPrepaidCard(Dataset& cards, const QString& number) {
-    cards.open(QStringLiteral("select * from cartoespdv where numerocartao like :PAR1 order by ID"),
-               {{"PAR1", number}});
+    // The number typed is a pattern ('%' and '_' are wildcards); a '\\' in
+    // it is only a character.
+    cards.open(
+        QStringLiteral("select * from cartoespdv where %1 order by ID")
+            .arg(cards.database()->dialect().like(QStringLiteral("numerocartao"), QStringLiteral(":PAR1"))),
+        {{"PAR1", escapeLikeEscapes(number)}});
     if (!cards.isEmpty()) return true;
     cards.close();
     return false;

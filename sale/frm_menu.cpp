@@ -663,14 +663,24 @@ void TFrmMenu::closeEvent(QCloseEvent* event) {
 template <class F>
 void TFrmMenu::saleOperation(F&& op) {
     pullSaleState();
+    // A refused value leaves the sale's rows as they were: an edit it
+    // interrupted is dropped, never posted by the next operation.
+    auto dropEdits = [] {
+        if (!DM1) return;
+        for (zv::Dataset* d : {&DM1->Venda, &DM1->VendaDados})
+            if (d->isEditing()) d->cancel();
+    };
     try {
         op();
     } catch (const zv::DbError& e) {
+        dropEdits();
         showError(e.message());
     } catch (const zv::EZvException& e) {
+        dropEdits();
         showError(QString::fromStdString(e.Message()));
     } catch (const std::exception& e) {
         // An amount beyond what money can hold, typed or multiplied.
+        dropEdits();
         showError(QString::fromUtf8(e.what()));
     }
     pushSaleState();

@@ -90,7 +90,9 @@ std::optional<int> askFlavourCount() {
 
 ProductRow flavourByCode(const QString& code) {
     Dataset& prod = DM1->CadProd;
-    prod.open(QStringLiteral("Select * from Cad_prod where codbarras like :PAR1"), {{"PAR1", code}});
+    prod.open(QStringLiteral("Select * from Cad_prod where %1 order by Indice")
+                  .arg(prod.database()->dialect().like(QStringLiteral("codbarras"), QStringLiteral(":PAR1"))),
+              {{"PAR1", escapeLikeEscapes(code)}});
     return productOf(prod);
 }
 

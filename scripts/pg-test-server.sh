@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# pg-test-server.sh start|stop STATE_DIR
+# pg-test-server.sh start|stop|restart|halt|resume STATE_DIR
 # A throw-away PostgreSQL server on 127.0.0.1 for the test run (CTest fixture).
 # start: initialises a cluster in a fresh folder under /tmp (trust
 #   authentication, UTF-8, no fsync), starts it on a free port and writes
 #   STATE_DIR/connection.udl, a connection string the tests read
 #   (Engine=PostgreSQL;Host=127.0.0.1;Port=...;Database=postgres;User=postgres).
 # stop: stops that server and removes its folder.
+# restart: stops the server at once (immediate mode: every connection cut,
+#   as a crash or a power blip would) and starts it again on the same port.
+# halt / resume: the same in two steps, the server down in between.
 # As root, initdb and pg_ctl run as the postgres user (initdb refuses root).
 set -euo pipefail
-cmd=${1:?usage: pg-test-server.sh start|stop STATE_DIR}
-state=${2:?usage: pg-test-server.sh start|stop STATE_DIR}
+usage="usage: pg-test-server.sh start|stop|restart|halt|resume STATE_DIR"
+cmd=${1:?$usage}
+state=${2:?$usage}
 mkdir -p "$state"
 
 bin=""
@@ -35,7 +39,19 @@ stop_server() {
     as_pg "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
   case "$dir" in /tmp/zv-pg-*) rm -rf "$dir" ;; esac
-  rm -f "$state/datadir" "$state/connection.udl"
+  rm -f "$state/datadir" "$state/connection.udl" "$state/options"
+}
+
+halt_server() {
+  local dir
+  dir=$(cat "$state/datadir")
+  as_pg "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+}
+
+resume_server() {
+  local dir
+  dir=$(cat "$state/datadir")
+  as_pg "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" -o "$(cat "$state/options")" start >/dev/null
 }
 
 case "$cmd" in
@@ -54,9 +70,9 @@ case "$cmd" in
     for _ in 1 2 3 4 5 6 7 8 9 10; do
       port=$((20000 + RANDOM % 30000))
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi  # in use
-      if as_pg "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" \
-          -o "-c listen_addresses=127.0.0.1 -p $port -k $dir/sock -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
-          start >/dev/null 2>&1; then
+      options="-c listen_addresses=127.0.0.1 -p $port -k $dir/sock -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300"
+      if as_pg "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" -o "$options" start >/dev/null 2>&1; then
+        echo "$options" >"$state/options"
         echo "Engine=PostgreSQL;Host=127.0.0.1;Port=$port;Database=postgres;User=postgres" >"$state/connection.udl"
         echo "PostgreSQL de teste em 127.0.0.1:$port ($dir)"
         exit 0
@@ -68,8 +84,18 @@ case "$cmd" in
   stop)
     stop_server
     ;;
+  restart)
+    halt_server
+    resume_server
+    ;;
+  halt)
+    halt_server
+    ;;
+  resume)
+    resume_server
+    ;;
   *)
-    echo "usage: pg-test-server.sh start|stop STATE_DIR" >&2
+    echo "$usage" >&2
     exit 2
     ;;
 esac

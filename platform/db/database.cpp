@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sqlite_functions.h"
 
@@ -387,6 +388,11 @@ QVariant Database::insert(const QString& table, const ColumnValues& values) {
     QVariant given;
     int i = 0;
     for (const auto& [col, value] : values) {
+        // Texts are refused, not cut, beyond their column, on every engine.
+        if (value.metaType().id() == QMetaType::QString) {
+            const ColumnInfo* c = info.column(col);
+            checkText(value.toString(), c && c->kind == FieldKind::Text ? c->size : 0, col);
+        }
         const QString p = QStringLiteral("zv%1").arg(++i);
         cols << dialect_.name(col);
         marks << u':' + p;

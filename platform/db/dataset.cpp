@@ -23,6 +23,26 @@ bool isCurrency(const QVariant& v) { return v.metaType() == QMetaType::fromType<
                   QStringLiteral("'%1' não é %2 válido para o campo %3.").arg(value, what, field));
 }
 
+}  // namespace
+
+void checkText(const QString& text, int size, const QString& field) {
+    if (text.contains(QChar(u'\0')))
+        throw DbError(
+            DbError::Kind::Conversion,
+            QStringLiteral("O campo %1 contém um caractere inválido (caractere nulo); nada foi gravado.")
+                .arg(field));
+    if (size > 0 && text.size() > size)
+        throw DbError(
+            DbError::Kind::Conversion,
+            QStringLiteral("O campo %1 aceita no máximo %2 caracteres; o texto informado tem %3. Nada foi "
+                           "gravado.")
+                .arg(field)
+                .arg(size)
+                .arg(text.size()));
+}
+
+namespace {
+
 std::optional<Currency> parseNumberText(const QString& text) {
     return Currency::parseAny(text.trimmed().toStdString());
 }
@@ -81,7 +101,7 @@ QVariant convertValue(const QVariant& value, FieldKind kind, int size, const QSt
                 s = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
             else
                 s = value.toString();
-            if (size > 0 && s.size() > size) s.truncate(size);
+            checkText(s, size, field);
             return s;
         }
         case FieldKind::Integer: {

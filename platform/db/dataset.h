@@ -16,7 +16,9 @@
 // - Field names are compared without regard to case. Typed getters convert:
 //   null reads as "", 0, Currency 0, an invalid date-time; text that is not a
 //   number is an error for the number getters. Setters convert to the field's
-//   kind; a text longer than its column is cut to the column's size.
+//   kind; a text longer than its column, or holding a NUL character, is
+//   refused with a message naming the field and its size (checkText), never
+//   cut: a program that means to cut says so itself.
 // - Navigation: first() sets bof(), last() sets eof(); next() at the last row
 //   (or on an empty dataset) sets eof() without moving, prior() at the first
 //   sets bof(). Loop with first(); while (!eof()) { ...; next(); }.
@@ -57,6 +59,11 @@
 namespace zv {
 
 class Dataset;
+
+// Throws DbError (Conversion) with a Portuguese message naming `field` when
+// `text` holds a NUL character or is longer than `size` characters (size 0:
+// unbounded).
+void checkText(const QString& text, int size, const QString& field);
 
 // Description of one field of an open dataset.
 struct FieldDef {

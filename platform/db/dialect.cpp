@@ -21,8 +21,19 @@ const char16_t kPlain[] = u"AAAAAAaaaaaaEEEEeeeeIIIIiiiiOOOOOoooooUUUUuuuuCcNnYy
 
 const QDate kDayZero(1899, 12, 30);
 
-// 500 billion in ten-thousandths: below 2^39 a double still tells four decimals apart.
-constexpr qint64 kSqliteExactRaw = 5'000'000'000'000'000LL;
+// The largest amount or quantity stored, on every engine: 500 billion. A
+// SQLite file holds decimals as doubles, which tell four decimals apart only
+// below 2^39; the other engines are held to the same limit so that a value
+// one of them takes is never refused by another.
+constexpr qint64 kLimitRaw = 5'000'000'000'000'000LL;
+constexpr double kLimit = 500'000'000'000.0;
+
+[[noreturn]] void beyondLimit(const QString& value) {
+    throw DbError(
+        DbError::Kind::Conversion,
+        QStringLiteral("O valor %1 passa do maior valor aceito (500.000.000.000); nada foi gravado.")
+            .arg(value));
+}
 
 }  // namespace
 
@@ -167,19 +178,29 @@ QVariant Dialect::toBind(const QVariant& value) const {
     const QMetaType t = value.metaType();
     if (t == QMetaType::fromType<Currency>()) {
         const Currency c = value.value<Currency>();
-        if (engine_ == Engine::SQLite) {
-            // SQLite keeps decimals as doubles: exact to four places below 2^39.
-            if (c.raw() > kSqliteExactRaw || c.raw() < -kSqliteExactRaw)
-                throw DbError(
-                    DbError::Kind::Conversion,
-                    QStringLiteral("O valor %1 passa do limite que o banco SQLite guarda com exatidão "
-                                   "(500 bilhões).")
-                        .arg(QString::fromStdString(c.formatBR(4))));
-            return c.toDouble();
-        }
+        if (c.raw() > kLimitRaw || c.raw() < -kLimitRaw) beyondLimit(QString::fromStdString(c.formatBR(2)));
+        // SQLite keeps decimals as doubles: exact to four places below the limit.
+        if (engine_ == Engine::SQLite) return c.toDouble();
         return QString::fromStdString(c.toString(4));
     }
     switch (t.id()) {
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = value.toDouble();
+            if (!std::isfinite(d) || d > kLimit || d < -kLimit) beyondLimit(QString::number(d, 'f', 2));
+            return d;
+        }
+        case QMetaType::QString: {
+            // A NUL character would end the text early on some engines (or
+            // break the statement): refused on all.
+            const QString text = value.toString();
+            if (text.contains(QChar(u'\0')))
+                throw DbError(
+                    DbError::Kind::Conversion,
+                    QStringLiteral("Um texto informado contém um caractere inválido (caractere nulo); "
+                                   "nada foi gravado."));
+            return value;
+        }
         case QMetaType::QDateTime:
             return dateTimeText(value.toDateTime());
         case QMetaType::QDate:
@@ -317,6 +338,16 @@ QString escapeLike(const QString& text) {
     out.reserve(text.size() + 4);
     for (QChar c : text) {
         if (c == u'\\' || c == u'%' || c == u'_' || c == u'[') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString escapeLikeEscapes(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'[') out += u'\\';
         out += c;
     }
     return out;

@@ -63,9 +63,11 @@ public:
     QString render(const QString& statement, const Params& params, QVariantList& values) const;
 
     // A value as the engine stores it: Currency, dates and times, booleans.
-    // SQLite holds decimal(19,4) as a double, exact for amounts below 500
-    // billion; a Currency beyond that is refused (DbError, Conversion) rather
-    // than stored inexactly. PostgreSQL and SQL Server hold the whole range.
+    // Amounts and quantities (Currency and doubles) beyond 500 billion, and
+    // texts holding a NUL character, are refused on every engine (DbError,
+    // Conversion): SQLite holds decimal(19,4) as a double, exact only below
+    // that, and one limit for all engines means a value is taken or refused
+    // alike wherever the shop's database lives.
     // Dates and times are local wall-clock values; a QTime alone is stored on
     // 30/12/1899 (the day-zero convention of time-only columns).
     QVariant toBind(const QVariant& value) const;
@@ -87,6 +89,10 @@ private:
 // are escaped with '\' (statements built by Dialect::like/likeFolded use
 // ESCAPE '\').
 QString escapeLike(const QString& text);
+// The same for a pattern the operator types on purpose: '%' and '_' stay
+// wildcards; only the escape character '\' (and '[') are taken literally, so
+// no typed text can end a pattern with a dangling escape.
+QString escapeLikeEscapes(const QString& text);
 // "%" + escaped text + "%", and escaped text + "%".
 QString likeContains(const QString& text);
 QString likeStartsWith(const QString& text);

@@ -181,8 +181,8 @@ TEST_F(DatasetTest, ValuesOfEveryKindComeBackAsStored) {
 TEST_F(DatasetTest, DecimalsRoundTripAndSumExactly) {
     SCOPED_TRACE(zvtest::engineLabel());
     std::mt19937_64 rng(20240229);
-    // Single values up to 500 billion with four decimals (the range SQLite
-    // keeps exactly; PostgreSQL keeps all of decimal(19,4)).
+    // Single values up to 500 billion with four decimals (the range every
+    // engine takes: what SQLite keeps exactly).
     std::uniform_int_distribution<long long> wide(-5'000'000'000'000'000LL, 5'000'000'000'000'000LL);
     std::vector<Currency> edges = {Currency(),
                                    Currency::fromRaw(1),
@@ -193,7 +193,6 @@ TEST_F(DatasetTest, DecimalsRoundTripAndSumExactly) {
                                    *Currency::parse("-0.0001"),
                                    *Currency::parse("499999999999.9999"),
                                    *Currency::parse("-500000000000.0000")};
-    if (zvtest::testEngine() == Engine::PostgreSQL) edges.push_back(*Currency::parse("999999999999999.9999"));
     for (int i = 0; i < 300; ++i) edges.push_back(Currency::fromRaw(wide(rng)));
     {
         Transaction tx(*t.db);
@@ -210,12 +209,12 @@ TEST_F(DatasetTest, DecimalsRoundTripAndSumExactly) {
         ds.next();
     }
 
-    // Beyond SQLite's exact range the value is refused, not rounded.
-    if (zvtest::testEngine() == Engine::SQLite) {
-        EXPECT_THROW(t.db->insert(QStringLiteral("Teste"),
-                                  {{"Valor", QVariant::fromValue(*Currency::parse("500000000000.0001"))}}),
-                     DbError);
-    }
+    // Beyond that range the value is refused, not rounded, on every engine.
+    for (const char* beyond : {"500000000000.0001", "-500000000000.0001", "9999999999999.99"})
+        EXPECT_THROW(
+            t.db->insert(QStringLiteral("Teste"), {{"Valor", QVariant::fromValue(*Currency::parse(beyond))}}),
+            DbError)
+            << beyond;
 
     // Sums in SQL of 2,000 values up to 10^8 each, against an integer reference.
     std::uniform_int_distribution<long long> money(-1'000'000'000'000LL, 1'000'000'000'000LL);
@@ -380,12 +379,24 @@ TEST_F(DatasetTest, PostCancelAndRemove) {
     EXPECT_EQ(ds["Nome"].asString(), QStringLiteral("nome 5"));
     EXPECT_EQ(count(), 4);
 
-    // A text longer than its column is cut to the column's size.
+    // A text longer than its column, or holding a NUL character, is refused
+    // with a message naming the field and its size, never cut.
     ds.edit();
-    ds["Nome"].setString(QString(150, u'x'));
+    const QString before = ds["Nome"].asString();
+    try {
+        ds["Nome"].setString(QString(101, u'x'));
+        FAIL() << "a text longer than its column was taken";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Conversion);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nome"), Qt::CaseInsensitive)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("100"))) << e.message().toStdString();
+    }
+    EXPECT_THROW(ds["Nome"].setString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")), DbError);
+    ds["Nome"].setString(QString(100, u'x'));
     ds.post();
     EXPECT_EQ(t.db->scalar(QStringLiteral("SELECT Nome FROM Teste WHERE Numero = 50")).toString(),
               QString(100, u'x'));
+    EXPECT_NE(before, QString(100, u'x'));
 
     // Conversions refused with a message.
     ds.edit();

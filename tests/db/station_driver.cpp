@@ -58,7 +58,7 @@ DialogAnswer OperatorDialogs::show(const DialogRequest& r) {
     DialogAnswer a;
     if (r.kind == DialogKind::Input) {
         a.button = DialogButton::Ok;
-        a.text = r.defaultText;  // the proposed first due date
+        a.text = typed.isEmpty() ? r.defaultText : typed.takeFirst();  // or the proposed first due date
         return a;
     }
     if (r.kind == DialogKind::Password) {

@@ -42,6 +42,9 @@ public:
 
     enum class Interrupted { Continue, Discard };
     Interrupted interrupted = Interrupted::Continue;
+    // Texts the operator types into the next input boxes, in order (then
+    // each box keeps its proposed text).
+    QStringList typed;
     QStringList shown;
     std::function<void(const QString&)> onShown;
 

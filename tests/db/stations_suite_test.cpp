@@ -18,6 +18,8 @@
 #include <csignal>
 #include <map>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "payment/instalments.h"
 #include "platform/core/station_folder.h"
@@ -178,12 +180,18 @@ protected:
             EXPECT_EQ(movements, items);
             EXPECT_EQ(receipts, lines);  // each receipt with its line's method and amount
             EXPECT_EQ(bank, lines);
+            // The credit lines' instalments (plan "1+1": no interest).
+            EXPECT_EQ(instalments, money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1 "
+                                                        "and Tipo = 'PRAZO' and Valor >= 0.02"),
+                                         byCode));
+            // A sale finished just before its station was killed is not in
+            // the report: its kind is unknown.
             const QString kind = kindOf.count(code) ? kindOf[code] : QString();
             const QString money2 = QString::fromStdString(total.formatBR(2));
             if (kind == QLatin1String("credit")) {
                 EXPECT_TRUE(lines.isEmpty());
                 EXPECT_EQ(instalments, total);
-            } else {
+            } else if (!kind.isEmpty()) {
                 EXPECT_EQ(instalments, Currency());
                 if (kind == QLatin1String("cash") || kind == QLatin1String("change"))
                     EXPECT_EQ(lines, QStringList{QStringLiteral("DINHEIRO ") + money2});
@@ -318,4 +326,80 @@ TEST_F(StationsSuite, StationsSellingTheSameProductsAtOnceKeepEveryRecordRight) 
     expectOwnSales(reports);
     expectWholeRecords(reports);
     expectStock(reports);
+}
+
+// One station killed (SIGKILL) at random moments while it sells, and started
+// again each time, a bounded number of times: no sale is left half finished,
+// no receivable belongs to an unfinished sale, the stock went down by
+// exactly the finished sales' units, and what was interrupted with items was
+// offered back at the next login (continued and finished, or discarded).
+TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
+    const QString folder = stationFolder(0);
+    const unsigned seed = QRandomGenerator::global()->generate() % 100000;
+    SCOPED_TRACE("semente " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::vector<Report> runs;
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < 8 && clock.elapsed() < 20000; ++round) {
+        auto p = launch(folder, 1000, seed + static_cast<unsigned>(round), round % 3 == 2 ? "discard" : "continue");
+        QByteArray output;
+        QElapsedTimer started;
+        started.start();
+        while (!output.contains("READY ") && p->state() != QProcess::NotRunning && started.elapsed() < 30000)
+            if (p->waitForReadyRead(100)) output += p->readAllStandardOutput();
+        // A moment in the middle of its sales: typing, receiving or finishing.
+        const int moment = static_cast<int>(rng() % 700);
+        started.restart();
+        while (started.elapsed() < moment && p->state() != QProcess::NotRunning)
+            if (p->waitForReadyRead(10)) output += p->readAllStandardOutput();
+        p->kill();
+        p->waitForFinished(10000);
+        output += p->readAllStandardOutput();
+        Report r;
+        r.read(QString::fromUtf8(output));
+        EXPECT_FALSE(r.station.isEmpty()) << "rodada " << round << ": a estação não começou";
+        expectQuietDialogs(r);
+        runs.push_back(r);
+    }
+    // Started once more, it finishes what it was offered and one sale more.
+    auto last = launch(folder, 1, seed + 99u, "continue");
+    ASSERT_TRUE(last->waitForFinished(60000));
+    Report end;
+    end.read(QString::fromUtf8(last->readAllStandardOutput()));
+    EXPECT_TRUE(end.done);
+    expectQuietDialogs(end);
+    runs.push_back(end);
+
+    expectWholeRecords(runs);
+    // Nothing of this station is left open with items, and every sale
+    // offered back was finished or deleted.
+    EXPECT_EQ(t.db
+                  ->scalar(QStringLiteral("select count(*) from Venda v where (Status is null or Status = '' or Status = "
+                                          "'Efetuada') and exists (select 1 from VendaDados d where d.CodigoVenda = "
+                                          "v.Codigo)"))
+                  .toLongLong(),
+              0);
+    int offered = 0;
+    for (const Report& r : runs)
+        for (qint64 code : r.offered) {
+            ++offered;
+            const QVariant status =
+                t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}});
+            EXPECT_TRUE(!status.isValid() || status.toString() == QLatin1String("Faturada")) << code;
+        }
+    EXPECT_GT(offered, 0) << "nenhuma venda interrompida com itens";
+    // Stock: the finished sales' units, whatever the station reported
+    // before it was killed.
+    for (const auto& [indice, barcode] : barcodeOf) {
+        SCOPED_TRACE(barcode.toStdString());
+        const Currency sold = money(QStringLiteral("select sum(d.Quant) from VendaDados d join Venda v on v.Codigo = "
+                                                   "d.CodigoVenda where v.Status = 'Faturada' and d.CodigoProduto = "
+                                                   ":PAR1"),
+                                    {{"PAR1", QString::number(indice)}});
+        EXPECT_EQ(money(QStringLiteral("select QuantFilial01 from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}}),
+                  Currency(1000) - sold);
+        EXPECT_EQ(money(QStringLiteral("select QtdEstoque from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}}),
+                  Currency(1000) - sold);
+    }
 }

@@ -4,11 +4,15 @@
 // stations_suite.cpp.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include "app/demo_data.h"
 #include "app/dm1.h"
 #include "app/schema.h"
+#include "payment/frm_desconto.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -28,6 +33,7 @@
 #include "sale/stock.h"
 #include "station_driver.h"
 #include "test_db.h"
+#include "ui_frm_menu.h"
 
 using namespace zv;
 using zvtest::TestDatabase;
@@ -338,4 +344,168 @@ TEST_F(TwoStations, AStationStartingLeavesAnotherStationsOpenSaleAlone) {
     EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", saleA}})
                   .toString(),
               QStringLiteral("Faturada"));
+}
+
+namespace {
+
+// Bad input typed into the sale screen's own fields and dialogs.
+class BadInput : public TwoStations {
+protected:
+    // What the station holds: the current sale with its items and payment
+    // lines, the register's movements, the bank entries and the cards.
+    QStringList snapshot(qint64 sale) {
+        QStringList out;
+        for (const char* statement :
+             {"select Cliente, Observacao, TotalGeral, DescontoReal, Status from Venda where Codigo = :PAR1",
+              "select CodigoProduto, Quant, ValorTotal, ClassFiscal from VendaDados where CodigoVenda = "
+              ":PAR1 "
+              "order by CodigoItem",
+              "select FormaPGTO, Valor from pagamentos where NumVenda = :PAR1 order by ID",
+              "select count(*) from FechamentoCaixa where :PAR1 > 0",
+              "select count(*) from LancBancario where :PAR1 > 0",
+              "select count(*), sum(Valor) from CartoesPDV where :PAR1 > 0"}) {
+            QSqlQuery q = t.db->run(QString::fromUtf8(statement), {{"PAR1", sale}});
+            while (q.next())
+                for (int i = 0; i < q.record().count(); ++i) out << q.value(i).toString();
+        }
+        return out;
+    }
+};
+
+bool looksLikeServerText(const QString& text) {
+    for (const char* raw :
+         {"ERROR", "error", "unterminated", "LIKE pattern", "escape character", "value too long",
+          "out of range", "syntax", "constraint", "Detalhe para o suporte", "overflow"})
+        if (text.contains(QString::fromLatin1(raw))) return true;
+    return false;
+}
+
+}  // namespace
+
+// The bad input that once crashed the program or reached the operator as
+// the server's English text, typed into the screens' own fields and dialogs
+// on each engine: each is refused with a Portuguese message, nothing is
+// written, and the sale then finishes as usual.
+TEST_F(BadInput, IsRefusedInPortugueseAndWritesNothing) {
+    beThisStation();
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver station(dialogs);
+    ASSERT_TRUE(station.start());
+    const QString cola = barcodeOf("COCA-COLA LATA 350ML");
+    station.addItem(cola, 2);
+    const qint64 sale = station.currentSale();
+    ASSERT_GT(sale, 0);
+    Ui::TFrmMenu& ui = *FrmMenu->ui;
+
+    const QString nul = QStringLiteral("MESA") + QChar(u'\0') + QStringLiteral("5");
+    const QString longText = QString(1001, u'A');
+    // Types `text` into the discount dialog's "Desconto em R$" and presses
+    // Enter; then Cancelar.
+    auto discount = [&](const QString& text) {
+        QTimer::singleShot(0, FrmMenu, [text] {
+            if (!FrmDesconto || !FrmDesconto->isVisible()) return;
+            auto* amount = FrmDesconto->findChild<QLineEdit*>(QStringLiteral("DBEdit1"));
+            amount->setFocus();
+            amount->setText(text);
+            QTest::keyClick(amount, Qt::Key_Return);
+            if (FrmDesconto->isVisible())
+                QTest::mouseClick(FrmDesconto->findChild<QPushButton*>(QStringLiteral("CancelBtn")),
+                                  Qt::LeftButton);
+        });
+        QTest::mouseClick(ui.SpeedButton15, Qt::LeftButton);
+    };
+    auto quantity = [&](const QString& text) {
+        FrmMenu->focusField(ui.DBEdit6);
+        ui.DBEdit6->clear();
+        QTest::keyClicks(ui.DBEdit6, cola);
+        QTest::keyClick(ui.DBEdit6, Qt::Key_Return);
+        ui.DBEdit8->setText(text);
+        QTest::keyClick(ui.DBEdit8, Qt::Key_Return);
+        FrmMenu->focusField(ui.DBEdit6);
+    };
+    auto card = [&](const QString& number) {
+        ui.EdtNumCartao->setText(number);
+        QTest::keyClick(ui.EdtNumCartao, Qt::Key_Return);
+    };
+    const struct Case {
+        const char* what;
+        QStringList typed;  // into the input boxes the step opens
+        std::function<void()> step;
+        const char* message;  // part of what the operator is told
+    } cases[] = {
+        {"desconto de 9.999.999.999.999 em R$",
+         {},
+         [&] { discount(QStringLiteral("9999999999999")); },
+         "fora da faixa"},
+        {"desconto de -9.999.999.999.999 em R$",
+         {},
+         [&] { discount(QStringLiteral("-9999999999999")); },
+         "fora da faixa"},
+        {"quantidade de 9.999.999.999.999",
+         {},
+         [&] { quantity(QStringLiteral("9999999999999")); },
+         "maior valor aceito"},
+        {"sangria de 9.999.999.999.999",
+         {QStringLiteral("SANGRIA"), QStringLiteral("9999999999999")},
+         [&] { QTest::mouseClick(ui.SpeedSangria, Qt::LeftButton); },
+         "maior valor aceito"},
+        {"descrição de sangria longa",
+         {QString(51, u'S')},
+         [&] { QTest::mouseClick(ui.SpeedSangria, Qt::LeftButton); },
+         "no máximo 50 caracteres"},
+        {"descrição de sangria com caractere nulo",
+         {nul, QStringLiteral("10,00")},
+         [&] { QTest::mouseClick(ui.SpeedSangria, Qt::LeftButton); },
+         "caractere nulo"},
+        {"nome do cliente com caractere nulo",
+         {nul},
+         [&] { QTest::mouseClick(ui.SpeedIndicar, Qt::LeftButton); },
+         "caractere nulo"},
+        {"nome do cliente longo",
+         {QString(256, u'C')},
+         [&] { QTest::mouseClick(ui.SpeedIndicar, Qt::LeftButton); },
+         "no máximo 255 caracteres"},
+        {"observação da venda com caractere nulo",
+         {nul},
+         [&] { QTest::mouseClick(ui.BtnF1, Qt::LeftButton); },
+         "caractere nulo"},
+        {"observação da venda longa",
+         {longText},
+         [&] { QTest::mouseClick(ui.BtnF1, Qt::LeftButton); },
+         "no máximo 1000 caracteres"},
+        {"texto da cozinha com caractere nulo",
+         {nul},
+         [&] { QTest::mouseClick(ui.BtnF8, Qt::LeftButton); },
+         "caractere nulo"},
+        {"texto da cozinha longo",
+         {QString(200, u'K')},
+         [&] { QTest::mouseClick(ui.BtnF8, Qt::LeftButton); },
+         "no máximo 200 caracteres"},
+        {"cartão pré-pago \\", {}, [&] { card(QStringLiteral("\\")); }, "Cartão não localizado"},
+        {"cartão pré-pago 12\\", {}, [&] { card(QStringLiteral("12\\")); }, "Cartão não localizado"},
+        {"cartão pré-pago com caractere nulo", {}, [&] { card(nul); }, "caractere nulo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = snapshot(sale);
+        dialogs.shown.clear();
+        dialogs.typed = c.typed;
+        c.step();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialogs.typed.isEmpty()) << "input boxes not opened: " << dialogs.typed.size();
+        const QString told = dialogs.shown.join(u'|');
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.message))) << told.toStdString();
+        EXPECT_FALSE(looksLikeServerText(told)) << told.toStdString();
+        EXPECT_EQ(snapshot(sale), before);
+        EXPECT_EQ(station.currentSale(), sale);
+        EXPECT_FALSE(DM1->Venda.isEditing());
+        EXPECT_FALSE(DM1->VendaDados.isEditing());
+    }
+    // The station carries on: the sale finishes with its two items.
+    dialogs.shown.clear();
+    EXPECT_EQ(station.receive(zvtest::PayKind::Cash), sale) << dialogs.shown.join(u'|').toStdString();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
+                           {{"PAR1", sale}})
+                  .toLongLong(),
+              1);
 }

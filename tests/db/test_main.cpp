@@ -15,6 +15,7 @@
 
 #include <cstdio>
 
+#include "app/application.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
     }
-    QApplication app(argc, argv);
+    zv::Application app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const int child = args.indexOf(QStringLiteral("--numbering-child"));
     if (child >= 0 && child + 2 < args.size())
