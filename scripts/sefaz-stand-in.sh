@@ -29,21 +29,9 @@ cmd=${1:?uso: sefaz-stand-in.sh start|stop|modo|demo PASTA ...}
 dir=${2:?uso: sefaz-stand-in.sh COMANDO PASTA ...}
 shift 2
 
-stop_it() {
-  local d=$1
-  [ -f "$d/pid" ] || return 0
-  local pid
-  pid=$(cat "$d/pid")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null && break
-      sleep 0.05
-    done
-  fi
-  rm -f "$d/pid" "$d/porta"
-}
+source "$root/scripts/lib-stand-in.sh"
+
+stop_it() { stand_in_stop "$1" porta; }
 
 start_it() {
   local d=$1
@@ -56,13 +44,7 @@ start_it() {
   stop_it "$d"
   local args=(--pasta "$d" --esquemas "$root/nfe/schemas/PL_009_V4")
   [ -f "$d/ca-clientes.pem" ] && args+=(--ca-clientes "$d/ca-clientes.pem")
-  nohup "$bin" "${args[@]}" "$@" >"$d/log" 2>&1 </dev/null &
-  echo $! >"$d/pid"
-  for _ in $(seq 1 100); do
-    [ -s "$d/porta" ] && return 0
-    kill -0 "$(cat "$d/pid")" 2>/dev/null || break
-    sleep 0.1
-  done
+  stand_in_start "$d" porta "$bin" "${args[@]}" "$@" && return 0
   echo "A SEFAZ de testes não iniciou:" >&2
   cat "$d/log" >&2
   exit 1
