@@ -89,9 +89,17 @@ case "$cmd" in
       echo "$csc" >"$state/csc"
       chmod 600 "$state/csc"
       # The console's settings of the demo station: layout 4.00, online, in
-      # homologation, against the stand-in; the DANFCe on the receipt form,
-      # as a PDF in the station's DANFCe folder (Impressora.txt "PDF") until
-      # a printer is named there.
+      # homologation, against the stand-in. The DANFCe goes to the ticket
+      # printer as receipt-printer bytes when the station names a network one
+      # (host:port in Print1.txt, as run-demo.sh sets up); otherwise it is
+      # the receipt form, as a PDF in the station's DANFCe folder
+      # (Impressora.txt "PDF") until a printer is named there.
+      ticket=$(tr -d '\r\n' <"$station/Print1.txt" 2>/dev/null || true)
+      if [[ "$ticket" =~ ^[A-Za-z0-9.-]+:[0-9]+$ ]]; then
+        formato=Direta porta=$ticket
+      else
+        formato=Cupom porta=Ticket.txt
+      fi
       cat >"$ini" <<EOF
 [Certificado]
 Caminho=$station/certificado-demo.pfx
@@ -114,13 +122,13 @@ Ambiente=1
 Sincrono=1
 TimeOut=15000
 ArquivoCA=$state/ca-sefaz.pem
-FormatoImpresso=Cupom
-PortaImpresso=Ticket.txt
+FormatoImpresso=$formato
+PortaImpresso=$porta
 
 [Arquivos]
 PathNFe=$station/NFCe
 EOF
-      [ -e "$station/Impressora.txt" ] || echo "PDF" >"$station/Impressora.txt"
+      [ "$formato" = Direta ] || [ -e "$station/Impressora.txt" ] || echo "PDF" >"$station/Impressora.txt"
     fi
     start_it "$state" --csc "1=$(cat "$state/csc")"
     # The service table points at the stand-in's port of this start.

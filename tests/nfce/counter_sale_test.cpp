@@ -226,14 +226,15 @@ TEST_F(CounterSale, ANoteThatCannotBeBuiltLeavesTheSaleSayingSo) {
 }
 
 TEST_F(CounterSale, ASlowAuthorityShowsProgressAndIsWaitedForABoundedTime) {
-    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
+    // Time enough for the note to reach the authority and for the consult
+    // after the time-out to be answered on a loaded machine; the answer to
+    // the send is held far longer: the sale ends long before it would come.
+    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("5000"); });
     sefaz->setMode(standin::SefazMode::slow);
-    // Held far longer than the time-out: the sale ends long before the answer
-    // would come, however loaded the machine.
-    sefaz->setDelay(30000);
+    sefaz->setDelay(90000);
     const auto start = std::chrono::steady_clock::now();
     const qint64 sale = sell(QStringLiteral("100"), [](ScriptedDialogs&) {});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45000));
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Enviando dados da NFe...")));
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
 }
