@@ -151,7 +151,8 @@ TEST_F(TicketScreens, AfterAnNfceTheTicketQuestionIsAskedOnlyWhenItsTicketWouldP
         test::ScriptedDialogs script;
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
             .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
-        if (!danfcePrinted) script.answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda de senha?"));
+        if (!danfcePrinted)
+            script.answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda de senha?"));
         finishInCash(script);
         setNfceIssuer({});
         EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join(QLatin1Char('|')).toStdString();
