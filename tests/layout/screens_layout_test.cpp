@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -468,7 +469,11 @@ const ScreenCase kScreens[] = {
 
     // Tables and tokens.
     {"TransferirMesa", [](Layout& l) { l.check(l.show(new TFrmtransfere(&l.main()))); }},
-    {"UnirMesas", [](Layout& l) { l.check(l.show(new TFrmUnirComandas(&l.main()))); }},
+    {"UnirMesas",
+     [](Layout& l) {
+         l.main(Screen::Compact, tablesPage);
+         l.checkModal([] { FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton20"))->click(); });
+     }},
 };
 
 TEST_P(Layout, EveryCaptionIsReadableAndEveryControlReachable) {
