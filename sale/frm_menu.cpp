@@ -28,6 +28,7 @@
 #include "payment/frm_troco2.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
+#include "platform/db/reconnect.h"
 #include "platform/dialogs.h"
 #include "platform/style.h"
 #include "sale/barcode.h"
@@ -90,6 +91,34 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         numbers_.setDatabase(menuDb_);
     }
     sale_ = std::make_unique<zv::CurrentSale>(state_, numbers_, menuDb_);
+    // A connection opened again: once the operation that reconnected is over
+    // and no dialog is open, the current sale, its items and payment lines
+    // and the register are read again.
+    auto queued = std::make_shared<bool>(false);
+    auto reread = std::make_shared<std::function<void()>>();
+    *reread = [this, queued, weak = std::weak_ptr<std::function<void()>>(reread)] {
+        if (QApplication::activeModalWidget()) {
+            if (auto again = weak.lock()) QTimer::singleShot(300, this, *again);
+            return;
+        }
+        *queued = false;
+        if (!DM1 || !zv::loginState().loggedIn()) return;
+        runSaleOperation([this] {
+            zv::Dataset& venda = DM1->Venda;
+            if (venda.isOpen()) {
+                const qint64 code = venda.isEmpty() ? 0 : venda["Codigo"].asInt64();
+                venda.requery();
+                if (code > 0) venda.locate(QStringLiteral("Codigo"), code);
+            }
+            currentSale().reload();
+            DM1->openCashRegisterQuery(zv::loginState().user);
+        });
+    };
+    zv::setReconnectedHook([this, queued, reread](zv::Database&) {
+        if (*queued) return;
+        *queued = true;
+        QTimer::singleShot(0, this, *reread);
+    });
 
     // The touch tabs: the tile page above the options of the first, the
     // product grid below the entry fields of the second.
@@ -241,6 +270,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
 }
 
 TFrmMenu::~TFrmMenu() {
+    zv::setReconnectedHook({});
     qApp->removeEventFilter(this);
     // The controls go after this screen's own part: their focus moves are no
     // longer its business.
@@ -1086,6 +1116,12 @@ void TFrmMenu::Timer3Timer() {
     // Never in the middle of another operation's dialog (the login, the
     // payment form, a question): the current sale is theirs.
     if (idleRefreshing_ || modalDialogOpen() || !DM1) return;
+    // A server out of reach skips this turn quietly.
+    try {
+        DM1->Database->scalar(QStringLiteral("select 1"));
+    } catch (const zv::DbError&) {
+        return;
+    }
     idleRefreshing_ = true;
     const bool items = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
     bool go = true;

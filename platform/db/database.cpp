@@ -16,6 +16,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "platform/db/reconnect.h"
 #include "platform/db/sqlite_functions.h"
 
 namespace zv {
@@ -23,6 +24,105 @@ namespace zv {
 namespace {
 
 QAtomicInteger<quint64> connectionCounter;
+
+std::function<void(Database&)>& reconnectedHook() {
+    static std::function<void(Database&)> hook;
+    return hook;
+}
+
+const QString kLost = QStringLiteral(
+    "A conexão com o banco de dados foi perdida. A operação não foi concluída e nada dela foi gravado; "
+    "tente de novo.");
+
+// A statement that only reads: run again after a reconnection outside a
+// transaction, it cannot do anything twice.
+bool onlyReads(const QString& sql) {
+    const QString head = sql.trimmed().left(7).toLower();
+    return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with ")) ||
+           head.startsWith(QLatin1String("pragma"));
+}
+
+[[noreturn]] void connectionFailed(const ConnectionSettings& s, const QString& why) {
+    throw DbError(DbError::Kind::Connection,
+                  QStringLiteral("Não foi possível conectar ao banco de dados (%1): %2").arg(s.describe(), why));
+}
+
+// Opens `q` (the connection of `db`) and prepares its session: SQLite's
+// functions and pragmas, PostgreSQL's time zone.
+void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
+    auto exec = [&](const QString& statement) {
+        QSqlQuery x(q);
+        if (!x.exec(statement)) throw db.error(x.lastError(), statement);
+    };
+    if (!q.open()) {
+        QString why = q.lastError().databaseText().trimmed();
+        if (why.isEmpty()) why = q.lastError().text().trimmed();
+        connectionFailed(s, why);
+    }
+    try {
+        if (s.engine == Engine::SQLite) {
+            QVariant h = q.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+                sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+                if (!handle || !registerSqliteFunctions(handle))
+                    connectionFailed(s, QStringLiteral("as funções do banco não puderam ser registradas."));
+            }
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+        } else if (s.engine == Engine::PostgreSQL) {
+            // Columns hold local wall-clock time; LOCALTIMESTAMP must agree with the station.
+            const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+            static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9/_+-]+$"));
+            if (!zone.isEmpty() && safe.match(zone).hasMatch()) {
+                QSqlQuery tz(q);
+                if (!tz.exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone))) {
+                    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+                    exec(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
+                             .arg(offset < 0 ? u'-' : u'+')
+                             .arg(qAbs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(qAbs(offset) % 3600 / 60, 2, 10, QLatin1Char('0')));
+                }
+            }
+        }
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::Connection) throw;
+        connectionFailed(s, e.message());
+    }
+}
+
+// Opens the lost connection of `db` again; the reconnected hook follows.
+void reopen(Database& db) {
+    QSqlDatabase q = db.qt();
+    q.close();
+    try {
+        openConnection(db, q, db.settings());
+    } catch (const DbError& e) {
+        q.close();
+        throw DbError(DbError::Kind::Connection,
+                      QStringLiteral("A conexão com o banco de dados foi perdida e o servidor (%1) ainda não "
+                                     "responde. A operação não foi feita; tente de novo em instantes.")
+                          .arg(db.settings().describe()),
+                      e.message(), e.nativeCode());
+    }
+    if (reconnectedHook()) reconnectedHook()(db);
+}
+
+// Before a statement: a lost (closed) connection is opened again outside a
+// transaction; inside one the transaction went with it.
+void ensureConnected(Database& db) {
+    if (db.qt().isOpen()) return;
+    if (db.transactionDepth() > 0) throw DbError(DbError::Kind::Connection, kLost);
+    reopen(db);
+}
+
+// The error of a failed statement; a connection found lost is closed, to be
+// opened again by the next statement outside a transaction.
+DbError failed(Database& db, const QSqlError& e, const QString& statement) {
+    DbError err = db.error(e, statement);
+    if (err.kind() == DbError::Kind::Connection) db.qt().close();
+    return err;
+}
 
 QString driverName(Engine e) {
     switch (e) {
@@ -127,13 +227,8 @@ std::shared_ptr<Database> Database::openFile(const QString& fileName) {
 
 std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
     const QString driver = driverName(s.engine);
-    auto fail = [&](const QString& why) {
-        throw DbError(
-            DbError::Kind::Connection,
-            QStringLiteral("Não foi possível conectar ao banco de dados (%1): %2").arg(s.describe(), why));
-    };
     if (!QSqlDatabase::isDriverAvailable(driver))
-        fail(QStringLiteral("o driver %1 não está instalado.").arg(driver));
+        connectionFailed(s, QStringLiteral("o driver %1 não está instalado.").arg(driver));
 
     const QString name = QStringLiteral("zv_db_%1").arg(++connectionCounter);
     std::shared_ptr<Database> db(new Database(s, name));
@@ -153,8 +248,13 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
             q.setDatabaseName(s.database);
             q.setUserName(s.user);
             q.setPassword(s.password);
-            q.setConnectOptions(
-                QStringLiteral("connect_timeout=%1;application_name=Zovar").arg(s.connectTimeout));
+            // Keep-alives and the TCP user time-out bound a statement on a
+            // cut network; connect_timeout bounds each attempt to reconnect.
+            q.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=Zovar;keepalives=1;"
+                                               "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
+                                               "tcp_user_timeout=%2")
+                                    .arg(s.connectTimeout)
+                                    .arg(qMax(s.connectTimeout, 5) * 1000));
             break;
         case Engine::SqlServer: {
             QString conn =
@@ -171,48 +271,14 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
         }
     }
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.open()) {
-        QString why = q.lastError().databaseText().trimmed();
-        if (why.isEmpty()) why = q.lastError().text().trimmed();
-        fail(why);
-    }
-
-    try {
-        if (s.engine == Engine::SQLite) {
-            QVariant h = q.driver()->handle();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-                sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
-                if (!handle || !registerSqliteFunctions(handle))
-                    fail(QStringLiteral("as funções do banco não puderam ser registradas."));
-            }
-            db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            db->exec(QStringLiteral("PRAGMA busy_timeout=10000"));
-        } else if (s.engine == Engine::PostgreSQL) {
-            // Columns hold local wall-clock time; LOCALTIMESTAMP must agree with the station.
-            const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-            static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9/_+-]+$"));
-            if (!zone.isEmpty() && safe.match(zone).hasMatch()) {
-                QSqlQuery tz(q);
-                if (!tz.exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone))) {
-                    const int offset = QDateTime::currentDateTime().offsetFromUtc();
-                    db->exec(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
-                                 .arg(offset < 0 ? u'-' : u'+')
-                                 .arg(qAbs(offset) / 3600, 2, 10, QLatin1Char('0'))
-                                 .arg(qAbs(offset) % 3600 / 60, 2, 10, QLatin1Char('0')));
-                }
-            }
-        }
-    } catch (const DbError& e) {
-        if (e.kind() == DbError::Kind::Connection) throw;
-        fail(e.message());
-    }
+    openConnection(*db, q, s);
     return db;
 }
 
 void Database::exec(const QString& statement) {
+    ensureConnected(*this);
     QSqlQuery q(qdb_);
-    if (!q.exec(statement)) throw error(q.lastError(), statement);
+    if (!q.exec(statement)) throw failed(*this, q.lastError(), statement);
 }
 
 namespace {
@@ -226,16 +292,16 @@ struct Fault {
     bool withServerText = true;
 };
 
-const QString kLost = QStringLiteral(
-    "A conexão com o banco de dados foi perdida. A operação não foi concluída e nada dela foi gravado; "
-    "tente de novo.");
 const QString kConflict = QStringLiteral(
     "Outra estação gravava os mesmos dados ao mesmo tempo e a operação foi desfeita. Tente de novo.");
 
 Fault pgFault(const QString& code, const QString& text) {
     if (code.startsWith(u"08") || code.startsWith(u"57P") ||
         text.contains(QStringLiteral("server closed the connection")) ||
-        text.contains(QStringLiteral("no connection to the server")))
+        text.contains(QStringLiteral("no connection to the server")) ||
+        text.contains(QStringLiteral("could not send data to server")) ||
+        text.contains(QStringLiteral("could not receive data from server")) ||
+        text.contains(QStringLiteral("connection not open")))
         return {DbError::Kind::Connection, kLost};
     if (code == u"23505")
         return {DbError::Kind::UniqueViolation,
@@ -351,21 +417,26 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
 QSqlQuery Database::run(const QString& statement, const Params& params) {
     QVariantList values;
     const QString sql = dialect_.render(statement, params, values);
+    ensureConnected(*this);
+    auto attempt = [&](QSqlQuery& q) {
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (values.isEmpty()) return q.exec(sql);
+        if (!q.prepare(sql)) return false;
+        for (const QVariant& v : values) q.addBindValue(v);
+        return q.exec();
+    };
     QSqlQuery q(qdb_);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : values) q.addBindValue(v);
-            ok = q.exec();
-        }
-    }
-    if (!ok) throw error(q.lastError(), sql);
-    return q;
+    if (attempt(q)) return q;
+    DbError e = failed(*this, q.lastError(), sql);
+    // A read outside a transaction runs once more on the connection opened
+    // again; a write might have been done before the connection dropped,
+    // and inside a transaction the work before it is gone: those fail.
+    if (qdb_.isOpen() || depth_ > 0 || !onlyReads(sql)) throw e;
+    reopen(*this);
+    QSqlQuery again(qdb_);
+    if (!attempt(again)) throw failed(*this, again.lastError(), sql);
+    return again;
 }
 
 int Database::execute(const QString& statement, const Params& params) {
@@ -430,16 +501,29 @@ QVariant Database::insert(const QString& table, const ColumnValues& values) {
 
 void Database::begin() {
     if (depth_ == 0) {
-        switch (engine()) {
-            case Engine::SQLite:
-                exec(QStringLiteral("BEGIN IMMEDIATE"));
-                break;
-            case Engine::PostgreSQL:
-                exec(QStringLiteral("BEGIN"));
-                break;
-            case Engine::SqlServer:
-                if (!qdb_.transaction()) throw error(qdb_.lastError(), QStringLiteral("BEGIN TRANSACTION"));
-                break;
+        auto outermost = [this] {
+            switch (engine()) {
+                case Engine::SQLite:
+                    exec(QStringLiteral("BEGIN IMMEDIATE"));
+                    break;
+                case Engine::PostgreSQL:
+                    exec(QStringLiteral("BEGIN"));
+                    break;
+                case Engine::SqlServer:
+                    ensureConnected(*this);
+                    if (!qdb_.transaction())
+                        throw failed(*this, qdb_.lastError(), QStringLiteral("BEGIN TRANSACTION"));
+                    break;
+            }
+        };
+        try {
+            outermost();
+        } catch (const DbError&) {
+            // Nothing was done yet: a connection the BEGIN itself found lost
+            // is opened again and the transaction begun on it.
+            if (qdb_.isOpen()) throw;
+            reopen(*this);
+            outermost();
         }
     } else if (engine() == Engine::SqlServer) {
         exec(QStringLiteral("SAVE TRANSACTION zv_sp%1").arg(depth_));
@@ -453,19 +537,23 @@ void Database::commit() {
     if (depth_ == 0)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para confirmar."));
     --depth_;
+    // The transaction went with a lost connection.
+    if (!qdb_.isOpen()) throw DbError(DbError::Kind::Connection, kLost);
     if (depth_ > 0) {
         if (engine() != Engine::SqlServer) exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(depth_));
         return;
     }
     if (engine() == Engine::SqlServer) {
-        if (!qdb_.commit()) throw error(qdb_.lastError(), QStringLiteral("COMMIT"));
+        if (!qdb_.commit()) throw failed(*this, qdb_.lastError(), QStringLiteral("COMMIT"));
         return;
     }
     QSqlQuery q(qdb_);
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        DbError e = error(q.lastError(), QStringLiteral("COMMIT"));
-        QSqlQuery r(qdb_);
-        r.exec(QStringLiteral("ROLLBACK"));
+        DbError e = failed(*this, q.lastError(), QStringLiteral("COMMIT"));
+        if (qdb_.isOpen()) {
+            QSqlQuery r(qdb_);
+            r.exec(QStringLiteral("ROLLBACK"));
+        }
         throw e;
     }
 }
@@ -474,6 +562,8 @@ void Database::rollback() {
     if (depth_ == 0)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para desfazer."));
     --depth_;
+    // The server undid the whole transaction when the connection dropped.
+    if (!qdb_.isOpen()) return;
     if (depth_ > 0) {
         if (engine() == Engine::SqlServer) {
             exec(QStringLiteral("ROLLBACK TRANSACTION zv_sp%1").arg(depth_));
@@ -484,11 +574,13 @@ void Database::rollback() {
         return;
     }
     if (engine() == Engine::SqlServer) {
-        if (!qdb_.rollback()) throw error(qdb_.lastError(), QStringLiteral("ROLLBACK"));
+        if (!qdb_.rollback()) throw failed(*this, qdb_.lastError(), QStringLiteral("ROLLBACK"));
         return;
     }
     exec(QStringLiteral("ROLLBACK"));
 }
+
+void setReconnectedHook(std::function<void(Database&)> hook) { reconnectedHook() = std::move(hook); }
 
 void runTransaction(Database& db, const std::function<void()>& work, int attempts) {
     if (db.transactionDepth() > 0) {

@@ -271,10 +271,16 @@ protected:
         }
     }
 
-    // What the operators saw: no error, no server text, no conflict.
-    static void expectQuietDialogs(const Report& r) {
+    // Stock: the start less the units of the sales the database holds as
+    // finished.
+    void expectStockOfFinishedSales();
+
+    // What the operators saw: no error, no server text, no conflict (with
+    // `lostConnection`, the messages of a lost connection too).
+    static void expectQuietDialogs(const Report& r, bool lostConnection = false) {
         for (const QString& text : r.dialogs) {
             const bool expected =
+                (lostConnection && text.contains(QStringLiteral("A conexão com o banco de dados foi perdida"))) ||
                 text == QLatin1String("Venda a prazo") ||
                 text.startsWith(QStringLiteral("Deseja verificar as formas de pagamento")) ||
                 text == QLatin1String("Deseja CPF/CNPJ na nota?") ||
@@ -389,6 +395,10 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
             EXPECT_TRUE(!status.isValid() || status.toString() == QLatin1String("Faturada")) << code;
         }
     EXPECT_GT(offered, 0) << "nenhuma venda interrompida com itens";
+    expectStockOfFinishedSales();
+}
+
+void StationsSuite::expectStockOfFinishedSales() {
     // Stock: the finished sales' units, whatever the station reported
     // before it was killed.
     for (const auto& [indice, barcode] : barcodeOf) {
@@ -403,3 +413,153 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
                   Currency(1000) - sold);
     }
 }
+
+#ifdef ZV_TEST_PG
+
+namespace {
+
+// A PostgreSQL server of the test's own (scripts/pg-test-server.sh), to be
+// restarted, stopped and started again while stations use it. While it
+// exists, the tests' databases are made on it.
+class OwnPgServer {
+public:
+    OwnPgServer() {
+        if (!control("start")) return;
+        QFile f(state_.filePath(QStringLiteral("connection.udl")));
+        if (f.open(QIODevice::ReadOnly)) connection_ = f.readAll().trimmed();
+        qputenv("ZV_PG_TEST", connection_);
+    }
+    ~OwnPgServer() {
+        qunsetenv("ZV_PG_TEST");
+        control("stop");
+    }
+    OwnPgServer(const OwnPgServer&) = delete;
+    OwnPgServer& operator=(const OwnPgServer&) = delete;
+    bool running() const { return !connection_.isEmpty(); }
+    // "restart" (immediate: every connection cut), "halt", "resume".
+    bool control(const char* command) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral("bash"), {QStringLiteral(ZV_SOURCE_DIR "/scripts/pg-test-server.sh"),
+                                         QString::fromLatin1(command), state_.path()});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+private:
+    QTemporaryDir state_;
+    QByteArray connection_;
+};
+
+// Stations on a PostgreSQL server of the test's own, restarted or stopped
+// while they sell. The server is the first base: it is up before the
+// test's database is made on it, and outlives its removal.
+class OwnServer {
+protected:
+    OwnPgServer server_;
+};
+
+class ServerRestarts : public OwnServer, public StationsSuite {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.running());
+        StationsSuite::SetUp();
+    }
+    void TearDown() override {
+        server_.control("resume");  // a test that stopped half-way leaves it up
+        StationsSuite::TearDown();
+    }
+};
+
+}  // namespace
+
+// A station finishing sales while the server restarts in immediate mode
+// (every connection cut): the sale in flight is told and left unfinished,
+// nothing is half-written, and every later sale finishes without the
+// program being started again.
+TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
+    const QString folder = stationFolder(0);
+    const int sales = 16;
+    auto p = launch(folder, sales, 4242u);
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (output.count("SALE ") < 3 && p->state() != QProcess::NotRunning && clock.elapsed() < 60000)
+        if (p->waitForReadyRead(100)) output += p->readAllStandardOutput();
+    ASSERT_GE(output.count("SALE "), 3) << output.toStdString();
+    ASSERT_TRUE(server_.control("restart"));
+    if (p->waitForReadyRead(100)) output += p->readAllStandardOutput();
+    const qsizetype restarted = output.size();
+    ASSERT_TRUE(p->waitForFinished(120000));
+    output += p->readAllStandardOutput();
+    Report r;
+    r.read(QString::fromUtf8(output));
+    EXPECT_TRUE(r.done) << QString::fromUtf8(p->readAllStandardError()).toStdString();
+    expectQuietDialogs(r, true);
+    // At most the sale in flight stopped (its finish, or an item typed
+    // while the server came back); every sale after it finished.
+    Report after;
+    after.read(QString::fromUtf8(output.mid(restarted)));
+    EXPECT_LE(r.stopped.size(), 2u) << output.toStdString();
+    EXPECT_GE(after.sales.size(), 1u) << output.toStdString();
+    const QString tail = QString::fromUtf8(output.mid(restarted));
+    const qsizetype lastStop = tail.lastIndexOf(QStringLiteral("STOPPED "));
+    if (lastStop >= 0) EXPECT_GE(tail.mid(lastStop).count(QStringLiteral("\nSALE ")), 1) << tail.toStdString();
+    std::vector<Report> reports{r};
+    expectWholeRecords(reports);
+    expectStockOfFinishedSales();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from Venda v where (Status is null or Status = '' or "
+                                          "Status = 'Efetuada') and exists (select 1 from VendaDados d where "
+                                          "d.CodigoVenda = v.Codigo)"))
+                  .toLongLong(),
+              0);
+}
+
+// The server stopped for a while: each attempt meanwhile fails within the
+// connection's time-out with its message and writes nothing; once the
+// server is back the same station finishes the sale.
+TEST_F(ServerRestarts, WhileTheServerIsDownEachAttemptFailsQuicklyAndWorkResumes) {
+    zvtest::prepareStationFolder(t.station.path(), t.settings);
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver station(dialogs);
+    ASSERT_TRUE(station.start());
+    const QString cola = t.db->scalar(QStringLiteral("select CodBarras from Cad_prod where Descricao = "
+                                                     "'COCA-COLA LATA 350ML'"))
+                             .toString();
+    station.addItem(cola, 2);
+    const qint64 sale = station.currentSale();
+    ASSERT_GT(sale, 0);
+    dialogs.shown.clear();
+    t.db.reset();
+    ASSERT_TRUE(server_.control("halt"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QElapsedTimer clock;
+        clock.start();
+        station.addItem(cola, 1);
+        EXPECT_EQ(station.receive(zvtest::PayKind::Cash), 0);
+        // Two operations, each bounded by the connection's time-out.
+        EXPECT_LT(clock.elapsed(), 2 * 1000 * (t.settings.connectTimeout + 2));
+    }
+    EXPECT_FALSE(dialogs.shown.isEmpty());
+    for (const QString& text : dialogs.shown)
+        EXPECT_TRUE(text.contains(QStringLiteral("banco de dados"))) << text.toStdString();
+    ASSERT_TRUE(server_.control("resume"));
+    t.db = t.connect();
+    // Nothing of the attempts was written.
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select sum(Quant) from VendaDados where CodigoVenda = :PAR1"),
+                           {{"PAR1", sale}})
+                  .toInt(),
+              2);
+    dialogs.shown.clear();
+    station.addItem(cola, 1);
+    EXPECT_EQ(station.receive(zvtest::PayKind::Cash), sale) << dialogs.shown.join(u'|').toStdString();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                  .toString(),
+              QStringLiteral("Faturada"));
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select sum(Quant) from VendaDados where CodigoVenda = :PAR1"),
+                           {{"PAR1", sale}})
+                  .toInt(),
+              3);
+}
+
+#endif
