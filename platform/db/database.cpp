@@ -25,8 +25,8 @@ namespace {
 
 QAtomicInteger<quint64> connectionCounter;
 
-std::function<void(Database&)>& reconnectedHook() {
-    static std::function<void(Database&)> hook;
+std::function<void(Database&, bool)>& connectionHook() {
+    static std::function<void(Database&, bool)> hook;
     return hook;
 }
 
@@ -36,11 +36,18 @@ const QString kLost = QStringLiteral(
 
 // A statement that only reads: run again after a reconnection outside a
 // transaction, it cannot do anything twice.
-bool onlyReads(const QString& sql) {
-    const QString head = sql.trimmed().left(7).toLower();
-    return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with ")) ||
-           head.startsWith(QLatin1String("pragma"));
-}
+bool onlyReads(const QString& sql) { return sql.trimmed().left(7).toLower().startsWith(QLatin1String("select")); }
+
+// A connection unused for longer than this is tried (a "select 1", run
+// again on a new connection if it was lost) before a statement that writes
+// outside a transaction: a connection the server ended while the station
+// stood idle is then opened again before the write, never after it.
+constexpr qint64 kIdleCheckMs = 500;
+
+// After an attempt to reconnect failed, the statements of the next moment
+// fail at once with its message instead of each waiting for the server
+// again: one operation takes at most one connection time-out.
+constexpr qint64 kReconnectPauseMs = 1000;
 
 [[noreturn]] void connectionFailed(const ConnectionSettings& s, const QString& why) {
     throw DbError(DbError::Kind::Connection,
@@ -89,39 +96,6 @@ void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
         if (e.kind() == DbError::Kind::Connection) throw;
         connectionFailed(s, e.message());
     }
-}
-
-// Opens the lost connection of `db` again; the reconnected hook follows.
-void reopen(Database& db) {
-    QSqlDatabase q = db.qt();
-    q.close();
-    try {
-        openConnection(db, q, db.settings());
-    } catch (const DbError& e) {
-        q.close();
-        throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("A conexão com o banco de dados foi perdida e o servidor (%1) ainda não "
-                                     "responde. A operação não foi feita; tente de novo em instantes.")
-                          .arg(db.settings().describe()),
-                      e.message(), e.nativeCode());
-    }
-    if (reconnectedHook()) reconnectedHook()(db);
-}
-
-// Before a statement: a lost (closed) connection is opened again outside a
-// transaction; inside one the transaction went with it.
-void ensureConnected(Database& db) {
-    if (db.qt().isOpen()) return;
-    if (db.transactionDepth() > 0) throw DbError(DbError::Kind::Connection, kLost);
-    reopen(db);
-}
-
-// The error of a failed statement; a connection found lost is closed, to be
-// opened again by the next statement outside a transaction.
-DbError failed(Database& db, const QSqlError& e, const QString& statement) {
-    DbError err = db.error(e, statement);
-    if (err.kind() == DbError::Kind::Connection) db.qt().close();
-    return err;
 }
 
 QString driverName(Engine e) {
@@ -275,10 +249,68 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
     return db;
 }
 
+void Database::reconnect() {
+    if (lastReconnectFailure_.isValid() && lastReconnectFailure_.elapsed() < kReconnectPauseMs)
+        throw DbError(DbError::Kind::Connection, reconnectMessage_, reconnectDetail_);
+    qdb_.close();
+    try {
+        openConnection(*this, qdb_, settings_);
+        for (const QString& statement : sessionStatements_) exec(statement);
+    } catch (const DbError& e) {
+        qdb_.close();
+        lastReconnectFailure_.start();
+        reconnectMessage_ =
+            QStringLiteral("A conexão com o banco de dados foi perdida e o servidor (%1) ainda não responde. "
+                           "A operação não foi feita; tente de novo em instantes.")
+                .arg(settings_.describe());
+        reconnectDetail_ = e.message();
+        throw DbError(DbError::Kind::Connection, reconnectMessage_, reconnectDetail_, e.nativeCode());
+    }
+    lastReconnectFailure_.invalidate();
+    lost_ = false;
+    if (connectionHook()) connectionHook()(*this, true);
+}
+
+void Database::ensureConnected() {
+    if (qdb_.isOpen()) return;
+    // Inside a transaction the transaction went with the connection.
+    if (depth_ > 0) throw DbError(DbError::Kind::Connection, kLost);
+    reconnect();
+}
+
+DbError Database::failure(const QSqlError& e, const QString& statement) {
+    DbError err = error(e, statement);
+    if (err.kind() == DbError::Kind::Connection) {
+        // The driver may have closed it already.
+        qdb_.close();
+        if (!lost_) {
+            lost_ = true;
+            if (connectionHook()) connectionHook()(*this, false);
+        }
+    }
+    return err;
+}
+
+void Database::checkIdleConnection() {
+    if (depth_ > 0 || engine() == Engine::SQLite || !lastUsed_.isValid() || lastUsed_.elapsed() < kIdleCheckMs)
+        return;
+    QSqlQuery probe(qdb_);
+    if (probe.exec(QStringLiteral("select 1"))) return;
+    DbError e = failure(probe.lastError(), QStringLiteral("select 1"));
+    if (qdb_.isOpen()) throw e;
+    reconnect();
+}
+
+void Database::keepForSession(const QString& statement) {
+    exec(statement);
+    sessionStatements_ << statement;
+}
+
 void Database::exec(const QString& statement) {
-    ensureConnected(*this);
+    ensureConnected();
     QSqlQuery q(qdb_);
-    if (!q.exec(statement)) throw failed(*this, q.lastError(), statement);
+    if (!q.exec(statement)) throw failure(q.lastError(), statement);
+    lastUsed_.start();
 }
 
 namespace {
@@ -417,7 +449,9 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
 QSqlQuery Database::run(const QString& statement, const Params& params) {
     QVariantList values;
     const QString sql = dialect_.render(statement, params, values);
-    ensureConnected(*this);
+    ensureConnected();
+    const bool reads = onlyReads(sql);
+    if (!reads) checkIdleConnection();
     auto attempt = [&](QSqlQuery& q) {
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -427,15 +461,19 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
         return q.exec();
     };
     QSqlQuery q(qdb_);
-    if (attempt(q)) return q;
-    DbError e = failed(*this, q.lastError(), sql);
+    if (attempt(q)) {
+        lastUsed_.start();
+        return q;
+    }
+    DbError e = failure(q.lastError(), sql);
     // A read outside a transaction runs once more on the connection opened
     // again; a write might have been done before the connection dropped,
     // and inside a transaction the work before it is gone: those fail.
-    if (qdb_.isOpen() || depth_ > 0 || !onlyReads(sql)) throw e;
-    reopen(*this);
+    if (qdb_.isOpen() || depth_ > 0 || !reads) throw e;
+    reconnect();
     QSqlQuery again(qdb_);
-    if (!attempt(again)) throw failed(*this, again.lastError(), sql);
+    if (!attempt(again)) throw failure(again.lastError(), sql);
+    lastUsed_.start();
     return again;
 }
 
@@ -510,9 +548,9 @@ void Database::begin() {
                     exec(QStringLiteral("BEGIN"));
                     break;
                 case Engine::SqlServer:
-                    ensureConnected(*this);
+                    ensureConnected();
                     if (!qdb_.transaction())
-                        throw failed(*this, qdb_.lastError(), QStringLiteral("BEGIN TRANSACTION"));
+                        throw failure(qdb_.lastError(), QStringLiteral("BEGIN TRANSACTION"));
                     break;
             }
         };
@@ -522,7 +560,7 @@ void Database::begin() {
             // Nothing was done yet: a connection the BEGIN itself found lost
             // is opened again and the transaction begun on it.
             if (qdb_.isOpen()) throw;
-            reopen(*this);
+            reconnect();
             outermost();
         }
     } else if (engine() == Engine::SqlServer) {
@@ -544,12 +582,12 @@ void Database::commit() {
         return;
     }
     if (engine() == Engine::SqlServer) {
-        if (!qdb_.commit()) throw failed(*this, qdb_.lastError(), QStringLiteral("COMMIT"));
+        if (!qdb_.commit()) throw failure(qdb_.lastError(), QStringLiteral("COMMIT"));
         return;
     }
     QSqlQuery q(qdb_);
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        DbError e = failed(*this, q.lastError(), QStringLiteral("COMMIT"));
+        DbError e = failure(q.lastError(), QStringLiteral("COMMIT"));
         if (qdb_.isOpen()) {
             QSqlQuery r(qdb_);
             r.exec(QStringLiteral("ROLLBACK"));
@@ -574,13 +612,13 @@ void Database::rollback() {
         return;
     }
     if (engine() == Engine::SqlServer) {
-        if (!qdb_.rollback()) throw failed(*this, qdb_.lastError(), QStringLiteral("ROLLBACK"));
+        if (!qdb_.rollback()) throw failure(qdb_.lastError(), QStringLiteral("ROLLBACK"));
         return;
     }
     exec(QStringLiteral("ROLLBACK"));
 }
 
-void setReconnectedHook(std::function<void(Database&)> hook) { reconnectedHook() = std::move(hook); }
+void setConnectionHook(std::function<void(Database&, bool open)> hook) { connectionHook() = std::move(hook); }
 
 void runTransaction(Database& db, const std::function<void()>& work, int attempts) {
     if (db.transactionDepth() > 0) {

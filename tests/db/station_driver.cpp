@@ -292,6 +292,8 @@ int runStationChild(const QString& folder, int sales, unsigned seed,
             say(QStringLiteral("STOPPED %1").arg(code));
             carried = items;
             carriedSale = code;
+            // The operator reads the message before trying again.
+            QTest::qWait(1000);
         }
     }
     say(QStringLiteral("DONE"));

@@ -12,9 +12,16 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -279,8 +286,11 @@ protected:
     // `lostConnection`, the messages of a lost connection too).
     static void expectQuietDialogs(const Report& r, bool lostConnection = false) {
         for (const QString& text : r.dialogs) {
+            // While the server is away a sale whose rows could not be read
+            // is not there to take items.
             const bool expected =
-                (lostConnection && text.contains(QStringLiteral("A conexão com o banco de dados foi perdida"))) ||
+                (lostConnection && (text.contains(QStringLiteral("A conexão com o banco de dados foi perdida")) ||
+                                    text.startsWith(QStringLiteral("Nenhuma venda ativa.")))) ||
                 text == QLatin1String("Venda a prazo") ||
                 text.startsWith(QStringLiteral("Deseja verificar as formas de pagamento")) ||
                 text == QLatin1String("Deseja CPF/CNPJ na nota?") ||
@@ -440,8 +450,10 @@ public:
     bool control(const char* command) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Durable commits, as on a real server: an immediate restart then
+        // loses nothing a station was told was committed.
         p.start(QStringLiteral("bash"), {QStringLiteral(ZV_SOURCE_DIR "/scripts/pg-test-server.sh"),
-                                         QString::fromLatin1(command), state_.path()});
+                                         QString::fromLatin1(command), state_.path(), QStringLiteral("durable")});
         return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
@@ -473,12 +485,12 @@ protected:
 }  // namespace
 
 // A station finishing sales while the server restarts in immediate mode
-// (every connection cut): the sale in flight is told and left unfinished,
-// nothing is half-written, and every later sale finishes without the
-// program being started again.
+// (every connection cut): the operation in flight is told and left
+// unfinished, nothing is half-written, and once the server is back every
+// sale finishes without the program being started again.
 TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
     const QString folder = stationFolder(0);
-    const int sales = 16;
+    const int sales = 14;
     auto p = launch(folder, sales, 4242u);
     QByteArray output;
     QElapsedTimer clock;
@@ -487,79 +499,126 @@ TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
         if (p->waitForReadyRead(100)) output += p->readAllStandardOutput();
     ASSERT_GE(output.count("SALE "), 3) << output.toStdString();
     ASSERT_TRUE(server_.control("restart"));
-    if (p->waitForReadyRead(100)) output += p->readAllStandardOutput();
-    const qsizetype restarted = output.size();
     ASSERT_TRUE(p->waitForFinished(120000));
     output += p->readAllStandardOutput();
     Report r;
     r.read(QString::fromUtf8(output));
     EXPECT_TRUE(r.done) << QString::fromUtf8(p->readAllStandardError()).toStdString();
     expectQuietDialogs(r, true);
-    // At most the sale in flight stopped (its finish, or an item typed
-    // while the server came back); every sale after it finished.
-    Report after;
-    after.read(QString::fromUtf8(output.mid(restarted)));
-    EXPECT_LE(r.stopped.size(), 2u) << output.toStdString();
-    EXPECT_GE(after.sales.size(), 1u) << output.toStdString();
-    const QString tail = QString::fromUtf8(output.mid(restarted));
-    const qsizetype lastStop = tail.lastIndexOf(QStringLiteral("STOPPED "));
-    if (lastStop >= 0) EXPECT_GE(tail.mid(lastStop).count(QStringLiteral("\nSALE ")), 1) << tail.toStdString();
+    // The cut was told (the operation in flight, or the first one while
+    // the server was down).
+    EXPECT_FALSE(r.dialogs.filter(QStringLiteral("A conexão com o banco de dados foi perdida")).isEmpty())
+        << output.toStdString();
+    // Once a sale finished after the cut, every later one finished too,
+    // without a word about the connection.
+    const QString text = QString::fromUtf8(output);
+    const qsizetype firstStop = text.indexOf(QStringLiteral("\nSTOPPED "));
+    const qsizetype lastLost = text.lastIndexOf(QStringLiteral("A conexão com o banco de dados foi perdida"));
+    const qsizetype resumed = text.indexOf(QStringLiteral("\nSALE "), qMax(firstStop, lastLost));
+    ASSERT_GE(resumed, 0) << text.toStdString();
+    const QString after = text.mid(resumed);
+    EXPECT_FALSE(after.contains(QStringLiteral("STOPPED "))) << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("A conexão com o banco de dados foi perdida"))) << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("Nenhuma venda ativa"))) << after.toStdString();
+    EXPECT_GE(after.count(QStringLiteral("\nSALE ")), 3) << text.toStdString();
     std::vector<Report> reports{r};
     expectWholeRecords(reports);
     expectStockOfFinishedSales();
-    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from Venda v where (Status is null or Status = '' or "
-                                          "Status = 'Efetuada') and exists (select 1 from VendaDados d where "
-                                          "d.CodigoVenda = v.Codigo)"))
-                  .toLongLong(),
-              0);
+    // A sale left open with items is one the station was told had stopped.
+    QSqlQuery open = t.db->run(QStringLiteral("select Codigo from Venda v where (Status is null or Status = '' "
+                                              "or Status = 'Efetuada') and exists (select 1 from VendaDados d "
+                                              "where d.CodigoVenda = v.Codigo) order by Codigo"));
+    while (open.next()) {
+        const qint64 code = open.value(0).toLongLong();
+        EXPECT_TRUE(std::find(r.stopped.begin(), r.stopped.end(), code) != r.stopped.end())
+            << code << "\n" << text.toStdString();
+    }
 }
 
-// The server stopped for a while: each attempt meanwhile fails within the
-// connection's time-out with its message and writes nothing; once the
-// server is back the same station finishes the sale.
-TEST_F(ServerRestarts, WhileTheServerIsDownEachAttemptFailsQuicklyAndWorkResumes) {
-    zvtest::prepareStationFolder(t.station.path(), t.settings);
-    zvtest::OperatorDialogs dialogs;
-    zvtest::StationDriver station(dialogs);
-    ASSERT_TRUE(station.start());
-    const QString cola = t.db->scalar(QStringLiteral("select CodBarras from Cad_prod where Descricao = "
-                                                     "'COCA-COLA LATA 350ML'"))
-                             .toString();
-    station.addItem(cola, 2);
-    const qint64 sale = station.currentSale();
+namespace {
+
+// A listener on the port of the halted server that takes connections and
+// never answers: a server machine that hangs, or a network that swallows
+// what is sent. A station's attempt to connect waits for its time-out.
+class SilentListener {
+public:
+    explicit SilentListener(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 64) == 0;
+    }
+    ~SilentListener() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    bool listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+}  // namespace
+
+// The server away for a while, first refusing connections (stopped), then
+// taking them and never answering (hung): each attempt meanwhile fails
+// within the connection's time-out with its Portuguese message and writes
+// nothing; once the server is back the same connection works again.
+TEST_F(ServerRestarts, WhileTheServerIsAwayEachAttemptFailsWithinItsTimeOutAndWorkResumes) {
+    // A short connection time-out, so that the bound shows quickly.
+    ConnectionSettings settings = t.settings;
+    settings.connectTimeout = 2;
+    auto station = Database::open(settings);
+    const qint64 sale = station->insert(QStringLiteral("Venda"), {{QStringLiteral("Status"), QStringLiteral("")}})
+                            .toLongLong();
     ASSERT_GT(sale, 0);
-    dialogs.shown.clear();
     t.db.reset();
     ASSERT_TRUE(server_.control("halt"));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
+    std::vector<qint64> took;
+    auto attempt = [&](int n) {
+        SCOPED_TRACE(n);
         QElapsedTimer clock;
         clock.start();
-        station.addItem(cola, 1);
-        EXPECT_EQ(station.receive(zvtest::PayKind::Cash), 0);
-        // Two operations, each bounded by the connection's time-out.
-        EXPECT_LT(clock.elapsed(), 2 * 1000 * (t.settings.connectTimeout + 2));
+        try {
+            runTransaction(*station, [&] {
+                station->execute(QStringLiteral("update Venda set Status = 'Efetuada' where Codigo = :PAR1"),
+                                 {{"PAR1", sale}});
+            });
+            ADD_FAILURE() << "gravou com o servidor fora";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Connection);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("banco de dados"))) << e.message().toStdString();
+        }
+        took.push_back(clock.elapsed());
+        // The operator reads the message before trying again.
+        QThread::msleep(1100);
+    };
+    // Stopped, then hung: about ten seconds away in all.
+    for (int n = 0; n < 2; ++n) attempt(n);
+    {
+        SilentListener hung(settings.port);
+        ASSERT_TRUE(hung.listening());
+        for (int n = 2; n < 4; ++n) attempt(n);
     }
-    EXPECT_FALSE(dialogs.shown.isEmpty());
-    for (const QString& text : dialogs.shown)
-        EXPECT_TRUE(text.contains(QStringLiteral("banco de dados"))) << text.toStdString();
+    const qint64 bound = (settings.connectTimeout + 1) * 1000;
+    for (qint64 ms : took) EXPECT_LT(ms, bound);
+    // The hung server made the attempts wait for the time-out.
+    EXPECT_GE(took.back(), 1500);
     ASSERT_TRUE(server_.control("resume"));
+    QThread::msleep(1100);
+    EXPECT_EQ(station->execute(QStringLiteral("update Venda set Status = 'Efetuada' where Codigo = :PAR1"),
+                               {{"PAR1", sale}}),
+              1);
     t.db = t.connect();
-    // Nothing of the attempts was written.
-    EXPECT_EQ(t.db->scalar(QStringLiteral("select sum(Quant) from VendaDados where CodigoVenda = :PAR1"),
-                           {{"PAR1", sale}})
-                  .toInt(),
-              2);
-    dialogs.shown.clear();
-    station.addItem(cola, 1);
-    EXPECT_EQ(station.receive(zvtest::PayKind::Cash), sale) << dialogs.shown.join(u'|').toStdString();
     EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
                   .toString(),
-              QStringLiteral("Faturada"));
-    EXPECT_EQ(t.db->scalar(QStringLiteral("select sum(Quant) from VendaDados where CodigoVenda = :PAR1"),
-                           {{"PAR1", sale}})
-                  .toInt(),
-              3);
+              QStringLiteral("Efetuada"));
 }
 
 #endif

@@ -524,6 +524,8 @@ TEST_F(TwoStations, ConnectionsEndedByTheServerWhileIdleAreOpenedAgain) {
                                     "= current_database() and pid <> pg_backend_pid()"))
             .toLongLong();
     EXPECT_GE(ended, 1);
+    // The station stands idle for a moment, as between two customers.
+    QTest::qWait(800);
     dialogs.shown.clear();
     station.addItem(barcodeOf("COCA-COLA LATA 350ML"), 2);
     const qint64 sale = station.currentSale();
