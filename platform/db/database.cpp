@@ -36,7 +36,9 @@ const QString kLost = QStringLiteral(
 
 // A statement that only reads: run again after a reconnection outside a
 // transaction, it cannot do anything twice.
-bool onlyReads(const QString& sql) { return sql.trimmed().left(7).toLower().startsWith(QLatin1String("select")); }
+bool onlyReads(const QString& sql) {
+    return sql.trimmed().left(7).toLower().startsWith(QLatin1String("select"));
+}
 
 // A connection unused for longer than this is tried (a "select 1", run
 // again on a new connection if it was lost) before a statement that writes
@@ -50,8 +52,9 @@ constexpr qint64 kIdleCheckMs = 500;
 constexpr qint64 kReconnectPauseMs = 1000;
 
 [[noreturn]] void connectionFailed(const ConnectionSettings& s, const QString& why) {
-    throw DbError(DbError::Kind::Connection,
-                  QStringLiteral("Não foi possível conectar ao banco de dados (%1): %2").arg(s.describe(), why));
+    throw DbError(
+        DbError::Kind::Connection,
+        QStringLiteral("Não foi possível conectar ao banco de dados (%1): %2").arg(s.describe(), why));
 }
 
 // Opens `q` (the connection of `db`) and prepares its session: SQLite's
@@ -260,8 +263,9 @@ void Database::reconnect() {
         qdb_.close();
         lastReconnectFailure_.start();
         reconnectMessage_ =
-            QStringLiteral("A conexão com o banco de dados foi perdida e o servidor (%1) ainda não responde. "
-                           "A operação não foi feita; tente de novo em instantes.")
+            QStringLiteral(
+                "A conexão com o banco de dados foi perdida e o servidor (%1) ainda não responde. "
+                "A operação não foi feita; tente de novo em instantes.")
                 .arg(settings_.describe());
         reconnectDetail_ = e.message();
         throw DbError(DbError::Kind::Connection, reconnectMessage_, reconnectDetail_, e.nativeCode());
@@ -292,7 +296,8 @@ DbError Database::failure(const QSqlError& e, const QString& statement) {
 }
 
 void Database::checkIdleConnection() {
-    if (depth_ > 0 || engine() == Engine::SQLite || !lastUsed_.isValid() || lastUsed_.elapsed() < kIdleCheckMs)
+    if (depth_ > 0 || engine() == Engine::SQLite || !lastUsed_.isValid() ||
+        lastUsed_.elapsed() < kIdleCheckMs)
         return;
     QSqlQuery probe(qdb_);
     if (probe.exec(QStringLiteral("select 1"))) return;

@@ -391,7 +391,8 @@ TEST_F(DatasetTest, PostCancelAndRemove) {
         FAIL() << "a text longer than its column was taken";
     } catch (const DbError& e) {
         EXPECT_EQ(e.kind(), DbError::Kind::Conversion);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Nome"), Qt::CaseInsensitive)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nome"), Qt::CaseInsensitive))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("100"))) << e.message().toStdString();
     }
     EXPECT_THROW(ds["Nome"].setString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")), DbError);
@@ -592,7 +593,9 @@ TEST_F(DatasetTest, AConnectionEndedByTheServerIsOpenedAgainWithoutRepeatingWork
         admin->scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}});
         // Gone once the server no longer lists it.
         for (int i = 0; i < 500; ++i) {
-            if (admin->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :P"), {{"P", pid}})
+            if (admin
+                    ->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :P"),
+                             {{"P", pid}})
                     .toLongLong() == 0)
                 return;
             QThread::msleep(10);
@@ -685,6 +688,9 @@ TEST_F(DatasetTest, ListenersSeeChanges) {
 #ifdef ZV_TEST_PG
 TEST_F(DatasetTest, ALostConnectionIsReported) {
     auto victim = t.connect();
+    // Inside a transaction: outside one, a read would run again unseen on a
+    // new connection.
+    Transaction tx(*victim);
     const QVariant pid = victim->scalar(QStringLiteral("select pg_backend_pid()"));
     ASSERT_TRUE(t.db->scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}}).toBool());
     try {

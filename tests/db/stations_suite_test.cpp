@@ -188,9 +188,10 @@ protected:
             EXPECT_EQ(receipts, lines);  // each receipt with its line's method and amount
             EXPECT_EQ(bank, lines);
             // The credit lines' instalments (plan "1+1": no interest).
-            EXPECT_EQ(instalments, money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1 "
-                                                        "and Tipo = 'PRAZO' and Valor >= 0.02"),
-                                         byCode));
+            EXPECT_EQ(instalments,
+                      money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1 "
+                                           "and Tipo = 'PRAZO' and Valor >= 0.02"),
+                            byCode));
             // A sale finished just before its station was killed is not in
             // the report: its kind is unknown.
             const QString kind = kindOf.count(code) ? kindOf[code] : QString();
@@ -289,8 +290,9 @@ protected:
             // While the server is away a sale whose rows could not be read
             // is not there to take items.
             const bool expected =
-                (lostConnection && (text.contains(QStringLiteral("A conexão com o banco de dados foi perdida")) ||
-                                    text.startsWith(QStringLiteral("Nenhuma venda ativa.")))) ||
+                (lostConnection &&
+                 (text.contains(QStringLiteral("A conexão com o banco de dados foi perdida")) ||
+                  text.startsWith(QStringLiteral("Nenhuma venda ativa.")))) ||
                 text == QLatin1String("Venda a prazo") ||
                 text.startsWith(QStringLiteral("Deseja verificar as formas de pagamento")) ||
                 text == QLatin1String("Deseja CPF/CNPJ na nota?") ||
@@ -358,7 +360,8 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
     QElapsedTimer clock;
     clock.start();
     for (int round = 0; round < 8 && clock.elapsed() < 20000; ++round) {
-        auto p = launch(folder, 1000, seed + static_cast<unsigned>(round), round % 3 == 2 ? "discard" : "continue");
+        auto p = launch(folder, 1000, seed + static_cast<unsigned>(round),
+                        round % 3 == 2 ? "discard" : "continue");
         QByteArray output;
         QElapsedTimer started;
         started.start();
@@ -390,18 +393,19 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
     expectWholeRecords(runs);
     // Nothing of this station is left open with items, and every sale
     // offered back was finished or deleted.
-    EXPECT_EQ(t.db
-                  ->scalar(QStringLiteral("select count(*) from Venda v where (Status is null or Status = '' or Status = "
-                                          "'Efetuada') and exists (select 1 from VendaDados d where d.CodigoVenda = "
-                                          "v.Codigo)"))
-                  .toLongLong(),
-              0);
+    EXPECT_EQ(
+        t.db->scalar(QStringLiteral(
+                         "select count(*) from Venda v where (Status is null or Status = '' or Status = "
+                         "'Efetuada') and exists (select 1 from VendaDados d where d.CodigoVenda = "
+                         "v.Codigo)"))
+            .toLongLong(),
+        0);
     int offered = 0;
     for (const Report& r : runs)
         for (qint64 code : r.offered) {
             ++offered;
-            const QVariant status =
-                t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}});
+            const QVariant status = t.db->scalar(
+                QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}});
             EXPECT_TRUE(!status.isValid() || status.toString() == QLatin1String("Faturada")) << code;
         }
     EXPECT_GT(offered, 0) << "nenhuma venda interrompida com itens";
@@ -413,14 +417,17 @@ void StationsSuite::expectStockOfFinishedSales() {
     // before it was killed.
     for (const auto& [indice, barcode] : barcodeOf) {
         SCOPED_TRACE(barcode.toStdString());
-        const Currency sold = money(QStringLiteral("select sum(d.Quant) from VendaDados d join Venda v on v.Codigo = "
-                                                   "d.CodigoVenda where v.Status = 'Faturada' and d.CodigoProduto = "
-                                                   ":PAR1"),
-                                    {{"PAR1", QString::number(indice)}});
-        EXPECT_EQ(money(QStringLiteral("select QuantFilial01 from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}}),
+        const Currency sold =
+            money(QStringLiteral("select sum(d.Quant) from VendaDados d join Venda v on v.Codigo = "
+                                 "d.CodigoVenda where v.Status = 'Faturada' and d.CodigoProduto = "
+                                 ":PAR1"),
+                  {{"PAR1", QString::number(indice)}});
+        EXPECT_EQ(money(QStringLiteral("select QuantFilial01 from Cad_prod where Indice = :PAR1"),
+                        {{"PAR1", indice}}),
                   Currency(1000) - sold);
-        EXPECT_EQ(money(QStringLiteral("select QtdEstoque from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}}),
-                  Currency(1000) - sold);
+        EXPECT_EQ(
+            money(QStringLiteral("select QtdEstoque from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}}),
+            Currency(1000) - sold);
     }
 }
 
@@ -452,8 +459,9 @@ public:
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Durable commits, as on a real server: an immediate restart then
         // loses nothing a station was told was committed.
-        p.start(QStringLiteral("bash"), {QStringLiteral(ZV_SOURCE_DIR "/scripts/pg-test-server.sh"),
-                                         QString::fromLatin1(command), state_.path(), QStringLiteral("durable")});
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(ZV_SOURCE_DIR "/scripts/pg-test-server.sh"), QString::fromLatin1(command),
+                 state_.path(), QStringLiteral("durable")});
         return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
@@ -518,20 +526,23 @@ TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
     ASSERT_GE(resumed, 0) << text.toStdString();
     const QString after = text.mid(resumed);
     EXPECT_FALSE(after.contains(QStringLiteral("STOPPED "))) << after.toStdString();
-    EXPECT_FALSE(after.contains(QStringLiteral("A conexão com o banco de dados foi perdida"))) << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("A conexão com o banco de dados foi perdida")))
+        << after.toStdString();
     EXPECT_FALSE(after.contains(QStringLiteral("Nenhuma venda ativa"))) << after.toStdString();
     EXPECT_GE(after.count(QStringLiteral("\nSALE ")), 3) << text.toStdString();
     std::vector<Report> reports{r};
     expectWholeRecords(reports);
     expectStockOfFinishedSales();
     // A sale left open with items is one the station was told had stopped.
-    QSqlQuery open = t.db->run(QStringLiteral("select Codigo from Venda v where (Status is null or Status = '' "
-                                              "or Status = 'Efetuada') and exists (select 1 from VendaDados d "
-                                              "where d.CodigoVenda = v.Codigo) order by Codigo"));
+    QSqlQuery open =
+        t.db->run(QStringLiteral("select Codigo from Venda v where (Status is null or Status = '' "
+                                 "or Status = 'Efetuada') and exists (select 1 from VendaDados d "
+                                 "where d.CodigoVenda = v.Codigo) order by Codigo"));
     while (open.next()) {
         const qint64 code = open.value(0).toLongLong();
         EXPECT_TRUE(std::find(r.stopped.begin(), r.stopped.end(), code) != r.stopped.end())
-            << code << "\n" << text.toStdString();
+            << code << "\n"
+            << text.toStdString();
     }
 }
 
@@ -550,7 +561,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 64) == 0;
+        listening_ =
+            fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 64) == 0;
     }
     ~SilentListener() {
         if (fd_ >= 0) ::close(fd_);
@@ -575,8 +587,9 @@ TEST_F(ServerRestarts, WhileTheServerIsAwayEachAttemptFailsWithinItsTimeOutAndWo
     ConnectionSettings settings = t.settings;
     settings.connectTimeout = 2;
     auto station = Database::open(settings);
-    const qint64 sale = station->insert(QStringLiteral("Venda"), {{QStringLiteral("Status"), QStringLiteral("")}})
-                            .toLongLong();
+    const qint64 sale =
+        station->insert(QStringLiteral("Venda"), {{QStringLiteral("Status"), QStringLiteral("")}})
+            .toLongLong();
     ASSERT_GT(sale, 0);
     t.db.reset();
     ASSERT_TRUE(server_.control("halt"));

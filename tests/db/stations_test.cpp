@@ -520,8 +520,9 @@ TEST_F(TwoStations, ConnectionsEndedByTheServerWhileIdleAreOpenedAgain) {
     zvtest::StationDriver station(dialogs);
     ASSERT_TRUE(station.start());
     const qint64 ended =
-        t.db->scalar(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname "
-                                    "= current_database() and pid <> pg_backend_pid()"))
+        t.db->scalar(
+                QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname "
+                               "= current_database() and pid <> pg_backend_pid()"))
             .toLongLong();
     EXPECT_GE(ended, 1);
     // The station stands idle for a moment, as between two customers.
