@@ -34,6 +34,11 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 
 TFrmLogin::~TFrmLogin() = default;
 
+QString& TFrmLogin::lastUser() {
+    static QString name;
+    return name;
+}
+
 void TFrmLogin::loadUsers() {
     ui->DBLookupListBox1->clear();
     userName_.clear();
@@ -55,7 +60,16 @@ void TFrmLogin::showEvent(QShowEvent* event) {
     } catch (const std::exception& e) {
         zv::dialogs::error(QString::fromUtf8(e.what()));
     }
-    ui->DBLookupListBox1->setFocus();
+    // The user who logged in last (the first of the list at start-up) is
+    // chosen, and the password field waits for the password; Up and Down in
+    // it choose another user.
+    QListWidget* users = ui->DBLookupListBox1;
+    const auto last = users->findItems(lastUser(), Qt::MatchExactly);
+    if (!last.isEmpty())
+        users->setCurrentItem(last.first());
+    else if (users->count() > 0)
+        users->setCurrentRow(0);
+    ui->Edit1->setFocus();
     QDialog::showEvent(event);
     // Centred on the main screen.
     if (FrmMenu && FrmMenu->isVisible()) move(FrmMenu->geometry().center() - rect().center());
@@ -70,6 +84,7 @@ void TFrmLogin::OkClick() {
         return;
     }
     loggedIn_ = true;
+    lastUser() = userName_;
     zv::completeLogin(user);
     QDialog::done(QDialog::Accepted);
 }
@@ -103,6 +118,7 @@ bool TFrmLogin::FormCloseQuery() {
     // Closed with valid fields (the close box): the same login as OK, so
     // that the register, the history and the new sale are not skipped.
     loggedIn_ = true;
+    lastUser() = userName_;
     zv::completeLogin(user);
     return true;
 }
@@ -124,6 +140,13 @@ bool TFrmLogin::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             FormKeyDown(key);
+            return true;
+        }
+        QListWidget* users = ui->DBLookupListBox1;
+        if (watched == ui->Edit1 && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+            users->count() > 0) {
+            const int step = key->key() == Qt::Key_Up ? -1 : 1;
+            users->setCurrentRow(std::clamp(users->currentRow() + step, 0, users->count() - 1));
             return true;
         }
     }

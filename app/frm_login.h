@@ -34,6 +34,9 @@ public:
 
     void done(int result) override;
 
+    // The user who logged in last in this run of the program.
+    static QString& lastUser();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
             zv::dialogs::error(error);
             return 1;
         }
+        zv::installDemoReportPrinter();
     }
 
     zv::StartupRunner startup(zv::programSteps());

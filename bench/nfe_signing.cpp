@@ -16,74 +16,13 @@
 #include "nfe/transport/notas_fiscais.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/fiscal_time_zone.h"
+#include "tests/nfe/model/nfe_fixtures.h"
 
 namespace {
 
 constexpr int kItens = 100;
 
-Currency C(const char* texto) { return *Currency::parse(texto); }
-
 std::string pastaEsquemas() { return std::string(ZV_SOURCE_DIR) + "/nfe/schemas/PL_009_V4/"; }
-
-// A counter sale of 100 items, Simples Nacional, paid in cash.
-void Preencher(zv::TNFe& d) {
-    d.infNFe.Versao = 4.00;
-    zv::TIde& i = d.Ide;
-    i.cUF = 35;
-    i.cNF = 10203040;
-    i.natOp = "VENDA DE MERCADORIA";
-    i.modelo = 65;
-    i.serie = 1;
-    i.nNF = 101;
-    i.dEmi = zv::EncodeDateTime(2024, 5, 17, 12, 30, 15);
-    i.tpNF = tnSaida;
-    i.idDest = doInterna;
-    i.cMunFG = 3550308;
-    i.tpImp = tiNFCe;
-    i.tpEmis = teNormal;
-    i.tpAmb = taHomologacao;
-    i.finNFe = fnNormal;
-    i.indFinal = cfConsumidorFinal;
-    i.indPres = pcPresencial;
-    i.procEmi = peAplicativoContribuinte;
-    i.verProc = "Zovar 1.0";
-    zv::TEmit& e = d.Emit;
-    e.CNPJCPF = "11222333000181";
-    e.xNome = "PADARIA E LANCHONETE BOM SABOR LTDA";
-    e.EnderEmit.xLgr = "AVENIDA PAULISTA";
-    e.EnderEmit.nro = "1000";
-    e.EnderEmit.xBairro = "BELA VISTA";
-    e.EnderEmit.cMun = 3550308;
-    e.EnderEmit.xMun = "SAO PAULO";
-    e.EnderEmit.UF = "SP";
-    e.EnderEmit.CEP = 1310100;
-    e.IE = "111222333444";
-    e.CRT = crtSimplesNacional;
-    for (int n = 1; n <= kItens; ++n) {
-        zv::TDetCollectionItem& det = d.Det.New();
-        zv::TProd& p = det.Prod;
-        p.nItem = n;
-        p.cProd = std::to_string(1000 + n);
-        p.xProd = "PRODUTO DA CASA NUMERO " + std::to_string(n);
-        p.NCM = "21069090";
-        p.CFOP = "5102";
-        p.uCom = p.uTrib = "UN";
-        p.qCom = p.qTrib = C("2");
-        p.vUnCom = p.vUnTrib = 12.5;
-        p.vProd = C("25");
-        p.IndTot = itSomaTotalNFe;
-        det.Imposto.ICMS.orig = oeNacional;
-        det.Imposto.ICMS.CSOSN = csosn102;
-        det.Imposto.PIS.CST = pis49;
-        det.Imposto.COFINS.CST = cof49;
-    }
-    d.Total.ICMSTot.vProd = C("2500");
-    d.Total.ICMSTot.vNF = C("2500");
-    d.Transp.modFrete = mfSemFrete;
-    zv::TpagCollectionItem& pag = d.pag.New();
-    pag.tPag = fpDinheiro;
-    pag.vPag = C("2500");
-}
 
 void Configurar(zv::TZvNFe& nfe, const Pkcs12Teste& cert, const std::filesystem::path& pasta) {
     auto& c = nfe.Configuracoes();
@@ -111,7 +50,7 @@ void BM_AssinarNFCe100Itens(benchmark::State& state) {
     zv::TZvNFe nfe;
     Configurar(nfe, cert, pasta);
     zv::NotaFiscal& nota = nfe.NotasFiscais().Add();
-    Preencher(nota.NFe());
+    fillCounterSale(nota.NFe(), kItens);  // a counter sale, Simples Nacional, paid in cash
     // The same document's XML for the direct path: as the note writes it.
     const std::string xml = nota.GerarXML();
     const AssinadorXmlsec direto(cert.pkcs12, CertificadoTeste{}.senha);

@@ -17,8 +17,9 @@
 
 namespace {
 
-constexpr int kSubgroupStripHeight = 36;
 constexpr int kTileMargin = 3;
+// Rows of group panels shown at once; more scroll.
+constexpr int kGroupRows = 2;
 constexpr int kNameHeight = 43;
 constexpr int kPriceHeight = 20;
 
@@ -26,6 +27,28 @@ constexpr int kPriceHeight = 20;
 QSize cellSize(const QStyleOptionViewItem& option) {
     const auto* view = qobject_cast<const QListView*>(option.widget);
     return view ? view->gridSize() - QSize(2, 2) : QSize(80, 32);
+}
+
+// Draws `text` word-wrapped in `box`, in `font` or, when it does not fit,
+// in the largest smaller size that does (down to 6 points); only a text that
+// does not fit even then loses its end.
+void drawFitted(QPainter* p, const QRect& box, const QString& text, QFont font, int alignment) {
+    const int flags = alignment | Qt::TextWordWrap;
+    for (qreal size = font.pointSizeF(); size >= 6; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QFontMetrics fm(font);
+        const QRect need = fm.boundingRect(box, flags, text);
+        bool wordsFit = true;
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            wordsFit = wordsFit && fm.horizontalAdvance(word) <= box.width();
+        if (wordsFit && need.height() <= box.height()) break;
+    }
+    p->setFont(font);
+    const QFontMetrics fm(font);
+    QString shown = text;
+    if (fm.boundingRect(box, flags, text).height() > box.height())
+        shown = fm.elidedText(text, Qt::ElideRight, box.width() * std::max(1, box.height() / fm.height()));
+    p->drawText(box, flags, shown);
 }
 
 // A group or subgroup panel: its name centred, the current one sky blue.
@@ -46,10 +69,8 @@ public:
         p->drawRect(panel.adjusted(0, 0, -1, -1));
         QFont font = option.font;
         font.setBold(bold_);
-        p->setFont(font);
         p->setPen(Qt::black);
-        p->drawText(panel.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap,
-                    index.data().toString());
+        drawFitted(p, panel.adjusted(3, 1, -3, -1), index.data().toString(), font, Qt::AlignCenter);
         p->restore();
     }
 
@@ -98,14 +119,14 @@ public:
         QFont font = option.font;
         font.setStretch(QFont::SemiCondensed);
         font.setBold(boldName);
-        p->setFont(font);
         p->setPen(colours.text);
-        p->drawText(name, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                    products.valueAt(row, products.fieldIndex(QStringLiteral("Descricao"))).toString());
+        drawFitted(p, name,
+                   products.valueAt(row, products.fieldIndex(QStringLiteral("Descricao"))).toString(), font,
+                   Qt::AlignHCenter | Qt::AlignTop);
         font.setBold(true);
-        p->setFont(font);
         const QVariant preco = products.valueAt(row, products.fieldIndex(QStringLiteral("PrecoVendaVarR")));
-        p->drawText(price, Qt::AlignCenter, QStringLiteral("R$ ") + zv::tilePrice(preco.value<Currency>()));
+        drawFitted(p, price, QStringLiteral("R$ ") + zv::tilePrice(preco.value<Currency>()), font,
+                   Qt::AlignCenter);
         p->restore();
     }
 
@@ -116,6 +137,39 @@ private:
 void setFixedListHeight(QListView* view, int height) {
     view->setMinimumHeight(height);
     view->setMaximumHeight(height);
+    // A list of no height is out of the way altogether.
+    view->setHidden(height == 0);
+}
+
+// A group or subgroup list: panels at least `minimum` big and as wide as
+// the longest name needs (within the list's width), and the list as high
+// as its rows need, up to `maxRows` (it scrolls for more); an empty list
+// with `hideEmpty` takes no height.
+void fitPanels(QListView* view, QSize minimum, int maxRows, bool hideEmpty, bool bold) {
+    QAbstractItemModel* model = view->model();
+    const int count = model ? model->rowCount() : 0;
+    if (count == 0 && hideEmpty) {
+        setFixedListHeight(view, 0);
+        return;
+    }
+    QFont font = view->font();
+    font.setBold(bold);
+    const QFontMetrics fm(font);
+    int widest = 0;
+    for (int r = 0; r < count; ++r)
+        widest = std::max(widest, fm.horizontalAdvance(model->index(r, 0).data().toString()) + 12);
+    const int frame = 2 * view->frameWidth();
+    const int room = std::max(minimum.width(), view->width() - frame);
+    const int wanted = std::min(room, std::max(minimum.width(), widest));
+    const int perRow = std::max(1, room / wanted);
+    const int needed = (count + perRow - 1) / perRow;
+    const int rows = std::clamp(needed, 1, maxRows);
+    // The panels share the row's width; a scroll bar only when the rows
+    // shown cannot hold them all (it would take width and wrap the rows).
+    const QSize cell((room - 2) / perRow, minimum.height());
+    view->setVerticalScrollBarPolicy(needed > rows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (view->gridSize() != cell) view->setGridSize(cell);
+    setFixedListHeight(view, rows * cell.height() + frame);
 }
 
 }  // namespace
@@ -162,6 +216,29 @@ TTouchMod1::TTouchMod1(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
 
 TTouchMod1::~TTouchMod1() = default;
 
+QHBoxLayout* TTouchMod1::groupsBar() const { return ui->layoutPanel15; }
+QHBoxLayout* TTouchMod1::subgroupsBar() const { return ui->layoutPanel52; }
+
+// The tile's name in bold, in the largest size up to 9 points in which
+// every word and every line fits the name box (set as its style: the
+// screen's style sheet would override a font set otherwise).
+static void fitTileName(QLabel* name) {
+    QFont font = name->font();
+    font.setBold(true);
+    const QRect box = name->contentsRect();
+    qreal size = 9;
+    for (; size > 5.5; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QFontMetrics fm(font);
+        bool fits =
+            fm.boundingRect(box, Qt::TextWordWrap | Qt::AlignHCenter, name->text()).height() <= box.height();
+        for (const QString& word : name->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            fits = fits && fm.horizontalAdvance(word) <= box.width();
+        if (fits) break;
+    }
+    name->setStyleSheet(QStringLiteral("color: black; font-weight: bold; font-size: %1pt;").arg(size));
+}
+
 void TTouchMod1::showPage(const zv::PageFill& page) {
     for (int i = 0; i < zv::kTilesPerPage; ++i) {
         const Tile& t = tiles_[i];
@@ -169,6 +246,7 @@ void TTouchMod1::showPage(const zv::PageFill& page) {
         t.price->setText(c.price);
         t.key->setText(c.key);
         t.name->setText(c.name);
+        fitTileName(t.name);
         if (c.picture.isNull()) {
             t.picture->clear();
             t.picture->hide();
@@ -182,6 +260,9 @@ void TTouchMod1::showPage(const zv::PageFill& page) {
 }
 
 bool TTouchMod1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        for (const Tile& t : tiles_)
+            if (watched == t.name) fitTileName(t.name);
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int i = 0; i < zv::kTilesPerPage; ++i) {
             const Tile& t = tiles_[i];
@@ -204,6 +285,8 @@ TTouchMod2::TTouchMod2(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
 
 TTouchMod2::~TTouchMod2() = default;
 
+QHBoxLayout* TTouchMod2::groupsBar() const { return ui->layoutPanel48; }
+
 void TTouchMod2::setGridSize(int columns, int rows) {
     columns_ = std::max(1, columns);
     rows_ = std::max(1, rows);
@@ -211,8 +294,10 @@ void TTouchMod2::setGridSize(int columns, int rows) {
 }
 
 void TTouchMod2::layoutTiles() {
+    // The columns and rows asked for, as long as a tile stays big enough to
+    // touch and to read; the grid scrolls to the rest.
     const QSize area = ui->DBCtrlGrid3->viewport()->size();
-    const QSize tile(std::max(60, area.width() / columns_), std::max(64, area.height() / rows_));
+    const QSize tile(std::max(84, area.width() / columns_), std::max(76, area.height() / rows_));
     if (ui->DBCtrlGrid3->gridSize() != tile) ui->DBCtrlGrid3->setGridSize(tile);
 }
 
@@ -273,6 +358,10 @@ TouchTabs::~TouchTabs() {
 }
 
 bool TouchTabs::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        auto it = fitters_.find(watched);
+        if (it != fitters_.end()) it->second();
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == mod1_->ui->Label31) {
             LbOrdemClick(true);
@@ -291,7 +380,25 @@ void TouchTabs::bindList(QListView* view, Dataset& dataset, void (TouchTabs::*ha
     model->setDataset(&dataset);
     models_.push_back(model);
     view->setModel(model);
-    view->setItemDelegate(new PanelDelegate(view == mod2_->ui->DBCtrlGrid2, view));
+    const bool bold = view == mod2_->ui->DBCtrlGrid2;
+    view->setItemDelegate(new PanelDelegate(bold, view));
+    // The panels follow the names they show.
+    const QSize minimum = view->gridSize();
+    // Groups take up to two rows, the subgroup strips one; the second tab's
+    // strip shows only once a group with subgroups is touched there.
+    const bool strip = view == mod1_->ui->DBCtrlGrid6 || view == mod2_->ui->DBCtrlGrid4;
+    const bool hidden = view == mod2_->ui->DBCtrlGrid4;
+    auto fit = [this, view, minimum, strip, hidden, bold] {
+        if (hidden && !stripShown_)
+            setFixedListHeight(view, 0);
+        else
+            fitPanels(view, minimum, strip ? 1 : kGroupRows, hidden, bold);
+    };
+    connect(model, &QAbstractItemModel::modelReset, view, fit);
+    connect(model, &QAbstractItemModel::rowsInserted, view, fit);
+    connect(model, &QAbstractItemModel::rowsRemoved, view, fit);
+    view->installEventFilter(this);
+    fitters_[view] = fit;
     connect(view, &QListView::clicked, this, [this, &dataset, handler](const QModelIndex& index) {
         if (!dataset.isOpen() || index.row() >= dataset.recordCount()) return;
         dataset.moveTo(index.row());
@@ -363,8 +470,9 @@ void TouchTabs::SpeedButton14Click() {
 
 void TouchTabs::DBCtrlGrid2Click() {
     guarded([this] {
-        const bool subgroups = catalogue.queryGroupGrid();
-        setFixedListHeight(mod2_->ui->DBCtrlGrid4, subgroups ? kSubgroupStripHeight : 0);
+        // The subgroup strip shows when the group has subgroups.
+        stripShown_ = catalogue.queryGroupGrid();
+        fitters_[mod2_->ui->DBCtrlGrid4]();
     });
 }
 

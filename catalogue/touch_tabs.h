@@ -12,10 +12,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "catalogue/touch_catalogue.h"
 
+class QHBoxLayout;
 class QLabel;
 class QListView;
 
@@ -45,6 +47,10 @@ public:
     const Tile& tile(int index) const { return tiles_.at(index); }
     // Writes a page into the tiles.
     void showPage(const zv::PageFill& page);
+    // The bars "Grupos" and "SubGrupos", where the sale screen puts the
+    // tab's options.
+    QHBoxLayout* groupsBar() const;
+    QHBoxLayout* subgroupsBar() const;
 
 signals:
     // A touch on a tile's panel, picture or name (index 0 to 27).
@@ -70,6 +76,8 @@ public:
     int gridColumns() const { return columns_; }
     int gridRows() const { return rows_; }
     void layoutTiles();
+    // The bar "Grupos", where the sale screen puts the tab's options.
+    QHBoxLayout* groupsBar() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -150,6 +158,9 @@ private:
     TTouchMod2* mod2_;
     std::vector<std::pair<Dataset*, int>> listeners_;
     std::vector<DatasetTableModel*> models_;
+    // Sizes each group and subgroup list to the names it shows.
+    std::map<QObject*, std::function<void()>> fitters_;
+    bool stripShown_ = false;
 };
 
 }  // namespace zv

@@ -83,8 +83,12 @@ function(zv_test name dir)
   if(T_PREFIX)
     set(prefix_args TEST_PREFIX ${T_PREFIX})
   endif()
+  # NO_PRETTY_VALUES: a parameter's printed value (raw bytes of a struct,
+  # heap addresses) never becomes part of a CTest name, so names stay the
+  # same from run to run (timing history, --rerun-failed).
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     ${prefix_args}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${T_LABELS}" ${T_PROPERTIES})

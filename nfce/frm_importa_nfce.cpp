@@ -58,6 +58,9 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
                                   this);
     ui->DBGrid2->setModel(modeloItens_);
     ui->DBGrid2->horizontalHeader()->setStretchLastSection(true);
+    // Every column as wide as what it shows; the last one takes the rest.
+    for (QTableView* grid : {ui->DBGrid1, ui->DBGrid2})
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     connect(ui->DBGrid1, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
     auto on = [this](QPushButton* b, void (TFrmImportaNFCE::*f)()) {

@@ -87,179 +87,125 @@ void TFormNFCE::showEvent(QShowEvent* event) {
     }
 }
 
+namespace {
+
+// The settings the screen shows plainly, control by control: one list serves
+// both showing them (mostrarConfiguracoes) and reading them back
+// (lerControles). Controls whose value is not a plain text, tick or index
+// are handled beside it.
+struct Vinculos {
+    std::vector<std::pair<QLineEdit*, QString*>> textos;
+    std::vector<std::pair<QCheckBox*, bool*>> marcas;
+    std::vector<std::pair<QComboBox*, int*>> indices;
+};
+
+Vinculos vinculos(const Ui::TFormNFCE& ui, zv::NFCeSettings& s) {
+    auto& c = s.certificado;
+    auto& g = s.geral;
+    auto& w = s.webService;
+    auto& a = s.arquivos;
+    auto& e = s.emitente;
+    auto& m = s.email;
+    Vinculos v;
+    v.indices = {{ui.cbSSLLib, &c.sslLib},         {ui.cbCryptLib, &c.cryptLib}, {ui.cbHttpLib, &c.httpLib},
+                 {ui.cbXmlSignLib, &c.xmlSignLib}, {ui.cbSSLType, &c.sslType},   {ui.cbModeloDF, &g.modeloDF},
+                 {ui.cbVersaoDF, &g.versaoDF}};
+    v.textos = {{ui.edtCaminho, &c.caminho},
+                {ui.edtSenha, &c.senha},
+                {ui.edtNumSerie, &c.numSerie},
+                {ui.edtFormatoAlerta, &g.formatoAlerta},
+                {ui.edtIdToken, &g.idToken},
+                {ui.edtToken, &g.token},
+                {ui.EdtIDCSRT, &g.idCSRT},
+                {ui.EdtCSRT, &g.csrt},
+                {ui.edtPathLogs, &g.pathSalvar},
+                {ui.edtPathSchemas, &g.pathSchemas},
+                {ui.EditLargura, &g.larguraCupom},
+                {ui.edtAguardar, &w.aguardar},
+                {ui.edtTentativas, &w.tentativas},
+                {ui.edtIntervalo, &w.intervalo},
+                {ui.edtTimeOut, &w.timeOut},
+                {ui.edtArquivoCA, &w.arquivoCA},
+                {ui.CBSincrono, &w.sincrono},
+                {ui.EdtPorta, &w.portaImpresso},
+                {ui.edtProxyHost, &s.proxy.host},
+                {ui.edtProxyPorta, &s.proxy.porta},
+                {ui.edtProxyUser, &s.proxy.user},
+                {ui.edtProxySenha, &s.proxy.pass},
+                {ui.edtPathNFe, &a.pathNFe},
+                {ui.edtPathInu, &a.pathInu},
+                {ui.edtPathEvento, &a.pathEvento},
+                {ui.edtPathCan, &a.pathCan},
+                {ui.edtPathDPEC, &a.pathDPEC},
+                {ui.edtPathCCe, &a.pathCCe},
+                {ui.edtEmitCNPJ, &e.cnpj},
+                {ui.edtEmitIE, &e.ie},
+                {ui.edtEmitRazao, &e.razaoSocial},
+                {ui.edtEmitFantasia, &e.fantasia},
+                {ui.edtEmitFone, &e.fone},
+                {ui.edtEmitCEP, &e.cep},
+                {ui.edtEmitLogradouro, &e.logradouro},
+                {ui.edtEmitNumero, &e.numero},
+                {ui.edtEmitComp, &e.complemento},
+                {ui.edtEmitBairro, &e.bairro},
+                {ui.edtEmitCodCidade, &e.codCidade},
+                {ui.edtEmitCidade, &e.cidade},
+                {ui.edtEmitUF, &e.uf},
+                {ui.edtSmtpHost, &m.host},
+                {ui.edtSmtpPort, &m.port},
+                {ui.edtSmtpUser, &m.user},
+                {ui.edtSmtpPass, &m.pass},
+                {ui.edtEmailAssunto, &m.assunto},
+                {ui.edtLogoMarca, &s.danfe.logoMarca}};
+    v.marcas = {{ui.ChAut, &s.offlinesAutomaticas},
+                {ui.cbxAtualizarXML, &g.atualizarXML},
+                {ui.cbxExibirErroSchema, &g.exibirErroSchema},
+                {ui.cbxRetirarAcentos, &g.retirarAcentos},
+                {ui.ckSalvar, &g.salvar},
+                {ui.ChOff, &g.offline},
+                {ui.cbxVisualizar, &w.visualizar},
+                {ui.cbxSalvarSOAP, &w.salvarSOAP},
+                {ui.cbxAjustarAut, &w.ajustarAut},
+                {ui.cbxSalvarArqs, &a.salvar},
+                {ui.cbxPastaMensal, &a.pastaMensal},
+                {ui.cbxAdicionaLiteral, &a.addLiteral},
+                {ui.cbxEmissaoPathNFe, &a.emissaoPathNFe},
+                {ui.cbxSalvaCCeCancelamentoPathEvento, &a.salvarCCeCanPathEvento},
+                {ui.cbxSepararPorCNPJ, &a.separarPorCNPJ},
+                {ui.cbxSepararPorModelo, &a.separarPorModelo},
+                {ui.cbEmailSSL, &m.ssl}};
+    return v;
+}
+
+}  // namespace
+
 void TFormNFCE::mostrarConfiguracoes() {
-    const zv::NFCeSettings& s = console().settings();
-    const auto& c = s.certificado;
-    ui->cbSSLLib->setCurrentIndex(c.sslLib);
-    ui->cbCryptLib->setCurrentIndex(c.cryptLib);
-    ui->cbHttpLib->setCurrentIndex(c.httpLib);
-    ui->cbXmlSignLib->setCurrentIndex(c.xmlSignLib);
-    ui->cbSSLType->setCurrentIndex(c.sslType);
-    ui->edtCaminho->setText(c.caminho);
-    ui->edtSenha->setText(c.senha);
-    ui->edtNumSerie->setText(c.numSerie);
-    ui->ChAut->setChecked(s.offlinesAutomaticas);
-    const auto& g = s.geral;
-    ui->cbxAtualizarXML->setChecked(g.atualizarXML);
-    ui->cbxExibirErroSchema->setChecked(g.exibirErroSchema);
-    ui->edtFormatoAlerta->setText(g.formatoAlerta);
-    ui->cbFormaEmissao->setCurrentIndex(g.formaEmissao);
-    ui->cbModeloDF->setCurrentIndex(g.modeloDF);
-    ui->cbVersaoDF->setCurrentIndex(g.versaoDF);
-    ui->edtIdToken->setText(g.idToken);
-    ui->edtToken->setText(g.token);
-    ui->EdtIDCSRT->setText(g.idCSRT);
-    ui->EdtCSRT->setText(g.csrt);
-    ui->cbxRetirarAcentos->setChecked(g.retirarAcentos);
-    ui->ckSalvar->setChecked(g.salvar);
-    ui->edtPathLogs->setText(g.pathSalvar);
-    ui->ChOff->setChecked(g.offline);
-    ui->edtPathSchemas->setText(g.pathSchemas);
-    ui->EditLargura->setText(g.larguraCupom);
-    const auto& w = s.webService;
-    ui->cbUF->setCurrentText(w.uf);
-    (w.ambiente == 1 ? ui->rbHomologacao : ui->rbProducao)->setChecked(true);
-    ui->cbxVisualizar->setChecked(w.visualizar);
-    ui->cbxSalvarSOAP->setChecked(w.salvarSOAP);
-    ui->cbxAjustarAut->setChecked(w.ajustarAut);
-    ui->edtAguardar->setText(w.aguardar);
-    ui->edtTentativas->setText(w.tentativas);
-    ui->edtIntervalo->setText(w.intervalo);
-    ui->edtTimeOut->setText(w.timeOut);
-    ui->edtArquivoCA->setText(w.arquivoCA);
-    ui->CBSincrono->setText(w.sincrono);
-    ui->ComboFormato->setCurrentText(w.formatoImpresso);
-    ui->EdtPorta->setText(w.portaImpresso);
-    ui->edtProxyHost->setText(s.proxy.host);
-    ui->edtProxyPorta->setText(s.proxy.porta);
-    ui->edtProxyUser->setText(s.proxy.user);
-    ui->edtProxySenha->setText(s.proxy.pass);
-    const auto& a = s.arquivos;
-    ui->cbxSalvarArqs->setChecked(a.salvar);
-    ui->cbxPastaMensal->setChecked(a.pastaMensal);
-    ui->cbxAdicionaLiteral->setChecked(a.addLiteral);
-    ui->cbxEmissaoPathNFe->setChecked(a.emissaoPathNFe);
-    ui->cbxSalvaCCeCancelamentoPathEvento->setChecked(a.salvarCCeCanPathEvento);
-    ui->cbxSepararPorCNPJ->setChecked(a.separarPorCNPJ);
-    ui->cbxSepararPorModelo->setChecked(a.separarPorModelo);
-    ui->edtPathNFe->setText(a.pathNFe);
-    ui->edtPathInu->setText(a.pathInu);
-    ui->edtPathEvento->setText(a.pathEvento);
-    ui->edtPathCan->setText(a.pathCan);
-    ui->edtPathDPEC->setText(a.pathDPEC);
-    ui->edtPathCCe->setText(a.pathCCe);
-    const auto& e = s.emitente;
-    ui->edtEmitCNPJ->setText(e.cnpj);
-    ui->edtEmitIE->setText(e.ie);
-    ui->edtEmitRazao->setText(e.razaoSocial);
-    ui->edtEmitFantasia->setText(e.fantasia);
-    ui->edtEmitFone->setText(e.fone);
-    ui->edtEmitCEP->setText(e.cep);
-    ui->edtEmitLogradouro->setText(e.logradouro);
-    ui->edtEmitNumero->setText(e.numero);
-    ui->edtEmitComp->setText(e.complemento);
-    ui->edtEmitBairro->setText(e.bairro);
-    ui->edtEmitCodCidade->setText(e.codCidade);
-    ui->edtEmitCidade->setText(e.cidade);
-    ui->edtEmitUF->setText(e.uf);
-    const auto& m = s.email;
-    ui->edtSmtpHost->setText(m.host);
-    ui->edtSmtpPort->setText(m.port);
-    ui->edtSmtpUser->setText(m.user);
-    ui->edtSmtpPass->setText(m.pass);
-    ui->edtEmailAssunto->setText(m.assunto);
-    ui->cbEmailSSL->setChecked(m.ssl);
-    ui->mmEmailMsg->setPlainText(m.mensagem.join(QLatin1Char('\n')));
+    zv::NFCeSettings s = console().settings();
+    const Vinculos v = vinculos(*ui, s);
+    for (const auto& [controle, valor] : v.indices) controle->setCurrentIndex(*valor);
+    for (const auto& [controle, valor] : v.textos) controle->setText(*valor);
+    for (const auto& [controle, valor] : v.marcas) controle->setChecked(*valor);
+    ui->cbFormaEmissao->setCurrentIndex(s.geral.formaEmissao);
+    ui->cbUF->setCurrentText(s.webService.uf);
+    (s.webService.ambiente == 1 ? ui->rbHomologacao : ui->rbProducao)->setChecked(true);
+    ui->ComboFormato->setCurrentText(s.webService.formatoImpresso);
+    ui->mmEmailMsg->setPlainText(s.email.mensagem.join(QLatin1Char('\n')));
     (s.danfe.tipo == 1 ? ui->rbPaisagem : ui->rbRetrato)->setChecked(true);
-    ui->edtLogoMarca->setText(s.danfe.logoMarca);
     AtualizaSSLLibsCombo();
 }
 
 void TFormNFCE::lerControles(zv::NFCeSettings& s) const {
-    auto& c = s.certificado;
-    c.sslLib = ui->cbSSLLib->currentIndex();
-    c.cryptLib = ui->cbCryptLib->currentIndex();
-    c.httpLib = ui->cbHttpLib->currentIndex();
-    c.xmlSignLib = ui->cbXmlSignLib->currentIndex();
-    c.sslType = ui->cbSSLType->currentIndex();
-    c.caminho = ui->edtCaminho->text();
-    c.senha = ui->edtSenha->text();
-    c.numSerie = ui->edtNumSerie->text();
-    s.offlinesAutomaticas = ui->ChAut->isChecked();
-    auto& g = s.geral;
-    g.atualizarXML = ui->cbxAtualizarXML->isChecked();
-    g.exibirErroSchema = ui->cbxExibirErroSchema->isChecked();
-    g.formatoAlerta = ui->edtFormatoAlerta->text();
-    g.formaEmissao =
+    const Vinculos v = vinculos(*ui, s);
+    for (const auto& [controle, valor] : v.indices) *valor = controle->currentIndex();
+    for (const auto& [controle, valor] : v.textos) *valor = controle->text();
+    for (const auto& [controle, valor] : v.marcas) *valor = controle->isChecked();
+    s.geral.formaEmissao =
         std::max(0, ui->cbFormaEmissao->findText(ui->cbFormaEmissao->currentText(), Qt::MatchFixedString));
-    g.modeloDF = ui->cbModeloDF->currentIndex();
-    g.versaoDF = ui->cbVersaoDF->currentIndex();
-    g.idToken = ui->edtIdToken->text();
-    g.token = ui->edtToken->text();
-    g.idCSRT = ui->EdtIDCSRT->text();
-    g.csrt = ui->EdtCSRT->text();
-    g.retirarAcentos = ui->cbxRetirarAcentos->isChecked();
-    g.salvar = ui->ckSalvar->isChecked();
-    g.pathSalvar = ui->edtPathLogs->text();
-    g.offline = ui->ChOff->isChecked();
-    g.pathSchemas = ui->edtPathSchemas->text();
-    g.larguraCupom = ui->EditLargura->text();
-    auto& w = s.webService;
-    w.uf = ui->cbUF->currentText();
-    w.ambiente = ui->rbHomologacao->isChecked() ? 1 : 0;
-    w.visualizar = ui->cbxVisualizar->isChecked();
-    w.salvarSOAP = ui->cbxSalvarSOAP->isChecked();
-    w.ajustarAut = ui->cbxAjustarAut->isChecked();
-    w.aguardar = ui->edtAguardar->text();
-    w.tentativas = ui->edtTentativas->text();
-    w.intervalo = ui->edtIntervalo->text();
-    w.timeOut = ui->edtTimeOut->text();
-    w.arquivoCA = ui->edtArquivoCA->text();
-    w.sincrono = ui->CBSincrono->text();
-    w.formatoImpresso = ui->ComboFormato->currentText();
-    w.portaImpresso = ui->EdtPorta->text();
-    s.proxy.host = ui->edtProxyHost->text();
-    s.proxy.porta = ui->edtProxyPorta->text();
-    s.proxy.user = ui->edtProxyUser->text();
-    s.proxy.pass = ui->edtProxySenha->text();
-    auto& a = s.arquivos;
-    a.salvar = ui->cbxSalvarArqs->isChecked();
-    a.pastaMensal = ui->cbxPastaMensal->isChecked();
-    a.addLiteral = ui->cbxAdicionaLiteral->isChecked();
-    a.emissaoPathNFe = ui->cbxEmissaoPathNFe->isChecked();
-    a.salvarCCeCanPathEvento = ui->cbxSalvaCCeCancelamentoPathEvento->isChecked();
-    a.separarPorCNPJ = ui->cbxSepararPorCNPJ->isChecked();
-    a.separarPorModelo = ui->cbxSepararPorModelo->isChecked();
-    a.pathNFe = ui->edtPathNFe->text();
-    a.pathInu = ui->edtPathInu->text();
-    a.pathEvento = ui->edtPathEvento->text();
-    a.pathCan = ui->edtPathCan->text();
-    a.pathDPEC = ui->edtPathDPEC->text();
-    a.pathCCe = ui->edtPathCCe->text();
-    auto& e = s.emitente;
-    e.cnpj = ui->edtEmitCNPJ->text();
-    e.ie = ui->edtEmitIE->text();
-    e.razaoSocial = ui->edtEmitRazao->text();
-    e.fantasia = ui->edtEmitFantasia->text();
-    e.fone = ui->edtEmitFone->text();
-    e.cep = ui->edtEmitCEP->text();
-    e.logradouro = ui->edtEmitLogradouro->text();
-    e.numero = ui->edtEmitNumero->text();
-    e.complemento = ui->edtEmitComp->text();
-    e.bairro = ui->edtEmitBairro->text();
-    e.codCidade = ui->edtEmitCodCidade->text();
-    e.cidade = ui->edtEmitCidade->text();
-    e.uf = ui->edtEmitUF->text();
-    auto& m = s.email;
-    m.host = ui->edtSmtpHost->text();
-    m.port = ui->edtSmtpPort->text();
-    m.user = ui->edtSmtpUser->text();
-    m.pass = ui->edtSmtpPass->text();
-    m.assunto = ui->edtEmailAssunto->text();
-    m.ssl = ui->cbEmailSSL->isChecked();
-    m.mensagem = ui->mmEmailMsg->toPlainText().split(QLatin1Char('\n'));
+    s.webService.uf = ui->cbUF->currentText();
+    s.webService.ambiente = ui->rbHomologacao->isChecked() ? 1 : 0;
+    s.webService.formatoImpresso = ui->ComboFormato->currentText();
+    s.email.mensagem = ui->mmEmailMsg->toPlainText().split(QLatin1Char('\n'));
     s.danfe.tipo = ui->rbPaisagem->isChecked() ? 1 : 0;
-    s.danfe.logoMarca = ui->edtLogoMarca->text();
 }
 
 void TFormNFCE::AtualizaSSLLibsCombo() {

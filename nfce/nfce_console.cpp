@@ -20,6 +20,7 @@
 #include "nfe/transport/smtp_mail.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/date_time.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
 #include "platform/pos_printer.h"
 #include "platform/raw_port.h"
@@ -138,22 +139,21 @@ bool NFCeConsole::copiarEmitenteDaEmpresa() {
     if (empresa.isEmpty()) return false;
     empresa.first();
     auto v = [&](const char* c) { return empresa[QLatin1String(c)].asString(); };
-    for (const char* c : {"CNPJ", "InscEst", "RazaoSocial", "Nome", "CEP", "Endereco", "Numero", "Bairro",
-                          "CodCidade", "Cidade", "UF"})
-        if (v(c).isEmpty()) return false;
+    // The company's columns and the issuer's fields they fill; only the
+    // phone may be empty.
     NFCeSettings::Emitente& e = settings_.emitente;
-    e.cnpj = v("CNPJ");
-    e.ie = v("InscEst");
-    e.razaoSocial = v("RazaoSocial");
-    e.fantasia = v("Nome");
-    e.fone = v("Fone1");
-    e.cep = v("CEP");
-    e.logradouro = v("Endereco");
-    e.numero = v("Numero");
-    e.bairro = v("Bairro");
-    e.codCidade = v("CodCidade");
-    e.cidade = v("Cidade");
-    e.uf = v("UF");
+    const struct {
+        const char* coluna;
+        QString* campo;
+        bool obrigatorio;
+    } campos[] = {
+        {"CNPJ", &e.cnpj, true},           {"InscEst", &e.ie, true},    {"RazaoSocial", &e.razaoSocial, true},
+        {"Nome", &e.fantasia, true},       {"Fone1", &e.fone, false},   {"CEP", &e.cep, true},
+        {"Endereco", &e.logradouro, true}, {"Numero", &e.numero, true}, {"Bairro", &e.bairro, true},
+        {"CodCidade", &e.codCidade, true}, {"Cidade", &e.cidade, true}, {"UF", &e.uf, true}};
+    for (const auto& c : campos)
+        if (c.obrigatorio && v(c.coluna).isEmpty()) return false;
+    for (const auto& c : campos) *c.campo = v(c.coluna);
     salvarConfig();
     return true;
 }
@@ -389,7 +389,8 @@ ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QStri
     r.motivo = q(info.xMotivo);
     r.protocolo = q(info.nProt);
     memoResp += QStringLiteral("\nData e Hora: ") +
-                q(FormatDateTime("dd/mm/yyyy hh:nn:ss", info.dhRegEvento)) +
+                q(FormatDateTime("dd/mm/yyyy hh:nn:ss",
+                                 FiscalLocalTime(info.dhRegEvento, nfe_->NotasFiscais()[0].NFe().Ide.cUF))) +
                 QStringLiteral("\nNúmero do protocolo: ") + r.protocolo +
                 QStringLiteral("\nCódigo do Status: ") + QString::number(r.cStat);
     if (!r.registrado()) return r;

@@ -65,6 +65,19 @@ void historico(const QString& sentenca) { DM1->writeHistory(loginState().user, s
 
 bool perguntarImpressao() { return station::flag(QStringLiteral("CHPerguntaNF.tvk")); }
 
+// The note the authority answered for, on the sale's row.
+void gravarNotaNaVenda(Dataset& venda, const QString& status, int numero, const ResultadoEnvio& r) {
+    venda.edit();
+    venda["Status"].setString(status);
+    venda["NumNFCE"].setInt(numero);
+    venda["ChaveNFE"].setString(r.chave);
+    venda["ProtocoloNFE"].setString(r.protocolo);
+    venda["NotaCompleta"].setString(r.xml);
+    venda["LocalXML2"].setString(r.arquivo);
+    venda["MotivoNFCE"].setString(r.textoMotivo().left(300));
+    venda.post();
+}
+
 }  // namespace
 
 NFCeEmissao::NFCeEmissao(NFCeConsole& console) : console_(console) {}
@@ -359,15 +372,7 @@ void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r) {
         dialogs::error(
             QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
     }
-    venda.edit();
-    venda["Status"].setString(QStringLiteral("NFCE ENVIADA"));
-    venda["NumNFCE"].setInt(numero);
-    venda["ChaveNFE"].setString(r.chave);
-    venda["ProtocoloNFE"].setString(r.protocolo);
-    venda["NotaCompleta"].setString(r.xml);
-    venda["LocalXML2"].setString(r.arquivo);
-    venda["MotivoNFCE"].setString(r.textoMotivo().left(300));
-    venda.post();
+    gravarNotaNaVenda(venda, QStringLiteral("NFCE ENVIADA"), numero, r);
     estado.lblocal = r.arquivo;
     receber(codigo, numero);
     try {
@@ -388,15 +393,7 @@ void NFCeEmissao::registrarDenegacao(const ResultadoEnvio& r) {
     // The number is spent: the authority holds the note as denied.
     registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero,
                         {kNumeroDenegado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
-    venda.edit();
-    venda["Status"].setString(QStringLiteral("NFCE DENEGADA"));
-    venda["NumNFCE"].setInt(numero);
-    venda["ChaveNFE"].setString(r.chave);
-    venda["ProtocoloNFE"].setString(r.protocolo);
-    venda["NotaCompleta"].setString(r.xml);
-    venda["LocalXML2"].setString(r.arquivo);
-    venda["MotivoNFCE"].setString(r.textoMotivo().left(300));
-    venda.post();
+    gravarNotaNaVenda(venda, QStringLiteral("NFCE DENEGADA"), numero, r);
     historico(
         QStringLiteral(" TEVE A NFCE DENEGADA SOBRE A VENDA Nº %1 Nº da NFCE: %2").arg(codigo).arg(numero));
     dialogs::error(QStringLiteral("NOTA DENEGADA PELA SEFAZ. MOTIVO:\r") + r.textoMotivo());

@@ -27,6 +27,25 @@ int maiorNumero(Database& db, const SerieNFCe& s, bool travar) {
     return v.isValid() && !v.isNull() ? v.toInt() : 0;
 }
 
+// The number's row, held by the sale while its note is being issued.
+void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
+    db.insert(QStringLiteral("NFCEletr"),
+              {{"Numero", numero},
+               {"NF", QString::number(venda)},
+               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+               {"IDEmpresa", s.idEmpresa},
+               {"Modelo", s.modelo},
+               {"Serie", s.serie},
+               {"Situacao", kNumeroEmEmissao}});
+}
+
+// Locks the numbers of every series for the transaction: on PostgreSQL
+// the table lock; SQLite's transaction already holds the write lock.
+void travarNumeros(Database& db) {
+    if (db.engine() == Engine::PostgreSQL)
+        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+}
+
 }  // namespace
 
 int ultimoNumeroDaSerie(Database& db, const SerieNFCe& s) { return maiorNumero(db, s, false); }
@@ -35,18 +54,9 @@ int tomarNumeroNFCe(Database& db, const SerieNFCe& s, qint64 venda) {
     for (int tentativa = 1;; ++tentativa) {
         try {
             Transaction tx(db);
-            // SQLite: the transaction already holds the write lock.
-            if (db.engine() == Engine::PostgreSQL)
-                db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+            travarNumeros(db);
             const int numero = maiorNumero(db, s, true) + 1;
-            db.insert(QStringLiteral("NFCEletr"),
-                      {{"Numero", numero},
-                       {"NF", QString::number(venda)},
-                       {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-                       {"IDEmpresa", s.idEmpresa},
-                       {"Modelo", s.modelo},
-                       {"Serie", s.serie},
-                       {"Situacao", kNumeroEmEmissao}});
+            inserirEmEmissao(db, s, numero, venda);
             tx.commit();
             return numero;
         } catch (const DbError& e) {
@@ -58,22 +68,14 @@ int tomarNumeroNFCe(Database& db, const SerieNFCe& s, qint64 venda) {
 
 bool reservarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
     Transaction tx(db);
-    if (db.engine() == Engine::PostgreSQL)
-        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+    travarNumeros(db);
     Params p = paramsDaSerie(s);
     p.set(QStringLiteral("N"), numero);
     const QVariant dono = db.scalar(
         QStringLiteral("SELECT NF FROM NFCEletr WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"),
         p);
     if (dono.isValid() && !dono.isNull()) return dono.toString() == QString::number(venda);
-    db.insert(QStringLiteral("NFCEletr"),
-              {{"Numero", numero},
-               {"NF", QString::number(venda)},
-               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-               {"IDEmpresa", s.idEmpresa},
-               {"Modelo", s.modelo},
-               {"Serie", s.serie},
-               {"Situacao", kNumeroEmEmissao}});
+    inserirEmEmissao(db, s, numero, venda);
     tx.commit();
     return true;
 }
@@ -110,8 +112,7 @@ void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const Des
 
 bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero) {
     Transaction tx(db);
-    if (db.engine() == Engine::PostgreSQL)
-        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+    travarNumeros(db);
     Params p = paramsDaSerie(s);
     p.set(QStringLiteral("N"), numero);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM NFCEletr WHERE ") + daSerie(s) +

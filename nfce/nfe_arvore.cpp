@@ -52,6 +52,31 @@ void endereco(const No& n, const TEndereco& e, bool emitente) {
     n.f(emitente ? "UF" : "UF=", e.UF).i("cPais=", e.cPais).f("xPais=", e.xPais);
 }
 
+// PIS and COFINS, and their ST groups, show the same fields under their own
+// labels: the base and its rate, the quantity and its rate per unit, the tax.
+struct Contribuicao {
+    const char* rotuloBase;
+    const char* rotuloAliquota;
+    const char* rotuloValor;
+    Currency base, aliquota, qBCProd, vAliqProd, valor;
+};
+
+void campos(const No& n, const Contribuicao& c, bool porBase, bool porUnidade) {
+    if (porBase) n.d(c.rotuloBase, c.base).d(c.rotuloAliquota, c.aliquota);
+    if (porUnidade) n.d("qBCProd=", c.qBCProd).d("vAliqProd=", c.vAliqProd);
+    n.d(c.rotuloValor, c.valor);
+}
+
+// By the CST: 01 and 02 a rate on the base, 03 a rate per unit, 99 both;
+// any other only the CST.
+void contribuicao(const No& imposto, const QString& grupo, const std::string& cst, const Contribuicao& c) {
+    const No n = imposto.filho(grupo);
+    n.f("CST=", cst);
+    const bool porBase = cst == "01" || cst == "02" || cst == "99";
+    const bool porUnidade = cst == "03" || cst == "99";
+    if (porBase || porUnidade) campos(n, c, porBase, porUnidade);
+}
+
 void produto(const No& n, const TDetCollectionItem& det) {
     const TProd& p = det.Prod;
     n.i("nItem=", p.nItem).f("cProd=", p.cProd).f("cEAN=", p.cEAN).f("xProd=", p.xProd).f("NCM=", p.NCM);
@@ -112,51 +137,22 @@ void produto(const No& n, const TDetCollectionItem& det) {
             .d("vDespAdu=", t.II.vDespAdu)
             .d("vII=", t.II.vII)
             .d("vIOF=", t.II.vIOF);
-    {
-        const std::string cst = CstPisToCodigo(t.PIS.CST);
-        const No pis = imposto.filho(QStringLiteral("PIS"));
-        pis.f("CST=", cst);
-        if (cst == "01" || cst == "02")
-            pis.d("vBC=", t.PIS.vBC).d("pPIS=", t.PIS.pPIS).d("vPIS=", t.PIS.vPIS);
-        else if (cst == "03")
-            pis.d("qBCProd=", t.PIS.qBCProd).d("vAliqProd=", t.PIS.vAliqProd).d("vPIS=", t.PIS.vPIS);
-        else if (cst == "99")
-            pis.d("vBC=", t.PIS.vBC)
-                .d("pPIS=", t.PIS.pPIS)
-                .d("qBCProd=", t.PIS.qBCProd)
-                .d("vAliqProd=", t.PIS.vAliqProd)
-                .d("vPIS=", t.PIS.vPIS);
-    }
+    contribuicao(
+        imposto, QStringLiteral("PIS"), CstPisToCodigo(t.PIS.CST),
+        {"vBC=", "pPIS=", "vPIS=", t.PIS.vBC, t.PIS.pPIS, t.PIS.qBCProd, t.PIS.vAliqProd, t.PIS.vPIS});
     if (t.PISST.vBc > Currency(0))
-        imposto.filho(QStringLiteral("PISST"))
-            .d("vBc=", t.PISST.vBc)
-            .d("pPis=", t.PISST.pPis)
-            .d("qBCProd=", t.PISST.qBCProd)
-            .d("vAliqProd=", t.PISST.vAliqProd)
-            .d("vPIS=", t.PISST.vPIS);
-    {
-        const std::string cst = CstCofinsToCodigo(t.COFINS.CST);
-        const TCOFINS& c = t.COFINS;
-        const No cofins = imposto.filho(QStringLiteral("COFINS"));
-        cofins.f("CST=", cst);
-        if (cst == "01" || cst == "02")
-            cofins.d("vBC=", c.vBC).d("pCOFINS=", c.pCOFINS).d("vCOFINS=", c.vCOFINS);
-        else if (cst == "03")
-            cofins.d("qBCProd=", c.qBCProd).d("vAliqProd=", c.vAliqProd).d("vCOFINS=", c.vCOFINS);
-        else if (cst == "99")
-            cofins.d("vBC=", c.vBC)
-                .d("pCOFINS=", c.pCOFINS)
-                .d("qBCProd=", c.qBCProd)
-                .d("vAliqProd=", c.vAliqProd)
-                .d("vCOFINS=", c.vCOFINS);
-    }
-    if (t.COFINSST.vBC > Currency(0))
-        imposto.filho(QStringLiteral("COFINSST"))
-            .d("vBC=", t.COFINSST.vBC)
-            .d("pCOFINS=", t.COFINSST.pCOFINS)
-            .d("qBCProd=", t.COFINSST.qBCProd)
-            .d("vAliqProd=", t.COFINSST.vAliqProd)
-            .d("vCOFINS=", t.COFINSST.vCOFINS);
+        campos(imposto.filho(QStringLiteral("PISST")),
+               {"vBc=", "pPis=", "vPIS=", t.PISST.vBc, t.PISST.pPis, t.PISST.qBCProd, t.PISST.vAliqProd,
+                t.PISST.vPIS},
+               true, true);
+    const TCOFINS& c = t.COFINS;
+    contribuicao(imposto, QStringLiteral("COFINS"), CstCofinsToCodigo(c.CST),
+                 {"vBC=", "pCOFINS=", "vCOFINS=", c.vBC, c.pCOFINS, c.qBCProd, c.vAliqProd, c.vCOFINS});
+    const TCOFINSST& st = t.COFINSST;
+    if (st.vBC > Currency(0))
+        campos(imposto.filho(QStringLiteral("COFINSST")),
+               {"vBC=", "pCOFINS=", "vCOFINS=", st.vBC, st.pCOFINS, st.qBCProd, st.vAliqProd, st.vCOFINS},
+               true, true);
 }
 
 void nota(QTreeWidget& arvore, const TNFe& nfe) {

@@ -117,6 +117,8 @@ TFrameMesas::TFrameMesas(TFrmMenu* menu, QWidget* parent)
         {QStringLiteral("Valor5"), QStringLiteral("Cliente"), QStringLiteral("Status2")}, this);
     if (DM1) tiles_->setDataset(&DM1->Venda2);
     ui->DBCtrlGrid7->setModel(tiles_);
+    // A tile shows its number, customer and place in full.
+    ui->DBCtrlGrid7->setTextElideMode(Qt::ElideNone);
     connect(ui->DBCtrlGrid7, &QListView::clicked, this,
             [this](const QModelIndex& i) { DBCtrlGrid7Click(i.row()); });
     connect(ui->MesaReg, &QPushButton::clicked, this, &TFrameMesas::MESAClick);
@@ -195,6 +197,10 @@ void TFrameMesas::MESAClick() {
                 }
             }
             menu_->currentSale().startFresh();
+            // The totals are those of the fresh sale, and coming back to
+            // the entry pages starts no other.
+            menu_->currentSale().calculate();
+            menu_->CodigoVendaGuardada = QString::number(currentCode());
             zv::orders::loadTableList(DM1->Venda2, TableList::Registration);
         });
     }
@@ -503,17 +509,20 @@ TFrameFichas::TFrameFichas(QWidget* parent) : QWidget(parent), ui(std::make_uniq
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
     auto* model =
-        new zv::DatasetTableModel({C{QStringLiteral("NumFicha"), QStringLiteral("Núm. Ficha")},
-                                   C{QStringLiteral("CodigoProduto"), QStringLiteral("Código Produto")},
-                                   C{QStringLiteral("Descricao"), QStringLiteral("Descricao")},
-                                   C{QStringLiteral("Quant"), QStringLiteral("Quant")},
-                                   C{QStringLiteral("ValorUnit"), QStringLiteral("ValorUnit"), K::Money},
-                                   C{QStringLiteral("ValorTotal"), QStringLiteral("ValorTotal"), K::Money},
+        // Two-line headers keep the eight columns within the page's width.
+        new zv::DatasetTableModel({C{QStringLiteral("NumFicha"), QStringLiteral("Núm.\nFicha")},
+                                   C{QStringLiteral("CodigoProduto"), QStringLiteral("Código\nProduto")},
+                                   C{QStringLiteral("Descricao"), QStringLiteral("Descrição")},
+                                   C{QStringLiteral("Quant"), QStringLiteral("Qtd.")},
+                                   C{QStringLiteral("ValorUnit"), QStringLiteral("Valor\nunit."), K::Money},
+                                   C{QStringLiteral("ValorTotal"), QStringLiteral("Total"), K::Money},
                                    C{QStringLiteral("Estoque"), QStringLiteral("Estoque")},
-                                   C{QStringLiteral("StatusFicha"), QStringLiteral("StatusFicha")}},
+                                   C{QStringLiteral("StatusFicha"), QStringLiteral("Situação")}},
                                   this);
     model->setDataset(&VendaDadosFicha);
     ui->DBGrid6->setModel(model);
+    ui->DBGrid6->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->DBGrid6->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     connect(ui->DBGrid6, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.row() < VendaDadosFicha.recordCount()) VendaDadosFicha.moveTo(i.row());
     });

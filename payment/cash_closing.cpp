@@ -550,6 +550,8 @@ ReportForm closingReport(bool complete, Dataset& lines, const QString& attendant
                          Currency nextFloat, const QStringList& statement, const QDateTime& when) {
     PageSetup page;
     page.paperMm = QSizeF(74, 1200);
+    // Roll paper: the page ends where the report does, not 1.2 m further.
+    page.continuous = true;
     page.marginsMm = QMarginsF(2.5, 3.0, 1.0, 0);
     page.innerMarginMm = 1.2;
     ReportForm report(
@@ -622,8 +624,10 @@ void produceClosingReports(const ClosingPeriod& period, const QString& user, con
     } catch (const DbError&) {
         // The count stays 0.
     }
+    // The products sold are listed whenever they are asked for: the ranking
+    // the administrator's run built, or else one built now.
     if (dialogs::confirm(QStringLiteral("Deseja imprimir os produtos vendidos no dia?")) &&
-        result.rankingBuilt) {
+        (result.rankingBuilt || rebuildRanking(db, user, period))) {
         Dataset ranking(&db, QStringLiteral("select Descricao, Quant from RankingProd order by Quant desc"));
         ranking.open();
         std::vector<std::pair<double, QString>> products;

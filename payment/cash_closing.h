@@ -157,7 +157,8 @@ struct ClosingStatement {
 ClosingStatement buildStatement(const StatementInput& in);
 
 // The complete (RLReport1) or simplified (RLReport2) report of the closing
-// lines in `lines`, on roll paper 74 mm x 1200 mm.
+// lines in `lines`, on roll paper 74 mm wide (at most 1200 mm, as long as its
+// content).
 ReportForm closingReport(bool complete, Dataset& lines, const QString& attendant, Currency openingFloat,
                          Currency nextFloat, const QStringList& statement, const QDateTime& when);
 

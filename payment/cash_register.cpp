@@ -144,11 +144,19 @@ Opening openRegister(OpeningPrintout& printout) {
         result = Opening::Opened;
         DM1->openCashRegisterQuery(user);
         printout.RLLabel16 = moneyText(reg["Valor"].asCurrency());
-        if (dialogs::confirm(QStringLiteral("Deseja imprimir a abertura?")))
-            printReport(printout.form(op, QDateTime::currentDateTime()));
+        if (dialogs::confirm(QStringLiteral("Deseja imprimir a abertura?"))) {
+            // The register is open by now: a printout that fails says so,
+            // not that the opening failed.
+            try {
+                printReport(printout.form(op, QDateTime::currentDateTime()));
+            } catch (const ReportError& e) {
+                dialogs::warning(QStringLiteral("O caixa foi aberto, mas a abertura não foi impressa: ") +
+                                 QString::fromStdString(e.Message()));
+            }
+        }
     } catch (const DbError&) {
         dialogs::error(QStringLiteral("Erro ao abrir o movimento"));
-    } catch (const EZvException&) {  // a float that is not a number, a printing error
+    } catch (const EZvException&) {  // a float that is not a number
         dialogs::error(QStringLiteral("Erro ao abrir o movimento"));
     }
     return result;

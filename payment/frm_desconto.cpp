@@ -110,6 +110,15 @@ void TFrmDesconto::OKBtnClick() {
         zv::dialogs::error(QStringLiteral("Você deve informar um motivo para o desconto"));
         return;
     }
+    // A percentage or an amount that is no number is said, and typed again.
+    for (QLineEdit* field : {ui->DBEdit13, ui->DBEdit1}) {
+        const QString text = field->text().trimmed();
+        if (text.isEmpty() || Currency::parseAny(text.toStdString())) continue;
+        zv::dialogs::error(QStringLiteral("'%1' não é um número válido.").arg(text));
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
     zv::DiscountLimits limits;
     limits.total = saleTotal();
     limits.permitted = zv::operatorRecord().descontoPermitido;

@@ -18,7 +18,7 @@ TFrmFechar::TFrmFechar(const zv::Movements& movements, const QDate& day, QWidget
                                    Column{QStringLiteral("Total"), QStringLiteral("Total"), Kind::Money}},
                                   this);
     lines_ =
-        new zv::DatasetTableModel({Column{QStringLiteral("FormaPGTO"), QStringLiteral("FormaPGTO")},
+        new zv::DatasetTableModel({Column{QStringLiteral("FormaPGTO"), QStringLiteral("Forma Pgto.")},
                                    Column{QStringLiteral("Sistema"), QStringLiteral("Sistema"), Kind::Money}},
                                   this);
     if (DM1) {

@@ -19,7 +19,8 @@ TFrmSelecionaTroco::TFrmSelecionaTroco(QWidget* parent)
       TabFormas(DM1 ? DM1->Database.get() : nullptr,
                 QStringLiteral("Select * from TabFormas order by formapgto"), QStringLiteral("TabFormas")) {
     ui->setupUi(this);
-    model_ = new zv::DatasetTableModel({{QStringLiteral("FormaPGTO"), QStringLiteral("FormaPGTO")}}, this);
+    model_ = new zv::DatasetTableModel({{QStringLiteral("FormaPGTO"), QStringLiteral("Forma de pagamento")}},
+                                       this);
     if (DM1) {
         TabFormas.open();
         model_->setDataset(&TabFormas);

@@ -60,8 +60,8 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     using Kind = zv::DatasetTableModel::Kind;
     lines_ = new zv::DatasetTableModel(
         {Column{QStringLiteral("ID"), QStringLiteral("ID")},
-         Column{QStringLiteral("NumVenda"), QStringLiteral("NumVenda")},
-         Column{QStringLiteral("FormaPGTO"), QStringLiteral("FormaPGTO")},
+         Column{QStringLiteral("NumVenda"), QStringLiteral("Venda")},
+         Column{QStringLiteral("FormaPGTO"), QStringLiteral("Forma de\npagamento")},
          Column{QStringLiteral("Valor"), QStringLiteral("Valor"), Kind::Money, true},
          Column{QStringLiteral("Tipo"), QStringLiteral("Tipo")},
          Column{QStringLiteral("Data"), QStringLiteral("Data")},
@@ -69,7 +69,7 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
          Column{QStringLiteral("ECF"), QStringLiteral("ECF")}},
         this);
     subgroups_ =
-        new zv::DatasetTableModel({Column{QStringLiteral("Descricao"), QStringLiteral("Descricao")},
+        new zv::DatasetTableModel({Column{QStringLiteral("Descricao"), QStringLiteral("Descrição")},
                                    Column{QStringLiteral("VendaR"), QStringLiteral("Valor"), Kind::Money}},
                                   this);
     if (DM1) {
@@ -85,6 +85,8 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
         grid->verticalHeader()->hide();
         grid->verticalHeader()->setDefaultSectionSize(44);
     }
+    // Every column of the lines in view, the method's name taking the rest.
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     ui->DBGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -189,8 +191,14 @@ void TFrmTroco::followLines() {
 void TFrmTroco::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     qApp->installEventFilter(this);
+    opened_ = DM1 ? zv::readLines(DM1->TabPagamentos) : std::vector<zv::PaymentLine>();
     FormShow();
     FormActivate();
+}
+
+void TFrmTroco::reject() {
+    if (DM1) run([this] { zv::restoreLines(DM1->TabPagamentos, opened_); });
+    QDialog::reject();
 }
 
 void TFrmTroco::hideEvent(QHideEvent* event) {

@@ -71,6 +71,10 @@ public:
     // The current sale as the PIX form charges for it.
     zv::pix::PixSale pixSale();
 
+    // Esc or the window's close box: the payment lines go back to what
+    // they were when the form opened, and the form closes.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -89,6 +93,7 @@ private:
     zv::DatasetTableModel* lines_ = nullptr;
     zv::DatasetTableModel* subgroups_ = nullptr;
     QAbstractItemDelegate* plans_ = nullptr;  // the Parcelas column's pick list
+    std::vector<zv::PaymentLine> opened_;     // the lines as the form found them
     bool following_ = false;
     bool filtering_ = false;
 };

@@ -26,9 +26,8 @@ struct Shortcut {
     const char* label;
 };
 constexpr Shortcut kShortcuts[] = {
-    {Qt::Key_F1, "F1"}, {Qt::Key_F2, "F2"}, {Qt::Key_F3, "F3"},   {Qt::Key_F5, "F5"},
-    {Qt::Key_F6, "F6"}, {Qt::Key_F7, "F7"}, {Qt::Key_F8, "F8"},   {Qt::Key_F10, "F10"},
-    {Qt::Key_F11, "F11"}, {Qt::Key_F12, "F12"},
+    {Qt::Key_F1, "F1"}, {Qt::Key_F2, "F2"}, {Qt::Key_F3, "F3"},   {Qt::Key_F5, "F5"},   {Qt::Key_F6, "F6"},
+    {Qt::Key_F7, "F7"}, {Qt::Key_F8, "F8"}, {Qt::Key_F10, "F10"}, {Qt::Key_F11, "F11"}, {Qt::Key_F12, "F12"},
 };
 
 }  // namespace
@@ -67,11 +66,13 @@ TFrmTroco2::TFrmTroco2(QWidget* parent) : TFrmTroco(parent) {
     SGComandos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGComandos->setSelectionMode(QAbstractItemView::NoSelection);
     SGComandos->setFocusPolicy(Qt::NoFocus);
-    SGComandos->setColumnWidth(0, 80);
+    SGComandos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     SGComandos->horizontalHeader()->setStretchLastSection(true);
     SGComandos->setMinimumWidth(260);
     column->addWidget(SGComandos, 1);
     ui->layoutTroco->addLayout(column);
+    // The grid takes room from the lines' column: its heading wraps.
+    ui->Label1->setWordWrap(true);
 }
 
 TFrmTroco2::~TFrmTroco2() {

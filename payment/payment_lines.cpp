@@ -190,6 +190,34 @@ void writeLineValues(Dataset& lines, const std::vector<PaymentLine>& before,
     lines.requery();
 }
 
+void restoreLines(Dataset& lines, const std::vector<PaymentLine>& saved) {
+    if (!lines.isOpen()) return;
+    if (lines.isEditing()) lines.cancel();
+    const std::vector<PaymentLine> now = readLines(lines);
+    std::vector<const PaymentLine*> changed;
+    for (const PaymentLine& s : saved) {
+        const auto it =
+            std::find_if(now.begin(), now.end(), [&](const PaymentLine& n) { return n.id == s.id; });
+        if (it != now.end() && (it->valor != s.valor || it->parcelas != s.parcelas)) changed.push_back(&s);
+    }
+    if (changed.empty()) return;
+    Database& db = *lines.database();
+    try {
+        Transaction tx(db);
+        for (const PaymentLine* s : changed)
+            db.execute(
+                QStringLiteral("update pagamentos set Valor = :PAR1, Parcelas = :PAR2 where ID = :PAR3"),
+                {{"PAR1", QVariant::fromValue(s->valor)},
+                 {"PAR2", s->parcelas.isEmpty() ? QVariant() : QVariant(s->parcelas)},
+                 {"PAR3", s->id}});
+        tx.commit();
+    } catch (...) {
+        lines.requery();
+        throw;
+    }
+    lines.requery();
+}
+
 // ----------------------------------------------------------------- form
 
 bool PaymentForm::emitsAlways() { return station::flag(QStringLiteral("Emite.txt")); }

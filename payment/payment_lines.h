@@ -189,5 +189,9 @@ std::vector<PaymentLine> readLines(Dataset& lines);
 // Writes the values that changed, in one transaction, and re-reads the lines.
 void writeLineValues(Dataset& lines, const std::vector<PaymentLine>& before,
                      const std::vector<Currency>& after);
+// Puts the lines back as `saved` holds them (value and instalment plan,
+// paired by ID), in one transaction, and re-reads them: the payment form left
+// without finishing the sale leaves no amount typed on it behind.
+void restoreLines(Dataset& lines, const std::vector<PaymentLine>& saved);
 
 }  // namespace zv

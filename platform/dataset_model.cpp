@@ -62,7 +62,15 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const QVariant v = dataset_->valueAt(index.row(), fields_[index.column()]);
     if (col.kind == Kind::Money) return moneyText(v);
-    return v.isNull() ? QString() : v.toString();
+    if (v.isNull()) return QString();
+    // Dates as the operator writes them, the time only when there is one.
+    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime when = v.toDateTime();
+        return when.time() == QTime(0, 0) ? when.toString(QStringLiteral("dd/MM/yyyy"))
+                                          : when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
+    return v.toString();
 }
 
 bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -1,5 +1,6 @@
 #include "platform/dataset_navigator.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -20,8 +21,10 @@ bool datasetAction(const std::function<void()>& action) {
 }
 
 DatasetNavigator::DatasetNavigator(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QHBoxLayout(this);
+    // Two rows: the moves, then the changes; each caption in full.
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
     const std::pair<const char*, const char*> captions[] = {
         {"|<", "Primeiro"}, {"<", "Anterior"}, {">", "Próximo"}, {">|", "Último"}, {"+", "Inserir"},
         {"-", "Excluir"},   {"Editar", ""},    {"Gravar", ""},   {"Cancelar", ""}, {"Atualizar", ""},
@@ -34,7 +37,8 @@ DatasetNavigator::DatasetNavigator(QWidget* parent) : QWidget(parent) {
         b->setFocusPolicy(Qt::NoFocus);
         const auto which = static_cast<Button>(buttons_.size());
         connect(b, &QPushButton::clicked, this, [this, which] { run(which); });
-        layout->addWidget(b);
+        const int n = static_cast<int>(buttons_.size());
+        layout->addWidget(b, n / 5, n % 5);
         buttons_.push_back(b);
     }
     updateButtons();

@@ -36,6 +36,8 @@ bool isLetter(const QString& caption) { return caption.size() == 1 && caption.at
 
 TouchKeyboard::TouchKeyboard(QWidget* parent) : QWidget(parent) {
     setObjectName("TouchKeyboard");
+    // Keys of one size in whatever window holds the keyboard.
+    setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; padding: 2px 4px; font-size: 11pt; }"));
     build();
 }
 

@@ -114,8 +114,8 @@ void TFrmAdicionail::refresh() {
                         money(p.price), n > 0 ? QString::number(n) : QString()});
     }
     fillTable(ui->DBGrid1,
-              {QStringLiteral("Selecionado"), QStringLiteral("Codigo"), QStringLiteral("Descricao"),
-               QStringLiteral("PrecoVendaVarR"), QStringLiteral("Quantidade")},
+              {QStringLiteral("Selecionado"), QStringLiteral("Código"), QStringLiteral("Descrição"),
+               QStringLiteral("Preço"), QStringLiteral("Quantidade")},
               rows);
     ui->LbQtd->setText(zv::generalNumber(choice_.required()));
     ui->LbSoma->setText(QString::number(choice_.units()));
@@ -278,8 +278,8 @@ void TFrmAdicionaisDiretos::FormShow() {
         rows.push_back(
             {a.descricao, zv::generalNumber(a.quant), money(a.valorUnit), money(a.valorTotal), a.tipo});
     fillTable(ui->DBGrid1,
-              {QStringLiteral("Descricao"), QStringLiteral("Quant"), QStringLiteral("ValorUnit"),
-               QStringLiteral("ValorTotal"), QStringLiteral("Tipo")},
+              {QStringLiteral("Descrição"), QStringLiteral("Qtd."), QStringLiteral("Valor unit."),
+               QStringLiteral("Total"), QStringLiteral("Tipo")},
               rows);
 }
 

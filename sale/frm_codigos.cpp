@@ -114,9 +114,9 @@ void TFrmCodigos::showPicked(std::vector<zv::PickerProduct> products) {
     QTableWidget* t = ui->DBGrid2;
     t->clear();
     t->setColumnCount(6);
-    t->setHorizontalHeaderLabels({QStringLiteral("Descricao"), QStringLiteral("CodBarras"),
-                                  QStringLiteral("PrecoVendaVarR"), QStringLiteral("PrecoVendaR"),
-                                  QStringLiteral("Marca"), QStringLiteral("Qtd. Estoque")});
+    t->setHorizontalHeaderLabels({QStringLiteral("Descrição"), QStringLiteral("Código de barras"),
+                                  QStringLiteral("Preço"), QStringLiteral("Preço 2"), QStringLiteral("Marca"),
+                                  QStringLiteral("Qtd. Estoque")});
     t->setRowCount(static_cast<int>(picked_.size()));
     for (int r = 0; r < static_cast<int>(picked_.size()); ++r) {
         const zv::PickerProduct& p = picked_[r];
@@ -149,7 +149,7 @@ void TFrmCodigos::CheckBox1Click() {
     QTableWidget* t = ui->DBGrid1;
     t->clear();
     t->setColumnCount(2);
-    t->setHorizontalHeaderLabels({QStringLiteral("Descricao"), QStringLiteral("PrecoVendaVarR")});
+    t->setHorizontalHeaderLabels({QStringLiteral("Descrição"), QStringLiteral("Preço")});
     t->setRowCount(static_cast<int>(crusts_.size()));
     for (int r = 0; r < static_cast<int>(crusts_.size()); ++r) {
         t->setItem(r, 0, new QTableWidgetItem(crusts_[r].second.descricao));

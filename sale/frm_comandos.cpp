@@ -82,7 +82,7 @@ void TFrmComandos::list(std::vector<zv::KitchenCommand> commands) {
     t->clear();
     t->setColumnCount(3);
     t->setHorizontalHeaderLabels(
-        {QStringLiteral("Ordenacao"), QStringLiteral("Comando"), QStringLiteral("Valor")});
+        {QStringLiteral("Ordem"), QStringLiteral("Comando"), QStringLiteral("Valor")});
     t->setRowCount(static_cast<int>(listed_.size()));
     for (int r = 0; r < static_cast<int>(listed_.size()); ++r) {
         const zv::KitchenCommand& c = listed_[r];

@@ -41,6 +41,7 @@ TFrmEscolhaProdVenda::TFrmEscolhaProdVenda(QWidget* parent)
          Col{"observacao", "Observação"}},
         this);
     ui->DBGrid1->setModel(products_);
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->DBGrid1->verticalHeader()->hide();
     groups_ = new zv::DatasetTableModel({Col{"Descricao", "Grupo"}}, this);

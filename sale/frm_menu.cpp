@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,7 +49,7 @@ using zv::station::flag;
 constexpr int kItemRowHeight = 57;
 constexpr int kCompactRowHeight = 48;
 constexpr int kCompactScreenWidth = 1100;
-constexpr int kButtonColumnWidth = 46;
+constexpr int kButtonColumnWidth = 42;
 
 const QString kZero = QStringLiteral("0,00");
 
@@ -114,6 +115,19 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     touch_ = new zv::TouchTabs(menuDb_, DM1 ? DM1->Database.get() : nullptr, std::move(touchHooks), this);
     ui->layoutTouch1->insertWidget(1, touch_->mod1(), 1);
     ui->layoutTouch2->addWidget(touch_->mod2(), 1);
+    // Their options ride in the bars over the group and subgroup lists.
+    QHBoxLayout* groups1 = touch_->mod1()->groupsBar();
+    groups1->insertWidget(1, ui->CheckBox6);
+    groups1->insertWidget(2, ui->CheckBox11);
+    QHBoxLayout* subgroups1 = touch_->mod1()->subgroupsBar();
+    subgroups1->insertWidget(1, ui->CheckBox7);
+    subgroups1->addWidget(ui->BtnNovaVendaTouch1);
+    QHBoxLayout* groups2 = touch_->mod2()->groupsBar();
+    groups2->insertWidget(1, ui->CheckBox4);
+    groups2->insertWidget(2, ui->CheckBox5);
+    groups2->insertWidget(3, ui->CheckBox10);
+    // The pages as a wrapping row of buttons over them.
+    ui->BotoesPaginas->attach(ui->PageControl2);
 
     // The item lists: panels of 57 pixels, or the compact grid.
     items_ = new zv::SaleItemsModel(this);
@@ -128,6 +142,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
             view->setColumnWidth(c, kButtonColumnWidth);
         }
+        // Long descriptions take a second line rather than being cut.
+        view->setWordWrap(true);
+        view->setTextElideMode(Qt::ElideNone);
         for (QAction* a : {ui->M1, ui->MudarValornavenda1, ui->Mudarvalortotalquantautomatica1,
                            ui->CriarPermissoparaexcluso1, ui->IndicarCliente1, ui->MudarQuantidade1})
             view->addAction(a);
@@ -601,11 +618,9 @@ void TFrmMenu::applyCompactLayout() {
     ui->DBEdit1->hide();
     ui->DBEdit2->show();
     // Room for the description: the compact list leaves out the unit price
-    // and the time, and wraps long descriptions on two lines.
+    // and the time.
     ui->DBGrid4->setColumnHidden(zv::SaleItemsModel::UnitPrice, true);
     ui->DBGrid4->setColumnHidden(zv::SaleItemsModel::Time, true);
-    ui->DBGrid4->setWordWrap(true);
-    ui->DBGrid4->setTextElideMode(Qt::ElideNone);
 }
 
 void TFrmMenu::FormActivate() {
@@ -1062,12 +1077,30 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
             return ScrollMouse(static_cast<QWheelEvent*>(event));
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
-            if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this) break;
+            if (!watched->isWidgetType()) break;
             auto* key = static_cast<QKeyEvent*>(event);
+            if (static_cast<QWidget*>(watched)->window() != this) {
+                // A key of another window (a message box, a dialog): a key
+                // pressed here before no longer ends here.
+                pressedKeys_.clear();
+                break;
+            }
+            const std::pair<const QObject*, int> pressed{watched, key->key()};
             if (event->type() == QEvent::KeyRelease) {
+                // Only the release of a key pressed on the same control
+                // counts: the Enter that closed a message box ends on the
+                // field that has the focus again, and is no key for it.
+                if (!key->isAutoRepeat() && !keyResend_) {
+                    if (std::find(pressedKeys_.begin(), pressedKeys_.end(), pressed) == pressedKeys_.end())
+                        return false;
+                    std::erase_if(pressedKeys_, [&](const auto& p) { return p.second == key->key(); });
+                }
                 if (!keyResend_ && !key->isAutoRepeat() && FormKeyUp(key)) return true;
                 return fieldKeyUp(watched, key);
             }
+            if (!keyResend_ &&
+                std::find(pressedKeys_.begin(), pressedKeys_.end(), pressed) == pressedKeys_.end())
+                pressedKeys_.push_back(pressed);
             if (!keyResend_ && (FormKeyDown(key) || FormKeyPress(watched, key))) return true;
             return fieldKeyDown(watched, key);
         }
@@ -1194,7 +1227,13 @@ void TFrmMenu::T1Click() {
 
 void TFrmMenu::Image53Click() { ui->SplitView1->setVisible(ui->SplitView1->isHidden()); }
 
-void TFrmMenu::Image54Click() { ui->SplitView2->setVisible(ui->SplitView2->isHidden()); }
+void TFrmMenu::Image54Click() {
+    // The menu takes the place of the entry fields; the code field and the
+    // sale's buttons stay.
+    const bool open = ui->PilhaCodigo->currentWidget() != ui->SplitView2;
+    if (open && focusedField_ && ui->PanelEntrada->isAncestorOf(focusedField_)) focusField(ui->DBEdit6);
+    ui->PilhaCodigo->setCurrentWidget(open ? ui->SplitView2 : ui->PanelEntrada);
+}
 
 void TFrmMenu::pageChanged(int index) {
     const QWidget* before = ui->PageControl2->widget(currentPage_);

@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "orders/ticket_station.h"
 #include "payment/cash_register.h"
@@ -522,6 +524,8 @@ private:
     int currentPage_ = 0;
     QStringList missing_;          // station files missing or unreadable, for the one notice
     QPointer<TFrmTroco> payment_;  // the payment form last opened
+    // Keys pressed on a control of this window whose release is still to come.
+    std::vector<std::pair<const QObject*, int>> pressedKeys_;
     TFrmBuscaClienteVendas* customerDialog_ = nullptr;
 };
 

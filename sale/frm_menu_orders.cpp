@@ -20,8 +20,7 @@ void TFrmMenu::bindOrders() {
     auto* tokens = new QPushButton(QStringLiteral("Registrar como ficha"), ui->BtnF6->parentWidget());
     tokens->setObjectName(QStringLiteral("SpeedButton36"));
     tokens->setMinimumHeight(ui->BtnF6->minimumHeight());
-    ui->layoutSplitView2->addWidget(tokens, ui->layoutSplitView2->rowCount(), 0, 1,
-                                    ui->layoutSplitView2->columnCount());
+    ui->layoutSplitView2->addWidget(tokens, 3, 1, 1, 2);
     connect(tokens, &QPushButton::clicked, this, &TFrmMenu::SpeedButton36Click);
     auto* ctrlI = new QShortcut(QKeySequence(QStringLiteral("Ctrl+I")), this);
     connect(ctrlI, &QShortcut::activated, this, &TFrmMenu::Imprimiremfichas1Click);

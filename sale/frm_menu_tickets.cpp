@@ -4,7 +4,6 @@
 // buttons; the station's printing settings handed to the ticket layer.
 // The tickets themselves are in orders/tickets.h.
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QPushButton>
 
 #include "app/dm1.h"
@@ -34,16 +33,14 @@ void TFrmMenu::bindTickets() {
     ticketPrinter.reserve = [this] { PrintReservaClick(); };
     zv::orders::setTicketStationSource([this] { return ticketStation(); });
 
-    // "Imprimir entrega" beside the delivery marker of the code page.
+    // "Imprimir entrega" (the delivery marker) beside the item buttons of the
+    // code page.
     auto* delivery = new QPushButton(QStringLiteral("Imprimir entrega"), ui->CH1->parentWidget());
     delivery->setObjectName(QStringLiteral("SpeedImpresso"));
     delivery->setCheckable(true);
-    delivery->setMinimumHeight(40);
-    if (auto* grid = qobject_cast<QGridLayout*>(ui->CH1->parentWidget()->layout())) {
-        int row = 0, column = 0, rows = 0, columns = 0;
-        grid->getItemPosition(grid->indexOf(ui->CH1), &row, &column, &rows, &columns);
-        grid->addWidget(delivery, row, column + 1);
-    }
+    delivery->setAutoDefault(false);
+    delivery->setFocusPolicy(Qt::NoFocus);
+    ui->layoutBotoesItem->addWidget(delivery);
     connect(delivery, &QPushButton::clicked, this, &TFrmMenu::SpeedImpressoClick);
     connect(ui->CH1, &QCheckBox::toggled, delivery, &QPushButton::setChecked);
 }

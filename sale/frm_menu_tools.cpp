@@ -25,12 +25,13 @@
 // ------------------------------------------------------------ the screen
 
 void TFrmMenu::bindTools() {
-    // The player sits beside the logo of the code page, hidden until asked for.
-    MP2 = new TMediaPlayer(ui->Image40->parentWidget());
-    if (auto* row = qobject_cast<QBoxLayout*>(ui->Image40->parentWidget()->layout()))
-        row->insertWidget(row->indexOf(ui->Image40), MP2);
-    else if (QLayout* layout = ui->Image40->parentWidget()->layout())
-        layout->addWidget(MP2);
+    // The player sits in the footer, in sight from every page, hidden until
+    // asked for.
+    MP2 = new TMediaPlayer(ui->PanelRodape);
+    ui->layoutRodape->insertWidget(ui->layoutRodape->indexOf(ui->LbVendedor), MP2);
+    // As tall as the footer's texts: the pages above keep their room.
+    MP2->layout()->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* b : {MP2->BtnPlay, MP2->BtnStop}) b->setMinimumHeight(0);
     MP2->hide();
     connect(ui->SpeedButton49, &QPushButton::clicked, this, &TFrmMenu::SpeedButton49Click);
 }

@@ -72,7 +72,15 @@ bool TFrmQuantidade::checkAnswer() {
 }
 
 void TFrmQuantidade::Button1Click() {
+    // A quantity or a price that is no number is said once and typed again:
+    // the prompt stays open (a token may be any text).
+    const bool number = zv::checkQuantityAnswer(ui->Edit1->text()) != zv::QuantityAnswer::NotANumber;
     checkAnswer();
+    if (!number && !ui->Button3->isHidden()) {
+        ui->Edit1->selectAll();
+        ui->Edit1->setFocus();
+        return;
+    }
     accept();
 }
 

@@ -17,34 +17,16 @@ bin=${ZOVAR_CEP_STAND_IN:-$root/build/tests/zovar-cep-stand-in}
 cmd=${1:?uso: cep-stand-in.sh start|stop|demo PASTA}
 dir=${2:?uso: cep-stand-in.sh COMANDO PASTA}
 
-stop_it() {
-  local d=$1
-  [ -f "$d/pid" ] || return 0
-  local pid
-  pid=$(cat "$d/pid")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null && break
-      sleep 0.05
-    done
-  fi
-  rm -f "$d/pid" "$d/url"
-}
+source "$root/scripts/lib-stand-in.sh"
+
+stop_it() { stand_in_stop "$1" url; }
 
 start_it() {
   local d=$1
   [ -x "$bin" ] || { echo "Programa não encontrado: $bin (compile o alvo zovar-cep-stand-in)" >&2; exit 1; }
   mkdir -p "$d"
   stop_it "$d"
-  "$bin" serve "$d" >"$d/log" 2>&1 &
-  echo $! >"$d/pid"
-  for _ in $(seq 1 200); do
-    [ -s "$d/url" ] && return 0
-    kill -0 "$(cat "$d/pid")" 2>/dev/null || break
-    sleep 0.05
-  done
+  stand_in_start "$d" url "$bin" serve "$d" && return 0
   echo "A consulta de CEP de testes não começou; veja $d/log" >&2
   exit 1
 }

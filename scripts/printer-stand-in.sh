@@ -7,10 +7,8 @@
 #   (default: ports 9100 to 9103, folder ./impressoras)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${ZOVAR_BUILD_DIR:-build}
-if [ ! -x "$build/tests/zovar-printer-stand-in" ]; then
-    cmake --build "$build" --target zovar-printer-stand-in >/dev/null
-fi
+source scripts/lib-stand-in.sh
+program=$(stand_in_built zovar-printer-stand-in)
 args=("$@")
 if [ ${#args[@]} -eq 0 ]; then args=(--pasta impressoras 9100 9101 9102 9103); fi
-exec "$build/tests/zovar-printer-stand-in" "${args[@]}"
+exec "$program" "${args[@]}"

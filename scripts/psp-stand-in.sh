@@ -25,22 +25,9 @@ bin=${ZOVAR_PSP_STAND_IN:-$root/build/tests/zovar-psp-stand-in}
 cmd=${1:?uso: psp-stand-in.sh start|stop|demo|pagar|expirar|recusar|travar|ilegivel|normal|cobrancas PASTA [TXID]}
 dir=${2:?uso: psp-stand-in.sh COMANDO PASTA [TXID]}
 
-stop_it() {
-  local d=$1
-  [ -f "$d/pid" ] || return 0
-  local pid
-  pid=$(cat "$d/pid")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    # Gone, or ended and waiting to be reaped by whoever adopted it.
-    for _ in $(seq 1 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null && break
-      sleep 0.05
-    done
-  fi
-  rm -f "$d/pid" "$d/url" "$d/controle"
-}
+source "$root/scripts/lib-stand-in.sh"
+
+stop_it() { stand_in_stop "$1" url controle; }
 
 start_it() {
   local d=$1
@@ -50,14 +37,7 @@ start_it() {
   fi
   mkdir -p "$d"
   stop_it "$d"
-  rm -f "$d/url"
-  nohup "$bin" serve "$d" >"$d/log" 2>&1 </dev/null &
-  echo $! >"$d/pid"
-  for _ in $(seq 1 100); do
-    [ -s "$d/url" ] && return 0
-    kill -0 "$(cat "$d/pid")" 2>/dev/null || break
-    sleep 0.1
-  done
+  stand_in_start "$d" url "$bin" serve "$d" && return 0
   echo "O provedor PIX de testes não iniciou:" >&2
   cat "$d/log" >&2
   exit 1

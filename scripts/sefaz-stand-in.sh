@@ -29,21 +29,9 @@ cmd=${1:?uso: sefaz-stand-in.sh start|stop|modo|demo PASTA ...}
 dir=${2:?uso: sefaz-stand-in.sh COMANDO PASTA ...}
 shift 2
 
-stop_it() {
-  local d=$1
-  [ -f "$d/pid" ] || return 0
-  local pid
-  pid=$(cat "$d/pid")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null && break
-      sleep 0.05
-    done
-  fi
-  rm -f "$d/pid" "$d/porta"
-}
+source "$root/scripts/lib-stand-in.sh"
+
+stop_it() { stand_in_stop "$1" porta; }
 
 start_it() {
   local d=$1
@@ -56,13 +44,7 @@ start_it() {
   stop_it "$d"
   local args=(--pasta "$d" --esquemas "$root/nfe/schemas/PL_009_V4")
   [ -f "$d/ca-clientes.pem" ] && args+=(--ca-clientes "$d/ca-clientes.pem")
-  nohup "$bin" "${args[@]}" "$@" >"$d/log" 2>&1 </dev/null &
-  echo $! >"$d/pid"
-  for _ in $(seq 1 100); do
-    [ -s "$d/porta" ] && return 0
-    kill -0 "$(cat "$d/pid")" 2>/dev/null || break
-    sleep 0.1
-  done
+  stand_in_start "$d" porta "$bin" "${args[@]}" "$@" && return 0
   echo "A SEFAZ de testes não iniciou:" >&2
   cat "$d/log" >&2
   exit 1
@@ -107,9 +89,17 @@ case "$cmd" in
       echo "$csc" >"$state/csc"
       chmod 600 "$state/csc"
       # The console's settings of the demo station: layout 4.00, online, in
-      # homologation, against the stand-in; the DANFCe on the receipt form,
-      # as a PDF in the station's DANFCe folder (Impressora.txt "PDF") until
-      # a printer is named there.
+      # homologation, against the stand-in. The DANFCe goes to the ticket
+      # printer as receipt-printer bytes when the station names a network one
+      # (host:port in Print1.txt, as run-demo.sh sets up); otherwise it is
+      # the receipt form, as a PDF in the station's DANFCe folder
+      # (Impressora.txt "PDF") until a printer is named there.
+      ticket=$(tr -d '\r\n' <"$station/Print1.txt" 2>/dev/null || true)
+      if [[ "$ticket" =~ ^[A-Za-z0-9.-]+:[0-9]+$ ]]; then
+        formato=Direta porta=$ticket
+      else
+        formato=Cupom porta=Ticket.txt
+      fi
       cat >"$ini" <<EOF
 [Certificado]
 Caminho=$station/certificado-demo.pfx
@@ -132,13 +122,13 @@ Ambiente=1
 Sincrono=1
 TimeOut=15000
 ArquivoCA=$state/ca-sefaz.pem
-FormatoImpresso=Cupom
-PortaImpresso=Ticket.txt
+FormatoImpresso=$formato
+PortaImpresso=$porta
 
 [Arquivos]
 PathNFe=$station/NFCe
 EOF
-      [ -e "$station/Impressora.txt" ] || echo "PDF" >"$station/Impressora.txt"
+      [ "$formato" = Direta ] || [ -e "$station/Impressora.txt" ] || echo "PDF" >"$station/Impressora.txt"
     fi
     start_it "$state" --csc "1=$(cat "$state/csc")"
     # The service table points at the stand-in's port of this start.

@@ -14,11 +14,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bin=${ZOVAR_SMTP_STAND_IN:-$root/build/tests/zovar-smtp-stand-in}
 cmd=${1:?uso: smtp-stand-in.sh start|stop PASTA [USUARIO SENHA]}
 dir=${2:?uso: smtp-stand-in.sh start|stop PASTA [USUARIO SENHA]}
-stop_it() {
-  [ -f "$dir/pid" ] || return 0
-  kill "$(cat "$dir/pid")" 2>/dev/null || true
-  rm -f "$dir/pid" "$dir/porta"
-}
+source "$root/scripts/lib-stand-in.sh"
+stop_it() { stand_in_stop "$dir" porta; }
 case "$cmd" in
   start)
     [ -x "$bin" ] || { echo "Programa do SMTP de testes não encontrado: $bin (rode ./scripts/build.sh)" >&2; exit 1; }
@@ -26,12 +23,10 @@ case "$cmd" in
     stop_it
     args=(--pasta "$dir")
     if [ $# -ge 4 ]; then args+=(--usuario "$3" --senha "$4"); fi
-    nohup "$bin" "${args[@]}" >"$dir/log" 2>&1 </dev/null &
-    echo $! >"$dir/pid"
-    for _ in $(seq 1 100); do
-      [ -s "$dir/porta" ] && { echo "SMTP de testes na porta $(cat "$dir/porta")"; exit 0; }
-      sleep 0.1
-    done
+    if stand_in_start "$dir" porta "$bin" "${args[@]}"; then
+      echo "SMTP de testes na porta $(cat "$dir/porta")"
+      exit 0
+    fi
     echo "O SMTP de testes não iniciou:" >&2; cat "$dir/log" >&2; exit 1 ;;
   stop) stop_it ;;
   *) echo "Comando desconhecido: $cmd" >&2; exit 2 ;;

@@ -2,7 +2,7 @@
 # Installs what is needed, builds, and runs every test:
 #   1. the fuzz targets for a bounded time (clang, own build directory),
 #   2. the suite under AddressSanitizer and UndefinedBehaviorSanitizer
-#      (display-bound and slow tests left out),
+#      (the tests that need a display left out),
 #   3. the whole suite on the normal build; its summary line ends the output.
 # ZOVAR_JOBS sets the parallel jobs of builds and tests (default: every
 # processor). The processor time (user + system) and the elapsed time of each
@@ -51,7 +51,7 @@ stage_done "fuzz targets"
 echo "== sanitizers"
 if ./scripts/build.sh build-asan -DZOVAR_SANITIZE=ON -DZOVAR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug; then
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-     ctest -LE 'display|slow|fuzz' -j"$jobs" --output-on-failure) || failed=1
+     ctest -LE 'display|fuzz' -j"$jobs" --output-on-failure) || failed=1
 else
   failed=1
 fi

@@ -7,12 +7,10 @@
 #   scripts/update-stand-in.sh PASTA ARQUIVO [--resumo-errado|--assinatura-errada|--erro 404|--travar]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${ZOVAR_BUILD_DIR:-build}
-if [ ! -x "$build/tests/zovar-update-stand-in" ]; then
-    cmake --build "$build" --target zovar-update-stand-in >/dev/null
-fi
+source scripts/lib-stand-in.sh
+program=$(stand_in_built zovar-update-stand-in)
 dir=${1:?uso: update-stand-in.sh PASTA ARQUIVO [opções]}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 shift
-exec "$build/tests/zovar-update-stand-in" "$dir" "$@"
+exec "$program" "$dir" "$@"

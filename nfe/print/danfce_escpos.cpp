@@ -9,6 +9,7 @@
 #include "platform/core/br_format.h"
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "platform/core/number_mask.h"
 #include "platform/core/text_columns.h"
 #include "platform/core/text_utils.h"
@@ -164,7 +165,8 @@ std::vector<std::string> TZvNFeDANFeESCPOS::MontarEvento(const TNFe& ANFe, const
         out.push_back(rotulo("Versão:") + e.versaoEvento);
         out.push_back(rotulo("Status:") + ret.xMotivo);
         out.push_back(rotulo("Protocolo:") + ret.nProt);
-        out.push_back(rotulo("Registro:") + DataHoraDANFCe(ret.dhRegEvento));
+        // The authority answers in its own zone; the receipt speaks the shop's.
+        out.push_back(rotulo("Registro:") + DataHoraDANFCe(FiscalLocalTime(ret.dhRegEvento, ANFe.Ide.cUF)));
         out.push_back("</linha_simples>");
     }
     out.push_back(BlocoConsumidor(ANFe, W));

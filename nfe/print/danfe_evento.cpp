@@ -12,6 +12,7 @@
 #include "nfe/print/report_fortes.h"
 #include "nfe/transport/evento_nfe.h"
 #include "platform/core/br_format.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
 
 namespace zv {
@@ -141,7 +142,8 @@ ReportForm MontarEventoRetrato(TZvNFeDANFeRL& d, const TInfEventoCollectionItem&
             valorCampo(550, 192, "VERSÃO DO EVENTO", e.versaoEvento)});
     b.line({valorCampo(0, 350, "STATUS", r.cStat > 0 ? std::to_string(r.cStat) + " - " + r.xMotivo : ""),
             valorCampo(350, 200, "PROTOCOLO", r.nProt),
-            valorCampo(550, 192, "DATA / HORA DO REGISTRO", dataHora(r.dhRegEvento))});
+            valorCampo(550, 192, "DATA / HORA DO REGISTRO",
+                       dataHora(FiscalLocalTime(r.dhRegEvento, nfe ? nfe->Ide.cUF : e.cOrgao())))});
 
     if (!t.justificativa.empty() || e.tpEvento == teCancelamento ||
         e.tpEvento == teManifDestOperNaoRealizada || e.tpEvento == teCancSubst) {

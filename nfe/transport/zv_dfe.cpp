@@ -1,6 +1,9 @@
 #include "nfe/transport/zv_dfe.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -57,8 +60,12 @@ void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes) {
             throw EZvDFeException("Não foi possível criar a pasta " + destino.parent_path().string() + ": " +
                                   ec.message());
     }
+    // A temporary name of this writer alone: another process or thread
+    // writing the same file at once (stations sharing a log folder) must
+    // not truncate or rename it under us.
+    static std::atomic<unsigned> escritas{0};
     fs::path temporario = destino;
-    temporario += ".tmp";
+    temporario += "." + std::to_string(::getpid()) + "-" + std::to_string(++escritas) + ".tmp";
     {
         std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
         if (!f) throw EZvDFeException("Não foi possível criar o arquivo " + temporario.string());

@@ -23,6 +23,7 @@
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
 #include "platform/dialogs.h"
+#include "platform/page_buttons.h"
 #include "platform/qr_painter.h"
 #include "platform/report_form.h"
 #include "ui_frm_pix.h"
@@ -146,6 +147,11 @@ TFrmPix::TFrmPix(PixSale sale, QWidget* parent)
     fillLists();
     for (QTabWidget* t : findChildren<QTabWidget*>()) t->setCurrentIndex(0);
     ui->pgTesteEndPoints->setCurrentWidget(ui->tsCob);
+    // On the counter's 1024x768 screen the inner page controls show their
+    // tabs in as many rows as they need and the pages scroll.
+    for (QTabWidget* t : findChildren<QTabWidget*>())
+        if (t != ui->pgPrincipal) zv::wrapTabs(t);
+    for (QWidget* page : {ui->tsFluxoPagto, ui->tsTestes, ui->tsConfiguracao}) zv::scrollContents(page);
     bindControls();
     // 2. The client's log lines go to the log memo (and to the log file).
     pix.client().QuandoGravarLog = [this](const std::string& line, bool&) { AdicionarLog(q(line)); };

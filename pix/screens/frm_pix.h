@@ -167,7 +167,6 @@ private:
 
     // ---- Settings steps
     void controlsFromSettings(const zv::pix::PixSettings& s);
-    void showSettingsPage(int psp = -1);
     void atualizarPaineisBB();
     void conferirArquivosProvedor(int provider);
     void pageChanged(int index);

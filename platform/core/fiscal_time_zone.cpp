@@ -102,6 +102,16 @@ std::optional<int> WrittenUtcOffset(std::string_view text) {
     return TextToUtcOffset(rest);
 }
 
+TDateTime FiscalLocalTime(const TFiscalDateTime& dt, std::string_view uf) {
+    if (!dt.offsetMinutes || dt.value == 0) return dt.value;
+    const TDateTime utc = IncMinute(dt.value, -*dt.offsetMinutes);
+    const TTimeZoneConf conf = FiscalTimeZone();
+    if (conf.ModoDeteccao == tzSistema) return UTCToLocal(utc);
+    return IncMinute(utc, FiscalUtcOffset(conf, uf, utc));
+}
+
+TDateTime FiscalLocalTime(const TFiscalDateTime& dt, int cUF) { return FiscalLocalTime(dt, ufOfCode(cUF)); }
+
 TDateTime CurrentTimeInUF(const TTimeZoneConf& conf, std::string_view uf) {
     if (conf.ModoDeteccao == tzSistema) return Now();
     const TDateTime utc = NowUTC();

@@ -90,6 +90,16 @@ std::string DateTimeWithFiscalOffset(const TFiscalDateTime& dt, int cUF);
 // none when the text has no offset there, or is of another form.
 std::optional<int> WrittenUtcOffset(std::string_view text);
 
+// The shop's own wall-clock time of a date-time: one read with an offset
+// (the authority's "2024-05-01T11:00:05-03:00") moved to the zone the shop
+// writes its own times in under the process-wide setting: the machine's zone
+// with tzSistema, else the state's or the manual offset. One without an offset
+// is a time of this machine already and comes back as it is; so does 0.
+//   TZ=UTC0, tzSistema:  "2024-05-01T11:00:05-03:00" -> 01/05/2024 14:00:05
+//   tzPCN, "AM":         "2024-05-01T11:00:05-03:00" -> 01/05/2024 10:00:05
+TDateTime FiscalLocalTime(const TFiscalDateTime& dt, std::string_view uf);
+TDateTime FiscalLocalTime(const TFiscalDateTime& dt, int cUF);
+
 // The current wall-clock time in the state's zone: the machine's clock with
 // tzSistema, else UTC now moved by the state's offset under conf.
 TDateTime CurrentTimeInUF(const TTimeZoneConf& conf, std::string_view uf);

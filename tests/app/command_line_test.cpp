@@ -11,6 +11,7 @@
 #include "platform/station.h"
 
 #include "app/demo_station.h"
+#include "platform/report_form.h"
 #include "platform/secrets.h"
 
 namespace {
@@ -131,6 +132,44 @@ TEST(DemoStation, WritesConnectionFilesOnlyIntoAFolderNotSetUpYet) {
     zv::setStationFolder("/proc/zovar-demo");
     EXPECT_FALSE(zv::prepareDemoStation(&error));
     EXPECT_FALSE(error.isEmpty());
+    zv::setStationFolder(previous.toStdString());
+}
+
+// The demo prints its report forms (opening, PIX receipt ...) on the
+// machine's printers, or as PDF files in the station's print folder when
+// the machine has none.
+TEST(DemoStation, ReportFormsBecomePdfFilesOnAMachineWithoutPrinters) {
+    struct System : zv::ReportPrinter {
+        QStringList names;
+        QStringList printed;
+        QStringList printerNames() override { return names; }
+        QString defaultPrinter() override { return names.value(0); }
+        void print(const zv::ReportForm& form, const QString& name) override {
+            printed << form.name() + QLatin1Char('@') + name;
+        }
+        void preview(const zv::ReportForm&) override {}
+    } system;
+    QTemporaryDir tmp;
+    const QString previous = zv::stationDir();
+    zv::setStationFolder(tmp.path().toStdString());
+    const std::unique_ptr<zv::ReportPrinter> demo = zv::demoReportPrinter(system);
+    zv::ReportForm form(QStringLiteral("Abertura de caixa"));
+    form.header().text(QStringLiteral("Abertura de caixa 100,00"));
+
+    demo->print(form, {});
+    const QStringList pdfs = QDir(tmp.filePath("Impressoes")).entryList({"*.pdf"}, QDir::Files);
+    ASSERT_EQ(pdfs.size(), 1);
+    EXPECT_TRUE(pdfs[0].startsWith("Abertura-de-caixa-")) << pdfs[0].toStdString();
+    QFile pdf(tmp.filePath("Impressoes/" + pdfs[0]));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    EXPECT_TRUE(system.printed.isEmpty());
+
+    // With a printer installed, the form goes to it and no file is written.
+    system.names = {QStringLiteral("Balcao")};
+    demo->print(form, QStringLiteral("Balcao"));
+    EXPECT_EQ(system.printed, QStringList{"Abertura de caixa@Balcao"});
+    EXPECT_EQ(QDir(tmp.filePath("Impressoes")).entryList({"*.pdf"}, QDir::Files).size(), 1);
     zv::setStationFolder(previous.toStdString());
 }
 

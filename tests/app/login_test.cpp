@@ -162,6 +162,26 @@ TEST_F(LoginTest, TheWindowListsTheUsersAndRefusesEmptyOrWrongCredentials) {
     EXPECT_EQ(w.ui->Edit1->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(LoginTest, TheWindowOpensInThePasswordFieldWithAUserChosenThatTheArrowsChange) {
+    TFrmLogin::lastUser().clear();
+    FrmLogin = new TFrmLogin();
+    FrmLogin->show();
+    QListWidget* users = FrmLogin->ui->DBLookupListBox1;
+    EXPECT_EQ(FrmLogin->focusWidget(), FrmLogin->ui->Edit1);
+    EXPECT_EQ(FrmLogin->userName(), "antigo");  // the first of the list at start-up
+    QTest::keyClick(FrmLogin->ui->Edit1, Qt::Key_Down);
+    EXPECT_EQ(users->currentItem()->text(), "caixa");
+    QTest::keyClicks(FrmLogin->ui->Edit1, QStringLiteral("1234"));
+    QTest::keyClick(FrmLogin->ui->Edit1, Qt::Key_Return);
+    EXPECT_EQ(loginState().user, "caixa");
+    // The next login offers the same user.
+    FrmLogin->show();
+    EXPECT_EQ(FrmLogin->userName(), "caixa");
+    EXPECT_EQ(FrmLogin->focusWidget(), FrmLogin->ui->Edit1);
+    EXPECT_TRUE(FrmLogin->ui->Edit1->text().isEmpty());
+    FrmLogin->hide();
+}
+
 TEST_F(LoginTest, EnterInThePasswordFieldLogsIn) {
     TFrmLogin& w = window(QStringLiteral("gerente"), QStringLiteral("4321"));
     QTest::keyClick(w.ui->Edit1, Qt::Key_Return);

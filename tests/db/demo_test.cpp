@@ -93,12 +93,16 @@ TEST(DemoData, PreparesAStationFolder) {
     prepareDemoStation();
     const QDir dir(t.station.path());
     for (const char* f :
-         {"Vorna.udl", "Local.udl", "Cli.txt", "Print1.txt", "Localcomanda2.txt", "Localcomanda3.txt",
-          "Localcomanda4.txt", "Localcomanda6.txt", "Zovar.db", "Local.db"})
+         {"Vorna.udl", "Local.udl", "Cli.txt", "Qtd.txt", "Print1.txt", "Localcomanda2.txt",
+          "Localcomanda3.txt", "Localcomanda4.txt", "Localcomanda6.txt", "Zovar.db", "Local.db"})
         EXPECT_TRUE(dir.exists(QString::fromLatin1(f))) << f;
     QFile cli(dir.filePath(QStringLiteral("Cli.txt")));
     ASSERT_TRUE(cli.open(QIODevice::ReadOnly));
     EXPECT_EQ(cli.readAll().trimmed(), QByteArray("CONSUMIDOR"));
+    // The add-on list of the demo's burger offers its three add-ons.
+    QFile addOns(dir.filePath(QStringLiteral("Qtd.txt")));
+    ASSERT_TRUE(addOns.open(QIODevice::ReadOnly));
+    EXPECT_EQ(addOns.readAll().trimmed(), QByteArray("3"));
     QFile print(dir.filePath(QStringLiteral("Print1.txt")));
     ASSERT_TRUE(print.open(QIODevice::ReadOnly));
     EXPECT_TRUE(

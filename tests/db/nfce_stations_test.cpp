@@ -79,6 +79,8 @@ int nfceStationChild(const QStringList& args) {
             const NfceOutcome o = emitirNfceDaVenda(sale);
             std::printf("%lld %d\n", static_cast<long long>(sale), static_cast<int>(o));
         }
+        // What the station was told, for a failure's message.
+        for (const QString& t : script.texts()) std::fprintf(stderr, "%s\n", t.toUtf8().constData());
         std::fflush(stdout);
         descartarNfceConsole();
         TDM1::destroy();
@@ -141,10 +143,14 @@ TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
         stations << p;
     }
     int sent = 0, rejected = 0;
+    std::string told;  // every station's sales and messages
     for (QProcess* p : stations) {
         ASSERT_TRUE(p->waitForFinished(180000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-        for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+        const QByteArray out = p->readAllStandardOutput();
+        const std::string err = p->readAllStandardError().toStdString();
+        EXPECT_EQ(p->exitCode(), 0) << err;
+        told += out.toStdString() + err;
+        for (const QByteArray& line : out.split('\n')) {
             const QList<QByteArray> f = line.trimmed().split(' ');
             if (f.size() != 2) continue;
             if (f[1].toInt() == static_cast<int>(NfceOutcome::Sent)) ++sent;
@@ -153,8 +159,8 @@ TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
         delete p;
     }
     const int issued = kStations * kSales;
-    EXPECT_EQ(sent + rejected, issued);
-    EXPECT_EQ(rejected, issued / 5);
+    EXPECT_EQ(sent + rejected, issued) << told;
+    EXPECT_EQ(rejected, issued / 5) << told;
 
     // One row per number, 1 to the highest: no number twice, no gap.
     QSqlQuery q = t.db->run(QStringLiteral("select Numero, Situacao, NF from NFCEletr order by Numero"));

@@ -35,29 +35,42 @@ fail() {
     exit 1
 }
 
-# Wait for the main window (up to 30 s).
+# Waits, up to 90 s (a loaded machine starts slowly), for what is checked
+# below; each wait ends as soon as its condition holds.
+deadline=$((SECONDS + 90))
+waiting() { [ "$SECONDS" -lt "$deadline" ] || return 1; sleep 0.1; }
+
+# The main window, shown.
 win=""
-for _ in $(seq 1 300); do
+while :; do
     kill -0 "$pid" 2>/dev/null || fail "the program ended before its main window appeared"
     win=$(xwininfo -root -tree | awk '/"Zovar PDV( [^"]*)?":/ {print $1; exit}')
     [ -n "$win" ] && xwininfo -id "$win" | grep -q "Map State: IsViewable" && break
     win=""
-    sleep 0.1
+    waiting || fail "no main window"
 done
-[ -n "$win" ] || fail "no main window"
-sleep 0.5  # let it paint
 
 title=$(xprop -id "$win" WM_NAME | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')
 # "Zovar PDV", followed by the shop's program name when it has one.
 case "$title" in "Zovar PDV"|"Zovar PDV "*) ;; *) fail "window title is '$title'" ;; esac
-geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+# Full size, and the splash gone.
+while :; do
+    geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    splash=$(xwininfo -root -tree | grep -c "555x355" || true)
+    [ "$geometry" = "1024x768" ] && [ "$splash" -eq 0 ] && break
+    waiting || break
+done
 [ "$geometry" = "1024x768" ] || fail "main window is $geometry, not 1024x768"
-if xwininfo -root -tree | grep -q "555x355"; then fail "the splash window is still there"; fi
+[ "$splash" -eq 0 ] || fail "the splash window is still there"
 [ -f "$station/Vorna.udl" ] || fail "--demo did not prepare the station folder"
 
-import -window root "$shot"
-colours=$(identify -format '%k' "$shot")
-[ "$colours" -gt 16 ] || fail "the screenshot is blank ($colours colours)"
+# The screenshot, once the window has painted.
+while :; do
+    import -window root "$shot"
+    colours=$(identify -format '%k' "$shot")
+    [ "$colours" -gt 16 ] && break
+    waiting || fail "the screenshot is blank ($colours colours)"
+done
 
 # Ending the program: it must still be running until told to stop.
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"

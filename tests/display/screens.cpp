@@ -1,9 +1,10 @@
 // Screenshots of the sale screens on a real display (run under a virtual X
 // display by screens.sh): the login window over the main screen, the main
-// screen with a sale rung up at the code field, its options page, its two touch
-// pages, the scale-label splitter, and the cash closing's period form, closing
-// screen and movements view. Each picture must have the screen's size and not
-// be blank.
+// screen with a sale rung up at the code field, its options menu, its options
+// page, its two touch pages, the payment form, the tables page, the
+// scale-label splitter, the cash closing's period form, closing screen and
+// movements view, and a page of the closing report. Each screen picture must
+// have the screen's size and not be blank.
 //   display_screens OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QSet>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <cstdio>
@@ -23,12 +26,15 @@
 #include "app/frm_login.h"
 #include "app/login.h"
 #include "catalogue/touch_tabs.h"
+#include "payment/cash_closing.h"
 #include "payment/frm_datas.h"
 #include "payment/frm_fechamento.h"
 #include "payment/frm_fechar.h"
+#include "payment/frm_troco.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/report_form.h"
 #include "platform/style.h"
 #include "sale/frm_ean.h"
 #include "sale/frm_menu.h"
@@ -117,6 +123,11 @@ int main(int argc, char** argv) {
     QTest::keyClicks(FrmMenu->ui->DBEdit6, codes.value(5));
     QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_Return);
     shoot(QStringLiteral("main_window.png"));
+    QTest::keyClick(FrmMenu->ui->DBEdit8, Qt::Key_Return);
+    // The options menu in place of the entry fields.
+    FrmMenu->Image54Click();
+    shoot(QStringLiteral("main_menu.png"));
+    FrmMenu->Image54Click();
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet5);
     shoot(QStringLiteral("main_options.png"));
     // The touch tabs: the first with its page of tiles, the second with the
@@ -129,6 +140,40 @@ int main(int argc, char** argv) {
         emit groups->clicked(groups->model()->index(1, 0));
     }
     shoot(QStringLiteral("main_touch.png"));
+    // The payment form on the sale, an amount typed on the cash line, then
+    // left with Esc.
+    QTimer::singleShot(300, [] {
+        auto* grid = FrmTroco ? FrmTroco->findChild<QTableView*>(QStringLiteral("DBGrid1")) : nullptr;
+        if (!grid) {
+            std::printf("FAIL: no payment form\n");
+            ++failures;
+            return;
+        }
+        QAbstractItemModel* lines = grid->model();
+        for (int r = 0; r < lines->rowCount(); ++r)
+            if (lines->index(r, 2).data().toString() == QLatin1String("DINHEIRO"))
+                lines->setData(lines->index(r, 3), QStringLiteral("150,00"));
+        FrmTroco->BitBtn2Click();
+        shoot(QStringLiteral("payment.png"));
+        QTest::keyClick(grid, Qt::Key_Escape);
+    });
+    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet3);
+    FrmMenu->SalvarClick();
+    // The tables page with the open tables of the evening.
+    const char* const tables[][2] = {
+        {"3", "ANA"}, {"7", "MESA DA JANELA"}, {"12", "PEDRO"}, {"15", "CONSUMIDOR"}};
+    for (const auto& [number, customer] : tables)
+        DM1->Database->insert(QStringLiteral("Venda"), {{"Data", QDateTime::currentDateTime()},
+                                                        {"Status", QStringLiteral("Aberta")},
+                                                        {"Status2", QStringLiteral("Mesa")},
+                                                        {"Mesa", QString::fromLatin1(number)},
+                                                        {"Comanda", QString::fromLatin1(number)},
+                                                        {"Valor5", QString::fromLatin1(number).toDouble()},
+                                                        {"Cliente", QString::fromUtf8(customer)},
+                                                        {"TotalGeral", 0.0}});
+    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet7);
+    shoot(QStringLiteral("main_tables.png"));
+    FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet3);
     // The scale-label splitter with its sample label split.
     EAN = new TEAN(FrmMenu);
     EAN->show();
@@ -161,6 +206,27 @@ int main(int argc, char** argv) {
     FrmFechamento->setPeriod(period);
     FrmFechamento->show();
     shoot(QStringLiteral("closing.png"));
+    {
+        // The complete closing report, as its PDF shows it.
+        zv::StatementInput in;
+        in.totals.sales = *Currency::parse("731.4");
+        in.totals.typed = *Currency::parse("488");
+        in.totals.openingFloat = Currency(150);
+        in.totals.breakdown = QStringLiteral("Dig.: 488,00 + Sangrias: 0 = 488,00");
+        in.orders = 12;
+        in.products = std::vector<std::pair<double, QString>>{{6, QStringLiteral("X-BURGUER")},
+                                                              {4, QStringLiteral("COCA-COLA LATA 350ML")},
+                                                              {2, QStringLiteral("PORÇÃO DE BATATA FRITA")}};
+        const zv::ClosingStatement st = zv::buildStatement(in);
+        const zv::ReportForm report =
+            zv::closingReport(true, DM1->FechaCaixa, QStringLiteral("caixa"), Currency(150), Currency(100),
+                              st.complete, QDateTime::currentDateTime());
+        const QImage page = report.pageImage(0, 110, false);
+        const QString path = QDir(output).filePath(QStringLiteral("closing_report.png"));
+        const bool ok = page.width() > 200 && page.height() > 400 && page.height() < 2000 && page.save(path);
+        std::printf("%s %s: %dx%d\n", ok ? "ok" : "FAIL", qPrintable(path), page.width(), page.height());
+        if (!ok) ++failures;
+    }
     delete FrmFechamento;
     FrmFechamento = nullptr;
     {

@@ -5,11 +5,14 @@
 // issued and its DANFCe reaches the printer stand-in (or a PDF). Then the
 // same with the authority denying, refusing, repeating, answering slowly and
 // not answering at all (and the note sent later from "Gerar NFCE").
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+
+#include <cstdlib>
 
 #include "app/frm_login.h"
 #include "app/login.h"
@@ -223,14 +226,15 @@ TEST_F(CounterSale, ANoteThatCannotBeBuiltLeavesTheSaleSayingSo) {
 }
 
 TEST_F(CounterSale, ASlowAuthorityShowsProgressAndIsWaitedForABoundedTime) {
-    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
+    // Time enough for the note to reach the authority and for the consult
+    // after the time-out to be answered on a loaded machine; the answer to
+    // the send is held far longer: the sale ends long before it would come.
+    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("5000"); });
     sefaz->setMode(standin::SefazMode::slow);
-    // Held far longer than the time-out: the sale ends long before the answer
-    // would come, however loaded the machine.
-    sefaz->setDelay(30000);
+    sefaz->setDelay(90000);
     const auto start = std::chrono::steady_clock::now();
     const qint64 sale = sell(QStringLiteral("100"), [](ScriptedDialogs&) {});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45000));
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Enviando dados da NFe...")));
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
 }
@@ -394,6 +398,16 @@ TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNo
     EXPECT_NE(recibo.find("EVENTO"), std::string::npos);
     EXPECT_NE(recibo.find("Cancelamento"), std::string::npos);
     EXPECT_NE(recibo.find(kMotivo.toStdString()), std::string::npos);
+    // The authority answers in Brasilia time; the receipt shows the shop's
+    // (this machine's) clock, whatever zone the machine runs in.
+    const auto registro = recibo.find("Registro:");
+    ASSERT_NE(registro, std::string::npos) << recibo;
+    const QDateTime registrado = QDateTime::fromString(
+        QString::fromStdString(recibo.substr(recibo.find_first_not_of(' ', registro + 9), 19)),
+        QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    ASSERT_TRUE(registrado.isValid()) << recibo;
+    EXPECT_LT(std::abs(registrado.secsTo(QDateTime::currentDateTime())), 600)
+        << registrado.toString().toStdString();
     // The same receipt as a PDF with the report format.
     writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
     changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "nfce/frm_status.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
 #include "nfce/nfce_numbering.h"

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -12,6 +13,7 @@
 #include "platform/raw_port.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
+#include "ui_frm_menu.h"
 
 using namespace zv;
 
@@ -86,6 +88,28 @@ TEST_F(TablesScreen, RegisteringANewTableThenJoiningItFromAnotherSale) {
     FrmMenu->mesas->DBCtrlGrid7Click(0);
     EXPECT_EQ(current(), first);
     EXPECT_EQ(DM1->VendaDados.recordCount(), 2);
+}
+
+TEST_F(TablesScreen, RegisteringFromTheTablesPageLeavesOneFreshSaleWithItsOwnTotals) {
+    Ui::TFrmMenu& u = *FrmMenu->ui;
+    test::ScriptedDialogs script;
+    ring(QStringLiteral("CHOPP"));
+    FrmMenu->CalcularClick();
+    ASSERT_EQ(u.Subtotal->text(), "5,00");
+    const qint64 sales = count(QStringLiteral("select count(*) from Venda"));
+    u.PageControl2->setCurrentWidget(u.TabSheet7);
+    script.answer(DialogButton::Ok, kRegister)
+        .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+        .answerText(QStringLiteral("ANA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+    FrmMenu->mesas->findChild<QPushButton*>(QStringLiteral("MesaReg"))->click();
+    // Back on the code page with the one counter sale the registration
+    // started: no question about another.
+    EXPECT_EQ(u.PageControl2->currentWidget(), u.TabSheet3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda")), sales + 1);
+    EXPECT_EQ(tableColumn("7", "Cliente").toString(), "ANA");
+    EXPECT_EQ(u.Label32->text(), "0");
+    EXPECT_EQ(u.Subtotal->text(), "0,00");
+    EXPECT_EQ(u.DBTotalGeral->text(), "0,00");
 }
 
 TEST_F(TablesScreen, RefusalsChangeNothing) {

@@ -99,6 +99,10 @@ protected:
 TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheProgramEnds) {
     logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
     shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+    // What was sold in the shift, for the products sold.
+    const qint64 first = db->scalar(QStringLiteral("select min(Codigo) from Venda")).toLongLong();
+    addItem(first, QStringLiteral("X-SALADA"), Currency(2), brl("43"));
+    addItem(first, QStringLiteral("GUARANÁ LATA 350ML"), Currency(3), brl("18"));
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 2"))
         .answerText(QStringLiteral("1234"), DialogButton::Ok)
@@ -172,9 +176,19 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
                                  "Total diferença com saldo: R$-20,00",
                                  "Lastro final para o prox. dia: R$50,00",
                                  "Quantidade pedidos: 2",
+                                 "Produtos vendidos:",
+                                 "3 GUARANÁ LATA 350ML",
+                                 "2 X-SALADA",
                                  "Produtos excluidos:"})
         EXPECT_TRUE(full.contains(test::nfkc(QString::fromUtf8(expected)))) << expected << "\n"
                                                                             << full.toStdString();
+    // Roll paper as long as the report, not 1.2 m of it.
+    for (const QString& pdf : {complete(), simplified()}) {
+        const QSizeF page = test::pdfPageSizeMm(pdf);
+        EXPECT_NEAR(page.width(), 74, 0.5) << pdf.toStdString();
+        EXPECT_GT(page.height(), 60) << pdf.toStdString();
+        EXPECT_LT(page.height(), 250) << pdf.toStdString();
+    }
     const QString simple = test::pdfText(simplified());
     for (const char* expected :
          {"Fechamento de caixa", "Total DE VENDAS: R$500,00", "* Troco -20,00", "Quantidade pedidos: 2"})
@@ -259,8 +273,9 @@ TEST_F(ClosingRun, TheAdministratorNamedAdministradorClosesWithoutPasswordAndMay
     EXPECT_EQ(registerStatus(registerId), QStringLiteral("Fechado"));
     ASSERT_EQ(printer.printed.size(), 1u);
     EXPECT_EQ(printer.printed[0].form, QStringLiteral("Fechamento de caixa simplificado"));
-    EXPECT_FALSE(printer.printed[0].lines.contains(QStringLiteral("Produtos vendidos: ")))
-        << "no ranking was built";
+    // The products sold were asked for: they are listed, although the
+    // ranking of the closing was not built.
+    EXPECT_TRUE(printer.printed[0].lines.contains(QStringLiteral("Produtos vendidos: ")));
 }
 
 TEST_F(ClosingRun, WrongPasswordsAreRefusedAndCancellingLeavesTheRegisterOpen) {
@@ -422,6 +437,37 @@ TEST_F(ClosingRun, TheStatementsPutEachLineInTheReportsThatShowIt) {
     EXPECT_EQ(st.complete.mid(st.complete.size() - 5),
               QStringList({signs, "Produtos excluidos: ", signs,
                            "O usuário caixa ... Produto excluido: \"X\"", signs}));
+}
+
+TEST_F(ClosingRun, EveryLineOfTheReportsStaysInsideTheMargins) {
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    shift(QStringLiteral("caixa"), QStringLiteral("CAIXA 1"));
+    StatementInput in;
+    in.totals.typed = brl("123456,78");
+    in.totals.sales = brl("123456,78");
+    in.totals.breakdown = QStringLiteral("Dig.: 123.456,78 + Sangrias: 20 = 123.476,78");
+    in.withdrawals = {{QStringLiteral("Troco para o caixa da tarde"), brl("-20")}};
+    in.products = std::vector<std::pair<double, QString>>{{12, QStringLiteral("PORÇÃO DE BATATA FRITA")}};
+    in.actions = QStringList{QStringLiteral(
+        "O usuário caixa excluiu da comanda 12 o item Produto excluido: \"PIZZA QUATRO QUEIJOS\"")};
+    const ClosingStatement st = buildStatement(in);
+    for (const bool full : {true, false}) {
+        const ReportForm report =
+            closingReport(full, DM1->FechaCaixa, QStringLiteral("caixa"), brl("100"), brl("50"),
+                          full ? st.complete : st.simplified, QDateTime::currentDateTime());
+        const double right = report.paperSizeMm().width() - report.page().marginsMm.right();
+        for (const ReportForm::Page& page : report.layout())
+            for (const ReportForm::Placed& p : page) {
+                EXPECT_LE(p.x + p.w, right + 0.01) << p.cell.text.toStdString();
+                if (p.rule) continue;
+                // A memo breaks its lines between words: each word fits.
+                for (const QString& line : p.cell.text.split(QLatin1Char('\n')))
+                    for (const QString& piece :
+                         p.cell.wrap ? line.split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList{line})
+                        EXPECT_LE(report.textWidthMm(p.cell.font, piece), p.w + 0.01)
+                            << (full ? "complete: " : "simplified: ") << piece.toStdString();
+            }
+    }
 }
 
 TEST_F(ClosingRun, FileNamesKeepTheDayTheUserAndNothingThatLeavesTheFolder) {

@@ -1,5 +1,6 @@
 // Discount limits and the grant, the discount dialog, the sale screen's
 // openers, and the delivery's payment choice dialog.
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/dm1.h"
@@ -169,6 +170,32 @@ TEST_F(DiscountStation, TheDialogGrantsAPercentageAsMoneyAndNeedsAReason) {
     QTest::keyClicks(dialog.ui->DBEdit13, QStringLiteral("2.5"));
     EXPECT_EQ(dialog.ui->DBEdit13->text(), QStringLiteral("2,5"));
     dialog.CancelBtnClick();
+}
+
+TEST_F(DiscountStation, LettersInAFieldAreSaidOnceAndTheDialogStaysOpen) {
+    logIn(QStringLiteral("ana"), QStringLiteral("5555"));
+    currentSale(brl("200,00"));
+    TFrmDesconto dialog;
+    dialog.recalculate = [] {};
+    dialog.show();
+    dialog.ui->ComboMotivo->setEditText(QStringLiteral("CLIENTE FIEL"));
+    for (QLineEdit* field : {dialog.ui->DBEdit13, dialog.ui->DBEdit1}) {
+        dialog.ui->DBEdit13->setText(QStringLiteral("0"));
+        dialog.ui->DBEdit1->setText(QStringLiteral("0,00"));
+        field->setText(QStringLiteral("dez"));
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("'dez' não é um número válido."));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(script.shown().size(), 1) << field->objectName().toStdString();
+        EXPECT_EQ(script.shown().value(0).request.kind, DialogKind::Error);
+        EXPECT_TRUE(dialog.isVisible()) << field->objectName().toStdString();
+        EXPECT_EQ(saleMoney("DescontoReal"), Currency());
+    }
+    // Typed again as a number, it is granted.
+    dialog.ui->DBEdit1->setText(QStringLiteral("10,00"));
+    QTest::keyClick(dialog.ui->DBEdit1, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(saleMoney("DescontoReal"), brl("10,00"));
 }
 
 TEST_F(DiscountStation, TheOpenersOfTheSaleScreen) {

@@ -109,15 +109,19 @@ TEST_F(Opening, AFloatThatIsNoNumberStoresNoRegisterButTheFirstSaleIsMadeAllTheS
     EXPECT_TRUE(printer.printed.empty());
 }
 
-TEST_F(Opening, APrinterFailureIsReportedAndTheRegisterStaysOpen) {
+TEST_F(Opening, APrinterFailureAfterTheOpeningSaysTheRegisterIsOpenAndThePrintoutFailed) {
     printer.failing = true;
+    const qint64 before = sales();
     test::ScriptedDialogs script;
     script.answerText(QStringLiteral("10"), DialogButton::Ok, kFloatPrompt)
         .answer(DialogButton::Ok, kPrintQuestion)
-        .answer(DialogButton::Ok, QStringLiteral("Erro ao abrir o movimento"));
+        .answer(DialogButton::Ok, QStringLiteral("O caixa foi aberto, mas a abertura não foi impressa"));
     FrmMenu->Speedbutton1Click();
+    EXPECT_EQ(script.shown().back().request.kind, DialogKind::Warning);
+    EXPECT_FALSE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Erro ao abrir o movimento")));
     EXPECT_EQ(registers(), 1);
     EXPECT_TRUE(cashRegisterOpen());
+    EXPECT_EQ(sales(), before + 1);
 }
 
 TEST_F(Opening, AnOpenRegisterIsOnlyWarnedAboutAndNothingIsStored) {

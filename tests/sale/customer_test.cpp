@@ -219,7 +219,7 @@ TEST_F(CustomerScreen, TheItemListEditorOpensWithTheRegisterOpenAndSavesEachChan
     QString title;
     closeNextModal(&title);
     ui().ItensAlterar->click();
-    EXPECT_EQ(title, QStringLiteral("FrmCardapio"));
+    EXPECT_EQ(title, QStringLiteral("Controle de itens"));
     QAbstractItemModel* model = FrmCardapio->ui->DBGrid1->model();
     ASSERT_GT(model->rowCount(), 0);
     int row = 0;

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -629,6 +631,47 @@ TEST_F(MainScreen, F9OnThePaymentFormFinishesTheSaleAndStartsTheNext) {
               count(QStringLiteral("select count(*) from TabFormas")));
 }
 
+TEST_F(MainScreen, EscOnThePaymentFormPutsTheLinesBackAsTheyWere) {
+    start();
+    FrmMenu->FormActivate();
+    const qint64 sale = DM1->Venda["Codigo"].asInt64();
+    addItem(sale, QStringLiteral("X-BURGER"), Currency(1), *Currency::parse("83.40"));
+    FrmMenu->SQL();
+    auto lineValue = [&](const char* method) {
+        return db
+            ->scalar(
+                QStringLiteral("select Valor from pagamentos where NumVenda = :PAR1 and FormaPGTO = :PAR2"),
+                {{"PAR1", sale}, {"PAR2", QString::fromLatin1(method)}})
+            .toDouble();
+    };
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = FrmTroco && FrmTroco->isVisible();
+        if (!shown) return;
+        // The operator types 83,40 on the PIX line and 10,00 on the cash
+        // line, then gives up with Esc.
+        auto* grid = FrmTroco->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        QAbstractItemModel* lines = grid->model();
+        for (int r = 0; r < lines->rowCount(); ++r) {
+            const QString method = lines->index(r, 2).data().toString();
+            if (method == QLatin1String("PIX")) lines->setData(lines->index(r, 3), QStringLiteral("83,40"));
+            if (method == QLatin1String("DINHEIRO"))
+                lines->setData(lines->index(r, 3), QStringLiteral("10,00"));
+        }
+        EXPECT_DOUBLE_EQ(lineValue("PIX"), 83.4);
+        QTest::keyClick(grid, Qt::Key_Escape);
+    });
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(FrmTroco->isVisible());
+    EXPECT_DOUBLE_EQ(lineValue("PIX"), 0);
+    EXPECT_DOUBLE_EQ(lineValue("DINHEIRO"), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1 and Valor <> 0"),
+                    {{"PAR1", sale}}),
+              0);
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), sale);  // the sale is still the one at the counter
+}
+
 TEST_F(MainScreen, AWheelTurnIsAnArrowKeyForTheFocusedControlOfAnyScreen) {
     start();
     QListWidget other;  // a list of another screen
@@ -747,4 +790,89 @@ TEST_F(MainScreen, TheFlavourCommandAsksTheCountFirst) {
         .answer(DialogButton::Ok, QStringLiteral("Você só pode informar até 3 sabores"));
     ui().ButMeio->click();
     EXPECT_EQ(station::value(QStringLiteral("Qtd.txt")), QStringLiteral("2"));
+}
+
+// Real message boxes answered with the keyboard: each box that comes up is
+// counted and closed with Enter, as a cashier without a mouse does; the
+// release of that Enter reaches the screen's focused field afterwards, as
+// the window system delivers it once the box is gone.
+class KeyboardCashier {
+public:
+    KeyboardCashier() {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            ++boxes;
+            texts << box->text();
+            QTest::keyPress(box, Qt::Key_Return);
+        });
+        poll_.start(5);
+    }
+    // Enter pressed on `field`, and its release where the focus is then.
+    void enter(QWidget* field) {
+        QTest::keyPress(field, Qt::Key_Return);
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : field;
+        QTest::keyRelease(focused, Qt::Key_Return);
+        QTest::qWait(30);
+    }
+
+    int boxes = 0;
+    QStringList texts;
+
+private:
+    QTimer poll_;
+};
+
+TEST_F(MainScreen, EnterOnTheRegisterClosedBoxClosesItForGood) {
+    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        start();
+        FrmMenu->FormActivate();
+        ASSERT_EQ(script.texts(), QStringList{"Zovar não aberto"});  // the login's new sale
+    }
+    FrmMenu->show();
+    FrmMenu->focusField(ui().DBEdit6);
+    KeyboardCashier cashier;
+    cashier.enter(ui().DBEdit6);
+    EXPECT_EQ(cashier.texts, QStringList{"Zovar não aberto"});
+    // The Enter that closed the box: its release is no new Enter.
+    QTest::keyRelease(ui().DBEdit6, Qt::Key_Return);
+    QTest::qWait(30);
+    EXPECT_EQ(cashier.boxes, 1);
+    // A new Enter on the field says it again, once.
+    cashier.enter(ui().DBEdit6);
+    EXPECT_EQ(cashier.boxes, 2);
+}
+
+TEST_F(MainScreen, TheLoginWithTheRegisterClosedSaysSoOnce) {
+    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
+    // The real login window, its password confirmed with Enter.
+    loginHooks().showLoginWindow = [this] {
+        ++loginWindows;
+        if (!FrmLogin) FrmLogin = new TFrmLogin(FrmMenu);
+        QTimer::singleShot(0, [] {
+            FrmLogin->loadUsers();
+            const auto found =
+                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
+            FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.value(0));
+            FrmLogin->DBLookupListBox1Click();
+            QTest::keyClicks(FrmLogin->ui->Edit1, QStringLiteral("1234"));
+            QTest::keyPress(FrmLogin->ui->Edit1, Qt::Key_Return);
+        });
+        FrmLogin->exec();
+    };
+    KeyboardCashier cashier;
+    FrmMenu = new TFrmMenu();
+    FrmMenu->show();
+    QTest::qWait(100);
+    // The Enter that logged in and the one that closed the box end on the
+    // code field.
+    QTest::keyRelease(ui().DBEdit6, Qt::Key_Return);
+    QTest::keyRelease(ui().DBEdit6, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(loginWindows, 1);
+    EXPECT_EQ(ui().Label7->text(), "caixa");
+    EXPECT_EQ(cashier.texts, QStringList{"Zovar não aberto"});
 }

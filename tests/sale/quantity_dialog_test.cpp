@@ -277,7 +277,9 @@ TEST_F(QuantityPrompt, OkCancelAndTheCloseBox) {
         {"2,5", "2,5", nullptr},
         {"0", "1", "A quantidade não pode ser menor ou igual a zero"},
         {"-1", "1", "A quantidade não pode ser menor ou igual a zero"},
-        {"", "", "não é um número válido"},
+        // No number: said once, and the prompt stays open (here for Cancelar).
+        {"", "0", "não é um número válido"},
+        {"abc", "0", "'abc' não é um número válido."},
     };
     for (const Case& c : cases) {
         test::ScriptedDialogs script;
@@ -290,6 +292,20 @@ TEST_F(QuantityPrompt, OkCancelAndTheCloseBox) {
                   }),
                   QString::fromUtf8(c.answer))
             << c.typed;
+    }
+    {
+        // Letters: one message, and the cashier types the quantity again.
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("'2x' não é um número válido."));
+        EXPECT_EQ(askWith([](TFrmQuantidade& d) {
+                      d.ui->Edit1->setText(QStringLiteral("2x"));
+                      QTest::keyClick(d.ui->Edit1, Qt::Key_Return);
+                      EXPECT_TRUE(d.isVisible());
+                      d.ui->Edit1->setText(QStringLiteral("2"));
+                      QTest::keyClick(d.ui->Edit1, Qt::Key_Return);
+                  }),
+                  "2");
+        EXPECT_EQ(script.shown().size(), 1);
     }
     test::ScriptedDialogs script;
     EXPECT_EQ(askWith([](TFrmQuantidade& d) { d.ui->Button3->click(); }), "0");

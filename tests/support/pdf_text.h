@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,15 @@ inline int pdfPageCount(const QString& path) {
     bool ok = false;
     const int n = pdfInfoField(path, QStringLiteral("Pages")).toInt(&ok);
     return ok ? n : -1;
+}
+
+// The size of the first page in mm (pdfinfo's "Page size: W x H pts");
+// empty when the file cannot be read.
+inline QSizeF pdfPageSizeMm(const QString& path) {
+    const QStringList parts = pdfInfoField(path, QStringLiteral("Page size")).split(QLatin1Char(' '));
+    if (parts.size() < 3) return {};
+    constexpr double kMmPerPoint = 25.4 / 72;
+    return {parts[0].toDouble() * kMmPerPoint, parts[2].toDouble() * kMmPerPoint};
 }
 
 }  // namespace zv::test

@@ -423,6 +423,21 @@ std::string qrCode(const TNFe& d, const std::string& chave) {
 
 }  // namespace
 
+void fillCounterSale(TNFe& d, int items) {
+    identificacao(d, 65, 101, 10203040);
+    emitente(d, crtSimplesNacional);
+    for (int n = 1; n <= items; ++n) {
+        const std::string codigo = std::to_string(1000 + n);
+        const std::string nome = "PRODUTO DA CASA NUMERO " + std::to_string(n);
+        simplesNacional102(item(d, codigo.c_str(), nome.c_str(), "2", 12.5, "25"));
+    }
+    const std::string total = std::to_string(25 * items);
+    consumidorAVista(d, total.c_str());
+    TpagCollectionItem& pag = d.pag.New();
+    pag.tPag = fpDinheiro;
+    pag.vPag = C(total);
+}
+
 const std::vector<NFeFixture>& nfeFixtures() {
     static const std::vector<NFeFixture> fixtures = {
         {"nfce-minima", nfceMinima, "nfe_v4.00.xsd", false},

@@ -27,6 +27,11 @@ const std::vector<NFeFixture>& nfeFixtures();
 // The sample of that name (a test failure and the first sample when unknown).
 const NFeFixture& nfeFixture(std::string_view name);
 
+// A counter sale of `items` items on an NFC-e of layout 4.00: the issuer and
+// identification of "nfce-minima", every item 2 UN x 12,50 under Simples
+// Nacional, the whole paid in cash. For measuring large notes.
+void fillCounterSale(zv::TNFe& doc, int items);
+
 // The UTC offset every fixture is written with.
 inline constexpr const char* kFixtureTimeZone = "-03:00";
 

@@ -10,7 +10,9 @@
 #include "nfe/print/danfce_escpos.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/zv_nfe.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "platform/pos_printer.h"
+#include "support/with_tz.h"
 #include "tests/nfe/model/nfe_fixtures.h"
 
 using namespace zv;
@@ -214,7 +216,8 @@ TEST(DANFCeEscPos, ErrorsBeforeAnythingIsPrinted) {
         r.danfce.ImprimirDANFE(&nfe);
         FAIL();
     } catch (const EZvException& e) {
-        EXPECT_STREQ(e.what(), "Arquivo de Evento não informado!") << "the event receipt needs the component's event";
+        EXPECT_STREQ(e.what(), "Arquivo de Evento não informado!")
+            << "the event receipt needs the component's event";
     }
     r.danfce.Cancelada = false;
     try {
@@ -239,4 +242,43 @@ TEST(DANFCeEscPos, TheFirstNoteOfTheComponentIsPrintedWhenNoneIsGiven) {
     r.danfce.SetZvNFe(&component);
     r.danfce.ImprimirDANFE();
     EXPECT_NE(r.bytes.find(nota.infNFeSupl.qrCode), std::string::npos);
+}
+
+// The authority writes its registration time in its own zone; the receipt
+// shows it in the shop's, whatever zone the machine runs in.
+TEST(DANFCeEscPos, TheEventRegistrationTimeIsTheShopsLocalTime) {
+    TNFe nota;
+    writeFixture(nfeFixture("nfce-autorizada"), nota);
+    ASSERT_EQ(nota.Ide.cUF, 35) << "a note from Sao Paulo";
+    TEventoNFe evento;
+    TInfEventoCollectionItem& item = evento.Evento.New();
+    item.InfEvento.tpEvento = teCancelamento;
+    item.InfEvento.dhEvento = EncodeDateTime(2024, 5, 1, 14, 0, 1);
+    item.RetInfEvento.cStat = 135;
+    item.RetInfEvento.dhRegEvento = TFiscalDateTime(EncodeDateTime(2024, 5, 1, 11, 0, 5), -180);
+    const TTimeZoneConf saved = FiscalTimeZone();
+    struct {
+        const char* tz;
+        TTimeZoneConf conf;
+        const char* registro;
+    } cases[] = {
+        // The machine's zone is the shop's.
+        {"UTC0", {}, "01/05/2024 14:00:05"},
+        {"<-03>3", {}, "01/05/2024 11:00:05"},
+        {"<-04>4", {}, "01/05/2024 10:00:05"},
+        {"<+09>-9", {}, "01/05/2024 23:00:05"},
+        // The state's zone or a fixed one, whatever the machine's.
+        {"UTC0", {tzPCN, ""}, "01/05/2024 11:00:05"},
+        {"<-04>4", {tzPCN, ""}, "01/05/2024 11:00:05"},
+        {"UTC0", {tzManual, "-05:00"}, "01/05/2024 09:00:05"},
+    };
+    for (const auto& c : cases) {
+        test::WithTZ tz(c.tz);
+        SetFiscalTimeZone(c.conf);
+        Receipt r;
+        const std::vector<std::string> e = r.danfce.MontarEvento(nota, evento);
+        EXPECT_TRUE(hasEntry(e, std::string("Registro:  ") + c.registro)) << c.tz << "\n" << joined(e);
+        EXPECT_TRUE(hasEntry(e, "Emissão:   01/05/2024 14:00:01")) << "the shop's own time as it is";
+    }
+    SetFiscalTimeZone(saved);
 }

@@ -19,7 +19,9 @@
 #include "nfe/transport/notas_fiscais.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/barcode_painter.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "support/pdf_text.h"
+#include "support/with_tz.h"
 #include "tests/nfe/model/nfe_fixtures.h"
 
 using namespace zv;
@@ -341,6 +343,16 @@ TEST(DANFeA4, EventReports) {
     cancelamento.InfEvento.chNFe = "35240511222333000181550010000020021607080901";
     cancelamento.InfEvento.tpEvento = teCancelamento;
     cancelamento.InfEvento.detEvento.xJust = "Erro na digitacao do pedido";
+    cancelamento.RetInfEvento.dhRegEvento = TFiscalDateTime(EncodeDateTime(2024, 5, 1, 11, 0, 5), -180);
+    {
+        // The authority's registration time in the shop's zone: the machine's.
+        const TTimeZoneConf fixture = FiscalTimeZone();
+        test::WithTZ utc("UTC0");
+        SetFiscalTimeZone({});
+        const QString registro = textOf(danfe.MontarEvento(cancelamento, nullptr));
+        SetFiscalTimeZone(fixture);
+        EXPECT_TRUE(registro.contains(QStringLiteral("01/05/2024 14:00:05"))) << registro.toStdString();
+    }
     text = textOf(danfe.MontarEvento(cancelamento, nullptr));
     for (const char* expected : {"CANCELAMENTO DE NF-E", "JUSTIFICATIVA", "Erro na digitacao do pedido",
                                  "\n55\n", "000.002.002", "05/24", "PRODUÇÃO"})

@@ -4,8 +4,10 @@
 // the error path and the mail routine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "dubles_teste.h"
 #include "nfe/model/dfe_exception.h"
@@ -340,6 +342,34 @@ TEST_F(DFeComponent, GravarFailuresGoThroughTheErrorPath) {
     EXPECT_FALSE(nfe.Gravar("a.xml", "<a/>", caminho("ocupado")));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(str::StartsStr("ERRO: Erro ao salvar.\n", log[0])) << log[0];
+}
+
+// Stations sharing a log folder write files of the same name at once (every
+// send's request is "1-env-lot.xml"): each write replaces the file whole and
+// none of them fails.
+TEST_F(DFeComponent, WritersOfOneFileAtOnceNeverFail) {
+    const std::string arquivo = caminho("logs/1-env-lot.xml");
+    constexpr int kEscritores = 8, kVezes = 40;
+    std::atomic<int> falhas{0};
+    std::vector<std::thread> escritores;
+    for (int e = 0; e < kEscritores; ++e)
+        escritores.emplace_back([&, e] {
+            const std::string conteudo(1000 + e, static_cast<char>('a' + e));
+            for (int i = 0; i < kVezes; ++i) {
+                try {
+                    GravarArquivoInteiro(arquivo, conteudo);
+                } catch (const std::exception&) {
+                    ++falhas;
+                }
+            }
+        });
+    for (std::thread& t : escritores) t.join();
+    EXPECT_EQ(falhas.load(), 0);
+    const std::string lido = ler(arquivo);
+    ASSERT_GE(lido.size(), 1000u);
+    EXPECT_EQ(lido, std::string(lido.size(), lido[0])) << "one writer's whole content";
+    EXPECT_EQ(std::distance(fs::directory_iterator(caminho("logs")), fs::directory_iterator()), 1)
+        << "no temporary file left";
 }
 
 TEST_F(DFeComponent, GerarExceptionAndTheLogHook) {

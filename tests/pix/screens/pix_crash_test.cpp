@@ -3,6 +3,7 @@
 // open charge instead of charging anew, and once the customer has paid the
 // sale finishes once.
 #include <QProcessEnvironment>
+#include <QSaveFile>
 
 #include <csignal>
 
@@ -32,10 +33,12 @@ TEST_F(PixCrashChild, ChargesAndWaits) {
     receive([&] {
         payByPix(QStringLiteral("20,00"));
         ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-        QFile ready(QDir(station).filePath(QStringLiteral("pronto")));
+        // Whole or not at all: the test reads the sale's code as soon as
+        // the file is there.
+        QSaveFile ready(QDir(station).filePath(QStringLiteral("pronto")));
         ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
         ready.write(QByteArray::number(code));
-        ready.close();
+        ASSERT_TRUE(ready.commit());
         QTest::qWait(120000);  // killed long before
     });
 }
@@ -50,7 +53,7 @@ TEST_F(PixCrash, TheOpenChargeIsFoundAfterARestartAndTheSaleFinishesOnce) {
         setStationFolder(station.path().toStdString());
         secret::setKeyFile(QDir(station.path()).filePath(QStringLiteral("secret.key")).toStdString());
         setPixSettingsFile(QDir(station.path()).filePath(QStringLiteral("zovar.ini")));
-        writeSettings(psp, kShipay);
+        writeSettings(psp, kShipay, 15000);  // no answer is held back here: room for a loaded machine
     }
     QProcess first;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -66,6 +69,7 @@ TEST_F(PixCrash, TheOpenChargeIsFoundAfterARestartAndTheSaleFinishesOnce) {
     QFile f(ready);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const qint64 code = f.readAll().toLongLong();
+    ASSERT_GT(code, 0);
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
     first.waitForFinished(10000);
     ASSERT_EQ(psp.charges().size(), 1);

@@ -288,10 +288,12 @@ protected:
 
     TFrmPix* pixForm() const { return FrmPix.data(); }
     QString panel() const { return FrmPix ? FrmPix->ui->pnFluxoStatus->text() : QString(); }
-    bool waitPanel(const QString& caption, int ms = 8000) {
+    // The waits end as soon as the screen gets there; their bounds leave
+    // room for a loaded machine.
+    bool waitPanel(const QString& caption, int ms = 20000) {
         return QTest::qWaitFor([&] { return panel() == caption; }, ms);
     }
-    bool waitFinished(qint64 code, int ms = 8000) {
+    bool waitFinished(qint64 code, int ms = 20000) {
         return QTest::qWaitFor([&] { return saleStatus(code) == QLatin1String("Faturada"); }, ms);
     }
     QString saleStatus(qint64 code) {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/core/exceptions.h"
+#include "support/with_tz.h"
 
 namespace {
 
@@ -124,29 +125,7 @@ TEST(DateTime, ISO8601Reads) {
     EXPECT_FALSE(TextToUtcOffset("03:00"));
 }
 
-// Runs a block with the process's TZ set to a POSIX rule (no zone database
-// needed), restoring it afterwards.
-class WithTZ {
-public:
-    explicit WithTZ(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~WithTZ() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
+using test::WithTZ;
 
 TEST(DateTime, MachineOffsetFollowsItsZoneRules) {
     // Brasília with the summer time it had until 2019.

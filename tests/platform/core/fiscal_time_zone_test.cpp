@@ -8,6 +8,7 @@
 
 #include "platform/core/br_states.h"
 #include "platform/core/exceptions.h"
+#include "support/with_tz.h"
 
 namespace {
 
@@ -32,6 +33,38 @@ TEST_F(FiscalTimeZoneTest, DefaultIsTheMachineOffset) {
     EXPECT_EQ(FiscalUtcOffsetText("AC", EncodeDateTime(2024, 3, 1, 8, 0, 0)), "+00:00");
     unsetenv("TZ");
     tzset();
+}
+
+TEST_F(FiscalTimeZoneTest, AnAuthoritysTimeIsMovedToTheShopsZone) {
+    const TFiscalDateTime sefaz(EncodeDateTime(2024, 5, 1, 11, 0, 5), -180);
+    struct {
+        const char* tz;
+        TTimeZoneConf conf;
+        const char* uf;
+        TDateTime shop;
+    } cases[] = {
+        {"UTC0", {}, "SP", EncodeDateTime(2024, 5, 1, 14, 0, 5)},
+        {"<-03>3", {}, "SP", EncodeDateTime(2024, 5, 1, 11, 0, 5)},
+        {"<-04>4", {}, "SP", EncodeDateTime(2024, 5, 1, 10, 0, 5)},
+        {"<+10>-10", {}, "SP", EncodeDateTime(2024, 5, 2, 0, 0, 5)},
+        {"UTC0", {tzPCN, ""}, "SP", EncodeDateTime(2024, 5, 1, 11, 0, 5)},
+        {"UTC0", {tzPCN, ""}, "AM", EncodeDateTime(2024, 5, 1, 10, 0, 5)},
+        {"UTC0", {tzManual, "-02:00"}, "AM", EncodeDateTime(2024, 5, 1, 12, 0, 5)},
+    };
+    for (const auto& c : cases) {
+        test::WithTZ tz(c.tz);
+        SetFiscalTimeZone(c.conf);
+        EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", FiscalLocalTime(sefaz, c.uf)),
+                  FormatDateTime("dd/mm/yyyy hh:nn:ss", c.shop))
+            << c.tz << " " << c.uf;
+    }
+    // A time of this machine (no offset) and an empty one stay as they are.
+    test::WithTZ tz("UTC0");
+    SetFiscalTimeZone({tzPCN, ""});
+    EXPECT_EQ(FiscalLocalTime(TFiscalDateTime(EncodeDateTime(2024, 5, 1, 11, 0, 5)), 13),
+              EncodeDateTime(2024, 5, 1, 11, 0, 5));
+    EXPECT_EQ(FiscalLocalTime(TFiscalDateTime(), "SP"), 0);
+    EXPECT_EQ(FormatDateTime("hh:nn", FiscalLocalTime(sefaz, 13)), "10:00") << "Amazonas by its code";
 }
 
 TEST_F(FiscalTimeZoneTest, ManualZoneAppliesToEveryState) {

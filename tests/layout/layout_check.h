@@ -1,0 +1,38 @@
+// Layout checks of a window as it is shown: every caption readable in full
+// and every control reachable by touch.
+//
+//   QStringList problems = zv::test::layoutProblems(window);
+//
+// A problem is reported for
+//   - a button, check box, radio button, label, group box title, tab or grid
+//     header whose text is wider (or taller) than the space the widget gives
+//     it, measured with the widget's own font metrics;
+//   - a control or label that lies partly outside its window or outside a
+//     parent that clips it (a scroll area that can scroll to it is fine);
+//   - a control or label that another widget covers (a touch at its centre or
+//     near its corners lands on something else);
+//   - a grid whose columns run past its visible width when it cannot
+//     scroll sideways, or when the test marked it to fit (fitsWidth());
+//   - a window larger than its screen;
+//   - a window title or grid header that shows an internal name (a class
+//     name such as "FrmFechar", or a column name such as "PrecoVendaVarR").
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTableView;
+class QWidget;
+
+namespace zv::test {
+
+QStringList layoutProblems(QWidget* window);
+
+// `grid` must show all its columns without scrolling sideways (the sale's
+// item list); other grids may scroll sideways to columns beyond their room.
+void fitsWidth(QTableView* grid);
+
+// The widget's place for messages: object names from the window down.
+QString widgetPath(const QWidget* w);
+
+}  // namespace zv::test

@@ -1,0 +1,493 @@
+// Every screen and page of the program at the counter's screen size, with a
+// sale rung up: every caption readable in full and every control reachable
+// by touch (layout_check.h says what is checked).
+//
+// A new screen gets one line in kScreens: its name and how the program opens
+// it. `l.main(...)` gives the main screen on the compact (1024x768) or the
+// wide screen, logged in with a sale of five items; `l.check(window)` checks
+// a window that is shown; `l.checkModal(open)` runs `open`, which shows a
+// modal window the way the program does, checks that window and closes it.
+#include <QApplication>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <functional>
+
+#include "app/apres.h"
+#include "app/frm_advertencia.h"
+#include "app/frm_aviso.h"
+#include "app/frm_confirma_venda.h"
+#include "app/pass_dlg.h"
+#include "catalogue/touch_tabs.h"
+#include "layout/layout_check.h"
+#include "nfce/frm_importa_nfce.h"
+#include "nfce/frm_nfce.h"
+#include "nfce/frm_status.h"
+#include "orders/customer_screens.h"
+#include "orders/delivery_screens.h"
+#include "orders/table_screens.h"
+#include "payment/frm_cheques.h"
+#include "payment/frm_datas.h"
+#include "payment/frm_desconto.h"
+#include "payment/frm_fechamento.h"
+#include "payment/frm_fechar.h"
+#include "payment/frm_rel_vendas.h"
+#include "payment/frm_seleciona_troco.h"
+#include "payment/frm_troco.h"
+#include "payment/frm_troco2.h"
+#include "pix/screens/frm_pix.h"
+#include "pix/screens/frm_pix_gerado.h"
+#include "platform/password_dialog.h"
+#include "platform/report_form.h"
+#include "platform/style.h"
+#include "sale/frm_adicionais.h"
+#include "sale/frm_balanca.h"
+#include "sale/frm_cardapio.h"
+#include "sale/frm_codigos.h"
+#include "sale/frm_comandos.h"
+#include "sale/frm_ean.h"
+#include "sale/frm_escolha_prod_venda.h"
+#include "sale/frm_impresso.h"
+#include "sale/frm_menu.h"
+#include "sale/frm_quantidade.h"
+#include "sale/media_player.h"
+#include "support/dialog_script.h"
+#include "support/sale_station.h"
+#include "tools/frm_consulta_preco.h"
+#include "tools/lot_grid.h"
+#include "ui_frm_importa_nfce.h"
+#include "ui_frm_login.h"
+#include "ui_frm_menu.h"
+#include "ui_touch_mod2.h"
+
+using namespace zv;
+
+namespace {
+
+enum class Screen { Compact, Wide };
+
+class Layout;
+
+struct ScreenCase {
+    const char* name;
+    std::function<void(Layout&)> open;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class Layout : public test::SaleStation, public ::testing::WithParamInterface<ScreenCase> {
+public:
+    using SaleStation::dir;
+    using SaleStation::writeStationFile;
+
+    void SetUp() override {
+        SaleStation::SetUp();
+        applyStyle(QStringLiteral("Light"));
+        openRegister(QStringLiteral("caixa"));
+        loginHooks().showLoginWindow = [] {
+            if (!FrmLogin) FrmLogin = new TFrmLogin();
+            FrmLogin->loadUsers();
+            const auto found =
+                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
+            FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.value(0));
+            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
+            FrmLogin->OkClick();
+        };
+    }
+
+    void TearDown() override {
+        // Last shown first; a window its owner took along is gone already.
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete it->data();
+        windows.clear();
+        SaleStation::TearDown();
+    }
+
+    // The main screen on `screen`, maximized, logged in, with five items
+    // rung up at the code field (one of them twice), four open tables and
+    // the page `page`.
+    TFrmMenu& main(Screen screen = Screen::Compact, QWidget* (*page)(Ui::TFrmMenu&) = nullptr) {
+        if (count(QStringLiteral("select count(*) from Venda where Status = 'Aberta'")) == 0) {
+            const char* const tables[][2] = {
+                {"3", "ANA"}, {"7", "MESA DA JANELA"}, {"12", "PEDRO HENRIQUE"}, {"105", "CONSUMIDOR"}};
+            for (const auto& [number, customer] : tables)
+                // Opened yesterday: today's sales stay as the test rings them up.
+                db->insert(QStringLiteral("Venda"), {{"Data", QDateTime::currentDateTime().addDays(-1)},
+                                                     {"Status", QStringLiteral("Aberta")},
+                                                     {"Status2", QStringLiteral("Mesa")},
+                                                     {"Mesa", QString::fromLatin1(number)},
+                                                     {"Comanda", QString::fromLatin1(number)},
+                                                     {"Valor5", QString::fromLatin1(number).toDouble()},
+                                                     {"Cliente", QString::fromUtf8(customer)},
+                                                     {"TotalGeral", 0.0}});
+            // A delivery on its way and a pickup being prepared.
+            const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+            db->insert(QStringLiteral("Venda"),
+                       {{"Data", yesterday},
+                        {"Status", QStringLiteral("Enviada")},
+                        {"Status2", QStringLiteral("Entrega")},
+                        {"StatusEntrega", QStringLiteral("Saiu para entrega")},
+                        {"Numero10", QStringLiteral("1")},
+                        {"AutoSenha", QStringLiteral("0042")},
+                        {"Cliente", QStringLiteral("MARIA DAS GRAÇAS FERREIRA")},
+                        {"Endereco", QStringLiteral("RUA DAS ACÁCIAS, 1250, APTO 302")},
+                        {"Bairro", QStringLiteral("JARDIM AMÉRICA")},
+                        {"Cidade", QStringLiteral("SÃO JOSÉ DOS CAMPOS")},
+                        {"FoneCliente", QStringLiteral("(12) 3456-7890")},
+                        {"Entregador", QStringLiteral("JOÃO CARLOS")},
+                        {"HoraEntrada", QStringLiteral("19:32:10")},
+                        {"PrevisaoSaida", QStringLiteral("20:12:10")},
+                        {"HoraSaida", QStringLiteral("19:55:40")},
+                        {"TotalGeral", 87.4}});
+            db->insert(QStringLiteral("Venda"), {{"Data", yesterday},
+                                                 {"Status", QStringLiteral("Aberta")},
+                                                 {"Status2", QStringLiteral("Balcão")},
+                                                 {"AutoSenha", QStringLiteral("0043")},
+                                                 {"Cliente", QStringLiteral("PEDRO HENRIQUE")},
+                                                 {"HoraEntrada", QStringLiteral("19:40:00")},
+                                                 {"PrevisaoSaida", QStringLiteral("20:20:00")},
+                                                 {"TotalGeral", 42.0}});
+        }
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        QScreen* on = screens.value(screen == Screen::Wide ? 1 : 0);
+        FrmMenu = new TFrmMenu();
+        // The sale's item list shows every column without scrolling sideways.
+        test::fitsWidth(FrmMenu->ui->DBGrid4);
+        test::fitsWidth(FrmMenu->ui->DBCtrlGrid1);
+        FrmMenu->setGeometry(QRect(on->geometry().topLeft() + QPoint(10, 10), QSize(800, 600)));
+        FrmMenu->show();
+        QTest::qWait(50);
+        for (int code : {1, 2, 4, 5, 8, 1}) {
+            const QString barcode =
+                db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"),
+                           {{"PAR1", code}})
+                    .toString();
+            FrmMenu->focusField(FrmMenu->ui->DBEdit6);
+            QTest::keyClicks(FrmMenu->ui->DBEdit6, barcode);
+            QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_Return);
+            QTest::keyClick(FrmMenu->ui->DBEdit8, Qt::Key_Return);
+        }
+        EXPECT_GE(DM1->VendaDados.recordCount(), 6);
+        if (page) FrmMenu->ui->PageControl2->setCurrentWidget(page(*FrmMenu->ui));
+        QTest::qWait(20);
+        return *FrmMenu;
+    }
+
+    // A window of the program, shown and kept until the test ends.
+    template <class W>
+    W* show(W* window) {
+        windows.emplace_back(static_cast<QWidget*>(window));
+        window->show();
+        QTest::qWait(20);
+        return window;
+    }
+
+    void check(QWidget* window) {
+        QApplication::processEvents();
+        problems += test::layoutProblems(window);
+        ++checked;
+    }
+
+    // `window` checked with every page of each of its page controls shown
+    // in turn (pages inside pages too).
+    void checkEveryPage(QWidget* window) {
+        check(window);
+        // The page control a page control sits in; none for the window's own.
+        auto outer = [window](QTabWidget* pages) -> QTabWidget* {
+            for (QWidget* a = pages->parentWidget(); a && a != window; a = a->parentWidget())
+                if (auto* t = qobject_cast<QTabWidget*>(a)) return t;
+            return nullptr;
+        };
+        std::function<void(QTabWidget*)> visit = [&](QTabWidget* pages) {
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                check(window);
+                for (QTabWidget* inner : pages->widget(i)->findChildren<QTabWidget*>())
+                    if (outer(inner) == pages) visit(inner);
+            }
+        };
+        for (QTabWidget* pages : window->findChildren<QTabWidget*>())
+            if (!outer(pages)) visit(pages);
+    }
+
+    // Runs `open`, which shows a modal window and waits for it; the window
+    // is checked as soon as it is up, then closed.
+    void checkModal(const std::function<void()>& open) {
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            poll.stop();
+            check(modal);
+            modal->close();
+        });
+        poll.start();
+        open();
+    }
+
+    QStringList problems;
+    int checked = 0;
+    std::vector<QPointer<QWidget>> windows;
+};
+
+QWidget* codePage(Ui::TFrmMenu& u) { return u.TabSheet3; }
+QWidget* optionsPage(Ui::TFrmMenu& u) { return u.TabSheet5; }
+QWidget* generalPage(Ui::TFrmMenu& u) { return u.TabSheet2; }
+QWidget* touch1Page(Ui::TFrmMenu& u) { return u.TabSheet1; }
+QWidget* tablesPage(Ui::TFrmMenu& u) { return u.TabSheet7; }
+QWidget* touch2Page(Ui::TFrmMenu& u) { return u.TabSheet8; }
+QWidget* deliveriesPage(Ui::TFrmMenu& u) { return u.TabSheet4; }
+QWidget* pickupsPage(Ui::TFrmMenu& u) { return u.TabSheet9; }
+QWidget* tokensPage(Ui::TFrmMenu& u) { return u.TabSheet10; }
+QWidget* ifoodPage(Ui::TFrmMenu& u) { return u.TabSheet11; }
+
+// The main screen's pages, each on both screens.
+template <QWidget* (*Page)(Ui::TFrmMenu&)>
+void onBothScreens(Layout& l) {
+    for (Screen s : {Screen::Compact, Screen::Wide}) {
+        l.check(&l.main(s, Page));
+        delete FrmMenu;
+        FrmMenu = nullptr;
+    }
+}
+
+const ScreenCase kScreens[] = {
+    // The main screen, page by page, in its compact and its wide layout.
+    {"CodigoBarras", onBothScreens<codePage>},
+    {"CodigoBarrasMenuOpcoes",
+     [](Layout& l) {
+         for (Screen s : {Screen::Compact, Screen::Wide}) {
+             l.main(s).Image54Click();
+             l.check(FrmMenu);
+             delete FrmMenu;
+             FrmMenu = nullptr;
+         }
+     }},
+    // The code page with the alert sound's player shown and the station's
+    // second picture in place of the logo.
+    {"CodigoBarrasPlayerSegundaImagem",
+     [](Layout& l) {
+         QImage picture(400, 200, QImage::Format_RGB32);
+         picture.fill(Qt::darkGreen);
+         ASSERT_TRUE(picture.save(l.dir.filePath(QStringLiteral("Logo2.jpg"))));
+         l.writeStationFile(QStringLiteral("Imagem2.tvk"));
+         for (Screen s : {Screen::Compact, Screen::Wide}) {
+             l.main(s).ui->ExibirPlayer1->trigger();
+             FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet5);
+             FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet3);
+             EXPECT_TRUE(FrmMenu->ui->Image41->isVisibleTo(FrmMenu));
+             EXPECT_TRUE(FrmMenu->MP2->isVisibleTo(FrmMenu));
+             l.check(FrmMenu);
+             delete FrmMenu;
+             FrmMenu = nullptr;
+         }
+     }},
+    {"Opcoes", onBothScreens<optionsPage>},
+    {"VendasGerais", onBothScreens<generalPage>},
+    {"TouchMod1", onBothScreens<touch1Page>},
+    {"MesasComandas", onBothScreens<tablesPage>},
+    // The second touch tab with a group touched: its products and its
+    // subgroup strip, and again with the options menu open.
+    {"TouchMod2",
+     [](Layout& l) {
+         for (bool menu : {false, true})
+             for (Screen s : {Screen::Compact, Screen::Wide}) {
+                 l.main(s, touch2Page);
+                 QListView* groups = FrmMenu->touch().mod2()->ui->DBCtrlGrid2;
+                 emit groups->clicked(groups->model()->index(1, 0));
+                 if (menu) FrmMenu->Image53Click();
+                 l.check(FrmMenu);
+                 delete FrmMenu;
+                 FrmMenu = nullptr;
+             }
+     }},
+    {"Entregas", onBothScreens<deliveriesPage>},
+    {"Retirada", onBothScreens<pickupsPage>},
+    {"Fichas", onBothScreens<tokensPage>},
+    {"IFOOD", onBothScreens<ifoodPage>},
+
+    // Start-up and login.
+    {"Apresentacao", [](Layout& l) { l.check(l.show(new TApres())); }},
+    {"Login",
+     [](Layout& l) {
+         l.main();
+         FrmLogin = new TFrmLogin(FrmMenu);
+         FrmLogin->loadUsers();
+         FrmLogin->show();
+         l.check(FrmLogin);
+     }},
+    {"Senha", [](Layout& l) { l.check(l.show(new TPasswordDlg(&l.main()))); }},
+    // The prompts made at start-up: the tab code, the two further password
+    // prompts and the new-sale confirmation.
+    {"ComandaSenhas",
+     [](Layout& l) {
+         l.main();
+         l.check(l.show(new TPassDLG(FrmMenu)));
+         for (TPasswordDlg* prompt : {zv::newPasswordDlg1(), zv::newPass()}) {
+             prompt->setParent(FrmMenu, prompt->windowFlags());
+             l.check(l.show(prompt));
+         }
+     }},
+    {"ConfirmaVenda", [](Layout& l) { l.check(l.show(new TFrmConfirmaVenda(&l.main()))); }},
+    {"Aviso", [](Layout& l) { l.check(l.show(new TFrmAviso(&l.main()))); }},
+    {"Advertencia", [](Layout& l) { l.check(l.show(new TFrmAdvertencia(3, &l.main()))); }},
+
+    // Item entry.
+    {"Quantidade", [](Layout& l) { l.check(l.show(new TFrmQuantidade(&l.main()))); }},
+    // The product picker's prompt, with its bulk price box.
+    {"QuantidadeGranel",
+     [](Layout& l) {
+         l.main();
+         l.checkModal([] { TFrmQuantidade::askPicker(Currency(12)); });
+     }},
+    {"Balanca", [](Layout& l) { l.check(l.show(new TFrmBalanca(&l.main()))); }},
+    {"EscolhaProduto", [](Layout& l) { l.check(l.show(new TFrmEscolhaProdVenda(&l.main()))); }},
+    {"AdicionaisDoItem", [](Layout& l) { l.check(l.show(new TFrmAdicionail(&l.main()))); }},
+    {"ItensAdicionais", [](Layout& l) { l.check(l.show(new TFrmAdicionais(&l.main()))); }},
+    {"ComandosDoItem",
+     [](Layout& l) {
+         l.main();
+         l.check(l.show(new TFrmAdicionaisDiretos(DM1->VendaDados["CodigoItem"].value(), FrmMenu)));
+     }},
+    {"Comandos", [](Layout& l) { l.check(l.show(new TFrmComandos(&l.main()))); }},
+    {"Cardapio", [](Layout& l) { l.check(l.show(new TFrmCardapio(&l.main()))); }},
+    {"Codigos", [](Layout& l) { l.check(l.show(new TFrmCodigos(&l.main()))); }},
+    {"EAN", [](Layout& l) { l.check(l.show(new TEAN(&l.main()))); }},
+    {"Impresso", [](Layout& l) { l.check(l.show(new TFrmImpresso(&l.main()))); }},
+    {"ConsultaPrecos", [](Layout& l) { l.check(l.show(new TFrmConsultaPreco(&DM1->CadProd, &l.main()))); }},
+    {"Alerta", [](Layout& l) { l.check(l.show(new TFrmAlerta(&l.main()))); }},
+    {"GradeLotes", [](Layout& l) { l.check(l.show(new TFrmGrade(&l.main()))); }},
+
+    // Payment and cash register.
+    {"Troco", [](Layout& l) { l.checkModal([&] { l.main().SalvarClick(); }); }},
+    // With "Troco.txt" the receive opens the second form, the methods on keys.
+    {"TrocoComAtalhos",
+     [](Layout& l) {
+         l.writeStationFile(QStringLiteral("Troco.txt"));
+         l.checkModal([&] { l.main().SalvarClick(); });
+         EXPECT_NE(FrmTroco2, nullptr);
+     }},
+    {"Desconto", [](Layout& l) { l.check(l.show(new TFrmDesconto(&l.main()))); }},
+    {"Cheques", [](Layout& l) { l.check(l.show(new TFrmCheques(&l.main()))); }},
+    {"SelecionaTroco", [](Layout& l) { l.check(l.show(new TFrmSelecionaTroco(&l.main()))); }},
+    {"PeriodoFechamento",
+     [](Layout& l) { l.check(l.show(new TFrmDatas(QDateTime::currentDateTime(), &l.main()))); }},
+    {"Fechamento",
+     [](Layout& l) {
+         l.main();
+         auto* closing = l.show(new TFrmFechamento());
+         closing->setWindowState(Qt::WindowMaximized);
+         l.check(closing);
+     }},
+    {"Movimentos",
+     [](Layout& l) {
+         const Movements m{QDateTime::currentDateTime(), Currency(150), Currency(700), Currency(-50)};
+         l.check(l.show(new TFrmFechar(m, QDate::currentDate(), &l.main())));
+     }},
+    {"RelatorioVendas",
+     [](Layout& l) { l.check(l.show(new TFrmRelVendas(QDate::currentDate(), &l.main()))); }},
+
+    // PIX: the form with each of its pages, and the QR window.
+    {"Pix", [](Layout& l) { l.checkEveryPage(l.show(new TFrmPix({}, &l.main()))); }},
+    {"PixGerado",
+     [](Layout& l) {
+         auto* pix = l.show(new TFrmPix({}, &l.main()));
+         auto* qr = l.show(new TFrmPIXGerado(pix));
+         QImage code(29, 29, QImage::Format_Mono);
+         code.fill(0);
+         qr->showCode(code);
+         l.check(qr);
+     }},
+
+    // The preview of a printed report.
+    {"Visualizacao",
+     [](Layout& l) {
+         l.main();
+         ReportForm form(QStringLiteral("Abertura de caixa"), {{74, 400}, {1, 3, 1, 0}});
+         form.header()
+             .text(QStringLiteral("Abertura de caixa"), {12, true})
+             .labelled(QStringLiteral("Saldo inicial:"), QStringLiteral("150,00"));
+         l.checkModal([&] { previewReport(form); });
+     }},
+
+    // Customers and deliveries.
+    {"BuscaClientes", [](Layout& l) { l.checkModal([&] { l.main().ReiniciaClick(); }); }},
+    {"CadastroCliente",
+     [](Layout& l) {
+         auto* form = l.show(new TFrmCadCli(0, QStringLiteral("MARIA"), &l.main()));
+         form->FormActivate();
+         l.check(form);
+     }},
+    {"HistoricoCliente",
+     [](Layout& l) {
+         auto* history = l.show(new TFiltrarVendas(&l.main()));
+         history->FormActivate(
+             {QStringLiteral("MARIA DAS GRAÇAS FERREIRA"), QStringLiteral("PEDRO HENRIQUE")});
+         l.check(history);
+     }},
+    {"ContasPendentes", [](Layout& l) { l.check(l.show(new TFrmPendentes(&l.main()))); }},
+    {"Entregador",
+     [](Layout& l) {
+         auto* couriers = l.show(new TFormEntregador(0, &l.main()));
+         couriers->FormShow();
+         l.check(couriers);
+     }},
+    {"Bairros", [](Layout& l) { l.check(l.show(new TFrmBairro(&l.main()))); }},
+
+    // NFC-e: the console with each of its pages, the issuing window and the
+    // status pop-up with each of its lines.
+    {"ConsoleNFCe", [](Layout& l) { l.checkEveryPage(l.show(new TFormNFCE(&l.main()))); }},
+    {"GerarNFCe",
+     [](Layout& l) {
+         auto* issuing = l.show(new TFrmImportaNFCE(&l.main()));
+         l.check(issuing);
+         // The sale of the first row chosen: its items below.
+         QTableView* sales = issuing->ui->DBGrid1;
+         ASSERT_GT(sales->model()->rowCount(), 0);
+         sales->setCurrentIndex(sales->model()->index(0, 0));
+         issuing->DBGrid1CellClick();
+         EXPECT_GT(issuing->ui->DBGrid2->model()->rowCount(), 0);
+         l.check(issuing);
+     }},
+    {"StatusNFe",
+     [](Layout& l) {
+         l.main();
+         for (TStatusZvNFe status :
+              {stNFeStatusServico, stNFeRecepcao, stNFeRetRecepcao, stNFeConsulta, stNFeCancelamento,
+               stNFeInutilizacao, stNFeRecibo, stNFeCadastro, stNFeEmail, stNFeCCe, stNFeEvento}) {
+             mostrarStatusNFe(status);
+             l.check(frmStatus());
+         }
+         mostrarStatusNFe(stIdle);
+     }},
+
+    // Tables and tokens.
+    {"TransferirMesa", [](Layout& l) { l.check(l.show(new TFrmtransfere(&l.main()))); }},
+    {"UnirMesas",
+     [](Layout& l) {
+         l.main(Screen::Compact, tablesPage);
+         l.checkModal([] { FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton20"))->click(); });
+     }},
+};
+
+TEST_P(Layout, EveryCaptionIsReadableAndEveryControlReachable) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    GetParam().open(*this);
+    EXPECT_GT(checked, 0) << script.texts().join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n"
+                                    << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Layout, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
