@@ -248,11 +248,7 @@ void TFormNFCE::btnStatusServClick() {
 }
 
 void TFormNFCE::btnImprimirClick() {
-    const QString arquivo = escolher(
-        QStringLiteral("Selecione a NFE"),
-        QStringLiteral(
-            "Arquivos NFE (*-nfe.XML *-nfe.xml);;Arquivos XML (*.XML *.xml);;Todos os Arquivos (*.*)"),
-        console().settings().geral.pathSalvar);
+    const QString arquivo = escolherNota();
     if (arquivo.isEmpty()) return;
     try {
         console().imprimirArquivo(arquivo);
@@ -262,11 +258,7 @@ void TFormNFCE::btnImprimirClick() {
 }
 
 void TFormNFCE::btnCriarEnviarClick() {
-    const QString arquivo = escolher(
-        QStringLiteral("Selecione a NFE"),
-        QStringLiteral(
-            "Arquivos NFE (*-nfe.XML *-nfe.xml);;Arquivos XML (*.XML *.xml);;Todos os Arquivos (*.*)"),
-        console().settings().geral.pathSalvar);
+    const QString arquivo = escolherNota();
     if (arquivo.isEmpty()) return;
     const zv::ResultadoEnvio r = console().enviarArquivo(arquivo);
     mostrarRespostas();
@@ -293,6 +285,14 @@ QString TFormNFCE::escolher(const QString& titulo, const QString& filtro, const 
     if (escolherArquivo) return escolherArquivo(titulo);
     if (pastaSomente) return QFileDialog::getExistingDirectory(this, titulo, pasta);
     return QFileDialog::getOpenFileName(this, titulo, pasta, filtro);
+}
+
+QString TFormNFCE::escolherNota() {
+    return escolher(
+        QStringLiteral("Selecione a NFE"),
+        QStringLiteral(
+            "Arquivos NFE (*-nfe.XML *-nfe.xml);;Arquivos XML (*.XML *.xml);;Todos os Arquivos (*.*)"),
+        console().settings().geral.pathSalvar);
 }
 
 void TFormNFCE::sbtnCaminhoCertClick() {

@@ -72,6 +72,8 @@ private:
     zv::NFCeConsole& console() const;
     QString escolher(const QString& titulo, const QString& filtro, const QString& pasta,
                      bool pastaSomente = false);
+    // A note's XML, from the folder of the saved files.
+    QString escolherNota();
     void mostrarRespostas();
 };
 

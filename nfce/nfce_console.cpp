@@ -449,50 +449,41 @@ void NFCeConsole::prepararPortaDireta() {
     };
 }
 
+void NFCeConsole::imprimirRecibo(const std::function<void()>& pdf, const std::function<void()>& impresso,
+                                 const std::function<void()>& direto) {
+    ultimoPdf_.clear();
+    const QString formato = settings_.webService.formatoImpresso;
+    if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
+        nfe_->SetDANFE(danfeA4_.get());
+        if (paraPdf()) {
+            QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
+            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            pdf();
+            ultimoPdf_ = q(danfeA4_->ArquivoPDF);
+        } else {
+            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
+            impresso();
+        }
+        return;
+    }
+    nfe_->SetDANFE(danfceEscPos_.get());
+    prepararPortaDireta();
+    direto();
+}
+
 void NFCeConsole::imprimirEvento(const QString& arquivo) {
     ultimoPdf_.clear();
     // The note; its event is the one the cancellation left in the component.
     carregarNota(arquivo);
     TNFe& doc = nfe_->NotasFiscais()[0].NFe();
-    const QString formato = settings_.webService.formatoImpresso;
-    if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
-        nfe_->SetDANFE(danfeA4_.get());
-        if (paraPdf()) {
-            QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
-            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
-            danfeA4_->ImprimirEVENTOPDF(&doc);
-            ultimoPdf_ = q(danfeA4_->ArquivoPDF);
-        } else {
-            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
-            danfeA4_->ImprimirEVENTO(&doc);
-        }
-        return;
-    }
-    nfe_->SetDANFE(danfceEscPos_.get());
-    prepararPortaDireta();
-    danfceEscPos_->ImprimirEVENTO(&doc);
+    imprimirRecibo([&] { danfeA4_->ImprimirEVENTOPDF(&doc); }, [&] { danfeA4_->ImprimirEVENTO(&doc); },
+                   [&] { danfceEscPos_->ImprimirEVENTO(&doc); });
 }
 
 void NFCeConsole::imprimirInutilizacao() {
-    ultimoPdf_.clear();
     nfe_->NotasFiscais().Clear();
-    const QString formato = settings_.webService.formatoImpresso;
-    if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
-        nfe_->SetDANFE(danfeA4_.get());
-        if (paraPdf()) {
-            QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
-            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
-            danfeA4_->ImprimirINUTILIZACAOPDF();
-            ultimoPdf_ = q(danfeA4_->ArquivoPDF);
-        } else {
-            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
-            danfeA4_->ImprimirINUTILIZACAO();
-        }
-        return;
-    }
-    nfe_->SetDANFE(danfceEscPos_.get());
-    prepararPortaDireta();
-    danfceEscPos_->ImprimirINUTILIZACAO();
+    imprimirRecibo([&] { danfeA4_->ImprimirINUTILIZACAOPDF(); }, [&] { danfeA4_->ImprimirINUTILIZACAO(); },
+                   [&] { danfceEscPos_->ImprimirINUTILIZACAO(); });
 }
 
 void NFCeConsole::enviarEmail(const QString& arquivo, const QString& para) {

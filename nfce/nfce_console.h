@@ -157,6 +157,11 @@ private:
     // DANFCe folder.
     bool paraPdf() const;
     void prepararPortaDireta();
+    // An event or voiding receipt where the station's format sends it: the
+    // report form as a PDF (pdf) or on the printer (impresso), else the
+    // receipt-printer bytes on the direct port (direto).
+    void imprimirRecibo(const std::function<void()>& pdf, const std::function<void()>& impresso,
+                        const std::function<void()>& direto);
     // The note of a file as the only note of the collection.
     void carregarNota(const QString& arquivo);
     ResultadoEnvio consultar(NotaFiscal& nota, const QString& arquivo);

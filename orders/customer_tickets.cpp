@@ -174,11 +174,19 @@ QString ticketPrinterChoice(const TicketStation& st) {
 void printCustomerTicket(Database& db, qint64 saleCode, const std::vector<TicketItem>& list,
                          const TicketStation& st) {
     const TicketSale sale = loadTicketSale(db, saleCode);
+    if (list.empty()) return;
+    // A sale that carries an NFC-e gets its DANFCe in place of the raw
+    // ticket, unless the finish knows that no DANFCe printed.
+    const bool danfceInPlace =
+        !st.files.customerForms && sale.status2 == QLatin1String("Venda Externa") && st.danfceInPlace;
+    // The operator is asked only when an answer of OK prints something.
+    const bool printsNothing =
+        danfceInPlace || (st.files.customerForms && st.files.callNumberOnly && st.cutItems);
     if (sale.status == QLatin1String("NFCE ENVIADA") || sale.status == QLatin1String("NFCE OFFLINE")) {
         if (st.noTicketAfterNfce) return;
-        if (!dialogs::confirm(QStringLiteral("Deseja imprimir a comanda de senha?"))) return;
+        if (!printsNothing && !dialogs::confirm(QStringLiteral("Deseja imprimir a comanda de senha?")))
+            return;
     }
-    if (list.empty()) return;
     const QDateTime now = st.clock();
     if (st.files.customerForms) {
         selectReportPrinter(st.ticketPrinter);
@@ -202,9 +210,7 @@ void printCustomerTicket(Database& db, qint64 saleCode, const std::vector<Ticket
         if (st.clearDeliveryMarker) st.clearDeliveryMarker();
         return;
     }
-    // A sale that carries an NFC-e gets its DANFCe in place of the raw
-    // ticket, unless the finish knows that no DANFCe printed.
-    if (sale.status2 == QLatin1String("Venda Externa") && st.danfceInPlace) return;
+    if (danfceInPlace) return;
     try {
         writeRawBytes(st.ticketDevice, customerRaw(sale, list, loadShopLines(db), st));
     } catch (const std::exception&) {

@@ -79,7 +79,9 @@ bool printAppOrderTicket(Database& db, qint64 order, int printer, const TicketSt
 // The customer ticket of the sale with `items` (also the bill of a table).
 // A sale with an NFC-e ("NFCE ENVIADA", "NFCE OFFLINE") prints nothing under
 // "Não imprimir senha após NF" and asks "Deseja imprimir a comanda de senha?"
-// otherwise. No items: nothing. Raw failures show "IMPRESSORA COM PROBLEMA";
+// otherwise, unless nothing would print anyway (the raw ticket of a sale whose
+// DANFCe took its place; the call number of items cut apart). No items:
+// nothing, and nothing asked. Raw failures show "IMPRESSORA COM PROBLEMA";
 // report forms (ImpDir.txt) raise, and untick the delivery marker.
 void printCustomerTicket(Database& db, qint64 sale, const std::vector<TicketItem>& items,
                          const TicketStation& station);

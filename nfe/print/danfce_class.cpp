@@ -5,12 +5,17 @@
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "platform/core/number_mask.h"
 #include "platform/core/text_utils.h"
 
 namespace zv {
 
 std::string DataHoraDANFCe(double ADataHora) { return FormatDateTime("dd/mm/yyyy hh:nn:ss", ADataHora); }
+
+std::string DataAutorizacaoDANFCe(const TNFe& ANFe) {
+    return DataHoraDANFCe(FiscalTimeInZoneOf(ANFe.procNFe.dhRecbto, ANFe.Ide.dEmi, ANFe.Ide.cUF));
+}
 
 bool EhCPF(const std::string& ACNPJCPF) { return str::OnlyNumber(ACNPJCPF).size() < 12; }
 

@@ -13,6 +13,7 @@
 namespace zv {
 
 struct TpagCollectionItem;
+class TNFe;
 
 enum TDescricaoPagamento { icaTipo, icaBandeira, icaAutorizacao };
 using TDescricaoPagamentos = std::set<TDescricaoPagamento>;
@@ -79,5 +80,10 @@ bool EhCPF(const std::string& ACNPJCPF);
 
 // Date and time as receipts print them: "17/05/2024 12:30:15".
 std::string DataHoraDANFCe(double ADataHora);
+
+// The note's authorisation time as receipts print it: the authority's
+// dhRecbto on the shop's clock, i.e. in the zone of the note's own dhEmi,
+// whatever zone the authority answered in and the machine runs in.
+std::string DataAutorizacaoDANFCe(const TNFe& ANFe);
 
 }  // namespace zv

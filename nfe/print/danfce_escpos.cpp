@@ -187,7 +187,7 @@ std::vector<std::string> TZvNFeDANFeESCPOS::MontarEvento(const TNFe& ANFe, const
     out.push_back(MarcacaoQRCode(TextoQRCode(ANFe)));
     out.push_back(C + "Protocolo de Autorização");
     out.push_back(C + str::Trim(ANFe.procNFe.nProt) +
-                  (ANFe.procNFe.dhRecbto != 0 ? " " + DataHoraDANFCe(ANFe.procNFe.dhRecbto) : std::string()));
+                  (ANFe.procNFe.dhRecbto != 0 ? " " + DataAutorizacaoDANFCe(ANFe) : std::string()));
     out.push_back("</fn>");
     out.push_back("</linha_simples>");
     Rodape(out);
@@ -479,7 +479,7 @@ std::string TZvNFeDANFeESCPOS::BlocoNumero(const TNFe& ANFe, int ALargura, bool 
     if (!(ANFe.Ide.tpEmis == teOffLine && semProtocolo(ANFe))) {
         r += C + "<n>" + linha("Protocolo de Autorização:</n>|" + str::Trim(ANFe.procNFe.nProt));
         if (ANFe.procNFe.dhRecbto != 0)
-            r += C + "<n>" + linha("Data de Autorização</n>|" + DataHoraDANFCe(ANFe.procNFe.dhRecbto));
+            r += C + "<n>" + linha("Data de Autorização</n>|" + DataAutorizacaoDANFCe(ANFe));
     }
     return r + "</fn>";
 }

@@ -351,7 +351,7 @@ void TZvNFeDANFCeFortes::ConsumidorEQRCode(ReportBand& band, const TNFe& ANFe) {
         linhas.push_back(texto("Protocolo de Autorização: " + ANFe.procNFe.nProt, arial(tamanho)));
         if (ANFe.procNFe.dhRecbto != 0)
             linhas.push_back(
-                texto("Data de Autorização " + DataHoraDANFCe(ANFe.procNFe.dhRecbto), arial(tamanho)));
+                texto("Data de Autorização " + DataAutorizacaoDANFCe(ANFe), arial(tamanho)));
     }
     if (ANFe.Ide.tpEmis != teNormal && semProtocolo(ANFe)) {
         linhas.push_back(texto("EMITIDA EM CONTINGÊNCIA", arial(tamanho, true)));
@@ -453,7 +453,7 @@ void TZvNFeDANFCeFortes::Cancelamento(ReportForm& form, const TNFe& ANFe) {
     s.line({texto("Consulta via leitor de QR Code", arial(8))});
     s.line({ReportCell::picture(PaintQRCode(TextoQRCode(ANFe)), 0, mm(137), true)});
     std::string protocolo = "Protocolo de Autorização: " + ANFe.procNFe.nProt;
-    if (ANFe.procNFe.dhRecbto != 0) protocolo += " " + DataHoraDANFCe(ANFe.procNFe.dhRecbto);
+    if (ANFe.procNFe.dhRecbto != 0) protocolo += " " + DataAutorizacaoDANFCe(ANFe);
     s.line({texto(protocolo, arial(8, true))});
     s.line({texto(Sistema.empty() ? "Zovar  " : Sistema + std::string(8, ' '), arial(8, true, true),
                   ReportAlign::Right)});

@@ -112,6 +112,12 @@ TDateTime FiscalLocalTime(const TFiscalDateTime& dt, std::string_view uf) {
 
 TDateTime FiscalLocalTime(const TFiscalDateTime& dt, int cUF) { return FiscalLocalTime(dt, ufOfCode(cUF)); }
 
+TDateTime FiscalTimeInZoneOf(const TFiscalDateTime& dt, const TFiscalDateTime& documentTime, int cUF) {
+    if (!dt.offsetMinutes || dt.value == 0) return dt.value;
+    const int zone = documentTime.offsetMinutes.value_or(FiscalUtcOffset(cUF, documentTime.value));
+    return IncMinute(dt.value, zone - *dt.offsetMinutes);
+}
+
 TDateTime CurrentTimeInUF(const TTimeZoneConf& conf, std::string_view uf) {
     if (conf.ModoDeteccao == tzSistema) return Now();
     const TDateTime utc = NowUTC();

@@ -100,6 +100,14 @@ std::optional<int> WrittenUtcOffset(std::string_view text);
 TDateTime FiscalLocalTime(const TFiscalDateTime& dt, std::string_view uf);
 TDateTime FiscalLocalTime(const TFiscalDateTime& dt, int cUF);
 
+// The wall-clock time of a date-time in the zone of a document's own time:
+// the authority's receipt time "2024-05-01T11:00:05-03:00" of a note issued
+// at "2024-05-01T13:59:58+00:00" reads 14:00:05, whatever the machine's zone.
+// The document's time without an offset is written with the state's offset
+// under the process-wide setting, so that is its zone. A date-time without
+// an offset, and 0, come back as they are.
+TDateTime FiscalTimeInZoneOf(const TFiscalDateTime& dt, const TFiscalDateTime& documentTime, int cUF);
+
 // The current wall-clock time in the state's zone: the machine's clock with
 // tzSistema, else UTC now moved by the state's offset under conf.
 TDateTime CurrentTimeInUF(const TTimeZoneConf& conf, std::string_view uf);

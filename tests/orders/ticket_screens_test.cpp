@@ -13,6 +13,7 @@
 #include "app/login.h"
 #include "orders/table_screens.h"
 #include "orders/ticket_fixture.h"
+#include "payment/finish_sale.h"
 #include "payment/frm_troco.h"
 #include "platform/raw_port.h"
 #include "support/dialog_script.h"
@@ -129,6 +130,37 @@ TEST_F(TicketScreens, AFinishedCounterSaleSendsEachPrinterItsTicket) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Local = '*'"),
                     {{"S", code}}),
               3);
+}
+
+// A sale paid by a method that calls for an NFC-e, the box left unticked:
+// when its DANFCe printed, the DANFCe is the customer's paper and nothing
+// asks for a ticket that would not print; when it did not, the operator is
+// asked and OK prints the ticket.
+TEST_F(TicketScreens, AfterAnNfceTheTicketQuestionIsAskedOnlyWhenItsTicketWouldPrint) {
+    for (const bool danfcePrinted : {true, false}) {
+        SCOPED_TRACE(danfcePrinted ? "DANFCe printed" : "DANFCe not printed");
+        ticket.clear();
+        setNfceIssuer([&](qint64 code) {
+            db->execute(QStringLiteral("update Venda set Status = 'NFCE ENVIADA' where Codigo = :PAR1"),
+                        {{"PAR1", code}});
+            if (danfcePrinted) writeRawBytes(ticket.address(), QByteArrayLiteral("DANFCE\r\n"));
+            reportDanfcePrinted(danfcePrinted);
+            return NfceOutcome::Sent;
+        });
+        ring(QStringLiteral("X-SALADA"));
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+            .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+        if (!danfcePrinted)
+            script.answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda de senha?"));
+        finishInCash(script);
+        setNfceIssuer({});
+        EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(ticket.waitForJobs(1));
+        EXPECT_EQ(ticket.jobs()[0].contains("DANFCE"), danfcePrinted);
+        EXPECT_EQ(ticket.jobs()[0].contains("X-SALADA"), !danfcePrinted);
+        EXPECT_EQ(ticket.jobCount(), 1);
+    }
 }
 
 TEST_F(TicketScreens, ARegisteredTableSendsItsProductionTicket) {

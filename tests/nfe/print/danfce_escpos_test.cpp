@@ -282,3 +282,68 @@ TEST(DANFCeEscPos, TheEventRegistrationTimeIsTheShopsLocalTime) {
     }
     SetFiscalTimeZone(saved);
 }
+
+// The note's times are the shop's clock: its emission time as it was written
+// and the authority's authorisation time moved to the note's own zone,
+// whatever zone the authority answered in and the machine runs in.
+TEST(DANFCeEscPos, EmissionAndAuthorisationTimesAreOnTheShopsClock) {
+    TNFe nota;
+    writeFixture(nfeFixture("nfce-autorizada"), nota);
+    ASSERT_FALSE(nota.procNFe.nProt.empty());
+    const TTimeZoneConf saved = FiscalTimeZone();
+    struct {
+        const char* tz;
+        TTimeZoneConf conf;
+        TFiscalDateTime emissao, recebimento;
+        const char* impressaEmissao;
+        const char* impressaAutorizacao;
+    } cases[] = {
+        // A shop in Amazonas (-04:00), the authority answering in Brasilia time.
+        {"UTC0",
+         {},
+         {EncodeDateTime(2024, 5, 1, 10, 0, 1), -240},
+         {EncodeDateTime(2024, 5, 1, 11, 0, 5), -180},
+         "01/05/2024 10:00:01",
+         "01/05/2024 10:00:05"},
+        {"JST-9",
+         {},
+         {EncodeDateTime(2024, 5, 1, 10, 0, 1), -240},
+         {EncodeDateTime(2024, 5, 1, 11, 0, 5), -180},
+         "01/05/2024 10:00:01",
+         "01/05/2024 10:00:05"},
+        {"JST-9",
+         {tzPCN, ""},
+         {EncodeDateTime(2024, 5, 1, 10, 0, 1), -240},
+         {EncodeDateTime(2024, 5, 1, 14, 0, 5), 0},
+         "01/05/2024 10:00:01",
+         "01/05/2024 10:00:05"},
+        // A note built here: its time has the zone it is written with.
+        {"UTC0",
+         {},
+         {EncodeDateTime(2024, 5, 1, 14, 0, 1)},
+         {EncodeDateTime(2024, 5, 1, 11, 0, 5), -180},
+         "01/05/2024 14:00:01",
+         "01/05/2024 14:00:05"},
+        {"JST-9",
+         {tzManual, "-03:00"},
+         {EncodeDateTime(2024, 5, 1, 11, 0, 1)},
+         {EncodeDateTime(2024, 5, 1, 23, 0, 5), 540},
+         "01/05/2024 11:00:01",
+         "01/05/2024 11:00:05"},
+    };
+    for (const auto& c : cases) {
+        test::WithTZ tz(c.tz);
+        SetFiscalTimeZone(c.conf);
+        nota.Ide.dEmi = c.emissao;
+        nota.procNFe.dhRecbto = c.recebimento;
+        Receipt r;
+        const std::string all = joined(r.danfce.MontarDANFCe(nota));
+        EXPECT_NE(all.find(std::string(c.impressaEmissao) + "</n>"), std::string::npos) << c.tz << "\n"
+                                                                                        << all;
+        EXPECT_NE(all.find(std::string("Data de Autorização</n> ") + c.impressaAutorizacao),
+                  std::string::npos)
+            << c.tz << "\n"
+            << all;
+    }
+    SetFiscalTimeZone(saved);
+}

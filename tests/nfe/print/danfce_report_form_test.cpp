@@ -79,6 +79,10 @@ TEST(DANFCeReportForm, SaleReceiptTexts) {
 TEST(DANFCeReportForm, ThePdfFileIsNamedByTheKeyAndReadsBack) {
     TNFe nfe;
     writeFixture(nfeFixture("nfce-autorizada"), nfe);
+    // Issued at -03:00, authorised by an authority answering in UTC: the
+    // authorisation prints on the shop's clock.
+    nfe.Ide.dEmi = TFiscalDateTime(EncodeDateTime(2024, 5, 17, 12, 30, 15), -180);
+    nfe.procNFe.dhRecbto = TFiscalDateTime(EncodeDateTime(2024, 5, 17, 15, 30, 18), 0);
     QTemporaryDir dir;
     TZvNFeDANFCeFortes danfce;
     danfce.SetPathPDF(dir.path().toStdString());
