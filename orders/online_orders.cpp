@@ -156,9 +156,9 @@ void OnlineLink::connectRemote() {
     // A statement that hangs on a slow service ends within the bound.
     const int ms = kOnlineLinkTimeoutSeconds * 1000;
     if (db->engine() == Engine::PostgreSQL)
-        db->execute(QStringLiteral("SET statement_timeout = %1").arg(ms));
+        db->keepForSession(QStringLiteral("SET statement_timeout = %1").arg(ms));
     else if (db->engine() == Engine::SqlServer)
-        db->execute(QStringLiteral("SET LOCK_TIMEOUT %1").arg(ms));
+        db->keepForSession(QStringLiteral("SET LOCK_TIMEOUT %1").arg(ms));
     remote_ = std::move(db);
 }
 

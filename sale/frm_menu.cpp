@@ -30,6 +30,7 @@
 #include "payment/frm_troco2.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
+#include "platform/db/reconnect.h"
 #include "platform/dialogs.h"
 #include "platform/style.h"
 #include "sale/barcode.h"
@@ -92,6 +93,17 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         numbers_.setDatabase(menuDb_);
     }
     sale_ = std::make_unique<zv::CurrentSale>(state_, numbers_, menuDb_);
+    // A connection of this screen lost, or opened again: once the
+    // operation is over, the current sale, its items and payment lines and
+    // the register are read again.
+    zv::setConnectionHook([this](zv::Database& db, bool open) {
+        if (!DM1 || (&db != DM1->Database.get() && &db != menuDb_.get())) return;
+        if (!open && !stale_) {
+            stale_ = true;
+            staleSale_ = sale_->currentCode().toLongLong();
+        }
+        if (stale_) queueSaleStateReread(0);
+    });
 
     // The touch tabs: the tile page above the options of the first, the
     // product grid below the entry fields of the second.
@@ -261,6 +273,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
 }
 
 TFrmMenu::~TFrmMenu() {
+    zv::setConnectionHook({});
     qApp->removeEventFilter(this);
     // The controls go after this screen's own part: their focus moves are no
     // longer its business.
@@ -706,6 +719,57 @@ void TFrmMenu::saleOperation(F&& op) {
 
 void TFrmMenu::runSaleOperation(const std::function<void()>& op) { saleOperation(op); }
 
+void TFrmMenu::queueSaleStateReread(int delayMs) {
+    if (rereadQueued_) return;
+    rereadQueued_ = true;
+    QTimer::singleShot(delayMs, this, [this] {
+        rereadQueued_ = false;
+        rereadSaleState();
+    });
+}
+
+void TFrmMenu::rereadSaleState() {
+    if (!stale_) return;
+    // Never inside another operation or its dialog: the sale is theirs.
+    if (modalDialogOpen() || idleRefreshing_) {
+        queueSaleStateReread(300);
+        return;
+    }
+    if (!DM1 || !zv::loginState().loggedIn()) {
+        stale_ = false;
+        return;
+    }
+    pullSaleState();
+    try {
+        zv::Dataset& venda = DM1->Venda;
+        if (venda.isEditing()) venda.cancel();
+        // The sale that was current stays so while it is still open; one
+        // that got finished, or none, gives way to a new counter sale.
+        const qint64 code = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : staleSale_;
+        bool kept = false;
+        if (code > 0) {
+            venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
+            kept = !venda.isEmpty() && venda["Status"].asString() != QLatin1String("Faturada");
+        }
+        if (kept)
+            sale_->calculate();
+        else
+            sale_->startFresh();
+        DM1->openCashRegisterQuery(zv::loginState().user);
+        stale_ = false;
+    } catch (const zv::DbError& e) {
+        // Still out of reach: tried again quietly in a moment; any other
+        // fault is the next operation's to tell.
+        if (e.kind() == zv::DbError::Kind::Connection)
+            queueSaleStateReread(3000);
+        else
+            stale_ = false;
+    } catch (const std::exception&) {
+        stale_ = false;
+    }
+    pushSaleState();
+}
+
 void TFrmMenu::pullSaleState() {
     state_.subtotal = ui->Subtotal->text();
     state_.desc = ui->Desc->text();
@@ -1010,6 +1074,11 @@ void TFrmMenu::itemNote() {
 // -------------------------------------------------------- keys and wheel
 
 bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
+    // The operator's next key or touch on this screen after a lost
+    // connection: its data is read again first.
+    if (stale_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+        rereadSaleState();
     switch (event->type()) {
         case QEvent::Wheel:
             return ScrollMouse(static_cast<QWheelEvent*>(event));
@@ -1125,7 +1194,15 @@ void TFrmMenu::Timer1Timer() {
 void TFrmMenu::Timer3Timer() {
     // Never in the middle of another operation's dialog (the login, the
     // payment form, a question): the current sale is theirs.
-    if (idleRefreshing_ || modalDialogOpen() || !DM1) return;
+    // Nor while the screen waits to read its data again after a lost
+    // connection.
+    if (idleRefreshing_ || modalDialogOpen() || !DM1 || stale_) return;
+    // A server out of reach skips this turn quietly.
+    try {
+        DM1->Database->scalar(QStringLiteral("select 1"));
+    } catch (const zv::DbError&) {
+        return;
+    }
     idleRefreshing_ = true;
     const bool items = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
     bool go = true;

@@ -365,6 +365,8 @@ public:
     // Copies the money labels and options into the sale state and back.
     void pullSaleState();
     void pushSaleState();
+    void queueSaleStateReread(int delayMs);
+    void rereadSaleState();
 
     zv::CurrentSale& currentSale() { return *sale_; }
 
@@ -528,6 +530,12 @@ private:
     bool missingShown_ = false;
     bool startingLink_ = false;  // the first showing switches the link on
     bool polling_ = false;
+    // A connection of the sale screen was lost: its data is read again
+    // (rereadSaleState) once the server answers; staleSale_ is the sale
+    // that was current then.
+    bool stale_ = false;
+    bool rereadQueued_ = false;
+    qint64 staleSale_ = 0;
     int currentPage_ = 0;
     QStringList missing_;          // station files missing or unreadable, for the one notice
     QPointer<TFrmTroco> payment_;  // the payment form last opened

@@ -240,6 +240,11 @@ void TFrmMenu::Timer2Timer() {
                                   [this](qint64 sale) {
                                       zv::orders::printTableBill(*DM1->Database, sale, ticketStation());
                                   });
+    } catch (const zv::DbError& e) {
+        // A server out of reach: this tick is skipped quietly, the next one
+        // connects again and takes the requests up.
+        if (e.kind() != zv::DbError::Kind::Connection)
+            dialogs::error(QStringLiteral("Problemas com a impressão do fechamento da mesa.\n") + messageOf(e));
     } catch (const std::exception& e) {
         // A bill that did not print is asked again at the next tick.
         dialogs::error(QStringLiteral("Problemas com a impressão do fechamento da mesa.\n") + messageOf(e));

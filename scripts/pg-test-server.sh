@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# pg-test-server.sh start|stop|restart|halt|resume STATE_DIR
+# pg-test-server.sh start|stop|restart|halt|resume STATE_DIR [durable]
 # A throw-away PostgreSQL server on 127.0.0.1 for the test run (CTest fixture).
 # start: initialises a cluster in a fresh folder under /tmp (trust
 #   authentication, UTF-8, no fsync), starts it on a free port and writes
 #   STATE_DIR/connection.udl, a connection string the tests read
 #   (Engine=PostgreSQL;Host=127.0.0.1;Port=...;Database=postgres;User=postgres).
+#   With "durable", a commit is on disk before the server answers it (as on
+#   a real server), so that a restart in immediate mode loses no committed
+#   work; without it commits are asynchronous, for speed.
 # stop: stops that server and removes its folder.
 # restart: stops the server at once (immediate mode: every connection cut,
 #   as a crash or a power blip would) and starts it again on the same port.
 # halt / resume: the same in two steps, the server down in between.
 # As root, initdb and pg_ctl run as the postgres user (initdb refuses root).
 set -euo pipefail
-usage="usage: pg-test-server.sh start|stop|restart|halt|resume STATE_DIR"
+usage="usage: pg-test-server.sh start|stop|restart|halt|resume STATE_DIR [durable]"
 cmd=${1:?$usage}
 state=${2:?$usage}
+commit_mode="-c synchronous_commit=off"
+if [ "${3:-}" = durable ]; then commit_mode="-c synchronous_commit=on"; fi
 mkdir -p "$state"
 
 bin=""
@@ -51,7 +56,11 @@ halt_server() {
 resume_server() {
   local dir
   dir=$(cat "$state/datadir")
-  as_pg "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" -o "$(cat "$state/options")" start >/dev/null
+  if as_pg "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then return 0; fi
+  if ! as_pg "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" -o "$(cat "$state/options")" start >/dev/null; then
+    tail -20 "$dir/server.log" >&2 || true
+    return 1
+  fi
 }
 
 case "$cmd" in
@@ -70,7 +79,7 @@ case "$cmd" in
     for _ in 1 2 3 4 5 6 7 8 9 10; do
       port=$((20000 + RANDOM % 30000))
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi  # in use
-      options="-c listen_addresses=127.0.0.1 -p $port -k $dir/sock -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300"
+      options="-c listen_addresses=127.0.0.1 -p $port -k $dir/sock -c fsync=off $commit_mode -c full_page_writes=off -c max_connections=300"
       if as_pg "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" -o "$options" start >/dev/null 2>&1; then
         echo "$options" >"$state/options"
         echo "Engine=PostgreSQL;Host=127.0.0.1;Port=$port;Database=postgres;User=postgres" >"$state/connection.udl"

@@ -16,6 +16,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "platform/db/reconnect.h"
 #include "platform/db/sqlite_functions.h"
 
 namespace zv {
@@ -23,6 +24,82 @@ namespace zv {
 namespace {
 
 QAtomicInteger<quint64> connectionCounter;
+
+std::function<void(Database&, bool)>& connectionHook() {
+    static std::function<void(Database&, bool)> hook;
+    return hook;
+}
+
+const QString kLost = QStringLiteral(
+    "A conexão com o banco de dados foi perdida. A operação não foi concluída e nada dela foi gravado; "
+    "tente de novo.");
+
+// A statement that only reads: run again after a reconnection outside a
+// transaction, it cannot do anything twice.
+bool onlyReads(const QString& sql) {
+    return sql.trimmed().left(7).toLower().startsWith(QLatin1String("select"));
+}
+
+// A connection unused for longer than this is tried (a "select 1", run
+// again on a new connection if it was lost) before a statement that writes
+// outside a transaction: a connection the server ended while the station
+// stood idle is then opened again before the write, never after it.
+constexpr qint64 kIdleCheckMs = 500;
+
+// After an attempt to reconnect failed, the statements of the next moment
+// fail at once with its message instead of each waiting for the server
+// again: one operation takes at most one connection time-out.
+constexpr qint64 kReconnectPauseMs = 1000;
+
+[[noreturn]] void connectionFailed(const ConnectionSettings& s, const QString& why) {
+    throw DbError(
+        DbError::Kind::Connection,
+        QStringLiteral("Não foi possível conectar ao banco de dados (%1): %2").arg(s.describe(), why));
+}
+
+// Opens `q` (the connection of `db`) and prepares its session: SQLite's
+// functions and pragmas, PostgreSQL's time zone.
+void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
+    auto exec = [&](const QString& statement) {
+        QSqlQuery x(q);
+        if (!x.exec(statement)) throw db.error(x.lastError(), statement);
+    };
+    if (!q.open()) {
+        QString why = q.lastError().databaseText().trimmed();
+        if (why.isEmpty()) why = q.lastError().text().trimmed();
+        connectionFailed(s, why);
+    }
+    try {
+        if (s.engine == Engine::SQLite) {
+            QVariant h = q.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+                sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+                if (!handle || !registerSqliteFunctions(handle))
+                    connectionFailed(s, QStringLiteral("as funções do banco não puderam ser registradas."));
+            }
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+        } else if (s.engine == Engine::PostgreSQL) {
+            // Columns hold local wall-clock time; LOCALTIMESTAMP must agree with the station.
+            const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+            static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9/_+-]+$"));
+            if (!zone.isEmpty() && safe.match(zone).hasMatch()) {
+                QSqlQuery tz(q);
+                if (!tz.exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone))) {
+                    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+                    exec(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
+                             .arg(offset < 0 ? u'-' : u'+')
+                             .arg(qAbs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(qAbs(offset) % 3600 / 60, 2, 10, QLatin1Char('0')));
+                }
+            }
+        }
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::Connection) throw;
+        connectionFailed(s, e.message());
+    }
+}
 
 QString driverName(Engine e) {
     switch (e) {
@@ -127,13 +204,8 @@ std::shared_ptr<Database> Database::openFile(const QString& fileName) {
 
 std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
     const QString driver = driverName(s.engine);
-    auto fail = [&](const QString& why) {
-        throw DbError(
-            DbError::Kind::Connection,
-            QStringLiteral("Não foi possível conectar ao banco de dados (%1): %2").arg(s.describe(), why));
-    };
     if (!QSqlDatabase::isDriverAvailable(driver))
-        fail(QStringLiteral("o driver %1 não está instalado.").arg(driver));
+        connectionFailed(s, QStringLiteral("o driver %1 não está instalado.").arg(driver));
 
     const QString name = QStringLiteral("zv_db_%1").arg(++connectionCounter);
     std::shared_ptr<Database> db(new Database(s, name));
@@ -153,8 +225,13 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
             q.setDatabaseName(s.database);
             q.setUserName(s.user);
             q.setPassword(s.password);
-            q.setConnectOptions(
-                QStringLiteral("connect_timeout=%1;application_name=Zovar").arg(s.connectTimeout));
+            // Keep-alives and the TCP user time-out bound a statement on a
+            // cut network; connect_timeout bounds each attempt to reconnect.
+            q.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=Zovar;keepalives=1;"
+                                               "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
+                                               "tcp_user_timeout=%2")
+                                    .arg(s.connectTimeout)
+                                    .arg(qMax(s.connectTimeout, 5) * 1000));
             break;
         case Engine::SqlServer: {
             QString conn =
@@ -171,48 +248,74 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
         }
     }
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.open()) {
-        QString why = q.lastError().databaseText().trimmed();
-        if (why.isEmpty()) why = q.lastError().text().trimmed();
-        fail(why);
-    }
-
-    try {
-        if (s.engine == Engine::SQLite) {
-            QVariant h = q.driver()->handle();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-                sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
-                if (!handle || !registerSqliteFunctions(handle))
-                    fail(QStringLiteral("as funções do banco não puderam ser registradas."));
-            }
-            db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            db->exec(QStringLiteral("PRAGMA busy_timeout=10000"));
-        } else if (s.engine == Engine::PostgreSQL) {
-            // Columns hold local wall-clock time; LOCALTIMESTAMP must agree with the station.
-            const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-            static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9/_+-]+$"));
-            if (!zone.isEmpty() && safe.match(zone).hasMatch()) {
-                QSqlQuery tz(q);
-                if (!tz.exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone))) {
-                    const int offset = QDateTime::currentDateTime().offsetFromUtc();
-                    db->exec(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
-                                 .arg(offset < 0 ? u'-' : u'+')
-                                 .arg(qAbs(offset) / 3600, 2, 10, QLatin1Char('0'))
-                                 .arg(qAbs(offset) % 3600 / 60, 2, 10, QLatin1Char('0')));
-                }
-            }
-        }
-    } catch (const DbError& e) {
-        if (e.kind() == DbError::Kind::Connection) throw;
-        fail(e.message());
-    }
+    openConnection(*db, q, s);
     return db;
 }
 
+void Database::reconnect() {
+    if (lastReconnectFailure_.isValid() && lastReconnectFailure_.elapsed() < kReconnectPauseMs)
+        throw DbError(DbError::Kind::Connection, reconnectMessage_, reconnectDetail_);
+    qdb_.close();
+    try {
+        openConnection(*this, qdb_, settings_);
+        for (const QString& statement : sessionStatements_) exec(statement);
+    } catch (const DbError& e) {
+        qdb_.close();
+        lastReconnectFailure_.start();
+        reconnectMessage_ =
+            QStringLiteral(
+                "A conexão com o banco de dados foi perdida e o servidor (%1) ainda não responde. "
+                "A operação não foi feita; tente de novo em instantes.")
+                .arg(settings_.describe());
+        reconnectDetail_ = e.message();
+        throw DbError(DbError::Kind::Connection, reconnectMessage_, reconnectDetail_, e.nativeCode());
+    }
+    lastReconnectFailure_.invalidate();
+    lost_ = false;
+    if (connectionHook()) connectionHook()(*this, true);
+}
+
+void Database::ensureConnected() {
+    if (qdb_.isOpen()) return;
+    // Inside a transaction the transaction went with the connection.
+    if (depth_ > 0) throw DbError(DbError::Kind::Connection, kLost);
+    reconnect();
+}
+
+DbError Database::failure(const QSqlError& e, const QString& statement) {
+    DbError err = error(e, statement);
+    if (err.kind() == DbError::Kind::Connection) {
+        // The driver may have closed it already.
+        qdb_.close();
+        if (!lost_) {
+            lost_ = true;
+            if (connectionHook()) connectionHook()(*this, false);
+        }
+    }
+    return err;
+}
+
+void Database::checkIdleConnection() {
+    if (depth_ > 0 || engine() == Engine::SQLite || !lastUsed_.isValid() ||
+        lastUsed_.elapsed() < kIdleCheckMs)
+        return;
+    QSqlQuery probe(qdb_);
+    if (probe.exec(QStringLiteral("select 1"))) return;
+    DbError e = failure(probe.lastError(), QStringLiteral("select 1"));
+    if (qdb_.isOpen()) throw e;
+    reconnect();
+}
+
+void Database::keepForSession(const QString& statement) {
+    exec(statement);
+    sessionStatements_ << statement;
+}
+
 void Database::exec(const QString& statement) {
+    ensureConnected();
     QSqlQuery q(qdb_);
-    if (!q.exec(statement)) throw error(q.lastError(), statement);
+    if (!q.exec(statement)) throw failure(q.lastError(), statement);
+    lastUsed_.start();
 }
 
 namespace {
@@ -226,16 +329,16 @@ struct Fault {
     bool withServerText = true;
 };
 
-const QString kLost = QStringLiteral(
-    "A conexão com o banco de dados foi perdida. A operação não foi concluída e nada dela foi gravado; "
-    "tente de novo.");
 const QString kConflict = QStringLiteral(
     "Outra estação gravava os mesmos dados ao mesmo tempo e a operação foi desfeita. Tente de novo.");
 
 Fault pgFault(const QString& code, const QString& text) {
     if (code.startsWith(u"08") || code.startsWith(u"57P") ||
         text.contains(QStringLiteral("server closed the connection")) ||
-        text.contains(QStringLiteral("no connection to the server")))
+        text.contains(QStringLiteral("no connection to the server")) ||
+        text.contains(QStringLiteral("could not send data to server")) ||
+        text.contains(QStringLiteral("could not receive data from server")) ||
+        text.contains(QStringLiteral("connection not open")))
         return {DbError::Kind::Connection, kLost};
     if (code == u"23505")
         return {DbError::Kind::UniqueViolation,
@@ -351,21 +454,32 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
 QSqlQuery Database::run(const QString& statement, const Params& params) {
     QVariantList values;
     const QString sql = dialect_.render(statement, params, values);
+    ensureConnected();
+    const bool reads = onlyReads(sql);
+    if (!reads) checkIdleConnection();
+    auto attempt = [&](QSqlQuery& q) {
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (values.isEmpty()) return q.exec(sql);
+        if (!q.prepare(sql)) return false;
+        for (const QVariant& v : values) q.addBindValue(v);
+        return q.exec();
+    };
     QSqlQuery q(qdb_);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : values) q.addBindValue(v);
-            ok = q.exec();
-        }
+    if (attempt(q)) {
+        lastUsed_.start();
+        return q;
     }
-    if (!ok) throw error(q.lastError(), sql);
-    return q;
+    DbError e = failure(q.lastError(), sql);
+    // A read outside a transaction runs once more on the connection opened
+    // again; a write might have been done before the connection dropped,
+    // and inside a transaction the work before it is gone: those fail.
+    if (qdb_.isOpen() || depth_ > 0 || !reads) throw e;
+    reconnect();
+    QSqlQuery again(qdb_);
+    if (!attempt(again)) throw failure(again.lastError(), sql);
+    lastUsed_.start();
+    return again;
 }
 
 int Database::execute(const QString& statement, const Params& params) {
@@ -430,16 +544,29 @@ QVariant Database::insert(const QString& table, const ColumnValues& values) {
 
 void Database::begin() {
     if (depth_ == 0) {
-        switch (engine()) {
-            case Engine::SQLite:
-                exec(QStringLiteral("BEGIN IMMEDIATE"));
-                break;
-            case Engine::PostgreSQL:
-                exec(QStringLiteral("BEGIN"));
-                break;
-            case Engine::SqlServer:
-                if (!qdb_.transaction()) throw error(qdb_.lastError(), QStringLiteral("BEGIN TRANSACTION"));
-                break;
+        auto outermost = [this] {
+            switch (engine()) {
+                case Engine::SQLite:
+                    exec(QStringLiteral("BEGIN IMMEDIATE"));
+                    break;
+                case Engine::PostgreSQL:
+                    exec(QStringLiteral("BEGIN"));
+                    break;
+                case Engine::SqlServer:
+                    ensureConnected();
+                    if (!qdb_.transaction())
+                        throw failure(qdb_.lastError(), QStringLiteral("BEGIN TRANSACTION"));
+                    break;
+            }
+        };
+        try {
+            outermost();
+        } catch (const DbError&) {
+            // Nothing was done yet: a connection the BEGIN itself found lost
+            // is opened again and the transaction begun on it.
+            if (qdb_.isOpen()) throw;
+            reconnect();
+            outermost();
         }
     } else if (engine() == Engine::SqlServer) {
         exec(QStringLiteral("SAVE TRANSACTION zv_sp%1").arg(depth_));
@@ -453,19 +580,23 @@ void Database::commit() {
     if (depth_ == 0)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para confirmar."));
     --depth_;
+    // The transaction went with a lost connection.
+    if (!qdb_.isOpen()) throw DbError(DbError::Kind::Connection, kLost);
     if (depth_ > 0) {
         if (engine() != Engine::SqlServer) exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(depth_));
         return;
     }
     if (engine() == Engine::SqlServer) {
-        if (!qdb_.commit()) throw error(qdb_.lastError(), QStringLiteral("COMMIT"));
+        if (!qdb_.commit()) throw failure(qdb_.lastError(), QStringLiteral("COMMIT"));
         return;
     }
     QSqlQuery q(qdb_);
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        DbError e = error(q.lastError(), QStringLiteral("COMMIT"));
-        QSqlQuery r(qdb_);
-        r.exec(QStringLiteral("ROLLBACK"));
+        DbError e = failure(q.lastError(), QStringLiteral("COMMIT"));
+        if (qdb_.isOpen()) {
+            QSqlQuery r(qdb_);
+            r.exec(QStringLiteral("ROLLBACK"));
+        }
         throw e;
     }
 }
@@ -474,6 +605,8 @@ void Database::rollback() {
     if (depth_ == 0)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para desfazer."));
     --depth_;
+    // The server undid the whole transaction when the connection dropped.
+    if (!qdb_.isOpen()) return;
     if (depth_ > 0) {
         if (engine() == Engine::SqlServer) {
             exec(QStringLiteral("ROLLBACK TRANSACTION zv_sp%1").arg(depth_));
@@ -484,11 +617,13 @@ void Database::rollback() {
         return;
     }
     if (engine() == Engine::SqlServer) {
-        if (!qdb_.rollback()) throw error(qdb_.lastError(), QStringLiteral("ROLLBACK"));
+        if (!qdb_.rollback()) throw failure(qdb_.lastError(), QStringLiteral("ROLLBACK"));
         return;
     }
     exec(QStringLiteral("ROLLBACK"));
 }
+
+void setConnectionHook(std::function<void(Database&, bool open)> hook) { connectionHook() = std::move(hook); }
 
 void runTransaction(Database& db, const std::function<void()>& work, int attempts) {
     if (db.transactionDepth() > 0) {

@@ -5,6 +5,7 @@
 // opened it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -89,6 +90,10 @@ public:
     void rollback();
     int transactionDepth() const { return depth_; }
 
+    // Runs `statement` (a setting of the session: a time-out, a search
+    // path) now, and again each time the connection is opened again.
+    void keepForSession(const QString& statement);
+
     // What the database says about a table (cached; forgetTables() after DDL).
     const TableInfo& tableInfo(const QString& table);
     bool tableExists(const QString& table) { return tableInfo(table).exists; }
@@ -103,6 +108,15 @@ private:
     Database(const ConnectionSettings& settings, const QString& connectionName);
     void exec(const QString& statement);
     TableInfo readTableInfo(const QString& table);
+    // A lost connection (see reconnect.h): reconnect() opens it again and
+    // runs the session's statements; ensureConnected() does it before a
+    // statement outside a transaction; failure() is the error of a failed
+    // statement and closes a connection it finds lost;
+    // checkIdleConnection() tries a connection left idle before a write.
+    void reconnect();
+    void ensureConnected();
+    DbError failure(const QSqlError& error, const QString& statement);
+    void checkIdleConnection();
 
     ConnectionSettings settings_;
     Dialect dialect_;
@@ -110,6 +124,11 @@ private:
     QSqlDatabase qdb_;
     int depth_ = 0;
     std::map<QString, TableInfo> tables_;  // by lower-case name
+    QStringList sessionStatements_;
+    bool lost_ = false;                   // found lost, not yet opened again
+    QElapsedTimer lastUsed_;              // since the last statement that worked
+    QElapsedTimer lastReconnectFailure_;  // invalid after a reconnection that worked
+    QString reconnectMessage_, reconnectDetail_;
 };
 
 // A transaction for one block: commit() keeps the work; leaving the block

@@ -1,9 +1,12 @@
 #include <QDateTime>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "platform/db/dataset.h"
@@ -388,7 +391,8 @@ TEST_F(DatasetTest, PostCancelAndRemove) {
         FAIL() << "a text longer than its column was taken";
     } catch (const DbError& e) {
         EXPECT_EQ(e.kind(), DbError::Kind::Conversion);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Nome"), Qt::CaseInsensitive)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nome"), Qt::CaseInsensitive))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("100"))) << e.message().toStdString();
     }
     EXPECT_THROW(ds["Nome"].setString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")), DbError);
@@ -575,6 +579,73 @@ TEST_F(DatasetTest, TransactionsAndSavepoints) {
     EXPECT_EQ(count(QStringLiteral("Numero in (5, 6)")), 2);
 }
 
+// The server ends the connection (as a restart or an administrator does):
+// a transaction it cuts fails whole and is never finished on a new
+// connection; a write that finds it lost fails and is not repeated; a read
+// runs again; settings of the session come back with the connection; a
+// connection ended while idle is opened again before the next write.
+TEST_F(DatasetTest, AConnectionEndedByTheServerIsOpenedAgainWithoutRepeatingWork) {
+    if (t.db->engine() != Engine::PostgreSQL) GTEST_SKIP() << "a SQLite file has no server";
+    auto admin = t.connect();
+    t.db->keepForSession(QStringLiteral("SET statement_timeout = 12345"));
+    auto end = [&] {
+        const QVariant pid = t.db->scalar(QStringLiteral("select pg_backend_pid()"));
+        admin->scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}});
+        // Gone once the server no longer lists it.
+        for (int i = 0; i < 500; ++i) {
+            if (admin
+                    ->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :P"),
+                             {{"P", pid}})
+                    .toLongLong() == 0)
+                return;
+            QThread::msleep(10);
+        }
+        FAIL() << "the server did not end the connection";
+    };
+    auto kindOf = [](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("banco de dados"))) << e.message().toStdString();
+            return std::optional<DbError::Kind>(e.kind());
+        }
+        return std::optional<DbError::Kind>();
+    };
+
+    // Cut inside a transaction: its work is gone, the rest of it fails.
+    EXPECT_EQ(kindOf([&] {
+                  Transaction tx(*t.db);
+                  insertRow(QStringLiteral("antes do corte"), 1);
+                  end();
+                  insertRow(QStringLiteral("depois do corte"), 2);
+                  tx.commit();
+              }),
+              DbError::Kind::Connection);
+    EXPECT_EQ(t.db->transactionDepth(), 0);
+    EXPECT_EQ(count(QStringLiteral("Numero in (1, 2)")), 0);
+    // The next transaction runs on a new connection, with the session's
+    // setting.
+    runTransaction(*t.db, [&] { insertRow(QStringLiteral("nova conexão"), 3); });
+    EXPECT_EQ(count(QStringLiteral("Numero = 3")), 1);
+    EXPECT_EQ(t.db->scalar(QStringLiteral("show statement_timeout")).toString(), QStringLiteral("12345ms"));
+
+    // A write right after the cut fails and is not repeated; the next works.
+    end();
+    EXPECT_EQ(kindOf([&] { insertRow(QStringLiteral("escrita no corte"), 4); }), DbError::Kind::Connection);
+    EXPECT_EQ(kindOf([&] { insertRow(QStringLiteral("escrita seguinte"), 5); }), std::nullopt);
+    EXPECT_EQ(count(QStringLiteral("Numero in (4, 5)")), 1);
+
+    // A read after the cut runs again unseen.
+    end();
+    EXPECT_EQ(kindOf([&] { EXPECT_EQ(count(QStringLiteral("Numero = 5")), 1); }), std::nullopt);
+
+    // A connection ended while idle: the write after the idle moment works.
+    end();
+    QThread::msleep(600);
+    EXPECT_EQ(kindOf([&] { insertRow(QStringLiteral("após pausa"), 6); }), std::nullopt);
+    EXPECT_EQ(count(QStringLiteral("Numero = 6")), 1);
+}
+
 TEST_F(DatasetTest, CurrentDateTimeOfTheDatabase) {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     const QVariant now = t.db->scalar(QStringLiteral("SELECT ") + t.db->dialect().now());
@@ -617,6 +688,9 @@ TEST_F(DatasetTest, ListenersSeeChanges) {
 #ifdef ZV_TEST_PG
 TEST_F(DatasetTest, ALostConnectionIsReported) {
     auto victim = t.connect();
+    // Inside a transaction: outside one, a read would run again unseen on a
+    // new connection.
+    Transaction tx(*victim);
     const QVariant pid = victim->scalar(QStringLiteral("select pg_backend_pid()"));
     ASSERT_TRUE(t.db->scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}}).toBool());
     try {

@@ -268,9 +268,14 @@ int runStationChild(const QString& folder, int sales, unsigned seed,
     std::mt19937 rng(seed);
     const PayKind kinds[] = {PayKind::Cash, PayKind::CashWithChange, PayKind::Card, PayKind::Credit,
                              PayKind::CardAndCash};
+    // The items of a sale whose finish stopped stay on it: they are
+    // reported with the items added when it finishes.
+    QStringList carried;
+    qint64 carriedSale = 0;
     for (int n = 0; n < sales; ++n) {
         const int lines = 1 + static_cast<int>(rng() % 3);
         QStringList items;
+        if (station.currentSale() == carriedSale) items = carried;
         for (int i = 0; i < lines; ++i) {
             const size_t p = rng() % barcodes.size();
             const int quantity = 1 + static_cast<int>(rng() % 3);
@@ -283,8 +288,13 @@ int runStationChild(const QString& folder, int sales, unsigned seed,
             say(QStringLiteral("SALE %1 %2 %3")
                     .arg(code)
                     .arg(QString::fromLatin1(payKindName(kind)), items.join(u',')));
-        else
+        else {
             say(QStringLiteral("STOPPED %1").arg(code));
+            carried = items;
+            carriedSale = code;
+            // The operator reads the message before trying again.
+            QTest::qWait(1000);
+        }
     }
     say(QStringLiteral("DONE"));
     return 0;

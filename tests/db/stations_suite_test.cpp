@@ -12,9 +12,16 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -181,9 +188,10 @@ protected:
             EXPECT_EQ(receipts, lines);  // each receipt with its line's method and amount
             EXPECT_EQ(bank, lines);
             // The credit lines' instalments (plan "1+1": no interest).
-            EXPECT_EQ(instalments, money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1 "
-                                                        "and Tipo = 'PRAZO' and Valor >= 0.02"),
-                                         byCode));
+            EXPECT_EQ(instalments,
+                      money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1 "
+                                           "and Tipo = 'PRAZO' and Valor >= 0.02"),
+                            byCode));
             // A sale finished just before its station was killed is not in
             // the report: its kind is unknown.
             const QString kind = kindOf.count(code) ? kindOf[code] : QString();
@@ -271,10 +279,20 @@ protected:
         }
     }
 
-    // What the operators saw: no error, no server text, no conflict.
-    static void expectQuietDialogs(const Report& r) {
+    // Stock: the start less the units of the sales the database holds as
+    // finished.
+    void expectStockOfFinishedSales();
+
+    // What the operators saw: no error, no server text, no conflict (with
+    // `lostConnection`, the messages of a lost connection too).
+    static void expectQuietDialogs(const Report& r, bool lostConnection = false) {
         for (const QString& text : r.dialogs) {
+            // While the server is away a sale whose rows could not be read
+            // is not there to take items.
             const bool expected =
+                (lostConnection &&
+                 (text.contains(QStringLiteral("A conexão com o banco de dados foi perdida")) ||
+                  text.startsWith(QStringLiteral("Nenhuma venda ativa.")))) ||
                 text == QLatin1String("Venda a prazo") ||
                 text.startsWith(QStringLiteral("Deseja verificar as formas de pagamento")) ||
                 text == QLatin1String("Deseja CPF/CNPJ na nota?") ||
@@ -342,7 +360,8 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
     QElapsedTimer clock;
     clock.start();
     for (int round = 0; round < 8 && clock.elapsed() < 20000; ++round) {
-        auto p = launch(folder, 1000, seed + static_cast<unsigned>(round), round % 3 == 2 ? "discard" : "continue");
+        auto p = launch(folder, 1000, seed + static_cast<unsigned>(round),
+                        round % 3 == 2 ? "discard" : "continue");
         QByteArray output;
         QElapsedTimer started;
         started.start();
@@ -374,32 +393,245 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
     expectWholeRecords(runs);
     // Nothing of this station is left open with items, and every sale
     // offered back was finished or deleted.
-    EXPECT_EQ(t.db
-                  ->scalar(QStringLiteral("select count(*) from Venda v where (Status is null or Status = '' or Status = "
-                                          "'Efetuada') and exists (select 1 from VendaDados d where d.CodigoVenda = "
-                                          "v.Codigo)"))
-                  .toLongLong(),
-              0);
+    EXPECT_EQ(
+        t.db->scalar(QStringLiteral(
+                         "select count(*) from Venda v where (Status is null or Status = '' or Status = "
+                         "'Efetuada') and exists (select 1 from VendaDados d where d.CodigoVenda = "
+                         "v.Codigo)"))
+            .toLongLong(),
+        0);
     int offered = 0;
     for (const Report& r : runs)
         for (qint64 code : r.offered) {
             ++offered;
-            const QVariant status =
-                t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}});
+            const QVariant status = t.db->scalar(
+                QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}});
             EXPECT_TRUE(!status.isValid() || status.toString() == QLatin1String("Faturada")) << code;
         }
     EXPECT_GT(offered, 0) << "nenhuma venda interrompida com itens";
+    expectStockOfFinishedSales();
+}
+
+void StationsSuite::expectStockOfFinishedSales() {
     // Stock: the finished sales' units, whatever the station reported
     // before it was killed.
     for (const auto& [indice, barcode] : barcodeOf) {
         SCOPED_TRACE(barcode.toStdString());
-        const Currency sold = money(QStringLiteral("select sum(d.Quant) from VendaDados d join Venda v on v.Codigo = "
-                                                   "d.CodigoVenda where v.Status = 'Faturada' and d.CodigoProduto = "
-                                                   ":PAR1"),
-                                    {{"PAR1", QString::number(indice)}});
-        EXPECT_EQ(money(QStringLiteral("select QuantFilial01 from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}}),
+        const Currency sold =
+            money(QStringLiteral("select sum(d.Quant) from VendaDados d join Venda v on v.Codigo = "
+                                 "d.CodigoVenda where v.Status = 'Faturada' and d.CodigoProduto = "
+                                 ":PAR1"),
+                  {{"PAR1", QString::number(indice)}});
+        EXPECT_EQ(money(QStringLiteral("select QuantFilial01 from Cad_prod where Indice = :PAR1"),
+                        {{"PAR1", indice}}),
                   Currency(1000) - sold);
-        EXPECT_EQ(money(QStringLiteral("select QtdEstoque from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}}),
-                  Currency(1000) - sold);
+        EXPECT_EQ(
+            money(QStringLiteral("select QtdEstoque from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}}),
+            Currency(1000) - sold);
     }
 }
+
+#ifdef ZV_TEST_PG
+
+namespace {
+
+// A PostgreSQL server of the test's own (scripts/pg-test-server.sh), to be
+// restarted, stopped and started again while stations use it. While it
+// exists, the tests' databases are made on it.
+class OwnPgServer {
+public:
+    OwnPgServer() {
+        if (!control("start")) return;
+        QFile f(state_.filePath(QStringLiteral("connection.udl")));
+        if (f.open(QIODevice::ReadOnly)) connection_ = f.readAll().trimmed();
+        qputenv("ZV_PG_TEST", connection_);
+    }
+    ~OwnPgServer() {
+        qunsetenv("ZV_PG_TEST");
+        control("stop");
+    }
+    OwnPgServer(const OwnPgServer&) = delete;
+    OwnPgServer& operator=(const OwnPgServer&) = delete;
+    bool running() const { return !connection_.isEmpty(); }
+    // "restart" (immediate: every connection cut), "halt", "resume".
+    bool control(const char* command) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Durable commits, as on a real server: an immediate restart then
+        // loses nothing a station was told was committed.
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(ZV_SOURCE_DIR "/scripts/pg-test-server.sh"), QString::fromLatin1(command),
+                 state_.path(), QStringLiteral("durable")});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+private:
+    QTemporaryDir state_;
+    QByteArray connection_;
+};
+
+// Stations on a PostgreSQL server of the test's own, restarted or stopped
+// while they sell. The server is the first base: it is up before the
+// test's database is made on it, and outlives its removal.
+class OwnServer {
+protected:
+    OwnPgServer server_;
+};
+
+class ServerRestarts : public OwnServer, public StationsSuite {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.running());
+        StationsSuite::SetUp();
+    }
+    void TearDown() override {
+        server_.control("resume");  // a test that stopped half-way leaves it up
+        StationsSuite::TearDown();
+    }
+};
+
+}  // namespace
+
+// A station finishing sales while the server restarts in immediate mode
+// (every connection cut): the operation in flight is told and left
+// unfinished, nothing is half-written, and once the server is back every
+// sale finishes without the program being started again.
+TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
+    const QString folder = stationFolder(0);
+    const int sales = 14;
+    auto p = launch(folder, sales, 4242u);
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (output.count("SALE ") < 3 && p->state() != QProcess::NotRunning && clock.elapsed() < 60000)
+        if (p->waitForReadyRead(100)) output += p->readAllStandardOutput();
+    ASSERT_GE(output.count("SALE "), 3) << output.toStdString();
+    ASSERT_TRUE(server_.control("restart"));
+    ASSERT_TRUE(p->waitForFinished(120000));
+    output += p->readAllStandardOutput();
+    Report r;
+    r.read(QString::fromUtf8(output));
+    EXPECT_TRUE(r.done) << QString::fromUtf8(p->readAllStandardError()).toStdString();
+    expectQuietDialogs(r, true);
+    // The cut was told (the operation in flight, or the first one while
+    // the server was down).
+    EXPECT_FALSE(r.dialogs.filter(QStringLiteral("A conexão com o banco de dados foi perdida")).isEmpty())
+        << output.toStdString();
+    // Once a sale finished after the cut, every later one finished too,
+    // without a word about the connection.
+    const QString text = QString::fromUtf8(output);
+    const qsizetype firstStop = text.indexOf(QStringLiteral("\nSTOPPED "));
+    const qsizetype lastLost = text.lastIndexOf(QStringLiteral("A conexão com o banco de dados foi perdida"));
+    const qsizetype resumed = text.indexOf(QStringLiteral("\nSALE "), qMax(firstStop, lastLost));
+    ASSERT_GE(resumed, 0) << text.toStdString();
+    const QString after = text.mid(resumed);
+    EXPECT_FALSE(after.contains(QStringLiteral("STOPPED "))) << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("A conexão com o banco de dados foi perdida")))
+        << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("Nenhuma venda ativa"))) << after.toStdString();
+    EXPECT_GE(after.count(QStringLiteral("\nSALE ")), 3) << text.toStdString();
+    std::vector<Report> reports{r};
+    expectWholeRecords(reports);
+    expectStockOfFinishedSales();
+    // A sale left open with items is one the station was told had stopped.
+    QSqlQuery open =
+        t.db->run(QStringLiteral("select Codigo from Venda v where (Status is null or Status = '' "
+                                 "or Status = 'Efetuada') and exists (select 1 from VendaDados d "
+                                 "where d.CodigoVenda = v.Codigo) order by Codigo"));
+    while (open.next()) {
+        const qint64 code = open.value(0).toLongLong();
+        EXPECT_TRUE(std::find(r.stopped.begin(), r.stopped.end(), code) != r.stopped.end())
+            << code << "\n"
+            << text.toStdString();
+    }
+}
+
+namespace {
+
+// A listener on the port of the halted server that takes connections and
+// never answers: a server machine that hangs, or a network that swallows
+// what is sent. A station's attempt to connect waits for its time-out.
+class SilentListener {
+public:
+    explicit SilentListener(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listening_ =
+            fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 64) == 0;
+    }
+    ~SilentListener() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    bool listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+}  // namespace
+
+// The server away for a while, first refusing connections (stopped), then
+// taking them and never answering (hung): each attempt meanwhile fails
+// within the connection's time-out with its Portuguese message and writes
+// nothing; once the server is back the same connection works again.
+TEST_F(ServerRestarts, WhileTheServerIsAwayEachAttemptFailsWithinItsTimeOutAndWorkResumes) {
+    // A short connection time-out, so that the bound shows quickly.
+    ConnectionSettings settings = t.settings;
+    settings.connectTimeout = 2;
+    auto station = Database::open(settings);
+    const qint64 sale =
+        station->insert(QStringLiteral("Venda"), {{QStringLiteral("Status"), QStringLiteral("")}})
+            .toLongLong();
+    ASSERT_GT(sale, 0);
+    t.db.reset();
+    ASSERT_TRUE(server_.control("halt"));
+    std::vector<qint64> took;
+    auto attempt = [&](int n) {
+        SCOPED_TRACE(n);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            runTransaction(*station, [&] {
+                station->execute(QStringLiteral("update Venda set Status = 'Efetuada' where Codigo = :PAR1"),
+                                 {{"PAR1", sale}});
+            });
+            ADD_FAILURE() << "gravou com o servidor fora";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Connection);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("banco de dados"))) << e.message().toStdString();
+        }
+        took.push_back(clock.elapsed());
+        // The operator reads the message before trying again.
+        QThread::msleep(1100);
+    };
+    // Stopped, then hung: about ten seconds away in all.
+    for (int n = 0; n < 2; ++n) attempt(n);
+    {
+        SilentListener hung(settings.port);
+        ASSERT_TRUE(hung.listening());
+        for (int n = 2; n < 4; ++n) attempt(n);
+    }
+    const qint64 bound = (settings.connectTimeout + 1) * 1000;
+    for (qint64 ms : took) EXPECT_LT(ms, bound);
+    // The hung server made the attempts wait for the time-out.
+    EXPECT_GE(took.back(), 1500);
+    ASSERT_TRUE(server_.control("resume"));
+    QThread::msleep(1100);
+    EXPECT_EQ(station->execute(QStringLiteral("update Venda set Status = 'Efetuada' where Codigo = :PAR1"),
+                               {{"PAR1", sale}}),
+              1);
+    t.db = t.connect();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                  .toString(),
+              QStringLiteral("Efetuada"));
+}
+
+#endif

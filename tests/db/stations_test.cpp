@@ -509,3 +509,31 @@ TEST_F(BadInput, IsRefusedInPortugueseAndWritesNothing) {
                   .toLongLong(),
               1);
 }
+
+// The server ends every connection of a station that stands idle (as an
+// administrator or a pooler does): the station's next sale goes through
+// without a word about it.
+TEST_F(TwoStations, ConnectionsEndedByTheServerWhileIdleAreOpenedAgain) {
+    if (t.settings.engine != Engine::PostgreSQL) GTEST_SKIP() << "a SQLite file has no server";
+    beThisStation();
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver station(dialogs);
+    ASSERT_TRUE(station.start());
+    const qint64 ended =
+        t.db->scalar(
+                QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname "
+                               "= current_database() and pid <> pg_backend_pid()"))
+            .toLongLong();
+    EXPECT_GE(ended, 1);
+    // The station stands idle for a moment, as between two customers.
+    QTest::qWait(800);
+    dialogs.shown.clear();
+    station.addItem(barcodeOf("COCA-COLA LATA 350ML"), 2);
+    const qint64 sale = station.currentSale();
+    EXPECT_EQ(station.receive(zvtest::PayKind::Card), sale);
+    EXPECT_TRUE(dialogs.shown.filter(QStringLiteral("banco de dados")).isEmpty())
+        << dialogs.shown.join(u'|').toStdString();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                  .toString(),
+              QStringLiteral("Faturada"));
+}
