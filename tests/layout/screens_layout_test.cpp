@@ -7,6 +7,7 @@
 // wide screen, logged in with a sale of five items; `l.check(window)` checks
 // a window that is shown; `l.checkModal(open)` runs `open`, which shows a
 // modal window the way the program does, checks that window and closes it.
+#include <QAction>
 #include <QApplication>
 #include <QListView>
 #include <QPointer>
@@ -31,6 +32,8 @@
 #include "nfce/frm_status.h"
 #include "orders/customer_screens.h"
 #include "orders/delivery_screens.h"
+#include "orders/receipt_screens.h"
+#include "orders/sale_screens.h"
 #include "orders/table_screens.h"
 #include "payment/frm_cheques.h"
 #include "payment/frm_datas.h"
@@ -216,8 +219,11 @@ public:
     }
 
     // Runs `open`, which shows a modal window and waits for it; the window
-    // is checked as soon as it is up, then closed.
-    void checkModal(const std::function<void()>& open) {
+    // is checked as soon as it is up, then closed (by `close`, for a window
+    // that its close box does not close).
+    void checkModal(
+        const std::function<void()>& open,
+        const std::function<void(QWidget*)>& close = [](QWidget* w) { w->close(); }) {
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -225,12 +231,29 @@ public:
             if (!modal) return;
             poll.stop();
             check(modal);
-            modal->close();
+            close(modal);
         });
         poll.start();
         open();
     }
 
+    // The current sale registered as table 20 from the code page, then
+    // chosen on the tables page: the table is the current sale.
+    void chooseNewTable() {
+        main();
+        const qint64 table = DM1->Venda["Codigo"].asInt64();
+        script->answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+            .answerText(QStringLiteral("20"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+            .answerText(QStringLiteral("FAMÍLIA SILVA"), DialogButton::Ok,
+                        QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+        FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet7);
+        ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), table));
+        FrmMenu->mesas->DBCtrlGrid7Click(DM1->Venda2.currentIndex());
+        ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), table);
+    }
+
+    test::ScriptedDialogs* script = nullptr;
     QStringList problems;
     int checked = 0;
     std::vector<QPointer<QWidget>> windows;
@@ -474,11 +497,47 @@ const ScreenCase kScreens[] = {
          l.main(Screen::Compact, tablesPage);
          l.checkModal([] { FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton20"))->click(); });
      }},
+    // A table received by product and by composing its payment, from the
+    // totals panel's buttons.
+    {"RecebimentoParcial",
+     [](Layout& l) {
+         l.chooseNewTable();
+         l.checkModal([] { FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click(); },
+                      [](QWidget* w) { static_cast<TFrmParcial*>(w)->CancelamentoClick(); });
+     }},
+    {"ComporPagamento",
+     [](Layout& l) {
+         l.chooseNewTable();
+         l.script->answer(DialogButton::Ok, QStringLiteral("Deseja cancelar o processo?"));
+         l.checkModal([] { FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedCompor"))->click(); });
+     }},
+    // "Importar pré-venda" and the salesperson asked at the receive.
+    {"PreVenda", [](Layout& l) { l.checkModal([&] { l.main().ButPrevendaClick(); }); }},
+    {"IndicaVendedor",
+     [](Layout& l) {
+         l.main();
+         // Closed without a choice: the sale stays without salesperson.
+         l.script->cancel(QStringLiteral("Quer indicar um vendedor para finalizar a venda?"));
+         l.checkModal([] { askSalesperson(FrmMenu); });
+     }},
+    // The sales list unlocked.
+    {"VendasGeraisLiberadas",
+     [](Layout& l) {
+         for (Screen s : {Screen::Compact, Screen::Wide}) {
+             l.main(s, generalPage);
+             FrmMenu->vendasGerais->setUnlocked(true);
+             FrmMenu->vendasGerais->TabSheet6Show();
+             l.check(FrmMenu);
+             delete FrmMenu;
+             FrmMenu = nullptr;
+         }
+     }},
 };
 
 TEST_P(Layout, EveryCaptionIsReadableAndEveryControlReachable) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
+    this->script = &script;
     GetParam().open(*this);
     EXPECT_GT(checked, 0) << script.texts().join(QLatin1String(" | ")).toStdString();
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n"
