@@ -54,23 +54,7 @@ qint64 createAdvancePayment(Database& db, const AdvanceRequest& r) {
         tab.next();
         const QVariant mesa = tab.value(0);
         const QVariant valor5 = tab.value(1);
-        const QString time = QStringLiteral("hh:mm:ss");
-        code = db.insert(QStringLiteral("Venda"),
-                         {{QStringLiteral("FinanceiroLiberado"), QStringLiteral("Sim")},
-                          {QStringLiteral("ComercialLiberado"), QStringLiteral("Sim")},
-                          {QStringLiteral("CFOP"), QStringLiteral("5102")},
-                          {QStringLiteral("CFOP1"), QStringLiteral("Vendas")},
-                          {QStringLiteral("Data"), r.now},
-                          {QStringLiteral("HoraEntrada"), r.now.toString(time)},
-                          {QStringLiteral("PrevisaoSaida"), r.now.addSecs(40 * 60).toString(time)},
-                          {QStringLiteral("Mesa"), mesa},
-                          {QStringLiteral("Valor5"), valor5},
-                          {QStringLiteral("Cliente"), QStringLiteral("CONSUMIDOR Mesa: ") + mesa.toString()},
-                          {QStringLiteral("Vendedor"), r.user},
-                          {QStringLiteral("Status"), QStringLiteral("Aberta")},
-                          {QStringLiteral("Filial"), r.branch},
-                          {QStringLiteral("TotalGeral"), money(Currency(0))}})
-                   .toLongLong();
+        code = insertSaleBesideTable(db, mesa, QStringLiteral("CONSUMIDOR Mesa: ") + mesa.toString(), r.now, r.user, r.branch, {{QStringLiteral("Valor5"), valor5}});
         // Its one item: no product sold, so never printed for the kitchen
         // nor taken from stock; seller and time of the tab's last item.
         QSqlQuery last = db.run(db.dialect().limitRows(QStringLiteral("select Operador, Data from VendaDados "

@@ -124,22 +124,7 @@ qint64 openPartialSale(Database& db, const PartialRequest& r) {
         requireSale(db, r.table, false);
         const QVariant mesa =
             db.scalar(QStringLiteral("select Mesa from Venda where Codigo = :PAR1"), {{"PAR1", r.table}});
-        const QString time = QStringLiteral("hh:mm:ss");
-        code = db.insert(QStringLiteral("Venda"),
-                         {{QStringLiteral("FinanceiroLiberado"), QStringLiteral("Sim")},
-                          {QStringLiteral("ComercialLiberado"), QStringLiteral("Sim")},
-                          {QStringLiteral("CFOP"), QStringLiteral("5102")},
-                          {QStringLiteral("CFOP1"), QStringLiteral("Vendas")},
-                          {QStringLiteral("Data"), r.now},
-                          {QStringLiteral("HoraEntrada"), r.now.toString(time)},
-                          {QStringLiteral("PrevisaoSaida"), r.now.addSecs(40 * 60).toString(time)},
-                          {QStringLiteral("Mesa"), mesa},
-                          {QStringLiteral("Cliente"), QStringLiteral("CONSUMIDOR")},
-                          {QStringLiteral("Vendedor"), r.user},
-                          {QStringLiteral("Status"), QStringLiteral("Aberta")},
-                          {QStringLiteral("Filial"), r.branch},
-                          {QStringLiteral("TotalGeral"), money(Currency(0))}})
-                   .toLongLong();
+        code = insertSaleBesideTable(db, mesa, QStringLiteral("CONSUMIDOR"), r.now, r.user, r.branch);
     });
     return code;
 }

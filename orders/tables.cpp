@@ -447,4 +447,25 @@ int joinEqualNumbers(Database& db) {
     return removed;
 }
 
+qint64 insertSaleBesideTable(Database& db, const QVariant& mesa, const QString& customer,
+                             const QDateTime& now, const QString& seller, const QString& branch,
+                             const ColumnValues& extra) {
+    const QString time = QStringLiteral("hh:mm:ss");
+    ColumnValues values{{QStringLiteral("FinanceiroLiberado"), QStringLiteral("Sim")},
+                        {QStringLiteral("ComercialLiberado"), QStringLiteral("Sim")},
+                        {QStringLiteral("CFOP"), QStringLiteral("5102")},
+                        {QStringLiteral("CFOP1"), QStringLiteral("Vendas")},
+                        {QStringLiteral("Data"), now},
+                        {QStringLiteral("HoraEntrada"), now.toString(time)},
+                        {QStringLiteral("PrevisaoSaida"), now.addSecs(40 * 60).toString(time)},
+                        {QStringLiteral("Mesa"), mesa}};
+    values.insert(values.end(), extra.begin(), extra.end());
+    values.insert(values.end(), {{QStringLiteral("Cliente"), customer},
+                                 {QStringLiteral("Vendedor"), seller},
+                                 {QStringLiteral("Status"), QStringLiteral("Aberta")},
+                                 {QStringLiteral("Filial"), branch},
+                                 {QStringLiteral("TotalGeral"), QVariant::fromValue(Currency(0))}});
+    return db.insert(QStringLiteral("Venda"), values).toLongLong();
+}
+
 }  // namespace zv::orders

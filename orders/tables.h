@@ -68,6 +68,13 @@ void requireSale(Database& db, qint64 sale, bool openOrder);
 // no visible item: no money discount); written, and returned.
 Currency recomputeTotal(Database& db, qint64 sale);
 
+// A new open sale beside a table (a partial receipt, a tab's payment):
+// released, table `mesa`, started `now` and due 40 minutes later, nothing on
+// it yet. `extra` columns (e.g. the tab's Valor5) follow the common ones.
+qint64 insertSaleBesideTable(Database& db, const QVariant& mesa, const QString& customer,
+                             const QDateTime& now, const QString& seller, const QString& branch,
+                             const ColumnValues& extra = {});
+
 // Appends `text` to the sale's DadosAdicionais (its running notes of
 // partial payments); the oldest characters give way when the column is full.
 void appendSaleNote(Database& db, qint64 sale, const QString& text);
