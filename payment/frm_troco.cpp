@@ -162,11 +162,13 @@ void TFrmTroco::pushMarkers() {
     ui->DBText2->setText(zv::moneyText(card ? DM1->TabCartoesPDV["Valor"].asCurrency() : Currency()));
 }
 
-void TFrmTroco::run(const std::function<void()>& op) {
+bool TFrmTroco::run(const std::function<void()>& op) {
     pullMarkers();
+    bool done = true;
     try {
         op();
     } catch (const zv::DbError& e) {
+        done = false;
         zv::dialogs::error(e.message());
     } catch (const zv::EZvException& e) {
         zv::dialogs::error(QString::fromStdString(e.Message()));
@@ -175,6 +177,7 @@ void TFrmTroco::run(const std::function<void()>& op) {
     }
     pushMarkers();
     followLines();
+    return done;
 }
 
 void TFrmTroco::followLines() {
@@ -191,9 +194,16 @@ void TFrmTroco::followLines() {
 void TFrmTroco::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     qApp->installEventFilter(this);
+    if (!prepared_) prepare();
+    prepared_ = false;  // the next showing reads again
+}
+
+bool TFrmTroco::prepare() {
     opened_ = DM1 ? zv::readLines(DM1->TabPagamentos) : std::vector<zv::PaymentLine>();
-    FormShow();
-    FormActivate();
+    // One failure is told once: the lists are not read for a sale whose
+    // items could not be.
+    prepared_ = FormShow() && FormActivate();
+    return prepared_;
 }
 
 void TFrmTroco::reject() {
@@ -206,13 +216,13 @@ void TFrmTroco::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void TFrmTroco::FormShow() {
-    run([this] { form.show(); });
+bool TFrmTroco::FormShow() {
+    return run([this] { form.show(); });
 }
 
-void TFrmTroco::FormActivate() {
+bool TFrmTroco::FormActivate() {
     zv::PaymentFormLists lists;
-    run([&] { lists = form.activate(); });
+    const bool read = run([&] { lists = form.activate(); });
     ui->DBComboCFOP->clear();
     ui->DBComboCFOP->addItems(lists.cfopCodes);
     ui->PanelCFOP->hide();
@@ -228,6 +238,7 @@ void TFrmTroco::FormActivate() {
     ui->PanelRecebido->setEnabled(lists.receivedEnabled);
     ui->PanelTroco->setEnabled(lists.receivedEnabled);
     ui->DBGrid1->setFocus();
+    return read;
 }
 
 // ---------------------------------------------------------------- grid

@@ -49,8 +49,16 @@ public:
     // The cheque window, when the operator asks for it after the instalments.
     std::function<void()> chequeWindow;
 
-    void FormShow();
-    void FormActivate();
+    // The form's reads, done as it is shown: the sale's items and the cash
+    // line current (FormShow), the lists and the received box
+    // (FormActivate). False when the database failed them (told).
+    bool FormShow();
+    bool FormActivate();
+    // Those reads, done by the main screen's receive before the form is
+    // opened (the showing that follows does not repeat them): false when
+    // the database failed them, told once, and the form is then not opened
+    // for a sale it could not read.
+    bool prepare();
     void DBGrid1Enter();
     void DBGrid1KeyDown(int key);
     void BitBtn2Click();  // "Somar"
@@ -84,8 +92,9 @@ private:
     // The working fields from the controls (other screens write them) and back.
     void pullMarkers();
     void pushMarkers();
-    // Runs a form operation between pull and push, showing errors.
-    void run(const std::function<void()>& op);
+    // Runs a form operation between pull and push, showing errors; false
+    // when the database failed it.
+    bool run(const std::function<void()>& op);
     // The grid's cursor on the payment line that is current.
     void followLines();
     bool gridKey(QObject* watched, int key);
@@ -96,6 +105,7 @@ private:
     std::vector<zv::PaymentLine> opened_;     // the lines as the form found them
     bool following_ = false;
     bool filtering_ = false;
+    bool prepared_ = false;  // read by prepare() for the showing to come
 };
 
 extern TFrmTroco* FrmTroco;

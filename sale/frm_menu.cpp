@@ -910,7 +910,10 @@ void TFrmMenu::TrocoClick() {
         payment_ = form;
         if (!form->ticketPort) form->ticketPort = [this] { return ui->Comando->text(); };
         if (!form->finishing) form->finishing = [this] { finishSale(); };
-        form->exec();
+        // The form's reads first: for a sale they could not read (the
+        // connection lost, the server away) it is not opened; the failure
+        // was told and the operator receives again.
+        if (form->prepare()) form->exec();
     } catch (const std::exception& e) {
         showError(
             QStringLiteral("Erro ao tentar trazer o troco na tela: ") + QString::fromUtf8(e.what()) +

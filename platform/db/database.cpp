@@ -277,6 +277,9 @@ void Database::reconnect() {
 
 void Database::ensureConnected() {
     if (qdb_.isOpen()) return;
+    // Found closed between statements (the driver saw it go while it
+    // fetched rows or freed a statement): lost all the same.
+    connectionLost();
     // Inside a transaction the transaction went with the connection.
     if (depth_ > 0) throw DbError(DbError::Kind::Connection, kLost);
     reconnect();
@@ -285,14 +288,23 @@ void Database::ensureConnected() {
 DbError Database::failure(const QSqlError& e, const QString& statement) {
     DbError err = error(e, statement);
     if (err.kind() == DbError::Kind::Connection) {
-        // The driver may have closed it already.
-        qdb_.close();
-        if (!lost_) {
-            lost_ = true;
-            if (connectionHook()) connectionHook()(*this, false);
-        }
+        connectionLost();
     }
     return err;
+}
+
+void Database::connectionLost() {
+    // The driver may have closed it already.
+    qdb_.close();
+    if (lost_) return;
+    lost_ = true;
+    if (connectionHook()) connectionHook()(*this, false);
+}
+
+void Database::checkFetched(const QSqlQuery& q, const QString& statement) {
+    if (q.lastError().type() == QSqlError::NoError) return;
+    // Rows that stopped coming: what was read is not the whole result.
+    throw failure(q.lastError(), statement);
 }
 
 void Database::checkIdleConnection() {
@@ -581,7 +593,10 @@ void Database::commit() {
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para confirmar."));
     --depth_;
     // The transaction went with a lost connection.
-    if (!qdb_.isOpen()) throw DbError(DbError::Kind::Connection, kLost);
+    if (!qdb_.isOpen()) {
+        connectionLost();
+        throw DbError(DbError::Kind::Connection, kLost);
+    }
     if (depth_ > 0) {
         if (engine() != Engine::SqlServer) exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(depth_));
         return;
@@ -606,7 +621,10 @@ void Database::rollback() {
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para desfazer."));
     --depth_;
     // The server undid the whole transaction when the connection dropped.
-    if (!qdb_.isOpen()) return;
+    if (!qdb_.isOpen()) {
+        connectionLost();
+        return;
+    }
     if (depth_ > 0) {
         if (engine() == Engine::SqlServer) {
             exec(QStringLiteral("ROLLBACK TRANSACTION zv_sp%1").arg(depth_));

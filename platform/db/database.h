@@ -80,6 +80,10 @@ public:
     // Runs a statement and hands back the executed query (forward only), for
     // readers that walk a result themselves.
     QSqlQuery run(const QString& statement, const Params& params = {});
+    // After the rows of a query of run() were walked: raises the error of
+    // a result whose rows stopped coming (the connection lost half-way),
+    // so that a part of a result is never taken for the whole.
+    void checkFetched(const QSqlQuery& query, const QString& statement);
 
     // Transactions. begin() inside a transaction sets a savepoint: the inner
     // commit() keeps its work for the outer one, the inner rollback() undoes
@@ -111,11 +115,13 @@ private:
     // A lost connection (see reconnect.h): reconnect() opens it again and
     // runs the session's statements; ensureConnected() does it before a
     // statement outside a transaction; failure() is the error of a failed
-    // statement and closes a connection it finds lost;
+    // statement and closes a connection it finds lost; connectionLost()
+    // closes it and tells the hook once, however it was found lost;
     // checkIdleConnection() tries a connection left idle before a write.
     void reconnect();
     void ensureConnected();
     DbError failure(const QSqlError& error, const QString& statement);
+    void connectionLost();
     void checkIdleConnection();
 
     ConnectionSettings settings_;

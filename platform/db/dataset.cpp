@@ -341,6 +341,8 @@ void Dataset::open() {
             r[i] = Dialect::normalize(q.value(static_cast<int>(i)), fields[i].kind);
         rows.push_back(std::move(r));
     }
+    // Rows cut short by a lost connection are an error, never the result.
+    db_->checkFetched(q, sql_);
     q.finish();
     fields_ = std::move(fields);
     rows_ = std::move(rows);

@@ -20,8 +20,13 @@
 //   time-out (a statement on a cut network within the TCP user time-out and
 //   the keep-alives') with a Portuguese message, and for a second after
 //   a failed attempt further statements fail at once with the same message;
-// - the connection hook runs when a connection is found lost and when it
-//   is open again.
+// - a result whose rows stop coming (the connection lost while they were
+//   read) fails the same way: a part of a result is never taken for the
+//   whole (Database::checkFetched);
+// - the connection hook runs when a connection is found lost, however it
+//   is found (a statement that failed, or the driver seeing it go while it
+//   fetched rows or freed a statement, found before the next statement),
+//   and when it is open again: never "open again" without "lost" first.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QSet>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "platform/db/reconnect.h"
 #include "platform/db/schema.h"
 #include "test_db.h"
 
@@ -44,8 +46,35 @@ protected:
     qint64 count(const QString& where = QStringLiteral("1 = 1"), const Params& p = {}) {
         return t.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Teste WHERE ") + where, p).toLongLong();
     }
+    // The server ends the connection of `pid` (as a restart does), seen
+    // from `admin`: true once the server no longer lists it.
+    static bool endConnection(Database& admin, const QVariant& pid) {
+        admin.scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}});
+        for (int i = 0; i < 500; ++i) {
+            if (admin.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :P"), {{"P", pid}})
+                    .toLongLong() == 0)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
 
     TestDatabase t;
+};
+
+// What the connection hook heard about one database, until the end of
+// the test.
+class HeardConnection {
+public:
+    explicit HeardConnection(const Database& db) {
+        setConnectionHook([this, &db](Database& which, bool open) {
+            if (&which == &db) told.push_back(open);
+        });
+    }
+    ~HeardConnection() { setConnectionHook({}); }
+    HeardConnection(const HeardConnection&) = delete;
+    HeardConnection& operator=(const HeardConnection&) = delete;
+    std::vector<bool> told;  // false: found lost; true: open again
 };
 
 // Texts that must pass every path unchanged: quotes, LIKE wildcards, line
@@ -644,6 +673,62 @@ TEST_F(DatasetTest, AConnectionEndedByTheServerIsOpenedAgainWithoutRepeatingWork
     QThread::msleep(600);
     EXPECT_EQ(kindOf([&] { insertRow(QStringLiteral("após pausa"), 6); }), std::nullopt);
     EXPECT_EQ(count(QStringLiteral("Numero = 6")), 1);
+}
+
+// The connection goes while no statement runs on it and the driver is the
+// first to see it (freeing a statement whose rows were read): the screens
+// are told it was lost before they are told it is open again, so that they
+// read their data again.
+TEST_F(DatasetTest, AConnectionFoundGoneBetweenStatementsIsToldLostBeforeItIsOpenedAgain) {
+    if (t.db->engine() != Engine::PostgreSQL) GTEST_SKIP() << "a SQLite file has no server";
+    auto admin = t.connect();
+    insertFive();
+    const QVariant pid = t.db->scalar(QStringLiteral("select pg_backend_pid()"));
+    HeardConnection heard(*t.db);
+    {
+        // A statement with values is prepared and freed when its query goes.
+        QSqlQuery q = t.db->run(QStringLiteral("select Numero from Teste where Numero > :P"), {{"P", 0}});
+        int rows = 0;
+        while (q.next()) ++rows;
+        EXPECT_EQ(rows, 5);
+        t.db->checkFetched(q, QStringLiteral("select Numero"));
+        ASSERT_TRUE(endConnection(*admin, pid));
+    }
+    EXPECT_FALSE(t.db->qt().isOpen());
+    EXPECT_EQ(count(), 5);
+    EXPECT_EQ(heard.told, (std::vector<bool>{false, true}));
+}
+
+// The connection goes while a long result is being read: what came before
+// the cut is never taken for the whole result.
+TEST_F(DatasetTest, RowsThatStopComingAreAnErrorNeverAShortResult) {
+    if (t.db->engine() != Engine::PostgreSQL) GTEST_SKIP() << "a SQLite file has no server";
+    auto admin = t.connect();
+    const QVariant pid = t.db->scalar(QStringLiteral("select pg_backend_pid()"));
+    HeardConnection heard(*t.db);
+    const int total = 200000;
+    const QString sql =
+        QStringLiteral("select g, repeat('x', 200) from generate_series(1, %1) g").arg(total);
+    {
+        QSqlQuery q = t.db->run(sql);
+        ASSERT_TRUE(q.next());
+        ASSERT_TRUE(endConnection(*admin, pid));
+        int rows = 1;
+        while (q.next()) ++rows;
+        EXPECT_LT(rows, total);
+        try {
+            t.db->checkFetched(q, sql);
+            ADD_FAILURE() << rows << " linhas tomadas pelo resultado inteiro";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("A conexão com o banco de dados foi perdida")))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(heard.told, std::vector<bool>{false});
+    // The next read runs on a new connection.
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select 1")).toInt(), 1);
+    EXPECT_EQ(heard.told, (std::vector<bool>{false, true}));
 }
 
 TEST_F(DatasetTest, CurrentDateTimeOfTheDatabase) {

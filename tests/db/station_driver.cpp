@@ -26,6 +26,8 @@
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
 #include "ui_frm_login.h"
@@ -225,17 +227,36 @@ qint64 StationDriver::receive(const std::function<void(Dataset& lines, Currency 
     const qint64 code = currentSale();
     auto armed = std::make_shared<bool>(true);
     qint64 finished = 0;
-    QTimer::singleShot(0, FrmMenu, [&, armed] {
-        if (!*armed || !FrmTroco || !FrmTroco->isVisible()) return;
-        type(DM1->TabPagamentos, PaymentForm::saleTotal());
-        QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+    // The operator waits for the payment form, types the amounts on its
+    // lines and finishes; a form the finish left open (the finish stopped),
+    // or one whose lines could not be typed, is closed with Esc.
+    auto pay = std::make_shared<std::function<void()>>();
+    *pay = [&, armed, pay] {
+        if (!*armed) return;
+        if (!FrmTroco || !FrmTroco->isVisible()) {
+            QTimer::singleShot(10, FrmMenu, *pay);
+            return;
+        }
+        *armed = false;
+        bool typed = true;
+        try {
+            type(DM1->TabPagamentos, PaymentForm::saleTotal());
+        } catch (const DbError& e) {
+            // Refused on the grid: told as the grid tells it.
+            zv::dialogs::error(e.message());
+            typed = false;
+        }
+        if (typed)
+            QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
         if (FrmTroco->isVisible())
-            FrmTroco->reject();
+            QTest::keyClick(FrmTroco, Qt::Key_Escape);
         else
             finished = code;
-    });
+    };
+    QTimer::singleShot(0, FrmMenu, *pay);
     QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_F7);
     *armed = false;
+    *pay = nullptr;  // a wait still queued sees `armed` down and ends
     return finished;
 }
 
