@@ -61,7 +61,8 @@ class TFrmBuscaClienteVendas;
 
 namespace zv::orders {
 class OnlineLink;
-}
+struct SaleScreenHooks;
+}  // namespace zv::orders
 
 namespace zv {
 class SaleItemsModel;
@@ -433,6 +434,8 @@ private:
     void reloadCommands();
     void bindDeliveries();
     void bindOnline();
+    // What the order pages (deliveries, pickups, iFood) need of this screen.
+    zv::orders::SaleScreenHooks saleScreenHooks();
     // A ticket operation of a registration, its failure shown with `failure`
     // and the printer's reason; false when it failed.
     bool printRegistrationTicket(const std::function<void()>& print, const QString& failure);
