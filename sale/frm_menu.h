@@ -62,7 +62,8 @@ class TFrmBuscaClienteVendas;
 
 namespace zv::orders {
 class OnlineLink;
-}
+struct SaleScreenHooks;
+}  // namespace zv::orders
 
 namespace zv {
 class SaleItemsModel;
@@ -437,6 +438,8 @@ private:
     // `button` in the first free place of the touch page's buttons under
     // "Receber", reading row by row.
     void addTouchButton(QPushButton* button);
+    // What the order pages (deliveries, pickups, iFood) need of this screen.
+    zv::orders::SaleScreenHooks saleScreenHooks();
     // A ticket operation of a registration, its failure shown with `failure`
     // and the printer's reason; false when it failed.
     bool printRegistrationTicket(const std::function<void()>& print, const QString& failure);
