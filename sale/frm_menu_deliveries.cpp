@@ -3,8 +3,6 @@
 // delivery, and the customer dialog of F11. The pages and the registration's
 // work live in orders/; here they are bound to the screen.
 #include <QAction>
-#include <QBoxLayout>
-#include <QGridLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -64,8 +62,9 @@ void TFrmMenu::bindDeliveries() {
     ui->layoutTabSheet9->addWidget(retirada, 1);
 
     // "[Ctrl+R] Retirada" and "[Ctrl+E] Entrega" below the sale's buttons of
-    // the code page, "Retirada" and "Entrega" beside "Receber" of the touch
-    // page, and the menu's "Registrar Retirada" and "Registrar entrega".
+    // the code page, "Retirada" and "Entrega" among the buttons under
+    // "Receber" of the touch page, and the menu's "Registrar Retirada" and
+    // "Registrar entrega".
     const int row = ui->layoutBotoes->rowCount();
     auto* pickup = registrationButton(QStringLiteral("[Ctrl+R] Retirada"), "SpeedBalc",
                                       ui->Salvar->parentWidget(), ui->Salvar->minimumHeight());
@@ -77,19 +76,16 @@ void TFrmMenu::bindDeliveries() {
     ui->layoutBotoes->addWidget(delivery, row, 1);
     connect(pickup, &QPushButton::clicked, this, &TFrmMenu::SpeedBalcClick);
     connect(delivery, &QPushButton::clicked, this, &TFrmMenu::SpeedEntregaClick);
-    if (auto* touchBar = qobject_cast<QBoxLayout*>(ui->BtnTouchReceber->parentWidget()->layout())) {
-        const int at = touchBar->indexOf(ui->BtnTouchReceber) + 1;
-        auto* touchPickup =
-            registrationButton(QStringLiteral("Retirada"), "BtnTouchRetirada",
-                               ui->BtnTouchReceber->parentWidget(), ui->BtnTouchReceber->minimumHeight());
-        auto* touchDelivery =
-            registrationButton(QStringLiteral("Entrega"), "BtnTouchEntrega",
-                               ui->BtnTouchReceber->parentWidget(), ui->BtnTouchReceber->minimumHeight());
-        touchBar->insertWidget(at, touchPickup);
-        touchBar->insertWidget(at + 1, touchDelivery);
-        connect(touchPickup, &QPushButton::clicked, this, &TFrmMenu::SpeedBalcClick);
-        connect(touchDelivery, &QPushButton::clicked, this, &TFrmMenu::SpeedEntregaClick);
-    }
+    auto* touchPickup =
+        registrationButton(QStringLiteral("Retirada"), "BtnTouchRetirada",
+                           ui->BtnTouchReceber->parentWidget(), ui->BtnTouchReceber->minimumHeight());
+    auto* touchDelivery =
+        registrationButton(QStringLiteral("Entrega"), "BtnTouchEntrega", ui->BtnTouchReceber->parentWidget(),
+                           ui->BtnTouchReceber->minimumHeight());
+    addTouchButton(touchPickup);
+    addTouchButton(touchDelivery);
+    connect(touchPickup, &QPushButton::clicked, this, &TFrmMenu::SpeedBalcClick);
+    connect(touchDelivery, &QPushButton::clicked, this, &TFrmMenu::SpeedEntregaClick);
     QAction* pickupEntry = ui->Menu1->addAction(QStringLiteral("Registrar Retirada"));
     pickupEntry->setObjectName(QStringLiteral("RegistrarRetirada1"));
     connect(pickupEntry, &QAction::triggered, this, &TFrmMenu::SpeedBalcClick);
