@@ -157,6 +157,9 @@ TFrmBuscaClienteVendas::TFrmBuscaClienteVendas(QWidget* parent)
 
 // The grid's model and the labels let go of the shared customer list first.
 TFrmBuscaClienteVendas::~TFrmBuscaClienteVendas() {
+    // The fields' focus loss while the children go away must not reach this
+    // half-destroyed form.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
     model_->setDataset(nullptr);
     labels_->setDataset(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include "app/dm1.h"
 #include "app/login.h"
@@ -42,6 +43,9 @@ TFrmDesconto::TFrmDesconto(QWidget* parent) : QDialog(parent), ui(std::make_uniq
 }
 
 TFrmDesconto::~TFrmDesconto() {
+    // The fields' focus loss while the children go away must not reach this
+    // half-destroyed form.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
     if (FrmDesconto == this) FrmDesconto = nullptr;
 }
 

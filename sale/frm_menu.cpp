@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "app/action_log.h"
 #include "app/approval.h"
@@ -1233,6 +1235,16 @@ void TFrmMenu::Timer4Timer() {
 void TFrmMenu::T1Click() {
     setWindowFlag(Qt::FramelessWindowHint, true);
     showMaximized();
+}
+
+// The grid has four columns: "Mesa" ends the first row, "Retirada" and
+// "Entrega" the second, and the open menu keeps its two rows.
+void TFrmMenu::addTouchButton(QPushButton* button) {
+    QGridLayout* grid = ui->layoutSplitView1;
+    const int columns = std::max(1, grid->columnCount());
+    int cell = 0;
+    while (grid->itemAtPosition(cell / columns, cell % columns)) ++cell;
+    grid->addWidget(button, cell / columns, cell % columns);
 }
 
 void TFrmMenu::Image53Click() { ui->SplitView1->setVisible(ui->SplitView1->isHidden()); }

@@ -39,6 +39,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QKeyEvent;
 class QTimer;
 class QWheelEvent;
@@ -61,7 +62,8 @@ class TFrmBuscaClienteVendas;
 
 namespace zv::orders {
 class OnlineLink;
-}
+struct SaleScreenHooks;
+}  // namespace zv::orders
 
 namespace zv {
 class SaleItemsModel;
@@ -433,6 +435,11 @@ private:
     void reloadCommands();
     void bindDeliveries();
     void bindOnline();
+    // `button` in the first free place of the touch page's buttons under
+    // "Receber", reading row by row.
+    void addTouchButton(QPushButton* button);
+    // What the order pages (deliveries, pickups, iFood) need of this screen.
+    zv::orders::SaleScreenHooks saleScreenHooks();
     // A ticket operation of a registration, its failure shown with `failure`
     // and the printer's reason; false when it failed.
     bool printRegistrationTicket(const std::function<void()>& print, const QString& failure);

@@ -3,8 +3,6 @@
 // delivery, and the customer dialog of F11. The pages and the registration's
 // work live in orders/; here they are bound to the screen.
 #include <QAction>
-#include <QBoxLayout>
-#include <QGridLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -41,7 +39,7 @@ QPushButton* registrationButton(const QString& caption, const char* name, QWidge
 
 }  // namespace
 
-void TFrmMenu::bindDeliveries() {
+zv::orders::SaleScreenHooks TFrmMenu::saleScreenHooks() {
     zv::orders::SaleScreenHooks hooks;
     hooks.run = [this](const std::function<void()>& op) { runSaleOperation(op); };
     hooks.reloadSale = [this] { sale_->reload(); };
@@ -51,6 +49,11 @@ void TFrmMenu::bindDeliveries() {
         if (ui->RadioCodigo->isChecked()) ui->PageControl2->setCurrentWidget(ui->TabSheet3);
     };
     hooks.showCodePage = [this] { ui->PageControl2->setCurrentWidget(ui->TabSheet3); };
+    return hooks;
+}
+
+void TFrmMenu::bindDeliveries() {
+    const zv::orders::SaleScreenHooks hooks = saleScreenHooks();
     entregas = new TFrameEntregas(hooks, ui->TabSheet4);
     ui->LbTabSheet4->hide();
     ui->layoutTabSheet4->addWidget(entregas, 1);
@@ -59,8 +62,9 @@ void TFrmMenu::bindDeliveries() {
     ui->layoutTabSheet9->addWidget(retirada, 1);
 
     // "[Ctrl+R] Retirada" and "[Ctrl+E] Entrega" below the sale's buttons of
-    // the code page, "Retirada" and "Entrega" beside "Receber" of the touch
-    // page, and the menu's "Registrar Retirada" and "Registrar entrega".
+    // the code page, "Retirada" and "Entrega" among the buttons under
+    // "Receber" of the touch page, and the menu's "Registrar Retirada" and
+    // "Registrar entrega".
     const int row = ui->layoutBotoes->rowCount();
     auto* pickup = registrationButton(QStringLiteral("[Ctrl+R] Retirada"), "SpeedBalc",
                                       ui->Salvar->parentWidget(), ui->Salvar->minimumHeight());
@@ -72,19 +76,16 @@ void TFrmMenu::bindDeliveries() {
     ui->layoutBotoes->addWidget(delivery, row, 1);
     connect(pickup, &QPushButton::clicked, this, &TFrmMenu::SpeedBalcClick);
     connect(delivery, &QPushButton::clicked, this, &TFrmMenu::SpeedEntregaClick);
-    if (auto* touchBar = qobject_cast<QBoxLayout*>(ui->BtnTouchReceber->parentWidget()->layout())) {
-        const int at = touchBar->indexOf(ui->BtnTouchReceber) + 1;
-        auto* touchPickup =
-            registrationButton(QStringLiteral("Retirada"), "BtnTouchRetirada",
-                               ui->BtnTouchReceber->parentWidget(), ui->BtnTouchReceber->minimumHeight());
-        auto* touchDelivery =
-            registrationButton(QStringLiteral("Entrega"), "BtnTouchEntrega",
-                               ui->BtnTouchReceber->parentWidget(), ui->BtnTouchReceber->minimumHeight());
-        touchBar->insertWidget(at, touchPickup);
-        touchBar->insertWidget(at + 1, touchDelivery);
-        connect(touchPickup, &QPushButton::clicked, this, &TFrmMenu::SpeedBalcClick);
-        connect(touchDelivery, &QPushButton::clicked, this, &TFrmMenu::SpeedEntregaClick);
-    }
+    auto* touchPickup =
+        registrationButton(QStringLiteral("Retirada"), "BtnTouchRetirada",
+                           ui->BtnTouchReceber->parentWidget(), ui->BtnTouchReceber->minimumHeight());
+    auto* touchDelivery =
+        registrationButton(QStringLiteral("Entrega"), "BtnTouchEntrega", ui->BtnTouchReceber->parentWidget(),
+                           ui->BtnTouchReceber->minimumHeight());
+    addTouchButton(touchPickup);
+    addTouchButton(touchDelivery);
+    connect(touchPickup, &QPushButton::clicked, this, &TFrmMenu::SpeedBalcClick);
+    connect(touchDelivery, &QPushButton::clicked, this, &TFrmMenu::SpeedEntregaClick);
     QAction* pickupEntry = ui->Menu1->addAction(QStringLiteral("Registrar Retirada"));
     pickupEntry->setObjectName(QStringLiteral("RegistrarRetirada1"));
     connect(pickupEntry, &QAction::triggered, this, &TFrmMenu::SpeedBalcClick);
@@ -157,6 +158,20 @@ void TFrmMenu::nextSaleAfterRegistration(QWidget* page) {
 
 namespace {
 
+// The checks before the current sale is registered as a pickup or a
+// delivery: the register open, somebody logged in, and items in the sale;
+// without items `noItems` is said and the list's `page` shown.
+bool readyToRegister(Ui::TFrmMenu& ui, const QString& noItems, QWidget* page) {
+    if (!DM1 || !zv::requireOpenRegister()) return false;
+    if (!zv::requireLogin()) return false;
+    if (!hasVisibleItems()) {
+        dialogs::warning(noItems);
+        ui.PageControl2->setCurrentWidget(page);
+        return false;
+    }
+    return zv::requireOpenRegister();
+}
+
 void logRegistration(qint64 code, bool delivery) {
     try {
         zv::actionLog().write(QStringLiteral(" registrou a comanda: %1 como MESA").arg(code));
@@ -174,14 +189,8 @@ void logRegistration(qint64 code, bool delivery) {
 }  // namespace
 
 void TFrmMenu::SpeedBalcClick() {
-    if (!DM1 || !zv::requireOpenRegister()) return;
-    if (!zv::requireLogin()) return;
-    if (!hasVisibleItems()) {
-        dialogs::warning(QStringLiteral("Nenhum item para indicar como retirada"));
-        ui->PageControl2->setCurrentWidget(ui->TabSheet9);
+    if (!readyToRegister(*ui, QStringLiteral("Nenhum item para indicar como retirada"), ui->TabSheet9))
         return;
-    }
-    if (!zv::requireOpenRegister()) return;
     if (!dialogs::confirm(QStringLiteral("Você deseja mesmo registrar essa venda como RETIRADA BALCÃO?")))
         return;
     ui->CH1->setChecked(false);
@@ -220,14 +229,7 @@ void TFrmMenu::SpeedBalcClick() {
 }
 
 void TFrmMenu::SpeedEntregaClick() {
-    if (!DM1 || !zv::requireOpenRegister()) return;
-    if (!zv::requireLogin()) return;
-    if (!hasVisibleItems()) {
-        dialogs::warning(QStringLiteral("Nenhum item para indicar como entrega"));
-        ui->PageControl2->setCurrentWidget(ui->TabSheet4);
-        return;
-    }
-    if (!zv::requireOpenRegister()) return;
+    if (!readyToRegister(*ui, QStringLiteral("Nenhum item para indicar como entrega"), ui->TabSheet4)) return;
     if (!dialogs::confirm(QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?"))) return;
     // The customer, with the fee of the customer's neighbourhood.
     ui->CH1->setChecked(true);

@@ -95,16 +95,7 @@ void TFrmMenu::bindOnline() {
     };
 
     // The page "IFOOD".
-    zv::orders::SaleScreenHooks hooks;
-    hooks.run = [this](const std::function<void()>& op) { runSaleOperation(op); };
-    hooks.reloadSale = [this] { sale_->reload(); };
-    hooks.calculate = [this] { sale_->calculate(); };
-    hooks.storedSale = [this] { return CodigoVendaGuardada; };
-    hooks.backToEntry = [this] {
-        if (ui->RadioCodigo->isChecked()) ui->PageControl2->setCurrentWidget(ui->TabSheet3);
-    };
-    hooks.showCodePage = [this] { ui->PageControl2->setCurrentWidget(ui->TabSheet3); };
-    ifood = new TFrameIfood(hooks, ui->TabSheet11);
+    ifood = new TFrameIfood(saleScreenHooks(), ui->TabSheet11);
     ui->LbTabSheet11->hide();
     ui->layoutTabSheet11->addWidget(ifood, 1);
 }

@@ -4,9 +4,6 @@
 // salesperson of the receive. The pages and dialogs live in orders/ and reach
 // this screen through the hooks given here.
 #include <QAction>
-#include <algorithm>
-#include <QBoxLayout>
-#include <QGridLayout>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -108,17 +105,12 @@ void TFrmMenu::bindOrders() {
     connect(tokens, &QPushButton::clicked, this, &TFrmMenu::SpeedButton36Click);
     connect(table, &QPushButton::clicked, this, &TFrmMenu::MESAClick);
 
-    // The touch page: "Mesa" in the first free place of the buttons under
-    // "Receber".
-    if (auto* touchBar = qobject_cast<QGridLayout*>(ui->BtnTouchReceber->parentWidget()->layout())) {
-        auto* touchTable = orderButton(QStringLiteral("Mesa"), "BtnTouchMesa", ui->BtnTouchReceber->parentWidget(),
-                                       ui->BtnTouchReceber->minimumHeight(), QStringLiteral("Registrar em mesa"));
-        const int columns = std::max(1, touchBar->columnCount());
-        int cell = 0;
-        while (touchBar->itemAtPosition(cell / columns, cell % columns)) ++cell;
-        touchBar->addWidget(touchTable, cell / columns, cell % columns);
-        connect(touchTable, &QPushButton::clicked, this, &TFrmMenu::MESAClick);
-    }
+    // The touch page: "Mesa" among the buttons under "Receber".
+    auto* touchTable =
+        orderButton(QStringLiteral("Mesa"), "BtnTouchMesa", ui->BtnTouchReceber->parentWidget(),
+                    ui->BtnTouchReceber->minimumHeight(), QStringLiteral("Registrar em mesa"));
+    addTouchButton(touchTable);
+    connect(touchTable, &QPushButton::clicked, this, &TFrmMenu::MESAClick);
 
     // The total panel: the receipts of part of a table.
     auto* byProduct = orderButton(QStringLiteral("Receb. p/ prod."), "SpeedButton25", ui->PanelTotais, 40,

@@ -82,6 +82,41 @@ void lockProducts(Database& db, std::vector<qint64> products) {
     }
 }
 
+// The stock books a movement writes to, opened empty to append to: the
+// products' history (HistoricoEstoques) and the movement list
+// (LancamentosEstoques). Before they open, the rows of every product of
+// `work` are locked, its own and its raw materials', with lockProducts: the
+// stock-out and the take-back both come through here, so the rows are taken
+// in the one order, before the movement table.
+struct StockBooks {
+    template <class Work>
+    StockBooks(Database& db, const std::vector<Work>& work)
+        : history(&db, QStringLiteral("Select TOP 0* from HistoricoEstoques"),
+                  QStringLiteral("HistoricoEstoques")),
+          movement(&db, QStringLiteral("Select TOP 0* from LancamentosEstoques"),
+                   QStringLiteral("LancamentosEstoques")) {
+        std::vector<qint64> touched;
+        for (const Work& w : work) {
+            touched.push_back(w.product.product);
+            for (const Take& m : w.materials) touched.push_back(m.product);
+        }
+        lockProducts(db, std::move(touched));
+        history.open();
+        movement.open();
+    }
+
+    Dataset history;
+    Dataset movement;
+};
+
+// The Indice of the product whose code (its Indice as text) is `code`;
+// invalid when there is none.
+QVariant productOfCode(Database& db, const QString& code) {
+    return db.scalar(QStringLiteral("Select Indice from Cad_prod where %1 = :PAR1")
+                         .arg(db.dialect().asText(QStringLiteral("indice"))),
+                     {{"PAR1", code}});
+}
+
 // One item to take, with the raw materials of its product's composition.
 struct ItemTake {
     int row = 0;   // in the item list
@@ -150,7 +185,6 @@ int returnStock(Database& db, qint64 saleCode, const QString& user, const QDateT
         std::vector<Take> materials;
     };
     std::vector<Back> work;
-    std::vector<qint64> touched;
     QSqlQuery q = db.run(QStringLiteral("select Estoque, Referencia, Produto, Quant from LancamentosEstoques "
                                         "where Justificativa = :PAR1 and Tipo = :PAR2 order by Codigo"),
                          {{"PAR1", stockJustification(saleCode)}, {"PAR2", kOut}});
@@ -160,24 +194,16 @@ int returnStock(Database& db, qint64 saleCode, const QString& user, const QDateT
         if (b.column.isEmpty()) continue;
         b.code = q.value(1).toString().trimmed();
         b.description = q.value(2).toString();
-        const QVariant indice = db.scalar(QStringLiteral("Select Indice from Cad_prod where %1 = :PAR1")
-                                              .arg(db.dialect().asText(QStringLiteral("indice"))),
-                                          {{"PAR1", b.code}});
+        const QVariant indice = productOfCode(db, b.code);
         if (!indice.isValid()) continue;
         const Currency quant = Currency::fromDouble(q.value(3).toDouble());
         b.product = {indice.toLongLong(), quant};
         b.materials = rawMaterials(db, b.product.product, quant);
-        touched.push_back(b.product.product);
-        for (const Take& m : b.materials) touched.push_back(m.product);
         work.push_back(std::move(b));
     }
-    lockProducts(db, touched);
-    Dataset history(&db, QStringLiteral("Select TOP 0* from HistoricoEstoques"),
-                    QStringLiteral("HistoricoEstoques"));
-    Dataset movement(&db, QStringLiteral("Select TOP 0* from LancamentosEstoques"),
-                     QStringLiteral("LancamentosEstoques"));
-    history.open();
-    movement.open();
+    StockBooks books(db, work);
+    Dataset& history = books.history;
+    Dataset& movement = books.movement;
     for (const Back& b : work) {
         const Levels before = levelsOf(db, b.product.product, b.column);
         take(db, {b.product.product, Currency() - b.product.quant}, b.column);
@@ -231,15 +257,11 @@ int takeStock(const StockOut& out) {
             taken = 0;
             // What is to be taken, before any row is locked.
             std::vector<ItemTake> work;
-            std::vector<qint64> touched;
             for (items.first(); !items.eof(); items.next()) {
                 if (items[QStringLiteral("Estoque")].asString() == kTaken) continue;
                 const QString code = items[QStringLiteral("CodigoProduto")].asString().trimmed();
                 if (code.isEmpty()) continue;
-                const QVariant indice =
-                    db.scalar(QStringLiteral("Select Indice from Cad_prod where %1 = :PAR1")
-                                  .arg(db.dialect().asText(QStringLiteral("indice"))),
-                              {{"PAR1", code}});
+                const QVariant indice = productOfCode(db, code);
                 if (!indice.isValid()) continue;
                 ItemTake it;
                 it.row = items.currentIndex();
@@ -247,18 +269,12 @@ int takeStock(const StockOut& out) {
                 it.description = items[QStringLiteral("Descricao")].asString();
                 it.product = {indice.toLongLong(), items[QStringLiteral("Quant")].asCurrency()};
                 it.materials = rawMaterials(db, it.product.product, it.product.quant);
-                touched.push_back(it.product.product);
-                for (const Take& m : it.materials) touched.push_back(m.product);
                 work.push_back(std::move(it));
             }
-            lockProducts(db, touched);
 
-            Dataset history(&db, QStringLiteral("Select TOP 0* from HistoricoEstoques"),
-                            QStringLiteral("HistoricoEstoques"));
-            Dataset movement(&db, QStringLiteral("Select TOP 0* from LancamentosEstoques"),
-                             QStringLiteral("LancamentosEstoques"));
-            history.open();
-            movement.open();
+            StockBooks books(db, work);
+            Dataset& history = books.history;
+            Dataset& movement = books.movement;
             for (const ItemTake& it : work) {
                 const Levels before = levelsOf(db, it.product.product, column);
                 take(db, it.product, column);

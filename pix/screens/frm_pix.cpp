@@ -164,6 +164,9 @@ TFrmPix::TFrmPix(PixSale sale, QWidget* parent)
 }
 
 TFrmPix::~TFrmPix() {
+    // The fields' focus loss while the children go away must not reach this
+    // half-destroyed form.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
     tmConsultarPagto.stop();
     tmConsultarDevolucao.stop();
     Timer2.stop();

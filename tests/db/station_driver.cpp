@@ -302,6 +302,7 @@ int runStationChild(const QString& folder, int sales, unsigned seed,
             const int quantity = 1 + static_cast<int>(rng() % 3);
             station.addItem(barcodes[p], quantity);
             items << QStringLiteral("%1:%2").arg(barcodes[p]).arg(quantity);
+            say(QStringLiteral("ITEM %1").arg(station.currentSale()));
         }
         const PayKind kind = kinds[rng() % 5];
         const qint64 code = station.currentSale();

@@ -368,7 +368,15 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
         while (!output.contains("READY ") && p->state() != QProcess::NotRunning && started.elapsed() < 30000)
             if (p->waitForReadyRead(100)) output += p->readAllStandardOutput();
         // A moment in the middle of its sales: typing, receiving or finishing.
-        const int moment = static_cast<int>(rng() % 700);
+        // The first round waits for an item on the sale, so that however slow
+        // the machine, at least one kill interrupts a sale with items.
+        const int moment = round == 0 ? 0 : static_cast<int>(rng() % 700);
+        if (round == 0) {
+            started.restart();
+            while (!output.contains("\nITEM ") && p->state() != QProcess::NotRunning &&
+                   started.elapsed() < 30000)
+                if (p->waitForReadyRead(10)) output += p->readAllStandardOutput();
+        }
         started.restart();
         while (started.elapsed() < moment && p->state() != QProcess::NotRunning)
             if (p->waitForReadyRead(10)) output += p->readAllStandardOutput();

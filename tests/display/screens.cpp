@@ -140,6 +140,10 @@ int main(int argc, char** argv) {
         emit groups->clicked(groups->model()->index(1, 0));
     }
     shoot(QStringLiteral("main_touch.png"));
+    // Its options menu open: the sale's, the register's and the order buttons.
+    FrmMenu->Image53Click();
+    shoot(QStringLiteral("main_touch_menu.png"));
+    FrmMenu->Image53Click();
     // The payment form on the sale, an amount typed on the cash line, then
     // left with Esc.
     QTimer::singleShot(300, [] {

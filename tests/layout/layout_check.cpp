@@ -247,9 +247,12 @@ void checkGroupBox(QGroupBox* g, QStringList& problems) {
         problems << describe(g) + QStringLiteral(": title cut (%1 for %2)").arg(need).arg(g->width());
 }
 
+// The protected size hint reached through a member pointer that names it on
+// QTabBar itself (no cast of the bar to a type it is not).
 struct TabBarAccess : QTabBar {
     using QTabBar::tabSizeHint;
 };
+constexpr QSize (QTabBar::*tabHint)(int) const = &TabBarAccess::tabSizeHint;
 
 // A tab shows its caption in full when the bar gives it the width its size
 // hint asks for (the hint is measured in the tab's own font, which a style
@@ -268,7 +271,7 @@ void checkTabBar(QTabBar* bar, QStringList& problems) {
             problems << name + QStringLiteral(": partly hidden");
             continue;
         }
-        const QSize hint = static_cast<TabBarAccess*>(bar)->tabSizeHint(i);
+        const QSize hint = (bar->*tabHint)(i);
         const bool horizontal =
             bar->shape() == QTabBar::RoundedNorth || bar->shape() == QTabBar::RoundedSouth ||
             bar->shape() == QTabBar::TriangularNorth || bar->shape() == QTabBar::TriangularSouth;
@@ -352,9 +355,14 @@ void checkCells(QAbstractItemView* view, QStringList& problems) {
     }
 }
 
+// Reaches the header's protected size-from-contents through a member pointer,
+// which names it on QHeaderView itself: no cast of the header to a type it
+// is not.
 struct HeaderAccess : QHeaderView {
     using QHeaderView::sectionSizeFromContents;
 };
+constexpr QSize (QHeaderView::*captionSize)(int) const =
+    &HeaderAccess::sectionSizeFromContents;
 
 void checkTable(QTableView* view, QStringList& problems) {
     QHeaderView* header = view->horizontalHeader();
@@ -377,7 +385,7 @@ void checkTable(QTableView* view, QStringList& problems) {
             if (internalName(text)) problems << name + QStringLiteral(": an internal name");
             // The section's size from its contents is measured in the
             // section's own font, which a style sheet may set.
-            const int need = static_cast<HeaderAccess*>(header)->sectionSizeFromContents(c).width();
+            const int need = (header->*captionSize)(c).width();
             if (need > header->sectionSize(c) + kSlack)
                 problems << name + QStringLiteral(": caption cut (needs %1, room %2)")
                                        .arg(need)

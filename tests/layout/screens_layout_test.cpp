@@ -316,7 +316,8 @@ const ScreenCase kScreens[] = {
     {"TouchMod1", onBothScreens<touch1Page>},
     {"MesasComandas", onBothScreens<tablesPage>},
     // The second touch tab with a group touched: its products and its
-    // subgroup strip, and again with the options menu open.
+    // subgroup strip, and again with the options menu open, the order
+    // buttons among its buttons.
     {"TouchMod2",
      [](Layout& l) {
          for (bool menu : {false, true})
@@ -324,7 +325,13 @@ const ScreenCase kScreens[] = {
                  l.main(s, touch2Page);
                  QListView* groups = FrmMenu->touch().mod2()->ui->DBCtrlGrid2;
                  emit groups->clicked(groups->model()->index(1, 0));
-                 if (menu) FrmMenu->Image53Click();
+                 if (menu) {
+                     FrmMenu->Image53Click();
+                     for (const char* name : {"BtnTouchMesa", "BtnTouchRetirada", "BtnTouchEntrega"}) {
+                         auto* b = FrmMenu->findChild<QPushButton*>(QString::fromLatin1(name));
+                         EXPECT_TRUE(b && b->isVisible()) << name;
+                     }
+                 }
                  l.check(FrmMenu);
                  delete FrmMenu;
                  FrmMenu = nullptr;

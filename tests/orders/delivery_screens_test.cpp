@@ -1,11 +1,13 @@
 // Pickups, deliveries and the sale's customer through the real screens,
 // without a display: a phone order for delivery to a new customer from the
-// registration to its finish, with its tickets at the printer stand-ins; a
-// pickup from the customer search to its finish; the credit-limit stop; bad
+// touch page's "Entrega" to its finish, with its tickets at the printer
+// stand-ins; a pickup from the customer search and the touch page's
+// "Retirada" to its finish; the credit-limit stop; bad
 // input typed into the quick registration.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -151,6 +153,19 @@ protected:
             .value<Currency>();
     }
     Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
+    // The touch page with its options menu open, and its button `name` there:
+    // shown on the page and placed in the grid of the buttons under "Receber".
+    QPushButton* touchButton(const char* name) {
+        ui().PageControl2->setCurrentWidget(ui().TabSheet8);
+        if (ui().SplitView1->isHidden()) FrmMenu->Image53Click();
+        auto* b = FrmMenu->findChild<QPushButton*>(QString::fromLatin1(name));
+        EXPECT_TRUE(b) << name;
+        if (!b) return nullptr;
+        EXPECT_TRUE(b->isVisibleTo(ui().TabSheet8)) << name;
+        EXPECT_EQ(b->parentWidget(), ui().SplitView1) << name;
+        EXPECT_GE(ui().layoutSplitView1->indexOf(b), 0) << name;
+        return b;
+    }
     static QString text(const QByteArray& job) { return QString::fromLatin1(job); }
 
     // The payment form, paid in cash with `amount` and finished, without
@@ -178,6 +193,9 @@ const QString kDelivery = QStringLiteral("Você deseja mesmo registrar essa vend
 const QString kPickup = QStringLiteral("Você deseja mesmo registrar essa venda como RETIRADA BALCÃO?");
 
 TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
+    QPushButton* deliver = touchButton("BtnTouchEntrega");
+    ASSERT_TRUE(deliver);
+    EXPECT_EQ(deliver->text(), QStringLiteral("Entrega"));
     ring("PIZZA CALABRESA", "45,00");
     const qint64 order = current();
     test::ScriptedDialogs script;
@@ -214,7 +232,7 @@ TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
         QTest::keyClicks(choice.ui->Edit1, QStringLiteral("60,00"));
         choice.BitBtn1Click();
     });
-    FrmMenu->SpeedEntregaClick();
+    deliver->click();
 
     // Registered: the customer, the fee item, the change.
     EXPECT_EQ(column(order, "Status").toString(), "Aberta");
@@ -282,6 +300,9 @@ TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
 }
 
 TEST_F(DeliveryScreens, APickupFromTheCustomerSearchToItsFinish) {
+    QPushButton* pickup = touchButton("BtnTouchRetirada");
+    ASSERT_TRUE(pickup);
+    EXPECT_EQ(pickup->text(), QStringLiteral("Retirada"));
     ring("X-BURGUER", "18,00");
     const qint64 order = current();
     test::ScriptedDialogs script;
@@ -304,7 +325,7 @@ TEST_F(DeliveryScreens, APickupFromTheCustomerSearchToItsFinish) {
         .answerText(QStringLiteral("ANA PAULA SOUZA"), DialogButton::Ok,
                     QStringLiteral("Digite o nome do cliente"))
         .answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda do cliente?"));
-    FrmMenu->SpeedBalcClick();
+    pickup->click();
     EXPECT_EQ(column(order, "Status2").toString(), "Balcão");
     EXPECT_EQ(column(order, "Status").toString(), "Aberta");
     ASSERT_TRUE(ticket.waitForJobs(1));  // the customer ticket
