@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -33,6 +34,12 @@
 using namespace zv;
 
 namespace {
+
+// A ticket's bytes with its hh:mm:ss printing times blanked.
+QByteArray withoutTime(QByteArray ticket) {
+    static const QRegularExpression time(QStringLiteral("\\b\\d\\d:\\d\\d:\\d\\d\\b"));
+    return QString::fromLatin1(ticket).replace(time, QStringLiteral("hh:mm:ss")).toLatin1();
+}
 
 const QString kDrawerWarning =
     QStringLiteral("A abertura da gaveta só pode ser feita por usuários administradores");
@@ -247,7 +254,9 @@ TEST_F(CounterTools, TheTicketOptionsChangeTheCustomerTicketsOfTheFinish) {
         EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada"));
         if (c.tickets) ASSERT_TRUE(printer.waitForJobs(c.tickets));
         EXPECT_EQ(printer.jobCount(), c.tickets) << script.texts().join(" | ").toStdString();
-        if (c.tickets == 2) EXPECT_EQ(printer.jobs()[0], printer.jobs()[1]);
+        // The second copy is the same ticket; only its printing time may
+        // have moved on by a second.
+        if (c.tickets == 2) EXPECT_EQ(withoutTime(printer.jobs()[0]), withoutTime(printer.jobs()[1]));
     }
 }
 
