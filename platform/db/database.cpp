@@ -501,7 +501,12 @@ int Database::execute(const QString& statement, const Params& params) {
 
 QVariant Database::scalar(const QString& statement, const Params& params) {
     QSqlQuery q = run(statement, params);
-    if (!q.next()) return QVariant();
+    if (!q.next()) {
+        // No row, or a row that never came (the connection lost): only the
+        // first is a null.
+        checkFetched(q, statement);
+        return QVariant();
+    }
     QVariant v = q.value(0);
     return v.isNull() ? QVariant() : v;
 }
