@@ -15,6 +15,7 @@ enum class Check {
     ApproverExcluirLimpar,       // the approver's ExcluirLimpar is not "Não"
     ApproverIndicesParcelasSim,  // the approver's IndicesParcelas is "Sim"
     OperatorExcluirLimpar,       // the operator's own ExcluirLimpar is not "Não"
+    ApproverEstorno,             // the approver's Estorno is "Sim"
 };
 
 struct Rule {
@@ -90,6 +91,13 @@ const std::vector<Rule>& rules() {
          "Senha incorreta",
          "Usuário não administrador",
          K::Warning},
+        {Approval::Reversal,
+         "Você não tem permissão para efetuar a operação de estorno! Peça a senha de um usuário com "
+         "permissão de estorno.",
+         {C::ApproverEstorno},
+         "Senha incorreta",
+         "Usuário sem permissão de estorno",
+         K::Error},
     };
     return table;
 }
@@ -110,6 +118,8 @@ bool passes(Check check, const UserRecord& approver, const UserRecord& operatorR
             return approver.indicesParcelas == QStringLiteral("Sim");
         case Check::OperatorExcluirLimpar:
             return operatorRow.excluirLimpar != kNao;
+        case Check::ApproverEstorno:
+            return approver.estorno == QStringLiteral("Sim");
     }
     return false;
 }
