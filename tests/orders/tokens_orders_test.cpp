@@ -137,8 +137,9 @@ TEST_F(OrdersTest, RightsToUnlockAndToDelete) {
     item(t, "1", "X");
     deleteOrder(*db, t);
     EXPECT_TRUE(saleText(t, "Codigo").isEmpty());
+    // No item stays behind without its sale.
     EXPECT_EQ(
-        count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", t}}), 1);
+        count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", t}}), 0);
 }
 
 TEST_F(OrdersTest, FinishingAllDeliveriesPaysEachInCash) {
