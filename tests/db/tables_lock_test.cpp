@@ -21,6 +21,7 @@
 #include "orders/tables.h"
 #include "platform/db/dataset.h"
 #include "test_db.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using zvtest::TestDatabase;
@@ -259,4 +260,5 @@ TEST_F(TableLockTest, StationsWorkingOnTheSameTablesChargeNoItemTwice) {
                      {{"D", orders::kServiceChargeText}})
             .toDouble());
     EXPECT_EQ(after, before);
+    EXPECT_BOOKS_BALANCE(t.db);
 }

@@ -33,6 +33,7 @@
 #include "ui_frm_menu.h"
 #include "ui_frm_nfce.h"
 #include "ui_frm_troco.h"
+#include "support/books_check.h"
 
 namespace zv::test {
 namespace {
@@ -71,6 +72,7 @@ protected:
         FrmMenu->ui->CHNaoImprimir->setChecked(true);  // no kitchen tickets in these sales
     }
     void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);  // every road through the screens ends with the books balanced
         setNfceIssuer({});
         destroyScreens();
         SefazStation::TearDown();

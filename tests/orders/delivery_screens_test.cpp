@@ -28,6 +28,7 @@
 #include "ui_frm_menu.h"
 #include "ui_frm_pendentes.h"
 #include "ui_frm_seleciona_troco.h"
+#include "support/books_check.h"
 
 using namespace zv;
 
@@ -112,6 +113,7 @@ protected:
         for (const char* d : {"Comando2", "Comando3", "Comando4"}) device(d, QString::fromLatin1(d) + ".prn");
     }
     void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
         FrmTroco = nullptr;  // a child of the main screen
         SaleStation::TearDown();
     }

@@ -27,6 +27,7 @@
 #include "support/dialog_script.h"
 #include "ui_frm_composicao.h"
 #include "ui_frm_parcial.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using zv::test::ModalOperator;
@@ -35,6 +36,10 @@ namespace {
 
 class TableBill : public test::ScreenStation {
 protected:
+    void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
+        test::ScreenStation::TearDown();
+    }
     qint64 table = 0;
 
     QPushButton* button(QWidget* in, const char* name) {

@@ -7,6 +7,7 @@
 #include "app/dm1.h"
 #include "payment/register_station.h"
 #include "sale/current_sale.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using test::brl;
@@ -262,6 +263,10 @@ protected:
         options.ticketNumber = QStringLiteral("7");
         DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where nome = :PAR1"),
                                {{"PAR1", QStringLiteral("CONSUMIDOR")}});
+    }
+    void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
+        RegisterStation::TearDown();
     }
     qint64 currentSale(Currency total) { return codigo = currentSaleWithLines(total); }
     void type(const QString& method, const char* value) { setLineValue(codigo, method, brl(value)); }

@@ -11,6 +11,7 @@
 #include "pix/screens/frm_pix_gerado.h"
 #include "pix_station.h"
 #include "ui_frm_pix_gerado.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using namespace zv::pix;
@@ -26,6 +27,10 @@ protected:
         writeSettings(psp, GetParam());
         startCounter();
         code = ringUp(*Currency::parseBR("12,50"));
+    }
+    void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
+        PixStation::TearDown();
     }
     // The finish's own questions once the sale is paid.
     void scriptFinish(test::ScriptedDialogs& script) {
