@@ -28,6 +28,11 @@ bool mayDeleteOrders(const UserRecord& user);
 // Whether the password typed is that of a user who may delete them.
 bool approvesDeletion(Database& db, const QString& typed);
 
+// The rows of an open order, locked by the caller, gone: the stock its
+// items took given back in `user`'s name, its items with their add-ons,
+// its payment rows and its row.
+void removeOrderRows(Database& db, qint64 sale, const QString& user);
+
 // Deletes the order with its items (and their add-ons) and payment rows,
 // the stock its items took given back in `user`'s name (nothing of it
 // stays behind, counted as sold or as a sale without items), under the
