@@ -171,7 +171,13 @@ qint64 createOpeningSale(const SaleScreenState& state) {
     venda["TotalGeral"].setCurrency(Currency(0));
     venda["formapgto"].setString(QStringLiteral("MULTIPLO"));
     postNewSale(venda);
-    return venda["Codigo"].asInt64();
+    const qint64 code = venda["Codigo"].asInt64();
+    // The empty sale the login made gives way to this one.
+    try {
+        dropEmptyCounterSales(*DM1->Database, code);
+    } catch (const DbError&) {
+    }
+    return code;
 }
 
 void addToFloat(OpeningPrintout& printout, const QString& mainPrinter) {

@@ -182,6 +182,52 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
     return plan;
 }
 
+}  // namespace
+
+CashReceipts::CashReceipts(Database& db)
+    : receipt_(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber")),
+      bank_(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario")) {
+    receipt_.open();
+    bank_.open();
+}
+
+void CashReceipts::write(const CashReceipt& r) {
+    const QString code = QString::number(r.sale);
+    const QDate today = QDate::currentDate();
+    receipt_.append();
+    receipt_["Descricao"].setString(QStringLiteral("REF. VENDA ") + code + QStringLiteral(" Forma pgto.: ") +
+                                    r.shownMethod);
+    for (const char* f : {"DataConta", "DataVencimento", "Vencimento", "DataRecebimento"})
+        receipt_[QString::fromLatin1(f)].setDate(today);
+    receipt_["PlanoContas"].setString(QStringLiteral("RECEBIMENTO DE CONTAS"));
+    receipt_["CodCli"].setValue(r.customerId);
+    receipt_["Cliente"].setString(r.customer);
+    receipt_["NumDocumento"].setString(code);
+    receipt_["Valor"].setCurrency(r.value);
+    receipt_["Status"].setString(QStringLiteral("Recebida em: ") + today.toString(QStringLiteral("dd/MM/yyyy")));
+    receipt_["Estilo"].setString(QStringLiteral("UN"));
+    receipt_["Parcelas"].setString(QStringLiteral("0"));
+    receipt_["Portador"].setString(r.method);
+    receipt_["Filial"].setValue(r.branch);
+    receipt_.postNextCode(QStringLiteral("Codigo"));
+    DM1->writeHistory(r.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + r.customer +
+                                  QStringLiteral(" sobre a venda: ") + code);
+    bank_.append();
+    bank_["Operacao"].setString(QStringLiteral("Crédito"));
+    bank_["Especie"].setString(r.method);
+    bank_["Banco"].setString(r.bank);
+    bank_["Conta"].setString(r.account);
+    bank_["Data"].setDate(today);
+    bank_["Competencia"].setDate(today);
+    bank_["Historico"].setString(QStringLiteral("VENDA NÚM.: ") + code + QStringLiteral(" - ") + r.customer);
+    bank_["Valor"].setCurrency(r.value);
+    bank_["SaldoAnterior"].setCurrency(r.accountBalance);
+    bank_["SaldoAtual"].setCurrency(r.accountBalance + r.value);
+    bank_.postNextCode(QStringLiteral("Codigo"));
+}
+
+namespace {
+
 // Receipts and bank entries of the cash-side lines, status, stock, prepaid
 // credit and history, inside the caller's transaction. `lines` are the lines
 // the pass walked and `s.values` their values afterwards, pair by pair. The
@@ -215,45 +261,23 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
         QSqlQuery acc = db.run(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
                                {{"PAR1", options.account}});
         const Currency saldo = acc.next() ? Currency::fromDouble(acc.value(0).toDouble()) : Currency();
-        Dataset receipt(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber"));
-        Dataset bank(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario"));
-        receipt.open();
-        bank.open();
+        CashReceipts books(db);
         for (size_t i = 0; i < lines.size(); ++i) {
             const Currency value = s.values[i];
             if (lines[i].tipo != QLatin1String("VISTA") || value < kTakesPart) continue;
-            receipt.append();
-            receipt["Descricao"].setString(QStringLiteral("REF. VENDA ") + code +
-                                           QStringLiteral(" Forma pgto.: ") + shown);
-            for (const char* f : {"DataConta", "DataVencimento", "Vencimento", "DataRecebimento"})
-                receipt[QString::fromLatin1(f)].setDate(today);
-            receipt["PlanoContas"].setString(QStringLiteral("RECEBIMENTO DE CONTAS"));
-            receipt["CodCli"].setValue(codCli);
-            receipt["Cliente"].setString(cliente);
-            receipt["NumDocumento"].setString(code);
-            receipt["Valor"].setCurrency(value);
-            receipt["Status"].setString(QStringLiteral("Recebida em: ") +
-                                        today.toString(QStringLiteral("dd/MM/yyyy")));
-            receipt["Estilo"].setString(QStringLiteral("UN"));
-            receipt["Parcelas"].setString(QStringLiteral("0"));
-            receipt["Portador"].setString(lines[i].formaPgto);
-            receipt["Filial"].setValue(filial);
-            receipt.postNextCode(QStringLiteral("Codigo"));
-            DM1->writeHistory(login.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") +
-                                              cliente + QStringLiteral(" sobre a venda: ") + code);
-            bank.append();
-            bank["Operacao"].setString(QStringLiteral("Crédito"));
-            bank["Especie"].setString(lines[i].formaPgto);
-            bank["Banco"].setString(options.bank);
-            bank["Conta"].setString(options.account);
-            bank["Data"].setDate(today);
-            bank["Competencia"].setDate(today);
-            bank["Historico"].setString(QStringLiteral("VENDA NÚM.: ") + code + QStringLiteral(" - ") +
-                                        cliente);
-            bank["Valor"].setCurrency(value);
-            bank["SaldoAnterior"].setCurrency(saldo);
-            bank["SaldoAtual"].setCurrency(saldo + value);
-            bank.postNextCode(QStringLiteral("Codigo"));
+            CashReceipt r;
+            r.sale = codigo;
+            r.shownMethod = shown;
+            r.customerId = codCli;
+            r.customer = cliente;
+            r.method = lines[i].formaPgto;
+            r.value = value;
+            r.branch = filial;
+            r.bank = options.bank;
+            r.account = options.account;
+            r.accountBalance = saldo;
+            r.user = login.user;
+            books.write(r);
         }
     }
 
@@ -329,11 +353,20 @@ std::optional<SaleState> readSaleState(Database& db, qint64 codigo) {
     return SaleState{q.value(0).toString(), !q.value(1).toString().trimmed().isEmpty()};
 }
 
-// A note issued (or refused) whose record is still to be written.
-bool issuedNotRecorded(const SaleState& s) { return !s.recorded && s.status.startsWith(QLatin1String("NFCE ")); }
+// A note issued (or refused) whose record is still to be written: the
+// statuses the issuing gives a sale it issued.
+bool issuedNotRecorded(const SaleState& s) {
+    static const QStringList issued{QStringLiteral("NFCE ENVIADA"), QStringLiteral("NFCE OFFLINE"),
+                                    QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA")};
+    return !s.recorded && issued.contains(s.status);
+}
 
+// Finished: recorded, or final without a record to write. A sale whose
+// fiscal coupon was made before it was paid ("Cupom Gerado") is paid as any
+// open sale and keeps that status.
 bool finishedState(const SaleState& s) {
-    return s.recorded || (orders::isFinishedSale(s.status) && !issuedNotRecorded(s));
+    return s.recorded || (orders::isFinishedSale(s.status) && !issuedNotRecorded(s) &&
+                          s.status != QLatin1String("Cupom Gerado"));
 }
 
 // Another station may have changed the sale since its payment form opened:

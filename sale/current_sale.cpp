@@ -323,12 +323,6 @@ void CurrentSale::openTodaysSales() {
     venda.last();
 }
 
-namespace {
-
-// This station's counter sales left empty (no status or "Efetuada", no
-// item, no payment holding money, no PIX charge, no record of a finish or
-// a note), other than `keep`: a start, a login or a new sale leaves none
-// of them behind. Each is read again under its lock before it goes.
 void dropEmptyCounterSales(Database& db, qint64 keep) {
     const QString empty = QStringLiteral(
         "(v.Status is null or v.Status = '' or v.Status = :EF) and "
@@ -356,8 +350,6 @@ void dropEmptyCounterSales(Database& db, qint64 keep) {
         });
     }
 }
-
-}  // namespace
 
 bool CurrentSale::startFresh(FreshSale kind) {
     if (!DM1) return false;
