@@ -363,7 +363,7 @@ void TFrmPix::btFluxoPagarClick() {
     // should it fail, that payment stands.
     if (sale_.hasSale()) {
         if (const Currency pending = refundsInProcess(pix, *sale_.db, sale_.code); pending > Currency()) {
-            message(refundInProcessMessage(pending));
+            message(QStringLiteral("Nenhuma nova cobrança: ") + refundInProcessMessage(pending));
             return;
         }
         if (RetomarCobrancaPendente()) return;  // a refund not made: the payment stands

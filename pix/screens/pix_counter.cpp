@@ -129,7 +129,7 @@ Currency refundsInProcess(Database& db, qint64 sale) {
 }
 
 QString refundInProcessMessage(Currency amount) {
-    return QStringLiteral("A devolução do pagamento PIX de %1 desta venda ainda está em processamento no "
+    return QStringLiteral("a devolução do pagamento PIX de %1 desta venda ainda está em processamento no "
                           "provedor. Enquanto ela não terminar, nenhuma nova cobrança é feita e a venda não é "
                           "finalizada: se a devolução não for realizada, o pagamento vale para a venda. Tente "
                           "de novo em instantes.")
@@ -139,7 +139,7 @@ QString refundInProcessMessage(Currency amount) {
 QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount) {
     if (pixAmount < *Currency::parse("0.02")) return {};
     if (const Currency pending = refundsInProcess(db, sale); pending > Currency())
-        return refundInProcessMessage(pending);
+        return QStringLiteral("A venda não pode ser finalizada: ") + refundInProcessMessage(pending);
     PixChargeStore store(db);
     if (store.confirmedOfSale(sale) >= pixAmount) return {};
 
