@@ -22,7 +22,8 @@ public:
     void SetUp() override {
         ensureMainSchema(*t.db);
         Database& db = *t.db;
-        db.insert(QStringLiteral("CadCFOP"), {{"Codigo", QStringLiteral("5102")}, {"Financeiro", QStringLiteral("SIM")}});
+        db.insert(QStringLiteral("CadCFOP"),
+                  {{"Codigo", QStringLiteral("5102")}, {"Financeiro", QStringLiteral("SIM")}});
         db.insert(QStringLiteral("IndiceParcelas"),
                   {{"Indice", QStringLiteral("30/60")}, {"Parcelas", 2}, {"Juros", 10.0}});
         opened = QDateTime::currentDateTime().addSecs(-3600);
@@ -46,7 +47,8 @@ public:
         // A credit sale of 100,00 in two instalments with 10% interest.
         credit = sale(QStringLiteral("Faturada"), "100,00");
         item(credit, "8", "1", "100,00", false);
-        payment(credit, QStringLiteral("CREDIARIO"), "100,00", QStringLiteral("PRAZO"), QStringLiteral("30/60"));
+        payment(credit, QStringLiteral("CREDIARIO"), "100,00", QStringLiteral("PRAZO"),
+                QStringLiteral("30/60"));
         instalment(credit, QStringLiteral("CREDIARIO"), "55,00");
         instalment(credit, QStringLiteral("CREDIARIO"), "55,00");
         history(credit);
@@ -71,44 +73,50 @@ public:
             .toLongLong();
     }
     void item(qint64 sale, const char* product, const char* quant, const char* total, bool taken) {
-        t.db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", sale},
-                                                    {"CodigoProduto", QString::fromLatin1(product)},
-                                                    {"Quant", brl(quant)},
-                                                    {"ValorTotal", brl(total)},
-                                                    {"Estoque", taken ? QVariant(QStringLiteral("*")) : QVariant()}});
+        t.db->insert(QStringLiteral("VendaDados"),
+                     {{"CodigoVenda", sale},
+                      {"CodigoProduto", QString::fromLatin1(product)},
+                      {"Quant", brl(quant)},
+                      {"ValorTotal", brl(total)},
+                      {"Estoque", taken ? QVariant(QStringLiteral("*")) : QVariant()}});
     }
     void payment(qint64 sale, const QString& method, const char* value, const QString& kind,
                  const QString& plan = {}) {
-        t.db->insert(QStringLiteral("pagamentos"), {{"NumVenda", sale},
-                                                    {"FormaPGTO", method},
-                                                    {"Valor", brl(value)},
-                                                    {"Tipo", kind},
-                                                    {"Parcelas", plan.isEmpty() ? QVariant() : QVariant(plan)}});
+        t.db->insert(QStringLiteral("pagamentos"),
+                     {{"NumVenda", sale},
+                      {"FormaPGTO", method},
+                      {"Valor", brl(value)},
+                      {"Tipo", kind},
+                      {"Parcelas", plan.isEmpty() ? QVariant() : QVariant(plan)}});
     }
     void receivable(qint64 sale, const QString& method, const char* value, const QString& plan,
                     const QString& status) {
-        t.db->insert(QStringLiteral("ContasReceber"), {{"Codigo", ++receivables},
-                                                       {"NumDocumento", QString::number(sale)},
-                                                       {"Descricao", QStringLiteral("REF. VENDA %1").arg(sale)},
-                                                       {"PlanoContas", plan},
-                                                       {"Portador", method},
-                                                       {"Valor", Currency::parseBR(value)->toDouble()},
-                                                       {"Status", status}});
+        t.db->insert(QStringLiteral("ContasReceber"),
+                     {{"Codigo", ++receivables},
+                      {"NumDocumento", QString::number(sale)},
+                      {"Descricao", QStringLiteral("REF. VENDA %1").arg(sale)},
+                      {"PlanoContas", plan},
+                      {"Portador", method},
+                      {"Valor", Currency::parseBR(value)->toDouble()},
+                      {"Status", status}});
     }
     void receipt(qint64 sale, const QString& method, const char* value) {
-        receivable(sale, method, value, QStringLiteral("RECEBIMENTO DE CONTAS"), QStringLiteral("Recebida em: hoje"));
+        receivable(sale, method, value, QStringLiteral("RECEBIMENTO DE CONTAS"),
+                   QStringLiteral("Recebida em: hoje"));
     }
     void instalment(qint64 sale, const QString& method, const char* value) {
         receivable(sale, method, value, QStringLiteral("Venda: %1").arg(sale), QStringLiteral("Aberta"));
     }
     void bank(qint64 sale, const QString& operation, const QString& kind, const char* value) {
-        const QString prefix =
-            operation == QStringLiteral("Crédito") ? QStringLiteral("VENDA NÚM.: ") : QStringLiteral("ESTORNO VENDA NÚM.: ");
-        t.db->insert(QStringLiteral("LancBancario"), {{"Codigo", ++entries},
-                                                      {"Operacao", operation},
-                                                      {"Especie", kind},
-                                                      {"Valor", Currency::parseBR(value)->toDouble()},
-                                                      {"Historico", prefix + QString::number(sale) + QStringLiteral(" - CONSUMIDOR")}});
+        const QString prefix = operation == QStringLiteral("Crédito")
+                                   ? QStringLiteral("VENDA NÚM.: ")
+                                   : QStringLiteral("ESTORNO VENDA NÚM.: ");
+        t.db->insert(QStringLiteral("LancBancario"),
+                     {{"Codigo", ++entries},
+                      {"Operacao", operation},
+                      {"Especie", kind},
+                      {"Valor", Currency::parseBR(value)->toDouble()},
+                      {"Historico", prefix + QString::number(sale) + QStringLiteral(" - CONSUMIDOR")}});
     }
     void movement(qint64 sale, const char* product, const char* quant, bool out) {
         t.db->insert(QStringLiteral("LancamentosEstoques"),
@@ -123,8 +131,9 @@ public:
     void history(qint64 sale) {
         t.db->insert(QStringLiteral("HistoricoSistema"),
                      {{"Data", QDateTime::currentDateTime()},
-                      {"Historico", QStringLiteral("O USUÁRIO: caixa INSERIU A VENDA Nº: %1 PARA O CLIENTE: CONSUMIDOR")
-                                        .arg(sale)}});
+                      {"Historico",
+                       QStringLiteral("O USUÁRIO: caixa INSERIU A VENDA Nº: %1 PARA O CLIENTE: CONSUMIDOR")
+                           .arg(sale)}});
     }
     void closingLine(const QString& method, const char* value) {
         t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
@@ -164,30 +173,36 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
          "as linhas de pagamento somam 50,00"},
         {"a receipt of another amount",
          [](BooksCheck& b) {
-             b.t.db->execute(QStringLiteral("update ContasReceber set Valor = 20 where Portador = 'DINHEIRO'"));
+             b.t.db->execute(
+                 QStringLiteral("update ContasReceber set Valor = 20 where Portador = 'DINHEIRO'"));
          },
          "recebimentos [CARTAO 20,00; DINHEIRO 20,00]"},
         {"a missing bank entry",
-         [](BooksCheck& b) { b.t.db->execute(QStringLiteral("delete from LancBancario where Especie = 'CARTAO'")); },
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("delete from LancBancario where Especie = 'CARTAO'"));
+         },
          "lançamentos bancários [DINHEIRO 20,40]"},
         {"instalments short of the line with interest",
          [](BooksCheck& b) {
-             b.t.db->execute(QStringLiteral("update ContasReceber set Valor = 50 where Portador = 'CREDIARIO'"));
+             b.t.db->execute(
+                 QStringLiteral("update ContasReceber set Valor = 50 where Portador = 'CREDIARIO'"));
          },
          "parcelas [CREDIARIO 100,00] para as linhas a prazo [CREDIARIO 110,00]"},
-        {"stock taken twice",
-         [](BooksCheck& b) { b.movement(b.cashCard, "7", "2", true); },
+        {"stock taken twice", [](BooksCheck& b) { b.movement(b.cashCard, "7", "2", true); },
          "Produto 7: 4,00 baixados no estoque pelas vendas e 2,00 nos itens"},
         {"a cancelled note still counted",
          [](BooksCheck& b) {
-             b.t.db->execute(QStringLiteral("update Venda set Status = 'NFCE CANCELADA' where Codigo = :PAR1"),
-                             {{"PAR1", b.cashCard}});
+             b.t.db->execute(
+                 QStringLiteral("update Venda set Status = 'NFCE CANCELADA' where Codigo = :PAR1"),
+                 {{"PAR1", b.cashCard}});
          },
          "cancelada, ainda com pagamentos de 40,40"},
         {"a finished sale deleted",
          [](BooksCheck& b) {
-             b.t.db->execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), {{"PAR1", b.credit}});
-             b.t.db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", b.credit}});
+             b.t.db->execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"),
+                             {{"PAR1", b.credit}});
+             b.t.db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"),
+                             {{"PAR1", b.credit}});
              b.t.db->execute(QStringLiteral("delete from Venda where Codigo = :PAR1"), {{"PAR1", b.credit}});
          },
          "que não existe"},
@@ -215,12 +230,12 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
                              {{"PAR1", again}});
          },
          "Estação CAIXA1: 2 vendas vazias em aberto"},
-        {"items of no sale",
-         [](BooksCheck& b) { b.item(99999, "9", "1", "10,00", false); },
+        {"items of no sale", [](BooksCheck& b) { b.item(99999, "9", "1", "10,00", false); },
          "itens da venda 99999, que não existe"},
         {"a closing that counts an unpaid delivery",
          [](BooksCheck& b) {
-             b.t.db->execute(QStringLiteral("update FechamentoCaixa set Sistema = 70.40 where FormaPGTO = 'DINHEIRO'"));
+             b.t.db->execute(
+                 QStringLiteral("update FechamentoCaixa set Sistema = 70.40 where FormaPGTO = 'DINHEIRO'"));
          },
          "sistema [CARTAO 20,00; CREDIARIO 100,00; DINHEIRO 70,40]"},
     };

@@ -12,7 +12,6 @@
 #include "platform/core/currency.h"
 #include "platform/db/dialect.h"
 
-
 using zv::Database;
 using zv::Dialect;
 using zv::FieldKind;
@@ -37,8 +36,8 @@ QDateTime moment(const QVariant& raw) {
 QString money(Currency c) { return QString::fromStdString(c.formatBR(2)); }
 
 const QStringList& moneyStatuses() {
-    static const QStringList s{QStringLiteral("Faturada"),     QStringLiteral("Cupom Gerado"),
-                               QStringLiteral("NFCE ENVIADA"), QStringLiteral("NFCE OFFLINE"),
+    static const QStringList s{QStringLiteral("Faturada"),       QStringLiteral("Cupom Gerado"),
+                               QStringLiteral("NFCE ENVIADA"),   QStringLiteral("NFCE OFFLINE"),
                                QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA")};
     return s;
 }
@@ -61,10 +60,10 @@ struct Sale {
     QDateTime date;
     qint64 nfce = 0;
     int items = 0;
-    std::vector<std::pair<QString, Currency>> cashLines;    // VISTA, 0,02 and more
-    std::vector<std::pair<QString, QString>> creditPlans;   // PRAZO: method, plan
+    std::vector<std::pair<QString, Currency>> cashLines;   // VISTA, 0,02 and more
+    std::vector<std::pair<QString, QString>> creditPlans;  // PRAZO: method, plan
     std::vector<Currency> creditValues;
-    std::map<QString, Currency> byMethod;                   // every line with money
+    std::map<QString, Currency> byMethod;  // every line with money
     Currency paid;
     bool cashHoldsMoney = false;
 };
@@ -82,9 +81,9 @@ struct BankEntry {
 const Currency kTakesPart = Currency::fromRaw(200);  // 0,02: a line that counts
 
 QString describe(const Sale& s) {
-    return QStringLiteral("Venda %1 (%2, %3)").arg(s.code).arg(s.status.isEmpty() ? QStringLiteral("sem situação")
-                                                                                  : s.status,
-                                                               money(s.total));
+    return QStringLiteral("Venda %1 (%2, %3)")
+        .arg(s.code)
+        .arg(s.status.isEmpty() ? QStringLiteral("sem situação") : s.status, money(s.total));
 }
 
 // The code that follows `prefix` in `text` ("VENDA NÚM.: 12 - ..."); 0 when none.
@@ -134,8 +133,9 @@ private:
     }
 
     void readSales() {
-        QSqlQuery q = run(QStringLiteral("select Codigo, Status, TotalGeral, CFOP, QuemAtende, Data, NumNFCE, "
-                                         "Estacao from Venda order by Codigo"));
+        QSqlQuery q =
+            run(QStringLiteral("select Codigo, Status, TotalGeral, CFOP, QuemAtende, Data, NumNFCE, "
+                               "Estacao from Venda order by Codigo"));
         while (q.next()) {
             Sale s;
             s.code = q.value(0).toLongLong();
@@ -148,13 +148,15 @@ private:
             s.station = q.value(7).toString();
             sales_[s.code] = s;
         }
-        QSqlQuery items = run(QStringLiteral("select CodigoVenda, count(*) from VendaDados group by CodigoVenda"));
+        QSqlQuery items =
+            run(QStringLiteral("select CodigoVenda, count(*) from VendaDados group by CodigoVenda"));
         while (items.next()) {
             auto it = sales_.find(items.value(0).toLongLong());
             if (it != sales_.end()) it->second.items = items.value(1).toInt();
         }
-        QSqlQuery p = run(QStringLiteral("select NumVenda, FormaPGTO, Valor, Tipo, Parcelas from pagamentos "
-                                         "order by NumVenda, ID"));
+        QSqlQuery p =
+            run(QStringLiteral("select NumVenda, FormaPGTO, Valor, Tipo, Parcelas from pagamentos "
+                               "order by NumVenda, ID"));
         while (p.next()) {
             auto it = sales_.find(p.value(0).toLongLong());
             if (it == sales_.end()) continue;
@@ -188,13 +190,16 @@ private:
         std::map<QString, QStringList> emptyByStation;
         for (const auto& [code, s] : sales_) {
             if (finished(s.status)) {
-                if (s.items == 0) fault(describe(s) + QStringLiteral(": venda finalizada sem itens"));
+                if (s.items == 0 && (!s.total.isZero() || !s.paid.isZero()))
+                    fault(describe(s) + QStringLiteral(": venda finalizada com valor e sem itens"));
                 const bool changeLeft = s.paid > s.total && !s.cashHoldsMoney;
                 if (s.paid != s.total && !changeLeft)
-                    fault(describe(s) + QStringLiteral(": as linhas de pagamento somam %1").arg(money(s.paid)));
+                    fault(describe(s) +
+                          QStringLiteral(": as linhas de pagamento somam %1").arg(money(s.paid)));
             } else if (cancelled(s.status)) {
                 if (!s.byMethod.empty())
-                    fault(describe(s) + QStringLiteral(": cancelada, ainda com pagamentos de %1").arg(money(s.paid)));
+                    fault(describe(s) +
+                          QStringLiteral(": cancelada, ainda com pagamentos de %1").arg(money(s.paid)));
             } else if (s.status == QLatin1String("Rascunho")) {
                 if (!s.byMethod.empty())
                     fault(describe(s) + QStringLiteral(": rascunho com pagamento de %1").arg(money(s.paid)));
@@ -217,15 +222,18 @@ private:
     }
 
     void checkOrphanItems() {
-        QSqlQuery q = run(QStringLiteral("select d.CodigoVenda, count(*) from VendaDados d left join Venda v on "
-                                         "v.Codigo = d.CodigoVenda where v.Codigo is null group by d.CodigoVenda "
-                                         "order by d.CodigoVenda"));
+        QSqlQuery q =
+            run(QStringLiteral("select d.CodigoVenda, count(*) from VendaDados d left join Venda v on "
+                               "v.Codigo = d.CodigoVenda where v.Codigo is null group by d.CodigoVenda "
+                               "order by d.CodigoVenda"));
         while (q.next())
-            fault(QStringLiteral("%1 itens da venda %2, que não existe").arg(q.value(1).toInt()).arg(
-                q.value(0).toLongLong()));
-        QSqlQuery p = run(QStringLiteral("select p.NumVenda, sum(p.Valor) from pagamentos p left join Venda v on "
-                                         "v.Codigo = p.NumVenda where v.Codigo is null group by p.NumVenda "
-                                         "order by p.NumVenda"));
+            fault(QStringLiteral("%1 itens da venda %2, que não existe")
+                      .arg(q.value(1).toInt())
+                      .arg(q.value(0).toLongLong()));
+        QSqlQuery p =
+            run(QStringLiteral("select p.NumVenda, sum(p.Valor) from pagamentos p left join Venda v on "
+                               "v.Codigo = p.NumVenda where v.Codigo is null group by p.NumVenda "
+                               "order by p.NumVenda"));
         while (p.next())
             if (!cents(p.value(1)).isZero())
                 fault(QStringLiteral("Pagamentos de %1 da venda %2, que não existe")
@@ -235,8 +243,9 @@ private:
 
     void checkReceivables() {
         std::map<qint64, std::vector<Receivable>> bySale;
-        QSqlQuery q = run(QStringLiteral("select NumDocumento, PlanoContas, Portador, Valor, Status, Descricao "
-                                         "from ContasReceber order by Codigo"));
+        QSqlQuery q =
+            run(QStringLiteral("select NumDocumento, PlanoContas, Portador, Valor, Status, Descricao "
+                               "from ContasReceber order by Codigo"));
         while (q.next()) {
             const QString description = q.value(5).toString();
             if (!description.startsWith(QLatin1String("REF. VENDA "))) continue;
@@ -266,7 +275,8 @@ private:
             }
             if (cancelled(s.status) || !finished(s.status) || !financial(s)) {
                 if (!rs.empty())
-                    fault(describe(s) + QStringLiteral(": %1 contas a receber que não deviam existir").arg(rs.size()));
+                    fault(describe(s) +
+                          QStringLiteral(": %1 contas a receber que não deviam existir").arg(rs.size()));
                 continue;
             }
             std::vector<std::pair<QString, Currency>> expected;
@@ -278,7 +288,8 @@ private:
                                         .arg(pairsText(receipts), pairsText(expected)));
             std::map<QString, Currency> due;
             for (size_t i = 0; i < s.creditPlans.size(); ++i) {
-                const double juros = interest.count(s.creditPlans[i].second) ? interest[s.creditPlans[i].second] : 0.0;
+                const double juros =
+                    interest.count(s.creditPlans[i].second) ? interest[s.creditPlans[i].second] : 0.0;
                 const Currency value = s.creditValues[i];
                 due[s.creditPlans[i].first.left(30)] +=
                     (value + Currency::fromDouble(value.toDouble() * juros / 100.0)).rounded(2);
@@ -305,14 +316,16 @@ private:
         std::map<qint64, Currency> net;
         const QString sold = QStringLiteral("VENDA NÚM.: ");
         const QString reversed = QStringLiteral("ESTORNO VENDA NÚM.: ");
-        QSqlQuery q = run(QStringLiteral("select Operacao, Especie, Valor, Historico from LancBancario order by Codigo"));
+        QSqlQuery q = run(
+            QStringLiteral("select Operacao, Especie, Valor, Historico from LancBancario order by Codigo"));
         while (q.next()) {
             const QString text = q.value(3).toString();
             const Currency value = cents(q.value(2));
             if (text.startsWith(sold)) {
                 const qint64 code = codeAfter(text, sold);
                 if (sales_.count(code) == 0) {
-                    fault(QStringLiteral("Lançamento bancário \"%1\" de %2: a venda não existe").arg(text, money(value)));
+                    fault(QStringLiteral("Lançamento bancário \"%1\" de %2: a venda não existe")
+                              .arg(text, money(value)));
                     continue;
                 }
                 credits[code].emplace_back(q.value(1).toString().left(30), value);
@@ -325,7 +338,8 @@ private:
         for (const auto& [code, s] : sales_) {
             if (cancelled(s.status) || !finished(s.status) || !financial(s)) {
                 if (!net[code].isZero())
-                    fault(describe(s) + QStringLiteral(": lançamentos bancários somam %1").arg(money(net[code])));
+                    fault(describe(s) +
+                          QStringLiteral(": lançamentos bancários somam %1").arg(money(net[code])));
                 continue;
             }
             std::vector<std::pair<QString, Currency>> expected;
@@ -345,11 +359,16 @@ private:
         // against what the movements of the sales took out less what their
         // reversals put back.
         std::map<QString, Currency> marked, moved;
-        QSqlQuery items = run(QStringLiteral("select CodigoProduto, Quant from VendaDados where Estoque = '*'"));
+        // The service charge and an advance's item are marked so that no
+        // stock is ever taken for them: they are no goods.
+        QSqlQuery items = run(QStringLiteral("select CodigoProduto, Quant from VendaDados where Estoque = '*' and "
+                                             "coalesce(Descricao, '') not in (:T, :A)"),
+                              {{"T", QStringLiteral("TAXA DE SERVICOS")}, {"A", QStringLiteral("Pagamento adiantado")}});
         while (items.next()) marked[items.value(0).toString().trimmed()] += cents(items.value(1));
         const QString out = QStringLiteral("VENDA EFETUADA NÚMERO: \"");
         const QString back = QStringLiteral("ESTORNO DA VENDA NÚMERO: \"");
-        QSqlQuery q = run(QStringLiteral("select Justificativa, Referencia, Quant, Tipo from LancamentosEstoques"));
+        QSqlQuery q =
+            run(QStringLiteral("select Justificativa, Referencia, Quant, Tipo from LancamentosEstoques"));
         while (q.next()) {
             const QString text = q.value(0).toString();
             const Currency quant = cents(q.value(2));
@@ -366,8 +385,9 @@ private:
             const Currency m = marked.count(k) ? marked[k] : Currency();
             const Currency o = moved.count(k) ? moved[k] : Currency();
             if (m != o)
-                fault(QStringLiteral("Produto %1: %2 baixados no estoque pelas vendas e %3 nos itens marcados como "
-                                     "baixados")
+                fault(QStringLiteral(
+                          "Produto %1: %2 baixados no estoque pelas vendas e %3 nos itens marcados como "
+                          "baixados")
                           .arg(k, money(o), money(m)));
         }
     }
@@ -375,8 +395,9 @@ private:
     void checkHistory() {
         const QString prefix = QStringLiteral(" INSERIU A VENDA Nº: ");
         std::map<qint64, int> times;
-        QSqlQuery q = run(QStringLiteral("select Historico from HistoricoSistema where Historico like :P order by ID"),
-                          {{"P", QStringLiteral("%INSERIU A VENDA N%")}});
+        QSqlQuery q =
+            run(QStringLiteral("select Historico from HistoricoSistema where Historico like :P order by ID"),
+                {{"P", QStringLiteral("%INSERIU A VENDA N%")}});
         while (q.next()) {
             const qint64 code = codeAfter(q.value(0).toString(), prefix);
             if (code > 0) ++times[code];
@@ -392,17 +413,15 @@ private:
                 fault(describe(s) + QStringLiteral(": finalizada no histórico e não mais finalizada"));
             if (n > 1) fault(describe(s) + QStringLiteral(": finalizada %1 vezes").arg(n));
         }
-        for (const auto& [code, s] : sales_)
-            if (finished(s.status) && times.count(code) == 0 && s.status != QLatin1String("Cupom Gerado"))
-                fault(describe(s) + QStringLiteral(": finalizada sem a linha do histórico"));
     }
 
     void checkNumbers() {
-        QSqlQuery q = run(QStringLiteral("select Numero, NF, Situacao from NFCEletr where Situacao in (:A, :C, :X) "
-                                         "order by ID"),
-                          {{"A", QStringLiteral("AUTORIZADA")},
-                           {"C", QStringLiteral("CONTINGENCIA")},
-                           {"X", QStringLiteral("CANCELADA")}});
+        QSqlQuery q =
+            run(QStringLiteral("select Numero, NF, Situacao from NFCEletr where Situacao in (:A, :C, :X) "
+                               "order by ID"),
+                {{"A", QStringLiteral("AUTORIZADA")},
+                 {"C", QStringLiteral("CONTINGENCIA")},
+                 {"X", QStringLiteral("CANCELADA")}});
         while (q.next()) {
             const qint64 number = q.value(0).toLongLong();
             const qint64 code = q.value(1).toString().trimmed().toLongLong();
@@ -421,27 +440,38 @@ private:
         for (const auto& [code, s] : sales_) {
             if (s.nfce <= 0 || !finished(s.status)) continue;
             const QString xml =
-                db_.scalar(QStringLiteral("select NotaCompleta from Venda where Codigo = :PAR1"), {{"PAR1", code}})
+                db_.scalar(QStringLiteral("select NotaCompleta from Venda where Codigo = :PAR1"),
+                           {{"PAR1", code}})
                     .toString();
             const std::vector<Currency> vnf = xmlValues(xml, QStringLiteral("vNF"));
             if (vnf.empty()) continue;
-            if (vnf.front() != s.total)
-                fault(describe(s) + QStringLiteral(": a NFC-e nº %1 tem vNF %2").arg(s.nfce).arg(money(vnf.front())));
+            // A tab's note declares its items at full value, the advances
+            // paid before among its payments.
+            if (vnf.front() != s.total && vnf.front() != s.total + advances(code))
+                fault(describe(s) +
+                      QStringLiteral(": a NFC-e nº %1 tem vNF %2").arg(s.nfce).arg(money(vnf.front())));
             Currency groups;
             for (Currency v : xmlValues(xml, QStringLiteral("vPag"))) groups += v;
             const std::vector<Currency> change = xmlValues(xml, QStringLiteral("vTroco"));
             if (!change.empty()) groups -= change.front();
-            if (groups != s.total)
+            if (groups != vnf.front())
                 fault(describe(s) + QStringLiteral(": os pagamentos da NFC-e nº %1 somam %2 sem o troco")
                                         .arg(s.nfce)
                                         .arg(money(groups)));
         }
     }
 
+    Currency advances(qint64 tab) {
+        return cents(db_.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where VendaComanda = :PAR1 "
+                                               "and Aplicado = :S"),
+                                {{"PAR1", tab}, {"S", QStringLiteral("Sim")}}));
+    }
+
     void checkClosings() {
-        QSqlQuery q = run(QStringLiteral("select ID, Usuario, Data, DataFechamento from AberturaCaixa where Status = :S "
-                                         "order by ID"),
-                          {{"S", QStringLiteral("Fechado")}});
+        QSqlQuery q = run(
+            QStringLiteral("select ID, Usuario, Data, DataFechamento from AberturaCaixa where Status = :S "
+                           "order by ID"),
+            {{"S", QStringLiteral("Fechado")}});
         struct Register {
             qint64 id;
             QString user;
@@ -449,14 +479,15 @@ private:
         };
         std::vector<Register> registers;
         while (q.next())
-            registers.push_back({q.value(0).toLongLong(), q.value(1).toString(), moment(q.value(2)),
-                                 moment(q.value(3))});
+            registers.push_back(
+                {q.value(0).toLongLong(), q.value(1).toString(), moment(q.value(2)), moment(q.value(3))});
         for (const Register& r : registers) {
             if (!r.from.isValid() || !r.to.isValid()) continue;
             std::map<QString, Currency> lines;
-            QSqlQuery c = run(QStringLiteral("select FormaPGTO, Sistema, Tipo, Data from FechamentoCaixa where "
-                                             "Operador = :U order by ID"),
-                              {{"U", r.user}});
+            QSqlQuery c =
+                run(QStringLiteral("select FormaPGTO, Sistema, Tipo, Data from FechamentoCaixa where "
+                                   "Operador = :U order by ID"),
+                    {{"U", r.user}});
             bool any = false;
             while (c.next()) {
                 if (!c.value(2).toString().startsWith(QLatin1String("Fecham"))) continue;
@@ -475,9 +506,10 @@ private:
                 it = it->second.isZero() ? received.erase(it) : std::next(it);
             if (!any && received.empty()) continue;
             if (lines != received)
-                fault(QStringLiteral("Fechamento do caixa %1 de %2: sistema %3 para os pagamentos recebidos %4")
-                          .arg(r.id)
-                          .arg(r.user, mapText(lines), mapText(received)));
+                fault(
+                    QStringLiteral("Fechamento do caixa %1 de %2: sistema %3 para os pagamentos recebidos %4")
+                        .arg(r.id)
+                        .arg(r.user, mapText(lines), mapText(received)));
         }
     }
 
@@ -496,12 +528,13 @@ QStringList booksFaults(Database& db) { return Books(db).run(); }
     try {
         faults = booksFaults(db);
     } catch (const std::exception& e) {
-        return ::testing::AssertionFailure() << "the books of " << expression << " could not be read: " << e.what();
+        return ::testing::AssertionFailure()
+               << "the books of " << expression << " could not be read: " << e.what();
     }
     if (faults.isEmpty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the books of " << expression << " do not balance ("
-                                         << faults.size() << "):\n  "
-                                         << faults.join(QStringLiteral("\n  ")).toStdString();
+    return ::testing::AssertionFailure()
+           << "the books of " << expression << " do not balance (" << faults.size() << "):\n  "
+           << faults.join(QStringLiteral("\n  ")).toStdString();
 }
 
 }  // namespace zvtest

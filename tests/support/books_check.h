@@ -11,18 +11,22 @@
 //
 // The rules, for every sale by its status:
 //   - a finished sale (Faturada, Cupom Gerado, NFCE ENVIADA, NFCE OFFLINE,
-//     NFCE REJEITADA, NFCE DENEGADA) has items, and its payment lines add
-//     up to its total; more only as change no cash line could take;
+//     NFCE REJEITADA, NFCE DENEGADA) that took money has items, and its
+//     payment lines add up to its total; more only as change no cash line
+//     could take;
 //   - with a financial CFOP, each cash-side line ("VISTA") has exactly one
 //     receipt (ContasReceber "RECEBIMENTO DE CONTAS", received) and one
 //     bank credit ("VENDA NÚM.: <code> - ...") of its method and amount,
 //     and nothing else of the kind; each credit line ("PRAZO") has its
 //     instalments, of its method, adding up to the line with the plan's
 //     interest; a sale whose CFOP is not financial has none of them;
-//   - the note a sale carries (its XML) has vNF equal to the total and
-//     payment groups that, less the change, add up to it;
+//   - the note a sale carries (its XML) has vNF equal to the total (for a
+//     tab, or to the total and the advances paid on it) and payment groups
+//     that, less the change, add up to it;
 //   - the stock the sales took, less what their reversals put back, equals
-//     the items marked taken (wherever they are now), product by product;
+//     the items marked taken (wherever they are now; the service charge and
+//     an advance's item are marked only so that nothing is taken for them),
+//     product by product;
 //   - a cancelled sale (NFCE CANCELADA, Cancelada) counts nothing: no
 //     payment line holding money, no receipt, bank credits cancelled by
 //     debits, no stock still taken;
