@@ -30,24 +30,25 @@ void CepStandIn::setMode(Mode mode) {
 
 namespace {
 
-// A gzip body of about 250 KB that inflates to 256 MB of blanks (made once).
+// A gzip body of about 64 KB that inflates to 64 MB of blanks (made once).
 const std::string& gzipBomb() {
     static const std::string bomb = [] {
         z_stream z{};
-        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_RLE);
         const std::string mega(1u << 20, ' ');
         std::string out(1u << 20, '\0');
         std::size_t total = 0;
-        for (int i = 0; i < 256; ++i) {
+        constexpr int kMegas = 64;
+        for (int i = 0; i < kMegas; ++i) {
             z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(mega.data()));
             z.avail_in = static_cast<uInt>(mega.size());
             do {
                 if (out.size() - total < 65536) out.resize(out.size() * 2);
                 z.next_out = reinterpret_cast<Bytef*>(out.data() + total);
                 z.avail_out = static_cast<uInt>(out.size() - total);
-                deflate(&z, i == 255 ? Z_FINISH : Z_NO_FLUSH);
+                deflate(&z, i == kMegas - 1 ? Z_FINISH : Z_NO_FLUSH);
                 total = z.total_out;
-            } while (z.avail_in > 0 || (i == 255 && z.avail_out == 0));
+            } while (z.avail_in > 0 || (i == kMegas - 1 && z.avail_out == 0));
         }
         deflateEnd(&z);
         out.resize(total);

@@ -5,7 +5,7 @@
 // addresses; more can be added. It can also be told to answer 500, to
 // answer what no client can read, or to answer as a hostile server would:
 // a body without end, one byte at a time, or a small gzip body that
-// inflates to hundreds of megabytes.
+// inflates to 64 MB.
 #pragma once
 
 #include <map>

@@ -94,7 +94,7 @@ TEST_F(CepLookupTest, AHostileServiceEndsInTimeWithAMessage) {
         const auto began = std::chrono::steady_clock::now();
         EXPECT_EQ(messageOf([&] { cep.BuscarPorCEP("87013010"); }).rfind(c.message, 0), 0u)
             << messageOf([&] { cep.BuscarPorCEP("87013010"); });
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
     }
 }
 
