@@ -46,6 +46,11 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     ui->DBComboBox8->addItems(zv::opcoesTagPgto());
     ui->DBComboBox9->addItems(zv::opcoesDestino());
     ui->DBComboBox10->addItems(zv::opcoesPresenca());
+    // The lists as wide as the page gives them, not as their longest item.
+    for (QComboBox* c : ui->TabImpostos->findChildren<QComboBox*>()) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(5);
+    }
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
     modeloVendas_ =

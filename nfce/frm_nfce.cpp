@@ -245,7 +245,8 @@ void TFormNFCE::btnStatusServClick() {
         const QString status = console().statusServico();
         mostrarRespostas();
         MostrarRetornoNoNavegador(console().memoRespWS);
-        ui->PageControl1->setCurrentWidget(ui->TabXMLResposta);
+        ui->PageControl1->setCurrentWidget(ui->TabRespostas);
+        ui->PageControl2->setCurrentWidget(ui->TabXMLResposta);
         zv::dialogs::information(status, QStringLiteral("Status do Serviço"));
     } catch (const std::exception& e) {
         mostrarRespostas();

@@ -230,6 +230,13 @@ void produto(const No& n, const TDetCollectionItem& det, int posicaoItem) {
                true, true);
 }
 
+// The vehicle of the transport and each trailer: the same fields.
+void veiculo(const No& n, const TVeiculoTransporte& v) {
+    n.f("placa=", v.placa).f("UF=", v.UF).f("RNTC=", v.RNTC);
+}
+// An observation of the contributor or of the tax office.
+void observacao(const No& n, const TobsItem& o) { n.f("xCampo=", o.xCampo).f("xTexto=", o.xTexto); }
+
 void nota(QTreeWidget& arvore, const TNFe& nfe) {
     const No raiz{new QTreeWidgetItem(&arvore, {q(nfe.infNFe.ID)})};
     raiz.f("ID= ", nfe.infNFe.ID);
@@ -354,15 +361,9 @@ void nota(QTreeWidget& arvore, const TNFe& nfe) {
         .d("vICMSRet=", rt.vICMSRet)
         .f("CFOP=", rt.CFOP)
         .i("cMunFG=", rt.cMunFG);
-    const TveicTransp& vt = nfe.Transp.veicTransp;
-    transp.filho(QStringLiteral("veicTransp")).f("placa=", vt.placa).f("UF=", vt.UF).f("RNTC=", vt.RNTC);
-    for (int k = 0; k < nfe.Transp.Reboque.Count(); ++k) {
-        const TreboqueCollectionItem& r = nfe.Transp.Reboque[k];
-        transp.filho(QStringLiteral("Reboque") + posicao(k))
-            .f("placa=", r.placa)
-            .f("UF=", r.UF)
-            .f("RNTC=", r.RNTC);
-    }
+    veiculo(transp.filho(QStringLiteral("veicTransp")), nfe.Transp.veicTransp);
+    for (int k = 0; k < nfe.Transp.Reboque.Count(); ++k)
+        veiculo(transp.filho(QStringLiteral("Reboque") + posicao(k)), nfe.Transp.Reboque[k]);
     for (int k = 0; k < nfe.Transp.Vol.Count(); ++k) {
         const TVolCollectionItem& v = nfe.Transp.Vol[k];
         const No volume = transp.filho(QStringLiteral("Volume") + posicao(k));
@@ -395,13 +396,9 @@ void nota(QTreeWidget& arvore, const TNFe& nfe) {
     const No infAdic = raiz.filho(QStringLiteral("InfAdic"));
     infAdic.f("infCpl=", ia.infCpl).f("infAdFisco=", ia.infAdFisco);
     for (int k = 0; k < ia.obsCont.Count(); ++k)
-        infAdic.filho(QStringLiteral("obsCont") + posicao(k))
-            .f("xCampo=", ia.obsCont[k].xCampo)
-            .f("xTexto=", ia.obsCont[k].xTexto);
+        observacao(infAdic.filho(QStringLiteral("obsCont") + posicao(k)), ia.obsCont[k]);
     for (int k = 0; k < ia.obsFisco.Count(); ++k)
-        infAdic.filho(QStringLiteral("obsFisco") + posicao(k))
-            .f("xCampo=", ia.obsFisco[k].xCampo)
-            .f("xTexto=", ia.obsFisco[k].xTexto);
+        observacao(infAdic.filho(QStringLiteral("obsFisco") + posicao(k)), ia.obsFisco[k]);
     for (int k = 0; k < ia.procRef.Count(); ++k)
         infAdic.filho(QStringLiteral("procRef") + posicao(k))
             .f("nProc=", ia.procRef[k].nProc)
