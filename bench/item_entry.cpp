@@ -11,11 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QtTest/QTest>
 
-#include <cstdlib>
-
+#include "bench_screens.h"
 #include "item_station.h"
 #include "platform/dialog_script.h"
 #include "ui_frm_menu.h"
@@ -131,17 +129,8 @@ BENCHMARK(BM_ItemPostgreSQL)->Arg(10)->Arg(200)->Arg(400)->Iterations(kMeasured)
 }  // namespace zv::test
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString dir = QDir::tempPath() + "/zovar-bench-runtime";
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
-    }
+    useOffscreenScreens();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -11,12 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <cstdlib>
 
 #include "app/action_log.h"
 #include "app/application.h"
@@ -26,6 +23,7 @@
 #include "app/login.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
+#include "bench_screens.h"
 #include "nfe/model/event_types.h"
 #include "nfe/model/nfe_code_tables.h"
 #include "nfe/print/nfe_txt_layout.h"
@@ -97,21 +95,13 @@ BENCHMARK(BM_InicioAteOLogin)->Unit(benchmark::kMillisecond)->Iterations(8);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString dir = QDir::tempPath() + "/zovar-bench-runtime";
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
-    }
+    useOffscreenScreens();
     zv::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zovar"));
     QApplication::setQuitOnLastWindowClosed(false);
     InitNFeEventRegistry();
     zv::RegistrarLayoutTXTNFe();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv);
     ClearTpEventoRegistry();
-    return 0;
+    return status;
 }
