@@ -139,10 +139,11 @@ void backToStoredSale(const SaleScreenHooks& hooks) {
     });
 }
 
-// "Excluir Entrega", "Excluir Retirada": the list's current order, with the
-// operator's right to delete or the password of a user who has it. True
-// when it was deleted.
-bool deleteFromList(PlaceList place, const SaleScreenHooks& hooks) {
+// "Excluir Entrega", "Excluir Retirada", "Excluir IFood": the list's
+// current order, with the operator's right to delete or the password of a
+// user who has it; `remove` deletes it while it is still listed. True when
+// it was deleted.
+bool deleteFromList(const std::function<bool(qint64)>& remove, const SaleScreenHooks& hooks) {
     if (!DM1 || !zv::requireOpenRegister()) return false;
     zv::Dataset& list = DM1->Venda2;
     const bool any = listHasRows();
@@ -174,7 +175,7 @@ bool deleteFromList(PlaceList place, const SaleScreenHooks& hooks) {
         return false;
     const qint64 code = list["Codigo"].asInt64();
     bool deleted = false;
-    hooks.run([&] { deleted = zv::orders::deleteListedOrder(mainDb(), code, place); });
+    hooks.run([&] { deleted = remove(code); });
     if (!deleted)
         dialogs::information(
             QStringLiteral("Esse pedido não está mais aberto: foi finalizado ou excluído em outra estação."));
@@ -230,6 +231,22 @@ std::function<void(const std::vector<qint64>&)> placeFinisher(PlaceList place) {
 void loadSaleCustomer() {
     DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where id = :PAR1"),
                            {{"PAR1", DM1->Venda.isEmpty() ? 0 : DM1->Venda["CodCli"].asInt64()}});
+}
+
+std::function<bool(qint64)> listedOrderRemover(PlaceList place) {
+    return [place](qint64 code) { return zv::orders::deleteListedOrder(mainDb(), code, place); };
+}
+
+// "Reimprimir 1ª via": the delivery ticket of the current sale again.
+void reprintFirstCopy(const SaleScreenHooks& hooks) {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    const qint64 code = currentSaleCode();
+    if (!code) return;
+    hooks.run([&] {
+        loadSaleCustomer();
+        zv::orders::printDeliveryTicket(mainDb(), code, zv::orders::ticketItemsOf(DM1->VendaDados),
+                                        zv::orders::ticketStation());
+    });
 }
 
 // "Imprimir itens (novos)": the current sale's items not yet printed, on
@@ -394,23 +411,14 @@ void TFrameEntregas::SpeedButton37Click() {
     relist();
 }
 
-void TFrameEntregas::SpeedButton18Click() {
-    if (!DM1 || !zv::requireOpenRegister()) return;
-    const qint64 code = currentSaleCode();
-    if (!code) return;
-    hooks_.run([&] {
-        loadSaleCustomer();
-        zv::orders::printDeliveryTicket(mainDb(), code, zv::orders::ticketItemsOf(DM1->VendaDados),
-                                        zv::orders::ticketStation());
-    });
-}
+void TFrameEntregas::SpeedButton18Click() { reprintFirstCopy(hooks_); }
 
 void TFrameEntregas::SpeedButton39Click() { reprintAll(hooks_); }
 
 void TFrameEntregas::SpeedButton23Click() { printNewItems(hooks_); }
 
 void TFrameEntregas::SpeedButton17Click() {
-    deleteFromList(PlaceList::Deliveries, hooks_);
+    deleteFromList(listedOrderRemover(PlaceList::Deliveries), hooks_);
     relist();
 }
 
@@ -427,9 +435,11 @@ TFrameRetirada::TFrameRetirada(SaleScreenHooks hooks, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TFrameRetirada>()), hooks_(std::move(hooks)) {
     ui->setupUi(this);
     using C = zv::DatasetTableModel::Column;
+    using K = zv::DatasetTableModel::Kind;
     model_ = new zv::DatasetTableModel({C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
                                         C{QStringLiteral("Data"), QStringLiteral("Data")},
                                         C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada")},
+                                        C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
                                         C{QStringLiteral("Status"), QStringLiteral("Situação")}},
                                        this);
     if (DM1) model_->setDataset(&DM1->Venda2);
@@ -465,7 +475,7 @@ void TFrameRetirada::SpeedButton40Click() { reprintAll(hooks_); }
 void TFrameRetirada::SpeedButton21Click() { printNewItems(hooks_); }
 
 void TFrameRetirada::SpeedButton19Click() {
-    deleteFromList(PlaceList::Pickups, hooks_);
+    deleteFromList(listedOrderRemover(PlaceList::Pickups), hooks_);
     TabSheet9Show();
 }
 
@@ -480,12 +490,13 @@ TFrameIfood::TFrameIfood(SaleScreenHooks hooks, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TFrameIfood>()), hooks_(std::move(hooks)) {
     ui->setupUi(this);
     using C = zv::DatasetTableModel::Column;
+    using K = zv::DatasetTableModel::Kind;
     model_ = new zv::DatasetTableModel({C{QStringLiteral("AutoSenha"), QStringLiteral("Cód. Atendimento")},
                                         C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
                                         C{QStringLiteral("Data"), QStringLiteral("Data")},
                                         C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada")},
                                         C{QStringLiteral("PrevisaoSaida"), QStringLiteral("Previsão")},
-                                        C{QStringLiteral("TotalGeral"), QStringLiteral("Total")},
+                                        C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
                                         C{QStringLiteral("Status"), QStringLiteral("Situação")},
                                         C{QStringLiteral("CodCli"), QStringLiteral("Cód. Cliente")}},
                                        this);
@@ -495,6 +506,8 @@ TFrameIfood::TFrameIfood(SaleScreenHooks hooks, QWidget* parent)
     connect(ui->DBGrid5, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGrid5CellClick(i.row()); });
     connect(ui->SpeedButton52, &QPushButton::clicked, this, &TFrameIfood::TabSheet12Show);
     connect(ui->SpeedButton51, &QPushButton::clicked, this, &TFrameIfood::SpeedButton51Click);
+    connect(ui->SpeedButton35, &QPushButton::clicked, this, &TFrameIfood::SpeedButton35Click);
+    connect(ui->SpeedButton48, &QPushButton::clicked, this, &TFrameIfood::SpeedButton48Click);
     connect(ui->SpeedButton50, &QPushButton::clicked, this, &TFrameIfood::SpeedButton50Click);
 }
 
@@ -540,6 +553,13 @@ void TFrameIfood::SpeedButton51Click() {
         }
     }
     dialogs::information(QStringLiteral("Impressão enviada"));
+}
+
+void TFrameIfood::SpeedButton35Click() { reprintFirstCopy(hooks_); }
+
+void TFrameIfood::SpeedButton48Click() {
+    deleteFromList([](qint64 code) { return zv::orders::deleteIfoodOrder(mainDb(), code); }, hooks_);
+    TabSheet12Show();
 }
 
 void TFrameIfood::SpeedButton50Click() {

@@ -547,4 +547,15 @@ void loadIfoodOrders(Dataset& list) {
               {{"I", QStringLiteral("IFOOD")}});
 }
 
+bool deleteIfoodOrder(Database& db, qint64 sale) {
+    return db.execute(QStringLiteral("delete from Venda where Codigo = :PAR1 and Status2 = :I and Status3 is null "
+                                     "and (Status is null or (Status not in (:F1, :F2, :F3) and Status not like :F4))"),
+                      {{"PAR1", sale},
+                       {"I", QStringLiteral("IFOOD")},
+                       {"F1", QStringLiteral("Faturada")},
+                       {"F2", QStringLiteral("Cancelada")},
+                       {"F3", QStringLiteral("Cupom Gerado")},
+                       {"F4", QStringLiteral("NFCE%")}}) == 1;
+}
+
 }  // namespace zv::orders

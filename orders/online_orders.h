@@ -160,5 +160,9 @@ void printOnlineDeliveryCopy(Database& db, qint64 sale, qint64 customer, const T
 
 // The iFood orders not yet finished (Status2 "IFOOD", Status3 empty), by code.
 void loadIfoodOrders(Dataset& list);
+// "Excluir IFood": deletes the order's sale row while it is still a listed
+// iFood order that nobody paid (its items and payments stay, as a record).
+// False when it no longer was.
+bool deleteIfoodOrder(Database& db, qint64 sale);
 
 }  // namespace zv::orders

@@ -17,6 +17,13 @@ QString moneyText(const QVariant& v) {
     return c.isValid() ? QString::fromStdString(c.value<Currency>().formatBR(2)) : QString();
 }
 
+QString quantityText(const QVariant& v) {
+    const QVariant c = Dialect::normalize(v, FieldKind::Decimal);
+    return c.isValid() ? QString::fromStdString(c.value<Currency>().toPlainString()).replace(QLatin1Char('.'),
+                                                                                              QLatin1Char(','))
+                       : QString();
+}
+
 }  // namespace
 
 DatasetTableModel::DatasetTableModel(std::vector<Column> columns, QObject* parent)
@@ -57,11 +64,12 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !dataset_ || fields_[index.column()] < 0) return {};
     const Column& col = columns_[index.column()];
     if (role == Qt::TextAlignmentRole)
-        return col.kind == Kind::Money ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return col.kind == Kind::Text ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                      : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const QVariant v = dataset_->valueAt(index.row(), fields_[index.column()]);
     if (col.kind == Kind::Money) return moneyText(v);
+    if (col.kind == Kind::Quantity) return quantityText(v);
     if (v.isNull()) return QString();
     // Dates as the operator writes them, the time only when there is one.
     if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -82,7 +90,7 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
     bool ok = false;
     try {
         dataset_->moveTo(index.row());
-        if (col.kind == Kind::Money) {
+        if (col.kind != Kind::Text) {
             const std::optional<Currency> amount =
                 text.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parseAny(text.toStdString());
             if (!amount) {

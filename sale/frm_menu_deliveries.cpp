@@ -44,6 +44,7 @@ zv::orders::SaleScreenHooks TFrmMenu::saleScreenHooks() {
     hooks.run = [this](const std::function<void()>& op) { runSaleOperation(op); };
     hooks.reloadSale = [this] { sale_->reload(); };
     hooks.calculate = [this] { sale_->calculate(); };
+    hooks.showTotals = [this] { sale_->showTotals(); };
     hooks.storedSale = [this] { return CodigoVendaGuardada; };
     hooks.backToEntry = [this] {
         if (ui->RadioCodigo->isChecked()) ui->PageControl2->setCurrentWidget(ui->TabSheet3);
@@ -60,6 +61,9 @@ void TFrmMenu::bindDeliveries() {
     retirada = new TFrameRetirada(hooks, ui->TabSheet9);
     ui->LbTabSheet9->hide();
     ui->layoutTabSheet9->addWidget(retirada, 1);
+    // "Compor pgto. (antec.)": the payment composition of the pickup chosen.
+    connect(retirada->findChild<QPushButton*>(QStringLiteral("SpeedComporRetirada")), &QPushButton::clicked, this,
+            &TFrmMenu::SpeedComporClick);
 
     // "[Ctrl+R] Retirada" and "[Ctrl+E] Entrega" below the sale's buttons of
     // the code page, "Retirada" and "Entrega" among the buttons under
