@@ -67,13 +67,21 @@ public:
                 mark += mark.isEmpty() ? QStringLiteral("Web") : QStringLiteral(" Web");
             return mark;
         }
-        if (field == QLatin1String("Data")) {
-            const QDateTime d = Dialect::normalize(value("Data"), FieldKind::DateTime).toDateTime();
-            return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy hh:mm")) : QString();
+        if (field == QLatin1String("HoraEntrada")) {
+            // The time it came in (with its day when that was not today) over
+            // the time it is due out.
+            const QDateTime came = Dialect::normalize(value("Data"), FieldKind::DateTime).toDateTime();
+            const QString day = came.isValid() && came.date() != QDate::currentDate()
+                                    ? came.toString(QStringLiteral("dd/MM ")) : QString();
+            return day + value("HoraEntrada").toString() + QLatin1Char('\n') + value("PrevisaoSaida").toString();
         }
-        if (field == QLatin1String("HoraEntrega")) {
-            const QDateTime d = Dialect::normalize(value("HoraEntrega"), FieldKind::DateTime).toDateTime();
-            return d.isValid() ? d.time().toString(QStringLiteral("hh:mm:ss")) : QString();
+        if (field == QLatin1String("HoraSaida")) {
+            // The time it went out (written with its day) over the time it was delivered.
+            QString out = value("HoraSaida").toString();
+            if (out.contains(QLatin1Char(' '))) out = out.section(QLatin1Char(' '), -1);
+            const QDateTime delivered = Dialect::normalize(value("HoraEntrega"), FieldKind::DateTime).toDateTime();
+            return out + QLatin1Char('\n') +
+                   (delivered.isValid() ? delivered.time().toString(QStringLiteral("hh:mm:ss")) : QString());
         }
         return DatasetTableModel::data(index, role);
     }
@@ -135,7 +143,7 @@ void backToStoredSale(const SaleScreenHooks& hooks) {
         const qint64 back = hooks.storedSale().toLongLong();
         if (DM1->Venda.isEditing()) DM1->Venda.cancel();
         DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", back}});
-        hooks.reloadSale();
+        hooks.showTotals();
     });
 }
 
@@ -280,11 +288,17 @@ void reprintAll(const SaleScreenHooks& hooks) {
     hooks.showCodePage();
 }
 
-void stretchGrid(QTableView* grid, int stretched) {
+// The list's columns as wide as their texts but those `stretched`, which
+// share the rest and wrap; each row as tall as its longest cell, at least a
+// finger's height.
+void stretchGrid(QTableView* grid, std::initializer_list<int> stretched) {
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(40);
     grid->verticalHeader()->setDefaultSectionSize(40);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->setWordWrap(true);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    if (stretched >= 0) grid->horizontalHeader()->setSectionResizeMode(stretched, QHeaderView::Stretch);
+    for (int column : stretched) grid->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
 }
 
 }  // namespace
@@ -296,22 +310,21 @@ TFrameEntregas::TFrameEntregas(SaleScreenHooks hooks, QWidget* parent)
     ui->setupUi(this);
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
-    model_ =
-        new zv::orders::DeliveryListModel({C{QStringLiteral("Numero10"), QStringLiteral("Conf.")},
-                                           C{QStringLiteral("AutoSenha"), QStringLiteral("Cód. Atendimento")},
-                                           C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
-                                           C{QStringLiteral("Data"), QStringLiteral("Data")},
-                                           C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada")},
-                                           C{QStringLiteral("PrevisaoSaida"), QStringLiteral("Previsão")},
-                                           C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
-                                           C{QStringLiteral("StatusEntrega"), QStringLiteral("Situação")},
-                                           C{QStringLiteral("Entregador"), QStringLiteral("Entregador")},
-                                           C{QStringLiteral("HoraSaida"), QStringLiteral("Saída")},
-                                           C{QStringLiteral("HoraEntrega"), QStringLiteral("Entrega")}},
-                                          this);
+    // Two lines to a row, so that the whole order is seen at the counter's
+    // width without scrolling sideways.
+    model_ = new zv::orders::DeliveryListModel(
+        {C{QStringLiteral("Numero10"), QStringLiteral("Conf.")},
+         C{QStringLiteral("AutoSenha"), QStringLiteral("Cód.\nAtend.")},
+         C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
+         C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada\nPrevisão")},
+         C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
+         C{QStringLiteral("StatusEntrega"), QStringLiteral("Situação\nEntregador"), K::Text, false,
+           QStringLiteral("Entregador")},
+         C{QStringLiteral("HoraSaida"), QStringLiteral("Saída\nEntrega")}},
+        this);
     if (DM1) model_->setDataset(&DM1->Venda2);
     ui->DBGridEntregas->setModel(model_);
-    stretchGrid(ui->DBGridEntregas, -1);
+    stretchGrid(ui->DBGridEntregas, {2, 5});
     labels_ = new zv::DatasetLabels(this);
     labels_->bind(ui->DBText3, QStringLiteral("Cliente"));
     labels_->bind(ui->DBText4, QStringLiteral("Endereco"));
@@ -321,7 +334,6 @@ TFrameEntregas::TFrameEntregas(SaleScreenHooks hooks, QWidget* parent)
     labels_->bind(ui->DBText8, QStringLiteral("FoneCliente"));
     labels_->bind(ui->DBText9, QStringLiteral("Celular"));
     labels_->bind(ui->DBText10, QStringLiteral("Cidade"));
-    if (DM1) labels_->setDataset(&DM1->Venda);
     colours_ = new QTimer(this);
     colours_->setInterval(30000);
     connect(colours_, &QTimer::timeout, model_, &zv::orders::DeliveryListModel::repaint);
@@ -355,6 +367,7 @@ void TFrameEntregas::TabSheet4Show() {
     ui->Edit4->clear();
     hooks_.run([] { zv::orders::loadDeliveries(DM1->Venda2); });
     selectRow(ui->DBGridEntregas, rowOf(currentSaleCode()));
+    showCustomer();
 }
 
 void TFrameEntregas::relist() {
@@ -366,12 +379,21 @@ void TFrameEntregas::relist() {
             zv::orders::loadDeliveries(DM1->Venda2);
     });
     selectRow(ui->DBGridEntregas, rowOf(on));
+    showCustomer();
 }
 
 void TFrameEntregas::DBGridEntregasCellClick(int row) {
     if (!listHasRows() || row < 0 || row >= DM1->Venda2.recordCount()) return;
     DM1->Venda2.moveTo(row);
     makeCurrent(hooks_, DM1->Venda2["Codigo"].asInt64());
+    showCustomer();
+}
+
+// The box shows the customer of the current sale while it is one of the
+// listed deliveries, and nobody's otherwise (a counter sale is nobody's
+// delivery).
+void TFrameEntregas::showCustomer() {
+    labels_->setDataset(DM1 && rowOf(currentSaleCode()) >= 0 ? &DM1->Venda : nullptr);
 }
 
 void TFrameEntregas::DBGridEntregasDblClick(int row) {
@@ -391,6 +413,7 @@ void TFrameEntregas::Image43Click() {
     search_ = ui->Edit4->text();
     hooks_.run([this] { zv::orders::searchDeliveries(DM1->Venda2, *search_); });
     selectRow(ui->DBGridEntregas, rowOf(currentSaleCode()));
+    showCustomer();
 }
 
 void TFrameEntregas::Button13Click() {
@@ -427,6 +450,7 @@ void TFrameEntregas::SpeedFinalizarClick() {
     search_.reset();
     ui->Edit4->clear();
     selectRow(ui->DBGridEntregas, -1);
+    showCustomer();
 }
 
 // ================================================================ pickups
@@ -444,7 +468,7 @@ TFrameRetirada::TFrameRetirada(SaleScreenHooks hooks, QWidget* parent)
                                        this);
     if (DM1) model_->setDataset(&DM1->Venda2);
     ui->DBGrid5->setModel(model_);
-    stretchGrid(ui->DBGrid5, 0);
+    stretchGrid(ui->DBGrid5, {0});
     connect(ui->DBGrid5, &QTableView::clicked, this,
             [this](const QModelIndex& i) { DBGrid5CellClick(i.row()); });
     connect(ui->SpeedButton25, &QPushButton::clicked, this, &TFrameRetirada::TabSheet9Show);
@@ -491,18 +515,19 @@ TFrameIfood::TFrameIfood(SaleScreenHooks hooks, QWidget* parent)
     ui->setupUi(this);
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
-    model_ = new zv::DatasetTableModel({C{QStringLiteral("AutoSenha"), QStringLiteral("Cód. Atendimento")},
-                                        C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
-                                        C{QStringLiteral("Data"), QStringLiteral("Data")},
-                                        C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada")},
-                                        C{QStringLiteral("PrevisaoSaida"), QStringLiteral("Previsão")},
-                                        C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
-                                        C{QStringLiteral("Status"), QStringLiteral("Situação")},
-                                        C{QStringLiteral("CodCli"), QStringLiteral("Cód. Cliente")}},
-                                       this);
+    model_ = new zv::DatasetTableModel(
+        {C{QStringLiteral("AutoSenha"), QStringLiteral("Cód.\nAtend.")},
+         C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
+         C{QStringLiteral("Data"), QStringLiteral("Data")},
+         C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada\nPrevisão"), K::Text, false,
+           QStringLiteral("PrevisaoSaida")},
+         C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
+         C{QStringLiteral("Status"), QStringLiteral("Situação")},
+         C{QStringLiteral("CodCli"), QStringLiteral("Cód.\nCliente")}},
+        this);
     if (DM1) model_->setDataset(&DM1->Venda2);
     ui->DBGrid5->setModel(model_);
-    stretchGrid(ui->DBGrid5, 1);
+    stretchGrid(ui->DBGrid5, {1});
     connect(ui->DBGrid5, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGrid5CellClick(i.row()); });
     connect(ui->SpeedButton52, &QPushButton::clicked, this, &TFrameIfood::TabSheet12Show);
     connect(ui->SpeedButton51, &QPushButton::clicked, this, &TFrameIfood::SpeedButton51Click);
@@ -583,7 +608,7 @@ TFormEntregador::TFormEntregador(qint64 sale, QWidget* parent)
                                         C{QStringLiteral("RG"), QStringLiteral("RG"), {}, true}},
                                        this);
     ui->DBGrid1->setModel(model_);
-    stretchGrid(ui->DBGrid1, 0);
+    stretchGrid(ui->DBGrid1, {0});
     if (DM1) {
         model_->setDataset(&DM1->Entregador);
         ui->DBNavigator1->setDataset(&DM1->Entregador);
@@ -661,7 +686,7 @@ TFrmBairro::TFrmBairro(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
          C{QStringLiteral("Valor"), QStringLiteral("Taxa de entrega"), K::Money, true}},
         this);
     ui->DBGrid1->setModel(model_);
-    stretchGrid(ui->DBGrid1, 0);
+    stretchGrid(ui->DBGrid1, {0});
     if (DM1) {
         model_->setDataset(&DM1->Bairro);
         ui->DBNavigator1->setDataset(&DM1->Bairro);

@@ -82,6 +82,7 @@ public:
 private:
     // The list again as it was (the normal list or the search), on the same order.
     void relist();
+    void showCustomer();
     zv::orders::SaleScreenHooks hooks_;
     zv::orders::DeliveryListModel* model_ = nullptr;
     zv::DatasetLabels* labels_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -113,6 +114,8 @@ TFrameMesas::TFrameMesas(zv::orders::OrderScreenHooks hooks, QWidget* parent)
     ui->DBCtrlGrid7->setTextElideMode(Qt::ElideNone);
     connect(ui->DBCtrlGrid7, &QListView::clicked, this,
             [this](const QModelIndex& i) { DBCtrlGrid7Click(i.row()); });
+    // A touch anywhere on a tile chooses it, not only on its text.
+    ui->DBCtrlGrid7->viewport()->installEventFilter(this);
     connect(ui->MesaReg, &QPushButton::clicked, this, &TFrameMesas::MESAClick);
     connect(ui->SpeedAtualizaMesas, &QPushButton::clicked, this, &TFrameMesas::SpeedAtualizaMesasClick);
     connect(ui->Image39, &QPushButton::clicked, this, &TFrameMesas::Image39Click);
@@ -133,6 +136,24 @@ TFrameMesas::TFrameMesas(zv::orders::OrderScreenHooks hooks, QWidget* parent)
 }
 
 TFrameMesas::~TFrameMesas() { tiles_->setDataset(nullptr); }
+
+bool TFrameMesas::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->DBCtrlGrid7->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (!ui->DBCtrlGrid7->indexAt(at).isValid()) {
+            const QSize cell = ui->DBCtrlGrid7->gridSize();
+            for (int row = 0; row < tiles_->rowCount(); ++row) {
+                const QRect text = ui->DBCtrlGrid7->visualRect(tiles_->index(row, 0));
+                const QRect tile(text.center().x() - cell.width() / 2, text.top(), cell.width(), cell.height());
+                if (tile.contains(at)) {
+                    DBCtrlGrid7Click(row);
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TFrameMesas::load(TableList which) {
     if (!DM1) return;

@@ -74,6 +74,9 @@ public:
     // The tile of the sale `code` chosen in the list (0 or not listed: none).
     void selectTile(qint64 code);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     zv::orders::OrderScreenHooks hooks_;
     zv::orders::SaleTilesModel* tiles_;

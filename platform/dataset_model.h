@@ -27,6 +27,9 @@ public:
         QString title;
         Kind kind = Kind::Text;
         bool editable = false;
+        // A second field shown on a line of its own under the first (the
+        // cell holds both; not editable).
+        QString below = {};
     };
 
     explicit DatasetTableModel(std::vector<Column> columns, QObject* parent = nullptr);
@@ -50,6 +53,7 @@ private:
 
     std::vector<Column> columns_;
     std::vector<int> fields_;
+    std::vector<int> below_;
     Dataset* dataset_ = nullptr;
     int token_ = 0;
     bool writing_ = false;

@@ -312,7 +312,9 @@ bool CurrentSale::startFresh(FreshSale kind) {
         if (venda["FormaPGTO"].asString().isEmpty()) venda["FormaPGTO"].setString(QStringLiteral("DINHEIRO"));
         venda["TotalGeral"].setCurrency(Currency(0));
     }
-    state_.desc = state_.parcial = state_.resto = kZero;
+    // A new sale has no items yet: no figure of the sale before stays on the panel.
+    state_.quantity = QStringLiteral("0");
+    state_.subtotal = state_.desc = state_.parcial = state_.resto = kZero;
     postNewSale(venda);
     reload();
     if (afterFinish) {

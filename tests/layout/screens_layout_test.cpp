@@ -66,6 +66,12 @@
 #include "tools/lot_grid.h"
 #include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
+#include "ui_frame_entregas.h"
+#include "ui_frame_fichas.h"
+#include "ui_frame_ifood.h"
+#include "ui_frame_mesas.h"
+#include "ui_frame_retirada.h"
+#include "ui_frame_vendas_gerais.h"
 #include "ui_frm_menu.h"
 #include "ui_touch_mod2.h"
 
@@ -278,7 +284,8 @@ public:
                  {"Numero10", n % 2 ? QStringLiteral("*") : QString()},
                  {"ObservacaoComercial", n % 4 ? QStringLiteral("MESA") : QStringLiteral("ZARPO")},
                  {"AutoSenha", QString::number(100 + n)},
-                 {"Cliente", QStringLiteral("MARIA DAS GRAÇAS FERREIRA DOS SANTOS")},
+                 {"Cliente", n == 2 ? QStringLiteral("MARIA DAS GRAÇAS FERREIRA DOS SANTOS")
+                                    : names[n % names.size()] + QStringLiteral(" DA SILVA")},
                  {"Endereco", QStringLiteral("RUA DAS ACÁCIAS AMARELAS num.: 1250, APTO 302 BLOCO B")},
                  {"Bairro", QStringLiteral("JARDIM AMÉRICA DO SUL")},
                  {"Cidade", QStringLiteral("SÃO JOSÉ DOS CAMPOS")},
@@ -325,7 +332,8 @@ public:
         for (int n = 1; n <= 40; ++n)
             sale({{"Data", earlier.addSecs(n * 30)},
                   {"Status", QStringLiteral("Faturada")},
-                  {"Cliente", QStringLiteral("MARIA DAS GRAÇAS FERREIRA DOS SANTOS")},
+                  {"Cliente", n == 2 ? QStringLiteral("MARIA DAS GRAÇAS FERREIRA DOS SANTOS")
+                                    : names[n % names.size()] + QStringLiteral(" DA SILVA")},
                   {"FormaPGTO", QStringLiteral("CARTAO")},
                   {"TotalGeral", QVariant::fromValue(Currency::fromDouble(1187.8))}});
     }
@@ -595,6 +603,15 @@ const ScreenCase kScreens[] = {
      [](Layout& l) {
          l.fillOrderLists();
          l.main(Screen::Compact);
+         // Each list shows its orders whole, without scrolling sideways, and
+         // enough of them at once to choose from.
+         for (QTableView* list :
+              {FrmMenu->entregas->ui->DBGridEntregas, FrmMenu->retirada->ui->DBGrid5, FrmMenu->ifood->ui->DBGrid5,
+               FrmMenu->fichas->ui->DBGrid6, FrmMenu->vendasGerais->ui->DBGrid2}) {
+             test::fitsWidth(list);
+             test::showsRows(list, 5);
+         }
+         test::showsRows(FrmMenu->mesas->ui->DBCtrlGrid7, 4);
          for (QWidget* (*page)(Ui::TFrmMenu&) :
               {tablesPage, deliveriesPage, pickupsPage, tokensPage, ifoodPage, generalPage}) {
              FrmMenu->ui->PageControl2->setCurrentWidget(page(*FrmMenu->ui));
@@ -603,9 +620,6 @@ const ScreenCase kScreens[] = {
                  FrmMenu->vendasGerais->TabSheet6Show();
              }
              QTest::qWait(20);
-             if (qEnvironmentVariableIsSet("ZV_SHOTS"))
-                 FrmMenu->grab().save(QString::fromLocal8Bit(qgetenv("ZV_SHOTS")) + QLatin1Char('/') +
-                                      page(*FrmMenu->ui)->objectName() + QStringLiteral(".png"));
              l.check(FrmMenu);
          }
      }},
@@ -615,6 +629,7 @@ const ScreenCase kScreens[] = {
     {"UnirMesas",
      [](Layout& l) {
          l.main(Screen::Compact, tablesPage);
+         FrmMenu->mesas->DBCtrlGrid7Click(0);  // the table the others join
          l.checkModal([] { FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton20"))->click(); });
      }},
     // A table received by product and by composing its payment, from the
