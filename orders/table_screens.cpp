@@ -110,7 +110,7 @@ TFrameMesas::TFrameMesas(zv::orders::OrderScreenHooks hooks, QWidget* parent)
                                             this);
     if (DM1) tiles_->setDataset(&DM1->Venda2);
     ui->DBCtrlGrid7->setModel(tiles_);
-    // A tile shows its number, customer and place in full.
+    // A tile shows its lines in full.
     ui->DBCtrlGrid7->setTextElideMode(Qt::ElideNone);
     connect(ui->DBCtrlGrid7, &QListView::clicked, this,
             [this](const QModelIndex& i) { DBCtrlGrid7Click(i.row()); });
@@ -157,15 +157,17 @@ bool TFrameMesas::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrameMesas::load(TableList which) {
     if (!DM1) return;
-    const QModelIndexList chosen = ui->DBCtrlGrid7->selectionModel()
-                                       ? ui->DBCtrlGrid7->selectionModel()->selectedIndexes()
-                                       : QModelIndexList();
-    const qint64 kept = !chosen.isEmpty() && DM1->Venda2.isOpen() && chosen.first().row() < DM1->Venda2.recordCount()
-                            ? DM1->Venda2.valueAt(chosen.first().row(), DM1->Venda2.fieldIndex(QStringLiteral("Codigo")))
-                                  .toLongLong()
-                            : 0;
+    const qint64 kept = chosenTile();
     hooks_.run([&] { zv::orders::loadTableList(DM1->Venda2, which, ui->Edit3->text()); });
     selectTile(kept);
+}
+
+qint64 TFrameMesas::chosenTile() const {
+    const QItemSelectionModel* selection = ui->DBCtrlGrid7->selectionModel();
+    const QModelIndexList chosen = selection ? selection->selectedIndexes() : QModelIndexList();
+    if (chosen.isEmpty() || !DM1 || !DM1->Venda2.isOpen() || chosen.first().row() >= DM1->Venda2.recordCount())
+        return 0;
+    return DM1->Venda2.valueAt(chosen.first().row(), DM1->Venda2.fieldIndex(QStringLiteral("Codigo"))).toLongLong();
 }
 
 void TFrameMesas::selectTile(qint64 code) {
@@ -333,14 +335,12 @@ void TFrameMesas::SpeedButton20Click() {
     if (!DM1 || !zv::requireOpenRegister()) return;
     // The table the items go to is the tile chosen on the page, whatever
     // sale the screen loaded since; without a tile chosen nothing is done.
-    const QModelIndexList chosen =
-        ui->DBCtrlGrid7->selectionModel() ? ui->DBCtrlGrid7->selectionModel()->selectedIndexes() : QModelIndexList();
-    if (chosen.isEmpty() || !DM1->Venda2.isOpen() || chosen.first().row() >= DM1->Venda2.recordCount()) {
+    const qint64 into = chosenTile();
+    if (!into) {
         dialogs::warning(QStringLiteral("Antes de unir as comandas, selecione a mesa desejada"));
         return;
     }
-    DM1->Venda2.moveTo(chosen.first().row());
-    const qint64 into = DM1->Venda2["Codigo"].asInt64();
+    DM1->Venda2.locate(QStringLiteral("Codigo"), into);
     bool ready = false;
     hooks_.run([&] {
         postCurrentSale();
