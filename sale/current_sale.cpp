@@ -439,7 +439,9 @@ void CurrentSale::calculate() {
     state_.quantity = QStringLiteral("0");
     // The sums first: a sum that fails leaves the stored total as it was,
     // instead of the 0 written below.
-    const Sums sum = sums(venda["Codigo"].asInt64());
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const Sums sum = sums(codigo);
+    const Currency tabAdvances = orders::tabAdvances(sums_ ? *sums_ : *DM1->Database, codigo);
     const Currency s = sum.items;
     const Currency q = sum.quantity;
 
@@ -452,7 +454,7 @@ void CurrentSale::calculate() {
     // no part; they stay with the sale for the items that come back.
     const bool visible = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
     const Currency descontoReal = visible ? venda["DescontoReal"].asCurrency() : Currency();
-    const Currency advances = visible ? orders::tabAdvances(sums, codigo) : Currency();
+    const Currency advances = visible ? tabAdvances : Currency();
     state_.subtotal = QString::fromStdString(s.formatBR(2));
     state_.desc = QString::fromStdString((descontoReal + advances).formatBR(2));
     venda["TotalGeral"].setCurrency(
