@@ -424,6 +424,9 @@ const std::vector<SchemaStep>& mainSchema() {
         // advance applied before sat in the tab's money discount, and leaves
         // it (open tabs only; a tab received is done with).
         {14, S("Pagamentos antecipados contados à parte do desconto da comanda"), {}, advancesOutOfDiscounts},
+        // How many of a token item's paper tokens have been redeemed: an item
+        // of quantity 3 prints three tokens under one number, each redeemed once.
+        {15, S("Fichas baixadas de cada item"), {t("VendaDados", {integer("FichasBaixadas")})}, nullptr},
     };
     return steps;
 }
