@@ -186,9 +186,11 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
 
 CashReceipts::CashReceipts(Database& db)
     : receipt_(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber")),
-      bank_(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario")) {
+      bank_(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario")),
+      history_(&db, QStringLiteral("Select TOP 0* from HistoricoSistema"), QStringLiteral("HistoricoSistema")) {
     receipt_.open();
     bank_.open();
+    history_.open();
 }
 
 void CashReceipts::write(const CashReceipt& r) {
@@ -210,8 +212,16 @@ void CashReceipts::write(const CashReceipt& r) {
     receipt_["Portador"].setString(r.method);
     receipt_["Filial"].setValue(r.branch);
     receipt_.postNextCode(QStringLiteral("Codigo"));
-    DM1->writeHistory(r.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + r.customer +
-                                  QStringLiteral(" sobre a venda: ") + code);
+    // On this connection, as the rest: a station working without the
+    // screens' data module (a list finished in bulk) writes it too.
+    history_.append();
+    history_["Data"].setDateTime(QDateTime::currentDateTime());
+    const QString sentence = QStringLiteral("O USUÁRIO: ") + r.user +
+                             QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + r.customer +
+                             QStringLiteral(" sobre a venda: ") + code;
+    const int size = history_.fieldDef(history_.fieldIndex(QStringLiteral("Historico"))).size;
+    history_["Historico"].setString(size > 0 ? sentence.left(size) : sentence);
+    history_.post();
     bank_.append();
     bank_["Operacao"].setString(QStringLiteral("Crédito"));
     bank_["Especie"].setString(r.method);

@@ -202,6 +202,7 @@ public:
 private:
     Dataset receipt_;
     Dataset bank_;
+    Dataset history_;
 };
 
 // ------------------------------------------------------------ tickets
