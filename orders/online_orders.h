@@ -60,8 +60,9 @@ ConnectionSettings onlineLinkSettings(const QString& clientName, const QString& 
 // Copies the current row of `source` into a new row for `table` of `target`:
 // every column of the source that the table has (same name, any case), but
 // the table's identity; a null stays null, other values are converted to the
-// column's kind (a value that does not convert is left out, a text longer
-// than its column is cut to it). `overrides` come last and win.
+// column's kind (a value that does not convert, or a number that is NaN,
+// infinite or beyond ±1e12, is left out; a text longer than its column is
+// cut to it). `overrides` come last and win.
 ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& table,
                               const ColumnValues& overrides = {});
 
