@@ -121,8 +121,8 @@ TEST(PostgresTls, VerifyFullReachesOnlyTheServerItsCertificateNames) {
     // host: verify-ca still connects, verify-full refuses the name.
     {
         auto admin = Database::open(server.settings(QStringLiteral("SslMode=verify-full;SslRootCert=ac.pem")));
-        admin->exec(QStringLiteral("ALTER SYSTEM SET ssl_cert_file = 'other.crt'"));
-        admin->exec(QStringLiteral("ALTER SYSTEM SET ssl_key_file = 'other.key'"));
+        admin->execute(QStringLiteral("ALTER SYSTEM SET ssl_cert_file = 'other.crt'"));
+        admin->execute(QStringLiteral("ALTER SYSTEM SET ssl_key_file = 'other.key'"));
         admin->scalar(QStringLiteral("SELECT pg_reload_conf()"));
     }
     // The reload reaches new sessions within moments.
