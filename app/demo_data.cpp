@@ -286,6 +286,8 @@ void writeDemoStationFiles() {
         if (missing(udl)) writeConnectionFile(QString::fromLatin1(udl), settings);
     }
     if (missing("Cli.txt")) station::writeValue(QStringLiteral("Cli.txt"), QStringLiteral("CONSUMIDOR\n"));
+    // The labels of the demo's scale, in the usual layout.
+    if (missing("EAN.txt")) station::writeValue(QStringLiteral("EAN.txt"), QStringLiteral("2CCCC0TTTTTTDV\n"));
     // Up to three add-ons of a product's list (X-BURGUER has three).
     if (missing("Qtd.txt")) station::writeValue(QStringLiteral("Qtd.txt"), QStringLiteral("3\n"));
     // The printers print into files of the print folder.

@@ -393,6 +393,17 @@ const std::vector<SchemaStep>& mainSchema() {
              decimal("ValorConta"), dateTime("Data"), text("Usuario", 80), text("Aplicado", 3)},
             {}, {{{"VendaPagamento"}}})},
          nullptr},
+        // The cheques received in payment of a sale, as the cheque window
+        // records them: the cheque's own data, the sale, and whether the
+        // bank has cleared it.
+        {13, S("Cheques recebidos"),
+         {t("Cheques",
+            {identity("ID"), text("NumCheque", 30), text("Banco", 20), text("Conta", 30), text("Agencia", 20),
+             text("Emitente", 100), dateTime("Data"), text("CNPJCPF", 20), text("Historico", 500),
+             decimal("Valor"), text("Operacao", 10), text("NumDocumento", 30), dateTime("DataVencimento"),
+             integer("NumVenda"), text("Compensado", 3), dateTime("DataCompensacao"), text("Usuario", 80)},
+            {}, {{{"NumVenda"}}, {{"DataVencimento"}}})},
+         nullptr},
     };
     return steps;
 }

@@ -235,7 +235,7 @@ void TFrmImportaNFCE::Button2Click() {
     const int numero = DM1->Venda["NumNFCE"].asInt();
     const QString arquivo = emissao_->estado.lblocal;
     const zv::DialogAnswer motivo = zv::dialogs::inputAnswer(
-        QStringLiteral("Cancelamento"), QStringLiteral("Digite o motivo do cancelamento (15 digitos)"));
+        QStringLiteral("Cancelamento"), QStringLiteral("Digite o motivo do cancelamento (ao menos 15 caracteres)"));
     if (motivo.button != zv::DialogButton::Ok) return;
     if (motivo.text.simplified().size() < 15) {
         zv::dialogs::error(QStringLiteral("O motivo do cancelamento deve ter ao menos 15 caracteres."));
@@ -259,6 +259,10 @@ void TFrmImportaNFCE::Button2Click() {
     zv::Database& db = *DM1->Database;
     const QString usuario = zv::loginState().user;
     executar([&] { zv::registrarCancelamento(db, venda, zv::serieNFCeDaEstacao(), numero, r, usuario); });
+    // The authority registered it: said whatever the local record did.
+    zv::dialogs::information(QStringLiteral("NFC-e nº %1 cancelada na SEFAZ (protocolo %2).")
+                                 .arg(numero)
+                                 .arg(r.protocolo));
     // The event receipt.
     executar([&] { console.imprimirEvento(arquivo); });
     if (zv::dialogs::confirm(QStringLiteral("Você deseja efetuar a operação de estorno dessa venda?"))) {

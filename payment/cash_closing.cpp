@@ -20,6 +20,9 @@ namespace zv {
 
 namespace {
 
+// The closing asks the password of the operator whose register it closes.
+const QString kOwnPassword = QStringLiteral("Sua senha (do operador deste caixa) para fechar o caixa");
+
 const QString kWithdrawal = QStringLiteral("Sangria");
 // "Fechamento" as its seven-character column has always held it.
 const QString kClosingLine = QStringLiteral("Fechame");
@@ -266,7 +269,7 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
                                "PAGAMENTO"));
 
         // The operator's own password: another user's closes nothing.
-        const DialogAnswer pw = dialogs::password();
+        const DialogAnswer pw = dialogs::password(kOwnPassword);
         if (pw.button != DialogButton::Ok || pw.text.isEmpty()) return false;
         const std::optional<UserRecord> owner = closingApprover(db, user, pw.text);
         const std::optional<UserRecord> anyone = owner ? owner : findApprover(pw.text, db);
@@ -451,7 +454,7 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     // password; an administrator's password leaves it to the second chance.
     if (!r.inForce.isAdministrator()) {
         for (;;) {
-            const DialogAnswer pw = dialogs::password();
+            const DialogAnswer pw = dialogs::password(kOwnPassword);
             if (pw.button != DialogButton::Ok)
                 return std::nullopt;  // the closing is left; the register stays open
             std::optional<UserRecord> who;

@@ -55,10 +55,8 @@ zv::orders::SaleScreenHooks TFrmMenu::saleScreenHooks() {
 void TFrmMenu::bindDeliveries() {
     const zv::orders::SaleScreenHooks hooks = saleScreenHooks();
     entregas = new TFrameEntregas(hooks, ui->TabSheet4);
-    ui->LbTabSheet4->hide();
     ui->layoutTabSheet4->addWidget(entregas, 1);
     retirada = new TFrameRetirada(hooks, ui->TabSheet9);
-    ui->LbTabSheet9->hide();
     ui->layoutTabSheet9->addWidget(retirada, 1);
 
     // "[Ctrl+R] Retirada" and "[Ctrl+E] Entrega" below the sale's buttons of

@@ -96,7 +96,6 @@ void TFrmMenu::bindOnline() {
 
     // The page "IFOOD".
     ifood = new TFrameIfood(saleScreenHooks(), ui->TabSheet11);
-    ui->LbTabSheet11->hide();
     ui->layoutTabSheet11->addWidget(ifood, 1);
 }
 

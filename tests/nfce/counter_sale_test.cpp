@@ -359,6 +359,9 @@ TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNo
             .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
             .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
         QTest::mouseClick(i.Button2, Qt::LeftButton);
+        // The cancellation is said as soon as the authority registered it.
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("NFC-e nº 1 cancelada na SEFAZ")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(script.texts().contains(QStringLiteral("Contas a Receber excluidas.")));
         EXPECT_TRUE(
             script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Estorno de processos concluido")));
