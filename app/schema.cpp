@@ -393,10 +393,17 @@ const std::vector<SchemaStep>& mainSchema() {
              decimal("ValorConta"), dateTime("Data"), text("Usuario", 80), text("Aplicado", 3)},
             {}, {{{"VendaPagamento"}}})},
          nullptr},
+        // The random code of a number's note (cNF, part of its access key),
+        // kept so that the note built again under the same number keeps it;
+        // and the station that issued the note, which holds its file.
+        {13,
+         S("Código numérico e estação da NFC-e"),
+         {t("NFCEletr", {text("CodigoNumerico", 8), text("Estacao", 100)})},
+         nullptr},
         // The cheques received in payment of a sale, as the cheque window
         // records them: the cheque's own data, the sale, and whether the
         // bank has cleared it.
-        {13, S("Cheques recebidos"),
+        {16, S("Cheques recebidos"),
          {t("Cheques",
             {identity("ID"), text("NumCheque", 30), text("Banco", 20), text("Conta", 30), text("Agencia", 20),
              text("Emitente", 100), dateTime("Data"), text("CNPJCPF", 20), text("Historico", 500),
