@@ -135,7 +135,18 @@ bool seedDemoData(Database& db) {
     ins("Impresso", {{"Linha1", QStringLiteral("LANCHONETE ZOVAR DEMO")},
                      {"Linha2", QStringLiteral("AV. BRASIL, 1000 - CENTRO")},
                      {"Linha3", QStringLiteral("MARINGÁ - PR  FONE (44) 3000-0000")},
-                     {"Linha4", QStringLiteral("OBRIGADO PELA PREFERÊNCIA!")}});
+                     // The texts before the call number, the operator, the
+                     // date and the three totals, the rules, and a closing line.
+                     {"Linha4", QStringLiteral("SENHA: ")},
+                     {"Linha5", QStringLiteral("Atendente: ")},
+                     {"Linha6", QStringLiteral("----------------------------------------")},
+                     {"Linha7", QStringLiteral("Data: ")},
+                     {"Linha9", QStringLiteral("----------------------------------------")},
+                     {"Linha10", QStringLiteral("----------------------------------------")},
+                     {"Linha11", QStringLiteral("Total da venda: ")},
+                     {"Linha12", QStringLiteral("Valor recebido: ")},
+                     {"Linha13", QStringLiteral("Troco: ")},
+                     {"Linha14", QStringLiteral("OBRIGADO PELA PREFERÊNCIA!")}});
 
     // Groups (with their production printers) and subgroups.
     struct Group {

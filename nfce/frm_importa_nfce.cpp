@@ -31,12 +31,20 @@ QString erroDe(const std::exception& e) {
 TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     : QDialog(parent), ui(new Ui::TFrmImportaNFCE), vendas_(nullptr, {}, QStringLiteral("VendasNFCe")) {
     ui->setupUi(this);
-    ui->Origem->addItems({QStringLiteral("oeEstrangeiraAdquiridaBrasil"),
-                          QStringLiteral("oeEstrangeiraImportacaoDireta"), QStringLiteral("oeNacional")});
-    ui->Origem->setCurrentText(QStringLiteral("oeNacional"));
-    ui->DBComboBox3->addItems({QStringLiteral("crtSimplesNacional"),
-                               QStringLiteral("crtSimplesExcessoReceita"),
-                               QStringLiteral("crtRegimeNormal")});
+    // The lists show what the names mean; each entry keeps the name the
+    // sale and the note store as its data.
+    const std::pair<const char*, const char*> origens[] = {
+        {"oeEstrangeiraAdquiridaBrasil", "Estrangeira, adquirida no Brasil"},
+        {"oeEstrangeiraImportacaoDireta", "Estrangeira, importação direta"},
+        {"oeNacional", "Nacional"}};
+    for (const auto& [nome, rotulo] : origens) ui->Origem->addItem(QString::fromUtf8(rotulo), QString::fromLatin1(nome));
+    ui->Origem->setCurrentIndex(ui->Origem->findData(QStringLiteral("oeNacional")));
+    const std::pair<const char*, const char*> regimes[] = {
+        {"crtSimplesNacional", "Simples Nacional"},
+        {"crtSimplesExcessoReceita", "Simples Nacional, excesso de receita"},
+        {"crtRegimeNormal", "Regime normal"}};
+    for (const auto& [nome, rotulo] : regimes)
+        ui->DBComboBox3->addItem(QString::fromUtf8(rotulo), QString::fromLatin1(nome));
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
     modeloVendas_ =
@@ -354,7 +362,7 @@ void TFrmImportaNFCE::lerOpcoes() {
     zv::EstadoEmissao& e = emissao_->estado;
     e.pedirNumero = ui->CheckBox3->isChecked();
     e.tudo = ui->CHTudo->isChecked();
-    e.origem = ui->Origem->currentText();
+    e.origem = ui->Origem->currentData().toString();
 }
 
 void TFrmImportaNFCE::mostrarEstado() {
@@ -373,7 +381,7 @@ void TFrmImportaNFCE::mostrarEstado() {
     if (DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty()) {
         ui->CB1->setText(DM1->Venda["CFOP"].asString());
         ui->DBComboBox1->setText(DM1->Venda["CFOP1"].asString());
-        ui->DBComboBox3->setCurrentText(DM1->Venda["CRN"].asString());
+        ui->DBComboBox3->setCurrentIndex(ui->DBComboBox3->findData(DM1->Venda["CRN"].asString()));
         ui->Memo1->setText(DM1->Venda["Observacao"].asString());
     }
 }

@@ -226,6 +226,9 @@ public:
     TFrameIfood* ifood = nullptr;
     void Label129Click();
     void TabSheet12Show();
+    // The link failed with `message`: LbLog says so in one short line (the
+    // message is its tooltip and goes to the support log).
+    void showLinkFailure(const QString& message);
     // Plays the alert sound of a new order (Alerta.wav); tests count it.
     std::function<void()> playAlert;
     // The paid sale `code` of a table order of the service becomes

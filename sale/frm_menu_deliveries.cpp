@@ -249,7 +249,7 @@ void TFrmMenu::SpeedEntregaClick() {
             return;  // nothing written: the sale stays as it was
         }
     }
-    ValorPagoEntrega = change.typed;
+    ValorPagoEntrega = change.paidText();
     TrocoEntrega = change.changeText();
 
     zv::orders::PlaceRegistration r;

@@ -304,6 +304,10 @@ void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
         act(*FormNFCE->ui);
         ran = true;
     });
+    // The console holds the certificate's password: the cashier opens it
+    // with an administrator's.
+    ScriptedDialogs admin;
+    admin.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("configurações da NFC-e"));
     QTest::mouseClick(FrmMenu->ui->SpeedButton9, Qt::LeftButton);
     EXPECT_TRUE(ran);
 }
