@@ -12,6 +12,7 @@
 #include "payment/frm_troco.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
+#include "support/login_window.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
 
@@ -32,13 +33,7 @@ protected:
         writeStationFile(QStringLiteral("ComandoAbreFecha.txt"), drawer.toUtf8());
         writeStationFile(QStringLiteral("Print1.txt"), ticket.toUtf8());
         loginHooks().showLoginWindow = [] {  // the operator "caixa" logs in
-            if (!FrmLogin) FrmLogin = new TFrmLogin();
-            FrmLogin->loadUsers();
-            const auto found =
-                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
-            if (!found.isEmpty()) FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
-            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
-            FrmLogin->OkClick();
+            logInThroughTheWindow(QStringLiteral("caixa"), QStringLiteral("1234"));
         };
         FrmMenu = new TFrmMenu();
         FrmMenu->FormShow();
