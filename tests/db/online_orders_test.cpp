@@ -182,7 +182,9 @@ protected:
         svc = std::make_unique<ServiceDatabase>();
     }
     void TearDown() override {
-        if (svc) EXPECT_BOOKS_BALANCE(local.db);
+        if (svc) {
+            EXPECT_BOOKS_BALANCE(local.db);
+        }
     }
     ConnectionSettings link() const {
         ConnectionSettings s = svc->settings;
