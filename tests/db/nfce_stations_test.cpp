@@ -36,6 +36,7 @@
 #include "platform/dialog_script.h"
 #include "platform/station.h"
 #include "support/sefaz_stand_in.h"
+#include "support/books_check.h"
 #include "test_db.h"
 
 using namespace zv;
@@ -64,7 +65,7 @@ qint64 threeCans(Database& db) {
                                                  {"ValorTotal", QVariant::fromValue(*Currency::parse("6.5"))}});
     db.insert(QStringLiteral("pagamentos"), {{"NumVenda", sale},
                                              {"FormaPGTO", QStringLiteral("DINHEIRO")},
-                                             {"Valor", QVariant::fromValue(Currency(20))}});
+                                             {"Valor", QVariant::fromValue(*Currency::parse("19.5"))}});
     DM1->Venda.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
     return sale;
 }
@@ -203,6 +204,7 @@ TEST(NfceAnswers, AnAnswerLongerThanTheColumnsIsRecordedCutToThem) {
         EXPECT_EQ(v.value(2).toString(), said.left(300));
     }
     for (const QString& text : script.texts()) EXPECT_FALSE(text.contains(QStringLiteral("AMPLIE MANUALMENTE")));
+    EXPECT_BOOKS_BALANCE(t.db);
     descartarNfceConsole();
     TDM1::destroy();
     loginState().reset();
@@ -276,6 +278,7 @@ TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
                   .toInt(),
               sent);
     EXPECT_EQ(static_cast<int>(sefaz.notes().size()), sent);
+    EXPECT_BOOKS_BALANCE(t.db);
     secret::setKeyFile({});
 }
 
