@@ -66,6 +66,18 @@ void historico(const QString& sentenca) { DM1->writeHistory(loginState().user, s
 
 bool perguntarImpressao() { return station::flag(QStringLiteral("CHPerguntaNF.tvk")); }
 
+// The number's row of a note that went out (authorised, denied, or kept for
+// contingency); the sale records the note even when this row cannot be
+// written, and the operator is told to put the number right.
+void registrarNumeroDaNota(int numero, const DestinoNumero& d) {
+    try {
+        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero, d);
+    } catch (const std::exception&) {
+        dialogs::error(
+            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
+    }
+}
+
 // A text of the authority's answer as the sale's column holds it.
 QString naVenda(const char* coluna, const QString& texto) {
     return fitToColumn(*DM1->Database, QStringLiteral("Venda"), QString::fromLatin1(coluna), texto);
@@ -290,12 +302,7 @@ NfceOutcome NFCeEmissao::emitirOffline(const QString& arquivo) {
     const QString texto = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
     const int numero = numero_ > 0 ? numero_ : numeroDaNota(texto);
     const QString chave = QString::fromStdString(console_.nfe().NotasFiscais()[0].NumID());
-    try {
-        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero, {kNumeroContingencia, chave, {}, {}, texto});
-    } catch (const std::exception&) {
-        dialogs::error(
-            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
-    }
+    registrarNumeroDaNota(numero, {kNumeroContingencia, chave, {}, {}, texto});
     try {
         venda.edit();
         venda["Status"].setString(QStringLiteral("NFCE OFFLINE"));
@@ -373,13 +380,7 @@ void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r) {
     Dataset& venda = DM1->Venda;
     const qint64 codigo = venda["Codigo"].asInt64();
     const int numero = numeroDaNota(r.xml);
-    try {
-        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero,
-                            {kNumeroAutorizado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
-    } catch (const std::exception&) {
-        dialogs::error(
-            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
-    }
+    registrarNumeroDaNota(numero, {kNumeroAutorizado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
     gravarNotaNaVenda(venda, QStringLiteral("NFCE ENVIADA"), numero, r);
     estado.lblocal = r.arquivo;
     receber(codigo, numero);
@@ -398,15 +399,8 @@ void NFCeEmissao::registrarDenegacao(const ResultadoEnvio& r) {
     Dataset& venda = DM1->Venda;
     const qint64 codigo = venda["Codigo"].asInt64();
     const int numero = numeroDaNota(r.xml);
-    // The number is spent: the authority holds the note as denied. The sale
-    // records it even when the number's row cannot be written.
-    try {
-        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero,
-                            {kNumeroDenegado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
-    } catch (const std::exception&) {
-        dialogs::error(
-            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
-    }
+    // The number is spent: the authority holds the note as denied.
+    registrarNumeroDaNota(numero, {kNumeroDenegado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
     gravarNotaNaVenda(venda, QStringLiteral("NFCE DENEGADA"), numero, r);
     historico(
         QStringLiteral(" TEVE A NFCE DENEGADA SOBRE A VENDA Nº %1 Nº da NFCE: %2").arg(codigo).arg(numero));
