@@ -215,7 +215,8 @@ TEST_F(Shipay, CancelAndRefund) {
         EXPECT_EQ(psp.epPix().Pix().devolucoes()[0].status(), zv::stdEM_PROCESSAMENTO) << state;
     }
     rotas[std::string("DELETE /order/") + kOrderId + "/refund"] = json(200, orderInfo("refund_pending"));
-    ASSERT_TRUE(psp.epPix().SolicitarDevolucaoPix(kOrderId, "dev2"));
+    psp.epPix().DevolucaoSolicitada().setValor(Currency::parse("10.50").value());
+    ASSERT_TRUE(psp.epPix().SolicitarDevolucaoPix(kOrderId, "dev2")) << psp.epPix().Problema().AsJSON();
     EXPECT_EQ(psp.epPix().Devolucao().status(), zv::stdEM_PROCESSAMENTO);
     rotas[std::string("GET /order/") + kOrderId] = json(200, orderInfo("approved"));
     ASSERT_TRUE(psp.epPix().ConsultarPix(kOrderId));
