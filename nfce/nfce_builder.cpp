@@ -224,7 +224,8 @@ void abrirProdutosDosItens(Dataset& produtos, const Dataset& itens) {
         params.set(nome, c);
     }
     if (marcadores.isEmpty()) marcadores << QStringLiteral("NULL");
-    produtos.open(QStringLiteral("select * from Cad_prod where Indice in (%1)").arg(marcadores.join(u',')), params);
+    produtos.open(QStringLiteral("select * from Cad_prod where Indice in (%1)").arg(marcadores.join(u',')),
+                  params);
 }
 
 std::optional<Currency> IndicesNcm::indice(const QString& ncm) {
@@ -423,7 +424,8 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
     }
     // The data module's product is the last item's, as when each was read.
     if (ultimoProduto)
-        DM1->CadProd.open(QStringLiteral("select * from cad_prod where indice = :PAR1"), {{"PAR1", *ultimoProduto}});
+        DM1->CadProd.open(QStringLiteral("select * from cad_prod where indice = :PAR1"),
+                          {{"PAR1", *ultimoProduto}});
 }
 
 void montarTotaisNFCe(TNFe& nfe, const NFCeRunning& soma) {

@@ -264,15 +264,16 @@ TEST_F(Issuing, TheSelectedSaleTakesItsItemsNcmTaxesAndDefaults) {
         for (items.first(); !items.eof(); items.next()) r << items["NCM"].asString();
         return r;
     }();
-    EXPECT_EQ(ncms, (QStringList{QStringLiteral("22030000"), QStringLiteral("00000000"), QStringLiteral("99999999"),
-                                 QStringLiteral("22030000")}));
+    EXPECT_EQ(ncms, (QStringList{QStringLiteral("22030000"), QStringLiteral("00000000"),
+                                 QStringLiteral("99999999"), QStringLiteral("22030000")}));
     EXPECT_EQ(db->scalar(QStringLiteral("select NCM || '/' || UN from Cad_prod where Indice = :PAR1"),
                          {{"PAR1", bare}})
                   .toString(),
               QStringLiteral("00000000/UND"));
     EXPECT_TRUE(e.estado.avisoNcm) << "00000000 is not in the NCM table";
     EXPECT_EQ(e.estado.impostos, QStringLiteral("4,04"));  // 13,45 % of 30,00
-    EXPECT_TRUE(saleField(sale, "NFE").toString().startsWith(QStringLiteral("Tribut. TOTAIS R$ 4,04 (10,62%)")))
+    EXPECT_TRUE(
+        saleField(sale, "NFE").toString().startsWith(QStringLiteral("Tribut. TOTAIS R$ 4,04 (10,62%)")))
         << saleField(sale, "NFE").toString().toStdString();
     EXPECT_EQ(saleField(sale, "CSOSN").toString(), QStringLiteral("csosn500"));
     EXPECT_EQ(DM1->CadProd["Indice"].asInt64(), beer) << "the last item's product stays current";
