@@ -9,6 +9,7 @@
 #include "nfce/frm_nfce.h"
 #include "nfce/nfce_cancelamento.h"
 #include "nfce/nfce_numbering.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
 #include "platform/db/database.h"
@@ -81,8 +82,8 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     on(ui->btnEnviarEmail, &TFrmImportaNFCE::btnEnviarEmailClick);
     on(ui->Button8, &TFrmImportaNFCE::Button8Click);
     on(ui->SpeedButton1, &TFrmImportaNFCE::SpeedButton1Click);
-    ui->DateTimePicker1->setDate(QDate::currentDate());
-    ui->DateTimePicker2->setDate(QDate::currentDate());
+    ui->DateTimePicker1->setDate(zv::currentDate());
+    ui->DateTimePicker2->setDate(zv::currentDate());
     connect(ui->btnFechar, &QPushButton::clicked, this, &QDialog::accept);
     emissao_ = std::make_unique<zv::NFCeEmissao>(zv::nfceConsole());
 }
@@ -106,8 +107,8 @@ void TFrmImportaNFCE::showEvent(QShowEvent* event) {
             DM1->TabParametros.post();
         });
     }
-    ui->DateTimePicker1->setDate(QDate::currentDate());
-    ui->DateTimePicker2->setDate(QDate::currentDate());
+    ui->DateTimePicker1->setDate(zv::currentDate());
+    ui->DateTimePicker2->setDate(zv::currentDate());
     carregarVendas();
     mostrarEstado();
 }

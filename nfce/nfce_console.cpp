@@ -19,6 +19,7 @@
 #include "nfe/transport/nfe_webservices.h"
 #include "nfe/transport/smtp_mail.h"
 #include "nfe/transport/zv_nfe.h"
+#include "platform/clock.h"
 #include "platform/core/date_time.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
@@ -361,7 +362,7 @@ ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
 
 ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QString& justificativa) {
     const std::int64_t lote =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmm")).toLongLong();
+        zv::currentDateTime().toString(QStringLiteral("yyMMddHHmm")).toLongLong();
     try {
         carregarNota(arquivo);
     } catch (const std::exception&) {
@@ -407,7 +408,7 @@ ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QStri
 
 ResultadoInutilizacao NFCeConsole::inutilizar(int serie, int inicio, int fim, const QString& justificativa) {
     const QString cnpj = settings_.emitente.cnpj;
-    const int ano = QDate::currentDate().year() % 100;
+    const int ano = zv::currentDate().year() % 100;
     chamarSefaz(*nfe_, [&] {
         nfe_->Inutilizar(u8(cnpj), u8(justificativa.simplified()), ano, 65, serie, inicio, fim);
     });

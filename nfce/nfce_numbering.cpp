@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QSqlQuery>
 
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 
@@ -32,7 +33,7 @@ void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda
     db.insert(QStringLiteral("NFCEletr"),
               {{"Numero", numero},
                {"NF", QString::number(venda)},
-               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+               {"Data", zv::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
                {"IDEmpresa", s.idEmpresa},
                {"Modelo", s.modelo},
                {"Serie", s.serie},
@@ -123,7 +124,7 @@ bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero) {
     db.insert(QStringLiteral("NFCEletr"),
               {{"Numero", numero},
                {"NF", QStringLiteral("NULO")},
-               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+               {"Data", zv::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
                {"IDEmpresa", s.idEmpresa},
                {"Modelo", s.modelo},
                {"Serie", s.serie},
@@ -171,7 +172,7 @@ void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, co
             db.insert(QStringLiteral("NFCEletr"),
                       {{"Numero", n},
                        {"NF", QStringLiteral("NULO")},
-                       {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                       {"Data", zv::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
                        {"IDEmpresa", s.idEmpresa},
                        {"Modelo", s.modelo},
                        {"Serie", s.serie},

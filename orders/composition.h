@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 
@@ -37,7 +38,7 @@ struct AdvanceRequest {
     Currency bill;    // the tab's bill when the composition opened ("Conta")
     QString user;     // Label7: the advance sale's seller
     QString branch;   // Label16
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = zv::currentDateTime();
 };
 
 // "Recebimento parcial da comanda": the advance-payment sale (Status

@@ -1,6 +1,7 @@
 #include "orders/deliveries.h"
 
 #include "orders/tables.h"
+#include "platform/clock.h"
 #include "platform/core/validators.h"
 #include "platform/db/db_error.h"
 
@@ -187,7 +188,7 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
     FinishOutcome out;
     runTransaction(db, [&] {
         out = {};
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = zv::currentDateTime();
         for (const qint64 code : codes) {
             Params byCode = params;
             byCode.set(QStringLiteral("PAR1"), code);

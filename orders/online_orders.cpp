@@ -6,6 +6,7 @@
 #include "orders/ticket_data.h"
 #include "orders/ticket_forms.h"
 #include "orders/tickets.h"
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/dataset.h"
@@ -427,7 +428,7 @@ void OnlineLink::markInvoiced(qint64 sale) {
             db.insert(QStringLiteral("PedidosImportados"), {{QStringLiteral("Chave"), key},
                                                             {QStringLiteral("Venda"), sale},
                                                             {QStringLiteral("Tipo"), QStringLiteral("Faturar")},
-                                                            {QStringLiteral("Data"), QDateTime::currentDateTime()},
+                                                            {QStringLiteral("Data"), zv::currentDateTime()},
                                                             {QStringLiteral("Faturar"), QStringLiteral("Pendente")}});
     });
     if (!on_) return;

@@ -13,6 +13,7 @@
 #include "orders/tables.h"
 #include "payment/instalments.h"
 #include "pix/screens/pix_counter.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -190,7 +191,7 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
     const LoginState& login = loginState();
     const QString code = venda["Codigo"].asString();
     const qint64 codigo = venda["Codigo"].asInt64();
-    const QDate today = QDate::currentDate();
+    const QDate today = zv::currentDate();
 
     venda.edit();
     venda["Transmitido"].setString(QStringLiteral("Não"));

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "app/dm1.h"
+#include "platform/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -34,7 +35,7 @@ void TFrmCheques::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmCheques::FormActivate() {
-    const QDate today = QDate::currentDate();
+    const QDate today = zv::currentDate();
     ui->DateTimePicker1->setDate(today);
     ui->DateTimePicker2->setDate(today);
     if (!DM1) return;

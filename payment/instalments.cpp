@@ -2,6 +2,7 @@
 
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -96,7 +97,7 @@ InstalmentPlan planInstalments() {
             juros = plans["Juros"].asDouble();
             step = planStepDays(plans["Indice"].asString());
         }
-        const QString proposed = QDate::currentDate().addDays(step).toString(kShortDate);
+        const QString proposed = zv::currentDate().addDays(step).toString(kShortDate);
         const QString answer =
             dialogs::input(QStringLiteral("Data Inicial"),
                            QStringLiteral("Digite a data do primeiro recebimento:"), proposed);
@@ -142,7 +143,7 @@ int writeInstalments(Database& db, const InstalmentPlan& plan) {
             receivable.append();
             receivable["Descricao"].setString(QStringLiteral("REF. VENDA ") + code);
             receivable["Filial"].setString(plan.branch);
-            receivable["DataConta"].setDate(QDate::currentDate());
+            receivable["DataConta"].setDate(zv::currentDate());
             receivable["PlanoContas"].setString(QStringLiteral("Venda: ") + code);
             receivable["Cliente"].setString(plan.customer);
             receivable["CodCli"].setValue(plan.customerId);

@@ -20,6 +20,7 @@
 #include "pix/screens/frm_pix_gerado.h"
 #include "pix/screens/pix_charges.h"
 #include "pix/screens/pix_receipts.h"
+#include "platform/clock.h"
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
 #include "platform/dialogs.h"
@@ -377,7 +378,7 @@ void TFrmPix::btFluxoPagarClick() {
     }
     const bool shipay = psp == &pix.shipay();
     prepararCobranca(*psp, shipay, FluxoDados.Total, ui->seCobrancaExpiracao->value(), devedor, itens,
-                     QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")).toStdString());
+                     zv::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")).toStdString());
 
     bool ok = false;
     try {
@@ -620,7 +621,7 @@ void TFrmPix::Timer2Timer() {
     Timer2.stop();
     const QString total = ui->pnFluxoTotalStr->text();
     try {
-        reportPrinter().print(comprovantePix(total, q(FluxoDados.QRCode), QDateTime::currentDateTime()),
+        reportPrinter().print(comprovantePix(total, q(FluxoDados.QRCode), zv::currentDateTime()),
                               QString());
     } catch (const std::exception& e) {
         // The sale is paid: a printer that fails does not keep it open.

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dialect.h"
 
@@ -36,7 +37,7 @@ PixCharge readCharge(const QSqlQuery& q) {
 }  // namespace
 
 qint64 PixChargeStore::record(const PixCharge& c) {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = zv::currentDateTime();
     return db_
         .insert(QStringLiteral("PixCobrancas"), {{QStringLiteral("NumVenda"), c.sale},
                                                  {QStringLiteral("TxID"), c.txid},
@@ -61,7 +62,7 @@ void PixChargeStore::update(const QString& txid, const QString& status, const QS
                  {"PAR2", e2e},
                  {"PAR3", paymentKey},
                  {"PAR4", refund},
-                 {"PAR5", QDateTime::currentDateTime()},
+                 {"PAR5", zv::currentDateTime()},
                  {"PAR6", txid}});
 }
 

@@ -30,8 +30,6 @@ namespace {
 class DeliveryStations : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureMainSchema(*t.db);
-        seedDemoData(*t.db);
     }
 
     // A counter sale of one item, registered as a delivery by `db`.
@@ -55,7 +53,7 @@ protected:
         return sale;
     }
 
-    TestDatabase t;
+    TestDatabase t{zvtest::Content::MainSchemaAndDemo};
 };
 
 // What the adding station did to each delivery, and when (after its commit,

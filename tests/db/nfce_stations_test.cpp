@@ -95,9 +95,7 @@ int nfceStationChild(const QStringList& args) {
 namespace {
 
 TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
-    zvtest::TestDatabase t;
-    ensureMainSchema(*t.db);
-    seedDemoData(*t.db);
+    zvtest::TestDatabase t{zvtest::Content::MainSchemaAndDemo};
     const QString folder = t.station.path();
     t.writeConnectionFile(QStringLiteral("Vorna.udl"));
     secret::setKeyFile(QDir(folder).filePath(QStringLiteral("secret.key")).toStdString());

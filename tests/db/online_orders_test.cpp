@@ -176,8 +176,6 @@ class OnlineLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!onPostgres()) GTEST_SKIP() << "o serviço de pedidos on-line roda no PostgreSQL do teste";
-        ensureMainSchema(*local.db);
-        seedDemoData(*local.db);
         svc = std::make_unique<ServiceDatabase>();
     }
     ConnectionSettings link() const {
@@ -200,7 +198,7 @@ protected:
                         {{"C", sale}});
     }
 
-    zvtest::TestDatabase local;
+    zvtest::TestDatabase local{zvtest::Content::MainSchemaAndDemo};
     std::unique_ptr<ServiceDatabase> svc;
 };
 
@@ -410,8 +408,6 @@ TEST_F(OnlineLinkTest, TheServiceGoingAwayMidPollLeavesNoHalfOrderAndTheNextPoll
 class AppOrders : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureMainSchema(*t.db);
-        seedDemoData(*t.db);
     }
     qint64 order(const QString& status2, const QString& mesa, double valor5) {
         const qint64 s = t.db->insert(QStringLiteral("Venda"), {{"Status", QStringLiteral("Aberta")},
@@ -432,7 +428,7 @@ protected:
                             {{"C", s}})
             .toString();
     }
-    zvtest::TestDatabase t;
+    zvtest::TestDatabase t{zvtest::Content::MainSchemaAndDemo};
 };
 
 TEST_F(AppOrders, ATickRecomputesTotalsSendsNewItemsAndPrintsTheAskedBillOnce) {

@@ -75,25 +75,8 @@ protected:
     }
 
     // Waits until another connection of this database waits for a lock
-    // (PostgreSQL shows it; a SQLite file gives no sign, so a short while).
-    void untilSomeoneWaits() {
-        if (t.settings.engine != Engine::PostgreSQL) {
-            QThread::msleep(150);
-            return;
-        }
-        auto watcher = t.connect();
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000) {
-            if (watcher
-                    ->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = "
-                                            "current_database() and wait_event_type = 'Lock'"))
-                    .toLongLong() > 0)
-                return;
-            QThread::msleep(5);
-        }
-        ADD_FAILURE() << "no connection came to wait for a lock";
-    }
+    // (one watched by `lockWaits` on a SQLite file).
+    void untilSomeoneWaits() { lockWaits.untilSomeoneWaits(); }
 
     QString barcodeOf(const char* description) {
         return t.db
@@ -117,7 +100,8 @@ protected:
         return out;
     }
 
-    TestDatabase t;
+    TestDatabase t{zvtest::Content::MainSchemaAndDemo};
+    zvtest::LockWaits lockWaits{t};
 };
 
 }  // namespace
@@ -142,6 +126,7 @@ TEST_F(TwoStations, StockTakenAtOnceLosesNoUnit) {
                   1);
         b = std::thread([&] {
             auto db = t.connect();
+            lockWaits.watch(*db);
             Dataset itemsB(db, items);
             itemsB.open(items, {{"PAR1", saleB}});
             takenB =
@@ -231,6 +216,7 @@ TEST_F(TwoStations, ADeadlockIsAConflictInPortuguese) {
     attempt(*t.db, one, two, [&] {
         b = std::thread([&] {
             auto db = t.connect();
+            lockWaits.watch(*db);
             attempt(*db, two, one, [&] { bHoldsTwo = true; });
         });
         while (!bHoldsTwo) QThread::msleep(2);

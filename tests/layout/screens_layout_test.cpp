@@ -62,6 +62,7 @@
 #include "sale/media_player.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
+#include "support/settle.h"
 #include "tools/frm_consulta_preco.h"
 #include "tools/lot_grid.h"
 #include "ui_frm_importa_nfce.h"
@@ -164,7 +165,8 @@ public:
         test::fitsWidth(FrmMenu->ui->DBCtrlGrid1);
         FrmMenu->setGeometry(QRect(on->geometry().topLeft() + QPoint(10, 10), QSize(800, 600)));
         FrmMenu->show();
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(FrmMenu));
+        test::settle();
         for (int code : {1, 2, 4, 5, 8, 1}) {
             const QString barcode =
                 db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"),
@@ -177,7 +179,7 @@ public:
         }
         EXPECT_GE(DM1->VendaDados.recordCount(), 6);
         if (page) FrmMenu->ui->PageControl2->setCurrentWidget(page(*FrmMenu->ui));
-        QTest::qWait(20);
+        test::settle();
         return *FrmMenu;
     }
 
@@ -186,7 +188,8 @@ public:
     W* show(W* window) {
         windows.emplace_back(static_cast<QWidget*>(window));
         window->show();
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        test::settle();
         return window;
     }
 

@@ -226,10 +226,10 @@ TEST_F(CounterSale, ANoteThatCannotBeBuiltLeavesTheSaleSayingSo) {
 }
 
 TEST_F(CounterSale, ASlowAuthorityShowsProgressAndIsWaitedForABoundedTime) {
-    // Time enough for the note to reach the authority and for the consult
-    // after the time-out to be answered on a loaded machine; the answer to
-    // the send is held far longer: the sale ends long before it would come.
-    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("5000"); });
+    // A second's time-out: the note reaches the authority, the send gives up
+    // and the consult after it is answered; the answer to the send is held
+    // far longer: the sale ends long before it would come.
+    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
     sefaz->setMode(standin::SefazMode::slow);
     sefaz->setDelay(90000);
     const auto start = std::chrono::steady_clock::now();

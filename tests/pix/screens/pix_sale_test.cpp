@@ -251,7 +251,14 @@ TEST_P(PixSaleTest, RefusedAndUnreadableAnswersNeverShowAsPaidAndPollingGoesOn) 
         ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
         EXPECT_TRUE(waitPanel(QStringLiteral("ERRO AO CONSULTAR")));
         ASSERT_TRUE(psp.command(QStringLiteral("ilegivel")));
-        QTest::qWait(400);
+        {
+            // Two consultations answered with nonsense since.
+            int polls = 0;
+            const auto counting = QObject::connect(&pixForm()->tmConsultarPagto, &QTimer::timeout,
+                                                   [&] { ++polls; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return polls >= 2; }, 20000));
+            QObject::disconnect(counting);
+        }
         EXPECT_EQ(panel(), QStringLiteral("ERRO AO CONSULTAR"));
         EXPECT_TRUE(pixForm()->tmConsultarPagto.isActive());
         EXPECT_EQ(saleStatus(code), QStringLiteral("Efetuada"));

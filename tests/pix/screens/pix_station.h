@@ -40,6 +40,7 @@
 #include "platform/report_form.h"
 #include "sale/frm_menu.h"
 #include "support/dialog_script.h"
+#include "support/main_database.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
 #include "ui_frm_pix.h"
@@ -167,10 +168,10 @@ protected:
         ConnectionSettings settings;
         settings.engine = Engine::SQLite;
         settings.file = dbFile;
+        if (fresh) copyMainDatabase(dbFile, MainContent::SchemaAndDemo);
         db = Database::open(settings);
         ensureMainSchema(*db);
         if (fresh) {
-            seedDemoData(*db);
             db->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
                                                          {"Data", QDateTime::currentDateTime()},
                                                          {"Valor", QVariant::fromValue(Currency(100))},
