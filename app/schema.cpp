@@ -393,6 +393,13 @@ const std::vector<SchemaStep>& mainSchema() {
              decimal("ValorConta"), dateTime("Data"), text("Usuario", 80), text("Aplicado", 3)},
             {}, {{{"VendaPagamento"}}})},
          nullptr},
+        // The random code of a number's note (cNF, part of its access key),
+        // kept so that the note built again under the same number keeps it;
+        // and the station that issued the note, which holds its file.
+        {13,
+         S("Código numérico e estação da NFC-e"),
+         {t("NFCEletr", {text("CodigoNumerico", 8), text("Estacao", 100)})},
+         nullptr},
     };
     return steps;
 }

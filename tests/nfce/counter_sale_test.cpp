@@ -524,8 +524,10 @@ TEST_F(CounterSale, TheNoteIsMailedOverTlsWithItsXmlAndDanfce) {
     onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
-        script.answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok,
-                          QStringLiteral("Email de destino"));
+        script
+            .answer(DialogButton::No, QStringLiteral("editor de e-mail"))  // not the desktop's: SMTP
+            .answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok,
+                        QStringLiteral("Email de destino"));
         QTest::mouseClick(i.btnEnviarEmail, Qt::LeftButton);
         EXPECT_TRUE(script.texts().contains(QStringLiteral("E-mail enviado")))
             << script.texts().join(QLatin1Char('|')).toStdString();

@@ -47,12 +47,14 @@ protected:
         ASSERT_TRUE(dir.isValid());
         setStationFolder(dir.path().toStdString());
         writeDemoStationFiles();
-        ConnectionSettings settings;
-        settings.engine = Engine::SQLite;
-        settings.file = dir.filePath(QStringLiteral("Zovar.db"));
+        const ConnectionSettings settings = databaseSettings();
         // The demo data; every register closed: the tests open the ones they need.
-        copyMainDatabase(settings.file, MainContent::SchemaAndDemo);
+        if (settings.engine == Engine::SQLite) copyMainDatabase(settings.file, MainContent::SchemaAndDemo);
         db = Database::open(settings);
+        if (settings.engine != Engine::SQLite) {
+            ensureMainSchema(*db);
+            seedDemoData(*db);
+        }
         actionLog().attach(db);
         actionLog().open();
         TDM1::create(db);
@@ -73,6 +75,14 @@ protected:
         loginState().reset();
         resetLoginHooks();
         clearProgramEnding();
+    }
+
+    // The main database: a SQLite file in the station folder.
+    virtual ConnectionSettings databaseSettings() {
+        ConnectionSettings settings;
+        settings.engine = Engine::SQLite;
+        settings.file = dir.filePath(QStringLiteral("Zovar.db"));
+        return settings;
     }
 
     // An open cash register for `user`.
