@@ -14,6 +14,7 @@
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "orders/tickets.h"
+#include "platform/clock.h"
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -71,7 +72,7 @@ public:
             // The time it came in (with its day when that was not today) over
             // the time it is due out.
             const QDateTime came = Dialect::normalize(value("Data"), FieldKind::DateTime).toDateTime();
-            const QString day = came.isValid() && came.date() != QDate::currentDate()
+            const QString day = came.isValid() && came.date() != currentDate()
                                     ? came.toString(QStringLiteral("dd/MM ")) : QString();
             return day + value("HoraEntrada").toString() + QLatin1Char('\n') + value("PrevisaoSaida").toString();
         }
