@@ -400,6 +400,9 @@ const std::vector<SchemaStep>& mainSchema() {
          S("Código numérico e estação da NFC-e"),
          {t("NFCEletr", {text("CodigoNumerico", 8), text("Estacao", 100)})},
          nullptr},
+        // How many of a token item's paper tokens have been redeemed: an item
+        // of quantity 3 prints three tokens under one number, each redeemed once.
+        {15, S("Fichas baixadas de cada item"), {t("VendaDados", {integer("FichasBaixadas")})}, nullptr},
     };
     return steps;
 }
