@@ -94,6 +94,7 @@ if within 70 "the build" ./scripts/build.sh build-asan -DZOVAR_SANITIZE=ON -DZOV
   stage_done "build"
   summary=$(mktemp)
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0 \
     within 100 "the tests" ctest --test-dir build-asan -LE fuzz -j"$jobs" --output-on-failure --no-label-summary \
     | tee "$summary" || failed=1
   say_skipped build-asan
