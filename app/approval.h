@@ -34,6 +34,8 @@ enum class Approval {
     CreditLimit,            // a credit sale over the customer's limit
     PaymentDiscountUnlock,  // the discount fields of the payment form
     SalesReport,            // "Relat. Vendas" (password typed beside the button)
+    FiscalSettings,         // "Config. NFCE": the certificate and its password, the CSC
+    PixSettings,            // "Config. PIX": the provider's credentials
 };
 
 struct ApprovalOutcome {

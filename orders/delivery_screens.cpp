@@ -166,7 +166,8 @@ bool deleteFromList(const std::function<bool(qint64)>& remove, const SaleScreenH
             DM1->writeHistory(user, QStringLiteral(" Tentou excluir a mesa: ") + number +
                                         QStringLiteral(" do cliente ") + customer);
         });
-        const zv::DialogAnswer pw = dialogs::password();
+        const zv::DialogAnswer pw =
+            dialogs::password(QStringLiteral("Senha do administrador para excluir o pedido"));
         bool approved = false;
         if (pw.accepted()) hooks.run([&] { approved = zv::orders::approvesDeletion(mainDb(), pw.text); });
         if (!approved) {

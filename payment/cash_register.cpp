@@ -311,6 +311,7 @@ bool recordWithdrawal(const QString& mainPrinter) {
     } catch (const EZvException& e) {
         showFailure(e);
     }
+    dialogs::information(QStringLiteral("Sangria de R$ %1 registrada.").arg(moneyText(w.amount)));
     return true;
 }
 
@@ -331,6 +332,23 @@ QString finishedSaleCondition(const QString& alias) {
     const QString status = alias.isEmpty() ? QStringLiteral("Status") : alias + QStringLiteral(".Status");
     return QStringLiteral("%1 is not null and %1 <> '' and %1 not in ('Aberta', 'Efetuada', 'Enviada')")
         .arg(status);
+}
+
+Currency registerCashBalance(Database& db, const QString& user, const QDateTime& openedAt, Currency openingFloat) {
+    auto sum = [&db](const QString& statement, const Params& params) {
+        const QVariant v = Dialect::normalize(db.scalar(statement, params), FieldKind::Decimal);
+        return v.isValid() ? v.value<Currency>() : Currency();
+    };
+    const Currency cash =
+        sum(QStringLiteral("select sum(p.Valor) from pagamentos p join Venda v on p.NumVenda = v.Codigo "
+                           "where v.Data >= :PAR1 and v.QuemAtende = :PAR2 and p.FormaPGTO = :PAR3 and ") +
+                finishedSaleCondition(QStringLiteral("v")),
+            {{"PAR1", openedAt}, {"PAR2", user}, {"PAR3", QStringLiteral("DINHEIRO")}});
+    const Currency withdrawn =
+        sum(QStringLiteral("select sum(Sistema) from FechamentoCaixa where Data >= :PAR1 and Operador = :PAR2 "
+                           "and Tipo = :PAR3"),
+            {{"PAR1", openedAt}, {"PAR2", user}, {"PAR3", kWithdrawal}});
+    return openingFloat + cash + withdrawn;
 }
 
 Currency fillMovementsByMethod(Database& db, const QDate& openingDay, const QDate& mainDay,
@@ -387,10 +405,6 @@ bool showMovements(const QDate& mainDay, const std::function<void(const Movement
                 "Seu caixa está fechado. Você deve estar com ele aberto para ver o movimento."));
             return false;
         }
-        // A second password, which any registered user may give.
-        const DialogAnswer second = dialogs::password();
-        if (second.button != DialogButton::Ok || !findApprover(second.text, db)) return false;
-
         m.openedAt = reg["Data"].asDateTime();
         m.openingFloat = reg["Valor"].asCurrency();
         // The seller of the current sale; without one, the operator's own.

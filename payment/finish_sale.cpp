@@ -167,7 +167,12 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
     s.used += pending + plan.total();
     s.remaining = s.limit - s.used;
     const Currency value = DM1->TabPagamentos["Valor"].asCurrency();
-    if (!(value > s.remaining) && !s.blocked) return plan;
+    // The cheques of the line, once nothing more can refuse it.
+    auto approved = [&]() -> std::optional<InstalmentPlan> {
+        if (plan.cheques && hooks.cheques) hooks.cheques(plan);
+        return plan;
+    };
+    if (!(value > s.remaining) && !s.blocked) return approved();
     if (s.blocked) {
         dialogs::error(
             QStringLiteral("Esse cliente está BLOQUEADO. Créditos para esse cliente não estão liberados."));
@@ -178,7 +183,7 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
         return std::nullopt;
     // An administrator's password; the refusals are shown by the approval.
     if (!requestApproval(Approval::CreditLimit).approved) return std::nullopt;
-    return plan;
+    return approved();
 }
 
 // Receipts and bank entries of the cash-side lines, status, stock, prepaid

@@ -394,10 +394,10 @@ TEST_F(OrderPages, UnirMesasJoinsIntoTheChosenTileAndTheTotalsFollowEveryOperati
     EXPECT_EQ(current(), fresh);
     EXPECT_EQ(panel(), figuresOf(fresh));
 
-    // The bill of table 1 and the new sale that follows it.
+    // The bill of table 1 and the new sale that follows it, unasked: the
+    // table keeps its items.
     chooseTile(a);
-    script.answer(DialogButton::Cancel, QStringLiteral("Deseja incluir taxa de serviço?"))
-        .answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    script.answer(DialogButton::Cancel, QStringLiteral("Deseja incluir taxa de serviço?"));
     button(FrmMenu->mesas, "FecharMesa")->click();
     EXPECT_EQ(column(a, "Status").toString(), "Enviada");
     EXPECT_NE(current(), a);
