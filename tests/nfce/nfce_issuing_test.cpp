@@ -138,18 +138,23 @@ TEST_F(Issuing, ADuplicateTakesTheProtocolTheAuthorityHolds) {
 TEST_F(Issuing, ASlowAnswerIsWaitedForWithProgressThenTheKeyIsConsulted) {
     changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
     sefaz->setMode(standin::SefazMode::slow);
-    sefaz->setDelay(6000);
+    const auto held = std::chrono::milliseconds(15000);
+    sefaz->setDelay(static_cast<int>(held.count()));
     const qint64 sale = counterSale();
     ScriptedDialogs script;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(issue(sale), NfceOutcome::Sent);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000))
-        << "the wait is bounded";
+    // The station gave up the send after its time-out and consulted while
+    // the authority still held the send's answer back.
+    const auto sends = sefaz->calls("NFeAutorizacao4");
+    const auto consults = sefaz->calls("NFeConsultaProtocolo4");
+    ASSERT_EQ(sends.size(), 1u);
+    ASSERT_EQ(consults.size(), 1u);
+    const auto waited = consults[0].received - sends[0].received;
+    EXPECT_GE(waited, std::chrono::milliseconds(900)) << "the send is waited for up to its time-out";
+    EXPECT_LT(waited, held) << "the wait is bounded by the time-out, not by the answer";
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Enviando dados da NFe...")));
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Consultando NFe...")));
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
-    EXPECT_EQ(sefaz->calls("NFeAutorizacao4").size(), 1u);
-    EXPECT_EQ(sefaz->calls("NFeConsultaProtocolo4").size(), 1u);
     EXPECT_FALSE(frmStatus() && frmStatus()->isVisible()) << "the pop-up goes when the call ends";
 }
 

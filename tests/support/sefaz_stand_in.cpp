@@ -891,6 +891,7 @@ struct SefazStandIn::Impl {
         }
         SefazCall call;
         call.service = servico;
+        call.received = std::chrono::steady_clock::now();
         const std::string resposta = s(conteudo(r.body, "nfeDadosMsg"), call, ctx);
         {
             std::lock_guard<std::mutex> l(mutex);

@@ -40,6 +40,7 @@
 //   sefaz.setMode(standin::SefazMode::reject);
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,6 +89,7 @@ struct SefazCall {
     int cStat = 0;        // of the note (or of the message when no note)
     std::string xMotivo;
     std::string key;
+    std::chrono::steady_clock::time_point received;  // when the request came in
 };
 
 class SefazStandIn {

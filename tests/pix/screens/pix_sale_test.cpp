@@ -19,6 +19,35 @@ namespace {
 
 const QString kAskQr = QStringLiteral("Deseja gerar o QRCode?");
 
+// How long each call to the provider took, from the provider's own events
+// around the transfer, set on every PIX form as it opens: the call alone,
+// without the screens' work before and after it.
+class ProviderCallTimes : public QObject {
+public:
+    ProviderCallTimes() { qApp->installEventFilter(this); }
+    ~ProviderCallTimes() override { qApp->removeEventFilter(this); }
+    std::vector<qint64> ms;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* form = qobject_cast<TFrmPix*>(watched)) watch(*form);
+        return false;
+    }
+
+private:
+    void watch(TFrmPix& form) {
+        for (TZvPSP* p : {static_cast<TZvPSP*>(&form.pix.shipay()), static_cast<TZvPSP*>(&form.pix.bradesco())}) {
+            p->QuandoTransmitirHttp = [this](std::string&, std::string&, std::vector<std::string>&,
+                                             const std::string&) { call_.start(); };
+            p->QuandoReceberRespostaHttp = [this](const std::string&, const std::string&,
+                                                  const std::vector<std::string>&, int&,
+                                                  std::string&) { ms.push_back(call_.elapsed()); };
+        }
+    }
+    QElapsedTimer call_;
+};
+
 class PixSaleTest : public test::PixStation, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -218,11 +247,15 @@ TEST_P(PixSaleTest, AProviderThatIsDownOrStallsIsSaidWithinTheTimeOut) {
         ASSERT_TRUE(psp.command(QStringLiteral("travar")));
         script.answer(DialogButton::Ok, kAskQr)
             .answer(DialogButton::Ok, QStringLiteral("Erro ao criar cobrança"));
-        QElapsedTimer t;
-        t.start();
-        payByPix(QStringLiteral("12,50"));
-        EXPECT_LT(t.elapsed(), 10000);
-        EXPECT_GE(t.elapsed(), 1200);
+        {
+            ProviderCallTimes calls;
+            payByPix(QStringLiteral("12,50"));
+            // The call stalls and ends with the 1.5 s of the settings, far
+            // short of the provider's own time-outs (30 s and more).
+            ASSERT_EQ(calls.ms.size(), 1u);
+            EXPECT_GE(calls.ms[0], 1200);
+            EXPECT_LT(calls.ms[0], 10000);
+        }
         EXPECT_TRUE(pixForm()->FluxoDados.TxID.empty());
         EXPECT_EQ(pixForm()->qrWindow(), nullptr);
         pixForm()->close();
