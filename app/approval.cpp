@@ -20,6 +20,7 @@ enum class Check {
     ApproverExcluirLimpar,       // the approver's ExcluirLimpar is not "Não"
     ApproverIndicesParcelasSim,  // the approver's IndicesParcelas is "Sim"
     OperatorExcluirLimpar,       // the operator's own ExcluirLimpar is not "Não"
+    ApproverEstorno,             // the approver's Estorno is "Sim"
 };
 
 struct Rule {
@@ -121,6 +122,14 @@ const std::vector<Rule>& rules() {
          "Senha incorreta: nenhum usuário tem essa senha.",
          "Só um administrador pode abrir as configurações do PIX.",
          K::Warning},
+        {Approval::Reversal,
+         "Senha de um usuário com permissão de estorno para estornar a venda",
+         "Você não tem permissão para efetuar a operação de estorno! Peça a senha de um usuário com "
+         "permissão de estorno.",
+         {C::ApproverEstorno},
+         "Senha incorreta",
+         "Usuário sem permissão de estorno",
+         K::Error},
     };
     return table;
 }
@@ -141,6 +150,8 @@ bool passes(Check check, const UserRecord& approver, const UserRecord& operatorR
             return approver.indicesParcelas == QStringLiteral("Sim");
         case Check::OperatorExcluirLimpar:
             return operatorRow.excluirLimpar != kNao;
+        case Check::ApproverEstorno:
+            return approver.estorno == QStringLiteral("Sim");
     }
     return false;
 }

@@ -36,6 +36,7 @@ enum class Approval {
     SalesReport,            // "Relat. Vendas" (password typed beside the button)
     FiscalSettings,         // "Config. NFCE": the certificate and its password, the CSC
     PixSettings,            // "Config. PIX": the provider's credentials
+    Reversal,               // reversing a sale whose NFC-e was cancelled, operator without the right
 };
 
 struct ApprovalOutcome {

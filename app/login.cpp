@@ -66,6 +66,7 @@ UserRecord userRecordOf(Dataset& users) {
     u.zovar = users["Zovar"].asString();
     u.conta = users["Conta"].asString();
     u.descontoPermitido = users["DescontoPermitido"].asCurrency();
+    if (users.hasField(QStringLiteral("Estorno"))) u.estorno = users["Estorno"].asString().trimmed();
     return u;
 }
 

@@ -585,7 +585,8 @@ void TFrameIfood::SpeedButton51Click() {
 void TFrameIfood::SpeedButton35Click() { reprintFirstCopy(hooks_); }
 
 void TFrameIfood::SpeedButton48Click() {
-    deleteFromList([](qint64 code) { return zv::orders::deleteIfoodOrder(mainDb(), code); }, hooks_);
+    deleteFromList(
+        [](qint64 code) { return zv::orders::deleteIfoodOrder(mainDb(), code, zv::loginState().user); }, hooks_);
     TabSheet12Show();
 }
 

@@ -406,7 +406,7 @@ void TFrameMesas::SpeedDeletarMesaClick() {
     bool deleted = false;
     hooks_.run([&] {
         try {
-            zv::orders::deleteOrder(db, code);
+            zv::orders::deleteOrder(db, code, user);
             deleted = true;
         } catch (const zv::orders::OrderRefused& e) {
             dialogs::error(e.message());

@@ -19,6 +19,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "test_db.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using namespace zv::orders;
@@ -170,6 +171,7 @@ TEST_F(DeliveryStations, AListReadWhileAnotherStationAddsSendsAndFinishesLosesNo
     std::set<qint64> shown;
     for (list.first(); !list.eof(); list.next()) shown.insert(list["Codigo"].asInt64());
     EXPECT_EQ(shown, still);
+    EXPECT_BOOKS_BALANCE(t.db);
 }
 
 // Two stations press "Finalizar todas" on the same list at the same moment:
@@ -198,9 +200,17 @@ TEST_F(DeliveryStations, TwoStationsFinishingTheSameListFinishEachDeliveryOnce) 
     for (std::thread& s : stations) s.join();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(finished, static_cast<int>(codes.size()));
+    // Each delivery finished once: its line of the list, of its receipt and
+    // of its finish, once each.
     EXPECT_EQ(
         t.db->scalar(QStringLiteral("select count(*) from HistoricoSistema")).toLongLong() - historyBefore,
-        static_cast<qint64>(codes.size()));
+        3 * static_cast<qint64>(codes.size()));
+    for (const char* kind : {"%SALVOU UMA VENDA%", "%INSERIU A CONTA A RECEBER%", "%INSERIU A VENDA N%"})
+        EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from HistoricoSistema where Historico like :P"),
+                               {{"P", QString::fromUtf8(kind)}})
+                      .toLongLong(),
+                  static_cast<qint64>(codes.size()))
+            << kind;
     for (qint64 code : codes) {
         EXPECT_EQ(
             t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}})
@@ -220,4 +230,5 @@ TEST_F(DeliveryStations, TwoStationsFinishingTheSameListFinishEachDeliveryOnce) 
                 .value<Currency>();
         EXPECT_EQ(cash, total) << code;
     }
+    EXPECT_BOOKS_BALANCE(t.db);
 }

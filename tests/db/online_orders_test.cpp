@@ -31,6 +31,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/report_form.h"
+#include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "support/printer_stand_in.h"
 #include "support/sale_station.h"
@@ -177,6 +178,11 @@ protected:
     void SetUp() override {
         if (!onPostgres()) GTEST_SKIP() << "o serviço de pedidos on-line roda no PostgreSQL do teste";
         svc = std::make_unique<ServiceDatabase>();
+    }
+    void TearDown() override {
+        if (svc) {
+            EXPECT_BOOKS_BALANCE(local.db);
+        }
     }
     ConnectionSettings link() const {
         ConnectionSettings s = svc->settings;
@@ -444,6 +450,7 @@ class AppOrders : public ::testing::Test {
 protected:
     void SetUp() override {
     }
+    void TearDown() override { EXPECT_BOOKS_BALANCE(t.db); }
     qint64 order(const QString& status2, const QString& mesa, double valor5) {
         const qint64 s = t.db->insert(QStringLiteral("Venda"), {{"Status", QStringLiteral("Aberta")},
                                                                  {"Status2", status2},
@@ -591,6 +598,7 @@ protected:
     }
     void TearDown() override {
         if (!onPostgres()) return;
+        EXPECT_BOOKS_BALANCE(db);
         FrmTroco = nullptr;
         SaleStation::TearDown();
         svc.reset();

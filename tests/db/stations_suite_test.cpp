@@ -34,6 +34,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "station_driver.h"
+#include "support/books_check.h"
 #include "test_db.h"
 
 using namespace zv;
@@ -345,6 +346,7 @@ TEST_F(StationsSuite, StationsSellingTheSameProductsAtOnceKeepEveryRecordRight) 
     expectOwnSales(reports);
     expectWholeRecords(reports);
     expectStock(reports);
+    EXPECT_BOOKS_BALANCE(t.db);
 }
 
 // One station killed (SIGKILL) at random moments while it sells, and started
@@ -419,6 +421,7 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
         }
     EXPECT_GT(offered, 0) << "nenhuma venda interrompida com itens";
     expectStockOfFinishedSales();
+    EXPECT_BOOKS_BALANCE(t.db);
 }
 
 void StationsSuite::expectStockOfFinishedSales() {
@@ -559,6 +562,8 @@ TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
             << code << "\n"
             << text.toStdString();
     }
+    // No sale finished twice, every finished one whole.
+    EXPECT_BOOKS_BALANCE(t.db);
 }
 
 namespace {

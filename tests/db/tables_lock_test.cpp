@@ -30,6 +30,7 @@
 #include "support/printer_stand_in.h"
 #include "platform/db/dataset.h"
 #include "test_db.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using zvtest::TestDatabase;
@@ -210,6 +211,14 @@ std::vector<qint64> payNow(Database& db, qint64 sale) {
                                   "CodigoItem"),
                    {{"S", sale}});
         while (q.next()) charged.push_back(q.value(0).toLongLong());
+        // Paid in cash, its total as it stands.
+        orders::recomputeTotal(db, sale);
+        db.execute(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = :S"), {{"S", sale}});
+        db.insert(QStringLiteral("pagamentos"),
+                  {{"NumVenda", sale},
+                   {"FormaPGTO", QStringLiteral("DINHEIRO")},
+                   {"Tipo", QStringLiteral("VISTA")},
+                   {"Valor", db.scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :S"), {{"S", sale}})}});
         db.execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", sale}});
     });
     return charged;
@@ -337,10 +346,17 @@ TEST_F(TableLockTest, StationsWorkingOnTheSameTablesChargeNoItemTwice) {
         EXPECT_EQ(now, paidItems) << "the items of paid sale " << sale << " changed";
         for (qint64 item : items) EXPECT_TRUE(seen.insert(item).second) << "item " << item << " paid twice";
     }
-    // Nothing was lost or made up: the units of the rounds are all still there.
+    // Nothing was made up: the units of the rounds are still there, but for
+    // the orders deleted.
     const Currency after = Currency::fromDouble(
         t.db->scalar(QStringLiteral("select sum(Quant) from VendaDados where Descricao <> :D"),
                      {{"D", orders::kServiceChargeText}})
             .toDouble());
-    EXPECT_EQ(after, before);
+    // An order deleted takes its items with it (no item stays without its
+    // sale): then only fewer units may be left, never more.
+    if (deleted.empty())
+        EXPECT_EQ(after, before);
+    else
+        EXPECT_LE(after, before);
+    EXPECT_BOOKS_BALANCE(t.db);
 }

@@ -27,6 +27,7 @@
 #include "orders/table_screens.h"
 #include "payment/frm_seleciona_troco.h"
 #include "payment/frm_troco.h"
+#include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "ui_frame_entregas.h"
 #include "ui_frame_fichas.h"
@@ -52,6 +53,7 @@ const QString kRegister = QStringLiteral("Você deseja mesmo registrar essa vend
 class OrderPages : public test::ScreenStation {
 protected:
     void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
         FrmTroco = nullptr;  // a child of the main screen
         ScreenStation::TearDown();
     }

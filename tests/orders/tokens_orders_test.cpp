@@ -159,8 +159,9 @@ TEST_F(OrdersTest, RightsToUnlockAndToDelete) {
     item(t, "1", "X");
     deleteOrder(*db, t);
     EXPECT_TRUE(saleText(t, "Codigo").isEmpty());
+    // No item stays behind without its sale.
     EXPECT_EQ(
-        count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", t}}), 1);
+        count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", t}}), 0);
 }
 
 TEST_F(OrdersTest, FinishingAllDeliveriesPaysEachInCash) {
@@ -176,7 +177,12 @@ TEST_F(OrdersTest, FinishingAllDeliveriesPaysEachInCash) {
     const FinishOutcome out = finishAll(*db, PlaceList::Deliveries, QStringLiteral("caixa"));
     EXPECT_EQ(out.finished, 2);
     EXPECT_EQ(out.skipped, 1);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema")) - historyBefore, 3);
+    // A line for each order looked at, and the finish's line for each one
+    // finished.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema")) - historyBefore, 3 + 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema where Historico like :P"),
+                    {{"P", QStringLiteral("%INSERIU A VENDA N%")}}),
+              2);
     for (const auto& [code, total] : {std::pair{a, "30,00"}, std::pair{b, "45,50"}}) {
         EXPECT_EQ(saleText(code, "Status"), "Faturada");
         EXPECT_EQ(saleText(code, "FormaPGTO"), "DINHEIRO");
