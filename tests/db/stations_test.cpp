@@ -179,6 +179,7 @@ TEST_F(TwoStations, PaperTokensRedeemedAtOnceAreEachTakenOnce) {
             EXPECT_TRUE(orders::redeemToken(*t.db, item));
             b = std::thread([&] {
                 auto db = t.connect();
+                lockWaits.watch(*db);
                 tookB = orders::redeemToken(*db, item) ? 1 : 0;
             });
             untilSomeoneWaits();

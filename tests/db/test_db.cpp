@@ -132,6 +132,9 @@ void LockWaits::watch(zv::Database& station) {
 void LockWaits::untilSomeoneWaits() {
     std::shared_ptr<zv::Database> watcher;
     if (t_.settings.engine == zv::Engine::PostgreSQL) watcher = t_.connect();
+    // Waits counted before are over or go on (a waiting connection is found
+    // locked again every millisecond): only a wait from now on counts.
+    sqliteWaits_ = 0;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 30000) {

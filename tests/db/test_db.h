@@ -67,7 +67,8 @@ public:
     // `station` counts the times it finds the database locked (SQLite; on
     // PostgreSQL nothing to do). It waits for the lock as long as before.
     void watch(zv::Database& station);
-    // Returns once some connection waits for a lock; a test failure after 30 s.
+    // Returns once some connection waits for a lock now (on SQLite, a watched
+    // one); a test failure after 30 s.
     void untilSomeoneWaits();
 
 private:
