@@ -92,11 +92,21 @@ public:
     // "ENTRAR EM CONTINGÊNCIA OFFLINE": the switch and the emission form, saved.
     void alternarContingencia(bool offline);
     bool contingencia() const { return settings_.geral.offline; }
-    // The issuer of the Empresa row into the issuer fields, saved, when the
+    // The issuer of the Empresa row into the issuer fields (saved when they
+    // changed; the settings applied to the component again), when the
     // row has all of CNPJ, state registration, names, postal code, address,
     // number, district, city code, city and state; false otherwise (the
     // fields keep what the file holds).
     bool copiarEmitenteDaEmpresa();
+
+    // The note the component holds is the one just built and written to
+    // `arquivo`: the next signing or send of that file takes it from memory
+    // instead of reading it again, as long as neither the file nor the note
+    // changed meanwhile (the writer gives the same text from either). A
+    // print, and any other use, reads the file: what it shows is what the
+    // file holds (in homologation the first item's description, a trimmed
+    // complement), which the note built in memory does not.
+    void notaGravada(const QString& arquivo);
 
     // The console's send of the note in `arquivo` (batch "1", synchronous):
     // signed, validated and sent; a duplicate (204, 539) or a send without
@@ -167,8 +177,10 @@ private:
     // receipt-printer bytes on the direct port (direto).
     void imprimirRecibo(const std::function<void()>& pdf, const std::function<void()>& impresso,
                         const std::function<void()>& direto);
-    // The note of a file as the only note of the collection.
-    void carregarNota(const QString& arquivo);
+    // The note of a file as the only note of the collection; for a signing
+    // or a send, the one held since notaGravada when it is still that
+    // file's note.
+    void carregarNota(const QString& arquivo, bool paraAssinar = false);
     ResultadoEnvio consultar(NotaFiscal& nota, const QString& arquivo);
     ResultadoEnvio desfechoDaNota(NotaFiscal& nota, const QString& arquivo);
 
@@ -181,6 +193,12 @@ private:
     std::unique_ptr<TZvNFeDANFeRL> danfeA4_;
     std::unique_ptr<TZvMailSmtp> mail_;
     QString ultimoPdf_;
+    // What notaGravada saw: the file, its bytes and the note's XML then.
+    struct NotaEmMemoria {
+        QString arquivo;
+        QByteArray bytes;
+        std::string xml;
+    } notaEmMemoria_;
 };
 
 // The station's console (made on first use; the start-up makes it).
