@@ -80,10 +80,14 @@ bool seedDemoData(Database& db) {
     // float ("ABRIR CAIXA") before the first sale.
 
     // Payment methods: name, type, code (copied into pagamentos.ECF), action.
+    // The code says what the NFC-e declares: "3" a debit card, "04" PIX,
+    // "2" the shop's prepaid card (store credit); the cheque is declared by
+    // its action and the term method as store credit "a prazo", so neither
+    // carries a card's code.
     const char* methods[][4] = {
-        {"CARTAO", "VISTA", "3", ""},        {"CARTAO PRE-PAGO", "VISTA", "2", ""},
-        {"CHEQUE", "PRAZO", "02", "CHEQUE"}, {"CREDIARIO", "PRAZO", "05", ""},
-        {"DINHEIRO", "VISTA", "01", ""},     {"PIX", "VISTA", "04", ""},
+        {"CARTAO", "VISTA", "3", ""},      {"CARTAO PRE-PAGO", "VISTA", "2", ""},
+        {"CHEQUE", "PRAZO", "", "CHEQUE"}, {"CREDIARIO", "PRAZO", "05", ""},
+        {"DINHEIRO", "VISTA", "01", ""},   {"PIX", "VISTA", "04", ""},
     };
     for (const auto& m : methods)
         ins("TabFormas", {{"FormaPGTO", QString::fromUtf8(m[0])},

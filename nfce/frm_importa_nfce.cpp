@@ -81,13 +81,25 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     on(ui->btnEnviarEmail, &TFrmImportaNFCE::btnEnviarEmailClick);
     on(ui->Button8, &TFrmImportaNFCE::Button8Click);
     on(ui->SpeedButton1, &TFrmImportaNFCE::SpeedButton1Click);
+    on(ui->Salvar, &TFrmImportaNFCE::SalvarClick);
+    connect(ui->CB1, &QLineEdit::editingFinished, this, [this] {
+        if (ui->CB1->isModified()) CB1Change();
+    });
+    connect(ui->DBComboBox1, &QLineEdit::textEdited, this, [this] { DBComboBox1Change(); });
+    connect(ui->Memo1, &QLineEdit::textEdited, this, [this] { DBComboBox1Change(); });
+    connect(ui->DBComboBox3, qOverload<int>(&QComboBox::activated), this, [this] { DBComboBox1Change(); });
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
     connect(ui->btnFechar, &QPushButton::clicked, this, &QDialog::accept);
     emissao_ = std::make_unique<zv::NFCeEmissao>(zv::nfceConsole());
+    zv::aoAbrirConsole([this] {
+        emissao_->estado.lblocal = zv::kLocalDoArquivo;
+        mostrarEstado();
+    });
 }
 
 TFrmImportaNFCE::~TFrmImportaNFCE() {
+    zv::aoAbrirConsole({});
     // The grids let go of the datasets first.
     modeloVendas_->setDataset(nullptr);
     modeloItens_->setDataset(nullptr);
@@ -384,6 +396,7 @@ void TFrmImportaNFCE::DBGrid1CellClick() {
         emissao_->selecionarVenda();
         modeloItens_->setDataset(&DM1->VendaDados);
     });
+    ui->Salvar->setEnabled(false);
 }
 
 void TFrmImportaNFCE::btnGerarNFEClick() {
@@ -404,6 +417,32 @@ void TFrmImportaNFCE::btnCriarEnviarClick() {
     lerOpcoes();
     executar([this] { emissao_->enviar(); });
     carregarVendas();
+}
+
+zv::CamposFiscais TFrmImportaNFCE::camposFiscais() const {
+    return {ui->CB1->text(), ui->DBComboBox1->text(), ui->DBComboBox3->currentText(), ui->Memo1->text()};
+}
+
+void TFrmImportaNFCE::CB1Change() {
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
+    zv::CamposFiscais c = camposFiscais();
+    const QString natureza = zv::naturezaDoCfop(c.cfop);
+    if (!natureza.isEmpty()) c.natureza = natureza;
+    executar([&] { zv::gravarCamposFiscais(c); });
+    emissao_->estado.cfopEmVermelho = c.cfop.trimmed().isEmpty() || c.natureza.trimmed().isEmpty();
+    ui->Salvar->setEnabled(false);
+    mostrarEstado();
+}
+
+void TFrmImportaNFCE::DBComboBox1Change() { ui->Salvar->setEnabled(true); }
+
+void TFrmImportaNFCE::SalvarClick() {
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
+    const zv::CamposFiscais c = camposFiscais();
+    executar([&] { zv::gravarCamposFiscais(c); });
+    emissao_->estado.cfopEmVermelho = c.cfop.trimmed().isEmpty() || c.natureza.trimmed().isEmpty();
+    ui->Salvar->setEnabled(false);
+    mostrarEstado();
 }
 
 void TFrmImportaNFCE::btnImprimirClick() {

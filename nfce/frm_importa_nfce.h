@@ -53,6 +53,11 @@ public:
     void BtnAssinarClick();
     void btnCriarEnviarClick();
     void btnImprimirClick();
+    // The CFOP typed: its nature of operation and destination, stored.
+    void CB1Change();
+    // The other fiscal fields changed: "Salvar" stores them on the sale.
+    void DBComboBox1Change();
+    void SalvarClick();
 
     // The issuing's state (selected note, step buttons, options).
     zv::EstadoEmissao& estado() { return emissao_->estado; }
@@ -65,6 +70,7 @@ protected:
 private:
     void mostrarEstado();
     void lerOpcoes();
+    zv::CamposFiscais camposFiscais() const;
     void executar(const std::function<void()>& passo);
     // The filter's status text ("" for "Abertas").
     QString statusDoFiltro() const;

@@ -79,8 +79,13 @@ zv::NFCeConsole& TFormNFCE::console() const { return zv::nfceConsole(); }
 
 void TFormNFCE::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The settings as the file holds them; the last number of the series.
+    // The settings as the file holds them; the last number of the series;
+    // the issuing screen's note no longer current.
     mostrarConfiguracoes();
+    try {
+        zv::consoleAberto();
+    } catch (const std::exception&) {
+    }
     try {
         if (DM1) ui->SP1->setValue(zv::ultimoNumeroDaSerie(*DM1->Database, zv::serieNFCeDaEstacao()));
     } catch (const std::exception&) {
@@ -156,6 +161,7 @@ Vinculos vinculos(const Ui::TFormNFCE& ui, zv::NFCeSettings& s) {
                 {ui.edtSmtpUser, &m.user},
                 {ui.edtSmtpPass, &m.pass},
                 {ui.edtEmailAssunto, &m.assunto},
+                {ui.edtEmailArquivoCA, &m.arquivoCA},
                 {ui.edtLogoMarca, &s.danfe.logoMarca}};
     v.marcas = {{ui.ChAut, &s.offlinesAutomaticas},
                 {ui.cbxAtualizarXML, &g.atualizarXML},
@@ -173,7 +179,8 @@ Vinculos vinculos(const Ui::TFormNFCE& ui, zv::NFCeSettings& s) {
                 {ui.cbxSalvaCCeCancelamentoPathEvento, &a.salvarCCeCanPathEvento},
                 {ui.cbxSepararPorCNPJ, &a.separarPorCNPJ},
                 {ui.cbxSepararPorModelo, &a.separarPorModelo},
-                {ui.cbEmailSSL, &m.ssl}};
+                {ui.cbEmailSSL, &m.ssl},
+                {ui.cbxPixPagamentoInstantaneo, &g.pixPagamentoInstantaneo}};
     return v;
 }
 

@@ -408,33 +408,68 @@ void montarTotaisNFCe(TNFe& nfe, const NFCeRunning& soma) {
 
 namespace {
 
-// One payment line of a method, by the method's fiscal payment code.
-void linhaDePagamento(TpagCollectionItem& linha, const QString& forma, Currency valor) {
+// The method of a payment row of type `tipo` (or, with an empty name, the
+// sale's own method, on which the builder left TabFormas).
+MetodoPagamento metodoDe(const QString& forma, const QString& tipo) {
     auto& formas = DM1->TabFormas;
+    MetodoPagamento m;
+    m.forma = forma;
+    m.tipo = tipo;
     const bool achou = formas.locate(QStringLiteral("FormaPGTO"), forma);
-    const QString codigo =
-        (achou || forma.isEmpty()) && !formas.isEmpty() ? formas["Desconsiderar"].asString() : QString();
-    linha.vPag = valor;
-    if (codigo == QLatin1String("02") || codigo == QLatin1String("7")) {
-        linha.tPag = fpCartaoCredito;
-        linha.tpIntegra = tiPagNaoIntegrado;
-    } else if (codigo == QLatin1String("3") || codigo == QLatin1String("8")) {
-        linha.tPag = fpCartaoDebito;
-        linha.tpIntegra = tiPagNaoIntegrado;
-    } else if (codigo == QLatin1String("4")) {
-        linha.tPag = fpOutro;
-        linha.xPag = u8(forma);
-    } else if (codigo == QLatin1String("04")) {
-        linha.tPag = fpOutro;
-        linha.xPag = "PIX";
-    } else {
-        linha.tPag = fpDinheiro;
+    if ((achou || forma.isEmpty()) && !formas.isEmpty()) {
+        m.codigo = formas["Desconsiderar"].asString();
+        m.acao = formas["Executar"].asString();
+        // A row without its own type (written before rows kept it) takes the method's.
+        if (m.tipo.isEmpty()) m.tipo = formas["Tipo"].asString();
     }
+    return m;
+}
+
+void linhaDePagamento(TpagCollectionItem& linha, const MetodoPagamento& m, Currency valor, bool pix17) {
+    const DeclaracaoPagamento d = declararPagamento(m, pix17);
+    linha.vPag = valor;
+    linha.tPag = d.tPag;
+    linha.indPag = d.indPag;
+    linha.tpIntegra = d.tpIntegra;
+    linha.xPag = u8(d.xPag);
 }
 
 }  // namespace
 
-void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma) {
+DeclaracaoPagamento declararPagamento(const MetodoPagamento& m, bool pixPagamentoInstantaneo) {
+    DeclaracaoPagamento d;
+    const QString& c = m.codigo;
+    const bool prazo = m.tipo == QLatin1String("PRAZO");
+    if (m.acao == QLatin1String("CHEQUE")) {
+        d.tPag = fpCheque;
+        if (prazo) d.indPag = ipPrazo;
+    } else if (c == QLatin1String("02") || c == QLatin1String("7")) {
+        d.tPag = fpCartaoCredito;
+        d.tpIntegra = tiPagNaoIntegrado;
+    } else if (c == QLatin1String("3") || c == QLatin1String("8")) {
+        d.tPag = fpCartaoDebito;
+        d.tpIntegra = tiPagNaoIntegrado;
+    } else if (c == QLatin1String("04")) {
+        if (pixPagamentoInstantaneo) {
+            d.tPag = fpPagamentoInstantaneo;
+            d.tpIntegra = tiPagNaoIntegrado;
+        } else {
+            d.tPag = fpOutro;
+            d.xPag = QStringLiteral("PIX");
+        }
+    } else if (c == QLatin1String("4")) {
+        d.tPag = fpOutro;
+        d.xPag = m.forma;
+    } else if (prazo) {
+        d.tPag = fpCreditoLoja;
+        d.indPag = ipPrazo;
+    } else if (c == QLatin1String("2")) {
+        d.tPag = fpCreditoLoja;
+    }
+    return d;
+}
+
+void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstantaneo) {
     auto& pag = DM1->TabPagamentos;
     pag.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 and valor > 0"),
              {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
@@ -442,7 +477,8 @@ void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma) {
     if (pag.recordCount() >= 2) {
         for (pag.first(); !pag.eof(); pag.next()) {
             auto& linha = nfe.pag.Add();
-            linhaDePagamento(linha, pag["FormaPGTO"].asString(), pag["Valor"].asCurrency());
+            linhaDePagamento(linha, metodoDe(pag["FormaPGTO"].asString(), pag["Tipo"].asString()),
+                             pag["Valor"].asCurrency(), pixPagamentoInstantaneo);
             soma.pagamentos += linha.vPag;
         }
         if (soma.pagamentos > vNF) {
@@ -457,9 +493,10 @@ void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma) {
     auto& linha = nfe.pag.Add();
     if (pag.isEmpty()) {
         // No payment row: the sale's own method (located by the builder).
-        linhaDePagamento(linha, QString(), Currency(0));
+        linhaDePagamento(linha, metodoDe(QString(), QString()), Currency(0), pixPagamentoInstantaneo);
     } else {
-        linhaDePagamento(linha, pag["FormaPGTO"].asString(), pag["Valor"].asCurrency());
+        linhaDePagamento(linha, metodoDe(pag["FormaPGTO"].asString(), pag["Tipo"].asString()),
+                         pag["Valor"].asCurrency(), pixPagamentoInstantaneo);
     }
     if (linha.vPag < vNF)
         linha.vPag = vNF;
@@ -677,7 +714,7 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     NFCeRunning soma;
     montarItensNFCe(nfe, soma, o.origem);
     montarTotaisNFCe(nfe, soma);
-    montarPagamentosNFCe(nfe, soma);
+    montarPagamentosNFCe(nfe, soma, s.geral.pixPagamentoInstantaneo);
 
     // 20. Technical responsible (the CSRT itself comes from the settings).
     if (!s.geral.csrt.isEmpty()) {

@@ -62,6 +62,19 @@ NFCeConsole& nfceConsole() {
 
 void descartarNfceConsole() { instancia().reset(); }
 
+namespace {
+std::function<void()>& acaoAoAbrir() {
+    static std::function<void()> a;
+    return a;
+}
+}  // namespace
+
+void aoAbrirConsole(std::function<void()> acao) { acaoAoAbrir() = std::move(acao); }
+
+void consoleAberto() {
+    if (acaoAoAbrir()) acaoAoAbrir()();
+}
+
 NFCeConsole::NFCeConsole(QString arquivoConfig)
     : arquivo_(std::move(arquivoConfig)),
       nfe_(std::make_unique<TZvNFe>()),

@@ -178,6 +178,12 @@ private:
     QString ultimoPdf_;
 };
 
+// The console screen was opened: what the issuing screen does then (its
+// chosen note goes back to "Local do arquivo", so that no sale's note is
+// current after the console).
+void aoAbrirConsole(std::function<void()> acao);
+void consoleAberto();
+
 // The station's console (made on first use; the start-up makes it).
 NFCeConsole& nfceConsole();
 // Drops the station's console (the next use makes a new one, reading the

@@ -63,6 +63,12 @@ void receber(qint64 codigo, int numero) {
 
 void historico(const QString& sentenca) { DM1->writeHistory(loginState().user, sentenca); }
 
+// The destination of the operation by its CFOP.
+QString destinoDoCfop(const QString& cfop) {
+    return cfop.startsWith(QLatin1Char('2')) || cfop.startsWith(QLatin1Char('6')) ? QStringLiteral("Interestadual")
+                                                                                   : QStringLiteral("Interna");
+}
+
 bool perguntarImpressao() { return station::flag(QStringLiteral("CHPerguntaNF.tvk")); }
 
 // The note the authority answered for, on the sale's row.
@@ -180,11 +186,7 @@ bool NFCeEmissao::selecionarVenda() {
     }
     if (!DM1->Empresa.isOpen()) DM1->Empresa.open();
     if (!DM1->Empresa.isEmpty()) padrao("CRN", DM1->Empresa["CRT"].asString());
-    const QString codigoCfop = venda["CFOP"].asString();
-    venda["DestinoOperacao"].setString(codigoCfop.startsWith(QLatin1Char('2')) ||
-                                               codigoCfop.startsWith(QLatin1Char('6'))
-                                           ? QStringLiteral("Interestadual")
-                                           : QStringLiteral("Interna"));
+    venda["DestinoOperacao"].setString(destinoDoCfop(venda["CFOP"].asString()));
     venda.post();
 
     const QString local = venda["LocalXML2"].asString();
@@ -460,6 +462,26 @@ void NFCeEmissao::imprimirNota(const QString& arquivo) {
         reportDanfcePrinted(false);
         dialogs::error(QStringLiteral("Erro ao tentar imprimir a nota.\n") + textoDoErro(e));
     }
+}
+
+// ------------------------------------------------------- fiscal fields
+
+QString naturezaDoCfop(const QString& cfop) {
+    Dataset& c = DM1->CFOP;
+    if (!c.isOpen()) c.open();
+    return c.locate(QStringLiteral("Codigo"), cfop.trimmed()) ? c["CFOP"].asString() : QString();
+}
+
+void gravarCamposFiscais(const CamposFiscais& campos) {
+    Dataset& venda = DM1->Venda;
+    const QString cfop = campos.cfop.trimmed();
+    venda.edit();
+    venda["CFOP"].setString(cfop);
+    venda["CFOP1"].setString(campos.natureza.trimmed().left(60));
+    venda["CRN"].setString(campos.crt);
+    venda["Observacao"].setString(campos.observacao.left(1000));
+    venda["DestinoOperacao"].setString(destinoDoCfop(cfop));
+    venda.post();
 }
 
 // ------------------------------------------------------------ the finish

@@ -139,6 +139,7 @@ void eachKey(S& s, F&& f) {
     f("Geral/Offline", g.offline);
     f("Geral/PathSchemas", g.pathSchemas);
     f("Geral/LarguraCupom", g.larguraCupom);
+    f("Geral/PixPagamentoInstantaneo", g.pixPagamentoInstantaneo);
 
     auto& w = s.webService;
     f("WebService/UF", w.uf);

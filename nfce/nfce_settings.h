@@ -50,6 +50,9 @@ struct NFCeSettings {
         bool offline = true;  // "ENTRAR EM CONTINGÊNCIA OFFLINE"
         QString pathSchemas;  // default: the program's folder + "Schemas/"
         QString larguraCupom = QStringLiteral("300");
+        // PIX declared with the instant-payment code (17) of the layout's
+        // technical note in force; off: code 99 with the text "PIX".
+        bool pixPagamentoInstantaneo = false;
     } geral;
 
     struct WebService {

@@ -81,6 +81,21 @@ protected:
     // Three drinks by barcode (21,50), F7, cash of `cash`, then the finish: `script`
     // answers what the finish and the issuing ask.
     qint64 sell(const QString& cash, const std::function<void(ScriptedDialogs&)>& answers) {
+        return sellPaying({{QStringLiteral("DINHEIRO"), cash}}, answers);
+    }
+
+    // A payment line typed on the payment form: its method, the amount and,
+    // for a term method, the instalment plan.
+    struct Line {
+        QString method;
+        QString amount;
+        QString plan = {};
+    };
+    // The three drinks, F7, the lines typed in the payment form's grid, the
+    // NFC-e box ticked when the methods do not tick it, then the finish:
+    // `credit` answers what a term line asks before the consumer's document.
+    qint64 sellPaying(const std::vector<Line>& paid, const std::function<void(ScriptedDialogs&)>& answers,
+                      const std::function<void(ScriptedDialogs&)>& credit = {}) {
         ScriptedDialogs entry;  // nothing is asked while the items go in
         for (int code : {5, 6, 7}) {
             const QString barcode =
@@ -104,16 +119,28 @@ protected:
             } fecha;
             ASSERT_TRUE(FrmTroco->isVisible());
             Ui::TFrmTroco& t = *FrmTroco->ui;
-            ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
-            const QModelIndex cell = t.DBGrid1->model()->index(DM1->TabPagamentos.currentIndex(), 3);
-            t.DBGrid1->setCurrentIndex(cell);
-            t.DBGrid1->edit(cell);
-            QLineEdit* editor = t.DBGrid1->viewport()->findChild<QLineEdit*>();
-            ASSERT_NE(editor, nullptr);
-            QTest::keyClicks(editor, cash);
-            QTest::keyClick(editor, Qt::Key_Return);
-            change = t.Edit3->text();
             ScriptedDialogs script;
+            for (const Line& line : paid) {
+                ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), line.method))
+                    << line.method.toStdString();
+                const int row = DM1->TabPagamentos.currentIndex();
+                if (!line.plan.isEmpty())
+                    t.DBGrid1->model()->setData(t.DBGrid1->model()->index(row, 6), line.plan);
+                if (line.method == QLatin1String("PIX")) script.cancel(QStringLiteral("Deseja gerar o QRCode?"));
+                const QModelIndex cell = t.DBGrid1->model()->index(row, 3);
+                t.DBGrid1->setCurrentIndex(cell);
+                t.DBGrid1->edit(cell);
+                QLineEdit* editor = t.DBGrid1->viewport()->findChild<QLineEdit*>();
+                ASSERT_NE(editor, nullptr);
+                editor->selectAll();
+                QTest::keyClicks(editor, line.amount);
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+            change = t.Edit3->text();
+            if (!t.CheckEmissao->isChecked())
+                QTest::mouseClick(t.CheckEmissao, Qt::LeftButton, {}, QPoint(6, t.CheckEmissao->height() / 2));
+            EXPECT_TRUE(t.CheckEmissao->isChecked()) << "NFC-e box";
+            if (credit) credit(script);
             script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
             answers(script);
             QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
@@ -208,6 +235,63 @@ TEST_F(CounterSale, DeniedRefusedAndRepeatedAnswers) {
             EXPECT_TRUE(printer->jobs().empty()) << "no DANFCe for a note without authorisation";
         }
     }
+}
+
+// Each sale's payment is declared to the authority as what it was paid
+// with: store credit in instalments as store credit "a prazo", the debit
+// card with its card group, PIX as an instant payment; the stand-in refuses
+// a payment group that does not fit the sale.
+TEST_F(CounterSale, EachPaymentIsDeclaredToTheAuthorityAsWhatItIs) {
+    changeSettings([](NFCeSettings& s) { s.geral.pixPagamentoInstantaneo = true; });
+    db->execute(QStringLiteral("update Cli_fornec set Credito = 1000 where Nome = 'CONSUMIDOR'"));
+    struct Case {
+        const char* method;
+        const char* plan;
+        standin::SefazPayment declared;
+        std::function<void(ScriptedDialogs&)> credit;
+    };
+    const Case cases[] = {
+        {"CREDIARIO", "1+1", {"05", "1"},
+         [](ScriptedDialogs& s) {
+             s.answer(DialogButton::Ok, QStringLiteral("Venda a prazo"))
+                 .answerText(QDate::currentDate().addDays(30).toString(QStringLiteral("dd/MM/yyyy")),
+                             DialogButton::Ok, QStringLiteral("primeiro recebimento"));
+         }},
+        {"CARTAO", "", {"04", ""}, [](ScriptedDialogs&) {}},
+        {"PIX", "", {"17", ""}, [](ScriptedDialogs&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        sefaz->expectPayments({c.declared});
+        const QString method = QString::fromUtf8(c.method);
+        const qint64 sale = sellPaying({{method, QStringLiteral("21,50"), QString::fromUtf8(c.plan)}},
+                                       [&](ScriptedDialogs&) {
+                                           // The charge was paid at the provider (the PIX form's own
+                                           // road is tested against the provider stand-in).
+                                           if (method == QLatin1String("PIX"))
+                                               db->insert(QStringLiteral("PixCobrancas"),
+                                                          {{"NumVenda", DM1->Venda["Codigo"].asInt64()},
+                                                           {"TxID", QStringLiteral("tx-balcao")},
+                                                           {"Valor", 21.5},
+                                                           {"Status", QStringLiteral("CONCLUIDA")}});
+                                       },
+                                       c.credit);
+        EXPECT_EQ(sefaz->pendingPaymentExpectations(), 0u);
+        EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+            << saleField(sale, "MotivoNFCE").toString().toStdString();
+        const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+        ASSERT_TRUE(held);
+        EXPECT_NE(held->xml.find("<tPag>" + c.declared.tPag + "</tPag>"), std::string::npos);
+    }
+
+    // A payment group that does not fit the sale's method is refused.
+    sefaz->expectPayments({{"01", ""}});
+    const qint64 sale = sellPaying({{QStringLiteral("CARTAO"), QStringLiteral("21,50")}}, [](ScriptedDialogs& s) {
+        s.answer(DialogButton::Ok, QStringLiteral("NOTA REJEITADA PELA SEFAZ"));
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
+    EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().startsWith(QStringLiteral("998")))
+        << saleField(sale, "MotivoNFCE").toString().toStdString();
 }
 
 // An NFC-e that could not even be built: the operator is told, and the sale
@@ -306,6 +390,67 @@ void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
     });
     QTest::mouseClick(FrmMenu->ui->SpeedButton9, Qt::LeftButton);
     EXPECT_TRUE(ran);
+}
+
+// A sale refused for want of a CFOP is mended on the issuing screen the
+// warning sends the operator to: the CFOP typed brings its nature of
+// operation, the fields are stored, and "Gerar NFe" issues the note.
+TEST_F(CounterSale, TheFiscalFieldsMendedOnTheIssuingScreenAreStoredAndTheNoteIsIssued) {
+    const qint64 sale = sell(QStringLiteral("50"), [&](ScriptedDialogs& s) {
+        db->execute(QStringLiteral("update Venda set CFOP = '', CFOP1 = '' where Codigo = :PAR1"),
+                    {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+        s.answer(DialogButton::Ok, QStringLiteral("A NFC-e desta venda não foi emitida"));
+    });
+    ASSERT_TRUE(saleField(sale, "NumNFCE").isNull());
+    ASSERT_NE(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        EXPECT_TRUE(i.CB1->text().isEmpty());
+        i.CB1->setFocus();
+        QTest::keyClicks(i.CB1, QStringLiteral("5102"));
+        QTest::keyClick(i.CB1, Qt::Key_Return);
+        EXPECT_EQ(i.DBComboBox1->text(),
+                  QStringLiteral("VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS"));
+        i.Memo1->setFocus();
+        i.Memo1->selectAll();
+        QTest::keyClicks(i.Memo1, QStringLiteral("Entrega na mesa 4"));
+        EXPECT_TRUE(i.Salvar->isEnabled());
+        QTest::mouseClick(i.Salvar, Qt::LeftButton);
+        EXPECT_FALSE(i.Salvar->isEnabled());
+        EXPECT_EQ(saleField(sale, "CFOP").toString(), QStringLiteral("5102"));
+        EXPECT_EQ(saleField(sale, "DestinoOperacao").toString(), QStringLiteral("Interna"));
+        EXPECT_EQ(saleField(sale, "Observacao").toString(), QStringLiteral("Entrega na mesa 4"));
+        script.answer(DialogButton::Ok, QStringLiteral("Você confirma a geração da NFCE"))
+            .answer(DialogButton::No, QStringLiteral("Deseja CNPJ/CPF na nota?"));
+        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "CFOP1").toString(),
+              QStringLiteral("VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS"));
+    const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+    ASSERT_TRUE(held);
+    EXPECT_NE(held->xml.find("Entrega na mesa 4"), std::string::npos);
+}
+
+// Opening the console from the issuing screen leaves no sale's note chosen
+// there: the next step must pick the sale again.
+TEST_F(CounterSale, OpeningTheConsoleResetsTheIssuingScreensChosenNote) {
+    db->execute(QStringLiteral("update Cad_usu set NFE = 'Sim' where Usuario = 'caixa'"));
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        EXPECT_EQ(i.Lblocal->text(), saleField(sale, "LocalXML2").toString());
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            opened = FormNFCE->isVisible();
+            FormNFCE->accept();
+        });
+        QTest::mouseClick(i.SpeedButton1, Qt::LeftButton);  // "NFE - Utilitário"
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(i.Lblocal->text(), QStringLiteral("Local do arquivo"));
+    });
 }
 
 const QString kMotivo = QStringLiteral("Cliente desistiu da compra no caixa");
