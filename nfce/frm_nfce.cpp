@@ -276,6 +276,10 @@ void TFormNFCE::btnCriarEnviarClick() {
         case zv::DesfechoEnvio::SemResposta:
             zv::dialogs::warning(QStringLiteral("A SEFAZ não respondeu (%1).").arg(r.textoMotivo()));
             break;
+        case zv::DesfechoEnvio::FalhaLocal:
+            zv::dialogs::error(QStringLiteral("A NFC-e não foi enviada: %1\nNada foi enviado à SEFAZ.")
+                                   .arg(r.motivo));
+            break;
         default:
             zv::dialogs::error(QStringLiteral("NOTA REJEITADA PELA SEFAZ. MOTIVO:\r") + r.textoMotivo());
     }

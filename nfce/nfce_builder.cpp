@@ -8,6 +8,7 @@
 
 #include "app/dm1.h"
 #include "nfce/nfce_settings.h"
+#include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/date_time.h"
@@ -339,7 +340,7 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
         auto& tabNcm = DM1->ADONCM;
         tabNcm.open(QStringLiteral("select * from ncm where codigo_ncm = :PAR1"), {{"PAR1", ncm}});
         if (!tabNcm.isEmpty()) {
-            det.Imposto.vTotTrib = (valorTotal * tabNcm["Indice"].asCurrency() / Currency(100)).rounded(2);
+            det.Imposto.vTotTrib = tributoAproximado(valorTotal, tabNcm["Indice"].asCurrency());
             soma.vTotTrib += det.Imposto.vTotTrib;
         } else {
             det.Imposto.vTotTrib = Currency(0);
@@ -435,6 +436,10 @@ void linhaDePagamento(TpagCollectionItem& linha, const MetodoPagamento& m, Curre
 }
 
 }  // namespace
+
+Currency tributoAproximado(Currency valorTotal, Currency indice) {
+    return (valorTotal * indice / Currency(100)).rounded(2);
+}
 
 DeclaracaoPagamento declararPagamento(const MetodoPagamento& m, bool pixPagamentoInstantaneo) {
     DeclaracaoPagamento d;
@@ -732,7 +737,8 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     // when the issuing gives one (under its lock), else one more than the
     // last of the number table.
     ide.nNF = o.numerar ? o.numerar(numeroPedido) : numeroPedido.value_or(ultimo + 1);
-    ide.cNF = ide.nNF + 65;
+    // The random part of the access key, never the number itself.
+    ide.cNF = o.codigoNumerico ? o.codigoNumerico(ide.nNF) : GerarCodigoNumerico(ide.nNF, 8);
 
     // 22. Generate and save.
     std::string rascunho;

@@ -46,6 +46,9 @@ struct NFCeBuildOptions {
     // asked for (or the sale's), none for the next one. Empty: one more
     // than the last row of DM1->NumNFCE, or the number asked for.
     std::function<int(std::optional<int> pedido)> numerar;
+    // The random numeric code (cNF) of the note of a number, kept with the
+    // number; empty: a new random code.
+    std::function<int(int nNF)> codigoNumerico;
 };
 
 struct NFCeBuildResult {
@@ -53,6 +56,11 @@ struct NFCeBuildResult {
     QString arquivo;      // the file the note was saved to
     QString xml;          // its content (shown by the console)
 };
+
+// The approximate taxes of an item (vTotTrib): its total × the NCM's rate
+// (per cent), in cents. The note's total and the sale's tax text both add
+// these, so the two agree.
+Currency tributoAproximado(Currency valorTotal, Currency indice);
 
 // How a payment line of the sale is declared in the note (detPag): its
 // payment code, the term indicator and the card group's integration, by what

@@ -14,12 +14,14 @@
 #include "nfe/print/danfce_escpos.h"
 #include "nfe/print/danfce_report_form.h"
 #include "nfe/print/danfe_a4.h"
+#include "nfe/transport/dfe_ssl.h"
 #include "nfe/transport/inutilizacao_nfe.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/nfe_webservices.h"
 #include "nfe/transport/smtp_mail.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/date_time.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
 #include "platform/pos_printer.h"
@@ -35,6 +37,11 @@ std::string u8(const QString& s) { return s.toStdString(); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool autorizada(int cStat) { return cStat == 100 || cStat == 150; }
+
+QString textoDaFalha(const std::exception& e) {
+    if (auto* zv = dynamic_cast<const EZvException*>(&e)) return QString::fromStdString(zv->Message());
+    return QString::fromUtf8(e.what());
+}
 bool denegada(int cStat) {
     return cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 || cStat == 303;
 }
@@ -142,7 +149,18 @@ void NFCeConsole::recarregar() { carregarConsoleNFCe(settings_, *nfe_, arquivo_)
 void NFCeConsole::salvarConfig() { salvarConfiguracoesNFCe(settings_, *nfe_, arquivo_); }
 
 void NFCeConsole::alternarContingencia(bool offline) {
-    alternarContingenciaNFCe(settings_, offline, *nfe_, arquivo_);
+    // For this station's issuing only: the file keeps what the console saved.
+    settings_.geral.offline = offline;
+    settings_.geral.formaEmissao = offline ? static_cast<int>(teOffLine) : static_cast<int>(teNormal);
+    aplicar();
+}
+
+void NFCeConsole::aplicar() {
+    try {
+        aplicarConfiguracoesNFCe(settings_, *nfe_);
+    } catch (const NFCeSettingsError&) {
+        // Named when the settings were read; every other value is applied.
+    }
 }
 
 bool NFCeConsole::copiarEmitenteDaEmpresa() {
@@ -167,8 +185,50 @@ bool NFCeConsole::copiarEmitenteDaEmpresa() {
     for (const auto& c : campos)
         if (c.obrigatorio && v(c.coluna).isEmpty()) return false;
     for (const auto& c : campos) *c.campo = v(c.coluna);
-    salvarConfig();
     return true;
+}
+
+QString NFCeConsole::impedimentoLocal() {
+    const NFCeSettings& s = settings_;
+    const QString config = QStringLiteral(" (Config. NFCE)");
+    // Values the station needs to sign and send that the settings file did
+    // not give.
+    QStringList necessarios{QStringLiteral("Certificado/Senha"), QStringLiteral("Geral/Token")};
+    if (!s.proxy.host.trimmed().isEmpty()) necessarios << QStringLiteral("Proxy/Pass");
+    if (!s.geral.csrt.isEmpty() || s.naoLidos.contains(QStringLiteral("Geral/CSRT")))
+        necessarios << QStringLiteral("Geral/CSRT");
+    for (const QString& chave : necessarios)
+        if (s.naoLidos.contains(chave))
+            return QStringLiteral("Não foi possível ler o valor %1 da configuração: %2. Informe-o de novo%3.")
+                .arg(chave, s.naoLidos.value(chave), config);
+    TDFeSSL& ssl = nfe_->SSL();
+    const std::string& pfx = nfe_->Configuracoes().Certificados().ArquivoPFX();
+    if (pfx.empty() && nfe_->Configuracoes().Certificados().DadosPFX().empty())
+        return QStringLiteral("Certificado digital não informado") + config;
+    if (!pfx.empty() && !QFileInfo(q(pfx)).isReadable())
+        return QStringLiteral("Não foi possível ler o certificado digital %1").arg(q(pfx)) + config;
+    try {
+        ssl.CarregarCertificado();
+    } catch (const std::exception& e) {
+        const auto* zv = dynamic_cast<const EZvException*>(&e);
+        return QStringLiteral("Certificado digital recusado (senha incorreta ou arquivo danificado): %1")
+                   .arg(zv ? q(zv->Message()) : QString::fromUtf8(e.what())) +
+               config;
+    }
+    const TDateTime vence = ssl.CertDataVenc();
+    if (vence > 0 && vence < Now())
+        return QStringLiteral("Certificado digital vencido em %1").arg(q(FormatDateTime("dd/mm/yyyy", vence))) +
+               config;
+    if (s.geral.idToken.trimmed().isEmpty() || s.geral.token.isEmpty())
+        return QStringLiteral("CSC (IdToken e Token) da NFC-e não informado") + config;
+    const QString esquemas = s.geral.pathSchemas.trimmed();
+    if (s.geral.versaoDF == static_cast<int>(ve400) &&
+        !QFileInfo(QDir(esquemas).filePath(QStringLiteral("nfe_v4.00.xsd"))).isReadable())
+        return QStringLiteral("Schemas da NF-e não encontrados em %1").arg(esquemas) + config;
+    const QString ca = s.webService.arquivoCA.trimmed();
+    if (!ca.isEmpty() && !QFileInfo(ca).isReadable())
+        return QStringLiteral("Não foi possível ler o arquivo de autoridades %1").arg(ca) + config;
+    return {};
 }
 
 void NFCeConsole::carregarNota(const QString& arquivo) {
@@ -249,7 +309,8 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
         nota.Validar();
         nota.GravarXML(u8(arquivo));
     } catch (const std::exception& e) {
-        r.motivo = QString::fromUtf8(e.what());
+        r.desfecho = DesfechoEnvio::FalhaLocal;
+        r.motivo = textoDaFalha(e);
         return r;
     }
     NotaFiscal& nota = notas[0];
@@ -278,6 +339,7 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
 
     if (ws.Enviar().DadosMsg().empty()) {
         // It never left the station: the note itself failed.
+        r.desfecho = DesfechoEnvio::FalhaLocal;
         r.motivo = erro;
         return r;
     }
@@ -448,10 +510,10 @@ ResultadoInutilizacao NFCeConsole::inutilizar(int serie, int inicio, int fim, co
     return r;
 }
 
-bool NFCeConsole::paraPdf() const {
+bool NFCeConsole::paraPdf() {
     const QString impressora = impressoraDanfceNFCe(station::flag(QStringLiteral("CHPerguntaNF.tvk")));
-    return impressora.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0 ||
-           (impressora.isEmpty() && reportPrinter().printerNames().isEmpty());
+    pdfSemImpressora_ = impressora.isEmpty() && reportPrinter().printerNames().isEmpty();
+    return impressora.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0 || pdfSemImpressora_;
 }
 
 void NFCeConsole::prepararPortaDireta() {
@@ -536,6 +598,7 @@ void NFCeConsole::enviarEmail(const QString& arquivo, const QString& para) {
 
 void NFCeConsole::imprimirArquivo(const QString& arquivo) {
     ultimoPdf_.clear();
+    pdfSemImpressora_ = false;
     carregarNota(arquivo);
     TNFe& doc = nfe_->NotasFiscais()[0].NFe();
     const std::string logo = u8(settings_.danfe.logoMarca.trimmed());

@@ -33,7 +33,9 @@ class TZvMailSmtp;
 enum class DesfechoEnvio {
     Autorizada,   // authorised (100, 150): the note carries its protocol
     Denegada,     // use denied (110, 301, 302, 303): the number is spent
-    Rejeitada,    // refused, or it could not be sent (signature, schema ...)
+    Rejeitada,    // refused by the authority
+    FalhaLocal,   // it never left the station (the note could not be read,
+                  // signed or checked against the schema): nothing was sent
     SemResposta,  // no answer (down, time-out, service paused) and the consult
                   // did not find it: the note may go in offline contingency
 };
@@ -84,18 +86,27 @@ public:
     NFCeSettings& settings() { return settings_; }
     const QString& arquivoConfig() const { return arquivo_; }
 
+    // What keeps this station from signing and sending a note, found
+    // before a number is taken: a settings value that could not be read,
+    // the certificate not named, unreadable, refused or out of date, the
+    // CSC missing, the schemas or the authorities' file not there. Empty
+    // when nothing does. The message names the value to mend in the
+    // console ("Certificado digital não informado (Config. NFCE)").
+    QString impedimentoLocal();
+
     // "Salvar Configurações": write the file, read it back and apply it.
     // A value the component cannot take throws NFCeSettingsError.
     void salvarConfig();
     // Reads the file again (the console's creation).
     void recarregar();
-    // "ENTRAR EM CONTINGÊNCIA OFFLINE": the switch and the emission form, saved.
+    // The offline-contingency switch and the emission form, for this
+    // station's issuing; the settings file is written only by salvarConfig.
     void alternarContingencia(bool offline);
     bool contingencia() const { return settings_.geral.offline; }
-    // The issuer of the Empresa row into the issuer fields, saved, when the
-    // row has all of CNPJ, state registration, names, postal code, address,
-    // number, district, city code, city and state; false otherwise (the
-    // fields keep what the file holds).
+    // The issuer of the Empresa row into the issuer fields (not written to
+    // the file), when the row has all of CNPJ, state registration, names,
+    // postal code, address, number, district, city code, city and state;
+    // false otherwise (the fields keep what the file holds).
     bool copiarEmitenteDaEmpresa();
 
     // The console's send of the note in `arquivo` (batch "1", synchronous):
@@ -143,8 +154,11 @@ public:
     // a file of the print folder: platform/raw_port.h).
     // Errors reach the caller.
     void imprimirArquivo(const QString& arquivo);
-    // The PDF written by the last print, when it went to PDF.
+    // The PDF written by the last print, when it went to PDF; and whether it
+    // went there only because the system has no printer (not by the
+    // station's choice, "PDF" in Impressora.txt).
     const QString& ultimoPdf() const { return ultimoPdf_; }
+    bool pdfPorFaltaDeImpressora() const { return pdfSemImpressora_; }
 
     // What the console shows of the last call: the answer, the whole SOAP
     // answer and the lines of the send.
@@ -153,9 +167,12 @@ public:
 
 private:
     void configurarRenderizadores();
+    // The settings applied to the component; values it refuses were named
+    // when the settings were read.
+    void aplicar();
     // Where a report-form print goes: true for a PDF in the station's
     // DANFCe folder.
-    bool paraPdf() const;
+    bool paraPdf();
     void prepararPortaDireta();
     // An event or voiding receipt where the station's format sends it: the
     // report form as a PDF (pdf) or on the printer (impresso), else the
@@ -176,6 +193,7 @@ private:
     std::unique_ptr<TZvNFeDANFeRL> danfeA4_;
     std::unique_ptr<TZvMailSmtp> mail_;
     QString ultimoPdf_;
+    bool pdfSemImpressora_ = false;
 };
 
 // The console screen was opened: what the issuing screen does then (its

@@ -3,8 +3,10 @@
 #include <QDate>
 #include <QSqlQuery>
 
+#include "nfe/model/access_key.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/station.h"
 
 namespace zv {
 
@@ -36,7 +38,8 @@ void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda
                {"IDEmpresa", s.idEmpresa},
                {"Modelo", s.modelo},
                {"Serie", s.serie},
-               {"Situacao", kNumeroEmEmissao}});
+               {"Situacao", kNumeroEmEmissao},
+               {"Estacao", stationId()}});
 }
 
 // Locks the numbers of every series for the transaction: on PostgreSQL
@@ -108,6 +111,30 @@ void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const Des
     db.execute(QStringLiteral("UPDATE NFCEletr SET ") + sets.join(QStringLiteral(", ")) +
                    QStringLiteral(" WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"),
                p);
+}
+
+int codigoNumericoDaNota(Database& db, const SerieNFCe& s, int numero) {
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("N"), numero);
+    const QString daNota = QStringLiteral(" WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N");
+    auto guardado = [&]() -> std::optional<int> {
+        const QVariant v = db.scalar(QStringLiteral("SELECT CodigoNumerico FROM NFCEletr") + daNota, p);
+        bool ok = false;
+        const int c = v.toString().trimmed().toInt(&ok);
+        if (!ok || v.toString().trimmed().isEmpty()) return std::nullopt;
+        return c;
+    };
+    if (const auto c = guardado()) return *c;
+    // Written only where none is kept yet: the code read back is the one
+    // every station uses.
+    Params novo = p;
+    novo.set(QStringLiteral("C"), QString::number(GerarCodigoNumerico(numero, 8)).rightJustified(8, QLatin1Char('0')));
+    db.execute(QStringLiteral("UPDATE NFCEletr SET CodigoNumerico = :C") + daNota +
+                   QStringLiteral(" AND (CodigoNumerico IS NULL OR CodigoNumerico = '')"),
+               novo);
+    if (const auto c = guardado()) return *c;
+    // A number without its row (never taken here): a code of its own.
+    return GerarCodigoNumerico(numero, 8);
 }
 
 bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero) {

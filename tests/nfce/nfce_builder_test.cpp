@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include "nfce_station.h"
+#include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
+#include "platform/core/text_utils.h"
 
 namespace zv::test {
 namespace {
@@ -44,7 +46,9 @@ TEST_F(NFCeBuild, ASaleBecomesASignedNFCeThatPassesTheSchema) {
     ASSERT_EQ(nfe.NotasFiscais().Count(), 1);
     TNFe& d = doc();
     EXPECT_EQ(d.Ide.nNF, 42);
-    EXPECT_EQ(d.Ide.cNF, 107);
+    // The key's code is random: eight digits, never the number.
+    EXPECT_TRUE(CodigoNumericoPermitido(d.Ide.cNF, 42)) << d.Ide.cNF;
+    EXPECT_EQ(d.infNFe.ID.substr(d.infNFe.ID.size() - 9, 8), str::ZeroPad(d.Ide.cNF, 8));
     EXPECT_EQ(d.Ide.modelo, 65);
     EXPECT_EQ(d.Ide.tpEmis, teNormal);
     EXPECT_EQ(d.Ide.indPres, pcPresencial);
