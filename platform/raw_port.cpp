@@ -444,7 +444,18 @@ void sendRaw(const RawDestination& d, const QByteArray& bytes, int timeoutMs) {
     }
 }
 
-QByteArray ansiBytes(const QString& text) {
+QString printableText(const QString& original) {
+    QString text = original;
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        const bool layout = u == u'\t' || u == u'\r' || u == u'\n';  // move the paper, command nothing
+        if ((u < 0x20 && !layout) || (u >= 0x7F && u <= 0x9F)) c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+QByteArray ansiBytes(const QString& original) {
+    const QString text = printableText(original);
     QStringEncoder ansi("windows-1252");
     if (ansi.isValid()) {
         QByteArray bytes = ansi.encode(text);

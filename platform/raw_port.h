@@ -1,6 +1,6 @@
 // Raw text to a ticket printer: the bytes of a ticket (lines ended by CR LF,
-// in the printers' single-byte code page Windows-1252, control sequences
-// inside the lines) are sent as they stand to the printer named by a station
+// in the printers' single-byte code page Windows-1252, the program's own
+// control sequences inside the lines) are sent as they stand to the printer named by a station
 // setting. The setting names one of:
 //
 //   "/dev/usb/lp0", "/dev/ttyUSB0"   a character device under /dev (USB,
@@ -73,8 +73,13 @@ RawDestination rawDestination(const QString& setting);
 // emptied and then written. Throws RawPortError.
 void sendRaw(const RawDestination& destination, const QByteArray& bytes, int timeoutMs);
 
+// `text` with every control character (C0 but TAB, CR and LF, DEL, C1)
+// made a blank: what reaches a printer from a customer, an order or the
+// database is printed, never obeyed.
+QString printableText(const QString& text);
 // The bytes of `text` in the printers' code page (Windows-1252; a character
-// it does not have becomes "?"), without a line end.
+// it does not have becomes "?"), without a line end; printable characters
+// only (printableText): the control sequences of a ticket travel apart.
 QByteArray ansiBytes(const QString& text);
 // The bytes sent for `lines`: each in the code page, ended by CR LF.
 QByteArray rawBytes(const QStringList& lines);

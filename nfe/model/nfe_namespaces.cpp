@@ -164,6 +164,8 @@ TNFeNamespaces RetirarPrefixosNFe(std::string_view texto) {
         while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
         throw EZvException("XML da NF-e inválido: " + msg);
     }
+    if (doc->intSubset || doc->extSubset)
+        throw EZvException("XML da NF-e inválido: declaração DOCTYPE não aceita.");
     Retirada(r).elemento(xmlDocGetRootElement(doc.get()));
     if (!r.alterado) return r;
     xmlChar* saida = nullptr;

@@ -16,8 +16,11 @@ using Doc = std::unique_ptr<xmlDoc, LiberarDoc>;
 
 Doc ler(std::string_view t) {
     // No network, no entities, no DTD: only the text itself.
-    return Doc(xmlReadMemory(t.data(), static_cast<int>(t.size()), nullptr, nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    Doc d(xmlReadMemory(t.data(), static_cast<int>(t.size()), nullptr, nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    // A DTD's entities could make the text expand without bound: none is read.
+    if (d && (d->intSubset || d->extSubset)) d.reset();
+    return d;
 }
 
 bool branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

@@ -1,6 +1,7 @@
 #include "nfe/print/danfce_escpos.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
@@ -36,6 +37,35 @@ std::string juntar(const std::vector<std::string>& linhas) {
 bool semProtocolo(const TNFe& nfe) { return str::Trim(nfe.procNFe.nProt).empty(); }
 
 std::string chaveFormatada(const TNFe& nfe) { return FormatarChaveAcesso(str::OnlyNumber(nfe.infNFe.ID)); }
+
+// The document with every text that came from outside the program (the
+// issuer's and the customer's names and addresses, the products, the notes,
+// the authority's message) made printable: no control byte, and no "<" that
+// the printer's markup could read as a tag.
+void imprimivel(std::string& t) { t = TextoImprimivel(t); }
+void imprimivel(TEndereco& e) {
+    for (std::string* t : {&e.xLgr, &e.nro, &e.xCpl, &e.xBairro, &e.xMun, &e.UF, &e.xPais, &e.fone}) imprimivel(*t);
+}
+std::unique_ptr<TNFe> textosImprimiveis(const TNFe& original) {
+    auto nfe = std::make_unique<TNFe>();
+    nfe->Assign(original);
+    for (std::string* t : {&nfe->Emit.xNome, &nfe->Emit.xFant, &nfe->Emit.IE, &nfe->Dest.xNome,
+                           &nfe->Dest.idEstrangeiro, &nfe->InfAdic.infCpl, &nfe->InfAdic.infAdFisco,
+                           &nfe->procNFe.xMsg, &nfe->procNFe.nProt})
+        imprimivel(*t);
+    imprimivel(nfe->Emit.EnderEmit);
+    imprimivel(nfe->Dest.EnderDest);
+    for (int i = 0; i < nfe->Det.Count(); ++i) {
+        TDetCollectionItem& det = nfe->Det[i];
+        for (std::string* t : {&det.Prod.xProd, &det.Prod.cProd, &det.Prod.cEAN, &det.Prod.uCom, &det.infAdProd})
+            imprimivel(*t);
+    }
+    for (int i = 0; i < nfe->InfAdic.obsCont.Count(); ++i) {
+        imprimivel(nfe->InfAdic.obsCont[i].xCampo);
+        imprimivel(nfe->InfAdic.obsCont[i].xTexto);
+    }
+    return nfe;
+}
 
 // Restores a flag when the scope ends, also on failure.
 class Restaurar {
@@ -130,7 +160,9 @@ void TZvNFeDANFeESCPOS::ImprimirINUTILIZACAO(TNFe* NFe) {
     Imprimir(MontarInutilizacao(doc, ZvNFe()->InutNFe().RetInutNFe));
 }
 
-std::vector<std::string> TZvNFeDANFeESCPOS::MontarEvento(const TNFe& ANFe, const TEventoNFe& AEvento) {
+std::vector<std::string> TZvNFeDANFeESCPOS::MontarEvento(const TNFe& original, const TEventoNFe& AEvento) {
+    const std::unique_ptr<TNFe> limpa = textosImprimiveis(original);
+    const TNFe& ANFe = *limpa;
     std::vector<std::string> out;
     Cabecalho(ANFe, out);
     const std::string C = Condensado();
@@ -235,7 +267,9 @@ std::vector<std::string> TZvNFeDANFeESCPOS::MontarInutilizacao(const TNFe* ANFe,
 
 // ---- the DANFCe ------------------------------------------------------------------------
 
-std::vector<std::string> TZvNFeDANFeESCPOS::MontarDANFCe(const TNFe& ANFe) {
+std::vector<std::string> TZvNFeDANFeESCPOS::MontarDANFCe(const TNFe& original) {
+    const std::unique_ptr<TNFe> limpa = textosImprimiveis(original);
+    const TNFe& ANFe = *limpa;
     std::vector<std::string> out;
     Cabecalho(ANFe, out);
     const std::string C = Condensado();

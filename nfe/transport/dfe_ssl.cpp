@@ -179,6 +179,10 @@ Doc lerDocumento(const std::string& xml, std::string& erro) {
     if (!doc) {
         const xmlError* e = xmlCtxtGetLastError(ctxt);
         erro = e && e->message ? str::TrimRight(e->message) : "XML inválido";
+    } else if (doc->intSubset || doc->extSubset) {
+        // Entities of a DTD could make the text expand without bound.
+        erro = "declaração DOCTYPE não aceita";
+        doc.reset();
     }
     xmlFreeParserCtxt(ctxt);
     return doc;

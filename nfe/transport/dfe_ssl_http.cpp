@@ -5,6 +5,7 @@
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <string>
 
 #include "nfe/model/dfe_exception.h"
@@ -47,6 +48,8 @@ std::string motivo(int c) {
             return "Endereço inválido";
         case CURLE_GOT_NOTHING:
             return "O servidor não respondeu";
+        case CURLE_FILESIZE_EXCEEDED:
+            return "Resposta maior que o tamanho permitido";
         default:
             return "Falha na comunicação";
     }
@@ -57,6 +60,10 @@ bool contem(std::string_view texto, std::string_view parte) {
 }
 
 // The PEM text of what the callback writes into a memory BIO.
+// The shortest overall deadline of a call: a slow but steady SEFAZ answers
+// well within it.
+constexpr int kPrazoMinimoMs = 60000;
+
 template <class F>
 std::string pem(F escrever) {
     BIO* b = BIO_new(BIO_s_mem());
@@ -117,6 +124,9 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& URL, co
     http.ConnectTimeout = espera;
     http.ReadTimeout = espera;
     http.SendTimeout = espera;
+    // The whole exchange is bounded too: a server that trickles its answer
+    // cannot hold the issuing past this.
+    http.Deadline = std::max(kPrazoMinimoMs, 3 * espera);
     http.CABundle = DadosCA;
     http.CAFile = ArquivoCA;
 

@@ -232,6 +232,12 @@ void TZvXmlDocument::LoadFromXml(std::string_view AXmlDocument) {
     }
     xmlFreeParserCtxt(ctxt);
     if (!novo) throw EZvXmlException(erro);
+    if (novo->intSubset || novo->extSubset) {
+        // No document this system reads declares a DTD; its entities could
+        // make a small text expand without bound when read.
+        xmlFreeDoc(novo);
+        throw EZvXmlException("O documento XML traz uma declaração DOCTYPE, que não é aceita.");
+    }
     xmlNodePtr raiz = xmlDocGetRootElement(novo);
     if (!raiz) {
         xmlFreeDoc(novo);

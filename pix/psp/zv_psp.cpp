@@ -1,5 +1,6 @@
 #include "pix/psp/zv_psp.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "pix/psp/zv_pixcd.h"
@@ -14,6 +15,8 @@ namespace zv {
 namespace {
 
 constexpr const char* kMascara = "********";
+// The longest a call to the provider may take when no longer time-out is set.
+constexpr int kPrazoPIXMs = 30000;
 
 bool precisaCodificar(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return true;
@@ -178,6 +181,10 @@ TZvPSP::TZvPSP(TZvComponent* AOwner, std::string className)
     fepPix = std::make_unique<TZvPixEndPointPix>(this);
     fepCob = std::make_unique<TZvPixEndPointCob>(this);
     fepCobV = std::make_unique<TZvPixEndPointCobV>(this);
+    // Client secrets and tokens travel with every call: never in clear. The
+    // counter waits on these calls, so each has a short overall deadline.
+    fHttpSend.SomenteHttps = true;
+    fHttpSend.Deadline = kPrazoPIXMs;
 }
 
 TZvPSP::~TZvPSP() {
@@ -291,6 +298,7 @@ void TZvPSP::ConfigurarTimeOut() {
     ExigirPixCD();
     const int t = fPixCD->TimeOut();
     if (t == 0) return;
+    fHttpSend.Deadline = std::max(t, kPrazoPIXMs);
     fHttpSend.ReadTimeout = t;
     fHttpSend.ConnectTimeout = t;
     fHttpSend.SendTimeout = t;
@@ -624,7 +632,7 @@ bool TZvPSP::TransmitirHttp(const std::string& Method, const std::string& URL, i
     if ((codificacao.find("gzip") != std::string::npos || codificacao.find("compress") != std::string::npos ||
          codificacao.find("deflate") != std::string::npos) &&
         TemAssinaturaCompactada(fHttpSend.ResponseBody) &&
-        Descompactar(fHttpSend.ResponseBody, descompactado)) {
+        Descompactar(fHttpSend.ResponseBody, descompactado, fHttpSend.MaxResponseSize)) {
         if (nivel >= 3) RegistrarNoLog("    Decompress Content");
         RespostaHttp = std::move(descompactado);
     } else {

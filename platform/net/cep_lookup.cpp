@@ -59,6 +59,9 @@ std::vector<TZvCEPEndereco> TZvCEP::BuscarPorCEP(std::string_view cep) const {
     http.CABundle = CABundle;
     http.ConnectTimeout = TimeoutMs;
     http.ReadTimeout = TimeoutMs;
+    http.Deadline = TimeoutMs;
+    http.MaxResponseSize = kLimiteRespostaCEP;
+    http.SomenteHttps = true;
     http.Headers.push_back("Accept: application/json");
     if (!http.HTTPMethod("GET", base + "/" + FiltrarDigitos(cep) + "/json/"))
         throw EZvException("Não foi possível consultar o CEP: " + http.LastErrorText);
@@ -68,7 +71,12 @@ std::vector<TZvCEPEndereco> TZvCEP::BuscarPorCEP(std::string_view cep) const {
         throw EZvException("A consulta de CEP respondeu " + std::to_string(http.ResultCode) + " " +
                            http.ResultString + ".");
     std::string body = http.ResponseBody;
-    if (std::string plain; TemAssinaturaCompactada(body) && Descompactar(body, plain)) body = plain;
+    if (TemAssinaturaCompactada(body)) {
+        std::string plain;
+        if (!Descompactar(body, plain, kLimiteRespostaCEP))
+            throw EZvException("A consulta de CEP respondeu algo que não é um endereço.");
+        body = std::move(plain);
+    }
     return LerRespostaCEP(body);
 }
 

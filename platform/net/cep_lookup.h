@@ -2,12 +2,14 @@
 // lookup service that answers in the ViaCEP form (GET <base>/<8 digits>/json/,
 // a JSON object with "logradouro", "bairro", "localidade", "uf" and "ibge",
 // or {"erro": true} for a CEP that does not exist). One request at a time on
-// the caller's thread, bounded by a time-out; TLS verified (http_send.h).
+// the caller's thread, bounded in time and size; https only, TLS verified
+// (http_send.h).
 //
 //   zv::TZvCEP cep;                                      // the public service
 //   for (const zv::TZvCEPEndereco& e : cep.BuscarPorCEP("87013-010")) ...
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,9 @@ public:
     std::string CABundle;
     // The longest wait for the whole answer, in milliseconds.
     int TimeoutMs = 8000;
+    // The largest answer taken (compressed or inflated): an address is a
+    // few hundred bytes.
+    static constexpr std::size_t kLimiteRespostaCEP = 256u << 10;
 
     // The addresses of `cep` (its digits; 8 are needed); empty when the
     // service knows no address for it. Throws EZvException with a Portuguese

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace zv {
 namespace {
@@ -21,10 +22,11 @@ Tipo tipoDe(std::string_view b) {
 }
 
 // windowBits: 15 + 32 detects gzip and zlib headers; -15 is raw deflate.
-bool inflar(std::string_view in, int windowBits, std::string& out) {
+bool inflar(std::string_view in, int windowBits, std::string& out, std::size_t limite) {
     z_stream z{};
     if (inflateInit2(&z, windowBits) != Z_OK) return false;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    if (in.size() > std::numeric_limits<uInt>::max()) return false;
     z.avail_in = static_cast<uInt>(in.size());
     std::string result;
     char buf[16384];
@@ -34,7 +36,12 @@ bool inflar(std::string_view in, int windowBits, std::string& out) {
         z.avail_out = sizeof buf;
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) break;
-        result.append(buf, sizeof buf - z.avail_out);
+        const std::size_t n = sizeof buf - z.avail_out;
+        if (n > limite - result.size()) {
+            rc = Z_BUF_ERROR;
+            break;
+        }
+        result.append(buf, n);
         if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // truncated input
     } while (rc != Z_STREAM_END);
     inflateEnd(&z);
@@ -49,7 +56,7 @@ std::uint32_t le(std::string_view b, std::size_t at, int n) {
     return v;
 }
 
-bool descompactarZip(std::string_view b, std::string& out) {
+bool descompactarZip(std::string_view b, std::string& out, std::size_t limite) {
     if (b.size() < 30) return false;
     const std::uint32_t metodo = le(b, 8, 2);
     const std::uint32_t flags = le(b, 6, 2);
@@ -60,10 +67,11 @@ bool descompactarZip(std::string_view b, std::string& out) {
     if ((flags & 0x08) != 0 || tamanho > b.size() - inicio) tamanho = static_cast<std::uint32_t>(b.size() - inicio);
     const std::string_view dados = b.substr(inicio, tamanho);
     if (metodo == 0) {
+        if (dados.size() > limite) return false;
         out.assign(dados);
         return true;
     }
-    if (metodo == 8) return inflar(dados, -15, out);
+    if (metodo == 8) return inflar(dados, -15, out, limite);
     return false;
 }
 
@@ -71,13 +79,13 @@ bool descompactarZip(std::string_view b, std::string& out) {
 
 bool TemAssinaturaCompactada(std::string_view body) { return tipoDe(body) != Tipo::nenhum; }
 
-bool Descompactar(std::string_view body, std::string& out) {
+bool Descompactar(std::string_view body, std::string& out, std::size_t limite) {
     switch (tipoDe(body)) {
         case Tipo::gzip:
         case Tipo::zlib:
-            return inflar(body, 15 + 32, out);
+            return inflar(body, 15 + 32, out, limite);
         case Tipo::zip:
-            return descompactarZip(body, out);
+            return descompactarZip(body, out, limite);
         case Tipo::nenhum:
             break;
     }

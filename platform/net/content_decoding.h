@@ -2,6 +2,7 @@
 // stored or deflated), recognised by their signatures.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,12 @@ namespace zv {
 // ("PK" 03 04) signature.
 bool TemAssinaturaCompactada(std::string_view body);
 
+// The most a compressed answer may inflate to, unless the caller says.
+inline constexpr std::size_t kLimiteDescompactadoPadrao = 16u << 20;
+
 // Decompresses such a body into out; false (out untouched) when the body
-// has no known signature or does not decompress.
-bool Descompactar(std::string_view body, std::string& out);
+// has no known signature, does not decompress, or would inflate past
+// `limite` bytes (stopped there: a small body cannot take the memory).
+bool Descompactar(std::string_view body, std::string& out, std::size_t limite = kLimiteDescompactadoPadrao);
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -40,12 +41,22 @@ struct Transferencia {
     curl_off_t recebido = -1, enviado = -1;
     Clock::time_point ultimoTrafego;
     bool esgotado = false;
+    std::size_t limite = 0;
+    bool excedeu = false;
+    Clock::time_point prazo;
+    bool prazoVencido = false;
 };
 
 std::size_t escreverCorpo(char* ptr, std::size_t size, std::size_t n, void* user) {
     auto* t = static_cast<Transferencia*>(user);
-    t->corpo->append(ptr, size * n);
-    return size * n;
+    const std::size_t bytes = size * n;
+    if (bytes > t->limite - t->corpo->size()) {
+        // Returning less than given stops the transfer.
+        t->excedeu = true;
+        return 0;
+    }
+    t->corpo->append(ptr, bytes);
+    return bytes;
 }
 
 std::size_t escreverCabecalho(char* ptr, std::size_t size, std::size_t n, void* user) {
@@ -67,6 +78,10 @@ std::size_t escreverCabecalho(char* ptr, std::size_t size, std::size_t n, void* 
 int progresso(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     auto* t = static_cast<Transferencia*>(user);
     const auto agora = Clock::now();
+    if (agora >= t->prazo) {
+        t->prazoVencido = true;
+        return 1;
+    }
     if (!t->conectado) {
         // The connection limit covers the way up to here; for https the
         // TLS handshake must be over too.
@@ -171,6 +186,9 @@ bool TZvHTTPSend::HTTPMethod(const std::string& method, const std::string& url) 
         return false;
     };
 
+    if (SomenteHttps && !str::StartsText("https://", str::TrimLeft(url)))
+        return semResposta(CURLE_UNSUPPORTED_PROTOCOL, "Este serviço só aceita endereços https://: " + url);
+
     // Client certificate material: files are read here, so a missing file
     // is told as such and nothing goes out.
     std::string pfx = PFX, cert = Certificate, key = PrivateKey;
@@ -200,6 +218,9 @@ bool TZvHTTPSend::HTTPMethod(const std::string& method, const std::string& url) 
     t.cabecalhos = &ResponseHeaders;
     t.esperaLeitura = ReadTimeout;
     t.esperaEnvio = SendTimeout;
+    t.limite = MaxResponseSize;
+    const int prazo = std::max(Deadline, 1);
+    t.prazo = Clock::now() + std::chrono::milliseconds(prazo);
 
     char erro[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erro);
@@ -273,9 +294,17 @@ bool TZvHTTPSend::HTTPMethod(const std::string& method, const std::string& url) 
         curl_easy_setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
     }
 
-    // Time-outs.
+    // Time-outs: the connection's, and the whole call's (the library's own
+    // limit backs up the progress check above).
     const int conexao = std::max({ConnectTimeout, SocksTimeout, TunnelTimeout});
-    if (conexao > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(conexao));
+    if (conexao > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(conexao, prazo)));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(prazo));
+    // Only the answer itself is taken: no decoding by the library (a
+    // compressed body is inflated, within its own limit, by the caller).
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, nullptr);
+    const auto maiorTamanho = static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max());
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min(MaxResponseSize, maiorTamanho)));
 
     // TLS: always verified.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -321,6 +350,12 @@ bool TZvHTTPSend::HTTPMethod(const std::string& method, const std::string& url) 
     WipeText(key);
 
     if (rc != CURLE_OK) {
+        if (t.excedeu || rc == CURLE_FILESIZE_EXCEEDED)
+            return semResposta(CURLE_FILESIZE_EXCEEDED, "A resposta do servidor passou do tamanho permitido (" +
+                                                            std::to_string(MaxResponseSize) + " bytes)");
+        if (t.prazoVencido || (rc == CURLE_OPERATION_TIMEDOUT && !t.esgotado && Clock::now() >= t.prazo))
+            return semResposta(CURLE_OPERATION_TIMEDOUT, "Prazo da comunicação esgotado (" +
+                                                             std::to_string((prazo + 999) / 1000) + " s)");
         if (t.esgotado) return semResposta(CURLE_OPERATION_TIMEDOUT, "Tempo de espera esgotado");
         std::string texto = erro[0] ? std::string(erro) : std::string(curl_easy_strerror(rc));
         return semResposta(static_cast<int>(rc), texto);

@@ -6,10 +6,15 @@
 // authority (the system's store, or the bundle set in CABundle / CAFile) and
 // match the host name. There is no switch to turn this off.
 //
+// Every answer is bounded: its body stops at MaxResponseSize bytes and the
+// whole call at Deadline, whatever the peer sends or how slowly; a call
+// that overruns either fails with a Portuguese message.
+//
 // Credentials (basic-authentication password, proxy password, client key
 // password) are held scrambled and revealed only while a request runs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +22,11 @@
 #include "platform/core/scrambled_text.h"
 
 namespace zv {
+
+// The body limit of an answer of a web service (JSON, SOAP, a text file).
+inline constexpr std::size_t kLimiteRespostaPadrao = 4u << 20;
+// The longest a call may take, connection included, unless set otherwise.
+inline constexpr int kPrazoPadraoMs = 120000;
 
 class TZvHTTPSend {
 public:
@@ -66,6 +76,14 @@ public:
     // or coming in (ReadTimeout).
     int ReadTimeout = 90000;
     int SendTimeout = 0;
+    // The longest the whole call may take, from the connection to the last
+    // byte of the answer, in milliseconds (at least 1).
+    int Deadline = kPrazoPadraoMs;
+    // The largest answer body taken, in bytes; a longer one fails the call.
+    std::size_t MaxResponseSize = kLimiteRespostaPadrao;
+    // Only https addresses are called (for services that receive secrets or
+    // personal data); an http address fails without any byte going out.
+    bool SomenteHttps = false;
 
     // Trusted authorities: a PEM bundle (bytes) or a PEM file; the system's
     // store when both are empty.
@@ -87,7 +105,8 @@ public:
     // ---- Running a request ------------------------------------------------
 
     // Sends the request. True when an HTTP answer came, whatever its status.
-    // False when none did (no connection, TLS failure, time-out): then
+    // False when none did whole (no connection, TLS failure, time-out, the
+    // deadline passed, a body over MaxResponseSize): then
     // ResultCode is 500, ResultString empty, and SockLastError and
     // LastErrorText tell why.
     bool HTTPMethod(const std::string& method, const std::string& url);

@@ -710,3 +710,23 @@ TEST_F(OnlineScreens, IfoodOrdersAppearOnTheirPagePrintAndAreFinishedInBulk) {
 }
 
 }  // namespace
+
+// Anyone can place an online order: its text reaches the kitchen's printer
+// as text. A customer name carrying the drawer's command bytes and the
+// receipt markup's drawer tag prints as characters, and the ticket's bytes
+// hold no command but the layout's own.
+TEST_F(OnlineScreens, AnOrderNamedWithPrinterCommandsPrintsThemAsText) {
+    FrmMenu->Timer2->stop();
+    const QString hostile = QString::fromUtf8("ANA\x1bp0\x19\xc3\xba\x10\x14\x01\x1dVB</abre_gaveta>");
+    const qint64 t = svc->order(QStringLiteral("Remoto"), hostile, 0, 7, {{"X-BURGUER", 1, 18}});
+    test::ScriptedDialogs script;
+    ASSERT_TRUE(pollTakesIn(0, 1));
+    FrmMenu->TimerZarpo->setInterval(15000);
+    EXPECT_EQ(svc->column(t, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
+    FrmMenu->Timer2Timer();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    const QByteArray job = kitchen.jobs()[0];
+    EXPECT_TRUE(job.contains("ANA p0 \xfa    VB</abre_gaveta>")) << job.toStdString();
+    for (const char* command : {"\x1bp", "\x10\x14", "\x19", "\x01", "\x1dVB"})
+        EXPECT_FALSE(job.contains(command)) << command;
+}

@@ -66,6 +66,11 @@ TEST_F(RawPort, LinesAreCp1252WithCrLf) {
               QByteArray("N\xfamero\r\nR$ 5,00\r\n"));
     // Characters outside the code page do not stop the ticket.
     EXPECT_EQ(ansiBytes(QStringLiteral("a\u2603ç")), QByteArray("a?\xe7"));
+    // Text is printed, never obeyed: control characters (the drawer's ESC p,
+    // a real-time DLE DC4, a cut's GS V, C1 controls) become blanks; only
+    // the paper movements of a layout pass.
+    EXPECT_EQ(ansiBytes(QString::fromUtf8("A\x1bp0\x19\xc3\xba\x10\x14\x01\x1dVB\x7f\xc2\x9b\t1\r\n")),
+              QByteArray("A p0 \xfa    VB  \t1\r\n"));
 }
 
 TEST_F(RawPort, WhereASettingPrints) {

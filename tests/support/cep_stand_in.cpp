@@ -1,5 +1,7 @@
 #include "support/cep_stand_in.h"
 
+#include <zlib.h>
+
 #include <nlohmann/json.hpp>
 
 namespace standin {
@@ -26,6 +28,37 @@ void CepStandIn::setMode(Mode mode) {
     mode_ = mode;
 }
 
+namespace {
+
+// A gzip body of about 64 KB that inflates to 64 MB of blanks (made once).
+const std::string& gzipBomb() {
+    static const std::string bomb = [] {
+        z_stream z{};
+        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_RLE);
+        const std::string mega(1u << 20, ' ');
+        std::string out(1u << 20, '\0');
+        std::size_t total = 0;
+        constexpr int kMegas = 64;
+        for (int i = 0; i < kMegas; ++i) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(mega.data()));
+            z.avail_in = static_cast<uInt>(mega.size());
+            do {
+                if (out.size() - total < 65536) out.resize(out.size() * 2);
+                z.next_out = reinterpret_cast<Bytef*>(out.data() + total);
+                z.avail_out = static_cast<uInt>(out.size() - total);
+                deflate(&z, i == kMegas - 1 ? Z_FINISH : Z_NO_FLUSH);
+                total = z.total_out;
+            } while (z.avail_in > 0 || (i == kMegas - 1 && z.avail_out == 0));
+        }
+        deflateEnd(&z);
+        out.resize(total);
+        return out;
+    }();
+    return bomb;
+}
+
+}  // namespace
+
 Answer CepStandIn::answer(const Request& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     Answer a;
@@ -38,6 +71,17 @@ Answer CepStandIn::answer(const Request& request) {
     }
     if (mode_ == Mode::garbled) {
         a.body = "<html>manutenção</html>";
+        return a;
+    }
+    if (mode_ == Mode::endless || mode_ == Mode::trickling) {
+        a.endless = true;
+        a.body = "{\"logradouro\":\"" + std::string(64, 'x');
+        if (mode_ == Mode::trickling) a.trickleMs = 200;
+        return a;
+    }
+    if (mode_ == Mode::gzipBomb) {
+        a.headers.push_back("Content-Encoding: gzip");
+        a.body = gzipBomb();
         return a;
     }
     // /ws/<cep>/json/

@@ -2,8 +2,10 @@
 // tests and the demo: it answers GET /ws/<8 digits>/json/ in the form of the
 // public service the quick customer registration asks (an address object,
 // or {"erro": true} for a CEP it does not know) from a small table of
-// addresses; more can be added. It can also be told to answer 500 or to
-// answer what no client can read.
+// addresses; more can be added. It can also be told to answer 500, to
+// answer what no client can read, or to answer as a hostile server would:
+// a body without end, one byte at a time, or a small gzip body that
+// inflates to 64 MB.
 #pragma once
 
 #include <map>
@@ -16,7 +18,7 @@ namespace standin {
 
 class CepStandIn {
 public:
-    enum class Mode { normal, failing, garbled };
+    enum class Mode { normal, failing, garbled, endless, trickling, gzipBomb };
 
     struct Address {
         std::string logradouro, complemento, bairro, localidade, uf, ibge;

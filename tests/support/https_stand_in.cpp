@@ -502,7 +502,26 @@ void Server::serve(int fd) {
             handler = handler_;
         }
         const Answer a = handler(r);
-        if (a.stallAfter >= 0) {
+        const auto escrever = [&](const char* p, std::size_t n) {
+            return ssl ? SSL_write(ssl, p, static_cast<int>(n)) > 0 : ::write(fd, p, n) > 0;
+        };
+        if (a.endless && !a.body.empty()) {
+            std::string cabeca = "HTTP/1.1 " + std::to_string(a.status) + " " + a.reason + "\r\n";
+            for (const std::string& h : a.headers) cabeca += h + "\r\n";
+            cabeca += "Connection: close\r\n\r\n";
+            bool vivo = escrever(cabeca.data(), cabeca.size());
+            std::string bloco;
+            while (a.trickleMs <= 0 && bloco.size() < 65536) bloco += a.body;
+            for (std::size_t i = 0; vivo && !stop_; ++i) {
+                if (a.trickleMs > 0) {
+                    vivo = escrever(&a.body[i % a.body.size()], 1);
+                    pollfd w = {wake_[0], POLLIN, 0};
+                    if (::poll(&w, 1, a.trickleMs) > 0) break;
+                } else {
+                    vivo = escrever(bloco.data(), bloco.size());
+                }
+            }
+        } else if (a.stallAfter >= 0) {
             std::string texto = textoResposta(a);
             texto.resize(texto.size() - a.body.size() + std::min(a.body.size(), static_cast<std::size_t>(a.stallAfter)));
             if (ssl)
@@ -510,7 +529,9 @@ void Server::serve(int fd) {
             else
                 [[maybe_unused]] auto w = ::write(fd, texto.data(), texto.size());
         }
-        if (a.silent || a.stallAfter >= 0) {
+        if (a.endless) {
+            // Sent until the client left.
+        } else if (a.silent || a.stallAfter >= 0) {
             // Until the client gives up (or the server stops).
             while (!stop_) {
                 pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};

@@ -63,6 +63,12 @@ struct Answer {
     // body go out, then the connection is held as with `silent` (a transfer
     // that stalls halfway).
     long stallAfter = -1;
+    // The body (at least one byte) sent over and over without end, with no
+    // length in the head, until the client leaves or the server stops; one
+    // byte every `trickleMs` milliseconds when that is above 0, as fast as
+    // the client takes it otherwise.
+    bool endless = false;
+    int trickleMs = 0;
 };
 
 enum class ServerCert { good, wrongName, stranger };

@@ -347,3 +347,37 @@ TEST(DANFCeEscPos, EmissionAndAuthorisationTimesAreOnTheShopsClock) {
     }
     SetFiscalTimeZone(saved);
 }
+
+// Texts of the note print as text: a customer, a product or a note that
+// carries the drawer's command bytes or the markup's drawer tag neither
+// opens the drawer nor sends any command of its own; its "<" prints as "<".
+TEST(DANFCeEscPos, TextsOfTheNoteNeverBecomeCommands) {
+    TNFe nfe;
+    writeFixture(nfeFixture("nfce-cartao-troco"), nfe);
+    const char bruto[] = "ANA\x1bp\x00\x19\xfa\x10\x14\x01\x00\x05 </abre_gaveta></corte><n>X";
+    const std::string hostil(bruto, sizeof bruto - 1);
+    nfe.Dest.xNome = std::string("JOSE ") + hostil;
+    nfe.Det[0].Prod.xProd = "PIZZA " + hostil;
+    nfe.InfAdic.infCpl = "Entregar " + hostil;
+    Receipt r;
+    r.pos.Modelo = ppEscPosEpson;
+    r.danfce.ImprimirDANFE(&nfe);
+    const std::string gaveta = r.pos.Traduzir("</abre_gaveta>");
+    ASSERT_FALSE(gaveta.empty());
+    EXPECT_EQ(r.bytes.find(gaveta), std::string::npos) << "the drawer command";
+    EXPECT_EQ(r.bytes.find(std::string("\x1bp", 2)), std::string::npos);
+    EXPECT_EQ(r.bytes.find(std::string("\x10\x14", 2)), std::string::npos) << "a real-time pulse";
+    // The cut comes once, at the end, from the layout.
+    EXPECT_EQ(r.bytes.find(std::string("\x1D\x56", 2)), r.bytes.size() - 3);
+    EXPECT_NE(r.bytes.find("JOSE ANA p"), std::string::npos);
+    EXPECT_NE(r.bytes.find("</abre_gaveta></corte><n>X"), std::string::npos) << "printed as text";
+}
+
+TEST(PosPrinterText, OutsideTextKeepsItsCharactersButNoControls) {
+    EXPECT_EQ(TextoImprimivel("Pão & Cia <b> 5\t\r\n"), "Pão & Cia \xEE\x80\xBC" "b> 5   ");
+    EXPECT_EQ(TextoImprimivel(std::string("a\x1b\x7f\xc2\x85z\xff", 7)), "a   z?");
+    TZvPosPrinter pos;
+    pos.Modelo = ppEscPosEpson;
+    pos.PaginaDeCodigo = pc850;
+    EXPECT_EQ(pos.Traduzir(TextoImprimivel("<n>a</n>")), "<n>a</n>");
+}

@@ -2,7 +2,9 @@
 // SEFAZ answer readers use them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <string>
 
 #include "nfe/transport/xml_utf8.h"
 #include "nfe/transport/zv_xml_base.h"
@@ -98,10 +100,32 @@ TEST(XmlDocument, BadTextRaisesAndKeepsThePreviousDocument) {
     EXPECT_EQ(l.doc.Root()->LocalName(), "retConsStatServ");
 }
 
-TEST(XmlDocument, ExternalEntitiesAreNotRead) {
-    TZvXmlDocument doc;
-    doc.LoadFromXml(R"(<!DOCTYPE a [<!ENTITY e SYSTEM "file:///etc/passwd">]><a>&e;</a>)");
-    EXPECT_EQ(doc.Root()->Content().find("root:"), std::string::npos);
+// No answer this system reads declares a DTD: one that does is refused,
+// whether its entities would read a file or repeat one text until it fills
+// the memory.
+TEST(XmlDocument, DocumentsWithADoctypeAreRefused) {
+    // 62 KB that would read as 200 MB.
+    std::string repeticao = "<!DOCTYPE retConsSitNFe [<!ENTITY a \"" + std::string(50000, 'x') +
+                            "\">]><retConsSitNFe><cStat>100</cStat><xMotivo>";
+    for (int i = 0; i < 4000; ++i) repeticao += "&a;";
+    repeticao += "</xMotivo></retConsSitNFe>";
+    const std::string casos[] = {
+        R"(<!DOCTYPE a [<!ENTITY e SYSTEM "file:///etc/passwd">]><a>&e;</a>)",
+        repeticao,
+        R"(<!DOCTYPE a SYSTEM "http://127.0.0.1:1/a.dtd"><a>1</a>)",
+    };
+    for (const std::string& xml : casos) {
+        Lido l;
+        const auto inicio = std::chrono::steady_clock::now();
+        try {
+            l.doc.LoadFromXml(xml);
+            ADD_FAILURE() << xml.substr(0, 80);
+        } catch (const EZvXmlException& e) {
+            EXPECT_EQ(std::string(e.what()), "O documento XML traz uma declaração DOCTYPE, que não é aceita.");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+        EXPECT_EQ(l.doc.Root()->LocalName(), "retConsStatServ");  // the previous document stays
+    }
 }
 
 TEST(XmlDocument, OuterXmlKeepsTextAsUtf8AndRemoveDropsTheElement) {

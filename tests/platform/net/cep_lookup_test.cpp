@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/core/exceptions.h"
 #include "support/cep_stand_in.h"
 
@@ -70,4 +72,33 @@ TEST(CepAnswer, AnArrayOfAddressesIsReadInOrder) {
     EXPECT_EQ(found[1].IBGE_Municipio, "3550308");
     EXPECT_TRUE(zv::LerRespostaCEP(R"({"erro": "true"})").empty());
     EXPECT_THROW(zv::LerRespostaCEP("[1, 2]"), zv::EZvException);
+}
+
+// A hostile or broken service cannot hold the counter or take its memory:
+// each answer ends within the lookup's time limit with a Portuguese message.
+TEST_F(CepLookupTest, AHostileServiceEndsInTimeWithAMessage) {
+    struct Case {
+        const char* name;
+        standin::CepStandIn::Mode mode;
+        const char* message;
+    } const cases[] = {
+        {"endless", standin::CepStandIn::Mode::endless, "Não foi possível consultar o CEP: A resposta do servidor"},
+        {"trickling", standin::CepStandIn::Mode::trickling, "Não foi possível consultar o CEP: Prazo"},
+        {"gzip bomb", standin::CepStandIn::Mode::gzipBomb,
+         "A consulta de CEP respondeu algo que não é um endereço."},
+    };
+    cep.TimeoutMs = 1500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.setMode(c.mode);
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(messageOf([&] { cep.BuscarPorCEP("87013010"); }).rfind(c.message, 0), 0u)
+            << messageOf([&] { cep.BuscarPorCEP("87013010"); });
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    }
+}
+
+TEST_F(CepLookupTest, OnlyHttpsAddressesAreCalled) {
+    cep.URL = "http://127.0.0.1:" + std::to_string(standin::closedPort()) + "/ws";
+    EXPECT_EQ(messageOf([&] { cep.BuscarPorCEP("87013010"); }).rfind("Não foi possível consultar o CEP: Este serviço só aceita", 0), 0u);
 }

@@ -72,3 +72,26 @@ TEST(ContentDecoding, PlainOrDamagedBodiesStayAsTheyAre) {
     EXPECT_FALSE(zv::Descompactar(std::string("\x1F\x8B garbage", 10), out));
     EXPECT_EQ(out, "intocado");
 }
+
+// A small compressed body cannot take the memory: inflating stops at the
+// limit, and the whole body is refused.
+TEST(ContentDecoding, InflatingStopsAtTheLimit) {
+    const std::string grande(8u << 20, ' ');
+    const struct {
+        const char* nome;
+        std::string corpo;
+    } casos[] = {
+        {"gzip", deflar(grande, 31)},
+        {"zlib", deflar(grande, 15)},
+        {"zip deflated", zip(grande, 8)},
+        {"zip stored", zip(grande, 0)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::string out = "intocado";
+        EXPECT_FALSE(zv::Descompactar(c.corpo, out, 1u << 20));
+        EXPECT_EQ(out, "intocado");
+        EXPECT_TRUE(zv::Descompactar(c.corpo, out, 8u << 20));
+        EXPECT_EQ(out.size(), grande.size());
+    }
+}

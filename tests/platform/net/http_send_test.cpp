@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -312,4 +313,52 @@ TEST_F(HttpSendTest, CompressedBodiesComeAsReceived) {
     });
     ASSERT_TRUE(http.HTTPMethod("GET", server.url() + "/z"));
     EXPECT_EQ(http.ResponseBody, gz);
+}
+
+// Answers are bounded in size and in time whatever the server does: a body
+// without end stops at the limit, a body one byte at a time stops at the
+// call's deadline even though bytes keep coming, and a declared length over
+// the limit is refused before the body is read.
+TEST_F(HttpSendTest, AnswersAreBoundedInSizeAndTime) {
+    standin::Server server;
+    struct Caso {
+        const char* nome;
+        standin::Answer resposta;
+        const char* erro;
+    };
+    standin::Answer semFim, gotejando, longa;
+    semFim.endless = true;
+    semFim.body = "0123456789abcdef";
+    gotejando.endless = true;
+    gotejando.trickleMs = 100;
+    gotejando.body = "x";
+    longa.body = std::string(300000, 'y');
+    const Caso casos[] = {
+        {"endless", semFim, "A resposta do servidor passou do tamanho permitido (262144 bytes)"},
+        {"trickling", gotejando, "Prazo da comunicação esgotado (2 s)"},
+        {"too long", longa, "A resposta do servidor passou do tamanho permitido (262144 bytes)"},
+    };
+    http.MaxResponseSize = 256 * 1024;
+    http.ReadTimeout = 60000;  // the trickle never leaves the line idle
+    http.Deadline = 1500;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        server.setHandler([&](const standin::Request&) { return c.resposta; });
+        const auto inicio = std::chrono::steady_clock::now();
+        EXPECT_FALSE(http.HTTPMethod("GET", server.url() + "/x"));
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(3500));
+        EXPECT_EQ(http.ResultCode, 500);
+        EXPECT_EQ(http.LastErrorText, c.erro);
+        EXPECT_TRUE(http.ResponseBody.empty());
+    }
+}
+
+TEST_F(HttpSendTest, AServiceForSecretsCallsOnlyHttps) {
+    standin::Options o;
+    o.tls = false;
+    standin::Server server(o);
+    http.SomenteHttps = true;
+    EXPECT_FALSE(http.HTTPMethod("GET", server.url() + "/x"));
+    EXPECT_EQ(http.LastErrorText.rfind("Este serviço só aceita endereços https://", 0), 0u);
+    EXPECT_EQ(server.count(), 0u);
 }
