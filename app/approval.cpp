@@ -15,6 +15,7 @@ enum class Check {
     ApproverExcluirLimpar,       // the approver's ExcluirLimpar is not "Não"
     ApproverIndicesParcelasSim,  // the approver's IndicesParcelas is "Sim"
     OperatorExcluirLimpar,       // the operator's own ExcluirLimpar is not "Não"
+    ApproverNfe,                 // the approver's NFE is "Sim"
 };
 
 struct Rule {
@@ -84,6 +85,12 @@ const std::vector<Rule>& rules() {
          "Senha incorreta",
          "Usuário não autorizado a executar essa operação",
          K::Warning},
+        {Approval::NfeConsole,
+         "Operação da NFC-e restrita: solicite a senha de um administrador com permissão NFE",
+         {C::ApproverAdministrator, C::ApproverNfe},
+         "Senha incorreta",
+         "Usuário sem permissão para as operações da NFC-e",
+         K::Warning},
         {Approval::SalesReport,
          "",
          {C::ApproverAdministrator, C::ApproverExcluirLimpar},
@@ -110,6 +117,8 @@ bool passes(Check check, const UserRecord& approver, const UserRecord& operatorR
             return approver.indicesParcelas == QStringLiteral("Sim");
         case Check::OperatorExcluirLimpar:
             return operatorRow.excluirLimpar != kNao;
+        case Check::ApproverNfe:
+            return approver.nfe == QStringLiteral("Sim");
     }
     return false;
 }
@@ -159,6 +168,8 @@ bool approvalAsked(Approval op, const UserRecord& operatorRow) {
             return operatorRow.excluirLimpar == kNao;
         case Approval::SaleDiscount:
             return operatorRow.descontoPermitido <= Currency(0);
+        case Approval::NfeConsole:
+            return operatorRow.nfe != QStringLiteral("Sim");
         default:
             return true;
     }

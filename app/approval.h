@@ -33,6 +33,7 @@ enum class Approval {
     CreditLimit,            // a credit sale over the customer's limit
     PaymentDiscountUnlock,  // the discount fields of the payment form
     SalesReport,            // "Relat. Vendas" (password typed beside the button)
+    NfeConsole,             // a console operation that talks to the authority or spends NFC-e numbers
 };
 
 struct ApprovalOutcome {

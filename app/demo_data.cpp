@@ -57,7 +57,8 @@ bool seedDemoData(Database& db) {
         return db.insert(QString::fromLatin1(table), values);
     };
 
-    // Users: an administrator and an operator (passwords in docs/demo.md).
+    // Users: an administrator and an operator (passwords in docs/demo.md);
+    // the administrator also holds the NFC-e console's right (NFE).
     const User users[] = {
         {"gerente", "4321", "Administrador", "GERENTE", "100", "Sim", "Sim"},
         {"caixa", "1234", "Operador", "CAIXA 1", "5", "Não", "Não"},
@@ -75,7 +76,8 @@ bool seedDemoData(Database& db) {
                         {"ContasReceber", QStringLiteral("Sim")},
                         {"IndicesParcelas", QString::fromUtf8(u.indices)},
                         {"Vendas", QString::fromUtf8(u.indices)},
-                        {"Estoque", QStringLiteral("QuantFilial01")}});
+                        {"Estoque", QStringLiteral("QuantFilial01")},
+                        {"NFE", QString::fromUtf8(u.excluir)}});
     // The users' cash registers start closed: the operator opens one with a
     // float ("ABRIR CAIXA") before the first sale.
 

@@ -30,6 +30,7 @@ struct UserRecord {
     QString vendas;           // "Sim"/"Não": sees the sales totals of the cash closing
     QString zovar;            // bank (Banco.Codigo) of the user's cash entries
     QString conta;            // account (Conta.Conta) of those entries
+    QString nfe;              // "Sim": may run the NFC-e console's operations
     Currency descontoPermitido;
 
     bool isAdministrator() const { return tipo == QStringLiteral("Administrador"); }

@@ -256,18 +256,29 @@ void TFrmImportaNFCE::Button2Click() {
     zv::NFCeConsole& console = zv::nfceConsole();
     zv::ResultadoEvento r;
     try {
-        r = console.cancelarArquivo(arquivo, motivo.text);
+        // An answer lost on the way is looked up at the authority.
+        r = console.cancelarNota(arquivo, motivo.text);
     } catch (const std::exception& e) {
-        zv::dialogs::error(QStringLiteral("Ocorreram erros ao tentar efetuar o cancelamento:\n") + erroDe(e));
+        zv::dialogs::error(QStringLiteral("Ocorreram erros ao tentar efetuar o cancelamento:\n") + erroDe(e) +
+                           QStringLiteral("\nA SEFAZ não respondeu: consulte a nota antes de tentar de novo."));
         return;
     }
     if (!r.registrado()) {
-        // The authority refused it: nothing changes here.
+        // The authority refused it, or does not hold it: nothing changes here.
         zv::dialogs::error(
             QStringLiteral("Ocorreu o seguinte erro ao cancelar a nota fiscal eletrônica:\nCódigo:") +
             QString::number(r.cStat) + QStringLiteral("\nMotivo: ") + r.motivo);
         return;
     }
+    if (r.consultado)
+        zv::dialogs::information(
+            QStringLiteral("A SEFAZ já tem o cancelamento desta nota registrado (protocolo %1): a venda é "
+                           "cancelada aqui também.")
+                .arg(r.protocolo));
+    if (!r.erroArquivo.isEmpty())
+        zv::dialogs::warning(r.erroArquivo +
+                             QStringLiteral("\nO cancelamento está registrado na SEFAZ; o evento pode ser "
+                                            "obtido depois pela consulta da nota."));
     zv::Database& db = *DM1->Database;
     const QString usuario = zv::loginState().user;
     executar([&] { zv::registrarCancelamento(db, venda, zv::serieNFCeDaEstacao(), numero, r, usuario); });

@@ -5,7 +5,9 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 
+#include "app/approval.h"
 #include "app/dm1.h"
+#include "app/login.h"
 #include "app/login_state.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
@@ -76,6 +78,12 @@ TFormNFCE::TFormNFCE(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNFCE) {
 TFormNFCE::~TFormNFCE() = default;
 
 zv::NFCeConsole& TFormNFCE::console() const { return zv::nfceConsole(); }
+
+bool TFormNFCE::permitido() {
+    if (!DM1) return false;
+    if (!zv::approvalAsked(zv::Approval::NfeConsole, zv::operatorRecord())) return true;
+    return zv::requestApproval(zv::Approval::NfeConsole).approved;
+}
 
 void TFormNFCE::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -243,6 +251,7 @@ void TFormNFCE::ChOffClick() {
 }
 
 void TFormNFCE::btnStatusServClick() {
+    if (!permitido()) return;
     btnSalvarConfigClick();
     try {
         const QString status = console().statusServico();
@@ -265,6 +274,7 @@ void TFormNFCE::btnImprimirClick() {
 }
 
 void TFormNFCE::btnCriarEnviarClick() {
+    if (!permitido()) return;
     const QString arquivo = escolherNota();
     if (arquivo.isEmpty()) return;
     const zv::ResultadoEnvio r = console().enviarArquivo(arquivo);
@@ -333,6 +343,7 @@ void TFormNFCE::BtAmpliarClick() { ui->SP1->setValue(ui->SP1->value() + 1); }
 
 void TFormNFCE::Button2Click() {
     if (!DM1) return;
+    if (!permitido()) return;
     try {
         if (!zv::saltarNumeroNFCe(*DM1->Database, zv::serieNFCeDaEstacao(), ui->SP1->value())) {
             zv::dialogs::error(QStringLiteral("O número %1 já existe na série.").arg(ui->SP1->value()));
@@ -377,6 +388,7 @@ QString textoDasFaixas(const std::vector<int>& numeros) {
 
 void TFormNFCE::btnInutilizarClick() {
     if (!DM1) return;
+    if (!permitido()) return;
     zv::Database& db = *DM1->Database;
     const zv::SerieNFCe serie = zv::serieNFCeDaEstacao();
     const zv::DialogAnswer numeros = zv::dialogs::inputAnswer(
@@ -389,7 +401,17 @@ void TFormNFCE::btnInutilizarClick() {
         zv::dialogs::error(QStringLiteral("Faixa de números inválida: ") + numeros.text);
         return;
     }
+    const int ultimo = zv::ultimoNumeroDaSerie(db, serie);
     for (const auto& [de, ate] : lista) {
+        // A number not yet reached would be taken by a later note.
+        if (ate > ultimo) {
+            zv::dialogs::error(
+                QStringLiteral("Não é possível inutilizar o número %1: o último número da série %2 é %3.")
+                    .arg(ate)
+                    .arg(serie.serie)
+                    .arg(ultimo));
+            return;
+        }
         if (const int usado = zv::numeroUsadoNaFaixa(db, serie, de, ate)) {
             zv::dialogs::error(
                 QStringLiteral("O número %1 pertence a uma NFC-e e não pode ser inutilizado.").arg(usado));
@@ -447,6 +469,7 @@ void TFormNFCE::btnInutilizarClick() {
 
 void TFormNFCE::btnEnviarContingenciaClick() {
     if (!DM1) return;
+    if (!permitido()) return;
     QList<qint64> vendas;
     {
         QSqlQuery q = DM1->Database->run(
@@ -459,21 +482,33 @@ void TFormNFCE::btnEnviarContingenciaClick() {
         return;
     }
     int enviadas = 0;
+    QStringList deixadas;
     for (qint64 v : vendas) {
         try {
             DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", v}});
+            // Only a note whose file is here: another station's stays for it.
+            if (!zv::notaDaVendaNestaEstacao(DM1->Venda)) {
+                deixadas << QString::number(v);
+                continue;
+            }
             zv::NFCeEmissao e(console());
             e.estado.lblocal = DM1->Venda["LocalXML2"].asString();
-            if (e.estado.lblocal.isEmpty()) continue;
             if (e.enviar() == zv::NfceOutcome::Sent) ++enviadas;
         } catch (const std::exception& ex) {
             zv::dialogs::error(QStringLiteral("Venda %1: ").arg(v) + erroDe(ex));
         }
     }
     mostrarRespostas();
-    zv::dialogs::information(QStringLiteral("%1 de %2 NFC-e em contingência enviada(s) à SEFAZ.")
-                                 .arg(enviadas)
-                                 .arg(vendas.size()));
+    const int destaEstacao = static_cast<int>(vendas.size()) - static_cast<int>(deixadas.size());
+    QString texto = QStringLiteral("%1 de %2 NFC-e em contingência enviada(s) à SEFAZ.")
+                        .arg(enviadas)
+                        .arg(destaEstacao);
+    if (!deixadas.isEmpty())
+        texto += QStringLiteral("\n%1 NFC-e em contingência de outras estações não foram enviadas daqui (o "
+                                "arquivo da nota está na estação que a emitiu): vendas %2.")
+                     .arg(deixadas.size())
+                     .arg(deixadas.join(QStringLiteral(", ")));
+    zv::dialogs::information(texto);
 }
 
 void TFormNFCE::ButImpostosClick() {

@@ -48,7 +48,9 @@ public:
     // "Inutilizar Numeração": the numbers kept for voiding (or a range the
     // operator types) voided at the authority, the voiding receipt printed.
     void btnInutilizarClick();
-    // "Enviar notas em contingência": every sale issued offline sent now.
+    // "Enviar notas em contingência": the sales issued offline whose notes
+    // this station holds, sent now; the others are named, left to their
+    // stations.
     void btnEnviarContingenciaClick();
     // "Verificar impostos": the note stored for the current sale in the
     // document tree (reached from the issuing screen's "Chave de acesso").
@@ -70,6 +72,10 @@ protected:
 
 private:
     zv::NFCeConsole& console() const;
+    // An operation that talks to the authority or spends NFC-e numbers: the
+    // operator's own NFE right, or the password of an administrator who has
+    // it.
+    bool permitido();
     QString escolher(const QString& titulo, const QString& filtro, const QString& pasta,
                      bool pastaSomente = false);
     // A note's XML, from the folder of the saved files.

@@ -19,6 +19,7 @@
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/nfe_webservices.h"
 #include "nfe/transport/smtp_mail.h"
+#include "nfe/transport/xml_utf8.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
@@ -472,11 +473,78 @@ ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QStri
     // The processed event beside the note.
     const std::string xml = eventos.Evento.Count() > 0 ? eventos.Evento.Items(0).RetInfEvento.XML : info.XML;
     r.xml = q(xml).trimmed();
+    gravarEvento(arquivo, r);
+    return r;
+}
+
+void NFCeConsole::gravarEvento(const QString& arquivo, ResultadoEvento& r) {
+    // The cancellation is registered whatever becomes of its file: a file
+    // that cannot be written is said, not taken for a failed cancellation.
     r.arquivo = QFileInfo(arquivo).dir().filePath(q(nfe_->NotasFiscais()[0].NumID()) +
                                                   QStringLiteral("-can-procEventoNFe.xml"));
     QFile f(r.arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.xml.toUtf8()) < 0)
-        throw EZvNFeException("Não foi possível gravar o evento em " + u8(r.arquivo));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.xml.toUtf8()) < 0 || !f.flush()) {
+        r.erroArquivo = QStringLiteral("Não foi possível gravar o evento em %1: %2").arg(r.arquivo, f.errorString());
+        r.arquivo.clear();
+    }
+}
+
+ResultadoEvento NFCeConsole::consultarCancelamento(const QString& arquivo) {
+    carregarNota(arquivo);
+    chamarSefaz(*nfe_, [&] { nfe_->Consultar(); });
+    const TNFeConsulta& c = nfe_->WebServices().Consulta();
+    memoResp = q(c.RetWS());
+    memoRespWS = q(c.RetornoWS());
+    ResultadoEvento r;
+    r.consultado = true;
+    r.cStat = c.cStat();
+    r.motivo = q(c.XMotivo());
+    // The cancellation event the authority holds for the note, if any.
+    const std::string texto = c.RetWS();
+    for (std::size_t desde = 0;;) {
+        const std::size_t a = texto.find("<procEventoNFe", desde);
+        if (a == std::string::npos) break;
+        const std::size_t b = texto.find("</procEventoNFe>", a);
+        if (b == std::string::npos) break;
+        const std::string proc = texto.substr(a, b + 16 - a);
+        desde = b;
+        if (proc.find("<tpEvento>110111</tpEvento>") == std::string::npos) continue;
+        const std::string ret = str::Between(proc, "<retEvento", "</retEvento>");
+        const int cStat = str::StrToIntDef(str::Between(ret, "<cStat>", "</cStat>"), 0);
+        if (cStat != 135 && cStat != 155) continue;
+        r.cStat = cStat;
+        r.motivo = q(str::Between(ret, "<xMotivo>", "</xMotivo>"));
+        r.protocolo = q(str::Between(ret, "<nProt>", "</nProt>"));
+        r.xml = q(DecodificarReferenciasDeCaracteres(proc)).trimmed();
+        if (!r.xml.contains(QLatin1String("xmlns=")))
+            r.xml.replace(QStringLiteral("<procEventoNFe "),
+                          QStringLiteral("<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "));
+        gravarEvento(arquivo, r);
+        break;
+    }
+    if (!r.registrado() && TZvNFe::CstatCancelada(r.cStat) && r.cStat != 135 && r.cStat != 155) {
+        // Cancelled (101, 151) without the event in the answer.
+        r.protocolo = q(c.Protocolo());
+        r.cStat = 135;
+    }
+    memoDados << QString() << QStringLiteral("Consulta do cancelamento")
+              << QStringLiteral("cStat: ") + QString::number(c.cStat()) << QStringLiteral("xMotivo: ") + r.motivo
+              << QStringLiteral("Protocolo: ") + r.protocolo;
+    return r;
+}
+
+ResultadoEvento NFCeConsole::cancelarNota(const QString& arquivo, const QString& justificativa) {
+    ResultadoEvento r;
+    try {
+        r = cancelarArquivo(arquivo, justificativa);
+    } catch (const EZvNFeException& e) {
+        if (QString::fromStdString(e.Message()).startsWith(QLatin1String("Não foi possível carregar"))) throw;
+        // The answer was lost: the authority may hold the cancellation.
+        return consultarCancelamento(arquivo);
+    } catch (const std::exception&) {
+        return consultarCancelamento(arquivo);
+    }
+    if (r.cStat == 573) return consultarCancelamento(arquivo);
     return r;
 }
 
@@ -524,41 +592,79 @@ void NFCeConsole::prepararPortaDireta() {
     };
 }
 
-void NFCeConsole::imprimirRecibo(const std::function<void()>& pdf, const std::function<void()>& impresso,
-                                 const std::function<void()>& direto) {
+void NFCeConsole::imprimirEvento(const QString& arquivo) {
     ultimoPdf_.clear();
+    // The note; its event is the processed cancellation kept beside it (the
+    // one the cancellation or the consult wrote), else the one the
+    // cancellation left in the component.
+    carregarNota(arquivo);
+    const QString evento = QFileInfo(arquivo).dir().filePath(q(nfe_->NotasFiscais()[0].NumID()) +
+                                                             QStringLiteral("-can-procEventoNFe.xml"));
+    if (const QString texto = lerTexto(evento); !texto.isEmpty()) {
+        TRetEventoNFe lido;
+        lido.Leitor.Arquivo = u8(texto);
+        if (lido.LerXml() && lido.retEvento.Count() > 0) {
+            TEventoNFe& eventos = nfe_->EventoNFe();
+            eventos.Evento.Clear();
+            TInfEventoCollectionItem& e = eventos.Evento.New();
+            e.InfEvento = lido.InfEvento;
+            e.RetInfEvento = lido.retEvento.Items(0).RetInfEvento;
+        }
+    }
+    TNFe& doc = nfe_->NotasFiscais()[0].NFe();
     const QString formato = settings_.webService.formatoImpresso;
     if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
-        nfe_->SetDANFE(danfeA4_.get());
+        // "A4": the event report; "Cupom": the DANFCe's own cancelled receipt
+        // on the receipt printer.
+        TZvDFeDANFeReport& r = formato == QLatin1String("A4")
+                                   ? static_cast<TZvDFeDANFeReport&>(*danfeA4_)
+                                   : static_cast<TZvDFeDANFeReport&>(*danfceRelatorio_);
+        nfe_->SetDANFE(&r);
+        r.Logo = u8(settings_.danfe.logoMarca.trimmed());
+        // The receipt of a cancelled note says so.
+        struct Cancelada {
+            TZvDFeDANFeReport& r;
+            ~Cancelada() { r.Cancelada = false; }
+        } cancelada{r};
+        r.Cancelada = true;
         if (paraPdf()) {
             QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
-            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
-            pdf();
-            ultimoPdf_ = q(danfeA4_->ArquivoPDF);
+            r.SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            r.ImprimirEVENTOPDF(&doc);
+            ultimoPdf_ = q(r.ArquivoPDF);
         } else {
-            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
-            impresso();
+            r.Impressora = u8(impressoraDanfceNFCe(false));
+            r.ImprimirEVENTO(&doc);
         }
         return;
     }
     nfe_->SetDANFE(danfceEscPos_.get());
     prepararPortaDireta();
-    direto();
-}
-
-void NFCeConsole::imprimirEvento(const QString& arquivo) {
-    ultimoPdf_.clear();
-    // The note; its event is the one the cancellation left in the component.
-    carregarNota(arquivo);
-    TNFe& doc = nfe_->NotasFiscais()[0].NFe();
-    imprimirRecibo([&] { danfeA4_->ImprimirEVENTOPDF(&doc); }, [&] { danfeA4_->ImprimirEVENTO(&doc); },
-                   [&] { danfceEscPos_->ImprimirEVENTO(&doc); });
+    danfceEscPos_->ImprimirEVENTO(&doc);
 }
 
 void NFCeConsole::imprimirInutilizacao() {
+    ultimoPdf_.clear();
     nfe_->NotasFiscais().Clear();
-    imprimirRecibo([&] { danfeA4_->ImprimirINUTILIZACAOPDF(); }, [&] { danfeA4_->ImprimirINUTILIZACAO(); },
-                   [&] { danfceEscPos_->ImprimirINUTILIZACAO(); });
+    const QString formato = settings_.webService.formatoImpresso;
+    if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
+        // The voiding report is an A4 page: it goes to the A4 printer, and
+        // never to a receipt roll ("Cupom" keeps it as a PDF).
+        nfe_->SetDANFE(danfeA4_.get());
+        if (formato == QLatin1String("Cupom") || paraPdf()) {
+            QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
+            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            danfeA4_->ImprimirINUTILIZACAOPDF();
+            ultimoPdf_ = q(danfeA4_->ArquivoPDF);
+        } else {
+            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
+            danfeA4_->ImprimirINUTILIZACAO();
+        }
+        return;
+    }
+    nfe_->SetDANFE(danfceEscPos_.get());
+    prepararPortaDireta();
+    danfceEscPos_->ImprimirINUTILIZACAO();
 }
 
 void NFCeConsole::enviarEmail(const QString& arquivo, const QString& para) {

@@ -59,6 +59,11 @@ struct ResultadoEvento {
     QString protocolo;
     QString arquivo;  // the processed event (procEventoNFe) beside the note
     QString xml;
+    // The authority's record was read by a consult of the note (the answer
+    // to the event itself was lost or was a duplicate-event refusal).
+    bool consultado = false;
+    // The event is registered but its file could not be written (why).
+    QString erroArquivo;
     // 135, 155: the event is registered and the note cancelled.
     bool registrado() const { return cStat == 135 || cStat == 155; }
 };
@@ -133,12 +138,26 @@ public:
     // Errors of the call (no answer, a note that cannot be read) reach the
     // caller.
     ResultadoEvento cancelarArquivo(const QString& arquivo, const QString& justificativa);
+    // The cancellation as the authority holds it, by a consult of the note
+    // in `arquivo`: registered (with the event's protocol, its processed
+    // event written beside the note) or not. Errors of the call reach the
+    // caller.
+    ResultadoEvento consultarCancelamento(const QString& arquivo);
+    // The cancellation of the note whose outcome is never left unknown: the
+    // event is sent; when its answer is lost (no answer, time-out) or is
+    // the duplicate-event refusal (573), the note is consulted and the
+    // authority's record is what comes back. Throws only when neither the
+    // event nor the consult got an answer.
+    ResultadoEvento cancelarNota(const QString& arquivo, const QString& justificativa);
     // "Inutilizar Numeração": voids the numbers `inicio` to `fim` of the
     // issuer's series; a voided range is written to the voiding folder.
     ResultadoInutilizacao inutilizar(int serie, int inicio, int fim, const QString& justificativa);
     // The event receipt of the note in `arquivo` (its last event, the one
-    // of cancelarArquivo) and the voiding receipt of the last voiding, in
-    // the configured format (receipt printer, or report form / PDF).
+    // of cancelarArquivo) by the configured format: "A4" the event report,
+    // "Cupom" the DANFCe's cancelled receipt (report form, or PDF),
+    // "Direta" the receipt-printer markup. The voiding receipt of the last
+    // voiding: the A4 report ("Cupom": as a PDF, never on the roll), or the
+    // receipt-printer markup.
     void imprimirEvento(const QString& arquivo);
     void imprimirInutilizacao();
     // Mails the note in `arquivo` (its XML and its DANFCe as PDF) to `para`
@@ -174,11 +193,9 @@ private:
     // DANFCe folder.
     bool paraPdf();
     void prepararPortaDireta();
-    // An event or voiding receipt where the station's format sends it: the
-    // report form as a PDF (pdf) or on the printer (impresso), else the
-    // receipt-printer bytes on the direct port (direto).
-    void imprimirRecibo(const std::function<void()>& pdf, const std::function<void()>& impresso,
-                        const std::function<void()>& direto);
+    // The processed event of a registered cancellation beside the note; a
+    // file that cannot be written is said in erroArquivo.
+    void gravarEvento(const QString& arquivo, ResultadoEvento& r);
     // The note of a file as the only note of the collection.
     void carregarNota(const QString& arquivo);
     ResultadoEnvio consultar(NotaFiscal& nota, const QString& arquivo);

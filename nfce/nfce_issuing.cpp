@@ -506,6 +506,15 @@ void NFCeEmissao::imprimirNota(const QString& arquivo) {
     }
 }
 
+bool notaDaVendaNestaEstacao(Dataset& venda) {
+    const QString arquivo = venda["LocalXML2"].asString().trimmed();
+    if (arquivo.isEmpty()) return false;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QString chave = venda["ChaveNFE"].asString().trimmed();
+    return chave.isEmpty() || f.read(4 * 1024 * 1024).contains(chave.toLatin1());
+}
+
 // ------------------------------------------------------- fiscal fields
 
 QString naturezaDoCfop(const QString& cfop) {

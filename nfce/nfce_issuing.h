@@ -34,6 +34,7 @@
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_numbering.h"
 #include "payment/finish_sale.h"
+#include "platform/db/dataset.h"
 
 namespace zv {
 
@@ -106,6 +107,10 @@ QString naturezaDoCfop(const QString& cfop);
 // characters, the destination by the CFOP ("Interestadual" for a code
 // beginning with 2 or 6, else "Interna").
 void gravarCamposFiscais(const CamposFiscais& campos);
+
+// Whether this station holds the note of the sale `venda` (a row on Venda):
+// its file (LocalXML2) can be read here and is the note of the sale's key.
+bool notaDaVendaNestaEstacao(Dataset& venda);
 
 // The station's NFC-e series: the issuer (Empresa.Codigo), the series of
 // "Serie.txt" (1 without it), model 65.

@@ -147,14 +147,19 @@ bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero) {
                   p)
             .toLongLong() > 0)
         return false;
-    db.insert(QStringLiteral("NFCEletr"),
-              {{"Numero", numero},
-               {"NF", QStringLiteral("NULO")},
-               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-               {"IDEmpresa", s.idEmpresa},
-               {"Modelo", s.modelo},
-               {"Serie", s.serie},
-               {"Situacao", kNumeroInutilizar}});
+    // Every number passed over up to it is skipped too: none is left
+    // without its row, and all are offered for voiding.
+    const int ultimo = maiorNumero(db, s, true);
+    for (int n = numero > ultimo ? ultimo + 1 : numero; n <= numero; ++n)
+        db.insert(QStringLiteral("NFCEletr"),
+                  {{"Numero", n},
+                   {"NF", QStringLiteral("NULO")},
+                   {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                   {"IDEmpresa", s.idEmpresa},
+                   {"Modelo", s.modelo},
+                   {"Serie", s.serie},
+                   {"Situacao", kNumeroInutilizar},
+                   {"Estacao", stationId()}});
     tx.commit();
     return true;
 }

@@ -79,8 +79,9 @@ void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const Des
 int codigoNumericoDaNota(Database& db, const SerieNFCe& s, int numero);
 
 // "OK" beside "Início da NFE:": the number recorded as skipped (NF "NULO",
-// "INUTILIZAR"), so the next note takes the one after it; false when the
-// series already holds it.
+// "INUTILIZAR"), with every number passed over between the last one taken
+// and it, so the next note takes the one after it and all are kept for
+// voiding; false when the series already holds it.
 bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero);
 // The numbers kept for voiding, in order.
 std::vector<int> numerosAInutilizar(Database& db, const SerieNFCe& s);

@@ -152,6 +152,8 @@ protected:
         return sale;
     }
 
+    void cancelWithTrouble(const std::function<void(const QString& nota)>& trouble, const QString& told);
+
     QString change;
     QStringList shown;
 };
@@ -437,6 +439,7 @@ TEST_F(CounterSale, TheFiscalFieldsMendedOnTheIssuingScreenAreStoredAndTheNoteIs
 // there: the next step must pick the sale again.
 TEST_F(CounterSale, OpeningTheConsoleResetsTheIssuingScreensChosenNote) {
     db->execute(QStringLiteral("update Cad_usu set NFE = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
     const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
     onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
@@ -553,42 +556,106 @@ TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNo
     ASSERT_TRUE(registrado.isValid()) << recibo;
     EXPECT_LT(std::abs(registrado.secsTo(QDateTime::currentDateTime())), 600)
         << registrado.toString().toStdString();
-    // The same receipt as a PDF with the report format.
+    // With the report format ("Cupom") the receipt is the DANFCe's own
+    // cancelled receipt, a roll and not an A4 page (here as a PDF).
     writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
     changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });
     nfceConsole().imprimirEvento(saleField(sale, "LocalXML2").toString());
     ASSERT_TRUE(QFile::exists(nfceConsole().ultimoPdf())) << nfceConsole().ultimoPdf().toStdString();
     const QString texto = pdfToText(nfceConsole().ultimoPdf()).simplified();
-    EXPECT_TRUE(texto.contains(kMotivo)) << texto.toStdString();
-    EXPECT_TRUE(texto.contains(QStringLiteral("135 - Evento registrado"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("DOCUMENTO CANCELADO"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("NFC-e CANCELADA"))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("135 - Evento registrado"))) << "not the A4 event report";
+    EXPECT_LT(pdfPageSizeMm(nfceConsole().ultimoPdf()).width(), 100.0) << "a receipt roll";
+    // With "A4", the event report.
+    changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("A4"); });
+    nfceConsole().imprimirEvento(saleField(sale, "LocalXML2").toString());
+    const QString a4 = pdfToText(nfceConsole().ultimoPdf()).simplified();
+    EXPECT_TRUE(a4.contains(kMotivo)) << a4.toStdString();
+    EXPECT_TRUE(a4.contains(QStringLiteral("135 - Evento registrado"))) << a4.toStdString();
+    EXPECT_GT(pdfPageSizeMm(nfceConsole().ultimoPdf()).width(), 200.0);
+}
+
+// The console's operations that talk to the authority or spend numbers
+// need the NFE right: an operator without it is asked for the password of an
+// administrator who has it; a refusal leaves everything as it was.
+TEST_F(CounterSale, TheConsoleOperationsNeedTheNfeRight) {
+    struct Case {
+        const char* button;
+        std::function<QAbstractButton*(Ui::TFormNFCE&)> of;
+    };
+    const Case cases[] = {
+        {"Status Serviço", [](Ui::TFormNFCE& c) { return c.btnStatusServ; }},
+        {"Criar e Enviar", [](Ui::TFormNFCE& c) { return c.btnCriarEnviar; }},
+        {"OK (Início da NFE)", [](Ui::TFormNFCE& c) { return c.Button2; }},
+        {"Inutilizar Numeração", [](Ui::TFormNFCE& c) { return c.btnInutilizar; }},
+        {"Enviar notas em contingência", [](Ui::TFormNFCE& c) { return c.btnEnviarContingencia; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.button);
+        onConsole([&](Ui::TFormNFCE& c) {
+            ScriptedDialogs script;
+            script.answer(DialogButton::Ok, QStringLiteral("Operação da NFC-e restrita"))
+                .answerText(QStringLiteral("1234"))  // the operator's own password: no right
+                .answer(DialogButton::Ok, QStringLiteral("Usuário sem permissão"));
+            QTest::mouseClick(k.of(c), Qt::LeftButton);
+        });
+    }
+    EXPECT_TRUE(sefaz->calls().empty());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 0);
+    // The manager's password lets the operation through.
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Operação da NFC-e restrita"))
+            .answerText(QStringLiteral("4321"))
+            .answer(DialogButton::Ok, QStringLiteral("Número da NFE alterado com sucesso"));
+        QTest::mouseClick(c.BtAmpliar, Qt::LeftButton);
+        QTest::mouseClick(c.Button2, Qt::LeftButton);
+    });
+    EXPECT_EQ(numberState(1), kNumeroInutilizar);
 }
 
 TEST_F(CounterSale, KeptNumbersAreVoidedFromTheConsoleWithTheirReceipt) {
+    db->execute(QStringLiteral("update Cad_usu set NFE = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
     sefaz->setMode(standin::SefazMode::reject);
     sell(QStringLiteral("80"),
          [](ScriptedDialogs& s) { s.answer(DialogButton::Ok, QStringLiteral("NOTA REJEITADA")); });
     ASSERT_EQ(numberState(1), kNumeroInutilizar);
-    // "Ampliar" and "OK": number 2 skipped by hand, kept for voiding too.
+    // "Ampliar" twice and "OK": numbers 2 and 3 skipped by hand, both kept
+    // for voiding too.
     onConsole([&](Ui::TFormNFCE& c) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
         EXPECT_EQ(c.SP1->value(), 1);
         QTest::mouseClick(c.BtAmpliar, Qt::LeftButton);
+        QTest::mouseClick(c.BtAmpliar, Qt::LeftButton);
         QTest::mouseClick(c.Button2, Qt::LeftButton);
         EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Número da NFE alterado com sucesso")});
     });
     ASSERT_EQ(numberState(2), kNumeroInutilizar);
+    ASSERT_EQ(numberState(3), kNumeroInutilizar);
+
+    // Never above the last number: a number not reached yet is not voided.
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.answerText(QStringLiteral("1-5"), DialogButton::Ok, QStringLiteral("inutilizar"))
+            .answer(DialogButton::Ok, QStringLiteral("Não é possível inutilizar o número 5"));
+        QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
+        EXPECT_EQ(script.shown().value(0).request.defaultText, QStringLiteral("1-3")) << "the kept numbers offered";
+    });
+    EXPECT_TRUE(sefaz->voided().empty());
 
     // A refusal leaves them kept.
     onConsole([&](Ui::TFormNFCE& c) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
-        script.answerText(QStringLiteral("1-2"), DialogButton::Ok, QStringLiteral("inutilizar"))
+        script.answerText(QStringLiteral("1-3"), DialogButton::Ok, QStringLiteral("inutilizar"))
             .answerText(QStringLiteral("Numeracao nao utilizada por rejeicao"), DialogButton::Ok,
                         QStringLiteral("motivo da inutilização"));
         QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
         EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Código: 778")));
-        EXPECT_EQ(script.shown().value(0).request.defaultText, QStringLiteral("1-2"))
+        EXPECT_EQ(script.shown().value(0).request.defaultText, QStringLiteral("1-3"))
             << "the kept numbers offered";
     });
     EXPECT_EQ(numberState(1), kNumeroInutilizar);
@@ -599,25 +666,27 @@ TEST_F(CounterSale, KeptNumbersAreVoidedFromTheConsoleWithTheirReceipt) {
     onConsole([&](Ui::TFormNFCE& c) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
-        script.answerText(QStringLiteral("1-2"), DialogButton::Ok, QStringLiteral("inutilizar"))
+        script.answerText(QStringLiteral("1-3"), DialogButton::Ok, QStringLiteral("inutilizar"))
             .answerText(QStringLiteral("Numeracao nao utilizada por rejeicao"), DialogButton::Ok,
                         QStringLiteral("motivo da inutilização"));
         QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
         EXPECT_TRUE(
-            script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Números 1 a 2 inutilizados")))
+            script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Números 1 a 3 inutilizados")))
             << script.texts().join(QLatin1Char('|')).toStdString();
     });
     ASSERT_EQ(sefaz->voided().size(), 1u);
-    EXPECT_NE(sefaz->voided()[0].find("|65|1|1|2"), std::string::npos) << sefaz->voided()[0];
+    EXPECT_NE(sefaz->voided()[0].find("|65|1|1|3"), std::string::npos) << sefaz->voided()[0];
     EXPECT_EQ(numberState(1), kNumeroInutilizado);
     EXPECT_EQ(numberState(2), kNumeroInutilizado);
+    EXPECT_EQ(numberState(3), kNumeroInutilizado);
     ASSERT_TRUE(printer->waitForJobs(1));
     const std::string recibo = printer->jobs()[0].toStdString();
     EXPECT_NE(recibo.find("NUM. INUTILIZADA:"), std::string::npos);
-    EXPECT_NE(recibo.find("1 a 2"), std::string::npos);
+    EXPECT_NE(recibo.find("1 a 3"), std::string::npos);
     EXPECT_NE(recibo.find("102 - "), std::string::npos);
 
-    // The same receipt as a PDF with the report format.
+    // With the report format the A4 voiding report is kept as a PDF, never
+    // sent to the receipt roll.
     writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
     changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });
     nfceConsole().imprimirInutilizacao();
@@ -629,6 +698,17 @@ TEST_F(CounterSale, KeptNumbersAreVoidedFromTheConsoleWithTheirReceipt) {
 }
 
 TEST_F(CounterSale, ContingencyNotesAreSentFromTheConsoleOnceTheAuthorityIsBack) {
+    db->execute(QStringLiteral("update Cad_usu set NFE = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
+    // A note another station issued offline: its file is on that station.
+    const qint64 other = db->insert(QStringLiteral("Venda"),
+                                    {{"Data", QDateTime::currentDateTime()},
+                                     {"Status", QStringLiteral("NFCE OFFLINE")},
+                                     {"Cliente", QStringLiteral("CONSUMIDOR")},
+                                     {"NumNFCE", 90},
+                                     {"ChaveNFE", QString(44, QLatin1Char('4'))},
+                                     {"LocalXML2", QStringLiteral("/outra-estacao/Logs/nota-nfe.xml")}})
+                             .toLongLong();
     sefaz->setMode(standin::SefazMode::down);
     const qint64 sale = sell(QStringLiteral("100"), [](ScriptedDialogs& s) {
         s.answer(DialogButton::Ok, QStringLiteral("A SEFAZ não respondeu"));
@@ -638,15 +718,82 @@ TEST_F(CounterSale, ContingencyNotesAreSentFromTheConsoleOnceTheAuthorityIsBack)
     onConsole([&](Ui::TFormNFCE& c) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
+        printer->clear();
         QTest::mouseClick(c.btnEnviarContingencia, Qt::LeftButton);
-        EXPECT_TRUE(
-            script.texts().contains(QStringLiteral("1 de 1 NFC-e em contingência enviada(s) à SEFAZ.")))
-            << script.texts().join(QLatin1Char('|')).toStdString();
+        const QString said = script.texts().join(QLatin1Char('|'));
+        EXPECT_TRUE(said.contains(QStringLiteral("1 de 1 NFC-e em contingência enviada(s) à SEFAZ.")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("1 NFC-e em contingência de outras estações")) &&
+                    said.contains(QStringLiteral("vendas %1").arg(other)))
+            << said.toStdString();
     });
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(other, "Status").toString(), QStringLiteral("NFCE OFFLINE")) << "left to its station";
     const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
     ASSERT_TRUE(held);
     EXPECT_EQ(held->tpEmis, 9);
+    EXPECT_FALSE(printer->waitForJobs(1, 1000)) << "the DANFCe printed in contingency is not printed again";
+}
+
+// A cancellation whose outcome was never heard, or whose file could not be
+// written, is taken as the authority holds it: the sale is cancelled here
+// too, once. `trouble` makes it go wrong for the sale's note; `told` is
+// what the operator reads.
+void CounterSale::cancelWithTrouble(const std::function<void(const QString& nota)>& trouble, const QString& told) {
+    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("4000"); });
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    const QString nota = saleField(sale, "LocalXML2").toString();
+    const std::string key = saleField(sale, "ChaveNFE").toString().toStdString();
+    trouble(nota);
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
+            .cancel(QStringLiteral("estorno dessa venda"));
+        QTest::mouseClick(i.Button2, Qt::LeftButton);
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(told))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+    });
+    sefaz->setMode(standin::SefazMode::authorise);
+    EXPECT_EQ(sefaz->note(key)->cStat, 101);
+    EXPECT_EQ(sefaz->note(key)->events.size(), 1u) << "cancelled once";
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
+    EXPECT_EQ(numberState(saleField(sale, "NumNFCE").toInt()), kNumeroCancelado);
+}
+
+QString eventFileOf(const QString& nota) {
+    return QFileInfo(nota).dir().filePath(
+        QFileInfo(nota).fileName().replace(QStringLiteral("-nfe.xml"), QStringLiteral("-can-procEventoNFe.xml")));
+}
+
+TEST_F(CounterSale, ACancellationWhoseAnswerWasLostIsConsultedAndRecorded) {
+    cancelWithTrouble(
+        [&](const QString&) {
+            sefaz->setMode(standin::SefazMode::slow);
+            sefaz->setDelay(60000);
+        },
+        QStringLiteral("A SEFAZ já tem o cancelamento desta nota registrado"));
+    // The event was sent once; its lost answer was looked up by a consult.
+    EXPECT_EQ(sefaz->calls("NFeRecepcaoEvento").size(), 1u);
+    EXPECT_FALSE(sefaz->calls("NFeConsultaProtocolo4").empty());
+}
+
+TEST_F(CounterSale, ACancellationRegisteredByAnEarlierAttemptIsConsultedAndRecorded) {
+    cancelWithTrouble(
+        [&](const QString& nota) {
+            // Cancelled at the authority by an attempt whose answer never
+            // reached the sale: the next one is refused as a duplicate event.
+            ScriptedDialogs s;
+            ASSERT_TRUE(nfceConsole().cancelarArquivo(nota, kMotivo).registrado());
+            QFile::remove(eventFileOf(nota));
+        },
+        QStringLiteral("A SEFAZ já tem o cancelamento desta nota registrado"));
+}
+
+TEST_F(CounterSale, ACancellationWhoseEventFileCannotBeWrittenIsRecorded) {
+    cancelWithTrouble([&](const QString& nota) { QDir().mkpath(eventFileOf(nota)); },  // in the way
+                      QStringLiteral("Não foi possível gravar o evento"));
 }
 
 TEST_F(CounterSale, TheNoteIsMailedOverTlsWithItsXmlAndDanfce) {

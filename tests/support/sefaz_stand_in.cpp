@@ -950,7 +950,8 @@ struct SefazStandIn::Impl {
         // A slow authority is slow to authorise, to register events and to
         // void numbers; its consult answers at once.
         if (modo == SefazMode::slow && (servico == "NFeAutorizacao4" || servico == "NFeRetAutorizacao4" ||
-                                        servico == "NFeRecepcaoEvento4" || servico == "NFeInutilizacao4")) {
+                                        servico == "NFeRecepcaoEvento" || servico == "NFeRecepcaoEvento4" ||
+                                        servico == "NFeInutilizacao4")) {
             const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(espera);
             while (std::chrono::steady_clock::now() < fim && !parando)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
