@@ -16,9 +16,9 @@
 #include <QDir>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "app/login.h"
+#include "bench_screens.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
 #include "nfe/transport/zv_nfe.h"
@@ -163,15 +163,12 @@ BENCHMARK(zv::test::finishTenItemCashSale)->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv) {
     // The station's screens (the SEFAZ progress pop-up) need no display;
     // the offscreen window system says so each time the pop-up is raised.
-    if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenScreens();
     static const QtMessageHandler qtDefault = qInstallMessageHandler(nullptr);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (!text.contains(QLatin1String("does not support raise()"))) qtDefault(type, context, text);
     });
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

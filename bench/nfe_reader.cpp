@@ -1,8 +1,23 @@
 // NF-e reader: a note of 990 items (the most a note may carry), and about
 // 10 MB of repeated groups (items, duplicates, groups inside one product).
 // The time per byte stays about the same as the documents grow.
+//
+// The reference: libxml2 parsing the same 990-item text into a tree and
+// walking every node of it (names, attributes, text), the least any reading
+// of the whole document does. BM_LeitorContraLibxml2 runs both one after the
+// other on every iteration and gives their ratio. On a busy machine count
+// instructions instead of time, each side on its own (one command each):
+//   valgrind --tool=callgrind --toggle-collect='*lerComLeitor*'
+//            ./build/bench/nfe_reader --benchmark_filter=BM_Ler990Itens$
+//   valgrind --tool=callgrind --toggle-collect='*lerComLibxml2*'
+//            ./build/bench/nfe_reader --benchmark_filter=BM_Ler990ItensLibxml2
+// and divide the two totals by their iterations.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 
 #include "nfe/model/nfe_reader.h"
@@ -44,21 +59,74 @@ std::string gruposDoProduto(std::size_t bytes) {
     return xml + "</prod></det>" + kFim;
 }
 
-void ler(benchmark::State& state, const std::string& xml) {
-    for (auto _ : state) {
-        zv::TNFe nfe;
-        nfe.SetXMLString(xml);
-        benchmark::DoNotOptimize(nfe.Det.Count());
+[[gnu::noinline]] int lerComLeitor(const std::string& xml) {
+    zv::TNFe nfe;
+    nfe.SetXMLString(xml);
+    return nfe.Det.Count();
+}
+
+std::size_t percorrer(const xmlNode* no) {
+    std::size_t n = 0;
+    for (; no; no = no->next) {
+        if (no->name) n += std::strlen(reinterpret_cast<const char*>(no->name));
+        if (no->content) n += std::strlen(reinterpret_cast<const char*>(no->content));
+        if (no->type == XML_ELEMENT_NODE) {
+            for (const xmlAttr* a = no->properties; a; a = a->next) n += percorrer(a->children) + 1;
+            n += percorrer(no->children);
+        }
     }
+    return n;
+}
+
+[[gnu::noinline]] std::size_t lerComLibxml2(const std::string& xml) {
+    xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    const std::size_t n = doc ? percorrer(xmlDocGetRootElement(doc)) : 0;
+    xmlFreeDoc(doc);
+    return n;
+}
+
+void ler(benchmark::State& state, const std::string& xml) {
+    for (auto _ : state) benchmark::DoNotOptimize(lerComLeitor(xml));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
 }
 
-void BM_Ler990Itens(benchmark::State& state) {
+std::string nota990Itens() {
     std::string xml = kCabecalho;
     for (int n = 1; n <= 990; ++n) xml += item(n);
-    ler(state, xml + kFim);
+    return xml + kFim;
 }
+
+void BM_Ler990Itens(benchmark::State& state) { ler(state, nota990Itens()); }
 BENCHMARK(BM_Ler990Itens)->Unit(benchmark::kMillisecond);
+
+void BM_Ler990ItensLibxml2(benchmark::State& state) {
+    const std::string xml = nota990Itens();
+    for (auto _ : state) benchmark::DoNotOptimize(lerComLibxml2(xml));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_Ler990ItensLibxml2)->Unit(benchmark::kMillisecond);
+
+double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_LeitorContraLibxml2(benchmark::State& state) {
+    const std::string xml = nota990Itens();
+    using relogio = std::chrono::steady_clock;
+    double leitor = 0, libxml2 = 0;
+    for (auto _ : state) {
+        const auto t0 = relogio::now();
+        benchmark::DoNotOptimize(lerComLeitor(xml));
+        const auto t1 = relogio::now();
+        benchmark::DoNotOptimize(lerComLibxml2(xml));
+        const auto t2 = relogio::now();
+        leitor += ms(t1 - t0);
+        libxml2 += ms(t2 - t1);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["leitor_ms"] = leitor / n;
+    state.counters["libxml2_ms"] = libxml2 / n;
+    state.counters["razao"] = libxml2 > 0 ? leitor / libxml2 : 0;
+}
+BENCHMARK(BM_LeitorContraLibxml2)->Unit(benchmark::kMillisecond);
 
 // 1, 2.5 and 10 MB: the time grows with the size, not with its square.
 void BM_LerItens(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include "nfe/model/decimal_text.h"
 #include "nfe/model/leitor.h"
 #include "platform/core/exceptions.h"
+#include "tests/nfe/model/leitura_ingenua.h"
 
 using namespace zv;
 
@@ -54,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } catch (const EZvException&) {
             }
         }
+        // Read often enough to come from the group's table of tags: the same
+        // content as the search from the start of the group.
+        for (const std::string& nome : {tag, tagFim})
+            for (int vez = 0; vez < 4; ++vez)
+                if (l.rCampo(tcEsp, nome).AsString() != ingenuo::Campo(grupo, nome)) std::abort();
         l.rCampoCNPJCPF();
         l.rAtributo(tag, tagFim);
         l.rAtributo(tag + "=", "");

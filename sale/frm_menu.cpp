@@ -56,6 +56,29 @@ constexpr int kButtonColumnWidth = 42;
 
 const QString kZero = QStringLiteral("0,00");
 
+// The item lists' value columns follow their contents, measured on the rows
+// in view, while the list shows. A list that does not show (the compact one
+// on a wide screen) would measure every row of the sale at each change; its
+// columns keep their widths until it shows again.
+class ColumnsToContentsWhileShown : public QObject {
+public:
+    using QObject::QObject;
+
+    static void apply(QTableView* view, bool shown) {
+        QHeaderView* header = view->horizontalHeader();
+        for (int c : {zv::SaleItemsModel::Quantity, zv::SaleItemsModel::UnitPrice, zv::SaleItemsModel::Total,
+                      zv::SaleItemsModel::Time})
+            header->setSectionResizeMode(c, shown ? QHeaderView::ResizeToContents : QHeaderView::Interactive);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            if (auto* view = qobject_cast<QTableView*>(watched)) apply(view, event->type() == QEvent::Show);
+        return false;
+    }
+};
+
 // A whole number of rows or columns of the touch grid; nothing when the
 // text is not one.
 std::optional<int> gridSize(const QString& text) {
@@ -137,7 +160,11 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     for (QTableView* view : {ui->DBCtrlGrid1, ui->DBGrid4}) {
         view->setModel(items_);
         view->verticalHeader()->hide();
-        view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        // Sized to the rows in view only: measuring every row of the sale
+        // at each change would cost more with every item added.
+        view->horizontalHeader()->setResizeContentsPrecision(0);
+        ColumnsToContentsWhileShown::apply(view, view->isVisible());
+        view->installEventFilter(new ColumnsToContentsWhileShown(view));
         view->horizontalHeader()->setSectionResizeMode(zv::SaleItemsModel::Description, QHeaderView::Stretch);
         // The panel buttons: a finger wide.
         for (int c :
@@ -1510,10 +1537,12 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
         return;
     }
     // The text before the key takes effect.
+    // Only Enter uses the product: the other keys leave the lookup to it
+    // (each would be a query while the code is still being typed).
+    if (!isEnter(key)) return;
     const QString code = p.code->text();
     bool found = false;
     saleOperation([&] { found = zv::lookupByBarcode(code); });
-    if (!isEnter(key)) return;
     if (code.isEmpty()) focusField(p.code);
     if (found) {
         try {

@@ -32,12 +32,6 @@ std::size_t procurar(std::string_view texto, std::string_view padrao, std::size_
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - texto.data()) : std::string_view::npos;
 }
 
-// As str::Pos (from 1, 0 when absent).
-int posicao(std::string_view padrao, std::string_view texto) {
-    const std::size_t x = procurar(texto, padrao);
-    return x == std::string_view::npos ? 0 : static_cast<int>(x) + 1;
-}
-
 bool ehHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Whole number of a date or time part; EZvConvertError when it is not one.
@@ -167,6 +161,7 @@ double TLeitorValor::AsFloat() const {
 }
 
 Currency TLeitorValor::AsCurrency() const {
+    if (tipo_ == Tipo::Decimal && texto_ == "0") return Currency();  // an absent field, most often
     switch (tipo_) {
         case Tipo::Inteiro:
             return TDecimalTexto::FromInt(inteiro_).ToCurrency().value_or(Currency());
@@ -370,12 +365,54 @@ const std::string& textoAcima(TLeitor& leitor, std::size_t nivel) {
     return leitor.FNivel[nivel - 1];
 }
 
+std::size_t hashPrefixo(std::size_t h, char c) { return h * 31 + static_cast<unsigned char>(c); }
+
+}  // namespace
+
+bool TLeitor::FiltroAberturas::pode(const std::string& texto, std::string_view abre) {
+    if (!pronto_ || texto != texto_) {
+        texto_ = texto;
+        pronto_ = true;
+        for (auto& b : prefixos_) b.reset();
+        const char* t = texto_.data();
+        const std::size_t n = texto_.size();
+        for (const void* x = std::memchr(t, '<', n); x;) {
+            const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(x) - t) + 1;
+            std::size_t h = 0;
+            for (std::size_t k = 0; k < kPrefixo && p + k < n; ++k) {
+                h = hashPrefixo(h, t[p + k]);
+                prefixos_[k].set(h % kBits);
+            }
+            x = p < n ? std::memchr(t + p, '<', n - p) : nullptr;
+        }
+    }
+    if (abre.empty()) return true;
+    const std::size_t k = std::min(abre.size(), kPrefixo);
+    std::size_t h = 0;
+    for (std::size_t i = 0; i < k; ++i) h = hashPrefixo(h, abre[i]);
+    return prefixos_[k - 1].test(h % kBits);
+}
+
+bool TLeitor::podeAbrir(std::size_t nivel, std::string_view TagInicio) {
+    filtros_.resize(kNiveis);
+    const std::string abre = Trim(TagInicio);
+    return filtros_[nivel - 1].pode(FNivel[nivel - 1], abre);
+}
+
+namespace {
+
+// The text of the level above, when it may hold the groups at all.
+std::string textoDosGrupos(TLeitor& leitor, std::size_t nivel, std::string_view TagInicio) {
+    const std::string& acima = textoAcima(leitor, nivel);
+    return leitor.podeAbrir(nivel, TagInicio) ? acima : std::string();
+}
+
 }  // namespace
 
 TLeitorGrupos::TLeitorGrupos(TLeitor& leitor, int nivel, std::string_view TagInicio, std::string_view TagFim)
     : leitor_(leitor),
       nivel_(nivelValido(nivel)),
-      texto_(textoAcima(leitor, nivel_)),
+      texto_(textoDosGrupos(leitor, nivel_, TagInicio)),
       busca_(texto_, TagInicio, TagFim) {}
 
 bool TLeitorGrupos::Proximo() {
@@ -427,7 +464,9 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     FNivel.resize(kNiveis);
     if (nivel == 1) FNivel[0] = Arquivo;
     Grupo.clear();
-    TBuscaGrupos busca(FNivel[static_cast<std::size_t>(nivel - 1)], TagInicio, TagFim);
+    const std::string& acima = FNivel[static_cast<std::size_t>(nivel - 1)];
+    if (!podeAbrir(static_cast<std::size_t>(nivel), TagInicio)) return {};
+    TBuscaGrupos busca(acima, TagInicio, TagFim);
     for (int i = 1; i < item && !busca.Fim(); ++i) busca.Pular();
     std::string resultado = busca.Proximo();
     if (resultado.empty()) return {};
@@ -436,34 +475,200 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     return resultado;
 }
 
-const std::string& TLeitor::grupoMaiusculo() {
-    if (Grupo != grupoLido_) {
-        grupoLido_ = Grupo;
-        grupoMaiusculo_ = str::UpperCase(Grupo);
+// ---- Field look-up -----------------------------------------------------------
+
+namespace {
+
+char maiuscula(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+TLeitorValor converterCampo(TpcnTipoCampo Tipo, std::string_view TAG, bool maiusculas, const std::string& conteudo);
+
+std::string_view aparado(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+constexpr std::uint64_t kHashBase = 1469598103934665603ull;
+constexpr std::uint64_t kHashPrimo = 1099511628211ull;
+
+std::uint64_t misturar(std::uint64_t h, char c) {
+    return (h ^ static_cast<unsigned char>(maiuscula(c))) * kHashPrimo;
+}
+
+bool mesmoNome(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (maiuscula(a[i]) != maiuscula(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+// The slot of a name: the one it already holds, or a new one.
+TLeitor::IndiceTags::Entrada& TLeitor::IndiceTags::entrada(std::uint64_t hash, std::size_t inicio,
+                                                           std::size_t tamanho) {
+    if ((nomes_ + 1) * 2 > tabela_.size()) crescer();
+    const std::size_t mascara = tabela_.size() - 1;
+    const std::string_view nome(texto_.data() + inicio, tamanho);
+    for (std::size_t i = hash & mascara;; i = (i + 1) & mascara) {
+        Entrada& e = tabela_[i];
+        if (e.geracao != geracao_) {
+            e = {hash, inicio, tamanho, npos, geracao_};
+            ++nomes_;
+            return e;
+        }
+        if (e.hash == hash && mesmoNome(std::string_view(texto_.data() + e.inicio, e.tamanho), nome)) return e;
     }
-    return grupoMaiusculo_;
+}
+
+void TLeitor::IndiceTags::crescer() {
+    std::vector<Entrada> antiga = std::move(tabela_);
+    tabela_.assign(std::max<std::size_t>(64, antiga.size() * 2), Entrada{});
+    const std::size_t mascara = tabela_.size() - 1;
+    for (const Entrada& e : antiga) {
+        if (e.geracao != geracao_) continue;
+        std::size_t i = e.hash & mascara;
+        while (tabela_[i].geracao == geracao_) i = (i + 1) & mascara;
+        tabela_[i] = e;
+    }
+}
+
+TLeitor::IndiceTags::Posicoes TLeitor::IndiceTags::busca(const std::string& grupo, std::string_view nome) {
+    if (!pronto_ || grupo != texto_) {
+        texto_ = grupo;
+        buscas_ = 0;
+        pronto_ = true;
+        indexado_ = false;
+    }
+    if (++buscas_ > kBuscasDiretas) {
+        if (!indexado_) indexar();
+        return buscaNaTabela(nome);
+    }
+    // From one "<" to the next, until both tags are found.
+    Posicoes pos;
+    const char* t = texto_.data();
+    const std::size_t n = texto_.size();
+    const std::size_t m = nome.size();
+    for (const void* x = std::memchr(t, '<', n); x && (pos.abre == npos || pos.fecha == npos);) {
+        const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(x) - t);
+        const bool fecha = p + 1 < n && t[p + 1] == '/';
+        const std::size_t de = p + (fecha ? 2 : 1);
+        std::size_t& achado = fecha ? pos.fecha : pos.abre;
+        if (achado == npos && de + m < n && t[de + m] == '>' && mesmoNome(std::string_view(t + de, m), nome))
+            achado = p;
+        x = p + 1 < n ? std::memchr(t + p + 1, '<', n - p - 1) : nullptr;
+    }
+    // A name beginning with "/" opens where "</" + the rest closes.
+    if (!nome.empty() && nome.front() == '/') {
+        for (const void* x = std::memchr(t, '<', n); x && pos.abre == npos;) {
+            const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(x) - t);
+            if (p + 1 + m < n && t[p + 1 + m] == '>' && mesmoNome(std::string_view(t + p + 1, m), nome))
+                pos.abre = p;
+            x = p + 1 < n ? std::memchr(t + p + 1, '<', n - p - 1) : nullptr;
+        }
+    }
+    return pos;
+}
+
+// Every "<" begins a candidate name that runs to the next ">"; one that meets
+// another "<" first is no tag any field can be asked by (a field's name
+// holds neither), and the search goes on from that "<". Each byte is looked
+// at once. A field x opens at the first name "x" and closes at the first
+// name "/x".
+void TLeitor::IndiceTags::indexar() {
+    indexado_ = true;
+    if (++geracao_ == 0) {  // the stamps went round: every slot is old
+        tabela_.assign(tabela_.size(), Entrada{});
+        geracao_ = 1;
+    }
+    nomes_ = 0;
+    const char* t = texto_.data();
+    const std::size_t n = texto_.size();
+    const void* achado = std::memchr(t, '<', n);
+    while (achado) {
+        const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(achado) - t);
+        std::uint64_t h = kHashBase;
+        std::size_t i = p + 1;
+        for (; i < n && t[i] != '<' && t[i] != '>'; ++i) h = misturar(h, t[i]);
+        if (i >= n) break;
+        if (t[i] == '<') {
+            achado = t + i;
+            continue;
+        }
+        Entrada& e = entrada(h, p + 1, i - p - 1);
+        if (e.primeira == npos) e.primeira = p;
+        achado = i + 1 < n ? std::memchr(t + i + 1, '<', n - i - 1) : nullptr;
+    }
+}
+
+std::size_t TLeitor::IndiceTags::primeira(std::uint64_t h, std::string_view nome, bool fecha) const {
+    const std::size_t mascara = tabela_.size() - 1;
+    for (std::size_t i = h & mascara;; i = (i + 1) & mascara) {
+        const Entrada& e = tabela_[i];
+        if (e.geracao != geracao_) return npos;
+        if (e.hash != h || e.tamanho != nome.size() + (fecha ? 1 : 0)) continue;
+        const char* x = texto_.data() + e.inicio;
+        if (fecha && *x++ != '/') continue;
+        if (mesmoNome(std::string_view(x, nome.size()), nome)) return e.primeira;
+    }
+}
+
+TLeitor::IndiceTags::Posicoes TLeitor::IndiceTags::buscaNaTabela(std::string_view nome) const {
+    if (tabela_.empty()) return {};
+    std::uint64_t h = kHashBase;
+    std::uint64_t hFecha = misturar(kHashBase, '/');
+    for (char c : nome) {
+        h = misturar(h, c);
+        hFecha = misturar(hFecha, c);
+    }
+    return {primeira(h, nome, false), primeira(hFecha, nome, true)};
 }
 
 TLeitorValor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG) {
-    const std::string tag = str::UpperCase(Trim(TAG));
-    const std::string& U = grupoMaiusculo();
-    const int a = posicao("<" + tag + ">", U);
-    const int b = posicao("</" + tag + ">", U);
+    constexpr auto npos = std::string_view::npos;
+    const std::string_view tag = aparado(TAG);
+    std::size_t a = npos, b = npos;  // the first "<TAG>" and "</TAG>", from 0
+    const std::string* texto = &Grupo;
+    if (tag.find_first_of("<>") == npos) {
+        const IndiceTags::Posicoes pos = indice_.busca(Grupo, tag);
+        a = pos.abre;
+        b = pos.fecha;
+        texto = &indice_.texto();
+    } else {
+        // A name no tag can carry: searched for as written.
+        const std::string U = str::UpperCase(Grupo);
+        const std::string T = str::UpperCase(tag);
+        a = procurar(U, "<" + T + ">");
+        b = procurar(U, "</" + T + ">");
+    }
+    // Positions from 1, 0 when absent.
+    const int a1 = a == npos ? 0 : static_cast<int>(a) + 1;
+    const int b1 = b == npos ? 0 : static_cast<int>(b) + 1;
     std::string conteudo;
-    if (b >= a) {
+    if (b1 >= a1) {
         int inicio = 0;
-        if (a > 0)
-            inicio = a + static_cast<int>(tag.size()) + 2;
-        else if (b > 0)
-            inicio = str::LastPos(">", std::string_view(Grupo).substr(0, static_cast<std::size_t>(b))) + 1;
-        if (inicio > 0) conteudo = Trim(Copy(Grupo, inicio, b - inicio));
+        if (a1 > 0)
+            inicio = a1 + static_cast<int>(tag.size()) + 2;
+        else if (b1 > 0)
+            inicio = str::LastPos(">", std::string_view(*texto).substr(0, static_cast<std::size_t>(b1))) + 1;
+        const int quantos = b1 - inicio;
+        if (inicio > 0 && quantos > 0 && inicio <= static_cast<int>(texto->size()))
+            conteudo = aparado(std::string_view(*texto).substr(static_cast<std::size_t>(inicio - 1),
+                                                               static_cast<std::size_t>(quantos)));
     }
 
-    return ConverterCampoLeitor(Tipo, tag, conteudo);
+    return converterCampo(Tipo, tag, true, conteudo);
 }
 
 TLeitorValor ConverterCampoLeitor(TpcnTipoCampo Tipo, std::string_view TAG, const std::string& conteudo) {
-    const std::string tag(TAG);
+    return converterCampo(Tipo, TAG, false, conteudo);
+}
+
+namespace {
+
+// The message of an unknown type names the field in upper case when asked.
+TLeitorValor converterCampo(TpcnTipoCampo Tipo, std::string_view TAG, bool maiusculas, const std::string& conteudo) {
     switch (Tipo) {
         case tcStr:
             return TLeitorValor::Texto(DecodificarTextoXML(conteudo));
@@ -490,13 +695,17 @@ TLeitorValor ConverterCampoLeitor(TpcnTipoCampo Tipo, std::string_view TAG, cons
         case tcDe7:
         case tcDe8:
         case tcDe10: {
+            if (conteudo.empty()) return TLeitorValor::Decimal("0");
             const auto d = TDecimalTexto::Parse(conteudo);
             return TLeitorValor::Decimal(d ? d->ToPlainString() : "0");
         }
         default:
-            throw EZvException("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+            throw EZvException("Tag <" + (maiusculas ? str::UpperCase(TAG) : std::string(TAG)) +
+                               "> com conteúdo inválido. " + conteudo);
     }
 }
+
+}  // namespace
 
 std::string TLeitor::rCampoCNPJCPF() {
     std::string s = rCampo(tcStr, "CNPJ").AsString();

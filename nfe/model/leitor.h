@@ -10,6 +10,7 @@
 // with TLeitorGrupos, which resumes each search where the last one stopped.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -105,12 +106,95 @@ public:
     // Position of the last occurrence of SubStr in S; 0 when none.
     static int PosLast(std::string_view SubStr, std::string_view S);
 
+    // False when no group opened by "<" + TagInicio can stand in the text of
+    // level nivel - 1 (1..10), which then need not be searched.
+    bool podeAbrir(std::size_t nivel, std::string_view TagInicio);
+
 private:
-    // Grupo in upper case, kept while Grupo does not change: the fields of a
-    // group are read one after another from the same text.
-    std::string grupoLido_;
-    std::string grupoMaiusculo_;
-    const std::string& grupoMaiusculo();
+    // Where each tag name first opens ("<name>") and first closes
+    // ("</name>") in a text, names compared without regard to letter case
+    // (a to z only). Built in one pass over Grupo once a few fields have
+    // been read from it, and kept while Grupo does not change: the fields of
+    // a group are read one after another from the same text, most of them
+    // absent, and each then costs a look-up in a table of the group's names.
+    // The first few fields of a text are searched for directly: a group read
+    // for one or two fields is not worth the table.
+    class IndiceTags {
+    public:
+        static constexpr std::size_t npos = std::string_view::npos;
+        struct Posicoes {
+            std::size_t abre = npos;   // the first "<name>"
+            std::size_t fecha = npos;  // the first "</name>"
+        };
+
+        IndiceTags() = default;
+        // A copy starts empty: its table describes its own text.
+        IndiceTags(const IndiceTags&) {}
+        IndiceTags& operator=(const IndiceTags&) {
+            texto_.clear();
+            pronto_ = false;
+            return *this;
+        }
+
+        // The positions of the field `nome` (trimmed, without "<" or ">")
+        // in `grupo`, from 0; the text kept is grupo's copy (texto()).
+        Posicoes busca(const std::string& grupo, std::string_view nome);
+        const std::string& texto() const { return texto_; }
+
+    private:
+        static constexpr int kBuscasDiretas = 2;
+        void indexar();
+        Posicoes buscaNaTabela(std::string_view nome) const;
+        // A name of the text (from `inicio`, `tamanho` bytes) with its
+        // positions; a slot belongs to the current text when its `geracao`
+        // is the table's.
+        struct Entrada {
+            std::uint64_t hash = 0;
+            std::size_t inicio = 0;
+            std::size_t tamanho = 0;
+            std::size_t primeira = npos;  // where the name first stands, at its "<"
+            std::uint32_t geracao = 0;
+        };
+        Entrada& entrada(std::uint64_t hash, std::size_t inicio, std::size_t tamanho);
+        // The first "<name>" (or "</name>" when `fecha`) of a name whose
+        // hash, as the table keeps it, is h.
+        std::size_t primeira(std::uint64_t h, std::string_view nome, bool fecha) const;
+        void crescer();
+
+        std::string texto_;
+        int buscas_ = 0;          // fields asked of texto_ so far
+        std::vector<Entrada> tabela_;
+        std::size_t nomes_ = 0;
+        std::uint32_t geracao_ = 0;
+        bool pronto_ = false;     // texto_ is the last text asked about
+        bool indexado_ = false;   // the table describes texto_
+    };
+    IndiceTags indice_;
+
+    // Which texts can follow a "<" in a text, by their first one to four
+    // bytes (hashed; a hit may be a false one, a miss is sure): most groups
+    // asked for are absent, and this tells so without searching the text.
+    class FiltroAberturas {
+    public:
+        FiltroAberturas() = default;
+        FiltroAberturas(const FiltroAberturas&) {}
+        FiltroAberturas& operator=(const FiltroAberturas&) {
+            texto_.clear();
+            pronto_ = false;
+            return *this;
+        }
+        // False when no "<" + abre stands in `texto`.
+        bool pode(const std::string& texto, std::string_view abre);
+
+    private:
+        static constexpr std::size_t kPrefixo = 4;
+        static constexpr std::size_t kBits = 1024;
+        std::string texto_;
+        std::bitset<kBits> prefixos_[kPrefixo];
+        bool pronto_ = false;
+    };
+    // One per level, for the text the groups of that level are searched in.
+    std::vector<FiltroAberturas> filtros_;
 };
 
 // The conversion rCampo applies to the content of a field (trimmed, as it

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
@@ -236,8 +237,41 @@ std::optional<Currency> currencyOfNumber(const QVariant& number) {
     return Currency(static_cast<long long>(units));
 }
 
+namespace {
+
+// The digits of s from `at`, `n` of them; -1 when one is not a digit.
+int digitsAt(const QString& s, int at, int n) {
+    int v = 0;
+    for (int i = at; i < at + n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd HH:mm:ss", with ".zzz" or not, as
+// the databases give them row after row, read without the general parser;
+// anything else (or an invalid date or time) is left to it.
+std::optional<QDateTime> plainStoredDateTime(const QString& s) {
+    if ((s.size() != 19 && s.size() != 23) || s[4] != u'-' || s[7] != u'-' ||
+        (s[10] != u'T' && s[10] != u' ') || s[13] != u':' || s[16] != u':' || (s.size() == 23 && s[19] != u'.'))
+        return std::nullopt;
+    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2), sec = digitsAt(s, 17, 2);
+    const int ms = s.size() == 23 ? digitsAt(s, 20, 3) : 0;
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0 || ms < 0) return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time);
+}
+
+}  // namespace
+
 QDateTime parseStoredDateTime(const QString& text) {
     const QString s = text.trimmed();
+    if (auto plain = plainStoredDateTime(s)) return *plain;
     if (s.size() == 10) {
         QDate d = QDate::fromString(s, Qt::ISODate);
         return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();

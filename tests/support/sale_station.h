@@ -45,10 +45,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         setStationFolder(dir.path().toStdString());
         writeDemoStationFiles();
-        ConnectionSettings settings;
-        settings.engine = Engine::SQLite;
-        settings.file = dir.filePath(QStringLiteral("Zovar.db"));
-        db = Database::open(settings);
+        db = Database::open(databaseSettings());
         ensureMainSchema(*db);
         seedDemoData(*db);  // every register closed: the tests open the ones they need
         actionLog().attach(db);
@@ -71,6 +68,14 @@ protected:
         loginState().reset();
         resetLoginHooks();
         clearProgramEnding();
+    }
+
+    // The main database: a SQLite file in the station folder.
+    virtual ConnectionSettings databaseSettings() {
+        ConnectionSettings settings;
+        settings.engine = Engine::SQLite;
+        settings.file = dir.filePath(QStringLiteral("Zovar.db"));
+        return settings;
     }
 
     // An open cash register for `user`.

@@ -78,4 +78,23 @@ inline std::vector<std::string> Itens(std::string_view S) {
     return out;
 }
 
+// The raw content of the field TAG of a group, each search from the start of
+// the group in upper case: the first "<TAG>" and the first "</TAG>"; the
+// content after the opening (or, without one, after the last ">" before the
+// closing) up to the closing, trimmed; empty when the closing comes first.
+inline std::string Campo(std::string_view grupo, std::string_view TAG) {
+    using str::Pos;
+    const std::string tag = str::UpperCase(str::Trim(TAG));
+    const std::string U = str::UpperCase(grupo);
+    const int a = Pos("<" + tag + ">", U);
+    const int b = Pos("</" + tag + ">", U);
+    if (b < a) return {};
+    int inicio = 0;
+    if (a > 0)
+        inicio = a + static_cast<int>(tag.size()) + 2;
+    else if (b > 0)
+        inicio = str::LastPos(">", grupo.substr(0, static_cast<std::size_t>(b))) + 1;
+    return inicio > 0 ? str::Trim(str::Copy(grupo, inicio, b - inicio)) : std::string();
+}
+
 }  // namespace zv::ingenuo
