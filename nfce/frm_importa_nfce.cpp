@@ -1,19 +1,23 @@
 #include "nfce/frm_importa_nfce.h"
 
+#include <QAction>
 #include <QDate>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "nfce/frm_nfce.h"
 #include "nfce/nfce_cancelamento.h"
 #include "nfce/nfce_numbering.h"
+#include "nfce/nfce_venda_fiscal.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/mail_program.h"
 #include "ui_frm_importa_nfce.h"
 
 TFrmImportaNFCE* FrmImportaNFCE = nullptr;
@@ -34,9 +38,19 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     ui->Origem->addItems({QStringLiteral("oeEstrangeiraAdquiridaBrasil"),
                           QStringLiteral("oeEstrangeiraImportacaoDireta"), QStringLiteral("oeNacional")});
     ui->Origem->setCurrentText(QStringLiteral("oeNacional"));
-    ui->DBComboBox3->addItems({QStringLiteral("crtSimplesNacional"),
-                               QStringLiteral("crtSimplesExcessoReceita"),
-                               QStringLiteral("crtRegimeNormal")});
+    ui->DBComboBox2->addItems(zv::opcoesCSOSN());
+    ui->DBComboBox3->addItems(zv::opcoesCRT());
+    ui->DBComboBox4->addItems(zv::opcoesCstPis());
+    ui->DBComboBox5->addItems(zv::opcoesCstCofins());
+    ui->DBComboBox6->addItems(zv::opcoesCstIpi());
+    ui->DBComboBox8->addItems(zv::opcoesTagPgto());
+    ui->DBComboBox9->addItems(zv::opcoesDestino());
+    ui->DBComboBox10->addItems(zv::opcoesPresenca());
+    // The lists as wide as the page gives them, not as their longest item.
+    for (QComboBox* c : ui->TabImpostos->findChildren<QComboBox*>()) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(5);
+    }
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
     modeloVendas_ =
@@ -63,6 +77,19 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     connect(ui->DBGrid1, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
+    // The keyboard moving through the list selects the sale it lands on.
+    ui->DBGrid1->installEventFilter(this);
+    auto* ajuste = new QAction(QStringLiteral("Ajuste"), ui->DBGrid1);
+    ui->DBGrid1->addAction(ajuste);
+    connect(ajuste, &QAction::triggered, this, &TFrmImportaNFCE::A1Click);
+    // "Impostos": the CFOP saves at once; any other change waits for "Salvar".
+    connect(ui->CB1, &QComboBox::activated, this, [this] { CB1Change(); });
+    connect(ui->DBComboBox1, &QComboBox::currentTextChanged, this, [this] { DBComboBox1Change(); });
+    for (QComboBox* c : {ui->DBComboBox2, ui->DBComboBox3, ui->DBComboBox4, ui->DBComboBox5, ui->DBComboBox6,
+                         ui->DBComboBox8, ui->DBComboBox9, ui->DBComboBox10})
+        connect(c, &QComboBox::currentTextChanged, this, [this] { DBComboBox1Change(); });
+    for (QLineEdit* e : {ui->DBEdit3, ui->Memo1})
+        connect(e, &QLineEdit::textEdited, this, [this] { DBComboBox1Change(); });
     auto on = [this](QPushButton* b, void (TFrmImportaNFCE::*f)()) {
         connect(b, &QPushButton::clicked, this, f);
     };
@@ -81,13 +108,10 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     on(ui->btnEnviarEmail, &TFrmImportaNFCE::btnEnviarEmailClick);
     on(ui->Button8, &TFrmImportaNFCE::Button8Click);
     on(ui->SpeedButton1, &TFrmImportaNFCE::SpeedButton1Click);
+    on(ui->Button9, &TFrmImportaNFCE::Button9Click);
+    on(ui->ButtCliente, &TFrmImportaNFCE::ButtClienteClick);
+    on(ui->ButProdutos, &TFrmImportaNFCE::ButProdutosClick);
     on(ui->Salvar, &TFrmImportaNFCE::SalvarClick);
-    connect(ui->CB1, &QLineEdit::editingFinished, this, [this] {
-        if (ui->CB1->isModified()) CB1Change();
-    });
-    connect(ui->DBComboBox1, &QLineEdit::textEdited, this, [this] { DBComboBox1Change(); });
-    connect(ui->Memo1, &QLineEdit::textEdited, this, [this] { DBComboBox1Change(); });
-    connect(ui->DBComboBox3, qOverload<int>(&QComboBox::activated), this, [this] { DBComboBox1Change(); });
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
     connect(ui->btnFechar, &QPushButton::clicked, this, &QDialog::accept);
@@ -105,6 +129,18 @@ TFrmImportaNFCE::~TFrmImportaNFCE() {
     modeloItens_->setDataset(nullptr);
 }
 
+bool TFrmImportaNFCE::eventFilter(QObject* objeto, QEvent* evento) {
+    // A key let go in the list ("DBGrid1KeyUp"): the row it moved to is the
+    // selected sale.
+    if (objeto == ui->DBGrid1 && evento->type() == QEvent::KeyRelease) {
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        static const QList<int> movimento{Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
+                                          Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+        if (!tecla->isAutoRepeat() && movimento.contains(tecla->key())) DBGrid1CellClick();
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
 void TFrmImportaNFCE::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Shown anew: the console reads its settings file again.
@@ -120,8 +156,25 @@ void TFrmImportaNFCE::showEvent(QShowEvent* event) {
     }
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
+    carregarCfops();
     carregarVendas();
     mostrarEstado();
+}
+
+void TFrmImportaNFCE::carregarCfops() {
+    if (!DM1) return;
+    const QString atual = ui->CB1->currentText();
+    const bool antes = carregandoCampos_;
+    carregandoCampos_ = true;
+    ui->CB1->clear();
+    executar([this] {
+        zv::Dataset& cfop = DM1->CFOP;
+        if (!cfop.isOpen()) cfop.open();
+        for (int i = 0; i < cfop.recordCount(); ++i)
+            ui->CB1->addItem(cfop.valueAt(i, cfop.fieldIndex(QStringLiteral("Codigo"))).toString());
+    });
+    ui->CB1->setCurrentText(atual);
+    carregandoCampos_ = antes;
 }
 
 void TFrmImportaNFCE::carregarVendas() { Button3Click(); }
@@ -226,19 +279,31 @@ void TFrmImportaNFCE::btnConsultarClick() {
     if (!temNota(QStringLiteral("imprimir"))) return;
     if (!zv::dialogs::confirm(QStringLiteral("Você realmente deseja CONSULTAR essa nota?"))) return;
     executar([this] {
+        if (FormNFCE) {
+            FormNFCE->btnConsultarClick(emissao_->estado.lblocal);
+            return;
+        }
         const zv::ResultadoEnvio r = zv::nfceConsole().consultarArquivo(emissao_->estado.lblocal);
-        zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + r.protocolo +
-                                 QStringLiteral("\n") + r.textoMotivo());
+        zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + r.protocolo);
     });
 }
 
 void TFrmImportaNFCE::ButProtClick() {
     if (!temNota(QStringLiteral("consultar"))) return;
     executar([this] {
+        if (FormNFCE) {
+            FormNFCE->ButProtClick(emissao_->estado.lblocal);
+            return;
+        }
         const zv::ResultadoEnvio r = zv::nfceConsole().consultarArquivo(emissao_->estado.lblocal);
         zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + r.protocolo);
         zv::dialogs::information(QStringLiteral("Arquivo gravado em: ") + emissao_->estado.lblocal);
     });
+}
+
+void TFrmImportaNFCE::Button9Click() {
+    if (!FormNFCE || !temNota(QStringLiteral("gerar o TXT"))) return;
+    executar([this] { FormNFCE->btnGerarTXTClick(emissao_->estado.lblocal); });
 }
 
 void TFrmImportaNFCE::Button2Click() {
@@ -323,10 +388,28 @@ void TFrmImportaNFCE::Button2Click() {
 
 void TFrmImportaNFCE::btnEnviarEmailClick() {
     if (!DM1 || !temNota(QStringLiteral("imprimir"))) return;
-    // No mail program of the desktop here: the note goes by SMTP.
     QString email;
     if (DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty())
         email = DM1->CadCliFornec["Email"].asString();
+    const zv::DialogButton programa = zv::dialogs::ask(
+        zv::DialogKind::Confirmation,
+        QStringLiteral(
+            "Você deseja utilizar o editor de e-mail´s padrão do Windows para o envio? Obs.: Caso diga "
+            "NÃO o QUELTA enviará para você."),
+        {}, zv::DialogButtons::YesNo);
+    if (programa == zv::DialogButton::Yes) {
+        const zv::DialogAnswer para = zv::dialogs::inputAnswer(
+            QStringLiteral("E-mail"), QStringLiteral("Digite o e-mail para quem deseja enviar"), email);
+        if (para.button != zv::DialogButton::Ok) return;
+        const zv::NFCeSettings& s = zv::nfceConsole().settings();
+        QMap<QString, QString> mensagem{{QStringLiteral("subject"), s.email.assunto},
+                                        {QStringLiteral("body"), s.email.mensagem.join(QLatin1Char('\n'))},
+                                        {QStringLiteral("attachment0"), emissao_->estado.lblocal}};
+        if (!para.text.trimmed().isEmpty()) mensagem.insert(QStringLiteral("to"), para.text.trimmed());
+        zv::EnviarEmailPeloProgramaPadrao(mensagem);
+        return;
+    }
+    if (programa != zv::DialogButton::No) return;
     const zv::DialogAnswer a =
         zv::dialogs::inputAnswer(QStringLiteral("Enviar Email"), QStringLiteral("Email de destino"), email);
     if (a.button != zv::DialogButton::Ok || a.text.trimmed().isEmpty()) return;
@@ -343,21 +426,137 @@ void TFrmImportaNFCE::Button8Click() {
     if (FormNFCE) FormNFCE->ButImpostosClick();
 }
 
-void TFrmImportaNFCE::SpeedButton1Click() {
-    if (!DM1) return;
-    const QString direito = DM1->Database
-                                ->scalar(QStringLiteral("select NFE from Cad_usu where Usuario = :PAR1"),
-                                         {{"PAR1", zv::loginState().user}})
-                                .toString()
-                                .trimmed();
-    if (direito != QLatin1String("Sim")) {
-        zv::dialogs::error(QStringLiteral("Acesso negado"));
-        return;
-    }
+bool TFrmImportaNFCE::temDireito(const char* coluna) {
+    if (!DM1) return false;
+    return DM1->Database
+               ->scalar(
+                   QStringLiteral("select %1 from Cad_usu where Usuario = :PAR1").arg(QLatin1String(coluna)),
+                   {{"PAR1", zv::loginState().user}})
+               .toString()
+               .trimmed() == QLatin1String("Sim");
+}
+
+void TFrmImportaNFCE::desabilitarPassos() {
     ui->btnValidarXML->setEnabled(false);
     ui->BtnAssinar->setEnabled(false);
     ui->btnCriarEnviar->setEnabled(false);
+}
+
+void TFrmImportaNFCE::SpeedButton1Click() {
+    if (!temDireito("NFE")) {
+        zv::dialogs::error(QStringLiteral("Acesso negado"));
+        return;
+    }
+    desabilitarPassos();
     if (FormNFCE) FormNFCE->exec();
+}
+
+void TFrmImportaNFCE::ButtClienteClick() {
+    if (!temDireito("ClienteFornec")) {
+        zv::dialogs::error(QStringLiteral("Acesso negado"));
+        return;
+    }
+    desabilitarPassos();
+    if (!DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
+    // The sale's customer, by its company or its own name.
+    const QString cliente = DM1->Venda["Cliente"].asString();
+    executar([&] {
+        DM1->CadCliFornec.open(
+            QStringLiteral("Select * from cli_fornec where RazaoSocial like :PAR1 or Nome like "
+                           ":PAR2 order by Codigo"),
+            {{"PAR1", cliente}, {"PAR2", cliente}});
+    });
+}
+
+void TFrmImportaNFCE::ButProdutosClick() {
+    if (!temDireito("Produtos")) {
+        zv::dialogs::error(QStringLiteral("Acesso negado. "));
+        return;
+    }
+    desabilitarPassos();
+}
+
+void TFrmImportaNFCE::mostrarCamposFiscais() {
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
+    const zv::CamposFiscaisVenda c = zv::lerCamposFiscais(DM1->Venda);
+    carregandoCampos_ = true;
+    // A list shows the stored value, or nothing when it is none of its items.
+    auto mostrar = [](QComboBox* caixa, const QString& valor) {
+        if (caixa->isEditable())
+            caixa->setCurrentText(valor);
+        else
+            caixa->setCurrentIndex(caixa->findText(valor));
+    };
+    mostrar(ui->CB1, c.cfop);
+    mostrar(ui->DBComboBox1, c.cfop1);
+    mostrar(ui->DBComboBox2, c.csosn);
+    mostrar(ui->DBComboBox3, c.crn);
+    mostrar(ui->DBComboBox4, c.pisCst);
+    mostrar(ui->DBComboBox5, c.cofinsCst);
+    mostrar(ui->DBComboBox6, c.ipiCst);
+    ui->DBEdit3->setText(c.nfe);
+    mostrar(ui->DBComboBox8, c.tagPgto);
+    mostrar(ui->DBComboBox9, c.destinoOperacao);
+    mostrar(ui->DBComboBox10, c.vendaPresencial);
+    ui->Memo1->setText(c.observacao);
+    ui->DBText1->setText(DM1->Venda["DescontoCento"].asString());
+    ui->Salvar->setEnabled(false);
+    carregandoCampos_ = false;
+}
+
+void TFrmImportaNFCE::CB1Change() {
+    if (carregandoCampos_ || !DM1) return;
+    const QString codigo = ui->CB1->currentText().trimmed();
+    carregandoCampos_ = true;
+    if (DM1->CFOP.isOpen() && DM1->CFOP.locate(QStringLiteral("Codigo"), codigo))
+        ui->DBComboBox1->setCurrentText(DM1->CFOP["CFOP"].asString());
+    ui->DBComboBox9->setCurrentText(zv::destinoDoCfop(codigo));
+    carregandoCampos_ = false;
+    SalvarClick();
+}
+
+void TFrmImportaNFCE::DBComboBox1Change() {
+    if (!carregandoCampos_) ui->Salvar->setEnabled(true);
+}
+
+void TFrmImportaNFCE::SalvarClick() {
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
+    zv::CamposFiscaisVenda c;
+    c.cfop = ui->CB1->currentText();
+    c.cfop1 = ui->DBComboBox1->currentText();
+    c.csosn = ui->DBComboBox2->currentText();
+    c.crn = ui->DBComboBox3->currentText();
+    c.pisCst = ui->DBComboBox4->currentText();
+    c.cofinsCst = ui->DBComboBox5->currentText();
+    c.ipiCst = ui->DBComboBox6->currentText();
+    c.nfe = ui->DBEdit3->text();
+    c.tagPgto = ui->DBComboBox8->currentText();
+    c.destinoOperacao = ui->DBComboBox9->currentText();
+    c.vendaPresencial = ui->DBComboBox10->currentText();
+    c.observacao = ui->Memo1->text();
+    const qint64 venda = DM1->Venda["Codigo"].asInt64();
+    bool gravou = false;
+    executar([&] {
+        gravou = zv::gravarCamposFiscais(*DM1->Database, venda, c);
+        DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", venda}});
+    });
+    if (!gravou)
+        zv::dialogs::warning(QStringLiteral(
+            "A NFC-e desta venda já foi emitida: os dados fiscais ficam como foram enviados à SEFAZ."));
+    emissao_->estado.cfopEmVermelho = DM1->Venda["CFOP"].asString().trimmed().isEmpty() ||
+                                      DM1->Venda["CFOP1"].asString().trimmed().isEmpty();
+    mostrarEstado();
+}
+
+void TFrmImportaNFCE::A1Click() {
+    if (!DM1 || !vendas_.isOpen() || vendas_.isEmpty()) return;
+    QList<qint64> codigos;
+    const int coluna = vendas_.fieldIndex(QStringLiteral("Codigo"));
+    for (int i = std::max(vendas_.currentIndex(), 0); i < vendas_.recordCount(); ++i)
+        codigos << vendas_.valueAt(i, coluna).toLongLong();
+    executar([&] { zv::ajustarStatusFaturadas(*DM1->Database, codigos); });
+    zv::dialogs::information(QStringLiteral("Concluido"));
+    carregarVendas();
 }
 
 void TFrmImportaNFCE::executar(const std::function<void()>& passo) {
@@ -389,12 +588,7 @@ void TFrmImportaNFCE::mostrarEstado() {
     const QString vermelho = e.cfopEmVermelho ? QStringLiteral("background: #fecaca;") : QString();
     ui->CB1->setStyleSheet(vermelho);
     ui->DBComboBox1->setStyleSheet(vermelho);
-    if (DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty()) {
-        ui->CB1->setText(DM1->Venda["CFOP"].asString());
-        ui->DBComboBox1->setText(DM1->Venda["CFOP1"].asString());
-        ui->DBComboBox3->setCurrentText(DM1->Venda["CRN"].asString());
-        ui->Memo1->setText(DM1->Venda["Observacao"].asString());
-    }
+    mostrarCamposFiscais();
 }
 
 void TFrmImportaNFCE::DBGrid1CellClick() {
@@ -407,7 +601,6 @@ void TFrmImportaNFCE::DBGrid1CellClick() {
         emissao_->selecionarVenda();
         modeloItens_->setDataset(&DM1->VendaDados);
     });
-    ui->Salvar->setEnabled(false);
 }
 
 void TFrmImportaNFCE::btnGerarNFEClick() {
@@ -428,32 +621,6 @@ void TFrmImportaNFCE::btnCriarEnviarClick() {
     lerOpcoes();
     executar([this] { emissao_->enviar(); });
     carregarVendas();
-}
-
-zv::CamposFiscais TFrmImportaNFCE::camposFiscais() const {
-    return {ui->CB1->text(), ui->DBComboBox1->text(), ui->DBComboBox3->currentText(), ui->Memo1->text()};
-}
-
-void TFrmImportaNFCE::CB1Change() {
-    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
-    zv::CamposFiscais c = camposFiscais();
-    const QString natureza = zv::naturezaDoCfop(c.cfop);
-    if (!natureza.isEmpty()) c.natureza = natureza;
-    executar([&] { zv::gravarCamposFiscais(c); });
-    emissao_->estado.cfopEmVermelho = c.cfop.trimmed().isEmpty() || c.natureza.trimmed().isEmpty();
-    ui->Salvar->setEnabled(false);
-    mostrarEstado();
-}
-
-void TFrmImportaNFCE::DBComboBox1Change() { ui->Salvar->setEnabled(true); }
-
-void TFrmImportaNFCE::SalvarClick() {
-    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
-    const zv::CamposFiscais c = camposFiscais();
-    executar([&] { zv::gravarCamposFiscais(c); });
-    emissao_->estado.cfopEmVermelho = c.cfop.trimmed().isEmpty() || c.natureza.trimmed().isEmpty();
-    ui->Salvar->setEnabled(false);
-    mostrarEstado();
 }
 
 void TFrmImportaNFCE::btnImprimirClick() {

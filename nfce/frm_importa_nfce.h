@@ -1,7 +1,9 @@
 // The NFC-e issuing screen "GERAR NFC-E (MOD. 65)" ("Gerar NFCE"): the day's
-// sales, the items and fiscal fields of the one picked, and the steps of its
-// NFC-e ("Gerar NFe", "Validar XML", "Assinar XML", "Enviar Nota para a
-// Receita", "Visualizar/Imprimir - NFE"), over the issuing of nfce_issuing.h.
+// sales, the items and fiscal fields of the one picked (edited on its
+// "Impostos" page), the steps of its NFC-e ("Gerar NFe", "Validar XML",
+// "Assinar XML", "Enviar Nota para a Receita", "Visualizar/Imprimir - NFE"),
+// over the issuing of nfce_issuing.h, and the tools on its note (cancel,
+// consult, protocol, e-mail, TXT).
 // A sale left in offline contingency is sent from here once the authority
 // answers again.
 #pragma once
@@ -40,24 +42,34 @@ public:
     // NFC-e, then (when asked and allowed) the reversal of the sale.
     void Button2Click();
     // "Consultar", "Adicionar protocolo NFCE", "Enviar NFe Email",
-    // "Chave de acesso" (the tax viewer), "NFE - Utilitário" (the console).
+    // "Chave de acesso" (the tax viewer), "Gerar TXT", "NFE - Utilitário"
+    // (the console), "Clientes" and "Produtos" (each by its right).
     void btnConsultarClick();
     void ButProtClick();
     void btnEnviarEmailClick();
     void Button8Click();
+    void Button9Click();
     void SpeedButton1Click();
-    // The sale of the list's current row, selected.
+    void ButtClienteClick();
+    void ButProdutosClick();
+    // The sale's note in the user's own mail program, or by SMTP.
+    // "Impostos": a CFOP chosen (its description and destination follow,
+    // and the sale is saved); another field changed enables "Salvar";
+    // "Salvar" writes the fields.
+    void CB1Change();
+    void DBComboBox1Change();
+    void SalvarClick();
+    // "Ajuste" (the list's pop-up menu): the "Faturada" sales with a number,
+    // from the current row to the end, become "NFCE ENVIADA".
+    void A1Click();
+    // The sale of the list's current row, selected (by a click, or by the
+    // keyboard moving through the list).
     void DBGrid1CellClick();
     void btnGerarNFEClick();
     void btnValidarXMLClick();
     void BtnAssinarClick();
     void btnCriarEnviarClick();
     void btnImprimirClick();
-    // The CFOP typed: its nature of operation and destination, stored.
-    void CB1Change();
-    // The other fiscal fields changed: "Salvar" stores them on the sale.
-    void DBComboBox1Change();
-    void SalvarClick();
 
     // The issuing's state (selected note, step buttons, options).
     zv::EstadoEmissao& estado() { return emissao_->estado; }
@@ -66,16 +78,23 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void mostrarEstado();
     void lerOpcoes();
-    zv::CamposFiscais camposFiscais() const;
     void executar(const std::function<void()>& passo);
     // The filter's status text ("" for "Abertas").
     QString statusDoFiltro() const;
     void listar(const QString& sql, const zv::Params& params);
     bool temNota(const QString& acao);
+    // The logged-in user's right `coluna` of Cad_usu is "Sim".
+    bool temDireito(const char* coluna);
+    void desabilitarPassos();
+    // The fiscal editors from the selected sale; the CFOP codes offered.
+    void mostrarCamposFiscais();
+    void carregarCfops();
+    bool carregandoCampos_ = false;
 
     std::unique_ptr<zv::NFCeEmissao> emissao_;
     zv::Dataset vendas_;

@@ -1,6 +1,7 @@
 #include "nfce/frm_nfce.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QSqlQuery>
 #include <QTreeWidget>
@@ -12,6 +13,7 @@
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
 #include "nfce/nfce_numbering.h"
+#include "nfce/nfce_respostas.h"
 #include "nfce/nfe_arvore.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/br_states.h"
@@ -62,6 +64,8 @@ TFormNFCE::TFormNFCE(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNFCE) {
     on(ui->btnInutilizar, &TFormNFCE::btnInutilizarClick);
     on(ui->btnEnviarContingencia, &TFormNFCE::btnEnviarContingenciaClick);
     on(ui->ButImpostos, &TFormNFCE::ButImpostosClick);
+    on(ui->btnSubjectName, &TFormNFCE::Button3Click);
+    on(ui->btnSHA256RSA, &TFormNFCE::Button5Click);
     connect(ui->btnFechar, &QPushButton::clicked, this, &QDialog::accept);
     for (QComboBox* c : {ui->cbSSLLib, ui->cbCryptLib, ui->cbHttpLib, ui->cbXmlSignLib})
         connect(c, qOverload<int>(&QComboBox::activated), this, [this] {
@@ -256,6 +260,9 @@ void TFormNFCE::btnStatusServClick() {
     try {
         const QString status = console().statusServico();
         mostrarRespostas();
+        MostrarRetornoNoNavegador(console().memoRespWS);
+        ui->PageControl1->setCurrentWidget(ui->TabRespostas);
+        ui->PageControl2->setCurrentWidget(ui->TabXMLResposta);
         zv::dialogs::information(status, QStringLiteral("Status do Serviço"));
     } catch (const std::exception& e) {
         mostrarRespostas();
@@ -302,10 +309,16 @@ void TFormNFCE::mostrarRespostas() {
 }
 
 QString TFormNFCE::escolher(const QString& titulo, const QString& filtro, const QString& pasta,
-                            bool pastaSomente) {
+                            Dialogo dialogo) {
     if (escolherArquivo) return escolherArquivo(titulo);
-    if (pastaSomente) return QFileDialog::getExistingDirectory(this, titulo, pasta);
-    return QFileDialog::getOpenFileName(this, titulo, pasta, filtro);
+    switch (dialogo) {
+        case Dialogo::Pasta:
+            return QFileDialog::getExistingDirectory(this, titulo, pasta);
+        case Dialogo::Salvar:
+            return QFileDialog::getSaveFileName(this, titulo, pasta, filtro);
+        default:
+            return QFileDialog::getOpenFileName(this, titulo, pasta, filtro);
+    }
 }
 
 QString TFormNFCE::escolherNota() {
@@ -335,7 +348,7 @@ void TFormNFCE::sbtnLogoMarcaClick() {
 
 void TFormNFCE::sbtnPathSalvarClick() {
     const QString pasta = ui->edtPathLogs->text().isEmpty() ? zv::stationDir() : ui->edtPathLogs->text();
-    const QString f = escolher(QStringLiteral("Selecione a pasta"), {}, pasta, true);
+    const QString f = escolher(QStringLiteral("Selecione a pasta"), {}, pasta, Dialogo::Pasta);
     if (!f.isEmpty()) ui->edtPathLogs->setText(f);
 }
 
@@ -534,4 +547,55 @@ void TFormNFCE::ButImpostosClick() {
 void TFormNFCE::MostrarNFeEmArvore() {
     zv::MostrarNFeEmArvore(*ui->trvwNFe, console().nfe().NotasFiscais());
     if (ui->trvwNFe->topLevelItemCount() > 0) ui->PageControl1->setCurrentWidget(ui->TabNFe);
+}
+
+zv::ResultadoEnvio TFormNFCE::btnConsultarClick(const QString& arquivo) {
+    const QString nota = arquivo.isEmpty() || arquivo == zv::kLocalDoArquivo ? escolherNota() : arquivo;
+    if (nota.isEmpty()) return {};
+    // Errors of the call reach the caller.
+    const zv::ResultadoEnvio r = console().consultarArquivo(nota);
+    zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + r.protocolo);
+    mostrarRespostas();
+    MostrarRetornoNoNavegador(console().memoRespWS);
+    MostrarRetornoEmArvore(console().memoResp);
+    return r;
+}
+
+void TFormNFCE::ButProtClick(const QString& arquivo) {
+    btnConsultarClick(arquivo);
+    const QString linha = QStringLiteral("Arquivo gravado em: ") + arquivo;
+    zv::dialogs::information(linha);
+    ui->memoLog->appendPlainText(linha);
+}
+
+void TFormNFCE::btnGerarTXTClick(const QString& arquivo) {
+    const QString destino = escolher(QStringLiteral("Salvar TXT"), QStringLiteral("Arquivos TXT (*.txt)"),
+                                     console().settings().geral.pathSalvar, Dialogo::Salvar);
+    if (destino.isEmpty()) return;
+    console().gerarTXT(arquivo, destino);
+    ui->memoLog->appendPlainText(QStringLiteral("Arquivo gravado em: ") + destino);
+}
+
+void TFormNFCE::MostrarRetornoNoNavegador(const QString& texto) {
+    try {
+        const QString arquivo = zv::gravarRespostaXml(texto, zv::stationDir());
+        QFile f(arquivo);
+        f.open(QIODevice::ReadOnly);
+        ui->WBResposta->setPlainText(zv::xmlIndentado(QString::fromUtf8(f.readAll())));
+    } catch (const std::exception& e) {
+        ui->WBResposta->setPlainText(erroDe(e));
+    }
+}
+
+void TFormNFCE::MostrarRetornoEmArvore(const QString& texto) {
+    zv::MostrarRetornoEmArvore(*ui->TreeViewRetornoConsulta, texto);
+}
+
+void TFormNFCE::Button3Click() {
+    if (DM1 && DM1->TabParametros.isEditing()) DM1->TabParametros.post();
+}
+
+void TFormNFCE::Button5Click() {
+    const QStringList linhas = ui->memoLog->toPlainText().split(QLatin1Char('\n'));
+    zv::dialogs::information(linhas.isEmpty() ? QString() : linhas.last());
 }

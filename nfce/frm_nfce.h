@@ -2,8 +2,9 @@
 // consumidor Eletrônica (65)" ("Config. NFCE"): the station's fiscal
 // settings in their pages (certificate, general, web service, issuer,
 // files, e-mail, DANFE), the offline-contingency switch, the service status,
-// the DANFCe print of a note and the console's send, over the station's
-// console (NFCeConsole).
+// the DANFCe print of a note, the console's send, consult and TXT export,
+// the answers shown as text, as an XML document and as a tree, over the
+// station's console (NFCeConsole).
 #pragma once
 
 #include <QDialog>
@@ -16,6 +17,7 @@ class TFormNFCE;
 namespace zv {
 class NFCeConsole;
 struct NFCeSettings;
+struct ResultadoEnvio;
 }  // namespace zv
 
 class TFormNFCE : public QDialog {
@@ -52,6 +54,24 @@ public:
     // this station holds, sent now; the others are named, left to their
     // stations.
     void btnEnviarContingenciaClick();
+    // "Consultar carregando XML": the authority's situation of the note in
+    // `arquivo` (the file dialog's when empty); the protocol shown, the note
+    // with it written back; the answer in the answer views and tree.
+    zv::ResultadoEnvio btnConsultarClick(const QString& arquivo = {});
+    // "Adicionar protocolo NFCE": the consult, then "Arquivo gravado em: "
+    // shown and logged.
+    void ButProtClick(const QString& arquivo);
+    // "Gerar TXT": the notes loaded (and the note `arquivo`, when given)
+    // written in the TXT layout to a file chosen in the save dialog.
+    void btnGerarTXTClick(const QString& arquivo = {});
+    // An XML answer on the page "XML Resposta" (through "temp.xml" in the
+    // station folder), and as a tree on "RetornoConsulta NFe 2.01".
+    void MostrarRetornoNoNavegador(const QString& texto);
+    void MostrarRetornoEmArvore(const QString& texto);
+    // "Subject Name": the parameters posted when they are being edited.
+    void Button3Click();
+    // "SHA256+RSA" ("Mens. Erro"): the last line of the log in a box.
+    void Button5Click();
     // "Verificar impostos": the note stored for the current sale in the
     // document tree (reached from the issuing screen's "Chave de acesso").
     void ButImpostosClick();
@@ -64,7 +84,8 @@ public:
     void sbtnLogoMarcaClick();
     void sbtnPathSalvarClick();
 
-    // Tests choose the file the pickers return; empty: the file dialogs.
+    // Tests choose the file the pickers return (the save dialog's too);
+    // empty: the file dialogs.
     std::function<QString(const QString& title)> escolherArquivo;
 
 protected:
@@ -76,8 +97,9 @@ private:
     // operator's own NFE right, or the password of an administrator who has
     // it.
     bool permitido();
+    enum class Dialogo { Abrir, Salvar, Pasta };
     QString escolher(const QString& titulo, const QString& filtro, const QString& pasta,
-                     bool pastaSomente = false);
+                     Dialogo dialogo = Dialogo::Abrir);
     // A note's XML, from the folder of the saved files.
     QString escolherNota();
     void mostrarRespostas();

@@ -101,6 +101,16 @@ int estornarVenda(Database& db, qint64 venda, const OpcoesEstorno& o) {
              {"PAR3", QStringLiteral("REF. VENDA ") + codigo + QStringLiteral(" %")}}));
     }
     returnStock(db, venda, o.usuario);
+    // A sale marked "NCNB" gave its discount out of the customer's
+    // promotional credit: the discount goes back to it.
+    db.execute(
+        QStringLiteral(
+            "update Cli_fornec set CreditoPromocao = coalesce(CreditoPromocao, 0) + "
+            "(select DescontoReal from Venda where Codigo = :PAR1) "
+            "where ID = (select min(c.ID) from Cli_fornec c, Venda v where v.Codigo = :PAR2 and c.Nome = "
+            "v.Cliente) "
+            "and exists (select 1 from Venda where Codigo = :PAR3 and Status3 = :PAR4 and DescontoReal > 0)"),
+        {{"PAR1", venda}, {"PAR2", venda}, {"PAR3", venda}, {"PAR4", QStringLiteral("NCNB")}});
     historico(db, o.usuario,
               QStringLiteral(" ESTORNOU OS PROCESSOS DA VENDA: ") + codigo +
                   QStringLiteral(" ATRAVÉS DO CANCELAMENTO DA NFE"));

@@ -2,8 +2,10 @@
 // the cancellation: the sale and its number are marked cancelled, and, when
 // the operator asks for it and may, the sale's processes are reversed in
 // one transaction: its payment lines are deleted, its stock goes back to
-// the location it left, and (when asked) its receivables are deleted, each
-// one already received giving a bank debit of its value. The sale row and
+// the location it left, (when asked) its receivables are deleted, each
+// one already received giving a bank debit of its value, and a discount the
+// sale took from the customer's promotional credit (a sale marked "NCNB")
+// is given back to that credit. The sale row and
 // its items stay, with their number: a sale with an NFC-e is never deleted.
 //
 //   registrarCancelamento(db, venda, numero, serie, evento, usuario);

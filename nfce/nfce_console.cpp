@@ -388,6 +388,13 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
     return r;
 }
 
+void NFCeConsole::gerarTXT(const QString& arquivo, const QString& destino) {
+    auto& notas = nfe_->NotasFiscais();
+    if (!arquivo.isEmpty() && !notas.LoadFromFile(u8(arquivo), false))
+        throw EZvNFeException("Não foi possível ler a nota " + u8(arquivo));
+    if (!notas.GravarTXT(u8(destino))) throw EZvNFeException("Nenhuma NF-e carregada para gerar o TXT.");
+}
+
 QString NFCeConsole::statusServico() {
     chamarSefaz(*nfe_, [&] { nfe_->WebServices().StatusServico().Executar(); });
     const TNFeStatusServico& s = nfe_->WebServices().StatusServico();

@@ -165,6 +165,11 @@ public:
     // STARTTLS otherwise). Errors reach the caller.
     void enviarEmail(const QString& arquivo, const QString& para);
 
+    // "Gerar TXT": the note in `arquivo` added to the notes loaded (none
+    // when `arquivo` is empty) and every loaded note written in the TXT
+    // layout to `destino`. Errors reach the caller.
+    void gerarTXT(const QString& arquivo, const QString& destino);
+
     // The DANFCe of the note in `arquivo` by the format of the settings:
     // "A4" the A4 DANFE, "Cupom" the report form on the printer named in
     // Impressora.txt ("PDF", or none while the system has no printer: a PDF

@@ -10,6 +10,7 @@
 #include "app/station_settings.h"
 #include "nfce/nfce_builder.h"
 #include "nfce/nfce_numbering.h"
+#include "nfce/nfce_venda_fiscal.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
@@ -62,12 +63,6 @@ void receber(qint64 codigo, int numero) {
 }
 
 void historico(const QString& sentenca) { DM1->writeHistory(loginState().user, sentenca); }
-
-// The destination of the operation by its CFOP.
-QString destinoDoCfop(const QString& cfop) {
-    return cfop.startsWith(QLatin1Char('2')) || cfop.startsWith(QLatin1Char('6')) ? QStringLiteral("Interestadual")
-                                                                                   : QStringLiteral("Interna");
-}
 
 bool perguntarImpressao() { return station::flag(QStringLiteral("CHPerguntaNF.tvk")); }
 
@@ -513,26 +508,6 @@ bool notaDaVendaNestaEstacao(Dataset& venda) {
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QString chave = venda["ChaveNFE"].asString().trimmed();
     return chave.isEmpty() || f.read(4 * 1024 * 1024).contains(chave.toLatin1());
-}
-
-// ------------------------------------------------------- fiscal fields
-
-QString naturezaDoCfop(const QString& cfop) {
-    Dataset& c = DM1->CFOP;
-    if (!c.isOpen()) c.open();
-    return c.locate(QStringLiteral("Codigo"), cfop.trimmed()) ? c["CFOP"].asString() : QString();
-}
-
-void gravarCamposFiscais(const CamposFiscais& campos) {
-    Dataset& venda = DM1->Venda;
-    const QString cfop = campos.cfop.trimmed();
-    venda.edit();
-    venda["CFOP"].setString(cfop);
-    venda["CFOP1"].setString(campos.natureza.trimmed().left(60));
-    venda["CRN"].setString(campos.crt);
-    venda["Observacao"].setString(campos.observacao.left(1000));
-    venda["DestinoOperacao"].setString(destinoDoCfop(cfop));
-    venda.post();
 }
 
 // ------------------------------------------------------------ the finish

@@ -93,21 +93,6 @@ private:
     int numero_ = 0;  // the number of the note built last
 };
 
-// The fiscal fields of a sale that the issuing screen edits.
-struct CamposFiscais {
-    QString cfop;        // Venda.CFOP
-    QString natureza;    // Venda.CFOP1, the nature of the operation
-    QString crt;         // Venda.CRN ("crtSimplesNacional" ...)
-    QString observacao;  // Venda.Observacao
-};
-// The description of a CFOP in CadCFOP (its nature of operation); empty
-// when the code is not there.
-QString naturezaDoCfop(const QString& cfop);
-// Stores the fields on the current sale (DM1->Venda): the nature cut to 60
-// characters, the destination by the CFOP ("Interestadual" for a code
-// beginning with 2 or 6, else "Interna").
-void gravarCamposFiscais(const CamposFiscais& campos);
-
 // Whether this station holds the note of the sale `venda` (a row on Venda):
 // its file (LocalXML2) can be read here and is the note of the sale's key.
 bool notaDaVendaNestaEstacao(Dataset& venda);

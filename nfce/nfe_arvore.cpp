@@ -6,6 +6,7 @@
 
 #include "nfe/model/code_tables.h"
 #include "nfe/model/code_tables_tax.h"
+#include "nfe/model/nfe_code_tables.h"
 #include "nfe/model/nfe_document.h"
 #include "nfe/transport/notas_fiscais.h"
 #include "platform/core/date_time.h"
@@ -77,7 +78,79 @@ void contribuicao(const No& imposto, const QString& grupo, const std::string& cs
     if (porBase || porUnidade) campos(n, c, porBase, porUnidade);
 }
 
-void produto(const No& n, const TDetCollectionItem& det) {
+// The item's import declarations (up to the first without a number), its
+// vehicle, medicines, weapons and fuel. The fuel's inner groups are named
+// with the item's position.
+void especificos(const No& n, const TProd& p, int posicaoItem) {
+    for (int k = 0; k < p.DI.Count(); ++k) {
+        const TDICollectionItem& di = p.DI[k];
+        if (di.nDi.empty()) break;
+        const No d = n.filho(QStringLiteral("DI") + posicao(k));
+        d.f("nDi=", di.nDi).f("dDi=", data(di.dDi)).f("xLocDesemb=", di.xLocDesemb);
+        d.f("UFDesemb=", di.UFDesemb).f("dDesemb=", data(di.dDesemb)).f("cExportador=", di.cExportador);
+        for (int a = 0; a < di.adi.Count(); ++a) {
+            const TAdiCollectionItem& adi = di.adi[a];
+            d.filho(QStringLiteral("LADI") + posicao(a))
+                .i("nAdicao=", adi.nAdicao)
+                .i("nSeqAdi=", adi.nSeqAdi)
+                .f("cFabricante=", adi.cFabricante)
+                .d("vDescDI=", adi.vDescDI);
+        }
+    }
+    const TveicProd& v = p.veicProd;
+    if (!v.chassi.empty()) {
+        const No veiculo = n.filho(QStringLiteral("Veiculo"));
+        veiculo.f("tpOP=", TipoOperacaoToCodigo(v.tpOP)).f("chassi=", v.chassi).f("cCor=", v.cCor);
+        veiculo.f("xCor=", v.xCor).f("pot=", v.pot).f("Cilin=", v.Cilin).f("pesoL=", v.pesoL);
+        veiculo.f("pesoB=", v.pesoB).f("nSerie=", v.nSerie).f("tpComb=", v.tpComb).f("nMotor=", v.nMotor);
+        veiculo.f("CMT=", v.CMT).f("dist=", v.dist).i("anoMod=", v.anoMod).i("anoFab=", v.anoFab);
+        veiculo.f("tpPint=", v.tpPint).i("tpVeic=", v.tpVeic).i("espVeic=", v.espVeic).f("VIN=", v.VIN);
+        veiculo.f("condVeic=", CondicaoVeiculoToCodigo(v.condVeic)).f("cMod=", v.cMod);
+    }
+    for (int k = 0; k < p.med.Count(); ++k) {
+        const TmedCollectionItem& m = p.med[k];
+        n.filho(QStringLiteral("Medicamento") + posicao(k))
+            .f("nLote=", m.nLote)
+            .d("qLote=", m.qLote)
+            .f("dFab=", data(m.dFab))
+            .f("dVal=", data(m.dVal))
+            .d("vPMC=", m.vPMC);
+    }
+    for (int k = 0; k < p.arma.Count(); ++k) {
+        const TarmaCollectionItem& a = p.arma[k];
+        n.filho(QStringLiteral("Arma") + posicao(k))
+            .f("nSerie=", a.nSerie)
+            .f("tpArma=", TipoArmaToCodigo(a.tpArma))
+            .f("nCano=", a.nCano)
+            .f("descr=", a.descr);
+    }
+    const TComb& c = p.comb;
+    if (c.cProdANP > 0) {
+        const QString item = posicao(posicaoItem);
+        const No comb = n.filho(QStringLiteral("Combustivel"));
+        comb.i("cProdANP=", c.cProdANP).f("CODIF=", c.CODIF).d("qTemp=", c.qTemp).f("UFcons=", c.UFcons);
+        comb.filho(QStringLiteral("CIDE") + item)
+            .d("qBCprod=", c.CIDE.qBCProd)
+            .d("vAliqProd=", c.CIDE.vAliqProd)
+            .d("vCIDE=", c.CIDE.vCIDE);
+        comb.filho(QStringLiteral("ICMSComb") + item)
+            .d("vBCICMS=", c.ICMS.vBCICMS)
+            .d("vICMS=", c.ICMS.vICMS)
+            .d("vBCICMSST=", c.ICMS.vBCICMSST)
+            .d("vICMSST=", c.ICMS.vICMSST);
+        if (c.ICMSInter.vBCICMSSTDest > Currency(0))
+            comb.filho(QStringLiteral("ICMSInter") + item)
+                .d("vBCICMSSTDest=", c.ICMSInter.vBCICMSSTDest)
+                .d("vICMSSTDest=", c.ICMSInter.vICMSSTDest);
+        if (c.ICMSCons.vBCICMSSTCons > Currency(0))
+            comb.filho(QStringLiteral("ICMSCons") + item)
+                .d("vBCICMSSTCons=", c.ICMSCons.vBCICMSSTCons)
+                .d("vICMSSTCons=", c.ICMSCons.vICMSSTCons)
+                .f("UFCons=", c.ICMSCons.UFcons);
+    }
+}
+
+void produto(const No& n, const TDetCollectionItem& det, int posicaoItem) {
     const TProd& p = det.Prod;
     n.i("nItem=", p.nItem).f("cProd=", p.cProd).f("cEAN=", p.cEAN).f("xProd=", p.xProd).f("NCM=", p.NCM);
     n.f("EXTIPI=", p.EXTIPI).f("CFOP=", p.CFOP).f("uCom=", p.uCom).d("qCom=", p.qCom).d("vUnCom=", p.vUnCom);
@@ -85,10 +158,12 @@ void produto(const No& n, const TDetCollectionItem& det) {
     n.d("vUnTrib=", p.vUnTrib).d("vFrete=", p.vFrete).d("vSeg=", p.vSeg).d("vDesc=", p.vDesc);
     n.d("vOutro=", p.vOutro).f("indTot=", IndicadorTotalToCodigo(p.IndTot)).f("xPed=", p.xPed);
     n.f("nItemPedido=", p.nItemPed).f("infAdProd=", det.infAdProd);
+    especificos(n, p, posicaoItem);
 
     const TImposto& t = det.Imposto;
     const No imposto = n.filho(QStringLiteral("Imposto"));
-    if (t.ISSQN.vBC > Currency(0) || !t.ISSQN.cListServ.empty()) {
+    // The service tax when the item has a service situation, else the ICMS.
+    if (t.ISSQN.cSitTrib != ISSQNcSitTribVazio) {
         imposto.filho(QStringLiteral("ISSQN"))
             .d("vBC=", t.ISSQN.vBC)
             .d("vAliq=", t.ISSQN.vAliq)
@@ -155,6 +230,13 @@ void produto(const No& n, const TDetCollectionItem& det) {
                true, true);
 }
 
+// The vehicle of the transport and each trailer: the same fields.
+void veiculo(const No& n, const TVeiculoTransporte& v) {
+    n.f("placa=", v.placa).f("UF=", v.UF).f("RNTC=", v.RNTC);
+}
+// An observation of the contributor or of the tax office.
+void observacao(const No& n, const TobsItem& o) { n.f("xCampo=", o.xCampo).f("xTexto=", o.xTexto); }
+
 void nota(QTreeWidget& arvore, const TNFe& nfe) {
     const No raiz{new QTreeWidgetItem(&arvore, {q(nfe.infNFe.ID)})};
     raiz.f("ID= ", nfe.infNFe.ID);
@@ -208,6 +290,13 @@ void nota(QTreeWidget& arvore, const TNFe& nfe) {
         .f("IEST=", e.IEST);
     emitente.f("IM=", e.IM).f("CNAE=", e.CNAE).f("CRT=", CRTToCodigo(e.CRT));
     endereco(emitente.filho(QStringLiteral("EnderEmit")), e.EnderEmit, true);
+    const TAvulsa& av = nfe.Avulsa;
+    if (!av.CNPJ.empty()) {
+        const No avulsa = raiz.filho(QStringLiteral("Avulsa"));
+        avulsa.f("CNPJ=", av.CNPJ).f("xOrgao=", av.xOrgao).f("matr=", av.matr).f("xAgente=", av.xAgente);
+        avulsa.f("fone=", av.fone).f("UF=", av.UF).f("nDAR=", av.nDAR).f("dEmi=", data(av.dEmi));
+        avulsa.d("vDAR=", av.vDAR).f("repEmi=", av.repEmi).f("dPag=", data(av.dPag));
+    }
     const TDest& d = nfe.Dest;
     const No dest = raiz.filho(QStringLiteral("Dest"));
     dest.f("CNPJCPF= ", d.CNPJCPF)
@@ -217,7 +306,7 @@ void nota(QTreeWidget& arvore, const TNFe& nfe) {
         .f("email=", d.Email);
     endereco(dest.filho(QStringLiteral("EnderDest")), d.EnderDest, false);
     for (int k = 0; k < nfe.Det.Count(); ++k)
-        produto(raiz.filho(QStringLiteral("Produto") + posicao(k)), nfe.Det[k]);
+        produto(raiz.filho(QStringLiteral("Produto") + posicao(k)), nfe.Det[k], k);
 
     const No total = raiz.filho(QStringLiteral("Total"));
     const TICMSTot& t = nfe.Total.ICMSTot;
@@ -264,15 +353,32 @@ void nota(QTreeWidget& arvore, const TNFe& nfe) {
         .f("xEnder=", tr.xEnder)
         .f("xMun=", tr.xMun)
         .f("UF=", tr.UF);
+    const TretTransp& rt = nfe.Transp.retTransp;
+    transp.filho(QStringLiteral("retTransp"))
+        .d("vServ=", rt.vServ)
+        .d("vBCRet=", rt.vBCRet)
+        .d("pICMSRet=", rt.pICMSRet)
+        .d("vICMSRet=", rt.vICMSRet)
+        .f("CFOP=", rt.CFOP)
+        .i("cMunFG=", rt.cMunFG);
+    veiculo(transp.filho(QStringLiteral("veicTransp")), nfe.Transp.veicTransp);
+    for (int k = 0; k < nfe.Transp.Reboque.Count(); ++k)
+        veiculo(transp.filho(QStringLiteral("Reboque") + posicao(k)), nfe.Transp.Reboque[k]);
     for (int k = 0; k < nfe.Transp.Vol.Count(); ++k) {
         const TVolCollectionItem& v = nfe.Transp.Vol[k];
-        transp.filho(QStringLiteral("Volume") + posicao(k))
-            .i("qVol=", v.qVol)
+        const No volume = transp.filho(QStringLiteral("Volume") + posicao(k));
+        volume.i("qVol=", v.qVol)
             .f("esp=", v.esp)
             .f("marca=", v.marca)
             .f("nVol=", v.nVol)
             .d("pesoL=", v.pesoL)
             .d("pesoB", v.pesoB);
+        // Each seal under the one before it.
+        No lacre = volume;
+        for (int l = 0; l < v.Lacres.Count(); ++l) {
+            lacre = lacre.filho(QStringLiteral("Lacre") + posicao(k) + posicao(l));
+            lacre.f("nLacre=", v.Lacres[l].nLacre);
+        }
     }
     const No cobr = raiz.filho(QStringLiteral("Cobr"));
     const TFat& f = nfe.Cobr.Fat;
@@ -286,9 +392,26 @@ void nota(QTreeWidget& arvore, const TNFe& nfe) {
             .f("nDup=", nfe.Cobr.Dup[k].nDup)
             .f("dVenc=", data(nfe.Cobr.Dup[k].dVenc))
             .d("vDup=", nfe.Cobr.Dup[k].vDup);
-    raiz.filho(QStringLiteral("InfAdic"))
-        .f("infCpl=", nfe.InfAdic.infCpl)
-        .f("infAdFisco=", nfe.InfAdic.infAdFisco);
+    const TInfAdic& ia = nfe.InfAdic;
+    const No infAdic = raiz.filho(QStringLiteral("InfAdic"));
+    infAdic.f("infCpl=", ia.infCpl).f("infAdFisco=", ia.infAdFisco);
+    for (int k = 0; k < ia.obsCont.Count(); ++k)
+        observacao(infAdic.filho(QStringLiteral("obsCont") + posicao(k)), ia.obsCont[k]);
+    for (int k = 0; k < ia.obsFisco.Count(); ++k)
+        observacao(infAdic.filho(QStringLiteral("obsFisco") + posicao(k)), ia.obsFisco[k]);
+    for (int k = 0; k < ia.procRef.Count(); ++k)
+        infAdic.filho(QStringLiteral("procRef") + posicao(k))
+            .f("nProc=", ia.procRef[k].nProc)
+            .f("indProc=", IndicadorProcessoToCodigo(ia.procRef[k].indProc));
+    if (!nfe.exporta.UFembarq.empty())
+        raiz.filho(QStringLiteral("exporta"))
+            .f("UFembarq=", nfe.exporta.UFembarq)
+            .f("xLocEmbarq=", nfe.exporta.xLocEmbarq);
+    if (!nfe.compra.xNEmp.empty())
+        raiz.filho(QStringLiteral("compra"))
+            .f("xNEmp=", nfe.compra.xNEmp)
+            .f("xPed=", nfe.compra.xPed)
+            .f("xCont=", nfe.compra.xCont);
 }
 
 }  // namespace

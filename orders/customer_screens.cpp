@@ -13,6 +13,7 @@
 #include "app/station_settings.h"
 #include "orders/delivery_screens.h"
 #include "orders/tables.h"
+#include "platform/cep_station.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
@@ -82,14 +83,7 @@ zv::Database& mainDb() { return *DM1->Database; }
 
 namespace zv::orders {
 
-TZvCEP cepService() {
-    TZvCEP service;
-    if (const std::optional<QString> url = station::value(QStringLiteral("CEP.txt")); url && !url->isEmpty())
-        service.URL = url->toStdString();
-    QFile authority(station::path(QStringLiteral("CEP.pem")));
-    if (authority.open(QIODevice::ReadOnly)) service.CABundle = authority.readAll().toStdString();
-    return service;
-}
+TZvCEP cepService() { return servicoCEPDaEstacao(); }
 
 }  // namespace zv::orders
 

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -120,9 +121,26 @@ void paintDarkRuns(QPainter& painter, const QImage& image, QPointF origin, doubl
 // by the cell, centred vertically.
 void paintPicture(QPainter& painter, const QRectF& box, const ReportCell& cell) {
     const QImage& image = cell.image;
-    if (cell.stretch) {  // bar codes: the picture over the whole box
+    if (cell.stretch && cell.sharp) {  // bar codes: the picture over the whole box
         paintDarkRuns(painter, image, box.topLeft(), box.width() / image.width(),
                       box.height() / image.height());
+        return;
+    }
+    if (cell.stretch) {
+        painter.drawImage(box, image);
+        return;
+    }
+    if (cell.naturalSize) {
+        // Its own size on the device, from the box's corner, cut at its edges.
+        const double dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 96 / 0.0254;
+        const double dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 96 / 0.0254;
+        const double devX = painter.device()->logicalDpiX() / 0.0254,
+                     devY = painter.device()->logicalDpiY() / 0.0254;
+        const QSizeF size(image.width() / dpmX * devX, image.height() / dpmY * devY);
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+        painter.drawImage(QRectF(box.topLeft(), size), image);
+        painter.restore();
         return;
     }
     const double scale = std::min(box.width() / image.width(), box.height() / image.height());
@@ -137,6 +155,31 @@ void paintPicture(QPainter& painter, const QRectF& box, const ReportCell& cell) 
         return;
     }
     paintDarkRuns(painter, image, target.topLeft(), scale, scale);
+}
+
+// A text turned to read upwards inside `box`: along the box's height,
+// across its width; the font made smaller until the longest line fits.
+void paintRotated(QPainter& painter, const QRectF& box, const QString& family, const ReportCell& cell) {
+    QFont font = fontOf(family, cell.font);
+    const QStringList lines = cell.text.split(QLatin1Char('\n'));
+    auto fits = [&] {
+        const QFontMetricsF m(font, painter.device());
+        double longest = 0;
+        for (const QString& l : lines) longest = std::max(longest, m.horizontalAdvance(l));
+        return longest <= box.height() && m.lineSpacing() * lines.size() <= box.width() * 1.05;
+    };
+    while (!fits() && font.pointSizeF() > 3) font.setPointSizeF(font.pointSizeF() - 0.5);
+    painter.save();
+    painter.translate(box.left(), box.bottom());
+    painter.rotate(-90);
+    painter.setPen(cell.color);
+    painter.setFont(font);
+    int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+    flags |= cell.align == ReportAlign::Left    ? Qt::AlignLeft
+             : cell.align == ReportAlign::Right ? Qt::AlignRight
+                                                : Qt::AlignHCenter;
+    painter.drawText(QRectF(0, 0, box.height(), box.width()), flags & ~Qt::TextSingleLine, cell.text);
+    painter.restore();
 }
 
 // Paints one page; `pxPerMm` converts the layout's millimetres.
@@ -159,12 +202,21 @@ void paintPage(QPainter& painter, const ReportForm::Page& page, const QString& f
             QPen pen(Qt::black);
             pen.setWidthF(kRuleWidthMm * pxPerMmY);
             painter.setPen(pen);
+            if (p.h > p.w) {  // a vertical line
+                const double x = r.center().x();
+                painter.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+                continue;
+            }
             const double y = r.center().y();
             painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
             continue;
         }
         if (!p.cell.image.isNull()) {
             paintPicture(painter, r, p.cell);
+            continue;
+        }
+        if (p.cell.rotated) {
+            paintRotated(painter, r, family, p.cell);
             continue;
         }
         painter.setPen(p.cell.color);
@@ -196,13 +248,83 @@ double placeCell(const Measure& measure, const ReportCell& c, double x, double w
     p.x = x;
     p.y = dy;
     p.w = w;
-    if (!c.image.isNull())
+    if (c.rotated)
+        p.h = c.height;  // as tall as its line, once the line is measured
+    else if (c.image.isNull() && c.text.isEmpty() && c.height > 0)
+        p.h = c.height;  // a blank of its own height
+    else if (!c.image.isNull())
         p.h = c.height > 0 ? c.height : w * c.image.height() / std::max(c.image.width(), 1);
     else
         p.h = c.wrap ? measure.wrappedHeight(c.font, c.text, w) : measure.lineHeight(c.font);
     p.h = std::max(p.h, c.height);
     out.push_back(p);
     return p.h;
+}
+
+// A cell narrowed by `k` (its place and width, and those of its stack).
+ReportCell narrowed(const ReportCell& c, double k) {
+    ReportCell r = c;
+    if (r.left > 0) r.left *= k;
+    r.width *= k;
+    for (ReportCell& s : r.stack) s = narrowed(s, k);
+    return r;
+}
+
+// The lines a rotated cell of `line` runs over (1 when it has none).
+int spanOf(const ReportBand::Line& line) {
+    int span = 1;
+    for (const ReportCell& c : line.cells)
+        if (c.rotated) span = std::max(span, c.spanLines);
+    return span;
+}
+
+// The PDF's document information with keywords and an author added, as an
+// update appended to the file (a new information object, a cross-reference
+// section for it and a trailer pointing back to the first one). The PDF is
+// returned unchanged when its trailer is not the plain kind this adds to.
+QByteArray withPdfInfo(const QByteArray& pdf, const QString& keywords, const QString& author) {
+    auto hex = [](const QString& text) {
+        QByteArray utf16("\xFE\xFF", 2);
+        for (QChar ch : text) {
+            utf16.append(static_cast<char>(ch.unicode() >> 8));
+            utf16.append(static_cast<char>(ch.unicode() & 0xFF));
+        }
+        return "<" + utf16.toHex().toUpper() + ">";
+    };
+    const qsizetype trailerAt = pdf.lastIndexOf("trailer");
+    const qsizetype startxrefAt = pdf.lastIndexOf("startxref");
+    if (trailerAt < 0 || startxrefAt < trailerAt) return pdf;
+    const QString trailer = QString::fromLatin1(pdf.mid(trailerAt, startxrefAt - trailerAt));
+    const QString tail = QString::fromLatin1(pdf.mid(startxrefAt));
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("/Size\\s+(\\d+)")).match(trailer);
+    const QRegularExpressionMatch root =
+        QRegularExpression(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)")).match(trailer);
+    const QRegularExpressionMatch info =
+        QRegularExpression(QStringLiteral("/Info\\s+(\\d+)\\s+0\\s+R")).match(trailer);
+    const QRegularExpressionMatch prev =
+        QRegularExpression(QStringLiteral("startxref\\s+(\\d+)")).match(tail);
+    if (!size.hasMatch() || !root.hasMatch() || !info.hasMatch() || !prev.hasMatch()) return pdf;
+    // The information object as it is, to keep its entries.
+    const QByteArray header = "\n" + info.captured(1).toLatin1() + " 0 obj";
+    const qsizetype objAt = pdf.indexOf(header);
+    const qsizetype open = objAt < 0 ? -1 : pdf.indexOf("<<", objAt);
+    const qsizetype end = objAt < 0 ? -1 : pdf.indexOf("endobj", objAt);
+    const qsizetype close = end < 0 ? -1 : pdf.lastIndexOf(">>", end);
+    if (open < 0 || close < open) return pdf;
+    QByteArray entries = pdf.mid(open + 2, close - open - 2);
+    if (!keywords.isEmpty()) entries += "\n/Keywords " + hex(keywords);
+    if (!author.isEmpty()) entries += "\n/Author " + hex(author);
+    QByteArray out = pdf;
+    if (!out.endsWith('\n')) out += '\n';
+    const qsizetype objectAt = out.size();
+    out += info.captured(1).toLatin1() + " 0 obj\n<<" + entries + "\n>>\nendobj\n";
+    const qsizetype xrefAt = out.size();
+    out += "xref\n" + info.captured(1).toLatin1() + " 1\n" +
+           QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + size.captured(1).toLatin1() + " /Root " + root.captured(1).toLatin1() +
+           " /Info " + info.captured(1).toLatin1() + " 0 R /Prev " + prev.captured(1).toLatin1() + " >>\n";
+    out += "startxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return out;
 }
 
 // The system's printers.
@@ -222,6 +344,7 @@ public:
             throw ReportError("A impressora \"" + target.toStdString() + "\" não está disponível.");
         printer.setDocName(form.name());
         printer.setCopyCount(std::max(form.copies(), 1));
+        if (form.simplex()) printer.setDuplex(QPrinter::DuplexNone);
         printer.setFullPage(true);
         printer.setPageSize(pageSizeOf(form));
         printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -405,6 +528,8 @@ QStringList ReportForm::textLines() const {
         for (const ReportBand::Line& line : band.lines())
             if (!line.cells.empty()) addCells(line.cells);
     };
+    for (const Fixed& f : firstPageFixed_)
+        if (f.cell.image.isNull() && !f.cell.text.isEmpty()) out << f.cell.text.split(QLatin1Char('\n'));
     add(firstPageHeader_.isEmpty() ? pageHeader_ : firstPageHeader_);
     add(header_);
     for (const ReportBand& d : details_) add(d);
@@ -425,6 +550,19 @@ std::vector<ReportForm::Page> ReportForm::layout() const {
 
 void ReportForm::chain(ReportForm next) { chained_.push_back(std::move(next)); }
 
+void ReportForm::setFirstPageSide(double leftMm, double rightMm) {
+    firstPageSide_ = {std::max(leftMm, 0.0), std::max(rightMm, 0.0)};
+}
+
+void ReportForm::addFirstPageFixed(const QRectF& rectMm, ReportCell cell) {
+    firstPageFixed_.push_back({rectMm, std::move(cell)});
+}
+
+void ReportForm::setPdfInfo(const QString& keywords, const QString& author) {
+    pdfKeywords_ = keywords;
+    pdfAuthor_ = author;
+}
+
 void ReportForm::setWatermark(const QImage& image, QSizeF sizeMm, double topMm, double laterTopMm) {
     watermark_ = Watermark{image, sizeMm, topMm, laterTopMm};
 }
@@ -436,14 +574,24 @@ std::vector<ReportForm::Page> ReportForm::ownLayout() const {
     const double paperBottom = page_.continuous
                                    ? std::numeric_limits<double>::infinity()
                                    : page_.paperMm.height() - page_.marginsMm.bottom() - page_.innerMarginMm;
-    const double width = bandWidthMm();
+    const double fullWidth = bandWidthMm();
+    // The band's room on the page being laid out: page 1 may keep room at
+    // its sides, its cells narrowed by `narrow`.
+    double bandLeft = left, width = fullWidth, narrow = 1;
+    auto usePage = [&](std::size_t page) {
+        const double side = page == 0 ? firstPageSide_.first + firstPageSide_.second : 0;
+        bandLeft = left + (page == 0 ? firstPageSide_.first : 0);
+        width = std::max(fullWidth - side, 1.0);
+        narrow = width / fullWidth;
+    };
+    usePage(0);
 
     auto lineHeight = [&](const ReportBand::Line& line, std::vector<Placed>& placed) {
         placed.clear();
         if (line.rule) {
             Placed p;
             p.rule = true;
-            p.x = left;
+            p.x = bandLeft;
             p.w = width;
             p.h = kRuleHeightMm;
             placed.push_back(p);
@@ -452,27 +600,32 @@ std::vector<ReportForm::Page> ReportForm::ownLayout() const {
         double height = line.space;
         double next = 0;  // where a cell placed "right after" begins
         std::vector<Placed> boxes;
-        for (const ReportCell& c : line.cells) {
+        std::vector<ReportCell> cells;
+        cells.reserve(line.cells.size());
+        for (const ReportCell& c : line.cells) cells.push_back(narrow == 1 ? c : narrowed(c, narrow));
+        for (const ReportCell& c : cells) {
             const double x = c.left < 0 ? next : c.left;
             const double w = c.width > 0 ? c.width : std::max(width - x, 0.0);
             if (c.frame || c.background.isValid()) {
                 Placed b;
                 b.box = true;
-                b.x = left + x;
+                b.x = bandLeft + x;
                 b.w = w;
                 b.cell.frame = c.frame;
                 b.cell.background = c.background;
                 boxes.push_back(b);
                 const double pad = c.frame ? kFramePaddingMm : 0;
-                height = std::max(
-                    height,
-                    placeCell(measure, c, left + x + pad, std::max(w - 2 * pad, 0.0), pad / 2, placed) + pad);
+                height = std::max(height, placeCell(measure, c, bandLeft + x + pad,
+                                                    std::max(w - 2 * pad, 0.0), pad / 2, placed) +
+                                              pad);
             } else {
-                height = std::max(height, placeCell(measure, c, left + x, w, 0, placed));
+                height = std::max(height, placeCell(measure, c, bandLeft + x, w, 0, placed));
             }
             next = x + (c.width > 0 ? c.width : measure.width(c.font, c.text)) + kCellGapMm;
         }
         for (Placed& b : boxes) b.h = height;
+        for (Placed& p : placed)
+            if (p.cell.rotated) p.h = std::max(height - p.y, 0.0);
         placed.insert(placed.begin(), boxes.begin(), boxes.end());
         return height;
     };
@@ -491,20 +644,42 @@ std::vector<ReportForm::Page> ReportForm::ownLayout() const {
 
     std::vector<Page> pages;
     double y = top, pageTop = top, bottom = paperBottom;
+    // Rotated cells still running down over the next lines of their band:
+    // the place of each on its page and the lines it still covers.
+    struct Running {
+        std::size_t at;
+        int lines;
+    };
+    std::vector<Running> running;
+    // Places one measured line at y on `page`, lengthening the rotated
+    // cells that run over it.
+    auto putLine = [&](std::vector<Placed>& scratch, double h, Page& page) {
+        for (Running& r : running) {
+            if (r.lines <= 0) continue;
+            page[r.at].h += h;
+            --r.lines;
+        }
+        for (Placed& p : scratch) {
+            p.y += y;  // offset inside the line
+            page.push_back(p);
+            if (p.cell.rotated && p.cell.spanLines > 1)
+                running.push_back({page.size() - 1, p.cell.spanLines - 1});
+        }
+        y += h;
+    };
     // Lines of a band from y down, with no page break.
     auto put = [&](const ReportBand& band, Page& page) {
         std::vector<Placed> scratch;
+        running.clear();
         for (const ReportBand::Line& line : band.lines()) {
             const double h = lineHeight(line, scratch);
-            for (Placed& p : scratch) {
-                p.y += y;
-                page.push_back(p);
-            }
-            y += h;
+            putLine(scratch, h, page);
         }
+        running.clear();
     };
     auto newPage = [&] {
         pages.emplace_back();
+        usePage(pages.size() - 1);
         y = top;
         put(headerOf(pages.size() - 1), pages.back());
         pageTop = y;
@@ -516,22 +691,56 @@ std::vector<ReportForm::Page> ReportForm::ownLayout() const {
         // A band starts on a new page when it does not fit on this one.
         std::vector<Placed> scratch;
         if ((band.startsNewPage || y + heightOf(band) > bottom) && y > pageTop) newPage();
-        for (const ReportBand::Line& line : band.lines()) {
-            const double h = lineHeight(line, scratch);
-            if (y + h > bottom && y > pageTop) newPage();  // a band taller than a page goes on line by line
-            for (Placed& p : scratch) {
-                p.y += y;  // offset inside the line
-                pages.back().push_back(p);
+        const std::vector<ReportBand::Line>& lines = band.lines();
+        running.clear();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            // A band taller than a page goes on line by line; the rows a
+            // rotated title runs over go together.
+            const std::size_t span = static_cast<std::size_t>(spanOf(lines[i]));
+            if (span > 1) {
+                double together = 0;
+                for (std::size_t k = i; k < std::min(lines.size(), i + span); ++k)
+                    together += lineHeight(lines[k], scratch);
+                if (y + together > bottom && y > pageTop) {
+                    newPage();
+                    running.clear();
+                }
             }
-            y += h;
+            const double h = lineHeight(lines[i], scratch);
+            if (y + h > bottom && y > pageTop) {
+                newPage();
+                running.clear();
+            }
+            putLine(scratch, h, pages.back());
         }
+        running.clear();
     };
     place(header_);
     for (const ReportBand& d : details_) place(d);
     place(summary_);
 
+    for (const Fixed& f : firstPageFixed_) {
+        Placed p;
+        p.cell = f.cell;
+        p.x = f.rectMm.x();
+        p.y = f.rectMm.y();
+        p.w = f.rectMm.width();
+        p.h = f.rectMm.height();
+        if (f.cell.frame && p.w <= 0) {
+            p.rule = true;  // a vertical line
+            p.w = 0;
+        } else if (f.cell.frame || f.cell.background.isValid()) {
+            Placed box = p;
+            box.box = true;
+            pages.front().push_back(box);
+            if (p.cell.text.isEmpty() && p.cell.image.isNull()) continue;
+        }
+        pages.front().push_back(p);
+    }
+
     const QString count = QString::number(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
+        usePage(i);
         if (!watermark_.image.isNull() && !page_.continuous) {
             Placed w;
             w.cell =
@@ -634,6 +843,16 @@ void ReportForm::writePdf(QIODevice& device) const {
         throw ReportError("Não foi possível gerar o PDF de \"" + name_.toStdString() + "\".");
 }
 
+QByteArray ReportForm::pdfWithInfo() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writePdf(buffer);
+    buffer.close();
+    if (pdfKeywords_.isEmpty() && pdfAuthor_.isEmpty()) return bytes;
+    return withPdfInfo(bytes, pdfKeywords_, pdfAuthor_);
+}
+
 void ReportForm::exportPdf(const QString& path) const {
     const std::string where = path.toStdString();
     QSaveFile file(path);
@@ -641,7 +860,12 @@ void ReportForm::exportPdf(const QString& path) const {
         throw ReportError("Não foi possível gravar o arquivo " + where + ": " +
                           file.errorString().toStdString());
     try {
-        writePdf(file);
+        const QByteArray pdf = pdfWithInfo();
+        if (file.write(pdf) != pdf.size()) {
+            file.cancelWriting();
+            throw ReportError("Não foi possível gravar o arquivo " + where + ": " +
+                              file.errorString().toStdString());
+        }
     } catch (...) {
         file.cancelWriting();
         throw;
@@ -651,14 +875,7 @@ void ReportForm::exportPdf(const QString& path) const {
                           file.errorString().toStdString());
 }
 
-QByteArray ReportForm::pdfBytes() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    writePdf(buffer);
-    buffer.close();
-    return bytes;
-}
+QByteArray ReportForm::pdfBytes() const { return pdfWithInfo(); }
 
 // --------------------------------------------------------------- printing
 

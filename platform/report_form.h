@@ -36,11 +36,13 @@
 #include <QColor>
 #include <QImage>
 #include <QMarginsF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -105,8 +107,20 @@ struct ReportCell {
     // little inside), and a fill behind it (none when invalid).
     bool frame = false;
     QColor background;
-    // A picture drawn over the whole box, proportions not kept (bar codes).
+    // A picture drawn over the whole box, proportions not kept (bar codes,
+    // a stretched logo).
     bool stretch = false;
+    // A picture drawn at its own size (its dots per metre, 96 per inch when
+    // it has none) from the box's top left corner, cut at the box's edges.
+    bool naturalSize = false;
+    // The text turned a quarter turn to read upwards (a title at the left of
+    // a box, the texts of a receipt strip): the cell's width is its
+    // thickness and its text runs along the line's height, centred or
+    // aligned by `align` (Left: from the bottom), in a smaller font when it
+    // would not fit. It runs down over `spanLines` lines of its band (the
+    // rows of its box), which are then kept on one page.
+    bool rotated = false;
+    int spanLines = 1;
 
     static ReportCell label(const QString& text, ReportFont font = {}, ReportAlign align = ReportAlign::Left,
                             bool wrap = true);
@@ -136,6 +150,7 @@ public:
     ReportBand& space(double mm);
 
     const std::vector<Line>& lines() const { return lines_; }
+    std::vector<Line>& lines() { return lines_; }
     bool isEmpty() const { return lines_.empty(); }
 
     // The band begins a new page even when it would fit on this one.
@@ -189,6 +204,23 @@ public:
     void chain(ReportForm next);
     const std::vector<ReportForm>& chained() const { return chained_; }
 
+    // Room kept free beside the bands on page 1 only (a receipt strip at the
+    // side of a landscape page), in mm at the left and at the right: the
+    // bands of page 1 are narrowed into what is left, their cells keeping
+    // their proportions; the later pages have the whole width.
+    void setFirstPageSide(double leftMm, double rightMm);
+    double firstPageLeftMm() const { return firstPageSide_.first; }
+    double firstPageRightMm() const { return firstPageSide_.second; }
+    // A cell drawn on page 1 at a place of its own outside the flow of the
+    // bands (a frame, a text, rotated or not, a picture); `rectMm` from the
+    // paper's top left corner. A frame with no width is a vertical line.
+    void addFirstPageFixed(const QRectF& rectMm, ReportCell cell);
+
+    // The document information of the PDF besides its title (the form's
+    // name): its keywords and author.
+    void setPdfInfo(const QString& keywords, const QString& author = {});
+    const QString& pdfKeywords() const { return pdfKeywords_; }
+
     // A picture drawn behind the contents of every page, centred across the
     // paper, sizeMm large, its top topMm from the paper's top on page 1 and
     // laterTopMm on the other pages (below 0: centred on the page).
@@ -197,6 +229,9 @@ public:
     // Copies to print (1 by default; values below 1 print one).
     int copies() const { return copies_; }
     void setCopies(int copies) { copies_ = copies; }
+    // Printed on one side of the sheet even on a duplex printer.
+    bool simplex() const { return simplex_; }
+    void setSimplex(bool simplex) { simplex_ = simplex; }
 
     // Every line's texts, in printing order, the cells of a line joined by a
     // blank and a memo's lines kept apart (for logs and checks).
@@ -235,16 +270,25 @@ public:
 
 private:
     void writePdf(QIODevice& device) const;
+    QByteArray pdfWithInfo() const;
     std::vector<Page> ownLayout() const;
 
     QString name_;
     PageSetup page_;
     int copies_ = 1;
+    bool simplex_ = false;
     ReportBand header_;
     std::vector<ReportBand> details_;
     ReportBand summary_;
     ReportBand pageHeader_, firstPageHeader_, pageFooter_, firstPageFooter_;
     std::vector<ReportForm> chained_;
+    std::pair<double, double> firstPageSide_{0, 0};
+    struct Fixed {
+        QRectF rectMm;
+        ReportCell cell;
+    };
+    std::vector<Fixed> firstPageFixed_;
+    QString pdfKeywords_, pdfAuthor_;
     struct Watermark {
         QImage image;
         QSizeF sizeMm;

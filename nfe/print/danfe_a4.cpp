@@ -9,6 +9,8 @@
 
 #include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
+#include "nfe/print/danfe_a4_util.h"
+#include "nfe/print/report_fortes.h"
 #include "nfe/transport/evento_nfe.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/notas_fiscais.h"
@@ -58,7 +60,10 @@ ReportForm TZvNFeDANFeRL::MontarDANFE(const TNFe& ANFe, bool APDF) {
 }
 
 ReportForm TZvNFeDANFeRL::MontarEvento(const TInfEventoCollectionItem& AEvento, const TNFe* ANFe) {
-    return MontarEventoRetrato(*this, AEvento, ANFe);
+    ReportForm form = MontarEventoRetrato(*this, AEvento, ANFe);
+    if (ANFe)
+        form.setPdfInfo(QString::fromStdString(PalavrasChavePDF(*ANFe)), QStringLiteral("Zovar - DANFE"));
+    return form;
 }
 
 std::vector<TNFe*> TZvNFeDANFeRL::NotasAImprimir(TNFe* ANFe) {
@@ -77,9 +82,7 @@ std::string TZvNFeDANFeRL::ArquivoDoPDF(const std::string& ANomePadrao) {
     if (QFileInfo(QString::fromStdString(nome)).suffix().isEmpty()) nome += ".pdf";
     if (!pasta.empty() && pasta.back() != '/' && pasta.back() != '\\') pasta += "/";
     // The PDF folder is made when it is missing.
-    const QString arquivo = QString::fromStdString(pasta + nome);
-    QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    return pasta + nome;
+    return TDFeReportFortes::AjustarFiltroPDF(pasta + nome).toStdString();
 }
 
 void TZvNFeDANFeRL::GravarPDF(const ReportForm& AForm, const std::string& ANomePadrao,
@@ -90,13 +93,18 @@ void TZvNFeDANFeRL::GravarPDF(const ReportForm& AForm, const std::string& ANomeP
     AArquivos += arquivo;
 }
 
-void TZvNFeDANFeRL::Enviar(ReportForm& AForm) {
-    if (NumCopias() > 0) AForm.setCopies(NumCopias());
-    if (MostraPreview)
-        reportPrinter().preview(AForm);
-    else
-        reportPrinter().print(AForm, str::Trim(Impressora).empty() ? currentReportPrinter()
-                                                                   : QString::fromStdString(Impressora));
+void TZvNFeDANFeRL::Enviar(ReportForm& AForm) { TDFeReportFortes::Imprimir(AForm, *this); }
+
+std::string TZvNFeDANFeRL::PalavrasChavePDF(const TNFe& ANFe) const {
+    return "Número:" + NumeroDocumento(ANFe) + "; Data de emissão: " + danfe::data(ANFe.Ide.dEmi) +
+           "; Destinatário: " + ANFe.Dest.xNome + "; CNPJ: " + ANFe.Dest.CNPJCPF +
+           "; Valor total: " + danfe::valor(ANFe.Total.ICMSTot.vNF);
+}
+
+ReportForm TZvNFeDANFeRL::MontarPDF(const TNFe& ANFe) {
+    ReportForm form = MontarDANFE(ANFe, true);
+    form.setPdfInfo(QString::fromStdString(PalavrasChavePDF(ANFe)), QStringLiteral("Zovar - DANFE"));
+    return form;
 }
 
 void TZvNFeDANFeRL::ImprimirDANFE(TNFe* NFe) {
@@ -111,7 +119,7 @@ void TZvNFeDANFeRL::ImprimirDANFEPDF(TNFe* NFe) {
     ArquivoPDF.clear();
     std::string arquivos;
     for (TNFe* nota : NotasAImprimir(NFe))
-        GravarPDF(MontarDANFE(*nota, true), str::OnlyNumber(nota->infNFe.ID) + "-nfe.pdf", arquivos);
+        GravarPDF(MontarPDF(*nota), str::OnlyNumber(nota->infNFe.ID) + "-nfe.pdf", arquivos);
     ArquivoPDF = arquivos;
 }
 
@@ -120,7 +128,7 @@ void TZvNFeDANFeRL::ImprimirDANFEPDF(std::ostream& AStream, TNFe* NFe) {
     // Every note in one document: the first, and each further one chained
     // behind it.
     const std::vector<TNFe*> notas = NotasAImprimir(NFe);
-    ReportForm job = MontarDANFE(*notas.front(), true);
+    ReportForm job = MontarPDF(*notas.front());
     for (std::size_t i = 1; i < notas.size(); ++i) job.chain(MontarDANFE(*notas[i], true));
     const QByteArray pdf = job.pdfBytes();
     AStream.write(pdf.constData(), pdf.size());

@@ -109,6 +109,12 @@ public:
 
     // The PDF title of a note: "DANFE - Nota fiscal nº " and the number.
     std::string TituloPDF(const TNFe& ANFe, const std::string& APrefixo = "DANFE") const;
+    // The PDF keywords of a note: "Número:", the number, "; Data de
+    // emissão: ", "; Destinatário: ", "; CNPJ: " and "; Valor total: " with
+    // their values.
+    std::string PalavrasChavePDF(const TNFe& ANFe) const;
+    // The note's form as its PDF is written: with its title and keywords.
+    ReportForm MontarPDF(const TNFe& ANFe);
     // The note number, nine digits grouped in threes with
     // FormatarNumeroDocumento, plain otherwise.
     std::string NumeroDocumento(const TNFe& ANFe) const;

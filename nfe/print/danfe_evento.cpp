@@ -78,7 +78,7 @@ ReportForm MontarEventoRetrato(TZvNFeDANFeRL& d, const TInfEventoCollectionItem&
     const TInfEvento& e = item.InfEvento;
     const TRetInfEvento& r = item.RetInfEvento;
     PageSetup pagina;
-    pagina.marginsMm = QMarginsF(d.MargemEsquerda, d.MargemSuperior, d.MargemDireita, d.MargemInferior);
+    TDFeReportFortes::AjustarMargem(pagina, d);
     pagina.fontFamily = d.Fonte().Familia();
     const std::string tituloPDF = nfe ? d.TituloPDF(*nfe, "Evento") : std::string("Evento");
     ReportForm form(q(tituloPDF), pagina);

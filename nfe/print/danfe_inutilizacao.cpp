@@ -5,6 +5,7 @@
 #include "nfe/model/nfe_document.h"
 #include "nfe/print/danfe_a4.h"
 #include "nfe/print/danfe_a4_util.h"
+#include "nfe/print/report_fortes.h"
 #include "platform/core/br_format.h"
 #include "platform/core/text_utils.h"
 
@@ -18,7 +19,7 @@ constexpr const char* kCreditoPadrao = "Zovar PDV";
 ReportForm MontarInutilizacaoRetrato(TZvNFeDANFeRL& d, const TInutNFeDados& inut, const TNFe* nfe) {
     using namespace danfe;
     PageSetup pagina;
-    pagina.marginsMm = QMarginsF(d.MargemEsquerda, d.MargemSuperior, d.MargemDireita, d.MargemInferior);
+    TDFeReportFortes::AjustarMargem(pagina, d);
     pagina.fontFamily = d.Fonte().Familia();
     // With a note the PDF title names it, always as nine grouped digits.
     std::string titulo = "Inutilização";

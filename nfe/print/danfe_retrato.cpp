@@ -45,15 +45,20 @@ public:
           paisagem_(paisagem),
           pdf_(pdf),
           form_(q(danfe.TituloPDF(nfe)), pagina(danfe, paisagem)),
-          g_(form_.bandWidthMm(), paisagem ? 998 : 742),
+          // A landscape pixel is the designed page's (1123 across the sheet),
+          // so heights are the designed ones; the band holds as many.
+          larguraPx_(paisagem ? form_.bandWidthMm() * 1123.0 / form_.page().paperMm.width() : 742),
+          g_(form_.bandWidthMm(), larguraPx_),
           f_(danfe.Fonte()),
           // Landscape positions are the portrait's spread over the wider band.
-          x_(paisagem ? 998.0 / 742.0 : 1.0),
+          x_(larguraPx_ / 742.0),
           h_(std::max(danfe.AltLinhaComun, 20)) {}
 
     ReportForm montar() {
-        const bool rodape = d_.PosCanhoto == prRodape;
-        if (!rodape) {
+        const bool rodape = d_.PosCanhoto == prRodape && !paisagem_;
+        if (paisagem_) {
+            CanhotoLateral();
+        } else if (!rodape) {
             Canhoto(form_.firstPageHeader());
             Divisao(form_.firstPageHeader());
         }
@@ -63,8 +68,10 @@ public:
 
         ReportBand& titulo = form_.header();
         Destinatario(titulo);
-        LocalRetiradaEntrega(titulo, "INFORMAÇÕES DO LOCAL DE RETIRADA", n_.Retirada);
-        LocalRetiradaEntrega(titulo, "INFORMAÇÕES DO LOCAL DE ENTREGA", n_.Entrega);
+        LocalRetiradaEntrega(titulo, "INFORMAÇÕES DO LOCAL DE RETIRADA", "INFORMAÇÕES\nDE RETIRADA",
+                             n_.Retirada);
+        LocalRetiradaEntrega(titulo, "INFORMAÇÕES DO LOCAL DE ENTREGA", "INFORMAÇÕES\nDE ENTREGA",
+                             n_.Entrega);
         Fatura(titulo);
         Duplicatas(titulo);
         Pagamentos(titulo);
@@ -90,7 +97,7 @@ private:
     static PageSetup pagina(const TZvNFeDANFeRL& d, bool paisagem) {
         PageSetup p;
         p.paperMm = paisagem ? QSizeF(297, 210) : QSizeF(210, 297);
-        p.marginsMm = QMarginsF(d.MargemEsquerda, d.MargemSuperior, d.MargemDireita, d.MargemInferior);
+        TDFeReportFortes::AjustarMargem(p, d);
         p.fontFamily = d.Fonte().Familia();
         return p;
     }
@@ -105,6 +112,43 @@ private:
         return c;
     }
     ReportCell T(const std::string& texto) const { return rotulo(g_, 0, X(740), texto, f_.bloco()); }
+
+    // A framed block's title: above its rows in portrait; in landscape
+    // turned at their left (bold, 8 points), running down over the rows
+    // added until fecharTitulo, which are laid out narrower and then moved
+    // right of the title's column.
+    struct Titulo {
+        ReportBand* banda;
+        std::size_t primeira;
+        std::string texto;
+    };
+    static constexpr double kColunaTitulo = 22;  // designed pixels of a turned title
+    Titulo abrirTitulo(ReportBand& b, const std::string& retrato, const std::string& paisagem) {
+        if (!paisagem_) {
+            b.line({T(retrato)});
+            return {&b, b.lines().size(), {}};
+        }
+        x_ = (larguraPx_ - kColunaTitulo) / 742.0;
+        return {&b, b.lines().size(), paisagem};
+    }
+    void fecharTitulo(const Titulo& t) {
+        if (!paisagem_) return;
+        x_ = larguraPx_ / 742.0;
+        std::vector<ReportBand::Line>& linhas = t.banda->lines();
+        if (t.primeira >= linhas.size()) return;
+        // The rows move right of the title's column.
+        for (std::size_t k = t.primeira; k < linhas.size(); ++k)
+            for (ReportCell& c : linhas[k].cells)
+                if (c.left >= 0) c.left += g_(kColunaTitulo);
+        ReportCell titulo = ReportCell::label(q(t.texto), ReportFont{8, true, false, kReportSans},
+                                              ReportAlign::Center, false);
+        titulo.rotated = true;
+        titulo.left = g_(1);
+        titulo.width = g_(kColunaTitulo - 3);
+        titulo.spanLines = static_cast<int>(linhas.size() - t.primeira);
+        std::vector<ReportCell>& cells = linhas[t.primeira].cells;
+        cells.insert(cells.begin(), titulo);
+    }
     std::string numero() const { return "Nº " + d_.NumeroDocumento(n_); }
     std::string serie() const {
         return "SÉRIE " + (paisagem_ ? std::to_string(n_.Ide.serie) : str::ZeroPad(n_.Ide.serie, 3));
@@ -159,6 +203,64 @@ private:
         b.line({campo(g_, f_, 0, X(102), "DATA DE RECEBIMENTO", "", ReportAlign::Left, 25),
                 campo(g_, f_, X(102), X(638), "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", "",
                       ReportAlign::Left, 25)});
+    }
+
+    // The landscape receipt: a strip beside the bands of page 1 (at the
+    // page's left, or at its right with the receipt in the footer), its
+    // texts turned, and the cutting line between it and the bands. The later
+    // pages give its room to the bands.
+    void CanhotoLateral() {
+        if (d_.FormularioContinuo) return;
+        const PageSetup& p = form_.page();
+        const double px = p.paperMm.width() / 1123.0;  // a designed pixel of the page
+        const double faixa = 57 * px, corte = 16 * px;
+        const bool direita = d_.PosCanhoto == prRodape;
+        form_.setFirstPageSide(direita ? 0 : faixa + corte, direita ? faixa + corte : 0);
+        const double topo = p.marginsMm.top(), base = p.paperMm.height() - p.marginsMm.bottom();
+        const double altura = base - topo;
+        const double x = direita ? p.paperMm.width() - p.marginsMm.right() - faixa : p.marginsMm.left();
+        ReportCell moldura;
+        moldura.frame = true;
+        auto virado = [](const std::string& texto, const ReportFont& fonte, ReportAlign a) {
+            ReportCell c = ReportCell::label(q(texto), fonte, a, false);
+            c.rotated = true;
+            return c;
+        };
+        // NF-e, number and series at the top.
+        const double alturaNota = 120 * px;
+        ReportCell nota = virado("NF-e\n" + numero() + "\n" + serie(), f_.de(8, true), ReportAlign::Center);
+        nota.frame = true;
+        form_.addFirstPageFixed(QRectF(x, topo, faixa, alturaNota), nota);
+        // The sentence (and the summary) along the strip's outer side.
+        const double coluna = (d_.ExibeResumoCanhoto ? 25 : 15) * px;
+        std::string frase = str::StringReplace(
+            "RECEBEMOS DE %s OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA FISCAL INDICADO AO LADO", "%s",
+            n_.Emit.xNome);
+        if (d_.ExibeResumoCanhoto)
+            frase += "\n" + (!d_.TextoResumoCanhoto.empty()
+                                 ? d_.TextoResumoCanhoto
+                                 : "EMISSÃO: " + data(n_.Ide.dEmi) + "  -  DEST. / REM.: " + n_.Dest.xNome +
+                                       "  -  VALOR TOTAL: R$ " + valor(n_.Total.ICMSTot.vNF));
+        ReportCell recebemos = virado(frase, f_.de(6), ReportAlign::Left);
+        recebemos.frame = true;
+        form_.addFirstPageFixed(QRectF(x, topo + alturaNota, coluna, altura - alturaNota), recebemos);
+        // The signature column: the date at the bottom, the signature above it.
+        const double alturaData = 150 * px;
+        const double xAssinatura = x + coluna, larguraAssinatura = faixa - coluna;
+        const QRectF caixaData(xAssinatura, base - alturaData, larguraAssinatura, alturaData);
+        const QRectF assinatura(xAssinatura, topo + alturaNota, larguraAssinatura,
+                                altura - alturaNota - alturaData);
+        for (const auto& [caixa, titulo] :
+             {std::pair{caixaData, "DATA DE RECEBIMENTO"},
+              std::pair{assinatura, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"}}) {
+            form_.addFirstPageFixed(caixa, moldura);
+            form_.addFirstPageFixed(
+                QRectF(caixa.x() + 0.3, caixa.y(), std::min(3.0, caixa.width()), caixa.height()),
+                virado(titulo, f_.titulo(), ReportAlign::Left));
+        }
+        // The cutting line.
+        const double xCorte = direita ? x - corte / 2 : x + faixa + corte / 2;
+        form_.addFirstPageFixed(QRectF(xCorte, topo, 0, altura), moldura);
     }
 
     void Divisao(ReportBand& b) {
@@ -222,7 +324,15 @@ private:
                                                        f_.titulo(), ReportAlign::Left));
         const bool expandido = d_.ExpandeLogoMarca && comLogo;
         if (expandido) {
-            emitente.stack.push_back(ReportCell::picture(logo, g_(X(268)), g_(101)));
+            // Name and address give way to the logo, placed as its settings say.
+            ReportCell figura = ReportCell::picture(logo, g_(X(268)), g_(101));
+            const double acima = TDFeReportFortes::AjustarLogo(figura, d_.ExpandeLogoMarcaConfig(), g_(1));
+            if (acima > 0) {
+                ReportCell espaco;
+                espaco.height = acima;
+                emitente.stack.push_back(espaco);
+            }
+            emitente.stack.push_back(figura);
         } else if (!continuo) {
             emitente.stack.push_back(
                 ReportCell::label(q(d_.ManterNomeImpresso(n_.Emit.xNome, n_.Emit.xFant)),
@@ -340,7 +450,7 @@ private:
     void Destinatario(ReportBand& b) {
         const TDest& de = n_.Dest;
         const TEndereco& e = de.EnderDest;
-        b.line({T("DESTINATÁRIO / REMETENTE")});
+        const Titulo titulo = abrirTitulo(b, "DESTINATÁRIO / REMETENTE", "DESTINATÁRIO\n/ REMETENTE");
         b.line({C(0, 522, "NOME / RAZÃO SOCIAL", de.xNome),
                 C(522, 125, "CNPJ / CPF", !de.idEstrangeiro.empty() ? de.idEstrangeiro : cnpjCpf(de.CNPJCPF)),
                 C(647, 93, "DATA DA EMISSÃO", data(n_.Ide.dEmi), ReportAlign::Right)});
@@ -356,11 +466,13 @@ private:
                 C(473, 49, "UF", e.UF), C(522, 125, "INSCRIÇÃO ESTADUAL", de.IE),
                 C(647, 93, "HORA DA SAÍDA", temHora ? FormatDateTime("hh:nn:ss", hora) : "",
                   ReportAlign::Right)});
+        fecharTitulo(titulo);
     }
 
-    void LocalRetiradaEntrega(ReportBand& b, const char* titulo, const TLocalRetiradaEntrega& l) {
+    void LocalRetiradaEntrega(ReportBand& b, const char* retrato, const char* paisagem,
+                              const TLocalRetiradaEntrega& l) {
         if (str::Trim(l.xLgr).empty()) return;
-        b.line({T(titulo)});
+        const Titulo titulo = abrirTitulo(b, retrato, paisagem);
         b.line({C(0, 522, "NOME / RAZÃO SOCIAL", l.xNome), C(522, 125, "CNPJ / CPF", cnpjCpf(l.CNPJCPF)),
                 C(647, 93, "INSCRIÇÃO ESTADUAL", l.IE)});
         b.line({C(0, 480, "ENDEREÇO", enderecoRua(l.xLgr, l.nro, l.xCpl, " - ")),
@@ -368,6 +480,7 @@ private:
                 C(647, 93, "CEP", l.CEP > 0 ? FormatarCEP(l.CEP) : "")});
         b.line({C(0, 610, "MUNICÍPIO", l.xMun), C(610, 37, "UF", l.UF),
                 C(647, 93, "TELEFONE / FAX", FormatarFone(l.fone))});
+        fecharTitulo(titulo);
     }
 
     // ---- invoice, duplicates, payments -----------------------------------------------
@@ -392,7 +505,7 @@ private:
                     texto = "OUTROS";
             }
         }
-        b.line({T("FATURA")});
+        const Titulo titulo = abrirTitulo(b, "FATURA", "FATURA");
         b.line({C(0, 264, "", texto), C(264, 175, temFatura ? "NÚMERO" : "", temFatura ? fat.nFat : ""),
                 C(439, 102, temFatura ? "VALOR ORIGINAL" : "", temFatura ? valor(fat.vOrig) : "",
                   ReportAlign::Right),
@@ -400,6 +513,7 @@ private:
                   ReportAlign::Right),
                 C(652, 88, temFatura ? "VALOR LÍQUIDO" : "", temFatura ? valor(fat.vLiq) : "",
                   ReportAlign::Right)});
+        fecharTitulo(titulo);
     }
 
     // Slots of `colunas` column groups, row by row; each slot a list of texts.
@@ -436,8 +550,9 @@ private:
             const TDupCollectionItem& dup = n_.Cobr.Dup[i];
             vagas.push_back({dup.nDup, data(dup.dVenc), valor(dup.vDup)});
         }
-        b.line({T(paisagem_ && vagas.size() < 6 ? "DUPL" : paisagem_ ? "DUPLICATA" : "DUPLICATAS")});
+        const Titulo titulo = abrirTitulo(b, "DUPLICATAS", vagas.size() < 6 ? "DUPL" : "DUPLICATA");
         Quadro(b, vagas, {"Nº DUPLICATA", "VENC.", "VALOR"}, paisagem_ ? 5 : 4);
+        fecharTitulo(titulo);
     }
 
     void Pagamentos(ReportBand& b) {
@@ -448,8 +563,9 @@ private:
             const TpagCollectionItem& p = n_.pag[i];
             vagas.push_back({FormaPagamentoToDescricao(p.tPag, p.xPag), valor(p.vPag)});
         }
-        b.line({T(paisagem_ && vagas.size() < 6 ? "PAGT" : "PAGAMENTO")});
+        const Titulo titulo = abrirTitulo(b, "PAGAMENTO", vagas.size() < 6 ? "PAGT" : "PAGAMENTO");
         Quadro(b, vagas, {"DESCRIÇÃO", "VALOR"}, paisagem_ ? 5 : 4);
+        fecharTitulo(titulo);
     }
 
     // ---- taxes, ISSQN, carrier -------------------------------------------------------
@@ -457,7 +573,7 @@ private:
         const TICMSTot& t = n_.Total.ICMSTot;
         const bool aprox = t.vTotTrib > Currency() && d_.ImprimeTributos == trbNormal;
         const ReportAlign R = ReportAlign::Right;
-        b.line({T(paisagem_ ? "CÁLCULO DO IMPOSTO" : "CÁLCULO DO IMPOSTO")});
+        const Titulo titulo = abrirTitulo(b, "CÁLCULO DO IMPOSTO", "CÁLCULO\nDO IMPOSTO");
         std::vector<ReportCell> linha;
         const char* bcST = paisagem_ ? "BASE CÁLC. ICMS SUBSTITUIÇÃO" : "BASE CÁLC. ICMS SUBST.";
         const char* vST = paisagem_ ? "VALOR DO ICMS SUBSTITUIÇÃO" : "VALOR DO ICMS SUBST.";
@@ -480,6 +596,7 @@ private:
                   R),
                 C(460, 113, "VALOR DO IPI", valor(t.vIPI), R),
                 C(573, 167, "VALOR TOTAL DA NOTA", valor(t.vNF), R)});
+        fecharTitulo(titulo);
     }
 
     void Transporte(ReportBand& b) {
@@ -488,7 +605,8 @@ private:
         bool ok = false;
         const TpcnVersaoDF versao = NumeroToVersaoDF(ok, n_.infNFe.Versao);
         const std::string cnpj = paisagem_ && str::Trim(t.CNPJCPF).empty() ? "" : cnpjCpf(t.CNPJCPF);
-        b.line({T("TRANSPORTADOR / VOLUMES TRANSPORTADOS")});
+        const Titulo titulo =
+            abrirTitulo(b, "TRANSPORTADOR / VOLUMES TRANSPORTADOS", "TRANSPORTADOR\nVOL. TRANSP.");
         b.line({C(0, 316, "RAZÃO SOCIAL", t.xNome),
                 C(316, 108, "FRETE POR CONTA", ModalidadeFreteToDescricao(tr.modFrete, ok ? versao : ve400)),
                 C(424, 77, "CÓDIGO ANTT", tr.veicTransp.RNTC),
@@ -502,6 +620,7 @@ private:
             b.line({C(0, 91, "QUANTIDADE", ""), C(91, 135, "ESPÉCIE", ""), C(226, 130, "MARCA", ""),
                     C(356, 131, "NUMERAÇÃO", ""), C(487, 127, "PESO BRUTO", ""),
                     C(614, 126, "PESO LÍQUIDO", "")});
+            fecharTitulo(titulo);
             return;
         }
         // Every further volume adds one line under the first.
@@ -515,6 +634,7 @@ private:
                     C(487, 127, primeiro ? "PESO BRUTO" : "", peso(v.pesoB), R),
                     C(614, 126, primeiro ? "PESO LÍQUIDO" : "", peso(v.pesoL), R)});
         }
+        fecharTitulo(titulo);
     }
 
     void ISSQN(ReportBand& b) {
@@ -522,11 +642,12 @@ private:
         const bool valores = (s.vServ + s.vBC + s.vISS) > Currency() && !str::Trim(n_.Emit.IM).empty();
         if (!d_.ExibeDadosISSQN && !valores) return;
         const ReportAlign R = ReportAlign::Right;
-        b.line({T("CÁLCULO DO ISSQN")});
+        const Titulo titulo = abrirTitulo(b, "CÁLCULO DO ISSQN", "ISSQN");
         b.line({C(0, 185, "INSCRIÇÃO MUNICIPAL", n_.Emit.IM),
                 C(185, 185, "VALOR TOTAL DOS SERVIÇOS", valor(s.vServ), R),
                 C(370, 185, "BASE DE CÁLCULO DO ISSQN", valor(s.vBC), R),
                 C(555, 185, "VALOR DO ISSQN", valor(s.vISS), R)});
+        fecharTitulo(titulo);
     }
 
     // ---- banners ---------------------------------------------------------------------
@@ -733,7 +854,8 @@ private:
             texto = partes.first;
             resto = str::Trim(partes.second);
         }
-        b.line({T("DADOS ADICIONAIS")});
+        const Titulo titulo = abrirTitulo(
+            b, "DADOS ADICIONAIS", d_.ExpandirDadosAdicionaisAuto ? "DADOS\nADIC." : "DADOS\nADICIONAIS");
         ReportCell info;
         info.left = 0;
         info.width = g_(X(468));
@@ -755,6 +877,7 @@ private:
         fisco.stack = {ReportCell::label(QStringLiteral("RESERVADO AO FISCO"), f_.titulo()),
                        ReportCell::label(q(n_.procNFe.xMsg), f_.info(), ReportAlign::Left, true)};
         b.line({info, fisco});
+        fecharTitulo(titulo);
         std::vector<ReportCell> rodape;
         if (!d_.Usuario.empty())
             rodape.push_back(rotulo(g_, 0, X(370),
@@ -783,6 +906,7 @@ private:
     bool paisagem_;
     bool pdf_;
     ReportForm form_;
+    double larguraPx_;
     Grade g_;
     Fontes f_;
     double x_;

@@ -33,7 +33,7 @@ std::string enderecoCurto(const TEndereco& e) {
 ReportForm MontarDANFESimplificado(TZvNFeDANFeRL& d, const TNFe& n) {
     PageSetup pagina;
     pagina.paperMm = QSizeF(90, 500);
-    pagina.marginsMm = QMarginsF(d.MargemEsquerda, d.MargemSuperior, d.MargemDireita, d.MargemInferior);
+    TDFeReportFortes::AjustarMargem(pagina, d);
     pagina.fontFamily = kReportSerif;
     ReportForm form(q("NF-e: " + d.NumeroDocumento(n)), pagina);
     const Grade g(form.bandWidthMm(), 264);
@@ -70,9 +70,16 @@ ReportForm MontarDANFESimplificado(TZvNFeDANFeRL& d, const TNFe& n) {
 
     // Emitter.
     QImage logo;
-    if (TDFeReportFortes::CarregarLogo(logo, d.Logo))
-        topo.line(
-            {ReportCell::picture(logo, g(d.ExpandeLogoMarca ? 264 : 100), g(d.ExpandeLogoMarca ? 108 : 60))});
+    if (TDFeReportFortes::CarregarLogo(logo, d.Logo)) {
+        ReportCell figura =
+            ReportCell::picture(logo, g(d.ExpandeLogoMarca ? 264 : 100), g(d.ExpandeLogoMarca ? 108 : 60));
+        if (d.ExpandeLogoMarca) {
+            figura.left = g(2);
+            const double acima = TDFeReportFortes::AjustarLogo(figura, d.ExpandeLogoMarcaConfig(), g(1));
+            if (acima > 0) topo.space(acima);
+        }
+        topo.line({figura});
+    }
     const TEndereco& ee = n.Emit.EnderEmit;
     topo.line({rotulo(g, 0, 264, d.ManterNomeImpresso(n.Emit.xNome, n.Emit.xFant), fonte(12, true), C)});
     topo.line({rotulo(g, 0, 264, enderecoCurto(ee), fonte(11), C)});

@@ -20,6 +20,7 @@
 #include "pix/screens/frm_pix_gerado.h"
 #include "pix/screens/pix_charges.h"
 #include "pix/screens/pix_receipts.h"
+#include "platform/cep_station.h"
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
 #include "platform/dialogs.h"
@@ -263,8 +264,11 @@ void TFrmPix::bindControls() {
     });
     ui->edtRecebedorCEP->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), ui->edtRecebedorCEP));
-    connect(ui->sbConsultaCEP, &QPushButton::clicked, this, [] {
-        dialogs::information(QStringLiteral("Consulta de CEP não disponível: informe a cidade e a UF."));
+    connect(ui->sbConsultaCEP, &QPushButton::clicked, this, [this] { sbConsultaCEPClick(); });
+    // Leaving a complete CEP with no city looks the city up.
+    connect(ui->edtRecebedorCEP, &QLineEdit::editingFinished, this, [this] {
+        if (!cepFlagged(ui->edtRecebedorCEP->text()) && ui->edtRecebedorCidade->text().trimmed().isEmpty())
+            sbConsultaCEPClick();
     });
     connect(ui->cbxPSPAtual, &QComboBox::currentIndexChanged, this,
             [this](int i) { ui->imgErrPSP->setVisible(i < 0); });
@@ -906,6 +910,25 @@ void TFrmPix::AplicarAjustesPix() {
 void TFrmPix::btSalvarParametrosClick() {
     GravarAjustesPix();
     AplicarAjustesPix();
+}
+
+void TFrmPix::sbConsultaCEPClick() {
+    std::vector<TZvCEPEndereco> enderecos;
+    try {
+        const QString digitos = ui->edtRecebedorCEP->text().remove(QRegularExpression(QStringLiteral("\\D")));
+        enderecos = servicoCEPDaEstacao().BuscarPorCEP(digitos.toStdString());
+    } catch (const EZvException& e) {
+        dialogs::error(QStringLiteral("Erro ao executar Consulta do CEP\n") +
+                       QString::fromStdString(e.Message()));
+        return;
+    }
+    if (enderecos.empty()) {
+        dialogs::error(QStringLiteral("Erro ao executar Consulta do CEP\nCEP não encontrado."));
+        return;
+    }
+    ui->edtRecebedorCidade->setText(QString::fromStdString(enderecos.front().Municipio));
+    ui->cbxRecebedorUF->setCurrentIndex(
+        ui->cbxRecebedorUF->findText(QString::fromStdString(enderecos.front().UF)));
 }
 
 void TFrmPix::btLerParametrosClick() { LerAjustesPix(); }

@@ -83,6 +83,9 @@ public:
     void AtualizarIndicadoresPix();
     void btSalvarParametrosClick();
     void btLerParametrosClick();
+    // The CEP's city and state from the station's CEP lookup ("Erro ao
+    // executar Consulta do CEP" when it fails).
+    void sbConsultaCEPClick();
 
     void AdicionarLog(const QString& line);
     // An error of an operation of the form: logged in "Log das Operações",

@@ -408,11 +408,12 @@ TEST_F(CounterSale, TheFiscalFieldsMendedOnTheIssuingScreenAreStoredAndTheNoteIs
     onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
-        EXPECT_TRUE(i.CB1->text().isEmpty());
+        EXPECT_TRUE(i.CB1->currentText().isEmpty());
         i.CB1->setFocus();
+        i.CB1->lineEdit()->selectAll();
         QTest::keyClicks(i.CB1, QStringLiteral("5102"));
         QTest::keyClick(i.CB1, Qt::Key_Return);
-        EXPECT_EQ(i.DBComboBox1->text(),
+        EXPECT_EQ(i.DBComboBox1->currentText(),
                   QStringLiteral("VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS"));
         i.Memo1->setFocus();
         i.Memo1->selectAll();
@@ -816,8 +817,10 @@ TEST_F(CounterSale, TheNoteIsMailedOverTlsWithItsXmlAndDanfce) {
     onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
-        script.answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok,
-                          QStringLiteral("Email de destino"));
+        script
+            .answer(DialogButton::No, QStringLiteral("editor de e-mail"))  // not the desktop's: SMTP
+            .answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok,
+                        QStringLiteral("Email de destino"));
         QTest::mouseClick(i.btnEnviarEmail, Qt::LeftButton);
         EXPECT_TRUE(script.texts().contains(QStringLiteral("E-mail enviado")))
             << script.texts().join(QLatin1Char('|')).toStdString();

@@ -1,8 +1,10 @@
 // Report forms over several pages: page headers and footers, page numbers,
-// bands that must begin a page, chained forms in one job, framed cells and
-// Code 128 bar codes.
+// bands that must begin a page, chained forms in one job, framed cells,
+// Code 128 bar codes, turned titles over the rows of their box, room kept
+// beside page 1, and the PDF's keywords.
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,4 +126,124 @@ TEST(ReportFormPages, Code128BarCodeReadsBack) {
     zbar.waitForFinished(30000);
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), QString::fromStdString(key));
     EXPECT_THROW(EncodeCode128(std::string("\xff\xfe", 2) + std::string(200, 'x')), EZvException);
+}
+
+namespace {
+
+const ReportForm::Placed* placedOf(const ReportForm::Page& page, const QString& text) {
+    for (const ReportForm::Placed& p : page)
+        if (p.cell.text == text && !p.box) return &p;
+    return nullptr;
+}
+
+// `rows` lines of one framed field each, under a turned title that runs
+// over all of them.
+void titledBox(ReportBand& band, const QString& title, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        ReportCell field = ReportCell::label(QStringLiteral("%1 linha %2").arg(title).arg(r + 1), {10});
+        field.left = 10;
+        field.frame = true;
+        field.height = 12;
+        std::vector<ReportCell> cells{field};
+        if (r == 0) {
+            ReportCell turned = ReportCell::label(title, {8, true}, ReportAlign::Center, false);
+            turned.rotated = true;
+            turned.width = 8;
+            turned.spanLines = rows;
+            cells.insert(cells.begin(), turned);
+        }
+        band.line(cells);
+    }
+}
+
+}  // namespace
+
+TEST(ReportFormPages, ATurnedTitleRunsOverItsRowsWhichStayOnOnePage) {
+    ReportForm form(QStringLiteral("Caixas"));
+    for (int i = 0; i < 35; ++i) form.header().text(QStringLiteral("enchimento %1").arg(i), {10});
+    titledBox(form.header(), QStringLiteral("PRIMEIRA"), 3);
+    titledBox(form.header(), QStringLiteral("SEGUNDA"), 8);
+    const std::vector<ReportForm::Page> pages = form.layout();
+    ASSERT_EQ(pages.size(), 2u) << "the second box does not fit under the first";
+    const ReportForm::Placed* primeira = placedOf(pages[0], QStringLiteral("PRIMEIRA"));
+    const ReportForm::Placed* linha1 = placedOf(pages[0], QStringLiteral("PRIMEIRA linha 1"));
+    const ReportForm::Placed* linha3 = placedOf(pages[0], QStringLiteral("PRIMEIRA linha 3"));
+    ASSERT_TRUE(primeira && linha1 && linha3);
+    EXPECT_NEAR(primeira->y, linha1->y - 0.3, 0.5);
+    EXPECT_NEAR(primeira->y + primeira->h, linha3->y + 12, 0.8) << "as long as its three rows";
+    EXPECT_GT(primeira->h, primeira->w * 3) << "a tall, narrow cell";
+    // The eight rows of the second box went together to page 2, title first.
+    EXPECT_FALSE(placedOf(pages[0], QStringLiteral("SEGUNDA linha 1")));
+    EXPECT_TRUE(placedOf(pages[1], QStringLiteral("SEGUNDA")));
+    EXPECT_TRUE(placedOf(pages[1], QStringLiteral("SEGUNDA linha 8")));
+
+    // The title reads upwards in the PDF: its word is taller than wide.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("caixas.pdf"));
+    form.exportPdf(pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">PRIMEIRA</word>)re"));
+    const QRegularExpressionMatch m = word.match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.left(2000).toStdString();
+    EXPECT_GT(m.captured(4).toDouble() - m.captured(2).toDouble(),
+              2 * (m.captured(3).toDouble() - m.captured(1).toDouble()));
+}
+
+TEST(ReportFormPages, RoomBesidePageOneNarrowsItsBandsOnly) {
+    ReportForm form(QStringLiteral("Lateral"), {{297, 210}, {10, 10, 10, 10}});
+    form.setFirstPageSide(30, 0);
+    ReportCell strip = ReportCell::label(QStringLiteral("CANHOTO"), {8}, ReportAlign::Center, false);
+    strip.rotated = true;
+    strip.frame = true;
+    form.addFirstPageFixed(QRectF(10, 10, 20, 190), strip);
+    ReportCell corte;
+    corte.frame = true;
+    form.addFirstPageFixed(QRectF(35, 10, 0, 190), corte);
+    for (int i = 1; i <= 60; ++i) {
+        ReportCell c = ReportCell::label(QStringLiteral("item %1").arg(i), {10});
+        c.left = 100;
+        c.width = 50;
+        form.addDetail().line({c});
+    }
+    const std::vector<ReportForm::Page> pages = form.layout();
+    ASSERT_GE(pages.size(), 2u);
+    const ReportForm::Placed* first = placedOf(pages[0], QStringLiteral("item 1"));
+    ASSERT_TRUE(first);
+    // 277 mm of band less the 30 kept: cells keep their proportions.
+    const double k = 247.0 / 277.0;
+    EXPECT_NEAR(first->x, 10 + 30 + 100 * k, 0.01);
+    EXPECT_NEAR(first->w, 50 * k, 0.01);
+    const ReportForm::Placed* later = nullptr;
+    for (const ReportForm::Placed& p : pages[1])
+        if (p.cell.text.startsWith(QStringLiteral("item"))) later = later ? later : &p;
+    ASSERT_TRUE(later);
+    EXPECT_NEAR(later->x, 110, 0.01);
+    EXPECT_NEAR(later->w, 50, 0.01);
+    EXPECT_TRUE(placedOf(pages[0], QStringLiteral("CANHOTO")));
+    EXPECT_FALSE(placedOf(pages[1], QStringLiteral("CANHOTO")));
+    int verticais = 0;
+    for (const ReportForm::Placed& p : pages[0]) verticais += p.rule && p.h > p.w;
+    EXPECT_EQ(verticais, 1) << "the cutting line";
+    EXPECT_TRUE(form.textLines().contains(QStringLiteral("CANHOTO")));
+}
+
+TEST(ReportFormPages, ThePdfCarriesItsKeywordsAndAuthor) {
+    ReportForm form(QStringLiteral("Título com acento"));
+    form.header().text(QStringLiteral("texto"));
+    form.setPdfInfo(QStringLiteral("Número:12; Destinatário: JOÃO"), QStringLiteral("Zovar"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("info.pdf"));
+    form.exportPdf(pdf);
+    EXPECT_EQ(test::pdfInfoField(pdf, QStringLiteral("Keywords")),
+              QStringLiteral("Número:12; Destinatário: JOÃO"));
+    EXPECT_EQ(test::pdfInfoField(pdf, QStringLiteral("Author")), QStringLiteral("Zovar"));
+    EXPECT_EQ(test::pdfInfoField(pdf, QStringLiteral("Title")), QStringLiteral("Título com acento"));
+    EXPECT_EQ(test::pdfPageCount(pdf), 1);
+    EXPECT_TRUE(test::pdfToText(pdf).contains(QStringLiteral("texto")));
+    // The same information in the document as bytes.
+    EXPECT_TRUE(form.pdfBytes().contains("/Keywords <FEFF"));
 }

@@ -2,6 +2,7 @@
 // the model's sample NF-e, their PDF files read back with the poppler tools,
 // the bar code of the key decoded from the rendered page, page counts of a
 // long note, and the event report.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,12 +15,16 @@
 
 #include "nfe/model/nfe_document.h"
 #include "nfe/print/danfe_a4.h"
+#include "nfe/print/report_fortes.h"
+#include "nfe/transport/danfe_report.h"
 #include "nfe/transport/evento_nfe.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/notas_fiscais.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/barcode_painter.h"
 #include "platform/core/fiscal_time_zone.h"
+#include "platform/station.h"
+#include "support/dialog_script.h"
 #include "support/pdf_text.h"
 #include "support/with_tz.h"
 #include "tests/nfe/model/nfe_fixtures.h"
@@ -136,7 +141,7 @@ TEST(DANFeA4, ManyItemsTakeMorePagesInLandscape) {
     const int paisagem = danfe.MontarDANFE(nfe).pageCount();
     // The report fonts are pinned: the layout alone decides the pages.
     EXPECT_EQ(retrato, 3);
-    EXPECT_EQ(paisagem, 6);
+    EXPECT_EQ(paisagem, 5);
 
     QTemporaryDir dir;
     danfe.SetTipoDANFE(tiRetrato);
@@ -439,4 +444,265 @@ TEST(DANFeA4, WatermarkLiesBehindEveryPageWhenTheFileExists) {
         EXPECT_NEAR(page.front().x + page.front().w / 2, 105, 0.01) << "centred across the paper";
     }
     EXPECT_GT(pages[0].front().y, pages[1].front().y) << "page 1 mid-page, later pages higher";
+}
+
+namespace {
+
+// The words of a PDF page with their boxes (pdftotext -bbox).
+struct Palavra {
+    QString texto;
+    double largura, altura;
+};
+
+std::vector<Palavra> palavras(const QString& pdf, int pagina) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"),
+             QString::number(pagina), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<Palavra> r;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        r.push_back({test::nfkc(m.captured(5)), m.captured(3).toDouble() - m.captured(1).toDouble(),
+                     m.captured(4).toDouble() - m.captured(2).toDouble()});
+    }
+    return r;
+}
+
+// Whether a word of the page is printed turned (taller than wide).
+bool virada(const std::vector<Palavra>& ps, const QString& texto) {
+    for (const Palavra& p : ps)
+        if (p.texto == test::nfkc(texto) && p.altura > 1.5 * p.largura) return true;
+    return false;
+}
+
+}  // namespace
+
+// The landscape DANFE of a 4-item and of a 60-item note, written as PDF,
+// turned into PNG pages in the test output and read back.
+TEST(DANFeA4, LandscapeNotesReadBackFromTheirPages) {
+    const QString saida = QStringLiteral(ZV_TEST_OUTPUT_DIR "/danfe-paisagem");
+    QDir(saida).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(saida));
+    for (const int itens : {4, 60}) {
+        TNFe nfe;
+        writeFixture(nfeFixture("nfe-autorizada"), nfe);
+        nfe.Det.Clear();
+        addItems(nfe, itens);
+        TZvNFeDANFeRL danfe;
+        danfe.SetTipoDANFE(tiPaisagem);
+        danfe.SetPathPDF(saida.toStdString());
+        danfe.SetNomeDocumento("danfe-" + std::to_string(itens) + "-itens.pdf");
+        danfe.ImprimirDANFEPDF(&nfe);
+        const QString pdf = QString::fromStdString(danfe.ArquivoPDF);
+        const int paginas = pdfPages(pdf);
+        EXPECT_EQ(paginas, itens == 4 ? 1 : 3) << itens << " items";
+
+        // The pages as pictures, read back: landscape, one per page.
+        const QString prefixo = saida + QStringLiteral("/danfe-%1-itens").arg(itens);
+        QProcess ppm;
+        ppm.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf, prefixo});
+        ASSERT_TRUE(ppm.waitForFinished(60000));
+        const QStringList pngs = QDir(saida).entryList({QStringLiteral("danfe-%1-itens-*.png").arg(itens)},
+                                                       QDir::Files, QDir::Name);
+        ASSERT_EQ(pngs.size(), paginas);
+        for (const QString& png : pngs) {
+            const QImage imagem(saida + QLatin1Char('/') + png);
+            ASSERT_FALSE(imagem.isNull()) << png.toStdString();
+            EXPECT_GT(imagem.width(), imagem.height()) << png.toStdString();
+        }
+
+        // Page 1: the receipt strip and every block, its titles turned; with
+        // 4 items the carrier's box and the items share the page.
+        const QString pagina1 = test::pdfToText(pdf, 1);
+        for (const char* esperado :
+             {"RECEBEMOS DE", "DATA DE RECEBIMENTO", "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", "NF-e",
+              "DESTINATÁRIO", "TRANSPORTADOR", "DADOS DO PRODUTO / SERVIÇOS", "PRODUTO DE TESTE NUMERO 0",
+              "FL. 1/"})
+            EXPECT_TRUE(pagina1.contains(test::nfkc(QString::fromUtf8(esperado))))
+                << itens << ": " << esperado;
+        if (itens == 4)
+            EXPECT_TRUE(pagina1.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 3")))
+                << pagina1.toStdString();
+        const std::vector<Palavra> ps = palavras(pdf, 1);
+        for (const char* titulo : {"DESTINATÁRIO", "REMETENTE", "CÁLCULO", "IMPOSTO", "TRANSPORTADOR",
+                                   "DADOS", "ADICIONAIS", "RECEBEMOS", "RECEBIMENTO"})
+            EXPECT_TRUE(virada(ps, QString::fromUtf8(titulo))) << itens << ": " << titulo << " turned";
+        EXPECT_FALSE(virada(ps, QStringLiteral("PRODUTO"))) << "item texts read across";
+        if (paginas < 2) continue;
+
+        // The later pages: no receipt, the items go on under the emitter's
+        // heading, to the last one.
+        for (int p = 2; p <= paginas; ++p) {
+            const QString texto = test::pdfToText(pdf, p);
+            EXPECT_FALSE(texto.contains(QStringLiteral("RECEBEMOS DE"))) << p;
+            EXPECT_TRUE(texto.contains(QStringLiteral("CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS"))) << p;
+            EXPECT_TRUE(texto.contains(QStringLiteral("FL. %1/%2").arg(p).arg(paginas))) << p;
+            EXPECT_FALSE(virada(palavras(pdf, p), QStringLiteral("RECEBEMOS"))) << p;
+        }
+        EXPECT_TRUE(test::pdfToText(pdf, paginas).contains(QStringLiteral("PRODUTO DE TESTE NUMERO 59")));
+    }
+}
+
+TEST(DANFeA4, ThePdfCarriesTheNotesKeywords) {
+    TNFe nfe;
+    writeFixture(nfeFixture("nfe-autorizada"), nfe);
+    QTemporaryDir dir;
+    TZvNFeDANFeRL danfe;
+    danfe.SetPathPDF(dir.path().toStdString());
+    danfe.ImprimirDANFEPDF(&nfe);
+    const QString palavras =
+        test::pdfInfoField(QString::fromStdString(danfe.ArquivoPDF), QStringLiteral("Keywords"));
+    const QRegularExpression forma(QStringLiteral(
+        R"(^Número:000\.002\.002; Data de emissão: \d\d/\d\d/\d{4}; Destinatário: .+; CNPJ: \d+; Valor total: [\d.]+,\d\d$)"));
+    EXPECT_TRUE(forma.match(palavras).hasMatch()) << palavras.toStdString();
+    danfe.FormatarNumeroDocumento = false;
+    danfe.ImprimirDANFEPDF(&nfe);
+    EXPECT_TRUE(test::pdfInfoField(QString::fromStdString(danfe.ArquivoPDF), QStringLiteral("Keywords"))
+                    .startsWith(QStringLiteral("Número:2002;")));
+}
+
+namespace {
+
+// A printer stand-in that keeps what each job asked for.
+class JobPrinter : public ReportPrinter {
+public:
+    QStringList printerNames() override { return {QStringLiteral("A4"), QStringLiteral("Escritorio")}; }
+    QString defaultPrinter() override { return QStringLiteral("A4"); }
+    void print(const ReportForm& form, const QString& name) override {
+        printers << name;
+        copies << form.copies();
+        simplex << form.simplex();
+    }
+    void preview(const ReportForm&) override { ++previews; }
+    QStringList printers;
+    QList<int> copies;
+    QList<bool> simplex;
+    int previews = 0;
+};
+
+}  // namespace
+
+TEST(DANFeA4, TheComponentsPrinterDialogAndCopiesGoToTheJob) {
+    TNFe nfe;
+    writeFixture(nfeFixture("nfe-autorizada"), nfe);
+    JobPrinter printer;
+    ReportPrinter* previous = setReportPrinter(&printer);
+    TZvNFeDANFeRL danfe;
+    danfe.MostraPreview = false;
+    danfe.Impressora = "Escritorio";
+    // NumCopias 0 leaves printer, sides and copies as they are.
+    danfe.SetNumCopias(0);
+    danfe.ImprimirDANFE(&nfe);
+    danfe.SetNumCopias(3);
+    danfe.ImprimirDANFE(&nfe);
+    EXPECT_EQ(printer.printers, (QStringList{QString(), QStringLiteral("Escritorio")}));
+    EXPECT_EQ(printer.copies, (QList<int>{1, 3}));
+    EXPECT_EQ(printer.simplex, (QList<bool>{false, true}));
+    {
+        // With MostraSetup the print dialog chooses the printer, or gives up.
+        test::ScriptedDialogs dialogs;
+        dialogs.answerText(QStringLiteral("A4"), DialogButton::Ok, QStringLiteral("Impressora"));
+        dialogs.cancel(QStringLiteral("Impressora"));
+        danfe.MostraSetup = true;
+        danfe.ImprimirDANFE(&nfe);
+        danfe.ImprimirDANFE(&nfe);
+        ASSERT_EQ(dialogs.shown().size(), 2);
+        EXPECT_EQ(dialogs.shown()[0].request.defaultText, QStringLiteral("Escritorio"));
+        EXPECT_EQ(printer.printers.size(), 3) << "the cancelled dialog printed nothing";
+        EXPECT_EQ(printer.printers.last(), QStringLiteral("A4"));
+        // With the preview there is no print dialog.
+        danfe.MostraPreview = true;
+        danfe.ImprimirDANFE(&nfe);
+        EXPECT_EQ(printer.previews, 1);
+    }
+    setReportPrinter(previous);
+}
+
+TEST(DANFeA4, ThePdfFileOfAJob) {
+    QTemporaryDir dir;
+    const std::string pasta = dir.filePath(QStringLiteral("nova/sub")).toStdString();
+    EXPECT_EQ(TDFeReportFortes::AjustarFiltroPDF("  " + pasta + "/nota.pdf "),
+              QString::fromStdString(pasta + "/nota.pdf"));
+    EXPECT_TRUE(QDir(QString::fromStdString(pasta)).exists()) << "the folder is made with its parents";
+    EXPECT_EQ(TDFeReportFortes::AjustarFiltroPDF("nota.pdf"),
+              QDir(stationDir()).filePath(QStringLiteral("nota.pdf")))
+        << "a name alone goes to the station folder";
+    try {
+        TDFeReportFortes::AjustarFiltroPDF("   ");
+        ADD_FAILURE() << "no name";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.Message(), "Erro ao gerar PDF. Arquivo não informado");
+    }
+    // A folder under a file cannot be made.
+    QFile arquivo(dir.filePath(QStringLiteral("arquivo")));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.close();
+    const std::string impossivel = dir.filePath(QStringLiteral("arquivo/pasta")).toStdString();
+    try {
+        TDFeReportFortes::AjustarFiltroPDF(impossivel + "/nota.pdf");
+        ADD_FAILURE() << "a folder that cannot be made";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.Message(), "Erro ao gerar PDF. Diretório: " + impossivel + " não pode ser criado");
+    }
+}
+
+TEST(DANFeA4, AnExpandedLogoIsPlacedByItsSettings) {
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    QImage lido;
+    // Picture data in place of a file name is read as the picture.
+    EXPECT_TRUE(TDFeReportFortes::CarregarLogo(lido, png.toStdString()));
+    EXPECT_EQ(lido.size(), logo.size());
+    EXPECT_FALSE(TDFeReportFortes::CarregarLogo(lido, "   "));
+    EXPECT_FALSE(TDFeReportFortes::CarregarLogo(lido, "nao e uma imagem"));
+    EXPECT_TRUE(lido.isNull());
+
+    TExpandeLogoMarcaConfig config;
+    ReportCell c = ReportCell::picture(logo, 50, 20);
+    EXPECT_EQ(TDFeReportFortes::AjustarLogo(c, config, 0.5), 0) << "no place given";
+    EXPECT_TRUE(c.stretch) << "Esticar by default";
+    EXPECT_EQ(c.width, 50);
+    config.Esticar = false;
+    config.Dimensionar = true;
+    config.Topo = 10;
+    config.Esquerda = 4;
+    config.Largura = 100;
+    EXPECT_EQ(TDFeReportFortes::AjustarLogo(c, config, 0.5), 5);
+    EXPECT_FALSE(c.stretch);
+    EXPECT_FALSE(c.naturalSize);
+    EXPECT_EQ(c.left, 2);
+    EXPECT_EQ(c.width, 50);
+    EXPECT_EQ(c.height, 0) << "all four, zeros included";
+    config.Dimensionar = false;
+    TDFeReportFortes::AjustarLogo(c, config, 0.5);
+    EXPECT_TRUE(c.naturalSize) << "neither: its own size";
+
+    // The portrait DANFE with the expanded logo shows it where it was put.
+    TNFe nfe;
+    writeFixture(nfeFixture("nfe-autorizada"), nfe);
+    TZvNFeDANFeRL danfe;
+    danfe.Logo = png.toStdString();
+    danfe.ExpandeLogoMarca = true;
+    danfe.ExpandeLogoMarcaConfig().Esquerda = 10;
+    danfe.ExpandeLogoMarcaConfig().Largura = 120;
+    danfe.ExpandeLogoMarcaConfig().Altura = 60;
+    const ReportForm form = danfe.MontarDANFE(nfe);
+    const std::vector<ReportForm::Page> paginas = form.layout();
+    const ReportForm::Placed* figura = nullptr;
+    for (const ReportForm::Placed& p : paginas.front())
+        if (!p.cell.image.isNull() && !p.cell.sharp && !figura) figura = &p;
+    ASSERT_TRUE(figura);
+    const double px = form.bandWidthMm() / 742;
+    EXPECT_NEAR(figura->w, 120 * px, 0.01);
+    EXPECT_NEAR(figura->h, 60 * px, 0.01);
+    EXPECT_TRUE(figura->cell.stretch);
 }

@@ -1,11 +1,15 @@
 // The PIX form's test console against the provider stand-in (a bank with a
 // client certificate), its BR Code tools, the certificate tools of the
-// provider pages, the Banco do Brasil answer hook, and the settings page
-// saved and read back by a new form.
+// provider pages, the Banco do Brasil answer hook, the settings page saved
+// and read back by a new form, and the receiver's CEP looked up on the CEP
+// stand-in.
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "pix/pix_json.h"
 #include "pix_station.h"
+#include "support/cep_stand_in.h"
+#include "support/dialog_script.h"
 
 using namespace zv;
 using namespace zv::pix;
@@ -237,3 +241,44 @@ TEST_F(PixConsole, TheSettingsPageSavedIsWhatANewFormReads) {
 }
 
 }  // namespace
+
+TEST_F(PixConsole, TheReceiversCepLooksUpItsCityAndState) {
+    standin::CepStandIn cep;
+    cep.add("18000000", {"Rua das Flores", "", "Centro", "Sorocaba", "SP", "3552205"});
+    auto station = [&](const char* name, const std::string& content) {
+        QSaveFile f(QDir(dir).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(content));
+        ASSERT_TRUE(f.commit());
+    };
+    station("CEP.txt", cep.url());
+    station("CEP.pem", standin::CepStandIn::authorityPem());
+    ui().pgPrincipal->setCurrentWidget(ui().tsConfiguracao);
+    ui().edtRecebedorCidade->clear();
+    ui().cbxRecebedorUF->setCurrentIndex(-1);
+    ui().edtRecebedorCEP->clear();
+    QTest::keyClicks(ui().edtRecebedorCEP, QStringLiteral("18000000"));
+    EXPECT_EQ(ui().edtRecebedorCEP->text(), QStringLiteral("18000-000"));
+    ASSERT_FALSE(ui().sbConsultaCEP->isHidden()) << "a complete CEP offers the lookup";
+    ui().sbConsultaCEP->click();
+    EXPECT_EQ(ui().edtRecebedorCidade->text(), QStringLiteral("Sorocaba"));
+    EXPECT_EQ(ui().cbxRecebedorUF->currentText(), QStringLiteral("SP"));
+    EXPECT_EQ(cep.requests(), 1u);
+
+    // Leaving the CEP with no city looks it up by itself.
+    ui().edtRecebedorCidade->clear();
+    emit ui().edtRecebedorCEP->editingFinished();
+    EXPECT_EQ(ui().edtRecebedorCidade->text(), QStringLiteral("Sorocaba"));
+    EXPECT_EQ(cep.requests(), 2u);
+
+    // A CEP the service does not know, and a service that fails.
+    for (const bool falha : {false, true}) {
+        test::ScriptedDialogs dialogs;
+        dialogs.answer(DialogButton::Ok, QStringLiteral("Erro ao executar Consulta do CEP"));
+        ui().edtRecebedorCEP->setText(QStringLiteral("99999-999"));
+        if (falha) cep.setMode(standin::CepStandIn::Mode::failing);
+        ui().edtRecebedorCidade->setText(QStringLiteral("Itu"));
+        ui().sbConsultaCEP->click();
+        EXPECT_EQ(ui().edtRecebedorCidade->text(), QStringLiteral("Itu")) << "nothing taken";
+    }
+}

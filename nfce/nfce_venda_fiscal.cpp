@@ -1,0 +1,109 @@
+#include "nfce/nfce_venda_fiscal.h"
+
+#include "nfe/model/code_tables_tax.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+
+namespace zv {
+
+namespace {
+
+template <typename E, typename F>
+QStringList nomes(const char* prefixo, F codigo) {
+    QStringList r;
+    for (int i = 0; i < kEnumCount<E>; ++i)
+        r << QLatin1String(prefixo) + QString::fromStdString(codigo(static_cast<E>(i)));
+    return r;
+}
+
+// The statuses of a sale whose note the authority holds or that went out
+// offline: its fields are the note's.
+const QStringList& statusFinais() {
+    static const QStringList s{QStringLiteral("NFCE ENVIADA"), QStringLiteral("NFCE CANCELADA"),
+                               QStringLiteral("NFCE DENEGADA"), QStringLiteral("NFCE OFFLINE")};
+    return s;
+}
+
+}  // namespace
+
+QStringList opcoesCSOSN() {
+    QStringList r;
+    for (int i = csosn101; i <= csosn900; ++i)
+        r << QStringLiteral("csosn") +
+                 QString::fromStdString(CSOSNIcmsToCodigo(static_cast<TpcnCSOSNIcms>(i)));
+    return r << QStringLiteral("csosnVazio");
+}
+
+QStringList opcoesCRT() {
+    return {QStringLiteral("crtRegimeNormal"), QStringLiteral("crtSimplesExcessoReceita"),
+            QStringLiteral("crtSimplesNacional")};
+}
+
+QStringList opcoesCstPis() { return nomes<TpcnCstPis>("pis", CstPisToCodigo); }
+QStringList opcoesCstCofins() { return nomes<TpcnCstCofins>("cof", CstCofinsToCodigo); }
+QStringList opcoesCstIpi() { return nomes<TpcnCstIpi>("ipi", CstIpiToCodigo); }
+QStringList opcoesTagPgto() { return {QStringLiteral("A PRAZO"), QStringLiteral("A VISTA")}; }
+QStringList opcoesDestino() {
+    return {QStringLiteral("Exterior"), QStringLiteral("Interestadual"), QStringLiteral("Interna")};
+}
+QStringList opcoesPresenca() {
+    return {QStringLiteral("Não se aplica"),
+            QStringLiteral("NFC-e com entrega a domicílio"),
+            QStringLiteral("Operação não presencial, outros"),
+            QStringLiteral("Operação pela internet"),
+            QStringLiteral("Operação por teleatendimento"),
+            QStringLiteral("Operação presencial")};
+}
+
+CamposFiscaisVenda lerCamposFiscais(Dataset& v) {
+    auto t = [&](const char* coluna) { return v[QLatin1String(coluna)].asString(); };
+    return {t("CFOP"),    t("CFOP1"),           t("CSOSN"),           t("CRN"),
+            t("PISCST"),  t("COFINSCST"),       t("IPICST"),          t("NFE"),
+            t("TagPgto"), t("DestinoOperacao"), t("VendaPresencial"), t("Observacao")};
+}
+
+QString destinoDoCfop(const QString& cfop) {
+    const QString c = cfop.trimmed();
+    return c.startsWith(QLatin1Char('2')) || c.startsWith(QLatin1Char('6')) ? QStringLiteral("Interestadual")
+                                                                            : QStringLiteral("Interna");
+}
+
+bool gravarCamposFiscais(Database& db, qint64 venda, const CamposFiscaisVenda& c) {
+    // The columns' widths bound what is kept.
+    const int alterados = db.execute(
+        QStringLiteral(
+            "update Venda set CFOP = :PAR1, CFOP1 = :PAR2, CSOSN = :PAR3, CRN = :PAR4, PISCST = :PAR5, "
+            "COFINSCST = :PAR6, IPICST = :PAR7, NFE = :PAR8, TagPgto = :PAR9, DestinoOperacao = :PAR10, "
+            "VendaPresencial = :PAR11, Observacao = :PAR12 where Codigo = :PAR13 and (Status is null or "
+            "Status not in (:PAR14, :PAR15, :PAR16, :PAR17))"),
+        {{"PAR1", c.cfop.trimmed().left(10)},
+         {"PAR2", c.cfop1.left(180)},
+         {"PAR3", c.csosn.left(15)},
+         {"PAR4", c.crn.left(40)},
+         {"PAR5", c.pisCst.left(20)},
+         {"PAR6", c.cofinsCst.left(20)},
+         {"PAR7", c.ipiCst.left(20)},
+         {"PAR8", c.nfe.left(300)},
+         {"PAR9", c.tagPgto.left(20)},
+         {"PAR10", c.destinoOperacao.left(30)},
+         {"PAR11", c.vendaPresencial.left(60)},
+         {"PAR12", c.observacao.left(1000)},
+         {"PAR13", venda},
+         {"PAR14", statusFinais()[0]},
+         {"PAR15", statusFinais()[1]},
+         {"PAR16", statusFinais()[2]},
+         {"PAR17", statusFinais()[3]}});
+    return alterados == 1;
+}
+
+int ajustarStatusFaturadas(Database& db, const QList<qint64>& vendas) {
+    int ajustadas = 0;
+    for (qint64 v : vendas)
+        ajustadas += db.execute(
+            QStringLiteral("update Venda set Status = :PAR1 where Codigo = :PAR2 and "
+                           "Status = :PAR3 and NumNFCE > 0"),
+            {{"PAR1", QStringLiteral("NFCE ENVIADA")}, {"PAR2", v}, {"PAR3", QStringLiteral("Faturada")}});
+    return ajustadas;
+}
+
+}  // namespace zv
