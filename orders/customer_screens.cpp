@@ -293,6 +293,27 @@ bool TFrmBuscaClienteVendas::applyToSale(CustomerSet set, const QString& seller,
     return done;
 }
 
+bool TFrmBuscaClienteVendas::keepSaleCustomer() {
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return false;
+    ctx_ = context ? context() : zv::orders::CustomerContext{};
+    const qint64 sale = DM1->Venda["Codigo"].asInt64();
+    const qint64 customer = DM1->Venda["CodCli"].asInt64();
+    bool registered = false;
+    if (!shown([&] { registered = zv::orders::isRegisteredCustomer(mainDb(), customer); }) || !registered)
+        return false;
+    bool feeAdded = false;
+    if (!shown([&] {
+            zv::orders::loadCustomer(DM1->CadCliFornec, customer);
+            feeAdded = zv::orders::hasDeliveryFee(mainDb(), sale);
+        }))
+        return false;
+    if (feeAdded) return true;
+    std::optional<Currency> fee;
+    if (!deliveryFee(fee)) return true;  // a fee typed wrong was said; the customer stays
+    if (fee) shown([&] { zv::orders::addDeliveryFee(mainDb(), sale, *fee, ctx_.user); });
+    return true;
+}
+
 void TFrmBuscaClienteVendas::SpeedButton10Click() {
     if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
     zv::Dataset& customers = DM1->CadCliFornec;

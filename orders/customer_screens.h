@@ -70,6 +70,11 @@ public:
     void Button1Click();        // "Exibir histórico do cliente"
     void EDTBuscaVendedorKeyDown(int key);
 
+    // A sale whose customer was chosen before (F11) keeps it: its delivery
+    // fee is added as OK would add it, without the dialog. False when the
+    // sale has no registered customer yet (the dialog is then wanted).
+    bool keepSaleCustomer();
+
     // The quick registration or the history window while open; null otherwise.
     TFrmCadCli* cadastro() const { return cadastro_; }
     TFiltrarVendas* historico() const { return historico_; }

@@ -99,6 +99,18 @@ void loadCustomer(Dataset& customers, qint64 id) {
     customers.open(QStringLiteral("select * from Cli_fornec where id = :PAR1"), {{"PAR1", id}});
 }
 
+bool isRegisteredCustomer(Database& db, qint64 id) {
+    if (id <= 0) return false;
+    const QVariant name = db.scalar(QStringLiteral("select nome from Cli_fornec where id = :PAR1"), {{"PAR1", id}});
+    return !name.isNull() && name.toString().trimmed().compare(QStringLiteral("CONSUMIDOR"), Qt::CaseInsensitive) != 0;
+}
+
+bool hasDeliveryFee(Database& db, qint64 sale) {
+    return db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and Descricao = :D"),
+                     {{"PAR1", sale}, {"D", QStringLiteral("TAXA DE ENTREGA")}})
+               .toLongLong() > 0;
+}
+
 // ---------------------------------------------------- credit and gifts
 
 OverdueAccounts loadOverdue(Dataset& receber, const QString& name, const QDate& today) {

@@ -31,6 +31,11 @@ void loadWalkIn(Dataset& customers);
 void searchCustomers(Dataset& customers, const QString& typed);
 // The customer whose ID is `id` alone.
 void loadCustomer(Dataset& customers, qint64 id);
+// Whether `id` is a registered customer other than the walk-in one: a sale
+// whose CodCli is one has had its customer chosen already.
+bool isRegisteredCustomer(Database& db, qint64 id);
+// Whether the sale has its delivery fee item already.
+bool hasDeliveryFee(Database& db, qint64 sale);
 
 // ---------------------------------------------------- credit and gifts
 

@@ -67,13 +67,21 @@ public:
                 mark += mark.isEmpty() ? QStringLiteral("Web") : QStringLiteral(" Web");
             return mark;
         }
-        if (field == QLatin1String("Data")) {
-            const QDateTime d = Dialect::normalize(value("Data"), FieldKind::DateTime).toDateTime();
-            return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy hh:mm")) : QString();
+        if (field == QLatin1String("HoraEntrada")) {
+            // The time it came in (with its day when that was not today) over
+            // the time it is due out.
+            const QDateTime came = Dialect::normalize(value("Data"), FieldKind::DateTime).toDateTime();
+            const QString day = came.isValid() && came.date() != QDate::currentDate()
+                                    ? came.toString(QStringLiteral("dd/MM ")) : QString();
+            return day + value("HoraEntrada").toString() + QLatin1Char('\n') + value("PrevisaoSaida").toString();
         }
-        if (field == QLatin1String("HoraEntrega")) {
-            const QDateTime d = Dialect::normalize(value("HoraEntrega"), FieldKind::DateTime).toDateTime();
-            return d.isValid() ? d.time().toString(QStringLiteral("hh:mm:ss")) : QString();
+        if (field == QLatin1String("HoraSaida")) {
+            // The time it went out (written with its day) over the time it was delivered.
+            QString out = value("HoraSaida").toString();
+            if (out.contains(QLatin1Char(' '))) out = out.section(QLatin1Char(' '), -1);
+            const QDateTime delivered = Dialect::normalize(value("HoraEntrega"), FieldKind::DateTime).toDateTime();
+            return out + QLatin1Char('\n') +
+                   (delivered.isValid() ? delivered.time().toString(QStringLiteral("hh:mm:ss")) : QString());
         }
         return DatasetTableModel::data(index, role);
     }
@@ -135,14 +143,15 @@ void backToStoredSale(const SaleScreenHooks& hooks) {
         const qint64 back = hooks.storedSale().toLongLong();
         if (DM1->Venda.isEditing()) DM1->Venda.cancel();
         DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", back}});
-        hooks.reloadSale();
+        hooks.showTotals();
     });
 }
 
-// "Excluir Entrega", "Excluir Retirada": the list's current order, with the
-// operator's right to delete or the password of a user who has it. True
-// when it was deleted.
-bool deleteFromList(PlaceList place, const SaleScreenHooks& hooks) {
+// "Excluir Entrega", "Excluir Retirada", "Excluir IFood": the list's
+// current order, with the operator's right to delete or the password of a
+// user who has it; `remove` deletes it while it is still listed. True when
+// it was deleted.
+bool deleteFromList(const std::function<bool(qint64)>& remove, const SaleScreenHooks& hooks) {
     if (!DM1 || !zv::requireOpenRegister()) return false;
     zv::Dataset& list = DM1->Venda2;
     const bool any = listHasRows();
@@ -174,7 +183,7 @@ bool deleteFromList(PlaceList place, const SaleScreenHooks& hooks) {
         return false;
     const qint64 code = list["Codigo"].asInt64();
     bool deleted = false;
-    hooks.run([&] { deleted = zv::orders::deleteListedOrder(mainDb(), code, place); });
+    hooks.run([&] { deleted = remove(code); });
     if (!deleted)
         dialogs::information(
             QStringLiteral("Esse pedido não está mais aberto: foi finalizado ou excluído em outra estação."));
@@ -232,6 +241,22 @@ void loadSaleCustomer() {
                            {{"PAR1", DM1->Venda.isEmpty() ? 0 : DM1->Venda["CodCli"].asInt64()}});
 }
 
+std::function<bool(qint64)> listedOrderRemover(PlaceList place) {
+    return [place](qint64 code) { return zv::orders::deleteListedOrder(mainDb(), code, place); };
+}
+
+// "Reimprimir 1ª via": the delivery ticket of the current sale again.
+void reprintFirstCopy(const SaleScreenHooks& hooks) {
+    if (!DM1 || !zv::requireOpenRegister()) return;
+    const qint64 code = currentSaleCode();
+    if (!code) return;
+    hooks.run([&] {
+        loadSaleCustomer();
+        zv::orders::printDeliveryTicket(mainDb(), code, zv::orders::ticketItemsOf(DM1->VendaDados),
+                                        zv::orders::ticketStation());
+    });
+}
+
 // "Imprimir itens (novos)": the current sale's items not yet printed, on
 // their production printers.
 void printNewItems(const SaleScreenHooks& hooks) {
@@ -263,11 +288,17 @@ void reprintAll(const SaleScreenHooks& hooks) {
     hooks.showCodePage();
 }
 
-void stretchGrid(QTableView* grid, int stretched) {
+// The list's columns as wide as their texts but those `stretched`, which
+// share the rest and wrap; each row as tall as its longest cell, at least a
+// finger's height.
+void stretchGrid(QTableView* grid, std::initializer_list<int> stretched) {
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(40);
     grid->verticalHeader()->setDefaultSectionSize(40);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->setWordWrap(true);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    if (stretched >= 0) grid->horizontalHeader()->setSectionResizeMode(stretched, QHeaderView::Stretch);
+    for (int column : stretched) grid->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
 }
 
 }  // namespace
@@ -279,22 +310,21 @@ TFrameEntregas::TFrameEntregas(SaleScreenHooks hooks, QWidget* parent)
     ui->setupUi(this);
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
-    model_ =
-        new zv::orders::DeliveryListModel({C{QStringLiteral("Numero10"), QStringLiteral("Conf.")},
-                                           C{QStringLiteral("AutoSenha"), QStringLiteral("Cód. Atendimento")},
-                                           C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
-                                           C{QStringLiteral("Data"), QStringLiteral("Data")},
-                                           C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada")},
-                                           C{QStringLiteral("PrevisaoSaida"), QStringLiteral("Previsão")},
-                                           C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
-                                           C{QStringLiteral("StatusEntrega"), QStringLiteral("Situação")},
-                                           C{QStringLiteral("Entregador"), QStringLiteral("Entregador")},
-                                           C{QStringLiteral("HoraSaida"), QStringLiteral("Saída")},
-                                           C{QStringLiteral("HoraEntrega"), QStringLiteral("Entrega")}},
-                                          this);
+    // Two lines to a row, so that the whole order is seen at the counter's
+    // width without scrolling sideways.
+    model_ = new zv::orders::DeliveryListModel(
+        {C{QStringLiteral("Numero10"), QStringLiteral("Conf.")},
+         C{QStringLiteral("AutoSenha"), QStringLiteral("Cód.\nAtend.")},
+         C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
+         C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada\nPrevisão")},
+         C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
+         C{QStringLiteral("StatusEntrega"), QStringLiteral("Situação\nEntregador"), K::Text, false,
+           QStringLiteral("Entregador")},
+         C{QStringLiteral("HoraSaida"), QStringLiteral("Saída\nEntrega")}},
+        this);
     if (DM1) model_->setDataset(&DM1->Venda2);
     ui->DBGridEntregas->setModel(model_);
-    stretchGrid(ui->DBGridEntregas, -1);
+    stretchGrid(ui->DBGridEntregas, {2, 5});
     labels_ = new zv::DatasetLabels(this);
     labels_->bind(ui->DBText3, QStringLiteral("Cliente"));
     labels_->bind(ui->DBText4, QStringLiteral("Endereco"));
@@ -304,7 +334,6 @@ TFrameEntregas::TFrameEntregas(SaleScreenHooks hooks, QWidget* parent)
     labels_->bind(ui->DBText8, QStringLiteral("FoneCliente"));
     labels_->bind(ui->DBText9, QStringLiteral("Celular"));
     labels_->bind(ui->DBText10, QStringLiteral("Cidade"));
-    if (DM1) labels_->setDataset(&DM1->Venda);
     colours_ = new QTimer(this);
     colours_->setInterval(30000);
     connect(colours_, &QTimer::timeout, model_, &zv::orders::DeliveryListModel::repaint);
@@ -338,6 +367,7 @@ void TFrameEntregas::TabSheet4Show() {
     ui->Edit4->clear();
     hooks_.run([] { zv::orders::loadDeliveries(DM1->Venda2); });
     selectRow(ui->DBGridEntregas, rowOf(currentSaleCode()));
+    showCustomer();
 }
 
 void TFrameEntregas::relist() {
@@ -349,12 +379,21 @@ void TFrameEntregas::relist() {
             zv::orders::loadDeliveries(DM1->Venda2);
     });
     selectRow(ui->DBGridEntregas, rowOf(on));
+    showCustomer();
 }
 
 void TFrameEntregas::DBGridEntregasCellClick(int row) {
     if (!listHasRows() || row < 0 || row >= DM1->Venda2.recordCount()) return;
     DM1->Venda2.moveTo(row);
     makeCurrent(hooks_, DM1->Venda2["Codigo"].asInt64());
+    showCustomer();
+}
+
+// The box shows the customer of the current sale while it is one of the
+// listed deliveries, and nobody's otherwise (a counter sale is nobody's
+// delivery).
+void TFrameEntregas::showCustomer() {
+    labels_->setDataset(DM1 && rowOf(currentSaleCode()) >= 0 ? &DM1->Venda : nullptr);
 }
 
 void TFrameEntregas::DBGridEntregasDblClick(int row) {
@@ -374,6 +413,7 @@ void TFrameEntregas::Image43Click() {
     search_ = ui->Edit4->text();
     hooks_.run([this] { zv::orders::searchDeliveries(DM1->Venda2, *search_); });
     selectRow(ui->DBGridEntregas, rowOf(currentSaleCode()));
+    showCustomer();
 }
 
 void TFrameEntregas::Button13Click() {
@@ -394,23 +434,14 @@ void TFrameEntregas::SpeedButton37Click() {
     relist();
 }
 
-void TFrameEntregas::SpeedButton18Click() {
-    if (!DM1 || !zv::requireOpenRegister()) return;
-    const qint64 code = currentSaleCode();
-    if (!code) return;
-    hooks_.run([&] {
-        loadSaleCustomer();
-        zv::orders::printDeliveryTicket(mainDb(), code, zv::orders::ticketItemsOf(DM1->VendaDados),
-                                        zv::orders::ticketStation());
-    });
-}
+void TFrameEntregas::SpeedButton18Click() { reprintFirstCopy(hooks_); }
 
 void TFrameEntregas::SpeedButton39Click() { reprintAll(hooks_); }
 
 void TFrameEntregas::SpeedButton23Click() { printNewItems(hooks_); }
 
 void TFrameEntregas::SpeedButton17Click() {
-    deleteFromList(PlaceList::Deliveries, hooks_);
+    deleteFromList(listedOrderRemover(PlaceList::Deliveries), hooks_);
     relist();
 }
 
@@ -419,6 +450,7 @@ void TFrameEntregas::SpeedFinalizarClick() {
     search_.reset();
     ui->Edit4->clear();
     selectRow(ui->DBGridEntregas, -1);
+    showCustomer();
 }
 
 // ================================================================ pickups
@@ -427,14 +459,16 @@ TFrameRetirada::TFrameRetirada(SaleScreenHooks hooks, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TFrameRetirada>()), hooks_(std::move(hooks)) {
     ui->setupUi(this);
     using C = zv::DatasetTableModel::Column;
+    using K = zv::DatasetTableModel::Kind;
     model_ = new zv::DatasetTableModel({C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
                                         C{QStringLiteral("Data"), QStringLiteral("Data")},
                                         C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada")},
+                                        C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
                                         C{QStringLiteral("Status"), QStringLiteral("Situação")}},
                                        this);
     if (DM1) model_->setDataset(&DM1->Venda2);
     ui->DBGrid5->setModel(model_);
-    stretchGrid(ui->DBGrid5, 0);
+    stretchGrid(ui->DBGrid5, {0});
     connect(ui->DBGrid5, &QTableView::clicked, this,
             [this](const QModelIndex& i) { DBGrid5CellClick(i.row()); });
     connect(ui->SpeedButton25, &QPushButton::clicked, this, &TFrameRetirada::TabSheet9Show);
@@ -465,7 +499,7 @@ void TFrameRetirada::SpeedButton40Click() { reprintAll(hooks_); }
 void TFrameRetirada::SpeedButton21Click() { printNewItems(hooks_); }
 
 void TFrameRetirada::SpeedButton19Click() {
-    deleteFromList(PlaceList::Pickups, hooks_);
+    deleteFromList(listedOrderRemover(PlaceList::Pickups), hooks_);
     TabSheet9Show();
 }
 
@@ -480,21 +514,25 @@ TFrameIfood::TFrameIfood(SaleScreenHooks hooks, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TFrameIfood>()), hooks_(std::move(hooks)) {
     ui->setupUi(this);
     using C = zv::DatasetTableModel::Column;
-    model_ = new zv::DatasetTableModel({C{QStringLiteral("AutoSenha"), QStringLiteral("Cód. Atendimento")},
-                                        C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
-                                        C{QStringLiteral("Data"), QStringLiteral("Data")},
-                                        C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada")},
-                                        C{QStringLiteral("PrevisaoSaida"), QStringLiteral("Previsão")},
-                                        C{QStringLiteral("TotalGeral"), QStringLiteral("Total")},
-                                        C{QStringLiteral("Status"), QStringLiteral("Situação")},
-                                        C{QStringLiteral("CodCli"), QStringLiteral("Cód. Cliente")}},
-                                       this);
+    using K = zv::DatasetTableModel::Kind;
+    model_ = new zv::DatasetTableModel(
+        {C{QStringLiteral("AutoSenha"), QStringLiteral("Cód.\nAtend.")},
+         C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
+         C{QStringLiteral("Data"), QStringLiteral("Data")},
+         C{QStringLiteral("HoraEntrada"), QStringLiteral("Entrada\nPrevisão"), K::Text, false,
+           QStringLiteral("PrevisaoSaida")},
+         C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
+         C{QStringLiteral("Status"), QStringLiteral("Situação")},
+         C{QStringLiteral("CodCli"), QStringLiteral("Cód.\nCliente")}},
+        this);
     if (DM1) model_->setDataset(&DM1->Venda2);
     ui->DBGrid5->setModel(model_);
-    stretchGrid(ui->DBGrid5, 1);
+    stretchGrid(ui->DBGrid5, {1});
     connect(ui->DBGrid5, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGrid5CellClick(i.row()); });
     connect(ui->SpeedButton52, &QPushButton::clicked, this, &TFrameIfood::TabSheet12Show);
     connect(ui->SpeedButton51, &QPushButton::clicked, this, &TFrameIfood::SpeedButton51Click);
+    connect(ui->SpeedButton35, &QPushButton::clicked, this, &TFrameIfood::SpeedButton35Click);
+    connect(ui->SpeedButton48, &QPushButton::clicked, this, &TFrameIfood::SpeedButton48Click);
     connect(ui->SpeedButton50, &QPushButton::clicked, this, &TFrameIfood::SpeedButton50Click);
 }
 
@@ -542,6 +580,13 @@ void TFrameIfood::SpeedButton51Click() {
     dialogs::information(QStringLiteral("Impressão enviada"));
 }
 
+void TFrameIfood::SpeedButton35Click() { reprintFirstCopy(hooks_); }
+
+void TFrameIfood::SpeedButton48Click() {
+    deleteFromList([](qint64 code) { return zv::orders::deleteIfoodOrder(mainDb(), code); }, hooks_);
+    TabSheet12Show();
+}
+
 void TFrameIfood::SpeedButton50Click() {
     finishAllListed(hooks_, [](const std::vector<qint64>& codes) {
         zv::orders::finishIfoodOrders(mainDb(), codes, zv::loginState().user);
@@ -563,7 +608,7 @@ TFormEntregador::TFormEntregador(qint64 sale, QWidget* parent)
                                         C{QStringLiteral("RG"), QStringLiteral("RG"), {}, true}},
                                        this);
     ui->DBGrid1->setModel(model_);
-    stretchGrid(ui->DBGrid1, 0);
+    stretchGrid(ui->DBGrid1, {0});
     if (DM1) {
         model_->setDataset(&DM1->Entregador);
         ui->DBNavigator1->setDataset(&DM1->Entregador);
@@ -641,7 +686,7 @@ TFrmBairro::TFrmBairro(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
          C{QStringLiteral("Valor"), QStringLiteral("Taxa de entrega"), K::Money, true}},
         this);
     ui->DBGrid1->setModel(model_);
-    stretchGrid(ui->DBGrid1, 0);
+    stretchGrid(ui->DBGrid1, {0});
     if (DM1) {
         model_->setDataset(&DM1->Bairro);
         ui->DBNavigator1->setDataset(&DM1->Bairro);

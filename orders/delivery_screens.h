@@ -40,6 +40,8 @@ struct SaleScreenHooks {
     // reloaded on the screen ("SQL"), and its totals recomputed ("[F9] CALCULAR").
     std::function<void()> reloadSale;
     std::function<void()> calculate;
+    // The current sale reloaded and its figures shown, writing nothing.
+    std::function<void()> showTotals;
     // The code of the sale that was current when the page was shown.
     std::function<QString()> storedSale;
     // Back to the code page when the station enters by codes ("Entrar em códigos").
@@ -80,6 +82,7 @@ public:
 private:
     // The list again as it was (the normal list or the search), on the same order.
     void relist();
+    void showCustomer();
     zv::orders::SaleScreenHooks hooks_;
     zv::orders::DeliveryListModel* model_ = nullptr;
     zv::DatasetLabels* labels_ = nullptr;
@@ -120,6 +123,8 @@ public:
     void TabSheet12Show();           // the page's list
     void DBGrid5CellClick(int row);  // the order becomes the current sale
     void SpeedButton51Click();       // "Imprimir Pedido": its production tickets
+    void SpeedButton35Click();       // "Reimprimir 1ª via": its delivery ticket again
+    void SpeedButton48Click();       // "Excluir IFood"
     void SpeedButton50Click();       // "Finalizar todas": paid through iFood
     int rowOf(qint64 code) const;
 

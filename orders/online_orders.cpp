@@ -111,6 +111,30 @@ ConnectionSettings onlineLinkSettings(const QString& clientName, const QString& 
     return s;
 }
 
+TextTooLong::TextTooLong(QString t, QString c, int l, int r)
+    : std::runtime_error("text too long"), table(std::move(t)), column(std::move(c)), length(l), room(r) {}
+
+QString textTooLongMessage(const QVariant& code, const TextTooLong& e) {
+    // The columns an order's free text goes to, as the shop calls them.
+    static const QList<QPair<QString, QString>> names = {
+        {QStringLiteral("ClassFiscal"), QStringLiteral("a observação de um item")},
+        {QStringLiteral("Descricao"), QStringLiteral("a descrição de um item")},
+        {QStringLiteral("Observacao"), QStringLiteral("a observação")},
+        {QStringLiteral("Cliente"), QStringLiteral("o nome do cliente")},
+        {QStringLiteral("Nome"), QStringLiteral("o nome do cliente")},
+        {QStringLiteral("Endereco"), QStringLiteral("o endereço")},
+        {QStringLiteral("PontoRef"), QStringLiteral("o ponto de referência")},
+        {QStringLiteral("PontoReferencia"), QStringLiteral("o ponto de referência")}};
+    QString what = QStringLiteral("o campo %1").arg(e.column);
+    for (const auto& [column, name] : names)
+        if (column.compare(e.column, Qt::CaseInsensitive) == 0) what = name;
+    return QStringLiteral("O pedido %1 do Zarpo não foi importado: %2 tem %3 caracteres e aqui cabem %4. "
+                          "O pedido continua aguardando no Zarpo: encurte o texto lá, ou lance o pedido à mão.")
+        .arg(code.toString().trimmed(), what)
+        .arg(e.length)
+        .arg(e.room);
+}
+
 ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& table,
                               const ColumnValues& overrides) {
     const TableInfo& info = target.tableInfo(table);
@@ -136,7 +160,7 @@ ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& 
         if (!converted.isValid()) continue;
         if (col->kind == FieldKind::Text && col->size > 0) {
             const QString text = converted.toString();
-            if (text.size() > col->size) converted = text.left(col->size);
+            if (text.size() > col->size) throw TextTooLong(table, col->name, int(text.size()), col->size);
         }
         out.emplace_back(col->name, converted);
     }
@@ -227,7 +251,14 @@ bool OnlineLink::passDeliveries(PollReport& r, const QDateTime& now, bool pickup
                 {{"W", kWaiting}, {"K", pickups ? QStringLiteral("Balcão") : QStringLiteral("Entrega")}});
     for (orders.first(); !orders.eof(); orders.next()) {
         r.lastKind = pickups ? QStringLiteral("Retirada") : QStringLiteral("Entrega");
-        const Imported in = importOrder(orders, pickups ? QStringLiteral("Balcão") : QStringLiteral("Entrega"), now);
+        Imported in;
+        try {
+            in = importOrder(orders, pickups ? QStringLiteral("Balcão") : QStringLiteral("Entrega"), now);
+        } catch (const TextTooLong& e) {
+            // Left waiting, whole, in the service; the next order is taken.
+            refuse(r, orders[QStringLiteral("codigo")].value(), e);
+            continue;
+        }
         acceptOrder(orders[QStringLiteral("codigo")].value());
         ++r.accepted;
         if (in.fresh) {
@@ -267,7 +298,13 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
                        .toLongLong();
         if (sale == 0) {
             // A new table order.
-            const Imported in = importOrder(orders, QStringLiteral("Mesa"), now);
+            Imported in;
+            try {
+                in = importOrder(orders, QStringLiteral("Mesa"), now);
+            } catch (const TextTooLong& e) {
+                refuse(r, code, e);
+                continue;
+            }
             rdb.execute(QStringLiteral("update vendadados set campo = :S where codigovenda = :C and "
                                        "(campo is null or campo = :E)"),
                         {{"S", QStringLiteral("*")}, {"C", code}, {"E", QStringLiteral("")}});
@@ -295,12 +332,18 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
             localStatus = QStringLiteral("Remoto");
         else if (remoteStatus == QLatin1String("Remoto - fechar"))
             localStatus = QStringLiteral("Remoto - Fechar");
-        runTransaction(db, [&] {
-            copyItems(db, items, sale, true, now);
-            if (!localStatus.isEmpty())
-                db.execute(QStringLiteral("update Venda set Status2 = :S where Codigo = :C"),
-                           {{"S", localStatus}, {"C", sale}});
-        });
+        try {
+            runTransaction(db, [&] {
+                copyItems(db, items, sale, true, now);
+                if (!localStatus.isEmpty())
+                    db.execute(QStringLiteral("update Venda set Status2 = :S where Codigo = :C"),
+                               {{"S", localStatus}, {"C", sale}});
+            });
+        } catch (const TextTooLong& e) {
+            // None of the new round is taken; the service keeps asking.
+            refuse(r, code, e);
+            continue;
+        }
         for (items.first(); !items.eof(); items.next())
             rdb.execute(QStringLiteral("update vendadados set campo = :S where codigoitem = :I"),
                         {{"S", QStringLiteral("*")}, {"I", items[QStringLiteral("codigoitem")].value()}});
@@ -401,6 +444,13 @@ qint64 OnlineLink::takeOverCustomer(Dataset* remote) {
     if (found.isValid() && !found.isNull()) return found.toLongLong();
     return db.insert(QStringLiteral("Cli_fornec"), copyRecordFields(*remote, db, QStringLiteral("Cli_fornec")))
         .toLongLong();
+}
+
+void OnlineLink::refuse(PollReport& r, const QVariant& code, const TextTooLong& e) {
+    const QString key = code.toString().trimmed();
+    if (refusedOrders_.contains(key)) return;
+    refusedOrders_ << key;
+    r.refused << textTooLongMessage(code, e);
 }
 
 void OnlineLink::acceptOrder(const QVariant& code) {
@@ -545,6 +595,17 @@ void printOnlineDeliveryCopy(Database& db, qint64 sale, qint64 customer, const T
 void loadIfoodOrders(Dataset& list) {
     list.open(QStringLiteral("select * from Venda where Status2 = :I and Status3 is null order by Codigo"),
               {{"I", QStringLiteral("IFOOD")}});
+}
+
+bool deleteIfoodOrder(Database& db, qint64 sale) {
+    return db.execute(QStringLiteral("delete from Venda where Codigo = :PAR1 and Status2 = :I and Status3 is null "
+                                     "and (Status is null or (Status not in (:F1, :F2, :F3) and Status not like :F4))"),
+                      {{"PAR1", sale},
+                       {"I", QStringLiteral("IFOOD")},
+                       {"F1", QStringLiteral("Faturada")},
+                       {"F2", QStringLiteral("Cancelada")},
+                       {"F3", QStringLiteral("Cupom Gerado")},
+                       {"F4", QStringLiteral("NFCE%")}}) == 1;
 }
 
 }  // namespace zv::orders

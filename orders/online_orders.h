@@ -31,9 +31,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "orders/ticket_station.h"
@@ -57,13 +59,28 @@ inline constexpr int kOnlineLinkTimeoutSeconds = 5;
 // or wrong.
 ConnectionSettings onlineLinkSettings(const QString& clientName, const QString& hostText);
 
+// A text of the service longer than the column that would hold it here.
+// Nothing is cut: the order it belongs to is not taken in.
+class TextTooLong : public std::runtime_error {
+public:
+    TextTooLong(QString table, QString column, int length, int room);
+    QString table;
+    QString column;
+    int length = 0;
+    int room = 0;
+};
+
 // Copies the current row of `source` into a new row for `table` of `target`:
 // every column of the source that the table has (same name, any case), but
 // the table's identity; a null stays null, other values are converted to the
-// column's kind (a value that does not convert is left out, a text longer
-// than its column is cut to it). `overrides` come last and win.
+// column's kind (a value that does not convert is left out). A text longer
+// than its column raises TextTooLong. `overrides` come last and win.
 ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& table,
                               const ColumnValues& overrides = {});
+
+// "O pedido 123 do Zarpo não foi importado: ..." for the order `code` left
+// waiting because of `e`.
+QString textTooLongMessage(const QVariant& code, const TextTooLong& e);
 
 // What one poll did.
 struct PollReport {
@@ -76,6 +93,9 @@ struct PollReport {
     qint64 deliveryToPrint = 0;  // the last delivery taken in (its customer copy), 0: none
     qint64 deliveryCustomer = 0;  // its local customer (Cli_fornec.ID), 0: none
     int invoiced = 0;     // paid table orders marked "Faturada" in the service this time
+    // Orders left waiting in the service because a text of theirs does not
+    // fit here; each is said the first time only.
+    QStringList refused;
     QString error;        // the service's failure that cut the poll short; empty: none
 };
 
@@ -128,8 +148,12 @@ private:
     qint64 takeOverCustomer(Dataset* remoteCustomer);
     void acceptOrder(const QVariant& code);
 
+    // Notes the order `code` refused for `e` in `r`, once a run.
+    void refuse(PollReport& r, const QVariant& code, const TextTooLong& e);
+
     std::shared_ptr<Database> local_;
     std::shared_ptr<Database> remote_;
+    QStringList refusedOrders_;
     ConnectionSettings settings_;
     bool on_ = false;
 };
@@ -160,5 +184,9 @@ void printOnlineDeliveryCopy(Database& db, qint64 sale, qint64 customer, const T
 
 // The iFood orders not yet finished (Status2 "IFOOD", Status3 empty), by code.
 void loadIfoodOrders(Dataset& list);
+// "Excluir IFood": deletes the order's sale row while it is still a listed
+// iFood order that nobody paid (its items and payments stay, as a record).
+// False when it no longer was.
+bool deleteIfoodOrder(Database& db, qint64 sale);
 
 }  // namespace zv::orders

@@ -43,7 +43,9 @@ void markPrinted(Database& db, const std::vector<qint64>& items, const QDateTime
 // TempAdicional row of an item (by Tipo, Descricao) not yet in its text adds
 // " " + its description (" " + CR under "ImpDir3.txt", so that the report
 // memo starts a new line) and is then marked as taken. The ticket gets the
-// whole text; the column keeps what fits in it.
+// whole text; when the whole does not fit the column, the column keeps the
+// item's own text, never a cut one, and the add-ons stay to be appended to
+// the item's next ticket again.
 void appendAddOnTexts(Database& db, std::vector<TicketItem>& items, bool forForms, const QDateTime& stamp) {
     Transaction tx(db);
     for (TicketItem& it : items) {
@@ -59,17 +61,18 @@ void appendAddOnTexts(Database& db, std::vector<TicketItem>& items, bool forForm
             text += (forForms ? QStringLiteral(" \r") : QStringLiteral(" ")) + q.value(1).toString();
         }
         if (taken.empty()) continue;
-        db.execute(QStringLiteral("update VendaDados set ClassFiscal = :T where CodigoItem = :ID"),
-                   {{"T", text.left(kTextWidth)}, {"ID", it.codigo}});
+        it.classFiscal = text;
         if (stamp.isValid() && !it.data.isValid()) {
             db.execute(QStringLiteral("update VendaDados set Data = :D where CodigoItem = :ID"),
                        {{"D", stamp}, {"ID", it.codigo}});
             it.data = stamp;
         }
+        if (text.size() > kTextWidth) continue;
+        db.execute(QStringLiteral("update VendaDados set ClassFiscal = :T where CodigoItem = :ID"),
+                   {{"T", text}, {"ID", it.codigo}});
         for (qint64 id : taken)
             db.execute(QStringLiteral("update TempAdicional set NoTexto = :M where ID = :ID"),
                        {{"M", kPrinted}, {"ID", id}});
-        it.classFiscal = text;
     }
     tx.commit();
 }
@@ -358,15 +361,16 @@ void printReprintTicket(Database& db, qint64 saleCode, const TicketStation& st) 
     t.line(dateLine(shop, now));
     t.line(QStringLiteral("Quant.   Descricao"));
     t.line(shop(6));
+    // Every item of the sale is listed, so that the ticket can be checked
+    // against the table; the items it stands for on production printer 1
+    // (and those of no known group) count as printed there.
     std::vector<qint64> written;
     for (const TicketItem& it : items) {
         if (!it.hidden()) {
+            t.line(productionLine(it.quant, it.descricao, it.classFiscal));
             const std::optional<PrinterGroups::Group> g =
                 groups.groupOf(it, PrinterGroups::Lookup::IndexThenDescription);
-            if (g ? !it.printed() && g->prints[0] : true) {
-                t.line(productionLine(it.quant, it.descricao, it.classFiscal));
-                written.push_back(it.codigo);
-            }
+            if (g ? !it.printed() && g->prints[0] : true) written.push_back(it.codigo);
         }
         itemDashes(t, st);
     }

@@ -82,7 +82,7 @@ auto autoRefreshOff(const zv::orders::OrderScreenHooks& hooks) {
 std::vector<zv::DatasetTableModel::Column> itemColumns() {
     using C = zv::DatasetTableModel::Column;
     return {C{QStringLiteral("Descricao"), QStringLiteral("Descrição")},
-            C{QStringLiteral("Quant"), QStringLiteral("Qtd.")},
+            C{QStringLiteral("Quant"), QStringLiteral("Qtd."), zv::DatasetTableModel::Kind::Quantity},
             C{QStringLiteral("Operador"), QStringLiteral("Atendente")}};
 }
 
@@ -394,15 +394,16 @@ void TFrmComposicao::FormShow() {
                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                 .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     });
-    ui->Conta->setText(QString::fromStdString(conta_.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(',')));
+    ui->Conta->setText(QString::fromStdString(conta_.formatBR(2)));
     soma_ = Currency();
-    ui->Soma->setText(QStringLiteral("0,00"));
-    ui->Restante->setText(QStringLiteral("0,00"));
+    showSums();
     ui->Edit1->setFocus();
 }
 
+// What is launched and what is still to pay, in money form: before the
+// first launch the whole bill is still to pay.
 void TFrmComposicao::showSums() {
-    ui->Soma->setText(QString::fromStdString(soma_.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(',')));
+    ui->Soma->setText(QString::fromStdString(soma_.formatBR(2)));
     ui->Restante->setText(QString::fromStdString((conta_ - soma_).formatBR(2)));
 }
 
@@ -459,14 +460,13 @@ void TFrmComposicao::cancelProcess() {
 }
 
 void TFrmComposicao::SalvarClick() {
-    const Currency restante = soma_.isZero() ? Currency() : conta_ - soma_;
-    if (restante > Currency(0)) {
-        dialogs::error(
-            QStringLiteral("Você não pode finalizar uma comanda integral com formas de pagamento parcial"));
-        return;
-    }
     if (soma_.isZero()) {
         dialogs::error(QStringLiteral("Nenhum valor adicionado em formas de pagamento."));
+        return;
+    }
+    if (conta_ - soma_ > Currency(0)) {
+        dialogs::error(
+            QStringLiteral("Você não pode finalizar uma comanda integral com formas de pagamento parcial"));
         return;
     }
     outcome_ = Outcome::Integral;

@@ -18,6 +18,9 @@ struct OrderScreenHooks {
     std::function<void()> reload;
     // "[F9] CALCULAR": the current sale totalled, posted and reloaded.
     std::function<void()> calculate;
+    // The current sale's items and payments reloaded and its figures shown,
+    // writing nothing (a sale that is not this operation's to total).
+    std::function<void()> showTotals;
     // "[F7] Receber": the ordinary receive and the payment form.
     std::function<void()> receive;
     // "NOVA VENDA": asks, then a new counter sale.

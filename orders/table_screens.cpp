@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -65,6 +66,11 @@ QVariant SaleTilesModel::data(const QModelIndex& index, int role) const {
         QString text = v.toString();
         if (f.compare(QStringLiteral("Valor5"), Qt::CaseInsensitive) == 0 && v.isValid() && !v.isNull())
             text = QStringLiteral("Mesa %1").arg(qRound64(v.toDouble()));
+        if (f.compare(QStringLiteral("TotalGeral"), Qt::CaseInsensitive) == 0) {
+            const QVariant amount = Dialect::normalize(v, FieldKind::Decimal);
+            text = QStringLiteral("R$ ") +
+                   QString::fromStdString((amount.isValid() ? amount.value<Currency>() : Currency()).formatBR(2));
+        }
         lines << text;
     }
     return lines.join(QLatin1Char('\n'));
@@ -98,14 +104,18 @@ bool hasVisibleItems() { return DM1->VendaDados.isOpen() && !DM1->VendaDados.isE
 TFrameMesas::TFrameMesas(zv::orders::OrderScreenHooks hooks, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TFrameMesas>()), hooks_(std::move(hooks)) {
     ui->setupUi(this);
-    tiles_ = new zv::orders::SaleTilesModel(
-        {QStringLiteral("Valor5"), QStringLiteral("Cliente"), QStringLiteral("Status2")}, this);
+    // A tile: the table's number, its customer, what it owes so far and its place.
+    tiles_ = new zv::orders::SaleTilesModel({QStringLiteral("Valor5"), QStringLiteral("Cliente"),
+                                             QStringLiteral("TotalGeral"), QStringLiteral("Status2")},
+                                            this);
     if (DM1) tiles_->setDataset(&DM1->Venda2);
     ui->DBCtrlGrid7->setModel(tiles_);
-    // A tile shows its number, customer and place in full.
+    // A tile shows its lines in full.
     ui->DBCtrlGrid7->setTextElideMode(Qt::ElideNone);
     connect(ui->DBCtrlGrid7, &QListView::clicked, this,
             [this](const QModelIndex& i) { DBCtrlGrid7Click(i.row()); });
+    // A touch anywhere on a tile chooses it, not only on its text.
+    ui->DBCtrlGrid7->viewport()->installEventFilter(this);
     connect(ui->MesaReg, &QPushButton::clicked, this, &TFrameMesas::MESAClick);
     connect(ui->SpeedAtualizaMesas, &QPushButton::clicked, this, &TFrameMesas::SpeedAtualizaMesasClick);
     connect(ui->Image39, &QPushButton::clicked, this, &TFrameMesas::Image39Click);
@@ -127,9 +137,49 @@ TFrameMesas::TFrameMesas(zv::orders::OrderScreenHooks hooks, QWidget* parent)
 
 TFrameMesas::~TFrameMesas() { tiles_->setDataset(nullptr); }
 
+bool TFrameMesas::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->DBCtrlGrid7->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (!ui->DBCtrlGrid7->indexAt(at).isValid()) {
+            const QSize cell = ui->DBCtrlGrid7->gridSize();
+            for (int row = 0; row < tiles_->rowCount(); ++row) {
+                const QRect text = ui->DBCtrlGrid7->visualRect(tiles_->index(row, 0));
+                const QRect tile(text.center().x() - cell.width() / 2, text.top(), cell.width(), cell.height());
+                if (tile.contains(at)) {
+                    DBCtrlGrid7Click(row);
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFrameMesas::load(TableList which) {
     if (!DM1) return;
+    const qint64 kept = chosenTile();
     hooks_.run([&] { zv::orders::loadTableList(DM1->Venda2, which, ui->Edit3->text()); });
+    selectTile(kept);
+}
+
+qint64 TFrameMesas::chosenTile() const {
+    const QItemSelectionModel* selection = ui->DBCtrlGrid7->selectionModel();
+    const QModelIndexList chosen = selection ? selection->selectedIndexes() : QModelIndexList();
+    if (chosen.isEmpty() || !DM1 || !DM1->Venda2.isOpen() || chosen.first().row() >= DM1->Venda2.recordCount())
+        return 0;
+    return DM1->Venda2.valueAt(chosen.first().row(), DM1->Venda2.fieldIndex(QStringLiteral("Codigo"))).toLongLong();
+}
+
+void TFrameMesas::selectTile(qint64 code) {
+    QItemSelectionModel* selection = ui->DBCtrlGrid7->selectionModel();
+    if (!selection) return;
+    if (code && DM1->Venda2.isOpen() && DM1->Venda2.locate(QStringLiteral("Codigo"), code)) {
+        const QModelIndex at = tiles_->index(DM1->Venda2.currentIndex(), 0);
+        selection->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+        ui->DBCtrlGrid7->scrollTo(at);
+    } else {
+        selection->clearSelection();
+    }
 }
 
 void TFrameMesas::makeCurrent(qint64 code) {
@@ -213,6 +263,7 @@ void TFrameMesas::DBCtrlGrid7Click(int row) {
         makeCurrent(code);
         hooks_.showDiscount(QString::fromStdString(DM1->Venda["DescontoReal"].asCurrency().formatBR(2)));
     });
+    selectTile(code);
     if (hooks_.option(QStringLiteral("ChAtualizaAuto"))) hooks_.pauseAutoRefresh();
 }
 
@@ -253,7 +304,7 @@ void TFrameMesas::SpeedButton22Click() {
         makeCurrent(code);
         hooks_.storeSale(QString::number(code));
         zv::orders::loadTableList(DM1->Venda2, TableList::Tables);
-        DM1->Venda2.locate(QStringLiteral("Codigo"), code);
+        selectTile(code);
     });
 }
 
@@ -282,15 +333,26 @@ void TFrameMesas::SpeedtransferClick() {
 
 void TFrameMesas::SpeedButton20Click() {
     if (!DM1 || !zv::requireOpenRegister()) return;
-    // The table the items go to is the one chosen on the page: without a
-    // tile selected, the operator is reminded to choose one first.
-    if (!ui->DBCtrlGrid7->selectionModel() || !ui->DBCtrlGrid7->selectionModel()->hasSelection())
+    // The table the items go to is the tile chosen on the page, whatever
+    // sale the screen loaded since; without a tile chosen nothing is done.
+    const qint64 into = chosenTile();
+    if (!into) {
         dialogs::warning(QStringLiteral("Antes de unir as comandas, selecione a mesa desejada"));
-    postCurrentSale();
+        return;
+    }
+    DM1->Venda2.locate(QStringLiteral("Codigo"), into);
+    bool ready = false;
+    hooks_.run([&] {
+        postCurrentSale();
+        makeCurrent(into);
+        ready = true;
+    });
+    if (!ready) return;
     TFrmUnirComandas dialog(hooks_, this);
     dialog.FormShow();
     dialog.exec();
     load(TableList::Tables);
+    selectTile(into);
 }
 
 void TFrameMesas::SpeedButton44Click() {
@@ -351,7 +413,7 @@ void TFrameMesas::SpeedDeletarMesaClick() {
         const qint64 back = hooks_.storedSale().toLongLong();
         if (DM1->Venda.isEditing()) DM1->Venda.cancel();
         DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", back}});
-        hooks_.reload();
+        hooks_.showTotals();
     });
     if (!deleted) return;
     if (hooks_.option(QStringLiteral("RadioCodigo"))) hooks_.showPage(QStringLiteral("TabSheet3"));
@@ -549,18 +611,20 @@ void TFrmUnirComandas::SpeedUnirClick() {
         return;
     const qint64 from = VendaMesas["Codigo"].asInt64();
     const qint64 into = currentCode();
-    try {
-        zv::orders::mergeInto(*DM1->Database, from, into);
+    bool merged = false;
+    // The receiving table's items and figures on the screen at once.
+    hooks_.run([&] {
+        try {
+            zv::orders::mergeInto(*DM1->Database, from, into);
+            merged = true;
+        } catch (const zv::orders::OrderRefused& e) {
+            dialogs::error(e.message());
+        }
         hooks_.reload();
         hooks_.calculate();
         FormShow();
-    } catch (const zv::orders::OrderRefused& e) {
-        dialogs::error(e.message());
-        return;
-    } catch (const zv::DbError& e) {
-        dialogs::error(e.message());
-        return;
-    }
+    });
+    if (!merged) return;
     if (!dialogs::confirm(QStringLiteral("Deseja importar mais uma mesa?"))) accept();
 }
 
@@ -576,7 +640,7 @@ TFrameFichas::TFrameFichas(QWidget* parent) : QWidget(parent), ui(std::make_uniq
         new zv::DatasetTableModel({C{QStringLiteral("NumFicha"), QStringLiteral("Núm.\nFicha")},
                                    C{QStringLiteral("CodigoProduto"), QStringLiteral("Código\nProduto")},
                                    C{QStringLiteral("Descricao"), QStringLiteral("Descrição")},
-                                   C{QStringLiteral("Quant"), QStringLiteral("Qtd.")},
+                                   C{QStringLiteral("Quant"), QStringLiteral("Qtd."), K::Quantity},
                                    C{QStringLiteral("ValorUnit"), QStringLiteral("Valor\nunit."), K::Money},
                                    C{QStringLiteral("ValorTotal"), QStringLiteral("Total"), K::Money},
                                    C{QStringLiteral("Estoque"), QStringLiteral("Estoque")},
@@ -623,7 +687,13 @@ void TFrameFichas::RadioButton9Click() { reload(); }
 void TFrameFichas::Image42Click() {
     if (!zv::requireOpenRegister()) return;
     try {
-        if (!zv::orders::loadTokens(VendaDadosFicha, ui->RadioButton8->isChecked(), ui->EdtFicha->text()))
+        const bool active = ui->RadioButton8->isChecked();
+        const QString number = ui->EdtFicha->text();
+        if (zv::orders::loadTokens(VendaDadosFicha, active, number)) return;
+        // A token brought back after it was redeemed is told so.
+        if (active && zv::orders::tokenRedeemed(*DM1->Database, number))
+            dialogs::warning(zv::orders::tokenRedeemedMessage());
+        else
             dialogs::warning(QStringLiteral("Nenhuma ficha encontrada com esse número"));
     } catch (const zv::DbError& e) {
         dialogs::error(e.message());
@@ -637,10 +707,18 @@ void TFrameFichas::Button11Click() {
 
 void TFrameFichas::Button12Click() {
     if (!zv::requireOpenRegister()) return;
+    const bool chosen = VendaDadosFicha.isOpen() && !VendaDadosFicha.isEmpty();
+    // A token redeemed already is refused before anything is asked.
+    if (chosen && VendaDadosFicha["StatusFicha"].asString() != QLatin1String("Ativo")) {
+        dialogs::warning(zv::orders::tokenRedeemedMessage());
+        return;
+    }
     if (!dialogs::confirm(QStringLiteral("Confirma a baixa dessa ficha?"))) return;
-    if (VendaDadosFicha.isOpen() && !VendaDadosFicha.isEmpty()) {
+    if (chosen) {
         try {
-            zv::orders::redeemToken(*DM1->Database, VendaDadosFicha["CodigoItem"].asInt64());
+            // Redeemed meanwhile at another station: said, not taken twice.
+            if (!zv::orders::redeemToken(*DM1->Database, VendaDadosFicha["CodigoItem"].asInt64()))
+                dialogs::warning(zv::orders::tokenRedeemedMessage());
         } catch (const zv::DbError& e) {
             dialogs::error(e.message());
         }

@@ -71,6 +71,13 @@ public:
 
     // Makes the sale `code` the sale screen's current sale and totals it.
     void makeCurrent(qint64 code);
+    // The tile of the sale `code` chosen in the list (0 or not listed: none).
+    void selectTile(qint64 code);
+    // The sale of the tile chosen in the list; 0: none.
+    qint64 chosenTile() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     zv::orders::OrderScreenHooks hooks_;

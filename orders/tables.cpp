@@ -81,6 +81,29 @@ void moveItem(Database& db, qint64 item, qint64 to, const QDateTime& now, bool s
 
 QVariant money(Currency c) { return QVariant::fromValue(c); }
 
+// The row of `rows` that the item `it` may be added to: same product. Hidden
+// rows carry the price of add-ons and go along with their items, never summed
+// into another row; rows with add-ons stay apart. A row joins another only
+// when both were sent to the kitchen or both not, and both had their stock
+// taken or both not: a sum would otherwise print or take the stock of a part
+// twice, or never. Null when none.
+Item* sameRow(Database& db, std::vector<Item>& rows, const Item& it) {
+    if (it.hidden || hasAddOns(db, it.code)) return nullptr;
+    for (Item& t : rows)
+        if (t.code != it.code && !t.hidden && t.product == it.product && t.printed == it.printed &&
+            t.stockTaken == it.stockTaken && !hasAddOns(db, t.code))
+            return &t;
+    return nullptr;
+}
+
+// The quantity of `it` added to the row `into` (at its unit price), and `it` deleted.
+void addInto(Database& db, Item& into, const Item& it) {
+    into.quant += it.quant;
+    db.execute(QStringLiteral("update VendaDados set Quant = :Q, ValorTotal = :T where CodigoItem = :ID"),
+               {{"Q", money(into.quant)}, {"T", money(into.unit * into.quant)}, {"ID", into.code}});
+    db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :ID"), {{"ID", it.code}});
+}
+
 }  // namespace
 
 QString tableNumber(const QString& typed) {
@@ -242,7 +265,7 @@ bool isTable(Database& db, qint64 sale) {
 
 RegisterResult registerTable(Database& db, const RegisterRequest& r, const ProductionPrinter& print) {
     RegisterResult result;
-    bool printAfter = false;
+    std::vector<qint64> moved;  // rows that joined the table as rows of their own
     {
         Transaction tx(db);
         lockTableNumbers(db);
@@ -272,36 +295,14 @@ RegisterResult registerTable(Database& db, const RegisterRequest& r, const Produ
             sale["Mesa"].setString(target["Mesa"].asString());
             sale["Status2"].setString(kMesa);
             sale.post();
-            if (print) print(db, r.sale);
 
             std::vector<Item> tableItems = itemsOf(db, *table);
             for (const Item& it : itemsOf(db, r.sale)) {
-                // Hidden rows carry the price of add-ons: they go along with
-                // their items, never summed into another row. A row joins
-                // another only when both were sent to the kitchen or both
-                // not, and both had their stock taken or both not: a sum
-                // would otherwise print or take the stock of a part twice,
-                // or never.
-                Item* same = nullptr;
-                if (!r.keepItemsApart && !it.hidden && !hasAddOns(db, it.code)) {
-                    for (Item& t : tableItems)
-                        if (!t.hidden && t.product == it.product && t.printed == it.printed &&
-                            t.stockTaken == it.stockTaken && !hasAddOns(db, t.code)) {
-                            same = &t;
-                            break;
-                        }
-                }
-                if (same) {
-                    same->quant += it.quant;
-                    db.execute(QStringLiteral("update VendaDados set Quant = :Q, ValorTotal = :T "
-                                              "where CodigoItem = :ID"),
-                               {{"Q", money(same->quant)},
-                                {"T", money(same->unit * same->quant)},
-                                {"ID", same->code}});
-                    db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :ID"),
-                               {{"ID", it.code}});
+                if (Item* same = r.keepItemsApart ? nullptr : sameRow(db, tableItems, it)) {
+                    addInto(db, *same, it);
                 } else {
                     moveItem(db, it.code, *table, r.now, !it.hasData);
+                    moved.push_back(it.code);
                 }
             }
             recomputeTotal(db, *table);
@@ -318,11 +319,41 @@ RegisterResult registerTable(Database& db, const RegisterRequest& r, const Produ
             sale.post();
             ensurePaymentRows(db, r.sale);
             result.table = r.sale;
-            printAfter = true;
         }
         tx.commit();
     }
-    if (printAfter && print) print(db, r.sale);
+    // The kitchen gets the round once it is registered, with no lock held:
+    // a printer that stalls holds up this station alone, and a registration
+    // that failed prints nothing.
+    if (!print) return result;
+    print(db, result.table);
+    // The round's rows, printed now, join the table's printed rows of the
+    // same product.
+    if (result.joined && !r.keepItemsApart && !moved.empty()) {
+        try {
+            runTransaction(db, [&] {
+                lockTableNumbers(db);
+                const std::optional<QString> status = lockSale(db, result.table);
+                if (!status || !isOpenOrder(*status)) return;  // received meanwhile: left as it is
+                std::vector<Item> rows = itemsOf(db, result.table);
+                bool folded = false;
+                for (qint64 code : moved) {
+                    const auto it =
+                        std::find_if(rows.begin(), rows.end(), [code](const Item& i) { return i.code == code; });
+                    if (it == rows.end()) continue;
+                    const Item row = *it;
+                    rows.erase(it);
+                    if (Item* same = sameRow(db, rows, row)) {
+                        addInto(db, *same, row);
+                        folded = true;
+                    }
+                }
+                if (folded) recomputeTotal(db, result.table);
+            });
+        } catch (const DbError&) {
+            // The rows stay apart: the table holds and charges the same.
+        }
+    }
     return result;
 }
 
@@ -430,6 +461,7 @@ int joinEqualNumbers(Database& db) {
         qint64 keep = 0;
         qint64 keepNumber = 0;
         bool first = true;
+        std::vector<qint64> grown;  // keeping sales that took items: totalled again below
         for (const Row& r : rows) {
             if (std::find(gone.begin(), gone.end(), r.code) != gone.end()) continue;
             if (!first && r.number == keepNumber && r.code != keep) {
@@ -437,12 +469,15 @@ int joinEqualNumbers(Database& db) {
                            {{"TO", keep}, {"FROM", r.code}});
                 db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", r.code}});
                 ++removed;
+                if (grown.empty() || grown.back() != keep) grown.push_back(keep);
             } else {
                 keep = r.code;
                 keepNumber = r.number;
                 first = false;
             }
         }
+        // The joined tables show and charge what they hold now.
+        for (qint64 code : grown) recomputeTotal(db, code);
     });
     return removed;
 }

@@ -107,8 +107,8 @@ void ensurePaymentRows(Database& db, qint64 sale);
 bool isTable(Database& db, qint64 sale);
 
 // Hook of the production tickets: prints the items of `sale` not yet printed
-// and marks them printed. Called on the same connection, possibly inside the
-// registration's transaction. Unset: nothing is printed.
+// and marks them printed. Called on the same connection, after the
+// registration's transaction has ended. Unset: nothing is printed.
 using ProductionPrinter = std::function<void(Database& db, qint64 sale)>;
 
 struct RegisterRequest {
@@ -128,10 +128,10 @@ struct RegisterResult {
 
 // Registers the sale as a table, or moves its items to the open order that
 // has the number already. In one transaction under the table-number lock.
-// A new or renumbered table gets the table columns, its payment rows when it
-// has none, and is printed after the commit; a joined table gets the sale's
-// items (same product and not kept apart: the quantity is added to the
-// table's row) after the sale's new items were printed.
+// A new or renumbered table gets the table columns and its payment rows when
+// it has none; a joined table gets the sale's items (same product and not
+// kept apart: the quantity is added to the table's row). Once committed, the
+// table's items not yet printed go to the production printers.
 RegisterResult registerTable(Database& db, const RegisterRequest& request,
                              const ProductionPrinter& print = {});
 
@@ -162,7 +162,8 @@ void mergeInto(Database& db, qint64 from, qint64 into);
 bool searchMergeList(Dataset& list, const QString& number);
 
 // "Agrupar mesas nº igual": the open tables that share a number are joined
-// into the first of them in the list's order. The number of sales removed.
+// into the first of them in the list's order, whose total is worked out
+// again. The number of sales removed.
 int joinEqualNumbers(Database& db);
 
 }  // namespace zv::orders

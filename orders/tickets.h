@@ -65,8 +65,10 @@ void printProductionRound(Database& db, qint64 sale, const TicketStation& statio
 bool printReserveTicket(Database& db, qint64 sale, const std::vector<TicketItem>& items,
                         const TicketStation& station);
 
-// The reprint ticket of production printer 1: every item of the sale, raw to
-// printer 1's device or, with "ImpDir3.txt", as a report form. Throws.
+// The reprint ticket of production printer 1 ("Imprimir Comanda"): every
+// visible item of the sale, printed before or not, raw to printer 1's device
+// or, with "ImpDir3.txt", as a report form; the items of printer 1 (and of no
+// known group) are flagged printed. Throws.
 void printReprintTicket(Database& db, qint64 sale, const TicketStation& station);
 
 // The production ticket of production printer `printer` for an app order

@@ -78,4 +78,13 @@ bool redeemToken(Database& db, qint64 item) {
                       {{"C", kConcluido}, {"ID", item}, {"A", kAtivo}}) > 0;
 }
 
+bool tokenRedeemed(Database& db, const QString& number) {
+    return db.scalar(QStringLiteral("select count(*) from VendaDados where Tipo = :T and StatusFicha = :S and "
+                                    "NumFicha = :N"),
+                     {{"T", kFicha}, {"S", kConcluido}, {"N", number.trimmed()}})
+               .toLongLong() > 0;
+}
+
+QString tokenRedeemedMessage() { return QStringLiteral("Esta ficha já foi baixada."); }
+
 }  // namespace zv::orders

@@ -54,4 +54,10 @@ bool loadTokens(Dataset& list, bool active, const QString& number = {});
 // any more (redeemed meanwhile at another station).
 bool redeemToken(Database& db, qint64 item);
 
+// Whether a token numbered `number` has been redeemed already.
+bool tokenRedeemed(Database& db, const QString& number);
+
+// "Esta ficha já foi baixada."
+QString tokenRedeemedMessage();
+
 }  // namespace zv::orders

@@ -31,6 +31,11 @@ TFrmSelecionaTroco::TFrmSelecionaTroco(QWidget* parent)
     ui->DBGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(ui->DBGrid2, &QTableView::clicked, this,
             [this](const QModelIndex& i) { DBGrid2CellClick(i.row()); });
+    connect(ui->DBGrid2, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { DBGrid2DblClick(i.row()); });
+    // The method chosen reads as chosen in its box, not as a faded field.
+    ui->Edit1->setStyleSheet(
+        QStringLiteral("QLineEdit:disabled { color: black; background: #dbeafe; font-weight: bold; }"));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmSelecionaTroco::BitBtn1Click);
     ui->DBGrid2->installEventFilter(this);
     ui->Edit1->installEventFilter(this);
@@ -60,6 +65,13 @@ void TFrmSelecionaTroco::DBGrid2CellClick(int row) {
     ui->Edit1->setEnabled(true);
     ui->Edit1->clear();
     ui->Edit1->setFocus();
+}
+
+void TFrmSelecionaTroco::DBGrid2DblClick(int row) {
+    DBGrid2CellClick(row);
+    // A method other than cash is the answer at once; cash still wants the
+    // amount the customer hands over.
+    if (!ui->Edit1->isEnabled()) BitBtn1Click();
 }
 
 void TFrmSelecionaTroco::DBGrid2KeyDown(int key) {

@@ -35,6 +35,7 @@ public:
     QString method();
 
     void DBGrid2CellClick(int row);
+    void DBGrid2DblClick(int row);  // a method other than cash chosen and the dialog closed
     void DBGrid2KeyDown(int key);
     void BitBtn1Click();
     void Edit1KeyDown(int key);

@@ -17,10 +17,34 @@ QString moneyText(const QVariant& v) {
     return c.isValid() ? QString::fromStdString(c.value<Currency>().formatBR(2)) : QString();
 }
 
+QString quantityText(const QVariant& v) {
+    const QVariant c = Dialect::normalize(v, FieldKind::Decimal);
+    return c.isValid() ? QString::fromStdString(c.value<Currency>().toPlainString()).replace(QLatin1Char('.'),
+                                                                                              QLatin1Char(','))
+                       : QString();
+}
+
+QString cellText(const QVariant& v, DatasetTableModel::Kind kind) {
+    if (kind == DatasetTableModel::Kind::Money) return moneyText(v);
+    if (kind == DatasetTableModel::Kind::Quantity) return quantityText(v);
+    if (v.isNull()) return QString();
+    // Dates as the operator writes them, the time only when there is one.
+    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime when = v.toDateTime();
+        return when.time() == QTime(0, 0) ? when.toString(QStringLiteral("dd/MM/yyyy"))
+                                          : when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
+    return v.toString();
+}
+
 }  // namespace
 
 DatasetTableModel::DatasetTableModel(std::vector<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)), fields_(columns_.size(), -1) {}
+    : QAbstractTableModel(parent),
+      columns_(std::move(columns)),
+      fields_(columns_.size(), -1),
+      below_(columns_.size(), -1) {}
 
 DatasetTableModel::~DatasetTableModel() { setDataset(nullptr); }
 
@@ -39,8 +63,11 @@ void DatasetTableModel::setDataset(Dataset* dataset) {
 
 void DatasetTableModel::refresh() {
     beginResetModel();
-    for (size_t c = 0; c < columns_.size(); ++c)
-        fields_[c] = dataset_ && dataset_->isOpen() ? dataset_->fieldIndex(columns_[c].field) : -1;
+    const bool open = dataset_ && dataset_->isOpen();
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        fields_[c] = open ? dataset_->fieldIndex(columns_[c].field) : -1;
+        below_[c] = open && !columns_[c].below.isEmpty() ? dataset_->fieldIndex(columns_[c].below) : -1;
+    }
     endResetModel();
 }
 
@@ -57,32 +84,24 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !dataset_ || fields_[index.column()] < 0) return {};
     const Column& col = columns_[index.column()];
     if (role == Qt::TextAlignmentRole)
-        return col.kind == Kind::Money ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return col.kind == Kind::Text ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                      : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    const QVariant v = dataset_->valueAt(index.row(), fields_[index.column()]);
-    if (col.kind == Kind::Money) return moneyText(v);
-    if (v.isNull()) return QString();
-    // Dates as the operator writes them, the time only when there is one.
-    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime when = v.toDateTime();
-        return when.time() == QTime(0, 0) ? when.toString(QStringLiteral("dd/MM/yyyy"))
-                                          : when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
-    }
-    return v.toString();
+    const QString text = cellText(dataset_->valueAt(index.row(), fields_[index.column()]), col.kind);
+    if (below_[index.column()] < 0 || role == Qt::EditRole) return text;
+    return text + QLatin1Char('\n') + cellText(dataset_->valueAt(index.row(), below_[index.column()]), col.kind);
 }
 
 bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || !dataset_ || fields_[index.column()] < 0) return false;
     const Column& col = columns_[index.column()];
-    if (!col.editable) return false;
+    if (!col.editable || !col.below.isEmpty()) return false;
     const QString text = value.toString().trimmed();
     writing_ = true;
     bool ok = false;
     try {
         dataset_->moveTo(index.row());
-        if (col.kind == Kind::Money) {
+        if (col.kind != Kind::Text) {
             const std::optional<Currency> amount =
                 text.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parseAny(text.toStdString());
             if (!amount) {
@@ -145,6 +164,8 @@ DatasetLabels::~DatasetLabels() {
 }
 
 void DatasetLabels::bind(QLabel* label, const QString& field, Kind kind) {
+    // What a field holds is shown as written, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     bindings_.push_back({label, field, kind});
     refresh();
 }
@@ -171,7 +192,10 @@ void DatasetLabels::refresh() {
             if (!v.isNull()) {
                 switch (b.kind) {
                     case Kind::Text:
-                        text = v.toString();
+                        // The program's notes break their lines with a
+                        // carriage return alone.
+                        text = v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
                         break;
                     case Kind::Money:
                         text = moneyText(v);

@@ -1,5 +1,6 @@
 // A grid's view of a dataset: chosen fields as columns, one row per row of
-// the dataset, money shown as "1.234,56". Follows the dataset (reopening,
+// the dataset, money shown as "1.234,56", quantities in their shortest form
+// ("1", "0,5", "2,25"). Follows the dataset (reopening,
 // posting and deleting refresh the view). Columns marked editable take the
 // operator's text: a money column reads Brazilian text ("90", "1.234,5"),
 // and the row is posted at once; text that is not a number is refused with
@@ -20,12 +21,15 @@ class Dataset;
 class DatasetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum class Kind { Text, Money };
+    enum class Kind { Text, Money, Quantity };
     struct Column {
         QString field;
         QString title;
         Kind kind = Kind::Text;
         bool editable = false;
+        // A second field shown on a line of its own under the first (the
+        // cell holds both; not editable).
+        QString below = {};
     };
 
     explicit DatasetTableModel(std::vector<Column> columns, QObject* parent = nullptr);
@@ -49,6 +53,7 @@ private:
 
     std::vector<Column> columns_;
     std::vector<int> fields_;
+    std::vector<int> below_;
     Dataset* dataset_ = nullptr;
     int token_ = 0;
     bool writing_ = false;

@@ -312,7 +312,9 @@ bool CurrentSale::startFresh(FreshSale kind) {
         if (venda["FormaPGTO"].asString().isEmpty()) venda["FormaPGTO"].setString(QStringLiteral("DINHEIRO"));
         venda["TotalGeral"].setCurrency(Currency(0));
     }
-    state_.desc = state_.parcial = state_.resto = kZero;
+    // A new sale has no items yet: no figure of the sale before stays on the panel.
+    state_.quantity = QStringLiteral("0");
+    state_.subtotal = state_.desc = state_.parcial = state_.resto = kZero;
     postNewSale(venda);
     reload();
     if (afterFinish) {
@@ -361,23 +363,9 @@ void CurrentSale::calculate() {
     state_.quantity = QStringLiteral("0");
     // The sums first: a sum that fails leaves the stored total as it was,
     // instead of the 0 written below.
-    const qint64 codigo = venda["Codigo"].asInt64();
-    Database& sums = sums_ ? *sums_ : *DM1->Database;
-    const Params byCode{{"PAR1", codigo}};
-    // Every item row, hidden command rows included.
-    const Currency s = decimalOf(sums.scalar(
-        QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
-    // The item counter: the sum of the quantities, or the item lines shown
-    // (hidden command rows left out).
-    const Currency q =
-        state_.sumQuantities
-            ? decimalOf(sums.scalar(
-                  QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"),
-                  byCode))
-            : Currency(sums.scalar(QStringLiteral("select count(*) from vendadados where codigovenda =:PAR1 "
-                                                  "and (ClassFiscal <> :PAR2 or classfiscal is null)"),
-                                   {{"PAR1", codigo}, {"PAR2", QStringLiteral("(IA)")}})
-                           .toLongLong());
+    const Sums sum = sums(venda["Codigo"].asInt64());
+    const Currency s = sum.items;
+    const Currency q = sum.quantity;
 
     venda.edit();
     venda["TotalGeral"].setCurrency(Currency(0));
@@ -394,6 +382,40 @@ void CurrentSale::calculate() {
         amountToPay(s, descontoReal, venda["Valor12"].asCurrency(), venda["DescontoCento"].asCurrency()));
     venda.post();
     reload();
+}
+
+CurrentSale::Sums CurrentSale::sums(qint64 codigo) {
+    Database& db = sums_ ? *sums_ : *DM1->Database;
+    const Params byCode{{"PAR1", codigo}};
+    Sums out;
+    // Every item row, hidden command rows included.
+    out.items = decimalOf(
+        db.scalar(QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
+    // The item counter: the sum of the quantities, or the item lines shown
+    // (hidden command rows left out).
+    out.quantity =
+        state_.sumQuantities
+            ? decimalOf(db.scalar(
+                  QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"), byCode))
+            : Currency(db.scalar(QStringLiteral("select count(*) from vendadados where codigovenda =:PAR1 "
+                                                "and (ClassFiscal <> :PAR2 or classfiscal is null)"),
+                                 {{"PAR1", codigo}, {"PAR2", QStringLiteral("(IA)")}})
+                           .toLongLong());
+    return out;
+}
+
+void CurrentSale::showTotals() {
+    reload();
+    if (!hasCurrentSale()) {
+        state_.quantity = QStringLiteral("0");
+        state_.subtotal = state_.desc = kZero;
+        return;
+    }
+    Dataset& venda = DM1->Venda;
+    const Sums sum = sums(venda["Codigo"].asInt64());
+    state_.quantity = plainQuantity(sum.quantity);
+    state_.subtotal = QString::fromStdString(sum.items.formatBR(2));
+    state_.desc = QString::fromStdString(venda["DescontoReal"].asCurrency().formatBR(2));
 }
 
 void sumSubgroups(bool on) {

@@ -140,6 +140,13 @@ public:
     // screen's labels; the sale is posted and reloaded.
     void calculate();
 
+    // The screen's labels (items counted, subtotal, discount) worked out for
+    // the current sale as it is stored, writing nothing: a sale shown that is
+    // not this station's to change (a finished sale, the sale brought back
+    // after an order was deleted) shows its own figures, never those of the
+    // sale shown before.
+    void showTotals();
+
     // "[F7] Receber" up to the payment form. Guards: login, the open
     // register. A percentage discount becomes money; the payment rows are
     // reset to 0 (unless state.anchorPayments) or created; the receive
@@ -165,6 +172,13 @@ private:
     // Offers this station's interrupted sales back; true when one became
     // the current sale.
     bool offerInterrupted();
+    // The sums of the current sale's rows: all item values, and the items
+    // counted as the screen counts them.
+    struct Sums {
+        Currency items;
+        Currency quantity;
+    };
+    Sums sums(qint64 codigo);
 
     SaleScreenState& state_;
     CallNumbers& numbers_;

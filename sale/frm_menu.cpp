@@ -1398,7 +1398,10 @@ bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 bool keepsCodeField(int key) {
     return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_Left && key <= Qt::Key_Down) ||
            (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Space || key == Qt::Key_Backspace ||
-           isEnter(key) || key == Qt::Key_Escape;
+           isEnter(key) || key == Qt::Key_Escape ||
+           // A modifier alone is no letter of a product's name.
+           key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
 
 const QString kYellow = QStringLiteral("#fef08a");
@@ -1511,7 +1514,10 @@ bool TFrmMenu::fieldKeyDown(QObject* watched, QKeyEvent* event) {
 bool TFrmMenu::fieldKeyUp(QObject* watched, QKeyEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     EntryFields* p = w ? panelOf(w) : nullptr;
-    if (p && w == p->code) codeKeyUp(*p, event->key());
+    // A key held with Ctrl or Alt is a shortcut ("[Ctrl+M] Mesa",
+    // "[Ctrl+R] Retirada"), not the start of a product's name.
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (p && w == p->code && !shortcut) codeKeyUp(*p, event->key());
     return false;
 }
 

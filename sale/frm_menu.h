@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -223,6 +224,10 @@ public:
     void TabSheet12Show();
     // Plays the alert sound of a new order (Alerta.wav); tests count it.
     std::function<void()> playAlert;
+    // The polls of orders from outside run under any dialog the cashier has
+    // open; what they have for the screen (the alert, the lists, their
+    // messages) waits until no dialog is open, and is shown then.
+    void showPendingOrders();
     // The paid sale `code` of a table order of the service becomes
     // "Faturada" there; a failure is said and tried again by the polls.
     void markOnlineOrderInvoiced(qint64 code);
@@ -537,6 +542,21 @@ private:
     bool missingShown_ = false;
     bool startingLink_ = false;  // the first showing switches the link on
     bool polling_ = false;
+    // What the polls of orders left for the screen (showPendingOrders).
+    struct PendingOrders {
+        bool alert = false;   // the alert panel
+        bool relist = false;  // the delivery or pickup list shown, read again
+        QString kind;         // LbStatus
+        std::optional<QString> log;  // LbLog: the link's last failure; empty: none
+        QStringList messages;
+        bool any() const { return alert || relist || !kind.isEmpty() || log || !messages.isEmpty(); }
+    };
+    PendingOrders pendingOrders_;
+    QTimer* pendingOrdersTimer_ = nullptr;
+    // Keeps `message` for the screen (once); orderMessage shows it at once
+    // when no dialog is open.
+    void queueOrderMessage(const QString& message);
+    void orderMessage(const QString& message);
     // A connection of the sale screen was lost: its data is read again
     // (rereadSaleState) once the server answers; staleSale_ is the sale
     // that was current then.

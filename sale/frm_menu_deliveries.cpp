@@ -44,6 +44,7 @@ zv::orders::SaleScreenHooks TFrmMenu::saleScreenHooks() {
     hooks.run = [this](const std::function<void()>& op) { runSaleOperation(op); };
     hooks.reloadSale = [this] { sale_->reload(); };
     hooks.calculate = [this] { sale_->calculate(); };
+    hooks.showTotals = [this] { sale_->showTotals(); };
     hooks.storedSale = [this] { return CodigoVendaGuardada; };
     hooks.backToEntry = [this] {
         if (ui->RadioCodigo->isChecked()) ui->PageControl2->setCurrentWidget(ui->TabSheet3);
@@ -60,6 +61,9 @@ void TFrmMenu::bindDeliveries() {
     retirada = new TFrameRetirada(hooks, ui->TabSheet9);
     ui->LbTabSheet9->hide();
     ui->layoutTabSheet9->addWidget(retirada, 1);
+    // "Compor pgto. (antec.)": the payment composition of the pickup chosen.
+    connect(retirada->findChild<QPushButton*>(QStringLiteral("SpeedComporRetirada")), &QPushButton::clicked, this,
+            &TFrmMenu::SpeedComporClick);
 
     // "[Ctrl+R] Retirada" and "[Ctrl+E] Entrega" below the sale's buttons of
     // the code page, "Retirada" and "Entrega" among the buttons under
@@ -194,8 +198,19 @@ void TFrmMenu::SpeedBalcClick() {
     if (!dialogs::confirm(QStringLiteral("Você deseja mesmo registrar essa venda como RETIRADA BALCÃO?")))
         return;
     ui->CH1->setChecked(false);
-    const QString customer = dialogs::input(
-        QStringLiteral("Cliente"), QStringLiteral("Digite o nome do cliente. Não cadastra nos clientes..."));
+    // The customer as for a delivery: the one chosen before (F11) stays,
+    // otherwise the customer search; closed without a choice, the name is
+    // typed (it is not registered).
+    bool chosen = false;
+    runSaleOperation([&] { chosen = customerDialog()->keepSaleCustomer(); });
+    if (!chosen) {
+        ReiniciaClick();
+        runSaleOperation([&] { chosen = customerDialog()->keepSaleCustomer(); });
+    }
+    const QString customer =
+        chosen ? DM1->Venda["Cliente"].asString()
+                   : dialogs::input(QStringLiteral("Cliente"),
+                                    QStringLiteral("Digite o nome do cliente. Não cadastra nos clientes..."));
     const qint64 code = sale_->currentCode().toLongLong();
     zv::orders::PlaceRegistration r;
     r.sale = code;
@@ -231,9 +246,12 @@ void TFrmMenu::SpeedBalcClick() {
 void TFrmMenu::SpeedEntregaClick() {
     if (!readyToRegister(*ui, QStringLiteral("Nenhum item para indicar como entrega"), ui->TabSheet4)) return;
     if (!dialogs::confirm(QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?"))) return;
-    // The customer, with the fee of the customer's neighbourhood.
+    // The customer, with the fee of the customer's neighbourhood: the one
+    // chosen before (F11) stays, otherwise the customer dialog asks.
     ui->CH1->setChecked(true);
-    ReiniciaClick();
+    bool kept = false;
+    runSaleOperation([&] { kept = customerDialog()->keepSaleCustomer(); });
+    if (!kept) ReiniciaClick();
     ui->CH1->setChecked(false);
     CalcularClick();
     if (!sale_->hasCurrentSale()) return;

@@ -171,9 +171,13 @@ void TFrmMenu::CHZPClick() {
 }
 
 // One poll of the online-ordering service (every 15 s while the link is on).
+// It runs whatever dialog the cashier has open: orders are taken in and
+// accepted, the alert sounds and the customer copy prints at once; the
+// alert panel, the lists and any message wait for the screen.
 void TFrmMenu::TimerZarpoTimer() {
-    // Never inside another operation's dialog, never twice at once.
-    if (modalDialogOpen() || polling_ || !DM1 || !onlineLink || !onlineLink->isOn()) return;
+    // Never twice at once, nor in the middle of another operation's
+    // transaction on the same connection (it goes on at the next tick).
+    if (polling_ || !DM1 || !onlineLink || !onlineLink->isOn() || DM1->Database->transactionDepth() > 0) return;
     polling_ = true;
     zv::orders::PollReport r;
     try {
@@ -181,33 +185,65 @@ void TFrmMenu::TimerZarpoTimer() {
     } catch (const std::exception& e) {
         r.error = messageOf(e);
     }
-    if (!r.lastKind.isEmpty()) LbStatus->setText(r.lastKind);
-    if (r.alert) PnZarpo->show();
     for (int i = 0; i < r.sounds; ++i)
         if (playAlert) playAlert();
-    if (r.error.isEmpty()) {
-        LbLog->hide();
-    } else {
-        LbLog->setText(QStringLiteral("Zarpo: ") + r.error);
-        LbLog->show();
-    }
     if (r.deliveryToPrint) {
         try {
             zv::orders::printOnlineDeliveryCopy(*DM1->Database, r.deliveryToPrint, r.deliveryCustomer,
                                                 ticketStation());
         } catch (const std::exception& e) {
-            dialogs::error(QStringLiteral("Problemas com a impressão do pedido do Zarpo.\n") + messageOf(e));
+            queueOrderMessage(QStringLiteral("Problemas com a impressão do pedido do Zarpo.\n") + messageOf(e));
         }
     }
+    for (const QString& refused : r.refused) queueOrderMessage(refused);
+    if (!r.lastKind.isEmpty()) pendingOrders_.kind = r.lastKind;
+    pendingOrders_.alert = pendingOrders_.alert || r.alert;
+    pendingOrders_.log = r.error;
     // The lists show what came in.
-    if (r.imported || r.reopened) {
+    pendingOrders_.relist = pendingOrders_.relist || r.imported || r.reopened;
+    polling_ = false;
+    showPendingOrders();
+}
+
+void TFrmMenu::queueOrderMessage(const QString& message) {
+    // A failure that repeats at every tick is said once.
+    if (!pendingOrders_.messages.contains(message)) pendingOrders_.messages << message;
+}
+
+void TFrmMenu::orderMessage(const QString& message) {
+    queueOrderMessage(message);
+    showPendingOrders();
+}
+
+void TFrmMenu::showPendingOrders() {
+    if (!pendingOrders_.any()) return;
+    if (modalDialogOpen()) {
+        // Once the dialog is closed.
+        if (!pendingOrdersTimer_) {
+            pendingOrdersTimer_ = new QTimer(this);
+            pendingOrdersTimer_->setInterval(250);
+            connect(pendingOrdersTimer_, &QTimer::timeout, this, &TFrmMenu::showPendingOrders);
+        }
+        pendingOrdersTimer_->start();
+        return;
+    }
+    if (pendingOrdersTimer_) pendingOrdersTimer_->stop();
+    PendingOrders now = std::move(pendingOrders_);
+    pendingOrders_ = {};
+    if (!now.kind.isEmpty()) LbStatus->setText(now.kind);
+    if (now.alert) PnZarpo->show();
+    if (now.log) {
+        LbLog->setText(QStringLiteral("Zarpo: ") + *now.log);
+        LbLog->setVisible(!now.log->isEmpty());
+    }
+    if (now.relist) {
         QWidget* page = ui->PageControl2->currentWidget();
         if (page == ui->TabSheet4)
             entregas->TabSheet4Show();
         else if (page == ui->TabSheet9)
             retirada->TabSheet9Show();
     }
-    polling_ = false;
+    for (const QString& message : now.messages) dialogs::error(message);
 }
 
 // The alert clicked: the page of the kind of order taken in last.
@@ -222,10 +258,12 @@ void TFrmMenu::Label129Click() {
     PnZarpo->hide();
 }
 
-// App orders (every 10 s while "Habilitar Busca Mobile" is on).
+// App orders (every 10 s while "Habilitar Busca Mobile" is on), whatever
+// dialog is open; a failure is said once the screen is free.
 void TFrmMenu::Timer2Timer() {
-    if (modalDialogOpen() || polling_ || !DM1) return;
+    if (polling_ || !DM1 || DM1->Database->transactionDepth() > 0) return;
     polling_ = true;
+    QString failure;
     try {
         zv::orders::appOrdersTick(*DM1->Database, ticketStation(), ui->CheckBox12->isChecked(),
                                   [this](qint64 sale) {
@@ -234,13 +272,14 @@ void TFrmMenu::Timer2Timer() {
     } catch (const zv::DbError& e) {
         // A server out of reach: this tick is skipped quietly, the next one
         // connects again and takes the requests up.
-        if (e.kind() != zv::DbError::Kind::Connection)
-            dialogs::error(QStringLiteral("Problemas com a impressão do fechamento da mesa.\n") + messageOf(e));
+        if (e.kind() != zv::DbError::Kind::Connection) failure = messageOf(e);
     } catch (const std::exception& e) {
         // A bill that did not print is asked again at the next tick.
-        dialogs::error(QStringLiteral("Problemas com a impressão do fechamento da mesa.\n") + messageOf(e));
+        failure = messageOf(e);
     }
     polling_ = false;
+    if (!failure.isEmpty())
+        orderMessage(QStringLiteral("Problemas com a impressão do fechamento da mesa.\n") + failure);
 }
 
 void TFrmMenu::markOnlineOrderInvoiced(qint64 code) {

@@ -41,6 +41,7 @@ zv::orders::OrderScreenHooks TFrmMenu::orderHooks() {
     h.run = [this](const std::function<void()>& op) { runSaleOperation(op); };
     h.reload = [this] { sale_->reload(); };
     h.calculate = [this] { sale_->calculate(); };
+    h.showTotals = [this] { sale_->showTotals(); };
     h.receive = [this] { SalvarClick(); };
     h.newSale = [this] { inserirClick(); };
     h.startFresh = [this] { sale_->startFresh(); };

@@ -668,6 +668,77 @@ TEST_F(OnlineScreens, OrdersArriveWithinAPollPrintAndThePaidTableIsInvoicedInThe
     EXPECT_FALSE(stationFile(QStringLiteral("ZP.txt")));
 }
 
+// The cashier has the payment form open: the poll goes on, takes the order
+// in, accepts it in the service and sounds; the alert waits for the form to
+// close and is shown then.
+TEST_F(OnlineScreens, OrdersAreTakenInWhileADialogIsOpenAndTheAlertWaitsForIt) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    FrmMenu->Timer2->stop();
+    const qint64 joao = svc->customer(QStringLiteral("JOÃO PEREIRA"), QStringLiteral("4433334444"));
+    addItem(DM1->Venda["Codigo"].asInt64(), QStringLiteral("X-SALADA"), Currency(1), Currency(21));
+    FrmMenu->SQL();
+    FrmMenu->CalcularClick();
+    const qint64 order = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOÃO PEREIRA"), joao, 0, kPizza);
+    bool takenUnderTheForm = false;
+    bool alertWaited = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<TFrmTroco*>(QApplication::activeModalWidget());
+        if (!form) return;
+        poll.stop();
+        FrmMenu->TimerZarpo->setInterval(20);
+        takenUnderTheForm = QTest::qWaitFor(
+            [&] { return svc->column(order, "observacaocomercial") == QLatin1String("PEDIDO ACEITO"); }, 10000);
+        EXPECT_GE(localOf(order), 1);
+        EXPECT_EQ(alerts, 1);
+        alertWaited = !FrmMenu->PnZarpo->isVisibleTo(FrmMenu);
+        FrmMenu->TimerZarpo->setInterval(15000);
+        form->reject();
+    });
+    poll.start();
+    FrmMenu->SalvarClick();
+    EXPECT_TRUE(takenUnderTheForm);
+    EXPECT_TRUE(alertWaited);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FrmMenu->PnZarpo->isVisibleTo(FrmMenu); }, 2000));
+    EXPECT_EQ(FrmMenu->LbStatus->text(), QStringLiteral("Entrega"));
+}
+
+// The service's columns may be wider than the shop's: an order whose note
+// does not fit is not cut, it waits whole in the service and is said once;
+// the other orders go on being taken in.
+TEST_F(OnlineScreens, AnOrderWhoseTextDoesNotFitWaitsWholeAndIsSaidOnce) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    FrmMenu->Timer2->stop();
+    svc->db->execute(QStringLiteral("alter table vendadados alter column classfiscal type varchar(1000)"));
+    const QString note = QStringLiteral("SEM CEBOLA, ") + QString(288, QLatin1Char('X'));
+    const qint64 longOne =
+        svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-BURGUER", 1, 18}});
+    svc->db->execute(QStringLiteral("update vendadados set classfiscal = :T where codigovenda = :C"),
+                     {{"T", note}, {"C", longOne}});
+    const qint64 fine =
+        svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+    ASSERT_TRUE(pollTakesIn(0, 1));
+    FrmMenu->TimerZarpoTimer();  // a second poll: said once only
+    FrmMenu->TimerZarpo->setInterval(15000);
+    EXPECT_EQ(svc->column(fine, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
+    EXPECT_EQ(svc->column(longOne, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));
+    EXPECT_EQ(svc->db->scalar(QStringLiteral("select classfiscal from vendadados where codigovenda = :C"),
+                              {{"C", longOne}})
+                  .toString(),
+              note);
+    EXPECT_EQ(localOf(longOne), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where ClassFiscal like 'SEM CEBOLA, %'")), 0);
+    const QStringList said = script.texts().filter(QStringLiteral("não foi importado"));
+    ASSERT_EQ(said.size(), 1) << script.texts().join(QLatin1String(" | ")).toStdString();
+    EXPECT_EQ(said[0], QStringLiteral("O pedido %1 do Zarpo não foi importado: a observação de um item tem 300 "
+                                      "caracteres e aqui cabem 200. O pedido continua aguardando no Zarpo: "
+                                      "encurte o texto lá, ou lance o pedido à mão.")
+                           .arg(longOne));
+}
+
 TEST_F(OnlineScreens, IfoodOrdersAppearOnTheirPagePrintAndAreFinishedInBulk) {
     db->insert(QStringLiteral("TabFormas"), {{"FormaPGTO", QStringLiteral("IFood")}, {"Tipo", QStringLiteral("VISTA")}});
     // As the marketplace's program writes them.

@@ -2,7 +2,12 @@
 // turns, so a number is never taken twice. Stations merging, deleting,
 // receiving by product, closing and paying the same tables at once: no item
 // is charged twice, no paid sale is touched, every refusal is said.
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -11,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +25,9 @@
 #include "orders/partial_receipt.h"
 #include "orders/table_close.h"
 #include "orders/tables.h"
+#include "orders/tickets.h"
+#include "platform/core/station_folder.h"
+#include "support/printer_stand_in.h"
 #include "platform/db/dataset.h"
 #include "test_db.h"
 
@@ -75,6 +84,80 @@ TEST_F(TableLockTest, AnEmptyTableOpenedWhileAnotherStationHoldsTheNumbersIsRefu
     EXPECT_EQ(refusal, QStringLiteral("Mesa já aberta"));
     EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from Venda where mesa = '7'")).toInt(), 1);
     EXPECT_EQ(t.db->scalar(QStringLiteral("select cliente from Venda where mesa = '7'")).toString(), "BIA");
+}
+
+// A round joined to an open table goes to the kitchen once it is registered:
+// a kitchen printer that stalls holds up the station printing, never another
+// station's work on the table numbers, and the round lies on the table first.
+TEST_F(TableLockTest, AStalledKitchenPrinterDuringAJoinHoldsUpNoOtherStation) {
+    QTemporaryDir folder;
+    const std::string before = stationFolder();
+    setStationFolder(folder.path().toStdString());
+    const auto restore = qScopeGuard([&] { setStationFolder(before); });
+    {
+        QFile timeout(folder.filePath(QStringLiteral("TempoImpressao.txt")));
+        ASSERT_TRUE(timeout.open(QIODevice::WriteOnly));
+        timeout.write("3");
+    }
+    test::PrinterStandIn kitchen(0, test::PrinterStandIn::Mode::Stall);
+    ASSERT_TRUE(kitchen.ok());
+    const qint64 table = orders::openEmptyTable(*t.db, QStringLiteral("9"), QStringLiteral("ANA"),
+                                                QStringLiteral("caixa"), QStringLiteral("CAIXA"));
+    const qint64 round = counterSale(QStringLiteral("CHOPP"));
+    const qint64 later = counterSale(QStringLiteral("PORCAO"));
+    orders::TicketStation st = orders::ticketStationFromFiles();
+    st.productionDevices = {kitchen.address(), folder.filePath(QStringLiteral("p2.prn")),
+                            folder.filePath(QStringLiteral("p3.prn"))};
+
+    std::atomic<bool> printing{false};
+    std::atomic<bool> printed{false};
+    QString failure;
+    std::thread station([&] {
+        auto mine = t.connect();
+        orders::RegisterRequest r;
+        r.sale = round;
+        r.number = QStringLiteral("9");
+        orders::registerTable(*mine, r, [&](Database& on, qint64 sale) {
+            // Registered before anything prints.
+            EXPECT_EQ(on.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :C"),
+                                {{"C", table}})
+                          .toInt(),
+                      1);
+            printing = true;
+            try {
+                orders::printProductionTicket(on, sale, 1, st);
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            printed = true;
+        });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.stalled() >= 1; }, 5000));
+    ASSERT_TRUE(printing);
+    // While the kitchen printer holds that station, this one opens a table
+    // and adds its own round to table 9.
+    QElapsedTimer clock;
+    clock.start();
+    orders::openEmptyTable(*t.db, QStringLiteral("10"), QStringLiteral("BIA"), QStringLiteral("gerente"),
+                           QStringLiteral("GERENTE"));
+    orders::RegisterRequest r;
+    r.sale = later;
+    r.number = QStringLiteral("9");
+    const orders::RegisterResult joined = orders::registerTable(*t.db, r);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(printed) << "the other station went on only once the printer gave up";
+    station.join();
+    EXPECT_TRUE(joined.joined);
+    EXPECT_EQ(joined.table, table);
+    EXPECT_FALSE(failure.isEmpty());  // the stalled printer's time-out, said to the station that printed
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :C"), {{"C", table}})
+                  .toInt(),
+              2);
+    // Not printed: the round waits for the next run (or the reserve ticket).
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :C and Local = '*'"),
+                           {{"C", table}})
+                  .toInt(),
+              0);
 }
 
 // Six stations register their sales on table 9 at once: one table, every item on it.

@@ -33,6 +33,7 @@ namespace zv::test {
 namespace {
 
 constexpr const char* kFitsWidth = "zvLayoutFitsWidth";
+constexpr const char* kShowsRows = "zvLayoutShowsRows";
 
 // One pixel of rounding between a text's advance and the place given to it.
 constexpr int kSlack = 1;
@@ -364,6 +365,25 @@ struct HeaderAccess : QHeaderView {
 constexpr QSize (QHeaderView::*captionSize)(int) const =
     &HeaderAccess::sectionSizeFromContents;
 
+// A list marked to show a number of rows shows that many whole rows when it
+// holds more.
+void checkRowsShown(QAbstractItemView* view, QStringList& problems) {
+    const int wanted = view->property(kShowsRows).toInt();
+    QAbstractItemModel* model = view->model();
+    if (wanted <= 0 || !model || model->rowCount() <= wanted) return;
+    const QRect viewport = view->viewport()->rect();
+    int whole = 0;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QRect cell = view->visualRect(model->index(r, 0));
+        if (cell.isValid() && cell.top() >= viewport.top() && cell.bottom() <= viewport.bottom()) ++whole;
+    }
+    if (whole < wanted)
+        problems << describe(view) + QStringLiteral(": %1 whole rows in view of %2, fewer than %3")
+                                         .arg(whole)
+                                         .arg(model->rowCount())
+                                         .arg(wanted);
+}
+
 void checkTable(QTableView* view, QStringList& problems) {
     QHeaderView* header = view->horizontalHeader();
     QAbstractItemModel* model = view->model();
@@ -393,11 +413,14 @@ void checkTable(QTableView* view, QStringList& problems) {
         }
     }
     checkCells(view, problems);
+    checkRowsShown(view, problems);
 }
 
 }  // namespace
 
 void fitsWidth(QTableView* grid) { grid->setProperty(kFitsWidth, true); }
+
+void showsRows(QAbstractItemView* list, int rows) { list->setProperty(kShowsRows, rows); }
 
 QString widgetPath(const QWidget* w) {
     QStringList parts;

@@ -13,6 +13,7 @@
 //     near its corners lands on something else);
 //   - a grid whose columns run past its visible width when it cannot
 //     scroll sideways, or when the test marked it to fit (fitsWidth());
+//   - a list marked with showsRows() that scrolls with fewer whole rows in view;
 //   - a window larger than its screen;
 //   - a window title or grid header that shows an internal name (a class
 //     name such as "FrmFechar", or a column name such as "PrecoVendaVarR").
@@ -21,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractItemView;
 class QTableView;
 class QWidget;
 
@@ -31,6 +33,10 @@ QStringList layoutProblems(QWidget* window);
 // `grid` must show all its columns without scrolling sideways (the sale's
 // item list); other grids may scroll sideways to columns beyond their room.
 void fitsWidth(QTableView* grid);
+
+// A list that holds more rows than it shows must show at least `rows`
+// whole rows (a list of orders the cashier scrolls through).
+void showsRows(QAbstractItemView* list, int rows);
 
 // The widget's place for messages: object names from the window down.
 QString widgetPath(const QWidget* w);

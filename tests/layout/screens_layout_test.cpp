@@ -66,6 +66,12 @@
 #include "tools/lot_grid.h"
 #include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
+#include "ui_frame_entregas.h"
+#include "ui_frame_fichas.h"
+#include "ui_frame_ifood.h"
+#include "ui_frame_mesas.h"
+#include "ui_frame_retirada.h"
+#include "ui_frame_vendas_gerais.h"
 #include "ui_frm_menu.h"
 #include "ui_touch_mod2.h"
 
@@ -235,6 +241,101 @@ public:
         });
         poll.start();
         open();
+    }
+
+    // Every order list long enough to scroll, with the longest texts a shop
+    // gives them: tables with two-word names and their amounts, deliveries
+    // with the change notes of their registration, pickups, tokens, iFood
+    // orders and a day of sales.
+    void fillOrderLists() {
+        const QDateTime earlier = QDateTime::currentDateTime().addSecs(-3600);
+        auto sale = [this](ColumnValues v) { return db->insert(QStringLiteral("Venda"), v).toLongLong(); };
+        auto item = [this](qint64 on, const QString& what, int quant, double price, ColumnValues more = {}) {
+            ColumnValues v{{"CodigoVenda", on},
+                           {"CodigoProduto", QStringLiteral("1")},
+                           {"Descricao", what},
+                           {"Quant", QVariant::fromValue(Currency(quant))},
+                           {"ValorUnit", QVariant::fromValue(Currency::fromDouble(price))},
+                           {"ValorTotal", QVariant::fromValue(Currency::fromDouble(price) * quant)},
+                           {"Local", QStringLiteral("*")}};
+            v.insert(v.end(), more.begin(), more.end());
+            db->insert(QStringLiteral("VendaDados"), v);
+        };
+        const QStringList names = {QStringLiteral("MESA DEZ"), QStringLiteral("MESA ONZE"),
+                                   QStringLiteral("ANA"), QStringLiteral("FAMÍLIA OLIVEIRA"),
+                                   QStringLiteral("PEDRO HENRIQUE"), QStringLiteral("CONSUMIDOR")};
+        for (int n = 1; n <= 30; ++n) {
+            const qint64 t = sale({{"Data", earlier},
+                                   {"Status", n % 7 == 0 ? QStringLiteral("Enviada") : QStringLiteral("Aberta")},
+                                   {"Status2", QStringLiteral("Mesa")},
+                                   {"Mesa", QString::number(n * 3)},
+                                   {"Comanda", QString::number(n * 3)},
+                                   {"Valor5", n * 3.0},
+                                   {"Cliente", names[n % names.size()]},
+                                   {"TotalGeral", QVariant::fromValue(Currency::fromDouble(1234.5 + n))}});
+            item(t, QStringLiteral("X-BURGUER"), 2, 18.9);
+        }
+        for (int n = 1; n <= 25; ++n) {
+            const qint64 d = sale(
+                {{"Data", earlier.addSecs(n * 60)},
+                 {"Status", n % 3 ? QStringLiteral("Aberta") : QStringLiteral("Enviada")},
+                 {"Status2", QStringLiteral("Entrega")},
+                 {"StatusEntrega", n % 3 ? QStringLiteral("Em preparo") : QStringLiteral("Saiu para entrega")},
+                 {"Numero10", n % 2 ? QStringLiteral("*") : QString()},
+                 {"ObservacaoComercial", n % 4 ? QStringLiteral("MESA") : QStringLiteral("ZARPO")},
+                 {"AutoSenha", QString::number(100 + n)},
+                 {"Cliente", n == 2 ? QStringLiteral("MARIA DAS GRAÇAS FERREIRA DOS SANTOS")
+                                    : names[n % names.size()] + QStringLiteral(" DA SILVA")},
+                 {"Endereco", QStringLiteral("RUA DAS ACÁCIAS AMARELAS num.: 1250, APTO 302 BLOCO B")},
+                 {"Bairro", QStringLiteral("JARDIM AMÉRICA DO SUL")},
+                 {"Cidade", QStringLiteral("SÃO JOSÉ DOS CAMPOS")},
+                 {"PontoRef", QStringLiteral("EM FRENTE À PADARIA SÃO JORGE")},
+                 {"FoneCliente", QStringLiteral("(12) 3456-7890")},
+                 {"Celular", QStringLiteral("(12) 99876-5432")},
+                 {"Observacao", QStringLiteral("SEM CEBOLA E COM BASTANTE MOLHO\rForma pgto.: DINHEIRO\rA pagar "
+                                               "(cliente): 100,00\rValor do troco: 12,30")},
+                 {"Entregador", n % 3 ? QString() : QStringLiteral("JOÃO CARLOS DA SILVA")},
+                 {"HoraEntrada", QStringLiteral("19:32:10")},
+                 {"PrevisaoSaida", QStringLiteral("20:12:10")},
+                 {"HoraSaida", n % 3 ? QString() : QStringLiteral("18/12/2025")},
+                 {"TotalGeral", QVariant::fromValue(Currency::fromDouble(1087.7))}});
+            item(d, QStringLiteral("PIZZA QUATRO QUEIJOS"), 1, 62.0);
+        }
+        for (int n = 1; n <= 25; ++n)
+            sale({{"Data", earlier.addSecs(n * 60)},
+                  {"Status", QStringLiteral("Aberta")},
+                  {"Status2", QStringLiteral("Balcão")},
+                  {"AutoSenha", QString::number(200 + n)},
+                  {"Cliente", QStringLiteral("PEDRO HENRIQUE DE ALBUQUERQUE")},
+                  {"HoraEntrada", QStringLiteral("19:40:00")},
+                  {"TotalGeral", QVariant::fromValue(Currency::fromDouble(1042.9))}});
+        for (int n = 1; n <= 25; ++n)
+            sale({{"Data", earlier.addSecs(n * 60)},
+                  {"Status", QStringLiteral("Aberta")},
+                  {"Status2", QStringLiteral("IFOOD")},
+                  {"AutoSenha", QString::number(300 + n)},
+                  {"Cliente", QStringLiteral("LUCIANA APARECIDA MONTEIRO")},
+                  {"HoraEntrada", QStringLiteral("19:45:00")},
+                  {"PrevisaoSaida", QStringLiteral("20:25:00")},
+                  {"CodCli", 1000 + n},
+                  {"TotalGeral", QVariant::fromValue(Currency::fromDouble(1058.9))}});
+        const qint64 tokens = sale({{"Data", earlier},
+                                    {"Status", QStringLiteral("Faturada")},
+                                    {"Cliente", QStringLiteral("CONSUMIDOR")},
+                                    {"TotalGeral", QVariant::fromValue(Currency(600))}});
+        for (int n = 1; n <= 30; ++n)
+            item(tokens, QStringLiteral("CERVEJA LONG NECK"), n % 4 + 1, 8.5,
+                 {{"Tipo", QStringLiteral("Ficha")},
+                  {"NumFicha", QString::number(10000 + n * 37)},
+                  {"StatusFicha", QStringLiteral("Ativo")},
+                  {"Estoque", QStringLiteral("*")}});
+        for (int n = 1; n <= 40; ++n)
+            sale({{"Data", earlier.addSecs(n * 30)},
+                  {"Status", QStringLiteral("Faturada")},
+                  {"Cliente", n == 2 ? QStringLiteral("MARIA DAS GRAÇAS FERREIRA DOS SANTOS")
+                                    : names[n % names.size()] + QStringLiteral(" DA SILVA")},
+                  {"FormaPGTO", QStringLiteral("CARTAO")},
+                  {"TotalGeral", QVariant::fromValue(Currency::fromDouble(1187.8))}});
     }
 
     // The current sale registered as table 20 from the code page, then
@@ -497,11 +598,38 @@ const ScreenCase kScreens[] = {
          mostrarStatusNFe(stIdle);
      }},
 
+    // Every order page with lists that scroll, at the counter's size.
+    {"PaginasDePedidosCheias",
+     [](Layout& l) {
+         l.fillOrderLists();
+         l.main(Screen::Compact);
+         // Each list shows its orders whole, without scrolling sideways, and
+         // enough of them at once to choose from.
+         for (QTableView* list :
+              {FrmMenu->entregas->ui->DBGridEntregas, FrmMenu->retirada->ui->DBGrid5, FrmMenu->ifood->ui->DBGrid5,
+               FrmMenu->fichas->ui->DBGrid6, FrmMenu->vendasGerais->ui->DBGrid2}) {
+             test::fitsWidth(list);
+             test::showsRows(list, 5);
+         }
+         test::showsRows(FrmMenu->mesas->ui->DBCtrlGrid7, 4);
+         for (QWidget* (*page)(Ui::TFrmMenu&) :
+              {tablesPage, deliveriesPage, pickupsPage, tokensPage, ifoodPage, generalPage}) {
+             FrmMenu->ui->PageControl2->setCurrentWidget(page(*FrmMenu->ui));
+             if (page == generalPage) {
+                 FrmMenu->vendasGerais->setUnlocked(true);
+                 FrmMenu->vendasGerais->TabSheet6Show();
+             }
+             QTest::qWait(20);
+             l.check(FrmMenu);
+         }
+     }},
+
     // Tables and tokens.
     {"TransferirMesa", [](Layout& l) { l.check(l.show(new TFrmtransfere(&l.main()))); }},
     {"UnirMesas",
      [](Layout& l) {
          l.main(Screen::Compact, tablesPage);
+         FrmMenu->mesas->DBCtrlGrid7Click(0);  // the table the others join
          l.checkModal([] { FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton20"))->click(); });
      }},
     // A table received by product and by composing its payment, from the

@@ -321,9 +321,8 @@ TEST_F(DeliveryScreens, APickupFromTheCustomerSearchToItsFinish) {
         count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", order}}),
         1);  // no fee: a counter sale
 
+    // The customer chosen with F11 stays: no name is asked.
     script.answer(DialogButton::Ok, kPickup)
-        .answerText(QStringLiteral("ANA PAULA SOUZA"), DialogButton::Ok,
-                    QStringLiteral("Digite o nome do cliente"))
         .answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda do cliente?"));
     pickup->click();
     EXPECT_EQ(column(order, "Status2").toString(), "Balcão");

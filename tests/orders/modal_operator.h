@@ -2,7 +2,8 @@
 // modally (a dialog's exec, the payment form) is handed, once its event loop
 // runs, to the next step queued for its class. A window nobody expected
 // fails the test and is closed; the customer search, which some roads open
-// on their way, is closed without a choice.
+// on their way, is closed without a choice unless a step waits for it or
+// `closeCustomerSearch` is off.
 //
 //   zv::test::ModalOperator op;
 //   op.expect("TFrmParcial", [&](QWidget* w) { ...; static_cast<TFrmParcial*>(w)->Button2Click(); });
@@ -32,6 +33,7 @@ public:
         EXPECT_TRUE(steps_.empty()) << steps_.size() << " modal windows expected but not opened";
     }
     void expect(const char* className, Step step) { steps_.push_back({className, std::move(step)}); }
+    bool closeCustomerSearch = true;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -42,11 +44,12 @@ protected:
         QTimer::singleShot(0, this, [this, shown] {
             if (!shown || !shown->isVisible()) return;
             const QString cls = QString::fromLatin1(shown->metaObject()->className());
-            if (cls == QLatin1String("TFrmBuscaClienteVendas")) {
+            const bool awaited = !steps_.empty() && cls == QLatin1String(steps_.front().first);
+            if (cls == QLatin1String("TFrmBuscaClienteVendas") && !awaited && closeCustomerSearch) {
                 shown->close();
                 return;
             }
-            if (steps_.empty() || cls != QLatin1String(steps_.front().first)) {
+            if (!awaited) {
                 ADD_FAILURE() << "unexpected modal window " << cls.toStdString();
                 shown->close();
                 return;

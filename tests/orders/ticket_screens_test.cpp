@@ -311,8 +311,9 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
     button("SpeedButton5")->click();
     EXPECT_EQ(ticket.jobCount() + kitchen.jobCount(), 0);
 
-    // Unlocked by an administrator: the reprint ticket with what the kitchen
-    // never got (a sale that carries its NFC-e gets no raw customer ticket).
+    // Unlocked by an administrator: the reprint ticket, every item of the
+    // sale listed to check it by, the kitchen's flagged as printed (a sale
+    // that carries its NFC-e gets no raw customer ticket).
     ui().Edit1->setText(QStringLiteral("4321"));
     page->findChild<QPushButton*>(QStringLiteral("Button5"))->click();
     ASSERT_TRUE(page->unlocked());
@@ -326,8 +327,8 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
     const QByteArray reprint = kitchen.jobs()[0];
     EXPECT_TRUE(reprint.startsWith("  COMANDA DE CONFERENCIA\r\n"));
     EXPECT_TRUE(reprint.contains("1       X-SALADA \r\n"));
-    EXPECT_FALSE(reprint.contains("COCA"));
-    EXPECT_FALSE(reprint.contains("PIZZA"));
+    EXPECT_TRUE(reprint.contains("2       COCA-COLA LATA 350ML \r\n"));
+    EXPECT_TRUE(reprint.contains("1       PIZZA CALABRESA \r\n"));
     EXPECT_TRUE(reprint.contains("Comanda: " + code + "\r\n"));
     EXPECT_EQ(localOf("X-SALADA"), QStringLiteral("*"));
     EXPECT_EQ(ticket.jobCount(), 0);
@@ -355,7 +356,7 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
               0);
 
     // An open table of the list gets its customer ticket, and the reprint
-    // ticket holds nothing its registration already sent.
+    // ticket lists the items its registration already sent.
     ring(QStringLiteral("X-BURGUER"));
     const qint64 table = current();
     script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
@@ -373,7 +374,7 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
     ASSERT_TRUE(kitchen.waitForJobs(4));
     EXPECT_TRUE(ticket.jobs()[0].contains(" X-BURGUER \r\n"));
     EXPECT_TRUE(kitchen.jobs()[3].contains("Mesa: 7\r\n"));
-    EXPECT_FALSE(kitchen.jobs()[3].contains("X-BURGUER"));
+    EXPECT_TRUE(kitchen.jobs()[3].contains("1       X-BURGUER \r\n"));
 }
 
 TEST_F(TicketScreens, NothingWaitsPastTheTimeOut) {

@@ -117,6 +117,18 @@ TEST_F(Tickets, AddOnTextsAreAppendedOnceAcrossRoundsUnlessTheyAreInTheTextAlrea
     st.addOnsInText = true;
     ASSERT_TRUE(orders::printProductionTicket(*db, kSale, 1, st));
     EXPECT_TRUE(take(QStringLiteral("producao1.prn")).contains("2       X-BURGUER *\r\n"));
+
+    // A kitchen text that its add-ons would take past the column: the ticket
+    // has the whole, the column keeps the item's own text, never a cut one.
+    fixtureSale();
+    st.addOnsInText = false;
+    const QString own(195, QLatin1Char('N'));
+    db->execute(QStringLiteral("update VendaDados set ClassFiscal = :T where Descricao = 'X-BURGUER'"),
+                {{"T", own}});
+    ASSERT_TRUE(orders::printProductionTicket(*db, kSale, 1, st));
+    EXPECT_TRUE(take(QStringLiteral("producao1.prn")).contains((own + QStringLiteral(" BACON OVO SEM CEBOLA\r\n")).toLatin1()));
+    EXPECT_EQ(db->scalar(QStringLiteral("select ClassFiscal from VendaDados where Descricao = 'X-BURGUER'")).toString(),
+              own);
 }
 
 TEST_F(Tickets, AFailedFirstPrinterLeavesItsItemsToTheReserveTicket) {
