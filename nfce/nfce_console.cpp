@@ -416,13 +416,18 @@ QString NFCeConsole::statusServico() {
     return QString::number(s.cStat()) + QStringLiteral(" - ") + q(s.xMotivo());
 }
 
-ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
+const TNFeConsulta& NFCeConsole::consultarNota(const QString& arquivo) {
     carregarNota(arquivo);
-    NotaFiscal& nota = nfe_->NotasFiscais()[0];
     chamarSefaz(*nfe_, [&] { nfe_->Consultar(); });
     const TNFeConsulta& c = nfe_->WebServices().Consulta();
     memoResp = q(c.RetWS());
     memoRespWS = q(c.RetornoWS());
+    return c;
+}
+
+ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
+    const TNFeConsulta& c = consultarNota(arquivo);
+    NotaFiscal& nota = nfe_->NotasFiscais()[0];
     ResultadoEnvio r;
     r.arquivo = arquivo;
     r.chave = q(nota.NumID());
@@ -497,11 +502,7 @@ void NFCeConsole::gravarEvento(const QString& arquivo, ResultadoEvento& r) {
 }
 
 ResultadoEvento NFCeConsole::consultarCancelamento(const QString& arquivo) {
-    carregarNota(arquivo);
-    chamarSefaz(*nfe_, [&] { nfe_->Consultar(); });
-    const TNFeConsulta& c = nfe_->WebServices().Consulta();
-    memoResp = q(c.RetWS());
-    memoRespWS = q(c.RetornoWS());
+    const TNFeConsulta& c = consultarNota(arquivo);
     ResultadoEvento r;
     r.consultado = true;
     r.cStat = c.cStat();

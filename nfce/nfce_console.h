@@ -22,6 +22,7 @@ namespace zv {
 
 class TZvNFe;
 class NotaFiscal;
+class TNFeConsulta;
 class TZvNFeDANFCeFortes;
 class TZvNFeDANFeESCPOS;
 class TZvNFeDANFeRL;
@@ -203,6 +204,8 @@ private:
     void gravarEvento(const QString& arquivo, ResultadoEvento& r);
     // The note of a file as the only note of the collection.
     void carregarNota(const QString& arquivo);
+    // The note in `arquivo` consulted at the authority; the answer shown.
+    const TNFeConsulta& consultarNota(const QString& arquivo);
     ResultadoEnvio consultar(NotaFiscal& nota, const QString& arquivo);
     ResultadoEnvio desfechoDaNota(NotaFiscal& nota, const QString& arquivo);
 

@@ -49,6 +49,19 @@ void travarNumeros(Database& db) {
         db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
 }
 
+// The row of a number that carries no note (skipped, or voided without
+// ever being taken), written by this station.
+void inserirNumeroSemNota(Database& db, const SerieNFCe& s, int n, const QString& situacao) {
+    db.insert(QStringLiteral("NFCEletr"), {{"Numero", n},
+                                           {"NF", QStringLiteral("NULO")},
+                                           {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                                           {"IDEmpresa", s.idEmpresa},
+                                           {"Modelo", s.modelo},
+                                           {"Serie", s.serie},
+                                           {"Situacao", situacao},
+                                           {"Estacao", stationId()}});
+}
+
 }  // namespace
 
 int ultimoNumeroDaSerie(Database& db, const SerieNFCe& s) { return maiorNumero(db, s, false); }
@@ -151,15 +164,7 @@ bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero) {
     // without its row, and all are offered for voiding.
     const int ultimo = maiorNumero(db, s, true);
     for (int n = numero > ultimo ? ultimo + 1 : numero; n <= numero; ++n)
-        db.insert(QStringLiteral("NFCEletr"),
-                  {{"Numero", n},
-                   {"NF", QStringLiteral("NULO")},
-                   {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-                   {"IDEmpresa", s.idEmpresa},
-                   {"Modelo", s.modelo},
-                   {"Serie", s.serie},
-                   {"Situacao", kNumeroInutilizar},
-                   {"Estacao", stationId()}});
+        inserirNumeroSemNota(db, s, n, kNumeroInutilizar);
     tx.commit();
     return true;
 }
@@ -191,8 +196,7 @@ int numeroUsadoNaFaixa(Database& db, const SerieNFCe& s, int de, int ate) {
 
 void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, const QString& protocolo) {
     Transaction tx(db);
-    if (db.engine() == Engine::PostgreSQL)
-        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+    travarNumeros(db);
     for (int n = de; n <= ate; ++n) {
         Params p = paramsDaSerie(s);
         p.set(QStringLiteral("N"), n);
@@ -200,14 +204,7 @@ void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, co
                           QStringLiteral(" AND Numero = :N"),
                       p)
                 .toLongLong() == 0)
-            db.insert(QStringLiteral("NFCEletr"),
-                      {{"Numero", n},
-                       {"NF", QStringLiteral("NULO")},
-                       {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-                       {"IDEmpresa", s.idEmpresa},
-                       {"Modelo", s.modelo},
-                       {"Serie", s.serie},
-                       {"Situacao", kNumeroInutilizado}});
+            inserirNumeroSemNota(db, s, n, kNumeroInutilizado);
         registrarNumeroNFCe(db, s, n, {kNumeroInutilizado, {}, protocolo, QStringLiteral("Inutilizado"), {}});
     }
     tx.commit();
