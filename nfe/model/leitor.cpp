@@ -32,6 +32,13 @@ std::size_t procurar(std::string_view texto, std::string_view padrao, std::size_
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - texto.data()) : std::string_view::npos;
 }
 
+// Trimmed as str::Trim trims, without a copy.
+std::string_view aparado(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
 bool ehHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Whole number of a date or time part; EZvConvertError when it is not one.
@@ -299,15 +306,22 @@ std::size_t TBuscaGrupos::Busca::em(std::string_view texto, std::size_t pos, std
 
 TBuscaGrupos::TBuscaGrupos(std::string_view texto, std::string_view TagInicio, std::string_view TagFim)
     : texto_(texto) {
-    const std::string inicio = Trim(TagInicio);
-    std::string fim = Trim(TagFim);
+    const std::string_view inicio = aparado(TagInicio);
+    std::string_view fim = aparado(TagFim);
     if (fim.empty()) fim = inicio;
     L_ = fim.size();
-    fecha_.padrao = "</" + fim + ">";
-    fechaPrefixo_.padrao = "</" + fim + ":";
-    abre_[0].padrao = "<" + inicio + ">";
-    abre_[1].padrao = "<" + inicio + " ";
-    abre_[2].padrao = "<" + inicio + ":";
+    padroes_.reserve(2 * (fim.size() + 3) + 3 * (inicio.size() + 2));
+    auto padrao = [this](std::string_view antes, std::string_view nome, char depois) {
+        const std::size_t de = padroes_.size();
+        padroes_.append(antes).append(nome) += depois;
+        return de;
+    };
+    // Positions first: the buffer is complete before any view into it.
+    const std::size_t p[] = {padrao("</", fim, '>'), padrao("</", fim, ':'), padrao("<", inicio, '>'),
+                             padrao("<", inicio, ' '), padrao("<", inicio, ':')};
+    Busca* buscas[] = {&fecha_, &fechaPrefixo_, &abre_[0], &abre_[1], &abre_[2]};
+    for (std::size_t i = 0; i < 5; ++i)
+        buscas[i]->padrao = std::string_view(padroes_).substr(p[i], (i < 2 ? fim.size() + 3 : inicio.size() + 2));
 }
 
 void TBuscaGrupos::Pular() {
@@ -316,7 +330,7 @@ void TBuscaGrupos::Pular() {
     pos_ = c != std::string_view::npos ? c + L_ + 3 : pos_ + L_ + 2;
 }
 
-std::string TBuscaGrupos::Proximo() {
+std::string_view TBuscaGrupos::ProximoTrecho() {
     constexpr auto npos = std::string_view::npos;
     if (Fim()) return {};
     const std::size_t n = texto_.size();
@@ -347,7 +361,9 @@ std::string TBuscaGrupos::Proximo() {
         if (p != npos) p += q;
     }
     const std::size_t fim = std::min(corte, p != npos ? p + L_ + 3 : q + L_ + 2);
-    return str::TrimRight(texto_.substr(q, fim - q));
+    std::string_view grupo = texto_.substr(q, fim - q);
+    while (!grupo.empty() && static_cast<unsigned char>(grupo.back()) <= ' ') grupo.remove_suffix(1);
+    return grupo;
 }
 
 namespace {
@@ -361,11 +377,13 @@ std::size_t nivelValido(int nivel) {
 // goes into entry 0 as rExtrai does).
 const std::string& textoAcima(TLeitor& leitor, std::size_t nivel) {
     leitor.FNivel.resize(kNiveis);
-    if (nivel == 1) leitor.FNivel[0] = leitor.Arquivo;
+    if (nivel == 1 && leitor.FNivel[0] != leitor.Arquivo) leitor.FNivel[0] = leitor.Arquivo;
     return leitor.FNivel[nivel - 1];
 }
 
-std::size_t hashPrefixo(std::size_t h, char c) { return h * 31 + static_cast<unsigned char>(c); }
+std::size_t hashAbertura(std::size_t h, char c) { return h * 31 + static_cast<unsigned char>(c); }
+
+bool fimDeAbertura(char c) { return c == '>' || c == ' ' || c == ':'; }
 
 }  // namespace
 
@@ -373,30 +391,35 @@ bool TLeitor::FiltroAberturas::pode(const std::string& texto, std::string_view a
     if (!pronto_ || texto != texto_) {
         texto_ = texto;
         pronto_ = true;
-        for (auto& b : prefixos_) b.reset();
+        nomes_.reset();
         const char* t = texto_.data();
         const std::size_t n = texto_.size();
         for (const void* x = std::memchr(t, '<', n); x;) {
             const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(x) - t) + 1;
+            const std::size_t fim = std::min(n, p + kNomeMaximo + 1);
             std::size_t h = 0;
-            for (std::size_t k = 0; k < kPrefixo && p + k < n; ++k) {
-                h = hashPrefixo(h, t[p + k]);
-                prefixos_[k].set(h % kBits);
+            for (std::size_t i = p; i < fim && t[i] != '<'; ++i) {
+                if (fimDeAbertura(t[i])) {
+                    nomes_.set(h % kBits);
+                    if (t[i] == '>') break;
+                }
+                h = hashAbertura(h, t[i]);
             }
             x = p < n ? std::memchr(t + p, '<', n - p) : nullptr;
         }
     }
-    if (abre.empty()) return true;
-    const std::size_t k = std::min(abre.size(), kPrefixo);
+    if (abre.empty() || abre.size() > kNomeMaximo) return true;
     std::size_t h = 0;
-    for (std::size_t i = 0; i < k; ++i) h = hashPrefixo(h, abre[i]);
-    return prefixos_[k - 1].test(h % kBits);
+    for (char c : abre) {
+        if (c == '<' || c == '>') return true;  // a name no single tag holds: searched for
+        h = hashAbertura(h, c);
+    }
+    return nomes_.test(h % kBits);
 }
 
 bool TLeitor::podeAbrir(std::size_t nivel, std::string_view TagInicio) {
     filtros_.resize(kNiveis);
-    const std::string abre = Trim(TagInicio);
-    return filtros_[nivel - 1].pode(FNivel[nivel - 1], abre);
+    return filtros_[nivel - 1].pode(FNivel[nivel - 1], aparado(TagInicio));
 }
 
 namespace {
@@ -418,10 +441,10 @@ TLeitorGrupos::TLeitorGrupos(TLeitor& leitor, int nivel, std::string_view TagIni
 bool TLeitorGrupos::Proximo() {
     leitor_.Grupo.clear();
     if (busca_.SemFechamento()) return false;
-    std::string grupo = busca_.Proximo();
+    const std::string_view grupo = busca_.ProximoTrecho();
     if (grupo.empty()) return false;
-    leitor_.FNivel[nivel_] = grupo;
-    leitor_.Grupo = std::move(grupo);
+    leitor_.FNivel[nivel_].assign(grupo);
+    leitor_.Grupo.assign(grupo);
     return true;
 }
 
@@ -460,19 +483,22 @@ bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
 }
 
 std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item) {
-    if (nivel < 1 || nivel >= kNiveis) throw EZvArgumentOutOfRange();
-    FNivel.resize(kNiveis);
-    if (nivel == 1) FNivel[0] = Arquivo;
+    return Extrair(nivel, TagInicio, TagFim, item) ? Grupo : std::string();
+}
+
+bool TLeitor::Extrair(int nivel, std::string_view TagInicio, std::string_view TagFim, int item) {
+    const std::size_t n = nivelValido(nivel);
+    const std::string& acima = textoAcima(*this, n);
     Grupo.clear();
-    const std::string& acima = FNivel[static_cast<std::size_t>(nivel - 1)];
-    if (!podeAbrir(static_cast<std::size_t>(nivel), TagInicio)) return {};
+    if (!podeAbrir(n, TagInicio)) return false;
     TBuscaGrupos busca(acima, TagInicio, TagFim);
     for (int i = 1; i < item && !busca.Fim(); ++i) busca.Pular();
-    std::string resultado = busca.Proximo();
-    if (resultado.empty()) return {};
-    FNivel[static_cast<std::size_t>(nivel)] = resultado;
-    Grupo = resultado;
-    return resultado;
+    const std::string_view achado = busca.ProximoTrecho();
+    if (achado.empty()) return false;
+    // A piece of the level above, never of the level it goes into.
+    FNivel[n].assign(achado);
+    Grupo.assign(achado);
+    return true;
 }
 
 // ---- Field look-up -----------------------------------------------------------
@@ -483,25 +509,28 @@ char maiuscula(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - '
 
 TLeitorValor converterCampo(TpcnTipoCampo Tipo, std::string_view TAG, bool maiusculas, const std::string& conteudo);
 
-std::string_view aparado(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
-constexpr std::uint64_t kHashBase = 1469598103934665603ull;
-constexpr std::uint64_t kHashPrimo = 1099511628211ull;
-
-std::uint64_t misturar(std::uint64_t h, char c) {
-    return (h ^ static_cast<unsigned char>(maiuscula(c))) * kHashPrimo;
-}
-
 bool mesmoNome(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (maiuscula(a[i]) != maiuscula(b[i])) return false;
     return true;
 }
+
+// A name's hash, the same for every letter case: its length and three of
+// its bytes. Names of a group rarely share all four, and a shared hash only
+// costs a comparison.
+std::uint64_t hashNome(const char* p, std::size_t n) {
+    std::uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    if (n > 0) {
+        h ^= static_cast<unsigned char>(maiuscula(p[0]));
+        h ^= static_cast<std::uint64_t>(static_cast<unsigned char>(maiuscula(p[n / 2]))) << 8;
+        h ^= static_cast<std::uint64_t>(static_cast<unsigned char>(maiuscula(p[n - 1]))) << 16;
+    }
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+}
+
+bool letra(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 }  // namespace
 
@@ -514,7 +543,7 @@ TLeitor::IndiceTags::Entrada& TLeitor::IndiceTags::entrada(std::uint64_t hash, s
     for (std::size_t i = hash & mascara;; i = (i + 1) & mascara) {
         Entrada& e = tabela_[i];
         if (e.geracao != geracao_) {
-            e = {hash, inicio, tamanho, npos, geracao_};
+            e = {hash, inicio, tamanho, npos, npos, geracao_};
             ++nomes_;
             return e;
         }
@@ -541,11 +570,45 @@ TLeitor::IndiceTags::Posicoes TLeitor::IndiceTags::busca(const std::string& grup
         pronto_ = true;
         indexado_ = false;
     }
-    if (++buscas_ > kBuscasDiretas) {
+    if (++buscas_ > kBuscasDiretas + texto_.size() / kBytesPorBusca) {
         if (!indexado_) indexar();
         return buscaNaTabela(nome);
     }
-    // From one "<" to the next, until both tags are found.
+    return buscaDireta(nome);
+}
+
+// Every occurrence of "nome>" is looked at, found by skipping ahead as far
+// as the byte under the pattern's end allows (letters of either case
+// skipping alike): one preceded by "<" opens the field, one preceded by "</"
+// closes it. The search stops once both are found.
+TLeitor::IndiceTags::Posicoes TLeitor::IndiceTags::buscaDireta(std::string_view nome) const {
+    const std::size_t m = nome.size() + 1;
+    if (nome.empty() || m > 255) return percorrer(nome);
+    unsigned char salto[256];
+    std::memset(salto, static_cast<int>(m), sizeof salto);
+    for (std::size_t i = 0; i + 1 < m; ++i) {
+        const auto c = static_cast<unsigned char>(nome[i]);
+        const auto s = static_cast<unsigned char>(m - 1 - i);
+        salto[c] = s;
+        if (letra(c)) salto[c ^ 0x20] = s;
+    }
+    Posicoes pos;
+    const char* t = texto_.data();
+    const std::size_t n = texto_.size();
+    for (std::size_t j = 1; j + m <= n; j += salto[static_cast<unsigned char>(t[j + m - 1])]) {
+        if (t[j + m - 1] != '>' || !mesmoNome(std::string_view(t + j, m - 1), nome)) continue;
+        if (t[j - 1] == '<') {
+            if (pos.abre == npos) pos.abre = j - 1;
+        } else if (t[j - 1] == '/' && j >= 2 && t[j - 2] == '<') {
+            if (pos.fecha == npos) pos.fecha = j - 2;
+        }
+        if (pos.abre != npos && pos.fecha != npos) break;
+    }
+    return pos;
+}
+
+// From one "<" to the next, until both tags are found.
+TLeitor::IndiceTags::Posicoes TLeitor::IndiceTags::percorrer(std::string_view nome) const {
     Posicoes pos;
     const char* t = texto_.data();
     const std::size_t n = texto_.size();
@@ -574,8 +637,8 @@ TLeitor::IndiceTags::Posicoes TLeitor::IndiceTags::busca(const std::string& grup
 // Every "<" begins a candidate name that runs to the next ">"; one that meets
 // another "<" first is no tag any field can be asked by (a field's name
 // holds neither), and the search goes on from that "<". Each byte is looked
-// at once. A field x opens at the first name "x" and closes at the first
-// name "/x".
+// at once. "<x>" opens the name x and "</x>" closes it; each keeps where
+// it first stands.
 void TLeitor::IndiceTags::indexar() {
     indexado_ = true;
     if (++geracao_ == 0) {  // the stamps went round: every slot is old
@@ -588,55 +651,71 @@ void TLeitor::IndiceTags::indexar() {
     const void* achado = std::memchr(t, '<', n);
     while (achado) {
         const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(achado) - t);
-        std::uint64_t h = kHashBase;
         std::size_t i = p + 1;
-        for (; i < n && t[i] != '<' && t[i] != '>'; ++i) h = misturar(h, t[i]);
+        while (i < n && t[i] != '<' && t[i] != '>') ++i;
         if (i >= n) break;
         if (t[i] == '<') {
             achado = t + i;
             continue;
         }
-        Entrada& e = entrada(h, p + 1, i - p - 1);
-        if (e.primeira == npos) e.primeira = p;
+        const bool fecha = t[p + 1] == '/';
+        const std::size_t inicio = p + (fecha ? 2 : 1);
+        const std::size_t tamanho = i - inicio;
+        Entrada& e = entrada(hashNome(t + inicio, tamanho), inicio, tamanho);
+        std::size_t& primeira = fecha ? e.fecha : e.abre;
+        if (primeira == npos) primeira = p;
         achado = i + 1 < n ? std::memchr(t + i + 1, '<', n - i - 1) : nullptr;
     }
 }
 
-std::size_t TLeitor::IndiceTags::primeira(std::uint64_t h, std::string_view nome, bool fecha) const {
+const TLeitor::IndiceTags::Entrada* TLeitor::IndiceTags::procurarNome(std::string_view nome) const {
+    const std::uint64_t h = hashNome(nome.data(), nome.size());
     const std::size_t mascara = tabela_.size() - 1;
     for (std::size_t i = h & mascara;; i = (i + 1) & mascara) {
         const Entrada& e = tabela_[i];
-        if (e.geracao != geracao_) return npos;
-        if (e.hash != h || e.tamanho != nome.size() + (fecha ? 1 : 0)) continue;
-        const char* x = texto_.data() + e.inicio;
-        if (fecha && *x++ != '/') continue;
-        if (mesmoNome(std::string_view(x, nome.size()), nome)) return e.primeira;
+        if (e.geracao != geracao_) return nullptr;
+        if (e.hash == h && mesmoNome(std::string_view(texto_.data() + e.inicio, e.tamanho), nome)) return &e;
     }
 }
 
 TLeitor::IndiceTags::Posicoes TLeitor::IndiceTags::buscaNaTabela(std::string_view nome) const {
     if (tabela_.empty()) return {};
-    std::uint64_t h = kHashBase;
-    std::uint64_t hFecha = misturar(kHashBase, '/');
-    for (char c : nome) {
-        h = misturar(h, c);
-        hFecha = misturar(hFecha, c);
+    const Entrada* e = procurarNome(nome);
+    Posicoes pos;
+    if (e) pos.fecha = e->fecha;
+    // "<" + "/x" + ">" is the closing tag of x.
+    if (!nome.empty() && nome.front() == '/') {
+        const Entrada* semBarra = procurarNome(nome.substr(1));
+        if (semBarra) pos.abre = semBarra->fecha;
+    } else if (e) {
+        pos.abre = e->abre;
     }
-    return {primeira(h, nome, false), primeira(hFecha, nome, true)};
+    return pos;
 }
+
+namespace {
+
+// A name no tag of a group can carry.
+bool nomeImpossivel(std::string_view tag) {
+    for (char c : tag)
+        if (c == '<' || c == '>') return true;
+    return false;
+}
+
+}  // namespace
 
 TLeitorValor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG) {
     constexpr auto npos = std::string_view::npos;
     const std::string_view tag = aparado(TAG);
     std::size_t a = npos, b = npos;  // the first "<TAG>" and "</TAG>", from 0
     const std::string* texto = &Grupo;
-    if (tag.find_first_of("<>") == npos) {
+    if (!nomeImpossivel(tag)) {
         const IndiceTags::Posicoes pos = indice_.busca(Grupo, tag);
         a = pos.abre;
         b = pos.fecha;
         texto = &indice_.texto();
     } else {
-        // A name no tag can carry: searched for as written.
+        // Searched for as written.
         const std::string U = str::UpperCase(Grupo);
         const std::string T = str::UpperCase(tag);
         a = procurar(U, "<" + T + ">");
@@ -726,13 +805,14 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) 
     int a = procurar(1);
     if (t > 0 && a < t) a = procurar(t);
     if (a == 0) return {};
-    std::string R = Trim(Copy(Grupo, a + static_cast<int>(atributo.size())));
+    const std::size_t depois = static_cast<std::size_t>(a - 1) + atributo.size();
+    std::string_view R = aparado(std::string_view(Grupo).substr(std::min(depois, Grupo.size())));
     const auto aspas = R.find_first_of("\"'");
-    if (aspas == std::string::npos) return {};
+    if (aspas == std::string_view::npos) return {};
     const char q = R[aspas];
-    R = Trim(R.substr(aspas + 1));
+    R = aparado(R.substr(aspas + 1));
     const auto fecha = R.find(q);
-    if (fecha == std::string::npos || fecha == 0) return {};
+    if (fecha == std::string_view::npos || fecha == 0) return {};
     return DecodificarTextoXML(R.substr(0, fecha));
 }
 

@@ -85,6 +85,9 @@ public:
     // same name), inside the text of level nivel - 1; empty when absent.
     // A level outside 1..10 raises EZvArgumentOutOfRange.
     std::string rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
+    // rExtrai for a reader that goes on to read Grupo: the same effect on
+    // Grupo and the levels, without the copy it returns; false when absent.
+    bool Extrair(int nivel, std::string_view TagInicio, std::string_view TagFim = {}, int item = 1);
 
     // The field TAG of Grupo (tag names compared without regard to letter
     // case) converted by its type:
@@ -113,12 +116,12 @@ public:
 private:
     // Where each tag name first opens ("<name>") and first closes
     // ("</name>") in a text, names compared without regard to letter case
-    // (a to z only). Built in one pass over Grupo once a few fields have
-    // been read from it, and kept while Grupo does not change: the fields of
-    // a group are read one after another from the same text, most of them
-    // absent, and each then costs a look-up in a table of the group's names.
-    // The first few fields of a text are searched for directly: a group read
-    // for one or two fields is not worth the table.
+    // (a to z only). The fields of a group are read one after another from
+    // the same text, most of them absent: once a few have been asked for, a
+    // table of the group's names is built in one pass and kept while Grupo
+    // does not change, and each later field costs a look-up in it. The first
+    // fields of a text are searched for directly (more of them in a large
+    // text, where the table costs more than a few searches).
     class IndiceTags {
     public:
         static constexpr std::size_t npos = std::string_view::npos;
@@ -143,26 +146,29 @@ private:
 
     private:
         static constexpr int kBuscasDiretas = 2;
+        static constexpr std::size_t kBytesPorBusca = 2048;  // one more direct search per this many bytes
+        Posicoes buscaDireta(std::string_view nome) const;
+        Posicoes percorrer(std::string_view nome) const;
         void indexar();
         Posicoes buscaNaTabela(std::string_view nome) const;
-        // A name of the text (from `inicio`, `tamanho` bytes) with its
-        // positions; a slot belongs to the current text when its `geracao`
-        // is the table's.
+        // A name of the text (from `inicio`, `tamanho` bytes, without the
+        // "/" of a closing tag) with where it first opens and first closes;
+        // a slot belongs to the current text when its `geracao` is the
+        // table's.
         struct Entrada {
             std::uint64_t hash = 0;
             std::size_t inicio = 0;
             std::size_t tamanho = 0;
-            std::size_t primeira = npos;  // where the name first stands, at its "<"
+            std::size_t abre = npos;
+            std::size_t fecha = npos;
             std::uint32_t geracao = 0;
         };
         Entrada& entrada(std::uint64_t hash, std::size_t inicio, std::size_t tamanho);
-        // The first "<name>" (or "</name>" when `fecha`) of a name whose
-        // hash, as the table keeps it, is h.
-        std::size_t primeira(std::uint64_t h, std::string_view nome, bool fecha) const;
+        const Entrada* procurarNome(std::string_view nome) const;
         void crescer();
 
         std::string texto_;
-        int buscas_ = 0;          // fields asked of texto_ so far
+        std::size_t buscas_ = 0;  // fields asked of texto_ so far
         std::vector<Entrada> tabela_;
         std::size_t nomes_ = 0;
         std::uint32_t geracao_ = 0;
@@ -171,9 +177,10 @@ private:
     };
     IndiceTags indice_;
 
-    // Which texts can follow a "<" in a text, by their first one to four
-    // bytes (hashed; a hit may be a false one, a miss is sure): most groups
-    // asked for are absent, and this tells so without searching the text.
+    // Which names open a tag in a text: every text after a "<" that ends
+    // at a ">", a blank or a ":" (hashed; a hit may be a false one, a miss
+    // is sure). Most groups asked for are absent, and this tells so without
+    // searching the text.
     class FiltroAberturas {
     public:
         FiltroAberturas() = default;
@@ -183,14 +190,15 @@ private:
             pronto_ = false;
             return *this;
         }
-        // False when no "<" + abre stands in `texto`.
+        // False when no "<" + abre followed by ">", a blank or ":" stands
+        // in `texto`.
         bool pode(const std::string& texto, std::string_view abre);
 
     private:
-        static constexpr std::size_t kPrefixo = 4;
-        static constexpr std::size_t kBits = 1024;
+        static constexpr std::size_t kNomeMaximo = 64;  // longer names are always searched for
+        static constexpr std::size_t kBits = 2048;
         std::string texto_;
-        std::bitset<kBits> prefixos_[kPrefixo];
+        std::bitset<kBits> nomes_;
         bool pronto_ = false;
     };
     // One per level, for the text the groups of that level are searched in.
@@ -217,12 +225,16 @@ std::string TextoParaLeitura(std::string bytes);
 class TBuscaGrupos {
 public:
     TBuscaGrupos(std::string_view texto, std::string_view TagInicio, std::string_view TagFim = {});
+    TBuscaGrupos(const TBuscaGrupos&) = delete;
+    TBuscaGrupos& operator=(const TBuscaGrupos&) = delete;
 
     // Moves past the next group without extracting it (past the next closing
     // tag, as rExtrai skips the groups before the one asked for).
     void Pular();
     // The next group, empty when there is none at this point; moves past it.
-    std::string Proximo();
+    std::string Proximo() { return std::string(ProximoTrecho()); }
+    // Proximo as a piece of the text searched.
+    std::string_view ProximoTrecho();
     // Nothing is left to search: every later group is empty.
     bool Fim() const { return pos_ >= texto_.size(); }
     // The text after the last search start holds no closing tag "</" +
@@ -236,7 +248,7 @@ private:
     // forward: the text [de, ate) holds its first occurrence at achado, or
     // none (achado = npos).
     struct Busca {
-        std::string padrao;
+        std::string_view padrao;  // in padroes_
         std::size_t de = 0;
         std::size_t ate = 0;
         std::size_t achado = 0;
@@ -245,6 +257,9 @@ private:
     };
 
     std::string_view texto_;
+    // "</fim>", "</fim:", "<inicio>", "<inicio " and "<inicio:" one after
+    // another: the patterns searched for.
+    std::string padroes_;
     std::size_t L_ = 0;    // length of the closing tag's name
     std::size_t pos_ = 0;  // where the text left to search begins
     bool semFechamento_ = false;

@@ -53,7 +53,7 @@ private:
 
     // ---- groups ----
     // Extracts a group (it becomes the current group); false when absent.
-    bool grupo(int nivel, std::string_view tag) { return !l.rExtrai(nivel, tag).empty(); }
+    bool grupo(int nivel, std::string_view tag) { return l.Extrair(nivel, tag); }
     // Every group of a repeated tag, in order: `ler` runs with each one as the
     // current group.
     template <typename F>
