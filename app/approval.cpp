@@ -16,6 +16,7 @@ enum class Check {
     ApproverIndicesParcelasSim,  // the approver's IndicesParcelas is "Sim"
     OperatorExcluirLimpar,       // the operator's own ExcluirLimpar is not "Não"
     ApproverNfe,                 // the approver's NFE is "Sim"
+    ApproverEstorno,             // the approver's Estorno is "Sim"
 };
 
 struct Rule {
@@ -97,6 +98,13 @@ const std::vector<Rule>& rules() {
          "Senha incorreta",
          "Usuário não administrador",
          K::Warning},
+        {Approval::Reversal,
+         "Você não tem permissão para efetuar a operação de estorno! Peça a senha de um usuário com "
+         "permissão de estorno.",
+         {C::ApproverEstorno},
+         "Senha incorreta",
+         "Usuário sem permissão de estorno",
+         K::Error},
     };
     return table;
 }
@@ -119,6 +127,8 @@ bool passes(Check check, const UserRecord& approver, const UserRecord& operatorR
             return operatorRow.excluirLimpar != kNao;
         case Check::ApproverNfe:
             return approver.nfe == QStringLiteral("Sim");
+        case Check::ApproverEstorno:
+            return approver.estorno == QStringLiteral("Sim");
     }
     return false;
 }

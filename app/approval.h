@@ -34,6 +34,7 @@ enum class Approval {
     PaymentDiscountUnlock,  // the discount fields of the payment form
     SalesReport,            // "Relat. Vendas" (password typed beside the button)
     NfeConsole,             // a console operation that talks to the authority or spends NFC-e numbers
+    Reversal,               // reversing a sale whose NFC-e was cancelled, operator without the right
 };
 
 struct ApprovalOutcome {

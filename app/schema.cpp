@@ -1,5 +1,10 @@
 #include "app/schema.h"
 
+#include <QSqlQuery>
+
+#include <utility>
+#include <vector>
+
 #include "platform/db/database.h"
 
 namespace zv {
@@ -328,6 +333,21 @@ void nfceIssuingExtra(Database& db) {
     }
 }
 
+void advancesOutOfDiscounts(Database& db) {
+    std::vector<std::pair<qint64, QVariant>> applied;
+    {
+        QSqlQuery q = db.run(S("select a.VendaComanda, sum(a.Valor) from PagamentoAntecipado a join Venda v on "
+                               "v.Codigo = a.VendaComanda where a.Aplicado = :S and v.Status in (:A, :E) "
+                               "group by a.VendaComanda order by a.VendaComanda"),
+                             {{"S", S("Sim")}, {"A", S("Aberta")}, {"E", S("Enviada")}});
+        while (q.next()) applied.emplace_back(q.value(0).toLongLong(), q.value(1));
+    }
+    for (const auto& [tab, amount] : applied)
+        db.execute(S("update Venda set DescontoReal = case when coalesce(DescontoReal, 0) > :V then "
+                     "DescontoReal - :V else 0 end where Codigo = :C"),
+                   {{"V", Dialect::normalize(amount, FieldKind::Decimal)}, {"C", tab}});
+}
+
 }  // namespace
 
 const std::vector<SchemaStep>& mainSchema() {
@@ -400,6 +420,13 @@ const std::vector<SchemaStep>& mainSchema() {
          S("Código numérico e estação da NFC-e"),
          {t("NFCEletr", {text("CodigoNumerico", 8), text("Estacao", 100)})},
          nullptr},
+        // A tab's advance payments count on its bill from their own rows: an
+        // advance applied before sat in the tab's money discount, and leaves
+        // it (open tabs only; a tab received is done with).
+        {14, S("Pagamentos antecipados contados à parte do desconto da comanda"), {}, advancesOutOfDiscounts},
+        // How many of a token item's paper tokens have been redeemed: an item
+        // of quantity 3 prints three tokens under one number, each redeemed once.
+        {15, S("Fichas baixadas de cada item"), {t("VendaDados", {integer("FichasBaixadas")})}, nullptr},
     };
     return steps;
 }

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "nfce/frm_nfce.h"
@@ -350,13 +351,21 @@ void TFrmImportaNFCE::Button2Click() {
     // The event receipt.
     executar([&] { console.imprimirEvento(arquivo); });
     if (zv::dialogs::confirm(QStringLiteral("Você deseja efetuar a operação de estorno dessa venda?"))) {
+        // An operator without the right asks for the password of a user who
+        // has it, as every guarded operation does: the cancelled note's
+        // money must leave the books.
+        QString aprovador;
         if (!zv::podeEstornar(db, usuario)) {
-            zv::dialogs::error(QStringLiteral("Você não tem permissão para efetuar a operação de estorno!"));
-            carregarVendas();
-            return;
+            const zv::ApprovalOutcome a = zv::requestApproval(zv::Approval::Reversal);
+            if (!a.approved) {
+                carregarVendas();
+                return;
+            }
+            aprovador = a.approver ? a.approver->usuario : QString();
         }
         zv::OpcoesEstorno o;
         o.usuario = usuario;
+        o.aprovador = aprovador;
         o.financeiro =
             zv::dialogs::confirm(QStringLiteral("Deseja excluir o financeiro gerado por essa venda?"));
         if (DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty()) {

@@ -53,6 +53,8 @@ int estornarVenda(Database& db, qint64 venda, const OpcoesEstorno& o) {
     int excluidas = 0;
     Transaction t(db);
     historico(db, o.usuario, QStringLiteral(" EFETUOU A AÇÃO DE ESTORNO NA VENDA: ") + codigo);
+    if (!o.aprovador.isEmpty())
+        historico(db, o.aprovador, QStringLiteral(" AUTORIZOU O ESTORNO DA VENDA: ") + codigo);
     db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), {{"PAR1", venda}});
     if (o.financeiro) {
         // The receivables the finish wrote for the sale: "REF. VENDA <code>",

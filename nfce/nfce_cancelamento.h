@@ -31,6 +31,7 @@ bool podeEstornar(Database& db, const QString& usuario);
 struct OpcoesEstorno {
     bool financeiro = true;  // "Deseja excluir o financeiro gerado por essa venda?"
     QString usuario;
+    QString aprovador;  // the user who approved it for an operator without the right (history)
     QString banco, conta;  // of the bank debits (the parameters' preferred ones)
 };
 

@@ -99,14 +99,13 @@ qint64 createAdvancePayment(Database& db, const AdvanceRequest& r) {
 }
 
 void applyTabAdvance(Database& db, qint64 sale) {
-    QSqlQuery link = db.run(QStringLiteral("select ID, VendaComanda, Valor, ValorConta from PagamentoAntecipado "
+    QSqlQuery link = db.run(QStringLiteral("select ID, VendaComanda, ValorConta from PagamentoAntecipado "
                                            "where VendaPagamento = :PAR1 and Aplicado is null order by ID"),
                             {{"PAR1", sale}});
     if (!link.next()) return;
     const QVariant id = link.value(0);
     const qint64 tab = link.value(1).toLongLong();
-    const Currency amount = decimal(link.value(2));
-    const Currency bill = decimal(link.value(3));
+    const Currency bill = decimal(link.value(2));
     link.finish();
     requireSale(db, tab, true);
     if (db.execute(QStringLiteral("update PagamentoAntecipado set Aplicado = :S where ID = :ID and Aplicado is null"),
@@ -115,8 +114,8 @@ void applyTabAdvance(Database& db, qint64 sale) {
     appendSaleNote(db, tab,
                    QStringLiteral("\r\nValor da comanda até o final do pagamento parcial: ") +
                        QString::fromStdString(bill.formatBR(2)));
-    db.execute(QStringLiteral("update Venda set DescontoReal = coalesce(DescontoReal, 0) + :V where Codigo = :PAR1"),
-               {{"V", money(amount)}, {"PAR1", tab}});
+    // The advance now counts on the tab's bill (tabAdvances), whatever
+    // becomes of its items and discounts until it is received.
     recomputeTotal(db, tab);
 }
 

@@ -4,12 +4,16 @@
 // payment: a sale of its own ("Pagamento adiantado") carrying the launched
 // amounts is received at once, and the tab's bill is reduced by it.
 //
-// The reduction (the tab's DescontoReal grows by the amount, a line in its
-// DadosAdicionais) is written by the finish of the advance-payment sale, in
-// the finish's own transaction (applyTabAdvance): a payment form closed
-// without finishing, a refused finish or a crash leaves the tab's bill whole,
-// and the advance sale that was never paid is dropped (dropUnfinishedAdvance).
-// The link between the two sales is a PagamentoAntecipado row.
+// The advance lives in its PagamentoAntecipado row, the link between the
+// two sales: once the advance sale is finished the row is marked applied
+// (Aplicado "Sim", a line in the tab's DadosAdicionais), in the finish's own
+// transaction (applyTabAdvance), and from then on the tab's bill is its
+// items less its discounts less its applied advances (tabAdvances). The
+// advance stays with the tab whatever becomes of its items and discounts
+// (items moved out and back, a partial receipt closed unpaid) and goes with
+// it when it is joined to another tab. A payment form closed without
+// finishing, a refused finish or a crash leaves the tab's bill whole, and
+// the advance sale that was never paid is dropped (dropUnfinishedAdvance).
 #pragma once
 
 #include <QDateTime>
@@ -50,8 +54,8 @@ qint64 createAdvancePayment(Database& db, const AdvanceRequest& r);
 // Called by the finish of every sale, inside its transaction: when `sale`
 // is an advance payment not yet taken off its tab, the tab (locked, still
 // an open order, else OrderRefused and the finish is undone) gets the line
-// "Valor da comanda até o final do pagamento parcial: " + the bill, its
-// DescontoReal grows by the amount and it is totalled again. Once only.
+// "Valor da comanda até o final do pagamento parcial: " + the bill, the
+// advance is marked applied and the tab is totalled again. Once only.
 void applyTabAdvance(Database& db, qint64 sale);
 
 // The advance sale `sale` when its payment was not finished: deleted with

@@ -1,6 +1,10 @@
 #include "orders/deliveries.h"
 
+#include <QSqlQuery>
+
+#include "orders/open_orders.h"
 #include "orders/tables.h"
+#include "payment/finish_sale.h"
 #include "platform/core/validators.h"
 #include "platform/db/db_error.h"
 
@@ -169,12 +173,64 @@ bool dispatch(Database& db, qint64 sale, const QString& courier, const QDateTime
 }
 
 bool deleteListedOrder(Database& db, qint64 sale, PlaceList place) {
-    return db.execute(
-               QStringLiteral("delete from Venda where codigo = :PAR1 and %1").arg(openCondition(place)),
-               openParams(place, {{"PAR1", sale}})) == 1;
+    bool deleted = false;
+    runTransaction(db, [&] {
+        deleted = false;
+        if (!lockSale(db, sale)) return;
+        if (db.scalar(QStringLiteral("select count(*) from Venda where codigo = :PAR1 and %1").arg(openCondition(place)),
+                      openParams(place, {{"PAR1", sale}}))
+                .toLongLong() != 1)
+            return;
+        removeOrderRows(db, sale, {});
+        deleted = true;
+    });
+    return deleted;
 }
 
 namespace {
+
+// What the finish records of a sale paid in one cash-side payment: with a
+// financial operation its receipt and bank credit (the shop's preferred
+// bank and account), and the history line of the finished sale.
+void recordFinishedOrder(Database& db, qint64 code, const QString& method, Currency total, const QString& user,
+                         const QDateTime& now) {
+    QSqlQuery sale = db.run(QStringLiteral("select v.Cliente, c.Financeiro from Venda v left join CadCFOP c on "
+                                           "c.Codigo = v.CFOP where v.Codigo = :PAR1"),
+                            {{"PAR1", code}});
+    QString customer;
+    bool financial = false;
+    if (sale.next()) {
+        customer = sale.value(0).toString();
+        financial = sale.value(1).toString().trimmed() == QLatin1String("SIM");
+    }
+    sale.finish();
+    if (financial && total >= Currency::fromRaw(200)) {
+        CashReceipt r;
+        r.sale = code;
+        r.shownMethod = method;
+        r.customerId = db.scalar(QStringLiteral("select ID from Cli_fornec where Nome = :PAR1"), {{"PAR1", customer}});
+        r.customer = customer;
+        r.method = method;
+        r.value = total;
+        r.branch = db.scalar(QStringLiteral("select Filial from Cad_usu where Usuario = :PAR1"), {{"PAR1", user}});
+        QSqlQuery preferred = db.run(QStringLiteral("select BancoPreferencia, ContaPreferencia from parametro"));
+        if (preferred.next()) {
+            r.bank = preferred.value(0).toString();
+            r.account = preferred.value(1).toString();
+        }
+        preferred.finish();
+        r.accountBalance = Currency::fromDouble(
+            db.scalar(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"), {{"PAR1", r.account}})
+                .toDouble());
+        r.user = user;
+        CashReceipts(db).write(r);
+    }
+    db.insert(QStringLiteral("HistoricoSistema"),
+              {{QStringLiteral("Data"), now},
+               {QStringLiteral("Historico"), QStringLiteral("O USUÁRIO: ") + user +
+                                                 QStringLiteral(" INSERIU A VENDA Nº: %1 PARA O CLIENTE: ").arg(code) +
+                                                 customer}});
+}
 
 // Finishes the orders `codes` that are still open by `condition` (its
 // values in `params`, the order's code as :PAR1): each gets its payment
@@ -224,10 +280,10 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
             pay.edit();
             pay["Valor"].setCurrency(total);
             pay.post();
-            db.execute(
-                QStringLiteral(
-                    "update Venda set FormaPGTO = :F, Status = :S, Status2 = NULL where codigo = :PAR1"),
-                {{"F", method}, {"S", QStringLiteral("Faturada")}, {"PAR1", code}});
+            db.execute(QStringLiteral("update Venda set FormaPGTO = :F, Status = :S, Status2 = NULL, Transmitido = "
+                                      ":T where codigo = :PAR1"),
+                       {{"F", method}, {"S", QStringLiteral("Faturada")}, {"T", QStringLiteral("Não")}, {"PAR1", code}});
+            recordFinishedOrder(db, code, pay["FormaPGTO"].asString(), total, user, now);
             ++out.finished;
         }
     });

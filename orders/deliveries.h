@@ -113,8 +113,9 @@ bool toggleTick(Database& db, qint64 sale);
 bool dispatch(Database& db, qint64 sale, const QString& courier,
               const QDateTime& now = QDateTime::currentDateTime());
 
-// Deletes the order's sale row while it is still an open order of its list
-// (its items and payments stay, as a record). False when it no longer was.
+// Deletes the order while it is still an open order of its list, with its
+// items and payment rows (removeOrderRows: nothing of it stays behind).
+// False when it no longer was.
 bool deleteListedOrder(Database& db, qint64 sale, PlaceList place);
 
 }  // namespace zv::orders

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "orders/tables.h"
 #include "orders/ticket_data.h"
 #include "orders/ticket_forms.h"
 #include "orders/tickets.h"
@@ -533,7 +534,7 @@ AppOrdersReport appOrdersTick(Database& db, const TicketStation& station, bool p
             const Currency percent = orders[QStringLiteral("DescontoCento")].asCurrency();
             Currency total = items - orders[QStringLiteral("DescontoReal")].asCurrency() -
                              orders[QStringLiteral("Valor12")].asCurrency() - items * percent / Currency(100);
-            total = total.rounded(2);
+            total = total.rounded(2) - tabAdvances(db, code);
             db.execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :C"),
                        {{"T", QVariant::fromValue(total)}, {"C", code}});
         } catch (const std::exception&) {

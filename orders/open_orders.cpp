@@ -8,6 +8,7 @@
 #include "orders/deliveries.h"
 #include "orders/tables.h"
 #include "platform/core/currency.h"
+#include "sale/stock.h"
 
 namespace zv::orders {
 
@@ -30,11 +31,23 @@ bool approvesDeletion(Database& db, const QString& typed) {
     return u && mayDeleteOrders(*u);
 }
 
-void deleteOrder(Database& db, qint64 sale) {
+void removeOrderRows(Database& db, qint64 sale, const QString& user) {
+    const Params byCode{{"PAR1", sale}};
+    // Stock its items took (at registration, "CHEstMesa") goes back.
+    returnStock(db, sale, user);
+    db.execute(QStringLiteral("delete from TempAdicional where IDVendaDados in (select CodigoItem from "
+                              "VendaDados where CodigoVenda = :PAR1)"),
+               byCode);
+    db.execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), byCode);
+    db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), byCode);
+    db.execute(QStringLiteral("delete from Venda where codigo = :PAR1"), byCode);
+}
+
+void deleteOrder(Database& db, qint64 sale, const QString& user) {
     runTransaction(db, [&] {
         lockTableNumbers(db);
         requireSale(db, sale, true);
-        db.execute(QStringLiteral("delete from Venda where codigo = :PAR1"), {{"PAR1", sale}});
+        removeOrderRows(db, sale, user);
     });
 }
 

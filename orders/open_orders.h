@@ -28,11 +28,17 @@ bool mayDeleteOrders(const UserRecord& user);
 // Whether the password typed is that of a user who may delete them.
 bool approvesDeletion(Database& db, const QString& typed);
 
-// Deletes the order's sale row (its items and payments stay, as a record),
-// under the table-number lock and the row's own. Refused (OrderRefused)
-// when it is no longer an open order: another station received or deleted
-// it meanwhile.
-void deleteOrder(Database& db, qint64 sale);
+// The rows of an open order, locked by the caller, gone: the stock its
+// items took given back in `user`'s name, its items with their add-ons,
+// its payment rows and its row.
+void removeOrderRows(Database& db, qint64 sale, const QString& user);
+
+// Deletes the order with its items (and their add-ons) and payment rows,
+// the stock its items took given back in `user`'s name (nothing of it
+// stays behind, counted as sold or as a sale without items), under the
+// table-number lock and the row's own. Refused (OrderRefused) when it is no
+// longer an open order: another station received or deleted it meanwhile.
+void deleteOrder(Database& db, qint64 sale, const QString& user = {});
 
 struct FinishOutcome {
     int finished = 0;  // now "Faturada"

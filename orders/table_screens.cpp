@@ -403,7 +403,7 @@ void TFrameMesas::SpeedDeletarMesaClick() {
     bool deleted = false;
     hooks_.run([&] {
         try {
-            zv::orders::deleteOrder(db, code);
+            zv::orders::deleteOrder(db, code, user);
             deleted = true;
         } catch (const zv::orders::OrderRefused& e) {
             dialogs::error(e.message());
@@ -713,7 +713,16 @@ void TFrameFichas::Button12Click() {
         dialogs::warning(zv::orders::tokenRedeemedMessage());
         return;
     }
-    if (!dialogs::confirm(QStringLiteral("Confirma a baixa dessa ficha?"))) return;
+    QString question = QStringLiteral("Confirma a baixa dessa ficha?");
+    if (chosen) {
+        // Several paper tokens under one number: the cashier sees which one this is.
+        const int units = zv::orders::tokenUnits(VendaDadosFicha["Quant"].asCurrency());
+        if (units > 1)
+            question += QStringLiteral(" (ficha %1 de %2)")
+                            .arg(VendaDadosFicha["FichasBaixadas"].asInt() + 1)
+                            .arg(units);
+    }
+    if (!dialogs::confirm(question)) return;
     if (chosen) {
         try {
             // Redeemed meanwhile at another station: said, not taken twice.

@@ -173,12 +173,79 @@ Currency recomputeTotal(Database& db, qint64 sale) {
     QSqlQuery q = db.run(
         QStringLiteral("select DescontoReal, Valor12, DescontoCento from Venda where Codigo = :PAR1"), byCode);
     if (!q.next()) return Currency();
-    const Currency real = visible == 0 ? Currency() : decimal(q.value(0));
+    // Without a visible item the money discount and the advances take no
+    // part; they stay with the sale for the items that come back.
+    const Currency real = decimal(q.value(0));
     const Currency valor12 = q.value(1).isNull() ? Currency() : Currency::fromDouble(q.value(1).toDouble());
-    const Currency total = amountToPay(sum, real, valor12, decimal(q.value(2)));
-    db.execute(QStringLiteral("update Venda set TotalGeral = :T, DescontoReal = :D where Codigo = :PAR1"),
-               {{"T", money(total)}, {"D", money(real)}, {"PAR1", sale}});
+    const Currency cento = decimal(q.value(2));
+    q.finish();
+    const Currency total = visible == 0 ? amountToPay(sum, Currency(), valor12, cento)
+                                        : amountToPay(sum, real, valor12, cento) - tabAdvances(db, sale);
+    db.execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
+               {{"T", money(total)}, {"PAR1", sale}});
     return total;
+}
+
+Currency tabAdvances(Database& db, qint64 tab) {
+    const QVariant v = Dialect::normalize(
+        db.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where VendaComanda = :PAR1 and "
+                                 "Aplicado = :S"),
+                  {{"PAR1", tab}, {"S", QStringLiteral("Sim")}}),
+        FieldKind::Decimal);
+    return v.isValid() ? v.value<Currency>() : Currency();
+}
+
+void absorbSale(Database& db, qint64 from, qint64 into) {
+    const Params fromCode{{"PAR1", from}};
+    auto decimal = [](const QVariant& v) {
+        const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
+        return d.isValid() ? d.value<Currency>() : Currency();
+    };
+    // The giving sale's discounts, in money: its percentage worked out on
+    // its own items, as its bill counted it.
+    QSqlQuery q = db.run(QStringLiteral("select DescontoReal, DescontoCento from Venda where Codigo = :PAR1"),
+                         fromCode);
+    Currency discount;
+    if (q.next()) {
+        discount = decimal(q.value(0));
+        const Currency cento = decimal(q.value(1));
+        q.finish();
+        if (cento > Currency()) {
+            const Currency items = decimal(
+                db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"),
+                          fromCode));
+            discount += (items * cento / Currency(100)).rounded(2);
+        }
+    }
+    q.finish();
+    db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where codigovenda = :FROM"),
+               {{"TO", into}, {"FROM", from}});
+    // Its advances and the amounts composed on its payment rows.
+    db.execute(QStringLiteral("update PagamentoAntecipado set VendaComanda = :TO where VendaComanda = :FROM"),
+               {{"TO", into}, {"FROM", from}});
+    QSqlQuery launched = db.run(QStringLiteral("select FormaPGTO, Valor from pagamentos where NumVenda = :PAR1 "
+                                               "and Valor <> 0 order by ID"),
+                                fromCode);
+    std::vector<std::pair<QString, Currency>> amounts;
+    while (launched.next()) amounts.emplace_back(launched.value(0).toString(), decimal(launched.value(1)));
+    db.checkFetched(launched, QStringLiteral("pagamentos"));
+    if (!amounts.empty()) ensurePaymentRows(db, into);
+    for (const auto& [method, value] : amounts) {
+        const QVariant row = db.scalar(
+            db.dialect().limitRows(
+                QStringLiteral("select ID from pagamentos where NumVenda = :PAR1 and FormaPGTO = :F order by ID"), 1),
+            {{"PAR1", into}, {"F", method}});
+        if (row.isValid() && !row.isNull())
+            db.execute(QStringLiteral("update pagamentos set Valor = coalesce(Valor, 0) + :V where ID = :ID"),
+                       {{"V", money(value)}, {"ID", row}});
+    }
+    db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), fromCode);
+    if (!discount.isZero())
+        db.execute(
+            QStringLiteral("update Venda set DescontoReal = coalesce(DescontoReal, 0) + :D where Codigo = :PAR1"),
+            {{"D", money(discount)}, {"PAR1", into}});
+    db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", from}});
+    recomputeTotal(db, into);
 }
 
 void appendSaleNote(Database& db, qint64 sale, const QString& text) {
@@ -305,7 +372,10 @@ RegisterResult registerTable(Database& db, const RegisterRequest& r, const Produ
                     moved.push_back(it.code);
                 }
             }
-            recomputeTotal(db, *table);
+            // The sale that gave its items is done with: its advances,
+            // discounts and composed amounts go to the table with them, and
+            // no row of it stays behind with an amount and no item.
+            absorbSale(db, r.sale, *table);
             result.joined = true;
             result.table = *table;
         } else {
@@ -415,10 +485,7 @@ void mergeInto(Database& db, qint64 from, qint64 into) {
         // be an open order, or its items would be charged twice (or a paid
         // sale's header deleted).
         for (qint64 code : {std::min(from, into), std::max(from, into)}) requireSale(db, code, code == from);
-        db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where codigovenda = :FROM"),
-                   {{"TO", into}, {"FROM", from}});
-        db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", from}});
-        recomputeTotal(db, into);
+        absorbSale(db, from, into);
     });
 }
 
@@ -465,9 +532,7 @@ int joinEqualNumbers(Database& db) {
         for (const Row& r : rows) {
             if (std::find(gone.begin(), gone.end(), r.code) != gone.end()) continue;
             if (!first && r.number == keepNumber && r.code != keep) {
-                db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where codigovenda = :FROM"),
-                           {{"TO", keep}, {"FROM", r.code}});
-                db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", r.code}});
+                absorbSale(db, r.code, keep);
                 ++removed;
                 if (grown.empty() || grown.back() != keep) grown.push_back(keep);
             } else {

@@ -64,9 +64,21 @@ bool isFinishedSale(const QString& status);
 void requireSale(Database& db, qint64 sale, bool openOrder);
 
 // The sale's TotalGeral from its rows as they stand now, as the sale screen
-// totals it (every item, hidden add-on rows included, less the discounts;
-// no visible item: no money discount); written, and returned.
+// totals it (every item, hidden add-on rows included, less the discounts
+// and the tab's advance payments; no visible item: nothing to pay, the
+// discounts and advances kept for the items that come back); written, and
+// returned.
 Currency recomputeTotal(Database& db, qint64 sale);
+
+// What was paid in advance on the tab `tab` (PagamentoAntecipado rows taken
+// off it by their finished advance sales): its bill is that much less.
+Currency tabAdvances(Database& db, qint64 tab);
+
+// Joins the open order `from` into `into` (both locked by the caller): its
+// items, its advance payments, the amounts composed on its payment rows and
+// its discounts (a percentage worked out in money on its items) go to
+// `into`; its payment rows and its row are deleted; `into` is totalled again.
+void absorbSale(Database& db, qint64 from, qint64 into);
 
 // A new open sale beside a table (a partial receipt, a tab's payment):
 // released, table `mesa`, started `now` and due 40 minutes later, nothing on
@@ -149,8 +161,8 @@ int flagForReprint(Database& db, qint64 sale);
 // has it. Returns the table's former number.
 QString transferTable(Database& db, qint64 sale, const QString& number);
 
-// Merge: moves every item of `from` (hidden rows too) to `into`, deletes
-// the sale row of `from` and totals `into` again. Refused with "Você não
+// Merge: joins `from` into `into` (absorbSale: its items, hidden rows too,
+// its advances and discounts) and deletes the sale row of `from`. Refused with "Você não
 // pode importar a mesma comanda" when both are the same sale, and (checked
 // under the locks) when `from` is no longer an open order or `into` is
 // gone or finished: another station may have received one of them.

@@ -2,6 +2,8 @@
 
 #include <QVariant>
 
+#include <algorithm>
+
 namespace zv::orders {
 
 namespace {
@@ -62,7 +64,7 @@ void printTokenTickets(const std::vector<TokenTicket>& tickets, const TokenPrint
 bool loadTokens(Dataset& list, bool active, const QString& number) {
     QString sql = QStringLiteral(
         "select CodigoItem, Tipo, NumFicha, CodigoProduto, Descricao, Quant, ValorUnit, ValorTotal, Estoque, "
-        "StatusFicha from VendaDados where Tipo = :T and StatusFicha = :S");
+        "StatusFicha, FichasBaixadas from VendaDados where Tipo = :T and StatusFicha = :S");
     Params p{{"T", kFicha}, {"S", active ? kAtivo : kConcluido}};
     if (!number.isNull()) {
         sql += QStringLiteral(" and NumFicha = :N");
@@ -72,10 +74,19 @@ bool loadTokens(Dataset& list, bool active, const QString& number) {
     return !list.isEmpty();
 }
 
+int tokenUnits(Currency quantity) { return std::max(1, tokenCopies(quantity)); }
+
 bool redeemToken(Database& db, qint64 item) {
-    return db.execute(QStringLiteral("update VendaDados set StatusFicha = :C where CodigoItem = :ID and "
-                                     "StatusFicha = :A"),
-                      {{"C", kConcluido}, {"ID", item}, {"A", kAtivo}}) > 0;
+    // The quantity of a registered token item does not change; the count and
+    // the status move together, under the row's lock.
+    Dataset row(&db, QStringLiteral("select Quant from VendaDados where CodigoItem = :ID"));
+    row.open(row.sql(), {{"ID", item}});
+    if (row.isEmpty()) return false;
+    const int units = tokenUnits(row["Quant"].asCurrency());
+    return db.execute(QStringLiteral("update VendaDados set FichasBaixadas = coalesce(FichasBaixadas, 0) + 1, "
+                                     "StatusFicha = case when coalesce(FichasBaixadas, 0) + 1 >= :N then :C "
+                                     "else :A end where CodigoItem = :ID and StatusFicha = :A"),
+                      {{"N", units}, {"C", kConcluido}, {"ID", item}, {"A", kAtivo}}) > 0;
 }
 
 bool tokenRedeemed(Database& db, const QString& number) {

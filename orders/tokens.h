@@ -1,7 +1,8 @@
 // Tokens ("fichas"): the customer pays first and gets one printed token per
 // unit bought, exchanged later at the counter. A token is an item row of the
 // sale with Tipo "Ficha", a number (NumFicha) and StatusFicha "Ativo" until
-// it is redeemed ("Concluido").
+// all its paper tokens are redeemed ("Concluido"); FichasBaixadas counts the
+// ones redeemed so far.
 #pragma once
 
 #include <QString>
@@ -50,8 +51,14 @@ void printTokenTickets(const std::vector<TokenTicket>& tickets, const TokenPrint
 // only those of one number. False when nothing was found.
 bool loadTokens(Dataset& list, bool active, const QString& number = {});
 
-// "Baixar ficha": the token item is redeemed. False when it was not active
-// any more (redeemed meanwhile at another station).
+// The paper tokens of a token item: its ticket copies, at least one (an item
+// of no whole unit is numbered all the same and redeemed once).
+int tokenUnits(Currency quantity);
+
+// "Baixar ficha": one of the item's paper tokens is redeemed, in one
+// statement (two stations never take the same one); the item turns
+// "Concluido" with its last. False when it was not active any more
+// (redeemed meanwhile at another station).
 bool redeemToken(Database& db, qint64 item);
 
 // Whether a token numbered `number` has been redeemed already.

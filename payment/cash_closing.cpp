@@ -1,6 +1,7 @@
 #include "payment/cash_closing.h"
 
 #include <QDir>
+#include <QSqlQuery>
 
 #include "app/action_log.h"
 #include "app/approval.h"
@@ -136,17 +137,12 @@ const QStringList& closingCfops() {
 
 QString closingSalesFilter(const Dialect& d, Params& params, const QString& user,
                            const ClosingPeriod& period) {
-    params.set(QStringLiteral("cfA"), QStringLiteral("Aberta"));
-    params.set(QStringLiteral("cfB"), QStringLiteral("NFE CANCELADA"));
-    params.set(QStringLiteral("cfC"), QStringLiteral("CONSIGNADO"));
-    params.set(QStringLiteral("cfD"), QStringLiteral("Efetuada"));
     params.set(QStringLiteral("cfUser"), escapeLike(user));  // the whole name, taken literally
     params.set(QStringLiteral("cfStart"), period.start);
     params.set(QStringLiteral("cfEnd"), period.end);
-    return QStringLiteral(
-               "v.Status is not null and v.Status <> '' and v.Status not in (:cfA, :cfB, :cfC, :cfD) and %1 "
-               "and v.Data >= :cfStart and v.Data <= :cfEnd and %2")
-        .arg(d.likeFolded(QStringLiteral("v.QuemAtende"), QStringLiteral(":cfUser")),
+    return QStringLiteral("%1 and %2 and v.Data >= :cfStart and v.Data <= :cfEnd and %3")
+        .arg(finishedSaleCondition(QStringLiteral("v")),
+             d.likeFolded(QStringLiteral("v.QuemAtende"), QStringLiteral(":cfUser")),
              cfopList(QStringLiteral("v.CFOP")));
 }
 
@@ -177,6 +173,34 @@ QString closingReportPath(const QDate& day, const QString& user, bool simplified
 }
 
 // ---------------------------------------------------------- closing period
+
+QStringList openOrders(Database& db) {
+    QStringList out;
+    QSqlQuery q = db.run(QStringLiteral("select Codigo, Status, Status2, Mesa, Cliente, TotalGeral from Venda "
+                                        "where Status in (:A, :E) order by Codigo"),
+                         {{"A", QStringLiteral("Aberta")}, {"E", QStringLiteral("Enviada")}});
+    while (q.next()) {
+        const QString place = q.value(2).toString();
+        const QString table = q.value(3).toString().trimmed();
+        QString what = place.isEmpty() ? QStringLiteral("Pedido") : place;
+        if (!table.isEmpty()) what += QLatin1Char(' ') + table;
+        out << QStringLiteral("%1 - venda %2 - %3 - %4 (%5)")
+                   .arg(what)
+                   .arg(q.value(0).toLongLong())
+                   .arg(q.value(4).toString().trimmed(), moneyText(decimalOf(q.value(5))), q.value(1).toString());
+    }
+    db.checkFetched(q, QStringLiteral("pedidos em aberto"));
+    return out;
+}
+
+QString openOrdersWarning(const QStringList& orders) {
+    constexpr int kShown = 20;
+    QStringList lines = orders.mid(0, kShown);
+    if (orders.size() > kShown) lines << QStringLiteral("... e mais %1").arg(orders.size() - kShown);
+    return QStringLiteral("A T E N Ç Ã O ! EXISTE VENDAS ABERTAS AINDA. ESSAS VENDAS NÃO CONSTARÃO NO "
+                          "FECHAMENTO: AINDA NÃO FORAM RECEBIDAS.\n\n") +
+           lines.join(QLatin1Char('\n'));
+}
 
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
     Params params;
@@ -249,21 +273,8 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
     const QString user = loginState().user;
     Database& db = *DM1->Database;
     try {
-        const qint64 open =
-            db.scalar(QStringLiteral("select count(*) from Venda where Status = :PAR1 and QuemAtende = :PAR2 "
-                                     "and Data >= :PAR3 and Data <= :PAR4"),
-                      {{"PAR1", QStringLiteral("Aberta")},
-                       {"PAR2", user},
-                       {"PAR3", period.start},
-                       {"PAR4", period.end}})
-                .toLongLong();
-        if (open > 0)
-            dialogs::warning(
-                QStringLiteral("A T E N Ç Ã O ! EXISTE VENDAS ABERTAS AINDA. ESSAS VENDAS CONSTARÃO NO "
-                               "FECHAMENTO, PORÉM AINDA "
-                               "NÃO POSSUEM FORMA DE PAGAMENTO IMPOSSIBILITANDO ASSIM SUA VISUALIZAÇÃO NA "
-                               "GRADE DE FORMAS DE "
-                               "PAGAMENTO"));
+        const QStringList open = openOrders(db);
+        if (!open.isEmpty()) dialogs::warning(openOrdersWarning(open));
 
         // The operator's own password: another user's closes nothing.
         const DialogAnswer pw = dialogs::password();
@@ -389,14 +400,25 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
         t.withdrawals = Currency();
     }
 
-    // The differences of the counted lines, all or none.
+    if (reg.isOpen() && !reg.isEmpty()) t.openingFloat = reg["Valor"].asCurrency();
+
+    // The differences of the counted lines, all or none. The drawer's cash
+    // is counted with the float in it and without what was withdrawn: the
+    // cash line's difference is against its sales plus the float less the
+    // withdrawals.
     try {
         Transaction tx(db);
+        bool cashDone = false;
         for (lines.first(); !lines.eof(); lines.next()) {
             const Currency counted = lines["Digitado"].asCurrency();
             if (counted > Currency(0)) {
+                Currency expected = lines["Sistema"].asCurrency();
+                if (!cashDone && isCashMethod(lines["FormaPGTO"].asString())) {
+                    expected += t.openingFloat - t.withdrawals;
+                    cashDone = true;
+                }
                 lines.edit();
-                lines["Diferenca"].setCurrency(counted - lines["Sistema"].asCurrency());
+                lines["Diferenca"].setCurrency(counted - expected);
                 lines.post();
             }
         }
@@ -421,21 +443,18 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
                 QStringLiteral("O Windows está impedindo o sistema de gravar o arquivo de finalização"));
     removeOpeningFiles();
 
-    // The sales of the period.
+    // The sales of the period: what they received (the payments, as the
+    // closing lines count them), their discounts and their number, over the
+    // closing's own period.
     const bool administrative = administrativeName(user);
-    ClosingPeriod salesPeriod = period;
-    if (!administrative) salesPeriod.end = period.end.addDays(1);
     try {
+        for (const MethodSum& m : paymentSums(db, user, period)) t.sales += m.total;
         Params params;
-        const QString filter = closingSalesFilter(db.dialect(), params, user, salesPeriod);
+        const QString filter = closingSalesFilter(db.dialect(), params, user, period);
         Dataset sales(&db, QStringLiteral("Vendas"));
-        sales.open(QStringLiteral("select v.TotalGeral, v.DescontoReal from Venda v where %1 order by v.Data")
-                       .arg(filter),
+        sales.open(QStringLiteral("select v.DescontoReal from Venda v where %1 order by v.Data").arg(filter),
                    params);
-        for (sales.first(); !sales.eof(); sales.next()) {
-            t.sales += sales["TotalGeral"].asCurrency();
-            t.discounts += sales["DescontoReal"].asCurrency();
-        }
+        for (sales.first(); !sales.eof(); sales.next()) t.discounts += sales["DescontoReal"].asCurrency();
         t.salesFound = sales.recordCount();
         if (administrative)
             dialogs::message(QStringLiteral("Fechamento administrativo"));
@@ -445,8 +464,6 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
         dialogs::warning(administrative ? QStringLiteral("Seleção da venda no período falhou.")
                                         : QStringLiteral("Seleção da venda (2) no período falhou."));
     }
-    if (reg.isOpen() && !reg.isEmpty()) t.openingFloat = reg["Valor"].asCurrency();
-
     // The register row, first chance: an operator closes it with the own
     // password; an administrator's password leaves it to the second chance.
     if (!r.inForce.isAdministrator()) {

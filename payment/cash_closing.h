@@ -45,11 +45,13 @@ struct ClosingPeriod {
 // same codes beginning with 6.
 const QStringList& closingCfops();
 
-// The closing sales filter on Venda (named `v` in the statement): a status
-// other than "Aberta", "NFE CANCELADA", "CONSIGNADO" and "Efetuada" (a sale
-// without status does not count), QuemAtende = `user` (the whole name,
+// The closing sales filter on Venda (named `v` in the statement): a sale
+// whose money was received (finishedSaleCondition: open orders, drafts and
+// cancelled notes do not count), QuemAtende = `user` (the whole name,
 // without regard to case and accents: "caixa" is not "caixa2"), Data within
 // the period and a CFOP of the list. Its parameters are added to `params`.
+// The closing lines, the closing's totals, the movements view and the
+// reports all take the period's money from it (paymentSums).
 QString closingSalesFilter(const Dialect& d, Params& params, const QString& user,
                            const ClosingPeriod& period);
 
@@ -66,6 +68,13 @@ QString dayMarkerName(const QDate& day, const QString& user);
 QString closingReportPath(const QDate& day, const QString& user, bool simplified);
 
 // ------------------------------------------------------ 1. closing period
+
+// The orders still open (tables, tabs, pickups, deliveries, online
+// orders: "Aberta" or "Enviada"), one line each: place and number, code,
+// customer, amount and status. They are named at the closing and never
+// counted as sold.
+QStringList openOrders(Database& db);
+QString openOrdersWarning(const QStringList& orders);
 
 // What the payments of the period add up to, per payment method and code.
 struct MethodSum {

@@ -171,7 +171,13 @@ qint64 createOpeningSale(const SaleScreenState& state) {
     venda["TotalGeral"].setCurrency(Currency(0));
     venda["formapgto"].setString(QStringLiteral("MULTIPLO"));
     postNewSale(venda);
-    return venda["Codigo"].asInt64();
+    const qint64 code = venda["Codigo"].asInt64();
+    // The empty sale the login made gives way to this one.
+    try {
+        dropEmptyCounterSales(*DM1->Database, code);
+    } catch (const DbError&) {
+    }
+    return code;
 }
 
 void addToFloat(OpeningPrintout& printout, const QString& mainPrinter) {
@@ -328,33 +334,32 @@ Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& fr
 
 QString finishedSaleCondition(const QString& alias) {
     const QString status = alias.isEmpty() ? QStringLiteral("Status") : alias + QStringLiteral(".Status");
-    return QStringLiteral("%1 is not null and %1 <> '' and %1 not in ('Aberta', 'Efetuada', 'Enviada')")
-        .arg(status);
+    QStringList quoted;
+    for (const QString& s : moneyStatuses()) quoted << QLatin1Char('\'') + s + QLatin1Char('\'');
+    return QStringLiteral("%1 in (%2)").arg(status, quoted.join(QStringLiteral(", ")));
 }
 
-Currency fillMovementsByMethod(Database& db, const QDate& openingDay, const QDate& mainDay,
-                               const QString& seller) {
-    Dataset payments(&db, QStringLiteral("Movimentos"));
-    payments.open(
-        QStringLiteral("select distinct p.FormaPGTO, p.Valor, v.Codigo, v.Data, v.Vendedor, p.NumVenda "
-                       "from pagamentos p join Venda v on p.NumVenda = v.Codigo "
-                       "where v.Data >= :PAR1 and v.Data <= :PAR2 and v.Vendedor = :PAR3"),
-        {{"PAR1", QDateTime(openingDay, QTime(0, 0))},
-         {"PAR2", QDateTime(mainDay.addDays(1), QTime(0, 0))},
-         {"PAR3", seller}});
-    // Totals by method, in the order the methods first appear.
+const QStringList& moneyStatuses() {
+    static const QStringList statuses{QStringLiteral("Faturada"),       QStringLiteral("Cupom Gerado"),
+                                      QStringLiteral("NFCE ENVIADA"),   QStringLiteral("NFCE OFFLINE"),
+                                      QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA")};
+    return statuses;
+}
+
+bool isCashMethod(const QString& method) { return method.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive); }
+
+PeriodMoney fillMovementsByMethod(Database& db, const QString& user, const ClosingPeriod& period) {
+    PeriodMoney money;
+    // Totals by method (the codes of one method together), in method order.
     std::vector<std::pair<QString, Currency>> byMethod;
-    Currency total;
-    for (payments.first(); !payments.eof(); payments.next()) {
-        const QString method = payments["FormaPGTO"].asString();
-        const Currency amount = payments["Valor"].asCurrency();
-        total += amount;
-        auto it =
-            std::find_if(byMethod.begin(), byMethod.end(), [&](const auto& m) { return m.first == method; });
+    for (const MethodSum& s : paymentSums(db, user, period)) {
+        money.total += s.total;
+        if (isCashMethod(s.method)) money.cash += s.total;
+        auto it = std::find_if(byMethod.begin(), byMethod.end(), [&](const auto& m) { return m.first == s.method; });
         if (it == byMethod.end())
-            byMethod.emplace_back(method, amount);
+            byMethod.emplace_back(s.method, s.total);
         else
-            it->second += amount;
+            it->second += s.total;
     }
     Transaction tx(db);
     db.execute(QStringLiteral("delete from tempfinanceiro"));
@@ -362,7 +367,7 @@ Currency fillMovementsByMethod(Database& db, const QDate& openingDay, const QDat
         db.insert(QStringLiteral("tempfinanceiro"),
                   {{"Cliente", method}, {"Total", QVariant::fromValue(amount)}});
     tx.commit();
-    return total;
+    return money;
 }
 
 void loadDayCashLines(const QDate& day) {
@@ -379,8 +384,13 @@ bool showMovements(const QDate& mainDay, const std::function<void(const Movement
     Movements m;
     try {
         loadOperatorRegister(user, RegisterFallback::StatusContains);
-        const QDateTime from(mainDay, QTime(0, 0)), to(mainDay.addDays(1), QTime(0, 0));
-        m.withdrawals = openWithdrawals(DM1->FechaCaixa, user, from, to);
+        // The register's period: from its opening to this moment (the main
+        // screen's day when that is later), as the closing counts it.
+        const QDateTime from = reg.isOpen() && !reg.isEmpty() && reg["Data"].asDateTime().isValid()
+                                   ? reg["Data"].asDateTime()
+                                   : QDateTime(mainDay, QTime(0, 0));
+        const QDateTime to = std::max(QDateTime::currentDateTime(), QDateTime(mainDay, QTime(23, 59, 59)));
+        m.withdrawals = openWithdrawals(DM1->FechaCaixa, user, from, to.addSecs(1));
         if (!cashRegisterOpen()) {
             dialogs::warning(QStringLiteral(
                 "Seu caixa está fechado. Você deve estar com ele aberto para ver o movimento."));
@@ -392,11 +402,11 @@ bool showMovements(const QDate& mainDay, const std::function<void(const Movement
 
         m.openedAt = reg["Data"].asDateTime();
         m.openingFloat = reg["Valor"].asCurrency();
-        // The seller of the current sale; without one, the operator's own.
-        QString seller = loginState().seller;
-        if (DM1->Venda.isOpen() && (!DM1->Venda.isEmpty() || DM1->Venda.isEditing()))
-            seller = DM1->Venda["Vendedor"].asString();
-        m.payments = fillMovementsByMethod(db, m.openedAt.date(), mainDay, seller);
+        // The money the operator's finished sales received in the period,
+        // as the closing counts it.
+        const PeriodMoney money = fillMovementsByMethod(db, user, {from, to});
+        m.payments = money.total;
+        m.cash = money.cash;
         if (!DM1->TempValores.isOpen())
             DM1->TempValores.open();
         else

@@ -14,9 +14,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+#include "payment/cash_closing.h"
 #include "platform/core/currency.h"
 #include "platform/report_form.h"
 
@@ -126,23 +128,36 @@ bool recordWithdrawal(const QString& mainPrinter);
 // money taken out, or 0).
 Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& from, const QDateTime& to);
 
-// The condition a finished sale of Venda (named `alias` in the statement)
-// meets: a status, and none of "Aberta", "Efetuada" and "Enviada".
+// The statuses of a sale whose money was received: paid ("Faturada"),
+// with its fiscal coupon, or carrying its NFC-e (sent, offline, refused or
+// denied: the payment was taken all the same). Open orders, drafts and
+// cancelled notes are not among them.
+const QStringList& moneyStatuses();
+// The condition a sale of Venda (named `alias` in the statement) meets when
+// its money was received: its status is one of moneyStatuses().
 QString finishedSaleCondition(const QString& alias);
+// The cash method: its name begins with "Dinheiro", without regard to case.
+bool isCashMethod(const QString& method);
 
-// The payments of `seller`'s sales dated from `openingDay` (start of day) to
-// the day after `mainDay` (start of day, both included), identical rows
-// counted once: the work table tempfinanceiro is rebuilt with one row per
-// payment method (Cliente = the method, Total) and the total is returned.
-Currency fillMovementsByMethod(Database& db, const QDate& openingDay, const QDate& mainDay,
-                               const QString& seller);
+// The money a register's period received, as the closing counts it.
+struct PeriodMoney {
+    Currency total;  // every method
+    Currency cash;   // the cash method(s)
+};
+// The payments received by `user`'s finished sales of the period
+// (paymentSums): the work table tempfinanceiro is rebuilt with one row per
+// payment method (Cliente = the method, Total).
+PeriodMoney fillMovementsByMethod(Database& db, const QString& user, const ClosingPeriod& period);
 
 struct Movements {
     QDateTime openedAt;     // the register's Data
     Currency openingFloat;  // F, the register's Valor
-    Currency payments;      // P
+    Currency payments;      // P, every method
+    Currency cash;          // the cash method's part of P
     Currency withdrawals;   // W (0 or negative)
-    Currency inDrawer() const { return openingFloat + payments + withdrawals; }
+    // The cash the drawer holds: the float, the cash received, less what
+    // was taken out. Card, credit and PIX money never is in the drawer.
+    Currency inDrawer() const { return openingFloat + cash + withdrawals; }
 };
 
 // "Ver movimentos" after the administrator's approval, for the main

@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <exception>
 #include <optional>
@@ -180,6 +182,52 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
     return plan;
 }
 
+}  // namespace
+
+CashReceipts::CashReceipts(Database& db)
+    : receipt_(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber")),
+      bank_(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario")) {
+    receipt_.open();
+    bank_.open();
+}
+
+void CashReceipts::write(const CashReceipt& r) {
+    const QString code = QString::number(r.sale);
+    const QDate today = QDate::currentDate();
+    receipt_.append();
+    receipt_["Descricao"].setString(QStringLiteral("REF. VENDA ") + code + QStringLiteral(" Forma pgto.: ") +
+                                    r.shownMethod);
+    for (const char* f : {"DataConta", "DataVencimento", "Vencimento", "DataRecebimento"})
+        receipt_[QString::fromLatin1(f)].setDate(today);
+    receipt_["PlanoContas"].setString(QStringLiteral("RECEBIMENTO DE CONTAS"));
+    receipt_["CodCli"].setValue(r.customerId);
+    receipt_["Cliente"].setString(r.customer);
+    receipt_["NumDocumento"].setString(code);
+    receipt_["Valor"].setCurrency(r.value);
+    receipt_["Status"].setString(QStringLiteral("Recebida em: ") + today.toString(QStringLiteral("dd/MM/yyyy")));
+    receipt_["Estilo"].setString(QStringLiteral("UN"));
+    receipt_["Parcelas"].setString(QStringLiteral("0"));
+    receipt_["Portador"].setString(r.method);
+    receipt_["Filial"].setValue(r.branch);
+    receipt_.postNextCode(QStringLiteral("Codigo"));
+    DM1->writeHistory(r.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + r.customer +
+                                  QStringLiteral(" sobre a venda: ") + code);
+    bank_.append();
+    bank_["Operacao"].setString(QStringLiteral("Crédito"));
+    bank_["Especie"].setString(r.method);
+    bank_["Banco"].setString(r.bank);
+    bank_["Conta"].setString(r.account);
+    bank_["Data"].setDate(today);
+    bank_["Competencia"].setDate(today);
+    bank_["Historico"].setString(QStringLiteral("VENDA NÚM.: ") + code + QStringLiteral(" - ") + r.customer);
+    bank_["Valor"].setCurrency(r.value);
+    bank_["SaldoAnterior"].setCurrency(r.accountBalance);
+    bank_["SaldoAtual"].setCurrency(r.accountBalance + r.value);
+    bank_.postNextCode(QStringLiteral("Codigo"));
+}
+
+namespace {
+
 // Receipts and bank entries of the cash-side lines, status, stock, prepaid
 // credit and history, inside the caller's transaction. `lines` are the lines
 // the pass walked and `s.values` their values afterwards, pair by pair. The
@@ -213,45 +261,23 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
         QSqlQuery acc = db.run(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
                                {{"PAR1", options.account}});
         const Currency saldo = acc.next() ? Currency::fromDouble(acc.value(0).toDouble()) : Currency();
-        Dataset receipt(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber"));
-        Dataset bank(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario"));
-        receipt.open();
-        bank.open();
+        CashReceipts books(db);
         for (size_t i = 0; i < lines.size(); ++i) {
             const Currency value = s.values[i];
             if (lines[i].tipo != QLatin1String("VISTA") || value < kTakesPart) continue;
-            receipt.append();
-            receipt["Descricao"].setString(QStringLiteral("REF. VENDA ") + code +
-                                           QStringLiteral(" Forma pgto.: ") + shown);
-            for (const char* f : {"DataConta", "DataVencimento", "Vencimento", "DataRecebimento"})
-                receipt[QString::fromLatin1(f)].setDate(today);
-            receipt["PlanoContas"].setString(QStringLiteral("RECEBIMENTO DE CONTAS"));
-            receipt["CodCli"].setValue(codCli);
-            receipt["Cliente"].setString(cliente);
-            receipt["NumDocumento"].setString(code);
-            receipt["Valor"].setCurrency(value);
-            receipt["Status"].setString(QStringLiteral("Recebida em: ") +
-                                        today.toString(QStringLiteral("dd/MM/yyyy")));
-            receipt["Estilo"].setString(QStringLiteral("UN"));
-            receipt["Parcelas"].setString(QStringLiteral("0"));
-            receipt["Portador"].setString(lines[i].formaPgto);
-            receipt["Filial"].setValue(filial);
-            receipt.postNextCode(QStringLiteral("Codigo"));
-            DM1->writeHistory(login.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") +
-                                              cliente + QStringLiteral(" sobre a venda: ") + code);
-            bank.append();
-            bank["Operacao"].setString(QStringLiteral("Crédito"));
-            bank["Especie"].setString(lines[i].formaPgto);
-            bank["Banco"].setString(options.bank);
-            bank["Conta"].setString(options.account);
-            bank["Data"].setDate(today);
-            bank["Competencia"].setDate(today);
-            bank["Historico"].setString(QStringLiteral("VENDA NÚM.: ") + code + QStringLiteral(" - ") +
-                                        cliente);
-            bank["Valor"].setCurrency(value);
-            bank["SaldoAnterior"].setCurrency(saldo);
-            bank["SaldoAtual"].setCurrency(saldo + value);
-            bank.postNextCode(QStringLiteral("Codigo"));
+            CashReceipt r;
+            r.sale = codigo;
+            r.shownMethod = shown;
+            r.customerId = codCli;
+            r.customer = cliente;
+            r.method = lines[i].formaPgto;
+            r.value = value;
+            r.branch = filial;
+            r.bank = options.bank;
+            r.account = options.account;
+            r.accountBalance = saldo;
+            r.user = login.user;
+            books.write(r);
         }
     }
 
@@ -303,28 +329,93 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
     return stockError;
 }
 
+// A sale found finished when the finish was to write it: nothing is written.
+class SaleAlreadyFinished : public EZvException {
+public:
+    SaleAlreadyFinished(qint64 code, const QString& status)
+        : EZvException(QStringLiteral("A venda %1 já foi finalizada (situação: %2): nada foi gravado de novo.")
+                           .arg(code)
+                           .arg(status.isEmpty() ? QStringLiteral("sem situação") : status)
+                           .toStdString()) {}
+};
+
+// The sale's status and whether its record was written (Transmitido is
+// filled by the record, in the finish's own transaction).
+struct SaleState {
+    QString status;
+    bool recorded = false;
+};
+
+std::optional<SaleState> readSaleState(Database& db, qint64 codigo) {
+    QSqlQuery q = db.run(QStringLiteral("select Status, Transmitido from Venda where Codigo = :PAR1"),
+                         {{"PAR1", codigo}});
+    if (!q.next()) return std::nullopt;
+    return SaleState{q.value(0).toString(), !q.value(1).toString().trimmed().isEmpty()};
+}
+
+// A note issued (or refused) whose record is still to be written: the
+// statuses the issuing gives a sale it issued.
+bool issuedNotRecorded(const SaleState& s) {
+    static const QStringList issued{QStringLiteral("NFCE ENVIADA"), QStringLiteral("NFCE OFFLINE"),
+                                    QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA")};
+    return !s.recorded && issued.contains(s.status);
+}
+
+// Finished: recorded, or final without a record to write. A sale whose
+// fiscal coupon was made before it was paid ("Cupom Gerado") is paid as any
+// open sale and keeps that status.
+bool finishedState(const SaleState& s) {
+    return s.recorded || (orders::isFinishedSale(s.status) && !issuedNotRecorded(s) &&
+                          s.status != QLatin1String("Cupom Gerado"));
+}
+
 // Another station may have changed the sale since its payment form opened:
 // received it, deleted it, moved items to or from it, given it an advance
-// payment. Checked under the sale's lock, before anything is written: its
-// status and its stored total must still be those the form works with, or
-// items would be charged twice or not at all.
-// `status`: the status it had then (none: not compared, the NFC-e issuing
-// writes its own).
-void requireSaleAsOpened(Database& db, qint64 codigo, const std::optional<QString>& opened, Currency total) {
-    const std::optional<QString> status = orders::lockSale(db, codigo);
-    if (!status)
+// payment; or an earlier attempt of this station finished it. Checked under
+// the sale's lock, before anything is written: a finished sale is refused
+// (SaleAlreadyFinished), and its status and stored total must still be
+// those the form works with, or items would be charged twice or not at all.
+// `opened`: the status it had then (none: not compared, the NFC-e issuing
+// writes its own); `issued`: a note issued and not yet recorded is what is
+// expected (the record after the issuing, or the completion of an earlier
+// attempt).
+void requireSaleAsOpened(Database& db, qint64 codigo, const std::optional<QString>& opened, Currency total,
+                         bool issued = false) {
+    if (!orders::lockSale(db, codigo))
         throw EZvException(QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
                                .arg(codigo)
                                .toStdString());
+    const std::optional<SaleState> state = readSaleState(db, codigo);
+    if (!state) throw EZvException(QStringLiteral("A venda %1 não existe mais.").arg(codigo).toStdString());
+    if (finishedState(*state) || (!issued && issuedNotRecorded(*state)))
+        throw SaleAlreadyFinished(codigo, state->status);
     const QVariant stored = Dialect::normalize(
         db.scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"), {{"PAR1", codigo}}),
         FieldKind::Decimal);
     const Currency now = stored.isValid() ? stored.value<Currency>() : Currency();
-    if ((opened && *status != *opened) || now != total)
+    if ((opened && state->status != *opened) || now != total)
         throw EZvException(QStringLiteral("A venda %1 foi alterada em outra estação depois que o pagamento foi "
                                           "aberto. Feche o pagamento e receba a venda novamente.")
                                .arg(codigo)
                                .toStdString());
+}
+
+// The recipient's CPF or CNPJ the note carries (its dest group); empty
+// when the note names no recipient.
+QString recipientDocument(const QString& xml) {
+    static const QRegularExpression dest(QStringLiteral("<dest>.*?<(CPF|CNPJ)>([0-9]+)</\\1>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const int end = xml.indexOf(QStringLiteral("</dest>"));
+    const QRegularExpressionMatch m = dest.match(xml);
+    return m.hasMatch() && (end < 0 || m.capturedStart(2) < end) ? m.captured(2) : QString();
+}
+
+// What the issuing made of a sale, from the status it wrote.
+NfceOutcome outcomeOfStatus(const QString& status) {
+    if (status == QLatin1String("NFCE ENVIADA")) return NfceOutcome::Sent;
+    if (status == QLatin1String("NFCE OFFLINE")) return NfceOutcome::Offline;
+    if (status.startsWith(QLatin1String("NFCE "))) return NfceOutcome::Rejected;
+    return NfceOutcome::NotSent;
 }
 
 // DM1->Venda on the sale `code` as the database holds it now (the list is
@@ -360,6 +451,17 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     const qint64 codigo = venda["Codigo"].asInt64();
     const QVariant code = venda["Codigo"].value();
     const Params byCode{{"PAR1", codigo}};
+    // The sale as the database holds it now: a sale finished meanwhile is
+    // not finished again; a note issued by an attempt whose record failed
+    // is completed.
+    const std::optional<SaleState> state = readSaleState(db, codigo);
+    if (state && finishedState(*state)) {
+        dialogs::warning(QString::fromStdString(SaleAlreadyFinished(codigo, state->status).Message()));
+        rereadSale(code);
+        lines.requery();
+        return FinishResult::AlreadyFinished;
+    }
+    const bool completing = state && issuedNotRecorded(*state);
     DM1->VendaDados.open(
         QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
 
@@ -407,11 +509,12 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     if (!cfop.isOpen()) cfop.open();
     const bool financial = cfop.locate(QStringLiteral("Codigo"), venda["CFOP"].asString()) &&
                            cfop["Financeiro"].asString() == QLatin1String("SIM");
-    const bool nfce = form.m.LbMarca == QLatin1String("1");
+    const bool nfce = completing || form.m.LbMarca == QLatin1String("1");
 
-    // The consumer's document, asked before anything is written.
+    // The consumer's document, asked before anything is written (a note
+    // issued already carries its own).
     std::optional<QString> document;
-    if (nfce && dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja CPF/CNPJ na nota?"), {},
+    if (nfce && !completing && dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja CPF/CNPJ na nota?"), {},
                              DialogButtons::YesNo) == DialogButton::Yes)
         document = dialogs::inputAnswer(QStringLiteral("CPF / CNPJ"),
                                         QStringLiteral("Digite o CPF / CNPJ do cliente"))
@@ -447,12 +550,22 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     QString stockError;
     NfceOutcome issued = NfceOutcome::NotSent;
     auto writeRecord = [&] {
-        if (nfce) requireSaleAsOpened(db, codigo, std::nullopt, openedTotal);
+        if (nfce) requireSaleAsOpened(db, codigo, std::nullopt, openedTotal, true);
         // An NFC-e that was due and that the issuing did not even mark.
         if (nfce && nfceIssuerPlugged() && !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
             venda.edit();
             venda["Status"].setString(QStringLiteral("NFCE REJEITADA"));
             venda.post();
+        }
+        // The sale keeps the document that went on its note (the issuing
+        // may have refused the one typed at the payment and taken another).
+        if (nfce) {
+            const QString xml = venda["NotaCompleta"].asString();
+            if (!xml.isEmpty()) {
+                venda.edit();
+                venda["FaxCliente"].setString(recipientDocument(xml));
+                venda.post();
+            }
         }
         for (const InstalmentPlan& plan : plans) writeInstalments(db, plan);
         stockError = recordSale(db, s, before, options, hooks, financial);
@@ -464,7 +577,14 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     };
 
     try {
-        if (nfce) {
+        if (completing) {
+            // The note is issued and its record is what is missing.
+            issued = outcomeOfStatus(state->status);
+            runTransaction(db, [&] {
+                fresh();
+                writeRecord();
+            });
+        } else if (nfce) {
             // The issuing reads the settled sale from the database, and
             // works on the sale alone.
             runTransaction(db, [&] {
@@ -485,6 +605,11 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
                 writeRecord();
             });
         }
+    } catch (const SaleAlreadyFinished& e) {
+        rereadSale(code);
+        lines.requery();
+        dialogs::warning(QString::fromStdString(e.Message()));
+        return FinishResult::AlreadyFinished;
     } catch (...) {
         rereadSale(code);
         lines.requery();
@@ -495,7 +620,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         DM1->TabCartoesPDV.close();
     }
     if (!stockError.isEmpty()) dialogs::error(stockError);
-    if (nfce && nfceIssuerPlugged()) {
+    if (nfce && nfceIssuerPlugged() && !completing) {
         if (issued == NfceOutcome::NotSent)
             dialogs::warning(
                 QStringLiteral("A NFC-e desta venda não foi emitida: a venda fica como \"%1\". Emita a "
@@ -514,6 +639,12 @@ void saveDraft() {
         if (!venda.isEditing()) venda.edit();
         venda["Status"].setString(QStringLiteral("Rascunho"));
         venda.post();
+        // Nothing was paid: amounts typed on the payment form stay off the
+        // draft (the cashier who imports it receives it).
+        Dataset& lines = DM1->TabPagamentos;
+        if (lines.isEditing()) lines.cancel();
+        db.execute(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = :PAR1"),
+                   {{"PAR1", code.toLongLong()}});
         DM1->writeHistory(loginState().user,
                           QStringLiteral(" SALVOU COMO RASCUNHO A VENDA Nº: ") + code.toString());
         tx.commit();
@@ -521,6 +652,14 @@ void saveDraft() {
         rereadSale(code);
         throw;
     }
+    if (DM1->TabPagamentos.isOpen()) DM1->TabPagamentos.requery();
+}
+
+SaleStanding saleStanding(Database& db, qint64 saleCode) {
+    const std::optional<SaleState> state = readSaleState(db, saleCode);
+    if (!state) return SaleStanding::Missing;
+    if (finishedState(*state)) return SaleStanding::Finished;
+    return issuedNotRecorded(*state) ? SaleStanding::Issued : SaleStanding::Open;
 }
 
 bool saleHasSecondPrinter(Database& db, qint64 saleCode) {

@@ -20,6 +20,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "payment/instalments.h"
 #include "payment/payment_lines.h"
 #include "platform/core/currency.h"
+#include "platform/db/dataset.h"
 
 namespace zv {
 
@@ -135,7 +137,25 @@ struct FinishHooks {
     std::function<void(qint64 saleCode)> recorded;
 };
 
-enum class FinishResult { Stopped, Finished };
+// Stopped: the form stays open on the sale. Finished: the sale was
+// recorded now. AlreadyFinished: the sale had been finished before (by an
+// earlier attempt whose end the operator did not see, or at another
+// station); nothing was written again, and the form is to close.
+enum class FinishResult { Stopped, Finished, AlreadyFinished };
+
+// Where the sale `saleCode` stands, as the database holds it now:
+//   Open      still to be paid (no status, "Efetuada", an open order...);
+//   Issued    its NFC-e was issued (or refused) by a finish whose record
+//             then failed: its next finish writes the record, without
+//             issuing the note again;
+//   Finished  its record was written (Transmitido filled), or its status
+//             is final ("Faturada", "Cancelada", a note cancelled...): it
+//             is never paid again (a sale whose fiscal coupon was made
+//             before it was paid, "Cupom Gerado", is paid once as any
+//             other);
+//   Missing   no such sale.
+enum class SaleStanding { Open, Issued, Finished, Missing };
+SaleStanding saleStanding(Database& db, qint64 saleCode);
 
 // "Gerar Rascunho" (station file Rascunho.tvk): the finish keeps the current
 // sale as a draft for a cashier to import and receive later: Status
@@ -148,7 +168,41 @@ void saveDraft();
 // sale are the caller's). DM1->Venda stands on the sale, DM1->TabPagamentos
 // holds its lines. Database errors propagate with nothing of the record
 // written.
+//
+// The sale's status is read again under its lock inside each transaction:
+// a sale no longer open is refused (AlreadyFinished, said to the operator)
+// and nothing is written, so a second attempt on a finished sale changes
+// nothing. A sale whose NFC-e was issued by an attempt whose record then
+// failed is completed: its record is written, the note is not issued again.
 FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const FinishHooks& hooks);
+
+// --------------------------------------------------- receipts of a sale
+
+// The receipt (ContasReceber "RECEBIMENTO DE CONTAS", received today) and
+// the bank credit (LancBancario "VENDA NÚM.: <sale> - <customer>") of one
+// cash-side payment of a finished sale, with the history sentence of the
+// receipt; written on the caller's transaction.
+struct CashReceipt {
+    qint64 sale = 0;
+    QString shownMethod;   // after " Forma pgto.: " in the description
+    QVariant customerId;   // CodCli
+    QString customer;      // Cliente
+    QString method;        // Portador and Especie: the line's FormaPGTO
+    Currency value;
+    QVariant branch;       // the user's Filial
+    QString bank, account;
+    Currency accountBalance;  // the account's SaldoPrevisto: SaldoAnterior
+    QString user;             // for the history
+};
+class CashReceipts {
+public:
+    explicit CashReceipts(Database& db);
+    void write(const CashReceipt& receipt);
+
+private:
+    Dataset receipt_;
+    Dataset bank_;
+};
 
 // ------------------------------------------------------------ tickets
 

@@ -7,7 +7,10 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "orders/tables.h"
+#include "payment/finish_sale.h"
 #include "pix/screens/pix_charges.h"
+#include "platform/core/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -210,13 +213,51 @@ bool CurrentSale::newSale(bool offerInterrupted) {
 
 namespace {
 
+// What keeps a sale from being thrown away, read under its lock: a status
+// other than an unfinished counter sale's, a record of its finish, an NFC-e
+// number, a receipt, a bank entry or stock taken. Empty when nothing does.
+QString keptBecause(Database& db, qint64 code) {
+    const QString text = QString::number(code);
+    const std::optional<QString> status = orders::lockSale(db, code);
+    if (!status) return {};
+    if (!status->isEmpty() && *status != QLatin1String("Efetuada"))
+        return QStringLiteral("ela está na situação \"%1\"").arg(*status);
+    QSqlQuery row = db.run(QStringLiteral("select Transmitido, NumNFCE from Venda where Codigo = :PAR1"),
+                           {{"PAR1", code}});
+    if (row.next()) {
+        if (!row.value(0).toString().trimmed().isEmpty()) return QStringLiteral("ela já foi finalizada");
+        if (row.value(1).toLongLong() > 0) return QStringLiteral("ela tem a NFC-e nº %1").arg(row.value(1).toLongLong());
+    }
+    row.finish();
+    if (db.scalar(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1 and PlanoContas = :PAR2"),
+                  {{"PAR1", text}, {"PAR2", QStringLiteral("RECEBIMENTO DE CONTAS")}})
+            .toLongLong() > 0)
+        return QStringLiteral("ela tem recebimentos");
+    if (db.scalar(QStringLiteral("select count(*) from LancBancario where Historico like :PAR1"),
+                  {{"PAR1", QStringLiteral("VENDA NÚM.: ") + text + QStringLiteral(" -%")}})
+            .toLongLong() > 0)
+        return QStringLiteral("ela tem lançamentos bancários");
+    if (db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and Estoque = :PAR2"),
+                  {{"PAR1", code}, {"PAR2", QStringLiteral("*")}})
+            .toLongLong() > 0)
+        return QStringLiteral("o estoque dos seus itens já foi baixado");
+    return {};
+}
+
 // Deletes the sale `code` with its items, its open instalments and, when
 // `withPayments`, its payment rows, in one transaction; then the
-// action-log sentences of a discarded sale.
-void deleteOpenSale(Database& db, qint64 code, Currency total, bool withPayments) {
+// action-log sentences of a discarded sale. A sale that something keeps
+// (keptBecause) is left whole, the operator is told why, and false comes back.
+bool deleteOpenSale(Database& db, qint64 code, Currency total, bool withPayments) {
     const QString text = QString::number(code);
     {
         Transaction tx(db);
+        const QString kept = keptBecause(db, code);
+        if (!kept.isEmpty()) {
+            tx.rollback();
+            dialogs::warning(QStringLiteral("A venda %1 não foi excluída: %2.").arg(code).arg(kept));
+            return false;
+        }
         const Params byCode{{"PAR1", code}};
         db.execute(QStringLiteral("delete from VendaDados where codigovenda = :PAR1"), byCode);
         if (withPayments) db.execute(QStringLiteral("delete from pagamentos where numvenda = :PAR1"), byCode);
@@ -239,6 +280,7 @@ void deleteOpenSale(Database& db, qint64 code, Currency total, bool withPayments
         // The action log is a record of its own: a failure there does not
         // undo the new sale.
     }
+    return true;
 }
 
 }  // namespace
@@ -281,6 +323,34 @@ void CurrentSale::openTodaysSales() {
     venda.last();
 }
 
+void dropEmptyCounterSales(Database& db, qint64 keep) {
+    const QString empty = QStringLiteral(
+        "(v.Status is null or v.Status = '' or v.Status = :EF) and "
+        "(v.Transmitido is null or v.Transmitido = '') and (v.NumNFCE is null or v.NumNFCE = 0) and "
+        "not exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) and "
+        "not exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0) and "
+        "not exists (select 1 from PixCobrancas x where x.NumVenda = v.Codigo)");
+    std::vector<qint64> codes;
+    {
+        QSqlQuery q = db.run(QStringLiteral("select v.Codigo from Venda v where v.Estacao = :ST and v.Codigo <> :K "
+                                            "and %1 order by v.Codigo")
+                                 .arg(empty),
+                             {{"ST", stationId()}, {"K", keep}, {"EF", QStringLiteral("Efetuada")}});
+        while (q.next()) codes.push_back(q.value(0).toLongLong());
+    }
+    for (qint64 code : codes) {
+        runTransaction(db, [&] {
+            if (!orders::lockSale(db, code)) return;
+            if (db.scalar(QStringLiteral("select count(*) from Venda v where v.Codigo = :C and %1").arg(empty),
+                          {{"C", code}, {"EF", QStringLiteral("Efetuada")}})
+                    .toLongLong() == 0)
+                return;
+            db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), {{"PAR1", code}});
+            db.execute(QStringLiteral("delete from Venda where Codigo = :PAR1"), {{"PAR1", code}});
+        });
+    }
+}
+
 bool CurrentSale::startFresh(FreshSale kind) {
     if (!DM1) return false;
     Dataset& venda = DM1->Venda;
@@ -316,6 +386,12 @@ bool CurrentSale::startFresh(FreshSale kind) {
     state_.quantity = QStringLiteral("0");
     state_.subtotal = state_.desc = state_.parcial = state_.resto = kZero;
     postNewSale(venda);
+    // The empty sales a start or an earlier new sale left go now; a failure
+    // there leaves them for the next new sale.
+    try {
+        dropEmptyCounterSales(*DM1->Database, venda["Codigo"].asInt64());
+    } catch (const DbError&) {
+    }
     reload();
     if (afterFinish) {
         calculate();
@@ -363,7 +439,9 @@ void CurrentSale::calculate() {
     state_.quantity = QStringLiteral("0");
     // The sums first: a sum that fails leaves the stored total as it was,
     // instead of the 0 written below.
-    const Sums sum = sums(venda["Codigo"].asInt64());
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const Sums sum = sums(codigo);
+    const Currency tabAdvances = orders::tabAdvances(sums_ ? *sums_ : *DM1->Database, codigo);
     const Currency s = sum.items;
     const Currency q = sum.quantity;
 
@@ -372,14 +450,16 @@ void CurrentSale::calculate() {
     venda.post();
     venda.edit();
     state_.quantity = plainQuantity(q);
-    if (!DM1->VendaDados.isOpen() || DM1->VendaDados.isEmpty())
-        venda["DescontoReal"].setCurrency(Currency(0));
-
-    const Currency descontoReal = venda["DescontoReal"].asCurrency();
+    // Without a visible item the money discount and a tab's advances take
+    // no part; they stay with the sale for the items that come back.
+    const bool visible = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
+    const Currency descontoReal = visible ? venda["DescontoReal"].asCurrency() : Currency();
+    const Currency advances = visible ? tabAdvances : Currency();
     state_.subtotal = QString::fromStdString(s.formatBR(2));
-    state_.desc = QString::fromStdString(descontoReal.formatBR(2));
+    state_.desc = QString::fromStdString((descontoReal + advances).formatBR(2));
     venda["TotalGeral"].setCurrency(
-        amountToPay(s, descontoReal, venda["Valor12"].asCurrency(), venda["DescontoCento"].asCurrency()));
+        amountToPay(s, descontoReal, venda["Valor12"].asCurrency(), venda["DescontoCento"].asCurrency()) -
+        advances);
     venda.post();
     reload();
 }
@@ -470,6 +550,31 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
     if (venda.isEditing()) venda.post();
     const qint64 codigo = venda["Codigo"].asInt64();
     const QVariant code = venda["Codigo"].value();
+    const Params byCode{{"PAR1", codigo}};
+
+    // A sale that is finished (made current from a list) is never received
+    // again: nothing of it is reset, stamped or reopened. A sale whose note
+    // was issued and whose record is missing goes to its payment form as it
+    // stands, where the finish completes it.
+    switch (saleStanding(db, codigo)) {
+        case SaleStanding::Finished:
+            rereadSale(code);
+            dialogs::error(QStringLiteral("Comanda já finalizada"));
+            return false;
+        case SaleStanding::Issued:
+            DM1->VendaDados.open(
+                QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
+            DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
+                                    byCode);
+            return true;
+        case SaleStanding::Missing:
+            rereadSale(code);
+            dialogs::error(QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
+                               .arg(codigo));
+            return false;
+        case SaleStanding::Open:
+            break;
+    }
 
     // A percentage discount becomes money on the total last calculated.
     const Currency cento = venda["DescontoCento"].asCurrency();
@@ -482,7 +587,6 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
         calculate();
     }
 
-    const Params byCode{{"PAR1", codigo}};
     DM1->VendaDados.open(
         QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
     DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
@@ -495,6 +599,10 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
     bool ready = false;
     try {
         Transaction tx(db);
+        // Finished at another station meanwhile: nothing is written.
+        orders::lockSale(db, codigo);
+        if (saleStanding(db, codigo) != SaleStanding::Open)
+            throw EZvException("Comanda já finalizada");
         if (DM1->TabPagamentos.isEmpty()) {
             createPaymentRows(db, codigo);
         } else if (!state_.anchorPayments) {

@@ -80,6 +80,13 @@ void rereadSale(const QVariant& code);
 // status or "Efetuada") that this station opened.
 bool openedHere(Dataset& venda);
 
+// This station's counter sales left empty (no status or "Efetuada", no
+// item, no payment holding money, no PIX charge, no record of a finish or
+// a note), other than `keep`, deleted: a start, a login, a new sale or the
+// register's opening leaves none of them behind. Each is read again under
+// its lock before it goes.
+void dropEmptyCounterSales(Database& db, qint64 keep);
+
 // A counter sale of this station left open with items, e.g. by a program
 // that ended in the middle of a finish.
 struct InterruptedSale {

@@ -980,18 +980,29 @@ void TFrmMenu::finishSale() {
     hooks.moveStock = saleStockMovement;
     hooks.recorded = [](qint64 sale) { zv::orders::applyTabAdvance(*DM1->Database, sale); };
     zv::resetNfceIssue();
-    if (zv::finishSale(form->form, options, hooks) != zv::FinishResult::Finished) {
+    const zv::FinishResult result = zv::finishSale(form->form, options, hooks);
+    if (result == zv::FinishResult::AlreadyFinished) {
+        // Finished before (an attempt whose end was not seen, or another
+        // station): nothing is printed again; the next sale starts.
+        form->accept();
+        startNextSale();
+        return;
+    }
+    if (result != zv::FinishResult::Finished) {
         form->focusLines();
         return;
     }
-    markOnlineOrderInvoiced(DM1->Venda["Codigo"].asInt64());
+    // The sale is recorded: from here on nothing reopens its finish. What
+    // fails (the server away a moment) is told, and the form closes.
+    const qint64 code = DM1->Venda["Codigo"].asInt64();
+    saleOperation([&] { markOnlineOrderInvoiced(code); });
     zv::TicketOptions tickets;
     tickets.printAlways = ui->CHPrint->isChecked();
     tickets.neverPrint = ui->CHNaoImprimir->isChecked();
     tickets.skipFirst = ui->ChPrimeira->isChecked();
     tickets.delivery = ui->CH1->isChecked();
     tickets.nfceBox = form->form.m.CheckEmissao;
-    tickets.secondPrinter = zv::saleHasSecondPrinter(*DM1->Database, DM1->Venda["Codigo"].asInt64());
+    saleOperation([&] { tickets.secondPrinter = zv::saleHasSecondPrinter(*DM1->Database, code); });
     tickets.danfcePrinted = zv::lastNfceIssue().danfcePrinted;
     tickets.askFirstTicket = ui->ChImpSempre->isChecked();
     tickets.secondTicket = ui->CHImpSeg->isChecked();

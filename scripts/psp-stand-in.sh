@@ -10,6 +10,9 @@
 #                                    station's PIX settings (zovar.ini) at it
 #   psp-stand-in.sh pagar DIR [TXID]     marks the charge paid (default: the newest)
 #   psp-stand-in.sh expirar DIR [TXID]   expires it
+#   psp-stand-in.sh pagar-parcial DIR VALOR [TXID]  paid with VALOR (1.00), short of the charge
+#   psp-stand-in.sh devolucao-pendente DIR   refunds stay in process; devolucao-falhar:
+#                                    they end not made; devolucao-liquidar: made (default)
 #   psp-stand-in.sh recusar DIR      refuses every request, as a refused token
 #   psp-stand-in.sh travar DIR       takes requests and never answers
 #   psp-stand-in.sh ilegivel DIR     answers what no client can read
@@ -90,6 +93,8 @@ EOF
     echo "Provedor PIX de testes: $url (controle: $(cat "$state/controle"))"
     ;;
   pagar|expirar) "$bin" "$dir" "$cmd" "${3:-ultima}" ;;
+  pagar-parcial) "$bin" "$dir" "$cmd" "${3:?valor pago, ex. 1.00}/${4:-ultima}" ;;
   recusar|aceitar|travar|destravar|ilegivel|normal|cobrancas) "$bin" "$dir" "$cmd" ;;
+  devolucao-liquidar|devolucao-pendente|devolucao-falhar) "$bin" "$dir" "$cmd" ;;
   *) echo "Comando desconhecido: $cmd" >&2; exit 2 ;;
 esac

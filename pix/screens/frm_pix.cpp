@@ -363,6 +363,15 @@ void TFrmPix::btFluxoPagarClick() {
     // The sale's charge still pending is consulted first: a customer who
     // paid is not charged twice.
     if (RetomarCobrancaPendente()) return;
+    // Nor while a refund of an earlier payment of the sale is in process:
+    // should it fail, that payment stands.
+    if (sale_.hasSale()) {
+        if (const Currency pending = refundsInProcess(pix, *sale_.db, sale_.code); pending > Currency()) {
+            message(QStringLiteral("Nenhuma nova cobrança: ") + refundInProcessMessage(pending));
+            return;
+        }
+        if (RetomarCobrancaPendente()) return;  // a refund not made: the payment stands
+    }
 
     TZvPSP* psp = pix.client().PSP();
     if (!psp) throw EZvPixException("PSP configurado é inválido");
@@ -529,7 +538,7 @@ void TFrmPix::ConsultarCobrancaFluxo(bool fromPoll) {
             const TZvPIXProblema& p = psp->epCob().Problema();
             erro = q(p.title()) + QLatin1Char('\n') + q(p.detail());
         } else {
-            leitura = lerCobranca(psp->epCob().CobCompleta(), FluxoDados.TxID, shipay);
+            leitura = lerCobranca(psp->epCob().CobCompleta(), FluxoDados.TxID, shipay, FluxoDados.Total);
             if (!leitura.valida) erro = leitura.erro + QLatin1Char('\n');
         }
     } catch (const std::exception& e) {

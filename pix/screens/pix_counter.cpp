@@ -32,7 +32,7 @@ QString consult(PixProviders& providers, PixChargeStore& store, const PixCharge&
             return QString::fromStdString(p.title() + " " + p.detail()).trimmed();
         }
         const LeituraCobranca l =
-            lerCobranca(psp->epCob().CobCompleta(), c.txid.toStdString(), psp == &providers.shipay());
+            lerCobranca(psp->epCob().CobCompleta(), c.txid.toStdString(), psp == &providers.shipay(), c.valor);
         if (!l.valida) return l.erro;
         store.update(
             c.txid, QString::fromStdString(StatusCobrancaToTexto(l.status)),
@@ -44,6 +44,30 @@ QString consult(PixProviders& providers, PixChargeStore& store, const PixCharge&
     }
     return {};
 }
+
+// One consultation of the refund of a recorded payment; empty when read.
+QString consultRefund(PixProviders& providers, PixChargeStore& store, const PixCharge& c) {
+    TZvPSP* psp = providers.provider(c.provider);
+    if (!psp) return QStringLiteral("provedor PIX da cobrança desconhecido");
+    const QString key = c.paymentKey.isEmpty() ? c.e2e : c.paymentKey;
+    if (key.isEmpty()) return QStringLiteral("pagamento sem identificação para consultar a devolução");
+    providers.client().SetPSP(psp);
+    try {
+        if (!psp->epPix().ConsultarPix(key.toStdString())) {
+            const TZvPIXProblema& p = psp->epPix().Problema();
+            return QString::fromStdString(p.title() + " " + p.detail()).trimmed();
+        }
+        const TZvPIX& pix = psp->epPix().Pix();
+        if (pix.devolucoes().Count() == 0) return QStringLiteral("o provedor não informou a devolução");
+        store.update(c.txid, c.status, c.e2e, c.paymentKey,
+                     QString::fromStdString(StatusDevolucaoToTexto(pix.devolucoes()[0].status())));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+bool refundPending(const PixCharge& c) { return c.refund == QLatin1String("EM_PROCESSAMENTO"); }
 
 // The states of a sale not finished yet.
 const char* const kUnfinished[] = {"Efetuada", "Calculada", "Aberta", "Enviada"};
@@ -76,8 +100,46 @@ TFrmPix* openPixSettings(QWidget* parent) {
     return form;
 }
 
+Currency refundsInProcess(PixProviders& providers, Database& db, qint64 sale) {
+    PixChargeStore store(db);
+    std::vector<PixCharge> charges = store.ofSale(sale);
+    if (std::none_of(charges.begin(), charges.end(), refundPending)) return {};
+    TZvPSP* bound = providers.client().PSP();
+    for (const PixCharge& c : charges)
+        if (refundPending(c)) consultRefund(providers, store, c);
+    if (bound) providers.client().SetPSP(bound);
+    Currency pending;
+    for (const PixCharge& c : store.ofSale(sale))
+        if (refundPending(c)) pending += c.valor;
+    return pending;
+}
+
+Currency refundsInProcess(Database& db, qint64 sale) {
+    {
+        std::vector<PixCharge> charges = PixChargeStore(db).ofSale(sale);
+        if (std::none_of(charges.begin(), charges.end(), refundPending)) return {};
+    }
+    PixProviders providers;
+    try {
+        providers.apply(readPixSettings(pixSettingsFile()));
+    } catch (const std::exception&) {
+        // Without the settings nothing can be consulted: still in process.
+    }
+    return refundsInProcess(providers, db, sale);
+}
+
+QString refundInProcessMessage(Currency amount) {
+    return QStringLiteral("a devolução do pagamento PIX de %1 desta venda ainda está em processamento no "
+                          "provedor. Enquanto ela não terminar, nenhuma nova cobrança é feita e a venda não é "
+                          "finalizada: se a devolução não for realizada, o pagamento vale para a venda. Tente "
+                          "de novo em instantes.")
+        .arg(money(amount));
+}
+
 QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount) {
     if (pixAmount < *Currency::parse("0.02")) return {};
+    if (const Currency pending = refundsInProcess(db, sale); pending > Currency())
+        return QStringLiteral("A venda não pode ser finalizada: ") + refundInProcessMessage(pending);
     PixChargeStore store(db);
     if (store.confirmedOfSale(sale) >= pixAmount) return {};
 

@@ -50,6 +50,20 @@ TFrmPix* openPixSettings(QWidget* parent);
 // payment made since the PIX form was closed is found.
 QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount);
 
+class PixProviders;
+
+// The refunds of the sale's PIX payments still in process
+// ("EM_PROCESSAMENTO") are consulted again with the provider each charge
+// was made with, and what they became is recorded. Returns what those
+// still in process afterwards add up to: while it is not zero the payment
+// may yet stand (a refund not made), so no new charge is made for the sale
+// and it is not finished. The bound provider is left as it was.
+Currency refundsInProcess(PixProviders& providers, Database& db, qint64 sale);
+// The same with the station's PIX settings.
+Currency refundsInProcess(Database& db, qint64 sale);
+// What the operator is told while a refund is in process.
+QString refundInProcessMessage(Currency amount);
+
 // Unfinished sales of `user` with a PIX charge open or paid, newest first:
 // tables and tabs of any station, counter sales of this station only.
 std::vector<qint64> salesWithPendingPix(Database& db, const QString& user);

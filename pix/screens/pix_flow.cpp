@@ -132,7 +132,7 @@ void prepararCobranca(TZvPSP& psp, bool shipay, Currency total, int expiracao, c
     cob.valor().setOriginal(total.rounded(4));
 }
 
-LeituraCobranca lerCobranca(TZvPIXCobCompleta& cob, const std::string& txid, bool shipay) {
+LeituraCobranca lerCobranca(TZvPIXCobCompleta& cob, const std::string& txid, bool shipay, Currency cobrado) {
     LeituraCobranca l;
     if (cob.status() == stcNENHUM || cob.txId().empty()) {
         l.erro = QStringLiteral("Resposta do provedor sem a situação da cobrança.");
@@ -150,10 +150,19 @@ LeituraCobranca lerCobranca(TZvPIXCobCompleta& cob, const std::string& txid, boo
         l.e2e = p.endToEndId();
         if (p.devolucoes().Count() > 0) l.devolucao = p.devolucoes()[0].status();
     }
-    // A charge read as paid must show the payment it was paid with.
+    for (int i = 0; i < cob.pix().Count(); ++i) l.pago += cob.pix()[i].valor();
+    // A charge read as paid must show the payment it was paid with, of its
+    // whole amount.
     if (l.status == stcCONCLUIDA && l.e2e.empty() && !shipay) {
         l.valida = false;
         l.erro = QStringLiteral("O provedor deu a cobrança como concluída sem o pagamento.");
+        return l;
+    }
+    const Currency devido = cobrado > Currency() ? cobrado : cob.valor().original();
+    if (l.status == stcCONCLUIDA && (!shipay || cob.pix().Count() > 0) && l.pago.rounded(2) < devido.rounded(2)) {
+        l.valida = false;
+        l.erro = QStringLiteral("O provedor deu a cobrança de %1 como paga com %2: o pagamento não cobre a cobrança.")
+                     .arg(totalTexto(devido), totalTexto(l.pago));
         return l;
     }
     l.chavePagamento = l.e2e;

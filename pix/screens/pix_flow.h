@@ -103,7 +103,10 @@ void prepararCobranca(TZvPSP& psp, bool shipay, Currency total, int expiracao, c
 
 // A consultation counts only when its answer names the charge asked for and
 // carries a status: an answer that does not read, or reads as another
-// charge or as nothing, is an error and never a payment.
+// charge or as nothing, is an error and never a payment. A charge read as
+// paid counts only for its amount: the payments it lists must add up to
+// `cobrado` (the amount the charge was made for; zero: the charge's own
+// original value as answered), or the answer is an error.
 struct LeituraCobranca {
     bool valida = false;
     QString erro;
@@ -111,8 +114,10 @@ struct LeituraCobranca {
     std::string e2e;                              // first payment's endToEndId
     std::string chavePagamento;                   // what a refund names the payment by
     TZvPIXStatusDevolucao devolucao = stdNENHUM;  // the first payment's first refund
+    Currency pago;                                // what the listed payments add up to
 };
-LeituraCobranca lerCobranca(TZvPIXCobCompleta& cob, const std::string& txid, bool shipay);
+LeituraCobranca lerCobranca(TZvPIXCobCompleta& cob, const std::string& txid, bool shipay,
+                            Currency cobrado = Currency());
 
 // The same for the answer to a creation: a txid is required.
 bool cobrancaCriadaLegivel(const TZvPIXCobGerada& cob);

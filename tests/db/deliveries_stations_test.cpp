@@ -19,6 +19,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "test_db.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using namespace zv::orders;
@@ -172,6 +173,7 @@ TEST_F(DeliveryStations, AListReadWhileAnotherStationAddsSendsAndFinishesLosesNo
     std::set<qint64> shown;
     for (list.first(); !list.eof(); list.next()) shown.insert(list["Codigo"].asInt64());
     EXPECT_EQ(shown, still);
+    EXPECT_BOOKS_BALANCE(t.db);
 }
 
 // Two stations press "Finalizar todas" on the same list at the same moment:
@@ -222,4 +224,5 @@ TEST_F(DeliveryStations, TwoStationsFinishingTheSameListFinishEachDeliveryOnce) 
                 .value<Currency>();
         EXPECT_EQ(cash, total) << code;
     }
+    EXPECT_BOOKS_BALANCE(t.db);
 }

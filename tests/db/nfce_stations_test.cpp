@@ -34,6 +34,7 @@
 #include "platform/station.h"
 #include "support/sefaz_stand_in.h"
 #include "test_db.h"
+#include "support/books_check.h"
 
 using namespace zv;
 
@@ -184,6 +185,7 @@ TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
                   .toInt(),
               sent);
     EXPECT_EQ(static_cast<int>(sefaz.notes().size()), sent);
+    EXPECT_BOOKS_BALANCE(t.db);
     secret::setKeyFile({});
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/schema.h"
+#include "platform/core/currency.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "test_db.h"
@@ -131,4 +132,44 @@ TEST(Schema, ActionLogDatabase) {
     EXPECT_EQ(ensureActionLogSchema(*t.db), 1);
     EXPECT_TRUE(t.db->tableExists(QStringLiteral("TabMovimento")));
     EXPECT_FALSE(t.db->tableExists(QStringLiteral("Venda")));
+}
+
+// A database whose tabs got their advances in their money discount: the
+// step that counts advances from their own rows takes them out of the
+// discount of the tabs still open, and leaves received tabs alone.
+TEST(Schema, AdvancesLeaveTheDiscountOfTheOpenTabs) {
+    TestDatabase t;
+    std::vector<SchemaStep> before;
+    for (const SchemaStep& s : mainSchema())
+        if (s.version < 14) before.push_back(s);
+    migrate(*t.db, QString::fromLatin1(kMainSchemaModule), before);
+    auto tab = [&](const char* status, const char* discount) {
+        return t.db
+            ->insert(QStringLiteral("Venda"), {{"Status", QString::fromLatin1(status)},
+                                               {"DescontoReal", QVariant::fromValue(*Currency::parseBR(discount))}})
+            .toLongLong();
+    };
+    auto advance = [&](qint64 tab, const char* value, const QVariant& applied) {
+        t.db->insert(QStringLiteral("PagamentoAntecipado"),
+                     {{"VendaComanda", tab},
+                      {"Valor", QVariant::fromValue(*Currency::parseBR(value))},
+                      {"Aplicado", applied}});
+    };
+    const qint64 open = tab("Aberta", "25,00");  // 5,00 off and an advance of 20,00
+    advance(open, "20,00", QStringLiteral("Sim"));
+    advance(open, "7,00", QVariant());  // not paid: never in the discount
+    const qint64 reset = tab("Enviada", "0");  // its discount lost already
+    advance(reset, "10,00", QStringLiteral("Sim"));
+    const qint64 paid = tab("Faturada", "20,00");
+    advance(paid, "20,00", QStringLiteral("Sim"));
+    ensureMainSchema(*t.db);
+    auto discount = [&](qint64 sale) {
+        return Dialect::normalize(
+                   t.db->scalar(QStringLiteral("select DescontoReal from Venda where Codigo = :C"), {{"C", sale}}),
+                   FieldKind::Decimal)
+            .value<Currency>();
+    };
+    EXPECT_EQ(discount(open), *Currency::parseBR("5,00"));
+    EXPECT_EQ(discount(reset), Currency());
+    EXPECT_EQ(discount(paid), *Currency::parseBR("20,00"));
 }

@@ -33,6 +33,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "station_driver.h"
+#include "support/books_check.h"
 #include "test_db.h"
 
 using namespace zv;
@@ -344,6 +345,7 @@ TEST_F(StationsSuite, StationsSellingTheSameProductsAtOnceKeepEveryRecordRight) 
     expectOwnSales(reports);
     expectWholeRecords(reports);
     expectStock(reports);
+    EXPECT_BOOKS_BALANCE(t.db);
 }
 
 // One station killed (SIGKILL) at random moments while it sells, and started
@@ -418,6 +420,7 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
         }
     EXPECT_GT(offered, 0) << "nenhuma venda interrompida com itens";
     expectStockOfFinishedSales();
+    EXPECT_BOOKS_BALANCE(t.db);
 }
 
 void StationsSuite::expectStockOfFinishedSales() {
@@ -552,6 +555,8 @@ TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
             << code << "\n"
             << text.toStdString();
     }
+    // No sale finished twice, every finished one whole.
+    EXPECT_BOOKS_BALANCE(t.db);
 }
 
 namespace {

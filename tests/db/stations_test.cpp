@@ -23,6 +23,7 @@
 #include "app/demo_data.h"
 #include "app/dm1.h"
 #include "app/schema.h"
+#include "orders/tokens.h"
 #include "payment/frm_desconto.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/dataset.h"
@@ -165,6 +166,50 @@ TEST_F(TwoStations, StockTakenAtOnceLosesNoUnit) {
     while (h.next())
         got << QString::number(h.value(0).toDouble()) + u'>' + QString::number(h.value(1).toDouble());
     EXPECT_EQ(got, (QStringList{"1000>997", "997>995"}));
+}
+
+// A token item of two units under one number: A redeems one and holds its
+// transaction, B redeems at the same time. B takes the second paper token;
+// of a one-unit token B is refused. No paper token is taken twice or lost.
+TEST_F(TwoStations, PaperTokensRedeemedAtOnceAreEachTakenOnce) {
+    struct Case {
+        int units;
+        bool bTakesOne;
+        int redeemed;
+        const char* status;
+    };
+    const Case cases[] = {{2, true, 2, "Concluido"}, {1, false, 1, "Concluido"}, {3, true, 2, "Ativo"}};
+    const qint64 burger = productIndice("X-BURGUER");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        const qint64 sale = saleOf(*t.db, burger, Currency(c.units));
+        orders::registerTokens(*t.db, sale);
+        const qint64 item =
+            t.db->scalar(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S"), {{"S", sale}})
+                .toLongLong();
+        std::atomic<int> tookB{-1};
+        std::thread b;
+        {
+            Transaction a(*t.db);
+            EXPECT_TRUE(orders::redeemToken(*t.db, item));
+            b = std::thread([&] {
+                auto db = t.connect();
+                tookB = orders::redeemToken(*db, item) ? 1 : 0;
+            });
+            untilSomeoneWaits();
+            a.commit();
+        }
+        b.join();
+        EXPECT_EQ(tookB, c.bTakesOne ? 1 : 0);
+        EXPECT_EQ(t.db->scalar(QStringLiteral("select FichasBaixadas from VendaDados where CodigoItem = :I"),
+                               {{"I", item}})
+                      .toInt(),
+                  c.redeemed);
+        EXPECT_EQ(t.db->scalar(QStringLiteral("select StatusFicha from VendaDados where CodigoItem = :I"),
+                               {{"I", item}})
+                      .toString(),
+                  QString::fromLatin1(c.status));
+    }
 }
 
 // Work undone by a conflict with another station runs again from its start;

@@ -30,6 +30,7 @@
 #include "support/printer_stand_in.h"
 #include "platform/db/dataset.h"
 #include "test_db.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using zvtest::TestDatabase;
@@ -209,6 +210,14 @@ std::vector<qint64> payNow(Database& db, qint64 sale) {
                                   "CodigoItem"),
                    {{"S", sale}});
         while (q.next()) charged.push_back(q.value(0).toLongLong());
+        // Paid in cash, its total as it stands.
+        orders::recomputeTotal(db, sale);
+        db.execute(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = :S"), {{"S", sale}});
+        db.insert(QStringLiteral("pagamentos"),
+                  {{"NumVenda", sale},
+                   {"FormaPGTO", QStringLiteral("DINHEIRO")},
+                   {"Tipo", QStringLiteral("VISTA")},
+                   {"Valor", db.scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :S"), {{"S", sale}})}});
         db.execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", sale}});
     });
     return charged;
@@ -342,4 +351,5 @@ TEST_F(TableLockTest, StationsWorkingOnTheSameTablesChargeNoItemTwice) {
                      {{"D", orders::kServiceChargeText}})
             .toDouble());
     EXPECT_EQ(after, before);
+    EXPECT_BOOKS_BALANCE(t.db);
 }

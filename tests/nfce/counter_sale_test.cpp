@@ -23,7 +23,9 @@
 #include "nfce/frm_status.h"
 #include "nfce/nfce_numbering.h"
 #include "nfe/transport/dfe_ssl.h"
+#include "payment/cash_closing.h"
 #include "payment/frm_troco.h"
+#include "counter_station.h"
 #include "sefaz_station.h"
 #include "support/https_stand_in.h"
 #include "support/pdf_text.h"
@@ -37,125 +39,9 @@
 namespace zv::test {
 namespace {
 
-class CounterSale : public SefazStation {
+class CounterSale : public CounterStation {
 protected:
-    void SetUp() override {
-        SefazStation::SetUp();
-        loginState().reset();
-        loginHooks().showLoginWindow = [] {
-            FrmLogin->loadUsers();
-            const auto found =
-                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
-            ASSERT_FALSE(found.isEmpty());
-            FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
-            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
-            FrmLogin->OkClick();
-        };
-        // Start-up makes the screens and plugs the issuing into the finish.
-        for (const StartupStep& step : programSteps(DataModuleSteps{}))
-            if (step.run) step.run();
-        ASSERT_TRUE(FrmMenu && FrmTroco && FrmImportaNFCE);
-        FrmMenu->FormShow();
-        {
-            ScriptedDialogs script;
-            script.acknowledgeMessages();
-            FrmMenu->FormActivate();  // the login; the register is still closed
-            EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Zovar não aberto")});
-        }
-        {
-            ScriptedDialogs script;
-            script.answerText(QStringLiteral("100"), DialogButton::Ok, QStringLiteral("início do movimento"))
-                .cancel(QStringLiteral("Deseja imprimir a abertura?"));
-            FrmMenu->ui->Speedbutton1->click();  // "ABRIR CAIXA"
-        }
-        FrmMenu->ui->CHNaoImprimir->setChecked(true);  // no kitchen tickets in these sales
-    }
-    void TearDown() override {
-        setNfceIssuer({});
-        destroyScreens();
-        SefazStation::TearDown();
-    }
-
-    Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
-
-    // Three drinks by barcode (21,50), F7, cash of `cash`, then the finish: `script`
-    // answers what the finish and the issuing ask.
-    qint64 sell(const QString& cash, const std::function<void(ScriptedDialogs&)>& answers) {
-        return sellPaying({{QStringLiteral("DINHEIRO"), cash}}, answers);
-    }
-
-    // A payment line typed on the payment form: its method, the amount and,
-    // for a term method, the instalment plan.
-    struct Line {
-        QString method;
-        QString amount;
-        QString plan = {};
-    };
-    // The three drinks, F7, the lines typed in the payment form's grid, the
-    // NFC-e box ticked when the methods do not tick it, then the finish:
-    // `credit` answers what a term line asks before the consumer's document.
-    qint64 sellPaying(const std::vector<Line>& paid, const std::function<void(ScriptedDialogs&)>& answers,
-                      const std::function<void(ScriptedDialogs&)>& credit = {}) {
-        ScriptedDialogs entry;  // nothing is asked while the items go in
-        for (int code : {5, 6, 7}) {
-            const QString barcode =
-                db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"),
-                           {{"PAR1", code}})
-                    .toString();
-            QTest::keyClicks(ui().DBEdit6, barcode);
-            QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
-            QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
-        }
-        const qint64 sale = DM1->Venda["Codigo"].asInt64();
-        EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
-                        {{"PAR1", sale}}),
-                  3);
-        bool finished = false;
-        QTimer::singleShot(0, [&] {
-            struct Fecha {
-                ~Fecha() {
-                    if (FrmTroco->isVisible()) FrmTroco->reject();
-                }
-            } fecha;
-            ASSERT_TRUE(FrmTroco->isVisible());
-            Ui::TFrmTroco& t = *FrmTroco->ui;
-            ScriptedDialogs script;
-            for (const Line& line : paid) {
-                ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), line.method))
-                    << line.method.toStdString();
-                const int row = DM1->TabPagamentos.currentIndex();
-                if (!line.plan.isEmpty())
-                    t.DBGrid1->model()->setData(t.DBGrid1->model()->index(row, 6), line.plan);
-                if (line.method == QLatin1String("PIX")) script.cancel(QStringLiteral("Deseja gerar o QRCode?"));
-                const QModelIndex cell = t.DBGrid1->model()->index(row, 3);
-                t.DBGrid1->setCurrentIndex(cell);
-                t.DBGrid1->edit(cell);
-                QLineEdit* editor = t.DBGrid1->viewport()->findChild<QLineEdit*>();
-                ASSERT_NE(editor, nullptr);
-                editor->selectAll();
-                QTest::keyClicks(editor, line.amount);
-                QTest::keyClick(editor, Qt::Key_Return);
-            }
-            change = t.Edit3->text();
-            if (!t.CheckEmissao->isChecked())
-                QTest::mouseClick(t.CheckEmissao, Qt::LeftButton, {}, QPoint(6, t.CheckEmissao->height() / 2));
-            EXPECT_TRUE(t.CheckEmissao->isChecked()) << "NFC-e box";
-            if (credit) credit(script);
-            script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
-            answers(script);
-            QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
-            finished = !FrmTroco->isVisible();
-            shown = script.texts();
-        });
-        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
-        EXPECT_TRUE(finished) << shown.join(QStringLiteral(" | ")).toStdString();
-        return sale;
-    }
-
     void cancelWithTrouble(const std::function<void(const QString& nota)>& trouble, const QString& told);
-
-    QString change;
-    QStringList shown;
 };
 
 TEST_F(CounterSale, TheSaleEndsWithItsNfceAuthorisedAndItsDanfcePrinted) {
@@ -359,25 +245,6 @@ TEST_F(CounterSale, WithTheAuthorityDownTheNoteIsIssuedOfflineAndSentLater) {
     ASSERT_TRUE(held);
     EXPECT_EQ(held->tpEmis, 9);
     EXPECT_EQ(numberState(1), kNumeroAutorizado);
-}
-
-// The sale list of "Gerar NFCE": `act` runs with the sale picked.
-void onIssuingScreen(qint64 sale, const std::function<void(Ui::TFrmImportaNFCE&)>& act) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        Ui::TFrmImportaNFCE& i = *FrmImportaNFCE->ui;
-        struct Fecha {
-            ~Fecha() { FrmImportaNFCE->accept(); }
-        } fecha;
-        ASSERT_TRUE(FrmImportaNFCE->vendas().locate(QStringLiteral("Codigo"), sale));
-        const QModelIndex row = i.DBGrid1->model()->index(FrmImportaNFCE->vendas().currentIndex(), 0);
-        i.DBGrid1->setCurrentIndex(row);
-        QTest::mouseClick(i.DBGrid1->viewport(), Qt::LeftButton, {}, i.DBGrid1->visualRect(row).center());
-        act(i);
-        ran = true;
-    });
-    QTest::mouseClick(FrmMenu->ui->But, Qt::LeftButton);  // "Gerar NFCE"
-    EXPECT_TRUE(ran);
 }
 
 // The console "Config. NFCE": `act` runs while it is open.
@@ -871,6 +738,110 @@ TEST_F(CounterSale, TheAccessKeyButtonShowsTheStoredNoteInTheConsolesTree) {
     const auto items = tree.findItems(QStringLiteral("cStat= 100"), Qt::MatchExactly | Qt::MatchRecursive);
     EXPECT_EQ(items.size(), 1);
     EXPECT_FALSE(tree.findItems(QStringLiteral("ICMS"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+}
+
+// A cashier without the reversal right cancels a note: the authority
+// registers the cancellation, and the reversal asks for the password of a
+// user who has the right (the manager's); with it the sale's money leaves
+// the books and the period's payments.
+TEST_F(CounterSale, ACashierCancelsANoteAndAnApproverReversesItsMoney) {
+    db->execute(QStringLiteral("update Cad_usu set Estorno = 'Não' where Usuario = 'caixa'"));
+    db->execute(QStringLiteral("update Cad_usu set Estorno = 'Sim' where Usuario = 'gerente'"));
+    DM1->Usuario.requery();
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    ASSERT_TRUE(printer->waitForJobs(1));
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
+            .answerText(QStringLiteral("4321"), DialogButton::Ok)
+            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+        QTest::mouseClick(i.Button2, Qt::LeftButton);
+        const QString told = script.texts().join(u'|');
+        EXPECT_TRUE(told.contains(QStringLiteral("Peça a senha de um usuário com permissão de estorno")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Estorno de processos concluido"))) << told.toStdString();
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), {{"PAR1", sale}}), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema where Historico like :PAR1"),
+                    {{"PAR1", QStringLiteral("%gerente AUTORIZOU O ESTORNO DA VENDA: %1").arg(sale)}}),
+              1);
+    // The cancelled note's money is no longer the period's.
+    const ClosingPeriod period{QDateTime(QDate::currentDate(), QTime(0, 0)), QDateTime::currentDateTime()};
+    EXPECT_TRUE(paymentSums(*db, QStringLiteral("caixa"), period).empty());
+}
+
+// The document typed at the payment is refused by the note, which takes the
+// one the operator confirms: the sale keeps the one that went on the note.
+TEST_F(CounterSale, TheSaleKeepsTheDocumentOnItsNote) {
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs& s) {
+        s.answerText(QStringLiteral("12345678900"), DialogButton::Ok, QStringLiteral("Digite o CPF / CNPJ"))
+            .answer(DialogButton::Ok, QStringLiteral("CPF/CNPJ incorreto"))
+            .answerText(QStringLiteral("52998224725"), DialogButton::Ok, QStringLiteral("Confirme o CPF/CNPJ"))
+            .answer(DialogButton::Ok, QStringLiteral("Verifique o nome e a razão social do cliente"));
+    }, DialogButton::Yes);
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_TRUE(saleField(sale, "NotaCompleta").toString().contains(QStringLiteral("<CPF>52998224725</CPF>")));
+    EXPECT_EQ(saleField(sale, "FaxCliente").toString(), QStringLiteral("52998224725"));
+}
+
+// The note is authorised and the sale's record fails (the disk full a
+// moment): the sale keeps its note and waits; F9 again writes the record
+// once, without sending the note again.
+TEST_F(CounterSale, AnAuthorisedNoteWhoseRecordFailedIsCompletedByTheNextAttempt) {
+    db->execute(QStringLiteral("create trigger sem_historico before insert on HistoricoSistema when "
+                               "new.Historico like '%INSERIU A VENDA%' begin select raise(abort, 'disco cheio'); end"));
+    ScriptedDialogs entry;
+    for (int code : {5, 6}) {
+        QTest::keyClicks(ui().DBEdit6,
+                         db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"), {{"PAR1", code}})
+                             .toString());
+        QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
+        QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    }
+    const qint64 sale = DM1->Venda["Codigo"].asInt64();
+    bool failedOpen = false, finished = false;
+    QTimer::singleShot(0, [&] {
+        struct Fecha {
+            ~Fecha() {
+                if (FrmTroco->isVisible()) FrmTroco->reject();
+            }
+        } fecha;
+        Ui::TFrmTroco& t = *FrmTroco->ui;
+        Dataset& lines = DM1->TabPagamentos;
+        ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
+        lines.edit();
+        lines["Valor"].setCurrency(Dialect::normalize(saleField(sale, "TotalGeral"), FieldKind::Decimal).value<Currency>());
+        lines.post();
+        {
+            ScriptedDialogs script;
+            script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?")).acknowledgeMessages();
+            QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
+            EXPECT_TRUE(script.texts().join(u'|').contains(QStringLiteral("disco cheio")))
+                << script.texts().join(u'|').toStdString();
+        }
+        failedOpen = FrmTroco->isVisible();
+        EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1"),
+                        {{"PAR1", QString::number(sale)}}),
+                  0);
+        db->execute(QStringLiteral("drop trigger sem_historico"));
+        ScriptedDialogs script;
+        QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
+        finished = !FrmTroco->isVisible();
+    });
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+    EXPECT_TRUE(failedOpen) << "the failed record leaves the form open";
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
+    EXPECT_EQ(sefaz->notes().size(), 1u) << "the note went once";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1 and NumNFE = 1"),
+                    {{"PAR1", QString::number(sale)}}),
+              1);
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include <deque>
-
 #include "orders/customer_screens.h"
 #include "orders/delivery_screens.h"
+#include "orders/modal_steps.h"
 #include "payment/frm_seleciona_troco.h"
 #include "payment/frm_troco.h"
+#include "support/books_check.h"
 #include "support/cep_stand_in.h"
 #include "support/dialog_script.h"
 #include "support/printer_stand_in.h"
@@ -35,62 +35,7 @@ namespace {
 
 Currency money(const char* text) { return *Currency::parseBR(text); }
 
-// Acts on the modal windows of the program as they come up, one step each,
-// in order: a step names the window's class and acts on it from within the
-// window's own event loop. A step that opens a further modal window does so
-// from a queued call, so that the next step can act on that one. A window
-// still open when the time runs out is closed and fails the test.
-class ModalSteps {
-public:
-    ModalSteps() {
-        poll_.setInterval(5);
-        QObject::connect(&poll_, &QTimer::timeout, [this] { poll(); });
-        poll_.start();
-        deadline_.setSingleShot(true);
-        deadline_.setInterval(20000);
-        QObject::connect(&deadline_, &QTimer::timeout, [] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "a modal window stayed open: " << w->metaObject()->className();
-                w->close();
-            }
-        });
-        deadline_.start();
-    }
-    ~ModalSteps() {
-        EXPECT_TRUE(steps_.empty()) << "modal steps left, next: "
-                                    << (steps_.empty() ? "" : steps_.front().cls);
-    }
-
-    template <class W>
-    ModalSteps& then(std::function<void(W&)> act) {
-        steps_.push_back({W::staticMetaObject.className(), [act](QWidget* w) { act(*static_cast<W*>(w)); }});
-        return *this;
-    }
-
-private:
-    struct Step {
-        std::string cls;
-        std::function<void(QWidget*)> act;
-    };
-    void poll() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w != last_) last_ = nullptr;
-        if (busy_ || steps_.empty() || !w || w == last_ || !w->isVisible()) return;
-        if (steps_.front().cls != w->metaObject()->className()) return;
-        const Step step = steps_.front();
-        steps_.pop_front();
-        last_ = w;
-        busy_ = true;
-        step.act(w);
-        busy_ = false;
-    }
-
-    std::deque<Step> steps_;
-    QTimer poll_;
-    QTimer deadline_;
-    QWidget* last_ = nullptr;
-    bool busy_ = false;
-};
+using test::ModalSteps;
 
 class DeliveryScreens : public test::SaleStation {
 protected:
@@ -112,6 +57,7 @@ protected:
         for (const char* d : {"Comando2", "Comando3", "Comando4"}) device(d, QString::fromLatin1(d) + ".prn");
     }
     void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
         FrmTroco = nullptr;  // a child of the main screen
         SaleStation::TearDown();
     }

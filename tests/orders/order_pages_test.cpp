@@ -471,8 +471,8 @@ TEST_F(OrderPages, TheKitchenTextIsStoredWholeOrRefusedAloud) {
         fits);
 }
 
-// A token is redeemed once; brought back, it is refused, whether it is
-// searched again or chosen among the redeemed ones.
+// A token is redeemed once per paper token; brought back, it is refused,
+// whether it is searched again or chosen among the redeemed ones.
 TEST_F(OrderPages, ARedeemedTokenIsRefusedTheSecondTime) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
@@ -502,6 +502,27 @@ TEST_F(OrderPages, ARedeemedTokenIsRefusedTheSecondTime) {
     const int asked = int(script.shown().size());
     page.ui->Button12->click();
     ASSERT_EQ(script.shown().size(), asked + 1);  // refused, nothing asked
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Esta ficha já foi baixada."));
+
+    // Two paper tokens under one number: each is redeemed once, the question
+    // telling which one; the third time is refused.
+    addItem(sale, QStringLiteral("CHOPP 300ML"), Currency(2), Currency(18));
+    db->execute(QStringLiteral("update VendaDados set Tipo = 'Ficha', NumFicha = '6262', StatusFicha = 'Ativo' "
+                               "where CodigoVenda = :C and Descricao = :D"),
+                {{"C", sale}, {"D", QStringLiteral("CHOPP 300ML")}});
+    for (const char* which : {"1", "2"}) {
+        page.ui->RadioButton8->click();  // "Ativos"
+        page.ui->EdtFicha->setText(QStringLiteral("6262"));
+        page.Image42Click();
+        ASSERT_EQ(page.VendaDadosFicha.recordCount(), 1) << which;
+        script.answer(DialogButton::Ok,
+                      QStringLiteral("Confirma a baixa dessa ficha? (ficha %1 de 2)").arg(QLatin1String(which)));
+        page.ui->Button12->click();
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("select StatusFicha from VendaDados where NumFicha = '6262'")).toString(),
+              QStringLiteral("Concluido"));
+    page.ui->EdtFicha->setText(QStringLiteral("6262"));
+    page.Image42Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Esta ficha já foi baixada."));
 }
 

@@ -24,9 +24,11 @@
 #include "orders/table_screens.h"
 #include "payment/frm_troco.h"
 #include "platform/raw_port.h"
+#include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "ui_frm_composicao.h"
 #include "ui_frm_parcial.h"
+#include "ui_frm_unir_comandas.h"
 
 using namespace zv;
 using zv::test::ModalOperator;
@@ -35,6 +37,10 @@ namespace {
 
 class TableBill : public test::ScreenStation {
 protected:
+    void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
+        test::ScreenStation::TearDown();
+    }
     qint64 table = 0;
 
     QPushButton* button(QWidget* in, const char* name) {
@@ -304,6 +310,147 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
 // Every road to the tables: the code page's "[Ctrl+M] Mesa", the touch
 // page's "Mesa", the menu's "Registrar Mesa" (Ctrl+M) and "Imprimir em
 // fichas" (Ctrl+I), and "Mesas Abertas" of the options page.
+// A tab of a pizza with 20,00 paid in advance: the pizza moved out by
+// "Receb. p/ prod." and back (the receipt cancelled, or its payment form
+// closed unpaid) leaves the advance on the tab; "Unir mesas" with a table of
+// two cokes carries it along; the joined table is received for what is left,
+// and the advance is charged once.
+TEST_F(TableBill, ATabsAdvanceIsChargedOnceWhateverBecomesOfItsItems) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ModalOperator op;
+    auto registerAs = [&](const char* number, const char* customer) {
+        const qint64 sale = current();
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+            .answerText(QString::fromLatin1(number), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+            .answerText(QString::fromLatin1(customer), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+        return sale;
+    };
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    const qint64 tab = registerAs("5", "ANA");
+    ring(QStringLiteral("COCA-COLA LATA 350ML"), 2);
+    const qint64 other = registerAs("6", "BRUNO");
+    const Currency pizza = totalOf(tab), cokes = totalOf(other);
+    const Currency advance = Currency(20);
+
+    // The advance, composed and received.
+    table = tab;
+    chooseTable();
+    qint64 advanceSale = 0;
+    op.expect("TFrmComposicao", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmComposicao*>(w);
+        dialog->ui->Edit1->setText(QStringLiteral("20"));
+        dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
+        dialog->Button1Click();
+        script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+        dialog->SpeedButton1Click();
+    });
+    payWhenAsked(op, script, std::nullopt, &advanceSale);
+    pageButton("SpeedComporMesa")->click();
+    ASSERT_EQ(statusOf(advanceSale), "Faturada");
+    EXPECT_EQ(totalOf(tab), pizza - advance);
+
+    // The pizza out by product, and the receipt cancelled.
+    auto movePizza = [&](TFrmParcial* dialog) {
+        ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
+        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
+            .answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok, QStringLiteral("Profissional:"));
+        dialog->Button1Click();
+    };
+    chooseTable();
+    op.expect("TFrmParcial", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmParcial*>(w);
+        movePizza(dialog);
+        EXPECT_EQ(totalOf(tab), Currency());
+        dialog->CancelamentoClick();
+    });
+    FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+    EXPECT_EQ(totalOf(tab), pizza - advance);
+
+    // Out again, received, and its payment form closed without paying.
+    chooseTable();
+    op.expect("TFrmParcial", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmParcial*>(w);
+        movePizza(dialog);
+        // Back on the code page after the receive, the screen offers a new sale.
+        script.cancel(QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+        dialog->Button2Click();
+    });
+    op.expect("TFrmTroco", [&](QWidget*) { FrmTroco->reject(); });
+    FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+    EXPECT_TRUE(script.texts().last().contains(QStringLiteral("os itens voltaram para a mesa")))
+        << script.texts().last().toStdString();
+    EXPECT_EQ(totalOf(tab), pizza - advance);
+
+    // "Unir mesas": the tab goes into the other table with its advance.
+    table = other;
+    chooseTable();
+    op.expect("TFrmUnirComandas", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmUnirComandas*>(w);
+        dialog->ui->Edit1->setText(QStringLiteral("5"));
+        dialog->SpeedButton1Click();
+        ASSERT_TRUE(dialog->VendaMesas.locate(QStringLiteral("Codigo"), tab));
+        script.answer(DialogButton::Ok, QStringLiteral("Deseja importar os itens dessa comanda"))
+            .cancel(QStringLiteral("Deseja importar mais uma mesa?"));
+        dialog->SpeedUnirClick();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    pageButton("SpeedButton20")->click();
+    EXPECT_TRUE(statusOf(tab).isEmpty()) << "the tab joined the other table";
+    EXPECT_EQ(totalOf(other), cokes + pizza - advance);
+
+    // Received for what is left: the pizza's price and the cokes less the advance.
+    chooseTable();
+    payWhenAsked(op, script, cokes + pizza - advance);
+    QTest::mouseClick(ui().Salvar, Qt::LeftButton);
+    EXPECT_EQ(statusOf(other), "Faturada");
+    EXPECT_EQ(received(other), cokes + pizza - advance);
+    EXPECT_EQ(received(advanceSale), advance);
+}
+
+// A second order registered on an open table's number joins the table and
+// leaves no sale behind with an amount and no item; "Excluir Mesa" takes
+// the table's items with it.
+TEST_F(TableBill, NoSaleIsLeftWithoutItemsNorItemWithoutSale) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    auto registerAs = [&](const char* number, const char* customer) {
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+            .answerText(QString::fromLatin1(number), DialogButton::Ok, QStringLiteral("Digite o número da mesa"));
+        if (customer)
+            script.answerText(QString::fromLatin1(customer), DialogButton::Ok,
+                              QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+    };
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    table = current();
+    registerAs("10", "MESA DEZ");
+    ring(QStringLiteral("COCA-COLA LATA 350ML"), 2);
+    const qint64 second = current();
+    FrmMenu->CalcularClick();
+    ASSERT_GT(totalOf(second), Currency());
+    registerAs("10", nullptr);  // joins the open table 10
+    EXPECT_TRUE(statusOf(second).isEmpty()) << "the sale that gave its items is gone";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", table}}), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda v where coalesce(v.TotalGeral, 0) <> 0 and not "
+                                   "exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo)")),
+              0);
+
+    // "Excluir Mesa", unlocked by the manager: the table goes with its items.
+    ui().PageControl2->setCurrentWidget(ui().TabSheet2);  // "Vendas Gerais"
+    ui().Edit1->setText(QStringLiteral("4321"));
+    button(FrmMenu->vendasGerais, "Button5")->click();  // "Liberar"
+    chooseTable();
+    script.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("Entre com a sua senha"))
+        .answer(DialogButton::Ok, QStringLiteral("Deseja excluir a mesa 10"));
+    pageButton("SpeedDeletarMesa")->click();
+    EXPECT_TRUE(statusOf(table).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados d where not exists (select 1 from Venda v "
+                                   "where v.Codigo = d.CodigoVenda)")),
+              0);
+}
+
 TEST_F(TableBill, TheTablesAreReachedFromEveryPageAndTheMenu) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();

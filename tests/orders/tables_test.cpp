@@ -180,12 +180,12 @@ TEST_F(TablesTest, JoiningAnOpenTableSumsTheSameProductAndMovesTheRest) {
     EXPECT_EQ(parseStoredDateTime(itemCol(fries, "Data").toString()), earlier);
     // The add-on price row goes with the items.
     EXPECT_EQ(itemCol(hidden, "CodigoVenda").toLongLong(), t);
-    // The sale left behind: no items, no number, its status kept.
+    // The sale that gave its items is gone with its payment rows: nothing
+    // of it stays behind with an amount and no item.
     EXPECT_EQ(itemsOn(s), 0);
-    EXPECT_TRUE(venda(s, "Valor5").isNull());
-    EXPECT_EQ(venda(s, "Status").toString(), "Efetuada");
-    EXPECT_EQ(venda(s, "Cliente").toString(), "MESA CINCO");
-    EXPECT_EQ(venda(s, "Status2").toString(), "Mesa");
+    EXPECT_TRUE(venda(s, "Codigo").isNull());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", s}}), 0);
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("40") + money("15,00") + money("4,00") + money("2,00"));
 }
 
 TEST_F(TablesTest, KeptApartOrWithAddOnsTheItemsMoveAsTheirOwnRows) {
@@ -305,7 +305,7 @@ TEST_F(TablesTest, MergeMovesEveryItemAndRemovesTheGivingSale) {
     EXPECT_EQ(itemCol(hidden, "CodigoVenda").toLongLong(), into);
     EXPECT_TRUE(venda(from, "Codigo").isNull());
     EXPECT_EQ(
-        count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", from}}), 1);
+        count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", from}}), 0);
 
     Dataset list(db);
     EXPECT_TRUE(searchMergeList(list, "1"));
@@ -514,6 +514,39 @@ TEST_F(TablesTest, ReceiptByProductMovesPartsAndGivesThemBackOnce) {
     EXPECT_THROW(openPartialSale(*db, r), OrderRefused);
 }
 
+// A 50,00 tab with 20,00 paid in advance and 5,00 off, joined to a 10,00
+// tab by "Unir mesas" or "Agrupar mesas nº igual": the advance and the
+// discount go with it, 35,00 are left to pay.
+TEST_F(TablesTest, AdvancesAndDiscountsGoWithATabJoinedToAnother) {
+    for (const bool grouping : {false, true}) {
+        SCOPED_TRACE(grouping ? "agrupar" : "unir");
+        const QString number = grouping ? QStringLiteral("21") : QStringLiteral("20");
+        const qint64 into = table(number);
+        item(into, "1", "1", "10,00");
+        const qint64 from = table(grouping ? number : QStringLiteral("22"));
+        item(from, "2", "1", "50,00");
+        db->execute(QStringLiteral("update Venda set DescontoReal = 5 where Codigo = :C"), {{"C", from}});
+        ensurePaymentRows(*db, from);
+        AdvanceRequest r;
+        r.tab = from;
+        r.amount = money("20,00");
+        r.bill = money("45,00");
+        r.user = QStringLiteral("caixa");
+        const qint64 advance = createAdvancePayment(*db, r);
+        runTransaction(*db, [&] { applyTabAdvance(*db, advance); });
+        EXPECT_EQ(recomputeTotal(*db, from), money("25,00"));
+        if (grouping)
+            EXPECT_EQ(joinEqualNumbers(*db), 1);
+        else
+            mergeInto(*db, from, into);
+        EXPECT_TRUE(venda(from, "Codigo").isNull());
+        EXPECT_EQ(tabAdvances(*db, into), money("20,00"));
+        EXPECT_EQ(dec(venda(into, "TotalGeral")), money("35,00"));
+        db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo in (:A, :B)"),
+                    {{"A", into}, {"B", advance}});
+    }
+}
+
 TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
     const qint64 tab = table("10");
     item(tab, "1", "1", "50,00");
@@ -559,8 +592,18 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
     auto paid = [&](qint64 sale) { runTransaction(*db, [&] { applyTabAdvance(*db, sale); }); };
     paid(advance);
     paid(advance);  // once only
-    EXPECT_EQ(dec(venda(tab, "DescontoReal")), money("20,00"));
+    EXPECT_EQ(tabAdvances(*db, tab), money("20,00"));
+    EXPECT_EQ(dec(venda(tab, "DescontoReal")), Currency()) << "the advance is no discount";
     EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("30,00"));
+    // Its items moved out and back (a receipt by product closed unpaid):
+    // the advance still counts once.
+    const qint64 aside = sale();
+    db->execute(QStringLiteral("update VendaDados set CodigoVenda = :A where CodigoVenda = :T"),
+                {{"A", aside}, {"T", tab}});
+    EXPECT_EQ(recomputeTotal(*db, tab), Currency());
+    db->execute(QStringLiteral("update VendaDados set CodigoVenda = :T where CodigoVenda = :A"),
+                {{"A", aside}, {"T", tab}});
+    EXPECT_EQ(recomputeTotal(*db, tab), money("30,00"));
     EXPECT_TRUE(venda(tab, "DadosAdicionais")
                     .toString()
                     .contains(QStringLiteral("Valor da comanda até o final do pagamento parcial: 50,00")));

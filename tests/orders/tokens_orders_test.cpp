@@ -112,6 +112,28 @@ TEST_F(OrdersTest, TokenListSearchAndRedeem) {
     EXPECT_FALSE(loadTokens(list, false, QStringLiteral("8")));
 }
 
+// An item prints one paper token per unit under one number: each is
+// redeemed once, the item turning "Concluido" with its last; an item of no
+// whole unit (numbered, never printed) is redeemed once.
+TEST_F(OrdersTest, EachPaperTokenOfAnItemIsRedeemedOnce) {
+    const std::pair<const char*, int> cases[] = {{"3", 3}, {"1,5", 2}, {"1", 1}, {"0,5", 1}};
+    for (const auto& [quant, units] : cases) {
+        SCOPED_TRACE(quant);
+        const qint64 s = order("Faturada", {}, "0");
+        const qint64 it = item(s, quant, "CHOPP");
+        registerTokens(*db, s);
+        EXPECT_EQ(tokenUnits(money(quant)), units);
+        for (int i = 1; i <= units; ++i) {
+            EXPECT_TRUE(redeemToken(*db, it)) << i;
+            EXPECT_EQ(itemText(it, "FichasBaixadas"), QString::number(i));
+            EXPECT_EQ(itemText(it, "StatusFicha"), i < units ? "Ativo" : "Concluido");
+        }
+        EXPECT_FALSE(redeemToken(*db, it));
+        EXPECT_EQ(itemText(it, "FichasBaixadas"), QString::number(units));
+    }
+    EXPECT_FALSE(redeemToken(*db, 999999));  // no such item
+}
+
 TEST_F(OrdersTest, RightsToUnlockAndToDelete) {
     addUser(QStringLiteral("chefe"), QStringLiteral("777"), true, QStringLiteral("Administrador"),
             QStringLiteral("Sim"), QStringLiteral("Não"));
@@ -137,8 +159,9 @@ TEST_F(OrdersTest, RightsToUnlockAndToDelete) {
     item(t, "1", "X");
     deleteOrder(*db, t);
     EXPECT_TRUE(saleText(t, "Codigo").isEmpty());
+    // No item stays behind without its sale.
     EXPECT_EQ(
-        count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", t}}), 1);
+        count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", t}}), 0);
 }
 
 TEST_F(OrdersTest, FinishingAllDeliveriesPaysEachInCash) {
@@ -154,7 +177,12 @@ TEST_F(OrdersTest, FinishingAllDeliveriesPaysEachInCash) {
     const FinishOutcome out = finishAll(*db, PlaceList::Deliveries, QStringLiteral("caixa"));
     EXPECT_EQ(out.finished, 2);
     EXPECT_EQ(out.skipped, 1);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema")) - historyBefore, 3);
+    // A line for each order looked at, and the finish's line for each one
+    // finished.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema")) - historyBefore, 3 + 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema where Historico like :P"),
+                    {{"P", QStringLiteral("%INSERIU A VENDA N%")}}),
+              2);
     for (const auto& [code, total] : {std::pair{a, "30,00"}, std::pair{b, "45,50"}}) {
         EXPECT_EQ(saleText(code, "Status"), "Faturada");
         EXPECT_EQ(saleText(code, "FormaPGTO"), "DINHEIRO");

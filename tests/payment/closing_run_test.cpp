@@ -34,8 +34,8 @@ protected:
     }
 
     // The operator's shift: float 100,00; counted 310 and 250 against
-    // recorded 300 and 200; sales of 300 and 200 (5 of discount);
-    // a withdrawal of 20.
+    // recorded 300 and 200; sales of 300 in cash and 200 by card (5 of
+    // discount); a withdrawal of 20.
     void shift(const QString& user, const QString& seller) {
         registerId = openTodaysRegister(user, brl("100"));
         SaleRow a;
@@ -43,10 +43,10 @@ protected:
         a.vendedor = seller;
         a.total = brl("300");
         a.discount = brl("5");
-        sale(a);
+        payment(sale(a), QStringLiteral("DINHEIRO"), brl("300"));
         a.total = brl("200");
         a.discount = Currency();
-        sale(a);
+        payment(sale(a), QStringLiteral("CARTAO"), brl("200"));
         line(user, QStringLiteral("DINHEIRO"), brl("300"), brl("310"));
         line(user, QStringLiteral("CARTAO"), brl("200"), brl("250"));
         withdrawal(user, QStringLiteral("Troco"), brl("20"));
@@ -128,9 +128,11 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
     EXPECT_EQ(covers, 1) << "an operator sees only the counted total";
     EXPECT_EQ(closes, 1);
 
-    // The differences, the register and the files.
+    // The differences, the register and the files. The drawer's cash is
+    // counted with the float in it and without the withdrawal: 310 against
+    // 300 + 100 - 20.
     EXPECT_EQ(money(QStringLiteral("select Diferenca from FechamentoCaixa where FormaPGTO = 'DINHEIRO'")),
-              brl("10"));
+              brl("-70"));
     EXPECT_EQ(money(QStringLiteral("select Diferenca from FechamentoCaixa where FormaPGTO = 'CARTAO'")),
               brl("50"));
     EXPECT_EQ(registerStatus(registerId), QStringLiteral("Fechado"));
@@ -162,7 +164,7 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
                                  "DINHEIRO",
                                  "R$ 310,00",
                                  "Diferença",
-                                 "R$ 10,00",
+                                 "R$ -70,00",
                                  "Demonstrativo:",
                                  "Total DE VENDAS: R$500,00",
                                  "Total DE VENDAS com saldo inicial: R$600,00",
@@ -364,8 +366,10 @@ TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsC
     test::ScriptedDialogs script;
     administratorsRunToTheEnd(script);
     ASSERT_TRUE(run());
+    // The cash counted against the cash recorded less the operator's own
+    // withdrawal (90 against 100 - 20).
     const std::pair<const char*, const char*> differences[] = {
-        {"DINHEIRO", "-10"}, {"CARTAO", "7"}, {"CHEQUE", "3"}, {"PIX", "30"}};
+        {"DINHEIRO", "10"}, {"CARTAO", "7"}, {"CHEQUE", "3"}, {"PIX", "30"}};
     for (const auto& [method, difference] : differences)
         EXPECT_EQ(money(QStringLiteral("select Diferenca from FechamentoCaixa where FormaPGTO = :PAR1"),
                         {{"PAR1", QString::fromLatin1(method)}}),

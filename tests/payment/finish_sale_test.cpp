@@ -7,6 +7,7 @@
 #include "app/dm1.h"
 #include "payment/register_station.h"
 #include "sale/current_sale.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using test::brl;
@@ -263,6 +264,10 @@ protected:
         DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where nome = :PAR1"),
                                {{"PAR1", QStringLiteral("CONSUMIDOR")}});
     }
+    void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
+        RegisterStation::TearDown();
+    }
     qint64 currentSale(Currency total) { return codigo = currentSaleWithLines(total); }
     void type(const QString& method, const char* value) { setLineValue(codigo, method, brl(value)); }
     QString saleField(const char* field) {
@@ -389,7 +394,15 @@ TEST_F(FinishSale, ACreditLineOverTheLimitNeedsAnAdministrator) {
     int instalments = 0;
     hooks.instalments = [&] {
         ++instalments;
-        return InstalmentPlan{};
+        InstalmentPlan plan;  // one instalment of the line, in 30 days
+        plan.financial = true;
+        plan.sale = codigo;
+        plan.method = QStringLiteral("CREDIARIO");
+        plan.customer = QStringLiteral("CONSUMIDOR");
+        plan.invoice = brl("30,00");
+        plan.values = {brl("30,00")};
+        plan.dates = {QDate::currentDate().addDays(30)};
+        return plan;
     };
     {
         test::ScriptedDialogs script;
@@ -408,7 +421,8 @@ TEST_F(FinishSale, ACreditLineOverTheLimitNeedsAnAdministrator) {
     }
     EXPECT_EQ(instalments, 2);
     EXPECT_EQ(saleField("Status"), QStringLiteral("Faturada"));
-    EXPECT_EQ(rows("ContasReceber"), 0);  // a credit line gets no receipt
+    // A credit line gets its instalment, no receipt.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where Status = 'Aberta'")), rows("ContasReceber"));
     db->execute(QStringLiteral("update Cli_fornec set Status = 'Bloqueado' where Nome = 'CONSUMIDOR'"));
     currentSale(brl("5,00"));
     db->execute(
@@ -461,7 +475,10 @@ TEST_F(FinishSale, ADatabaseErrorLeavesTheSaleUnfinished) {
     db->execute(QStringLiteral("update Venda set Mesa = '4', Cliente = NULL where Codigo = :PAR1"),
                 {{"PAR1", codigo}});
     DM1->Venda.requery();
-    db->execute(QStringLiteral("drop table HistoricoSistema"));  // the last write fails
+    // The last write fails.
+    db->execute(QStringLiteral("create trigger sem_historico before insert on HistoricoSistema when "
+                               "new.Historico like '%INSERIU A VENDA%' begin select raise(abort, 'disco cheio'); "
+                               "end"));
     test::ScriptedDialogs script;
     EXPECT_ANY_THROW(finish());
     EXPECT_EQ(saleField("Status"), QStringLiteral("Efetuada"));
@@ -471,6 +488,7 @@ TEST_F(FinishSale, ADatabaseErrorLeavesTheSaleUnfinished) {
     EXPECT_EQ(rows("ContasReceber"), 0);
     EXPECT_EQ(rows("LancBancario"), 0);
     EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));  // the data module read it again
+    db->execute(QStringLiteral("drop trigger sem_historico"));
 }
 
 TEST_F(FinishSale, TheNfceHandOffStampsTheSaleAndCallsTheIssuer) {

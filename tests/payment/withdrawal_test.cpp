@@ -144,13 +144,19 @@ TEST_F(Movements, TheViewShowsThePaymentsByMethodTheWithdrawalsAndTheMoneyInTheD
     paidSale(brl("200"), QStringLiteral("DINHEIRO"));
     paidSale(brl("100"), QStringLiteral("CARTAO"), QStringLiteral("3"));
     paidSale(brl("50"), QStringLiteral("DINHEIRO"));
-    SaleRow other;  // another seller's sale is not counted
+    SaleRow other;  // another operator's sale is not counted
+    other.quemAtende = QStringLiteral("gerente");
     other.vendedor = QStringLiteral("GERENTE");
     payment(sale(other), QStringLiteral("DINHEIRO"), brl("999"));
+    SaleRow open;  // nor a sale not yet paid, nor a cancelled note
+    open.status = QStringLiteral("Efetuada");
+    payment(sale(open), QStringLiteral("DINHEIRO"), brl("77"));
+    open.status = QStringLiteral("NFCE CANCELADA");
+    payment(sale(open), QStringLiteral("DINHEIRO"), brl("66"));
     withdrawal(QStringLiteral("caixa"), QStringLiteral("Troco"), brl("50"));
     withdrawal(QStringLiteral("gerente"), QStringLiteral("Banco"), brl("30"));
-    // The current sale's seller chooses the payments.
-    DM1->Venda.open(QStringLiteral("select * from Venda where Vendedor = 'CAIXA 1'"));
+    // The current sale is another seller's: the payments are the operator's.
+    DM1->Venda.open(QStringLiteral("select * from Venda where Vendedor = 'GERENTE'"));
 
     test::ScriptedDialogs script;
     script.answerText(QStringLiteral("1234"), DialogButton::Ok);  // the second password: any user's
@@ -176,7 +182,9 @@ TEST_F(Movements, TheViewShowsThePaymentsByMethodTheWithdrawalsAndTheMoneyInTheD
     methods.sort();
     EXPECT_EQ(methods, QStringList({"CARTAO=100,00", "DINHEIRO=250,00"}));
     EXPECT_EQ(withdrawn, QStringLiteral("-50,00"));
-    EXPECT_EQ(inDrawer, QStringLiteral("400,00"));
+    // The drawer holds the float and the cash, less what was withdrawn; the
+    // card payment is not in it.
+    EXPECT_EQ(inDrawer, QStringLiteral("300,00"));
     // The lower grid lists every cash line of the day, another user's too.
     EXPECT_EQ(lower, QStringList({"Troco", "Banco"}));
 }

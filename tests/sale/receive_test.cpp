@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(Receive, ASaleWithItemsIsStampedTotalledLoggedAndReadyForThePaymentForm) {
-    const qint64 codigo = saleWithItem(QStringLiteral("Faturada"), money("25,50"));
+    const qint64 codigo = saleWithItem(QString(), money("25,50"));
     db->execute(QStringLiteral("update pagamentos set Valor = 7 where NumVenda = :PAR1"), {{"PAR1", codigo}});
     db->execute(QStringLiteral("update Venda set Vendedor = NULL, Cliente = NULL where Codigo = :PAR1"),
                 {{"PAR1", codigo}});
@@ -73,7 +73,7 @@ TEST_F(Receive, ASaleWithItemsIsStampedTotalledLoggedAndReadyForThePaymentForm) 
     EXPECT_TRUE(sale->receive());
 
     Dataset& v = stored(codigo);
-    EXPECT_EQ(v["Status"].asString(), QStringLiteral("Efetuada"));  // a finished sale is received again
+    EXPECT_EQ(v["Status"].asString(), QStringLiteral("Efetuada"));
     EXPECT_EQ(v["TotalGeral"].asCurrency(), money("25,50"));
     EXPECT_EQ(v["QuemAtende"].asString(), QStringLiteral("caixa"));
     EXPECT_EQ(v["Vendedor"].asString(), QStringLiteral("CAIXA 1"));
@@ -122,30 +122,59 @@ TEST_F(Receive, MissingPaymentRowsAreCreated) {
         6);
 }
 
-TEST_F(Receive, NoItemsOrACancelledSaleAreRefusedAfterTheStamp) {
+// A sale without items is refused after the receive values were stamped;
+// a finished, fiscal or cancelled sale made current from a list is refused
+// before anything of it changes: its status, its payment lines and its date
+// stay, so it is never reopened nor counted in another period.
+TEST_F(Receive, NoItemsOrAFinishedSaleAreRefused) {
     struct Case {
         const char* status;
         const char* total;
         const char* message;
+        bool stamped;
     } cases[] = {
-        {"Efetuada", "0", "NENHUM ITEM EXISTENTE PARA FINALIZAR A COMANDA"},
-        {"Cancelada", "12,00", "Comanda já finalizada"},
+        {"Efetuada", "0", "NENHUM ITEM EXISTENTE PARA FINALIZAR A COMANDA", true},
+        {"Cancelada", "12,00", "Comanda já finalizada", false},
+        {"Faturada", "12,00", "Comanda já finalizada", false},
+        {"NFCE CANCELADA", "12,00", "Comanda já finalizada", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
         const qint64 codigo = saleWithItem(QString::fromUtf8(c.status), money(c.total));
         db->execute(QStringLiteral("update Venda set CFOP = NULL where Codigo = :PAR1"), {{"PAR1", codigo}});
+        db->execute(QStringLiteral("update pagamentos set Valor = 12 where NumVenda = :PAR1 and FormaPGTO = "
+                                   "'DINHEIRO'"),
+                    {{"PAR1", codigo}});
         DM1->Venda.requery();
         test::ScriptedDialogs script;
         script.answer(DialogButton::Ok, QString::fromUtf8(c.message));
-        EXPECT_FALSE(sale->receive()) << c.status;
+        EXPECT_FALSE(sale->receive());
         EXPECT_EQ(status(codigo), QString::fromUtf8(c.status));
-        EXPECT_EQ(
-            db->scalar(QStringLiteral("select CFOP from Venda where Codigo = :PAR1"), {{"PAR1", codigo}})
-                .toString(),
-            QStringLiteral("5102"))
-            << "the receive values are posted before the refusal";
+        EXPECT_EQ(db->scalar(QStringLiteral("select CFOP from Venda where Codigo = :PAR1"), {{"PAR1", codigo}})
+                      .toString(),
+                  c.stamped ? QStringLiteral("5102") : QString());
+        EXPECT_EQ(paid(codigo), c.stamped ? Currency() : money("12,00"));
     }
     EXPECT_EQ(history(QStringLiteral("O USUÁRIO: caixa SALVOU UMA VENDA")), 0);
+}
+
+// A sale whose NFC-e was issued by a finish whose record then failed goes
+// to its payment form as it stands: nothing is reset or stamped, so the
+// finish completes it.
+TEST_F(Receive, ASaleWithItsNoteAndNoRecordOpensAsItStands) {
+    const qint64 codigo = saleWithItem(QStringLiteral("NFCE ENVIADA"), money("12,00"));
+    db->execute(QStringLiteral("update Venda set NumNFCE = 3, CFOP = NULL where Codigo = :PAR1"),
+                {{"PAR1", codigo}});
+    db->execute(
+        QStringLiteral("update pagamentos set Valor = 12 where NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
+        {{"PAR1", codigo}});
+    DM1->Venda.requery();
+    test::ScriptedDialogs script;
+    EXPECT_TRUE(sale->receive());
+    EXPECT_EQ(status(codigo), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(paid(codigo), money("12,00"));
+    EXPECT_TRUE(db->scalar(QStringLiteral("select CFOP from Venda where Codigo = :PAR1"), {{"PAR1", codigo}})
+                    .isNull());
 }
 
 TEST_F(Receive, AClosedRegisterRefusesWithNothingChanged) {
@@ -159,17 +188,17 @@ TEST_F(Receive, AClosedRegisterRefusesWithNothingChanged) {
 }
 
 TEST_F(Receive, AFailurePartWayLeavesNothingWritten) {
-    const qint64 codigo = saleWithItem(QStringLiteral("Faturada"), money("10,00"));
+    const qint64 codigo = saleWithItem(QStringLiteral("Efetuada"), money("10,00"));
     db->execute(QStringLiteral("update pagamentos set Valor = 4 where NumVenda = :PAR1"), {{"PAR1", codigo}});
     // The history cannot be written: the whole receive goes back.
     db->execute(
         QStringLiteral("create trigger no_history before insert on HistoricoSistema begin select "
                        "raise(abort, 'disco cheio'); end"));
     EXPECT_ANY_THROW(sale->receive());
-    EXPECT_EQ(status(codigo), QStringLiteral("Faturada"));
+    EXPECT_EQ(status(codigo), QStringLiteral("Efetuada"));
     EXPECT_EQ(paid(codigo), money("24,00"));
     EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), codigo);
-    EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Faturada"));
+    EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));
 }
 
 TEST_F(Receive, SubgroupSumsAddTheItemsOfEachSubgroup) {

@@ -147,7 +147,7 @@ json refundJson(const PspStandIn::Refund& d, long long quando) {
 json pixJson(const PspStandIn::Charge& c) {
     json p{{"endToEndId", c.e2e},
            {"txid", c.txid},
-           {"valor", c.valor},
+           {"valor", c.pago.empty() ? c.valor : c.pago},
            {"chave", c.chave},
            {"horario", isoUtc(c.pagamento)},
            {"infoPagador", "Pagamento de teste"}};
@@ -185,7 +185,7 @@ json shipayOrder(const PspStandIn::Charge& c) {
            {"created_at", isoUtc(c.criacao)},
            {"expiration_date", isoUtc(c.criacao + c.expiracao)}};
     if (!c.e2e.empty()) {
-        j["paid_amount"] = amountNumber(c.valor);
+        j["paid_amount"] = amountNumber(c.pago.empty() ? c.valor : c.pago);
         j["wallet_payment_id"] = c.e2e;
         j["payment_date"] = isoUtc(c.pagamento);
     }
@@ -300,6 +300,28 @@ bool PspStandIn::pay(const std::string& which) {
     c->e2e = std::string("E") + kIspb + stamp + seq;
     c->pagamento = now();
     return true;
+}
+
+bool PspStandIn::payPart(const std::string& which, const std::string& amount) {
+    if (!pay(which)) return false;
+    std::lock_guard<std::mutex> l(mutex_);
+    Charge* c = find(which);
+    if (c) c->pago = amount;
+    return c != nullptr;
+}
+
+void PspStandIn::setRefundMode(RefundMode mode) {
+    std::lock_guard<std::mutex> l(mutex_);
+    refundMode_ = mode;
+}
+
+void PspStandIn::settleRefunds(Charge& c) {
+    for (Refund& d : c.devolucoes) {
+        if (d.status != "EM_PROCESSAMENTO") continue;
+        ++d.consultas;
+        if (refundMode_ == RefundMode::settle && d.consultas >= 2) d.status = "DEVOLVIDO";
+        if (refundMode_ == RefundMode::fail) d.status = "NAO_REALIZADO";
+    }
 }
 
 bool PspStandIn::expire(const std::string& which) {
@@ -449,8 +471,7 @@ Answer PspStandIn::bankRoute(const Request& r, const std::vector<std::string>& s
     for (Charge& x : charges_)
         if (!x.e2e.empty() && x.e2e == rest[0]) c = &x;
     if (!c) return problem(404, "PixNaoEncontrado", "e2eid " + rest[0]);
-    for (Refund& d : c->devolucoes)
-        if (d.status == "EM_PROCESSAMENTO" && ++d.consultas >= 2) d.status = "DEVOLVIDO";
+    settleRefunds(*c);
     if (rest.size() == 1 && r.method == "GET") return jsonAnswer(200, pixJson(*c));
     if (rest.size() == 3 && rest[1] == "devolucao") {
         if (r.method == "PUT") {
@@ -518,8 +539,7 @@ Answer PspStandIn::shipayRoute(const Request& r, const std::vector<std::string>&
     Charge* c = find(seg[1]);
     if (!c || !c->shipay()) return shipayError(404, "Pedido não encontrado: " + seg[1]);
     age(*c);
-    for (Refund& d : c->devolucoes)
-        if (d.status == "EM_PROCESSAMENTO" && ++d.consultas >= 2) d.status = "DEVOLVIDO";
+    settleRefunds(*c);
     if (seg.size() == 2 && r.method == "GET") return jsonAnswer(200, shipayOrder(*c));
     if (seg.size() == 2 && r.method == "DELETE") {
         if (c->status != "ATIVA")
@@ -598,6 +618,16 @@ Answer PspStandIn::control(const Request& r) {
     if (r.method != "POST" || seg.empty()) return done(false, "comando desconhecido");
     const std::string which = seg.size() > 1 ? seg[1] : "ultima";
     if (seg[0] == "pagar") return done(pay(which), "pagar " + which);
+    // /pagar-parcial/<valor>[/<which>]
+    if (seg[0] == "pagar-parcial" && seg.size() > 1)
+        return done(payPart(seg.size() > 2 ? seg[2] : "ultima", seg[1]), "pagar-parcial " + seg[1]);
+    const std::map<std::string, RefundMode> refunds{{"devolucao-liquidar", RefundMode::settle},
+                                                     {"devolucao-pendente", RefundMode::hold},
+                                                     {"devolucao-falhar", RefundMode::fail}};
+    if (const auto r = refunds.find(seg[0]); r != refunds.end()) {
+        setRefundMode(r->second);
+        return done(true, seg[0]);
+    }
     if (seg[0] == "expirar") return done(expire(which), "expirar " + which);
     const std::map<std::string, Mode> modes{{"normal", Mode::normal},    {"aceitar", Mode::normal},
                                             {"destravar", Mode::normal}, {"recusar", Mode::refuse},

@@ -32,12 +32,15 @@ namespace standin {
 class PspStandIn {
 public:
     enum class Mode { normal, refuse, stall, garble };
+    // What becomes of a refund asked for: made after two consultations
+    // (settle), kept in process (hold), or not made at the next one (fail).
+    enum class RefundMode { settle, hold, fail };
 
     struct Refund {
         std::string id;
         std::string valor;  // "12.50"
         std::string natureza = "ORIGINAL";
-        std::string status;  // EM_PROCESSAMENTO, DEVOLVIDO
+        std::string status;  // EM_PROCESSAMENTO, DEVOLVIDO, NAO_REALIZADO
         int consultas = 0;   // consultations seen since it was asked
     };
     struct Charge {
@@ -52,6 +55,7 @@ public:
         long long criacao = 0;  // seconds since the epoch
         int expiracao = 3600;
         long long pagamento = 0;
+        std::string pago;  // what the payer paid, when it is not the charge's amount
         std::vector<Refund> devolucoes;
         bool shipay() const { return !orderId.empty(); }
     };
@@ -71,6 +75,9 @@ public:
     // The charge of that txid, Shipay order id, or "ultima" (the newest);
     // false when there is none.
     bool pay(const std::string& which);
+    // Paid with `amount` ("1.00"), short of the charge.
+    bool payPart(const std::string& which, const std::string& amount);
+    void setRefundMode(RefundMode mode);
     bool expire(const std::string& which);
     void setMode(Mode mode);
     Mode mode() const;
@@ -96,6 +103,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<Charge> charges_;
     Mode mode_ = Mode::normal;
+    RefundMode refundMode_ = RefundMode::settle;
+    void settleRefunds(Charge& c);
     std::size_t requests_ = 0;
     int serial_ = 0;
     std::unique_ptr<Server> provider_;

@@ -7,8 +7,9 @@
 //       side accepts (cliente.pfx, password in cliente.senha), the control
 //       address (controle) and, last, the provider address (url).
 //   zovar-psp-stand-in STATE_DIR COMMAND [TXID]
-//       pagar|expirar [TXID|ultima], recusar, aceitar, travar, destravar,
-//       ilegivel, normal, cobrancas: sends the command to the running
+//       pagar|expirar [TXID|ultima], pagar-parcial VALOR/[TXID|ultima],
+//       recusar, aceitar, travar, destravar, ilegivel, normal,
+//       devolucao-liquidar|pendente|falhar, cobrancas: sends the command to the running
 //       stand-in and prints its answer; exit status 0 when it was taken.
 // With ZOVAR_PSP_STAND_IN_OWNER set to a process id, "serve" ends when that
 // process does (a test that crashes leaves no stand-in behind).

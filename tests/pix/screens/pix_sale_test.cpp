@@ -11,6 +11,7 @@
 #include "pix/screens/frm_pix_gerado.h"
 #include "pix_station.h"
 #include "ui_frm_pix_gerado.h"
+#include "support/books_check.h"
 
 using namespace zv;
 using namespace zv::pix;
@@ -26,6 +27,10 @@ protected:
         writeSettings(psp, GetParam());
         startCounter();
         code = ringUp(*Currency::parseBR("12,50"));
+    }
+    void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
+        PixStation::TearDown();
     }
     // The finish's own questions once the sale is paid.
     void scriptFinish(test::ScriptedDialogs& script) {
@@ -268,6 +273,31 @@ TEST_P(PixSaleTest, RefusedAndUnreadableAnswersNeverShowAsPaidAndPollingGoesOn) 
     });
     EXPECT_EQ(pixReceipts(code), 1);
     EXPECT_EQ(psp.charges().size(), 1);
+}
+
+// Paid with less than the charge: never taken for a payment of the charge;
+// the sale is not finished.
+TEST_P(PixSaleTest, APaymentShortOfTheChargeNeverFinishesTheSale) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    script.answer(DialogButton::Ok, kAskQr);
+    receive([&] {
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        ASSERT_TRUE(psp.command(QStringLiteral("pagar-parcial"), QStringLiteral("1.00")));
+        EXPECT_TRUE(waitPanel(QStringLiteral("ERRO AO CONSULTAR"))) << panel().toStdString();
+        QTest::qWait(300);
+        EXPECT_NE(panel(), QStringLiteral("PAGAMENTO FINALIZADO"));
+        pixForm()->close();
+        const int before = script.shown().size();
+        FrmTroco->ConfirmaNovoClick();
+        ASSERT_GT(script.shown().size(), before);
+        EXPECT_TRUE(script.shown().last().request.text.contains(QStringLiteral("A venda não pode ser finalizada")))
+            << script.shown().last().request.text.toStdString();
+    });
+    EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
+    EXPECT_EQ(pixReceipts(code), 0);
+    EXPECT_EQ(PixChargeStore(*db).confirmedOfSale(code), Currency());
 }
 
 INSTANTIATE_TEST_SUITE_P(Provedores, PixSaleTest, ::testing::Values(int(kShipay), int(kBradesco)),

@@ -40,80 +40,20 @@
 #include "platform/report_form.h"
 #include "sale/frm_menu.h"
 #include "support/dialog_script.h"
+#include "support/psp_stand_in_process.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
 #include "ui_frm_pix.h"
 
+#ifndef ZV_TEST_QT_PRINT_TO
+#define ZV_TEST_QT_PRINT_TO
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
+#endif
 
 namespace zv::test {
-
-// The provider stand-in, started and driven through its script.
-class PspStandInProcess {
-public:
-    explicit PspStandInProcess(const QString& dir = {}) {
-        if (dir.isEmpty()) {
-            own_ = std::make_unique<QTemporaryDir>();
-            dir_ = own_->path();
-        } else {
-            dir_ = dir;
-        }
-        start();
-    }
-    ~PspStandInProcess() { script({QStringLiteral("stop"), dir_}); }
-    PspStandInProcess(const PspStandInProcess&) = delete;
-    PspStandInProcess& operator=(const PspStandInProcess&) = delete;
-
-    void start() {
-        EXPECT_EQ(script({QStringLiteral("start"), dir_}), 0) << output_.toStdString();
-        url_ = file(QStringLiteral("url")).trimmed();
-    }
-    void stop() { script({QStringLiteral("stop"), dir_}); }
-
-    // pagar, expirar, recusar, travar, ilegivel, normal ...
-    bool command(const QString& cmd, const QString& txid = {}) {
-        QStringList args{cmd, dir_};
-        if (!txid.isEmpty()) args << txid;
-        return script(args) == 0;
-    }
-    QJsonArray charges() {
-        script({QStringLiteral("cobrancas"), dir_});
-        return QJsonDocument::fromJson(output_.toUtf8())
-            .object()
-            .value(QStringLiteral("cobrancas"))
-            .toArray();
-    }
-    QJsonObject lastCharge() {
-        const QJsonArray all = charges();
-        return all.isEmpty() ? QJsonObject() : all.last().toObject();
-    }
-
-    const QString& dir() const { return dir_; }
-    const QString& url() const { return url_; }
-    QString path(const QString& name) const { return QDir(dir_).filePath(name); }
-
-private:
-    QString file(const QString& name) const {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-    int script(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZOVAR_PSP_STAND_IN"), QStringLiteral(ZV_PSP_STAND_IN));
-        env.insert(QStringLiteral("ZOVAR_PSP_STAND_IN_OWNER"),
-                   QString::number(QCoreApplication::applicationPid()));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("bash"),
-                QStringList{QStringLiteral(ZV_SOURCE_DIR "/scripts/psp-stand-in.sh")} + args);
-        p.waitForFinished(30000);
-        output_ = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-
-    std::unique_ptr<QTemporaryDir> own_;
-    QString dir_, url_, output_;
-};
 
 // Printers that write every printed or previewed form as a PDF.
 class PdfPrinter : public ReportPrinter {
@@ -221,25 +161,7 @@ protected:
 
     // The station's PIX settings: the receiver, `provider`, the stand-in.
     void writeSettings(const PspStandInProcess& psp, int provider, int timeoutMs = 3000) {
-        pix::PixSettings s = pix::defaultPixSettings();
-        s.set("Recebedor", "Nome", "LOJA DE TESTES");
-        s.set("Recebedor", "CEP", "01310-100");
-        s.set("Recebedor", "Cidade", "SAO PAULO");
-        s.set("Recebedor", "UF", "SP");
-        s.set("PIX", "PSP", QString::number(provider));
-        s.set("PIX", "TimeOut", QString::number(timeoutMs));
-        s.set("PIX", "URLServidor", psp.url());
-        s.set("PIX", "ArqCA", psp.path(QStringLiteral("ca.pem")));
-        s.set("Cobranca", "Expiracao", "600");
-        s.set("Shipay", "ClientID", "cliente-teste");
-        s.set("Shipay", "SecretKey", "segredo-shipay");
-        s.set("Shipay", "AccessKey", "acesso-shipay");
-        s.set("Bradesco", "ChavePIX", "12345678000195");
-        s.set("Bradesco", "ClientID", "cliente-bradesco");
-        s.set("Bradesco", "ClientSecret", "segredo-bradesco");
-        s.set("Bradesco", "ArqPFX", psp.path(QStringLiteral("cliente.pfx")));
-        s.set("Bradesco", "SenhaPFX", "senha-do-pfx");
-        pix::writePixSettings(s, pix::pixSettingsFile());
+        writePixStandInSettings(psp, provider, timeoutMs);
     }
 
     // The main screen shown with "caixa" logged in and a new counter sale.

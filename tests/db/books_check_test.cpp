@@ -1,0 +1,254 @@
+// The accounting check itself: a small day whose books balance, and each
+// rule broken once on a copy of it, on SQLite and on PostgreSQL.
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/schema.h"
+#include "platform/core/currency.h"
+#include "support/books_check.h"
+#include "test_db.h"
+
+using namespace zv;
+
+namespace {
+
+QVariant brl(const char* text) { return QVariant::fromValue(*Currency::parseBR(text)); }
+
+class BooksCheck : public ::testing::Test {
+public:
+    void SetUp() override {
+        ensureMainSchema(*t.db);
+        Database& db = *t.db;
+        db.insert(QStringLiteral("CadCFOP"),
+                  {{"Codigo", QStringLiteral("5102")}, {"Financeiro", QStringLiteral("SIM")}});
+        db.insert(QStringLiteral("IndiceParcelas"),
+                  {{"Indice", QStringLiteral("30/60")}, {"Parcelas", 2}, {"Juros", 10.0}});
+        opened = QDateTime::currentDateTime().addSecs(-3600);
+        closed = QDateTime::currentDateTime().addSecs(60);
+        db.insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
+                                                    {"Data", opened},
+                                                    {"Valor", brl("100,00")},
+                                                    {"Status", QStringLiteral("Fechado")},
+                                                    {"DataFechamento", closed}});
+        // A cash and card sale of 40,40 with a product taken from stock.
+        cashCard = sale(QStringLiteral("Faturada"), "40,40");
+        item(cashCard, "7", "2", "40,40", true);
+        payment(cashCard, QStringLiteral("CARTAO"), "20,00", QStringLiteral("VISTA"));
+        payment(cashCard, QStringLiteral("DINHEIRO"), "20,40", QStringLiteral("VISTA"));
+        receipt(cashCard, QStringLiteral("CARTAO"), "20,00");
+        receipt(cashCard, QStringLiteral("DINHEIRO"), "20,40");
+        bank(cashCard, QStringLiteral("Crédito"), QStringLiteral("CARTAO"), "20,00");
+        bank(cashCard, QStringLiteral("Crédito"), QStringLiteral("DINHEIRO"), "20,40");
+        movement(cashCard, "7", "2", true);
+        history(cashCard);
+        // A credit sale of 100,00 in two instalments with 10% interest.
+        credit = sale(QStringLiteral("Faturada"), "100,00");
+        item(credit, "8", "1", "100,00", false);
+        payment(credit, QStringLiteral("CREDIARIO"), "100,00", QStringLiteral("PRAZO"),
+                QStringLiteral("30/60"));
+        instalment(credit, QStringLiteral("CREDIARIO"), "55,00");
+        instalment(credit, QStringLiteral("CREDIARIO"), "55,00");
+        history(credit);
+        // An open table and the station's empty counter sale.
+        const qint64 table = sale(QStringLiteral("Aberta"), "12,00");
+        item(table, "9", "1", "12,00", false);
+        sale(QStringLiteral("Efetuada"), "0,00");
+        // The closing of the register.
+        closingLine(QStringLiteral("CARTAO"), "20,00");
+        closingLine(QStringLiteral("DINHEIRO"), "20,40");
+        closingLine(QStringLiteral("CREDIARIO"), "100,00");
+    }
+
+    qint64 sale(const QString& status, const char* total) {
+        return t.db
+            ->insert(QStringLiteral("Venda"), {{"Status", status},
+                                               {"TotalGeral", brl(total)},
+                                               {"CFOP", QStringLiteral("5102")},
+                                               {"QuemAtende", QStringLiteral("caixa")},
+                                               {"Data", QDateTime::currentDateTime()},
+                                               {"Transmitido", QStringLiteral("Não")}})
+            .toLongLong();
+    }
+    void item(qint64 sale, const char* product, const char* quant, const char* total, bool taken) {
+        t.db->insert(QStringLiteral("VendaDados"),
+                     {{"CodigoVenda", sale},
+                      {"CodigoProduto", QString::fromLatin1(product)},
+                      {"Quant", brl(quant)},
+                      {"ValorTotal", brl(total)},
+                      {"Estoque", taken ? QVariant(QStringLiteral("*")) : QVariant()}});
+    }
+    void payment(qint64 sale, const QString& method, const char* value, const QString& kind,
+                 const QString& plan = {}) {
+        t.db->insert(QStringLiteral("pagamentos"),
+                     {{"NumVenda", sale},
+                      {"FormaPGTO", method},
+                      {"Valor", brl(value)},
+                      {"Tipo", kind},
+                      {"Parcelas", plan.isEmpty() ? QVariant() : QVariant(plan)}});
+    }
+    void receivable(qint64 sale, const QString& method, const char* value, const QString& plan,
+                    const QString& status) {
+        t.db->insert(QStringLiteral("ContasReceber"),
+                     {{"Codigo", ++receivables},
+                      {"NumDocumento", QString::number(sale)},
+                      {"Descricao", QStringLiteral("REF. VENDA %1").arg(sale)},
+                      {"PlanoContas", plan},
+                      {"Portador", method},
+                      {"Valor", Currency::parseBR(value)->toDouble()},
+                      {"Status", status}});
+    }
+    void receipt(qint64 sale, const QString& method, const char* value) {
+        receivable(sale, method, value, QStringLiteral("RECEBIMENTO DE CONTAS"),
+                   QStringLiteral("Recebida em: hoje"));
+    }
+    void instalment(qint64 sale, const QString& method, const char* value) {
+        receivable(sale, method, value, QStringLiteral("Venda: %1").arg(sale), QStringLiteral("Aberta"));
+    }
+    void bank(qint64 sale, const QString& operation, const QString& kind, const char* value) {
+        const QString prefix = operation == QStringLiteral("Crédito")
+                                   ? QStringLiteral("VENDA NÚM.: ")
+                                   : QStringLiteral("ESTORNO VENDA NÚM.: ");
+        t.db->insert(QStringLiteral("LancBancario"),
+                     {{"Codigo", ++entries},
+                      {"Operacao", operation},
+                      {"Especie", kind},
+                      {"Valor", Currency::parseBR(value)->toDouble()},
+                      {"Historico", prefix + QString::number(sale) + QStringLiteral(" - CONSUMIDOR")}});
+    }
+    void movement(qint64 sale, const char* product, const char* quant, bool out) {
+        t.db->insert(QStringLiteral("LancamentosEstoques"),
+                     {{"Codigo", ++movements},
+                      {"Referencia", QString::fromLatin1(product)},
+                      {"Quant", Currency::parseBR(quant)->toDouble()},
+                      {"Tipo", out ? QStringLiteral("Saida") : QStringLiteral("Entrada")},
+                      {"Justificativa", (out ? QStringLiteral("VENDA EFETUADA NÚMERO: \"%1\"")
+                                             : QStringLiteral("ESTORNO DA VENDA NÚMERO: \"%1\""))
+                                            .arg(sale)}});
+    }
+    void history(qint64 sale) {
+        t.db->insert(QStringLiteral("HistoricoSistema"),
+                     {{"Data", QDateTime::currentDateTime()},
+                      {"Historico",
+                       QStringLiteral("O USUÁRIO: caixa INSERIU A VENDA Nº: %1 PARA O CLIENTE: CONSUMIDOR")
+                           .arg(sale)}});
+    }
+    void closingLine(const QString& method, const char* value) {
+        t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                         {"Operador", QStringLiteral("caixa")},
+                                                         {"FormaPGTO", method},
+                                                         {"Tipo", QStringLiteral("Fechame")},
+                                                         {"Sistema", brl(value)}});
+    }
+
+    zvtest::TestDatabase t;
+    QDateTime opened, closed;
+    qint64 cashCard = 0, credit = 0;
+    int receivables = 0, entries = 0, movements = 0;
+};
+
+TEST_F(BooksCheck, ABalancedDayHasNoFault) { EXPECT_BOOKS_BALANCE(t.db); }
+
+// Each way the books of a day go wrong, and the fault it is reported as.
+TEST_F(BooksCheck, EachBrokenRuleIsReported) {
+    struct Case {
+        const char* what;
+        std::function<void(BooksCheck&)> breakIt;
+        const char* fault;
+    };
+    const std::vector<Case> cases{
+        {"a sale finished twice",
+         [](BooksCheck& b) {
+             b.receipt(b.cashCard, QStringLiteral("DINHEIRO"), "20,40");
+             b.bank(b.cashCard, QStringLiteral("Crédito"), QStringLiteral("DINHEIRO"), "20,40");
+             b.history(b.cashCard);
+         },
+         "finalizada 2 vezes"},
+        {"payment lines beyond the total",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 30 where FormaPGTO = 'DINHEIRO'"));
+         },
+         "as linhas de pagamento somam 50,00"},
+        {"a receipt of another amount",
+         [](BooksCheck& b) {
+             b.t.db->execute(
+                 QStringLiteral("update ContasReceber set Valor = 20 where Portador = 'DINHEIRO'"));
+         },
+         "recebimentos [CARTAO 20,00; DINHEIRO 20,00]"},
+        {"a missing bank entry",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("delete from LancBancario where Especie = 'CARTAO'"));
+         },
+         "lançamentos bancários [DINHEIRO 20,40]"},
+        {"instalments short of the line with interest",
+         [](BooksCheck& b) {
+             b.t.db->execute(
+                 QStringLiteral("update ContasReceber set Valor = 50 where Portador = 'CREDIARIO'"));
+         },
+         "parcelas [CREDIARIO 100,00] para as linhas a prazo [CREDIARIO 110,00]"},
+        {"stock taken twice", [](BooksCheck& b) { b.movement(b.cashCard, "7", "2", true); },
+         "Produto 7: 4,00 baixados no estoque pelas vendas e 2,00 nos itens"},
+        {"a cancelled note still counted",
+         [](BooksCheck& b) {
+             b.t.db->execute(
+                 QStringLiteral("update Venda set Status = 'NFCE CANCELADA' where Codigo = :PAR1"),
+                 {{"PAR1", b.cashCard}});
+         },
+         "cancelada, ainda com pagamentos de 40,40"},
+        {"a finished sale deleted",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"),
+                             {{"PAR1", b.credit}});
+             b.t.db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"),
+                             {{"PAR1", b.credit}});
+             b.t.db->execute(QStringLiteral("delete from Venda where Codigo = :PAR1"), {{"PAR1", b.credit}});
+         },
+         "que não existe"},
+        {"a finished sale set back to open",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update Venda set Status = 'Efetuada' where Codigo = :PAR1"),
+                             {{"PAR1", b.cashCard}});
+         },
+         "finalizada no histórico e não mais finalizada"},
+        {"an open sale with money and no items",
+         [](BooksCheck& b) { b.sale(QStringLiteral("Efetuada"), "49,90"); },
+         "venda em aberto com valor e sem itens"},
+        {"a draft with a payment",
+         [](BooksCheck& b) {
+             const qint64 draft = b.sale(QStringLiteral("Rascunho"), "10,00");
+             b.item(draft, "9", "1", "10,00", false);
+             b.payment(draft, QStringLiteral("DINHEIRO"), "10,00", QStringLiteral("VISTA"));
+         },
+         "rascunho com pagamento de 10,00"},
+        {"empty sales left behind",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update Venda set Estacao = 'CAIXA1' where Status = 'Efetuada'"));
+             const qint64 again = b.sale(QStringLiteral("Efetuada"), "0,00");
+             b.t.db->execute(QStringLiteral("update Venda set Estacao = 'CAIXA1' where Codigo = :PAR1"),
+                             {{"PAR1", again}});
+         },
+         "Estação CAIXA1: 2 vendas vazias em aberto"},
+        {"items of no sale", [](BooksCheck& b) { b.item(99999, "9", "1", "10,00", false); },
+         "itens da venda 99999, que não existe"},
+        {"a closing that counts an unpaid delivery",
+         [](BooksCheck& b) {
+             b.t.db->execute(
+                 QStringLiteral("update FechamentoCaixa set Sistema = 70.40 where FormaPGTO = 'DINHEIRO'"));
+         },
+         "sistema [CARTAO 20,00; CREDIARIO 100,00; DINHEIRO 70,40]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t.db->begin();
+        c.breakIt(*this);
+        const QStringList faults = zvtest::booksFaults(*t.db);
+        t.db->rollback();
+        EXPECT_TRUE(faults.join(u'\n').contains(QString::fromUtf8(c.fault)))
+            << faults.join(u'\n').toStdString();
+    }
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+}  // namespace

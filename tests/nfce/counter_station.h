@@ -1,0 +1,171 @@
+// A counter station as the program runs it, offscreen: start-up makes the
+// screens and plugs the NFC-e issuing into the finish, "caixa" logs in and
+// opens the register with a float of 100,00; the station issues its NFC-e
+// against the SEFAZ stand-in and prints on the printer stand-ins.
+#pragma once
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <vector>
+
+#include "app/frm_login.h"
+#include "app/login.h"
+#include "app/startup.h"
+#include "app/startup_steps.h"
+#include "nfce/frm_importa_nfce.h"
+#include "payment/frm_troco.h"
+#include "sefaz_station.h"
+#include "support/books_check.h"
+#include "support/dialog_script.h"
+#include "ui_frm_importa_nfce.h"
+#include "ui_frm_login.h"
+#include "ui_frm_menu.h"
+#include "ui_frm_troco.h"
+
+namespace zv::test {
+
+class CounterStation : public SefazStation {
+protected:
+    void SetUp() override {
+        SefazStation::SetUp();
+        loginState().reset();
+        loginHooks().showLoginWindow = [] {
+            FrmLogin->loadUsers();
+            const auto found =
+                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
+            ASSERT_FALSE(found.isEmpty());
+            FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
+            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
+            FrmLogin->OkClick();
+        };
+        // Start-up makes the screens and plugs the issuing into the finish.
+        for (const StartupStep& step : programSteps(DataModuleSteps{}))
+            if (step.run) step.run();
+        ASSERT_TRUE(FrmMenu && FrmTroco && FrmImportaNFCE);
+        FrmMenu->FormShow();
+        {
+            ScriptedDialogs script;
+            script.acknowledgeMessages();
+            FrmMenu->FormActivate();  // the login; the register is still closed
+            EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Zovar não aberto")});
+        }
+        {
+            ScriptedDialogs script;
+            script.answerText(QStringLiteral("100"), DialogButton::Ok, QStringLiteral("início do movimento"))
+                .cancel(QStringLiteral("Deseja imprimir a abertura?"));
+            FrmMenu->ui->Speedbutton1->click();  // "ABRIR CAIXA"
+        }
+        FrmMenu->ui->CHNaoImprimir->setChecked(true);  // no kitchen tickets in these sales
+    }
+    void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);  // every road through the screens ends with the books balanced
+        setNfceIssuer({});
+        destroyScreens();
+        SefazStation::TearDown();
+    }
+
+    Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
+
+    // Three drinks by barcode (21,50), F7, cash of `cash`, then the finish: `script`
+    // answers what the finish and the issuing ask.
+    qint64 sell(const QString& cash, const std::function<void(ScriptedDialogs&)>& answers,
+                DialogButton document = DialogButton::No) {
+        return sellPaying({{QStringLiteral("DINHEIRO"), cash}}, answers, {}, document);
+    }
+
+    // A payment line typed on the payment form: its method, the amount and,
+    // for a term method, the instalment plan.
+    struct Line {
+        QString method;
+        QString amount;
+        QString plan = {};
+    };
+    // The three drinks, F7, the lines typed in the payment form's grid, the
+    // NFC-e box ticked when the methods do not tick it, then the finish:
+    // `credit` answers what a term line asks before the consumer's document.
+    qint64 sellPaying(const std::vector<Line>& paid, const std::function<void(ScriptedDialogs&)>& answers,
+                      const std::function<void(ScriptedDialogs&)>& credit = {},
+                      DialogButton document = DialogButton::No) {
+        ScriptedDialogs entry;  // nothing is asked while the items go in
+        for (int code : {5, 6, 7}) {
+            const QString barcode =
+                db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"),
+                           {{"PAR1", code}})
+                    .toString();
+            QTest::keyClicks(ui().DBEdit6, barcode);
+            QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
+            QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+        }
+        const qint64 sale = DM1->Venda["Codigo"].asInt64();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
+                        {{"PAR1", sale}}),
+                  3);
+        bool finished = false;
+        QTimer::singleShot(0, [&] {
+            struct Fecha {
+                ~Fecha() {
+                    if (FrmTroco->isVisible()) FrmTroco->reject();
+                }
+            } fecha;
+            ASSERT_TRUE(FrmTroco->isVisible());
+            Ui::TFrmTroco& t = *FrmTroco->ui;
+            ScriptedDialogs script;
+            for (const Line& line : paid) {
+                ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), line.method))
+                    << line.method.toStdString();
+                const int row = DM1->TabPagamentos.currentIndex();
+                if (!line.plan.isEmpty())
+                    t.DBGrid1->model()->setData(t.DBGrid1->model()->index(row, 6), line.plan);
+                if (line.method == QLatin1String("PIX")) script.cancel(QStringLiteral("Deseja gerar o QRCode?"));
+                const QModelIndex cell = t.DBGrid1->model()->index(row, 3);
+                t.DBGrid1->setCurrentIndex(cell);
+                t.DBGrid1->edit(cell);
+                QLineEdit* editor = t.DBGrid1->viewport()->findChild<QLineEdit*>();
+                ASSERT_NE(editor, nullptr);
+                editor->selectAll();
+                QTest::keyClicks(editor, line.amount);
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+            change = t.Edit3->text();
+            if (!t.CheckEmissao->isChecked())
+                QTest::mouseClick(t.CheckEmissao, Qt::LeftButton, {}, QPoint(6, t.CheckEmissao->height() / 2));
+            EXPECT_TRUE(t.CheckEmissao->isChecked()) << "NFC-e box";
+            if (credit) credit(script);
+            script.answer(document, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+            answers(script);
+            QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
+            finished = !FrmTroco->isVisible();
+            shown = script.texts();
+        });
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+        EXPECT_TRUE(finished) << shown.join(QStringLiteral(" | ")).toStdString();
+        return sale;
+    }
+
+    QString change;
+    QStringList shown;
+};
+
+// The sale list of "Gerar NFCE": `act` runs with the sale picked.
+inline void onIssuingScreen(qint64 sale, const std::function<void(Ui::TFrmImportaNFCE&)>& act) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        Ui::TFrmImportaNFCE& i = *FrmImportaNFCE->ui;
+        struct Fecha {
+            ~Fecha() { FrmImportaNFCE->accept(); }
+        } fecha;
+        ASSERT_TRUE(FrmImportaNFCE->vendas().locate(QStringLiteral("Codigo"), sale));
+        const QModelIndex row = i.DBGrid1->model()->index(FrmImportaNFCE->vendas().currentIndex(), 0);
+        i.DBGrid1->setCurrentIndex(row);
+        QTest::mouseClick(i.DBGrid1->viewport(), Qt::LeftButton, {}, i.DBGrid1->visualRect(row).center());
+        act(i);
+        ran = true;
+    });
+    QTest::mouseClick(FrmMenu->ui->But, Qt::LeftButton);  // "Gerar NFCE"
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace zv::test

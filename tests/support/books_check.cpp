@@ -1,0 +1,540 @@
+#include "support/books_check.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/core/currency.h"
+#include "platform/db/dialect.h"
+
+using zv::Database;
+using zv::Dialect;
+using zv::FieldKind;
+
+namespace zvtest {
+
+namespace {
+
+// Any stored amount (decimal, float, text) in cents.
+Currency cents(const QVariant& raw) {
+    if (raw.isNull() || !raw.isValid()) return Currency();
+    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
+    if (v.isValid() && v.metaType() == QMetaType::fromType<Currency>()) return v.value<Currency>().rounded(2);
+    return Currency::fromDouble(raw.toDouble()).rounded(2);
+}
+
+QDateTime moment(const QVariant& raw) {
+    const QVariant v = Dialect::normalize(raw, FieldKind::DateTime);
+    return v.isValid() ? v.toDateTime() : QDateTime();
+}
+
+QString money(Currency c) { return QString::fromStdString(c.formatBR(2)); }
+
+const QStringList& moneyStatuses() {
+    static const QStringList s{QStringLiteral("Faturada"),       QStringLiteral("Cupom Gerado"),
+                               QStringLiteral("NFCE ENVIADA"),   QStringLiteral("NFCE OFFLINE"),
+                               QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA")};
+    return s;
+}
+bool finished(const QString& status) { return moneyStatuses().contains(status); }
+bool cancelled(const QString& status) {
+    return status == QLatin1String("NFCE CANCELADA") || status == QLatin1String("Cancelada");
+}
+bool openSale(const QString& status) {
+    return status.isEmpty() || status == QLatin1String("Efetuada") || status == QLatin1String("Aberta") ||
+           status == QLatin1String("Enviada") || status == QLatin1String("Calculada");
+}
+
+struct Sale {
+    qint64 code = 0;
+    QString status;
+    Currency total;
+    QString cfop;
+    QString user;  // QuemAtende
+    QString station;
+    QDateTime date;
+    qint64 nfce = 0;
+    int items = 0;
+    std::vector<std::pair<QString, Currency>> cashLines;   // VISTA, 0,02 and more
+    std::vector<std::pair<QString, QString>> creditPlans;  // PRAZO: method, plan
+    std::vector<Currency> creditValues;
+    std::map<QString, Currency> byMethod;  // every line with money
+    Currency paid;
+    bool cashHoldsMoney = false;
+};
+
+struct Receivable {
+    QString document, plan, bearer, status;
+    Currency value;
+};
+
+struct BankEntry {
+    QString operation, kind, text;
+    Currency value;
+};
+
+const Currency kTakesPart = Currency::fromRaw(200);  // 0,02: a line that counts
+
+QString describe(const Sale& s) {
+    return QStringLiteral("Venda %1 (%2, %3)")
+        .arg(s.code)
+        .arg(s.status.isEmpty() ? QStringLiteral("sem situação") : s.status, money(s.total));
+}
+
+// The code that follows `prefix` in `text` ("VENDA NÚM.: 12 - ..."); 0 when none.
+qint64 codeAfter(const QString& text, const QString& prefix) {
+    const int at = text.indexOf(prefix);
+    if (at < 0) return 0;
+    int i = at + static_cast<int>(prefix.size());
+    int j = i;
+    while (j < text.size() && text.at(j).isDigit()) ++j;
+    return text.mid(i, j - i).toLongLong();
+}
+
+// A value of the note's XML: every <tag>…</tag> in order.
+std::vector<Currency> xmlValues(const QString& xml, const QString& tag) {
+    std::vector<Currency> out;
+    QRegularExpression re(QStringLiteral("<%1>([-0-9.]+)</%1>").arg(tag));
+    for (auto it = re.globalMatch(xml); it.hasNext();) {
+        const auto v = Currency::parse(it.next().captured(1).toStdString());
+        out.push_back(v ? v->rounded(2) : Currency());
+    }
+    return out;
+}
+
+class Books {
+public:
+    explicit Books(Database& db) : db_(db) {}
+
+    QStringList run() {
+        readSales();
+        readFinancialCfops();
+        checkSales();
+        checkOrphanItems();
+        checkReceivables();
+        checkBank();
+        checkStock();
+        checkHistory();
+        checkNumbers();
+        checkClosings();
+        return faults_;
+    }
+
+private:
+    void fault(const QString& text) { faults_ << text; }
+
+    QSqlQuery run(const QString& statement, const zv::Params& params = {}) {
+        return db_.run(statement, params);
+    }
+
+    void readSales() {
+        QSqlQuery q =
+            run(QStringLiteral("select Codigo, Status, TotalGeral, CFOP, QuemAtende, Data, NumNFCE, "
+                               "Estacao from Venda order by Codigo"));
+        while (q.next()) {
+            Sale s;
+            s.code = q.value(0).toLongLong();
+            s.status = q.value(1).toString();
+            s.total = cents(q.value(2));
+            s.cfop = q.value(3).toString().trimmed();
+            s.user = q.value(4).toString();
+            s.date = moment(q.value(5));
+            s.nfce = q.value(6).toLongLong();
+            s.station = q.value(7).toString();
+            sales_[s.code] = s;
+        }
+        QSqlQuery items =
+            run(QStringLiteral("select CodigoVenda, count(*) from VendaDados group by CodigoVenda"));
+        while (items.next()) {
+            auto it = sales_.find(items.value(0).toLongLong());
+            if (it != sales_.end()) it->second.items = items.value(1).toInt();
+        }
+        QSqlQuery p =
+            run(QStringLiteral("select NumVenda, FormaPGTO, Valor, Tipo, Parcelas from pagamentos "
+                               "order by NumVenda, ID"));
+        while (p.next()) {
+            auto it = sales_.find(p.value(0).toLongLong());
+            if (it == sales_.end()) continue;
+            Sale& s = it->second;
+            const QString method = p.value(1).toString();
+            const Currency value = cents(p.value(2));
+            const QString kind = p.value(3).toString();
+            s.paid += value;
+            if (!value.isZero()) s.byMethod[method] += value;
+            if (method.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive) && value > Currency())
+                s.cashHoldsMoney = true;
+            if (value < kTakesPart) continue;
+            if (kind == QLatin1String("VISTA")) s.cashLines.emplace_back(method, value);
+            if (kind == QLatin1String("PRAZO")) {
+                s.creditPlans.emplace_back(method, p.value(4).toString());
+                s.creditValues.push_back(value);
+            }
+        }
+    }
+
+    void readFinancialCfops() {
+        QSqlQuery q = run(QStringLiteral("select Codigo, Financeiro from CadCFOP"));
+        while (q.next())
+            if (q.value(1).toString().trimmed() == QLatin1String("SIM"))
+                financialCfops_.insert(q.value(0).toString().trimmed());
+    }
+
+    bool financial(const Sale& s) const { return financialCfops_.count(s.cfop) > 0; }
+
+    void checkSales() {
+        std::map<QString, QStringList> emptyByStation;
+        for (const auto& [code, s] : sales_) {
+            if (finished(s.status)) {
+                if (s.items == 0 && (!s.total.isZero() || !s.paid.isZero()))
+                    fault(describe(s) + QStringLiteral(": venda finalizada com valor e sem itens"));
+                const bool changeLeft = s.paid > s.total && !s.cashHoldsMoney;
+                if (s.paid != s.total && !changeLeft)
+                    fault(describe(s) +
+                          QStringLiteral(": as linhas de pagamento somam %1").arg(money(s.paid)));
+            } else if (cancelled(s.status)) {
+                if (!s.byMethod.empty())
+                    fault(describe(s) +
+                          QStringLiteral(": cancelada, ainda com pagamentos de %1").arg(money(s.paid)));
+            } else if (s.status == QLatin1String("Rascunho")) {
+                if (!s.byMethod.empty())
+                    fault(describe(s) + QStringLiteral(": rascunho com pagamento de %1").arg(money(s.paid)));
+            } else if (openSale(s.status)) {
+                if (s.items == 0 && !s.total.isZero())
+                    fault(describe(s) + QStringLiteral(": venda em aberto com valor e sem itens"));
+                const bool counter = s.status.isEmpty() || s.status == QLatin1String("Efetuada");
+                if (counter && s.items == 0 && s.byMethod.empty() && !s.station.isEmpty())
+                    emptyByStation[s.station] << QString::number(code);
+            }
+        }
+        // Each station keeps its one current sale; a start, a login or a new
+        // sale leaves no other empty one behind.
+        for (const auto& [station, codes] : emptyByStation)
+            if (codes.size() > 1)
+                fault(QStringLiteral("Estação %1: %2 vendas vazias em aberto (%3)")
+                          .arg(station)
+                          .arg(codes.size())
+                          .arg(codes.join(QStringLiteral(", "))));
+    }
+
+    void checkOrphanItems() {
+        QSqlQuery q =
+            run(QStringLiteral("select d.CodigoVenda, count(*) from VendaDados d left join Venda v on "
+                               "v.Codigo = d.CodigoVenda where v.Codigo is null group by d.CodigoVenda "
+                               "order by d.CodigoVenda"));
+        while (q.next())
+            fault(QStringLiteral("%1 itens da venda %2, que não existe")
+                      .arg(q.value(1).toInt())
+                      .arg(q.value(0).toLongLong()));
+        QSqlQuery p =
+            run(QStringLiteral("select p.NumVenda, sum(p.Valor) from pagamentos p left join Venda v on "
+                               "v.Codigo = p.NumVenda where v.Codigo is null group by p.NumVenda "
+                               "order by p.NumVenda"));
+        while (p.next())
+            if (!cents(p.value(1)).isZero())
+                fault(QStringLiteral("Pagamentos de %1 da venda %2, que não existe")
+                          .arg(money(cents(p.value(1))))
+                          .arg(p.value(0).toLongLong()));
+    }
+
+    void checkReceivables() {
+        std::map<qint64, std::vector<Receivable>> bySale;
+        QSqlQuery q =
+            run(QStringLiteral("select NumDocumento, PlanoContas, Portador, Valor, Status, Descricao "
+                               "from ContasReceber order by Codigo"));
+        while (q.next()) {
+            const QString description = q.value(5).toString();
+            if (!description.startsWith(QLatin1String("REF. VENDA "))) continue;
+            Receivable r{q.value(0).toString().trimmed(), q.value(1).toString(), q.value(2).toString(),
+                         q.value(4).toString(), cents(q.value(3))};
+            const qint64 code = r.document.toLongLong();
+            if (sales_.count(code) == 0) {
+                fault(QStringLiteral("Conta a receber de %1 (%2) da venda %3, que não existe")
+                          .arg(money(r.value), r.bearer, r.document));
+                continue;
+            }
+            bySale[code].push_back(r);
+        }
+        std::map<QString, double> interest;
+        QSqlQuery plans = run(QStringLiteral("select Indice, Juros from IndiceParcelas"));
+        while (plans.next()) interest[plans.value(0).toString()] = plans.value(1).toDouble();
+
+        for (const auto& [code, s] : sales_) {
+            const std::vector<Receivable>& rs = bySale[code];
+            std::vector<std::pair<QString, Currency>> receipts;
+            std::map<QString, Currency> instalments;
+            for (const Receivable& r : rs) {
+                if (r.plan == QLatin1String("RECEBIMENTO DE CONTAS"))
+                    receipts.emplace_back(r.bearer, r.value);
+                else
+                    instalments[r.bearer] += r.value;
+            }
+            if (cancelled(s.status) || !finished(s.status) || !financial(s)) {
+                if (!rs.empty())
+                    fault(describe(s) +
+                          QStringLiteral(": %1 contas a receber que não deviam existir").arg(rs.size()));
+                continue;
+            }
+            std::vector<std::pair<QString, Currency>> expected;
+            for (const auto& [method, value] : s.cashLines) expected.emplace_back(method.left(30), value);
+            std::sort(expected.begin(), expected.end());
+            std::sort(receipts.begin(), receipts.end());
+            if (expected != receipts)
+                fault(describe(s) + QStringLiteral(": recebimentos %1 para as linhas à vista %2")
+                                        .arg(pairsText(receipts), pairsText(expected)));
+            std::map<QString, Currency> due;
+            for (size_t i = 0; i < s.creditPlans.size(); ++i) {
+                const double juros =
+                    interest.count(s.creditPlans[i].second) ? interest[s.creditPlans[i].second] : 0.0;
+                const Currency value = s.creditValues[i];
+                due[s.creditPlans[i].first.left(30)] +=
+                    (value + Currency::fromDouble(value.toDouble() * juros / 100.0)).rounded(2);
+            }
+            if (due != instalments)
+                fault(describe(s) + QStringLiteral(": parcelas %1 para as linhas a prazo %2")
+                                        .arg(mapText(instalments), mapText(due)));
+        }
+    }
+
+    static QString pairsText(const std::vector<std::pair<QString, Currency>>& v) {
+        QStringList out;
+        for (const auto& [m, c] : v) out << m + QLatin1Char(' ') + money(c);
+        return QLatin1Char('[') + out.join(QStringLiteral("; ")) + QLatin1Char(']');
+    }
+    static QString mapText(const std::map<QString, Currency>& v) {
+        QStringList out;
+        for (const auto& [m, c] : v) out << m + QLatin1Char(' ') + money(c);
+        return QLatin1Char('[') + out.join(QStringLiteral("; ")) + QLatin1Char(']');
+    }
+
+    void checkBank() {
+        std::map<qint64, std::vector<std::pair<QString, Currency>>> credits;
+        std::map<qint64, Currency> net;
+        const QString sold = QStringLiteral("VENDA NÚM.: ");
+        const QString reversed = QStringLiteral("ESTORNO VENDA NÚM.: ");
+        QSqlQuery q = run(
+            QStringLiteral("select Operacao, Especie, Valor, Historico from LancBancario order by Codigo"));
+        while (q.next()) {
+            const QString text = q.value(3).toString();
+            const Currency value = cents(q.value(2));
+            if (text.startsWith(sold)) {
+                const qint64 code = codeAfter(text, sold);
+                if (sales_.count(code) == 0) {
+                    fault(QStringLiteral("Lançamento bancário \"%1\" de %2: a venda não existe")
+                              .arg(text, money(value)));
+                    continue;
+                }
+                credits[code].emplace_back(q.value(1).toString().left(30), value);
+                net[code] += q.value(0).toString() == QStringLiteral("Débito") ? Currency() - value : value;
+            } else if (text.startsWith(reversed)) {
+                const qint64 code = codeAfter(text, reversed);
+                net[code] += q.value(0).toString() == QStringLiteral("Débito") ? Currency() - value : value;
+            }
+        }
+        for (const auto& [code, s] : sales_) {
+            if (cancelled(s.status) || !finished(s.status) || !financial(s)) {
+                if (!net[code].isZero())
+                    fault(describe(s) +
+                          QStringLiteral(": lançamentos bancários somam %1").arg(money(net[code])));
+                continue;
+            }
+            std::vector<std::pair<QString, Currency>> expected;
+            for (const auto& [method, value] : s.cashLines) expected.emplace_back(method.left(30), value);
+            std::vector<std::pair<QString, Currency>> got = credits[code];
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+            if (expected != got)
+                fault(describe(s) + QStringLiteral(": lançamentos bancários %1 para as linhas à vista %2")
+                                        .arg(pairsText(got), pairsText(expected)));
+        }
+    }
+
+    void checkStock() {
+        // By product: the quantities of the items marked taken, wherever
+        // they are now (an item moves between a table and its receipts),
+        // against what the movements of the sales took out less what their
+        // reversals put back.
+        std::map<QString, Currency> marked, moved;
+        // The service charge and an advance's item are marked so that no
+        // stock is ever taken for them: they are no goods.
+        QSqlQuery items = run(QStringLiteral("select CodigoProduto, Quant from VendaDados where Estoque = '*' and "
+                                             "coalesce(Descricao, '') not in (:T, :A)"),
+                              {{"T", QStringLiteral("TAXA DE SERVICOS")}, {"A", QStringLiteral("Pagamento adiantado")}});
+        while (items.next()) marked[items.value(0).toString().trimmed()] += cents(items.value(1));
+        const QString out = QStringLiteral("VENDA EFETUADA NÚMERO: \"");
+        const QString back = QStringLiteral("ESTORNO DA VENDA NÚMERO: \"");
+        QSqlQuery q =
+            run(QStringLiteral("select Justificativa, Referencia, Quant, Tipo from LancamentosEstoques"));
+        while (q.next()) {
+            const QString text = q.value(0).toString();
+            const Currency quant = cents(q.value(2));
+            const QString product = q.value(1).toString().trimmed();
+            if (text.startsWith(out) && q.value(3).toString() == QLatin1String("Saida"))
+                moved[product] += quant;
+            else if (text.startsWith(back) && q.value(3).toString() == QLatin1String("Entrada"))
+                moved[product] -= quant;
+        }
+        std::set<QString> keys;
+        for (const auto& [k, v] : marked) keys.insert(k);
+        for (const auto& [k, v] : moved) keys.insert(k);
+        for (const QString& k : keys) {
+            const Currency m = marked.count(k) ? marked[k] : Currency();
+            const Currency o = moved.count(k) ? moved[k] : Currency();
+            if (m != o)
+                fault(QStringLiteral(
+                          "Produto %1: %2 baixados no estoque pelas vendas e %3 nos itens marcados como "
+                          "baixados")
+                          .arg(k, money(o), money(m)));
+        }
+    }
+
+    void checkHistory() {
+        const QString prefix = QStringLiteral(" INSERIU A VENDA Nº: ");
+        std::map<qint64, int> times;
+        QSqlQuery q =
+            run(QStringLiteral("select Historico from HistoricoSistema where Historico like :P order by ID"),
+                {{"P", QStringLiteral("%INSERIU A VENDA N%")}});
+        while (q.next()) {
+            const qint64 code = codeAfter(q.value(0).toString(), prefix);
+            if (code > 0) ++times[code];
+        }
+        for (const auto& [code, n] : times) {
+            auto it = sales_.find(code);
+            if (it == sales_.end()) {
+                fault(QStringLiteral("Venda %1 finalizada no histórico, que não existe mais").arg(code));
+                continue;
+            }
+            const Sale& s = it->second;
+            if (!finished(s.status) && !cancelled(s.status))
+                fault(describe(s) + QStringLiteral(": finalizada no histórico e não mais finalizada"));
+            if (n > 1) fault(describe(s) + QStringLiteral(": finalizada %1 vezes").arg(n));
+        }
+    }
+
+    void checkNumbers() {
+        QSqlQuery q =
+            run(QStringLiteral("select Numero, NF, Situacao from NFCEletr where Situacao in (:A, :C, :X) "
+                               "order by ID"),
+                {{"A", QStringLiteral("AUTORIZADA")},
+                 {"C", QStringLiteral("CONTINGENCIA")},
+                 {"X", QStringLiteral("CANCELADA")}});
+        while (q.next()) {
+            const qint64 number = q.value(0).toLongLong();
+            const qint64 code = q.value(1).toString().trimmed().toLongLong();
+            auto it = sales_.find(code);
+            if (it == sales_.end() || it->second.nfce != number ||
+                !(finished(it->second.status) || cancelled(it->second.status)))
+                fault(QStringLiteral("NFC-e nº %1 (%2) da venda %3: a venda %4")
+                          .arg(number)
+                          .arg(q.value(2).toString(), q.value(1).toString(),
+                               it == sales_.end() ? QStringLiteral("não existe")
+                                                  : QStringLiteral("não a carrega finalizada (%1, nº %2)")
+                                                        .arg(it->second.status)
+                                                        .arg(it->second.nfce)));
+        }
+        // The note each sale carries.
+        for (const auto& [code, s] : sales_) {
+            if (s.nfce <= 0 || !finished(s.status)) continue;
+            const QString xml =
+                db_.scalar(QStringLiteral("select NotaCompleta from Venda where Codigo = :PAR1"),
+                           {{"PAR1", code}})
+                    .toString();
+            const std::vector<Currency> vnf = xmlValues(xml, QStringLiteral("vNF"));
+            if (vnf.empty()) continue;
+            // A tab's note declares its items at full value, the advances
+            // paid before among its payments.
+            if (vnf.front() != s.total && vnf.front() != s.total + advances(code))
+                fault(describe(s) +
+                      QStringLiteral(": a NFC-e nº %1 tem vNF %2").arg(s.nfce).arg(money(vnf.front())));
+            Currency groups;
+            for (Currency v : xmlValues(xml, QStringLiteral("vPag"))) groups += v;
+            const std::vector<Currency> change = xmlValues(xml, QStringLiteral("vTroco"));
+            if (!change.empty()) groups -= change.front();
+            if (groups != vnf.front())
+                fault(describe(s) + QStringLiteral(": os pagamentos da NFC-e nº %1 somam %2 sem o troco")
+                                        .arg(s.nfce)
+                                        .arg(money(groups)));
+        }
+    }
+
+    Currency advances(qint64 tab) {
+        return cents(db_.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where VendaComanda = :PAR1 "
+                                               "and Aplicado = :S"),
+                                {{"PAR1", tab}, {"S", QStringLiteral("Sim")}}));
+    }
+
+    void checkClosings() {
+        QSqlQuery q = run(
+            QStringLiteral("select ID, Usuario, Data, DataFechamento from AberturaCaixa where Status = :S "
+                           "order by ID"),
+            {{"S", QStringLiteral("Fechado")}});
+        struct Register {
+            qint64 id;
+            QString user;
+            QDateTime from, to;
+        };
+        std::vector<Register> registers;
+        while (q.next())
+            registers.push_back(
+                {q.value(0).toLongLong(), q.value(1).toString(), moment(q.value(2)), moment(q.value(3))});
+        for (const Register& r : registers) {
+            if (!r.from.isValid() || !r.to.isValid()) continue;
+            std::map<QString, Currency> lines;
+            QSqlQuery c =
+                run(QStringLiteral("select FormaPGTO, Sistema, Tipo, Data from FechamentoCaixa where "
+                                   "Operador = :U order by ID"),
+                    {{"U", r.user}});
+            bool any = false;
+            while (c.next()) {
+                if (!c.value(2).toString().startsWith(QLatin1String("Fecham"))) continue;
+                const QDateTime at = moment(c.value(3));
+                if (at < r.from || at > r.to) continue;
+                any = true;
+                const Currency v = cents(c.value(1));
+                if (!v.isZero()) lines[c.value(0).toString().left(50)] += v;
+            }
+            std::map<QString, Currency> received;
+            for (const auto& [code, s] : sales_) {
+                if (!finished(s.status) || s.user != r.user || s.date < r.from || s.date > r.to) continue;
+                for (const auto& [method, value] : s.byMethod) received[method.left(50)] += value;
+            }
+            for (auto it = received.begin(); it != received.end();)
+                it = it->second.isZero() ? received.erase(it) : std::next(it);
+            if (!any && received.empty()) continue;
+            if (lines != received)
+                fault(
+                    QStringLiteral("Fechamento do caixa %1 de %2: sistema %3 para os pagamentos recebidos %4")
+                        .arg(r.id)
+                        .arg(r.user, mapText(lines), mapText(received)));
+        }
+    }
+
+    Database& db_;
+    std::map<qint64, Sale> sales_;
+    std::set<QString> financialCfops_;
+    QStringList faults_;
+};
+
+}  // namespace
+
+QStringList booksFaults(Database& db) { return Books(db).run(); }
+
+::testing::AssertionResult booksBalance(const char* expression, Database& db) {
+    QStringList faults;
+    try {
+        faults = booksFaults(db);
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure()
+               << "the books of " << expression << " could not be read: " << e.what();
+    }
+    if (faults.isEmpty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the books of " << expression << " do not balance (" << faults.size() << "):\n  "
+           << faults.join(QStringLiteral("\n  ")).toStdString();
+}
+
+}  // namespace zvtest

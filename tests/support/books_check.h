@@ -1,0 +1,68 @@
+// The accounting check of a whole database, as a manager counts a shop's
+// day at night. Every test that moves money ends with it:
+//
+//   #include "support/books_check.h"
+//   ...
+//   EXPECT_BOOKS_BALANCE(*db);        // a zv::Database& or a shared_ptr to one
+//
+// booksFaults(db) lists every broken rule, one readable line each (empty:
+// the books balance). It only reads, on SQLite and PostgreSQL alike, and
+// may run while the program's data module is still attached.
+//
+// The rules, for every sale by its status:
+//   - a finished sale (Faturada, Cupom Gerado, NFCE ENVIADA, NFCE OFFLINE,
+//     NFCE REJEITADA, NFCE DENEGADA) that took money has items, and its
+//     payment lines add up to its total; more only as change no cash line
+//     could take;
+//   - with a financial CFOP, each cash-side line ("VISTA") has exactly one
+//     receipt (ContasReceber "RECEBIMENTO DE CONTAS", received) and one
+//     bank credit ("VENDA NÚM.: <code> - ...") of its method and amount,
+//     and nothing else of the kind; each credit line ("PRAZO") has its
+//     instalments, of its method, adding up to the line with the plan's
+//     interest; a sale whose CFOP is not financial has none of them;
+//   - the note a sale carries (its XML) has vNF equal to the total (for a
+//     tab, or to the total and the advances paid on it) and payment groups
+//     that, less the change, add up to it;
+//   - the stock the sales took, less what their reversals put back, equals
+//     the items marked taken (wherever they are now; the service charge and
+//     an advance's item are marked only so that nothing is taken for them),
+//     product by product;
+//   - a cancelled sale (NFCE CANCELADA, Cancelada) counts nothing: no
+//     payment line holding money, no receipt, bank credits cancelled by
+//     debits, no stock still taken;
+//   - a draft carries no payment; an item belongs to an existing sale; a
+//     sale still open with an amount has items; a station keeps at most one
+//     empty counter sale (its current one);
+//   - no finished sale is missing or finished twice: whatever names a sale
+//     (its history line "INSERIU A VENDA Nº", receipts, bank entries, an
+//     NFC-e number authorised or issued offline) names one that exists
+//     and is finished or cancelled, the history line once;
+//   - a closed cash register's closing lines ("Fechamento") hold, method by
+//     method, exactly the payments received by its user's finished sales
+//     between its opening and its closing.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/db/database.h"
+
+namespace zvtest {
+
+// Every broken rule of the books of `db`; empty when they balance.
+QStringList booksFaults(zv::Database& db);
+
+::testing::AssertionResult booksBalance(const char* expression, zv::Database& db);
+inline ::testing::AssertionResult booksBalance(const char* expression,
+                                               const std::shared_ptr<zv::Database>& db) {
+    return booksBalance(expression, *db);
+}
+
+}  // namespace zvtest
+
+#define EXPECT_BOOKS_BALANCE(db) EXPECT_PRED_FORMAT1(::zvtest::booksBalance, db)
+#define ASSERT_BOOKS_BALANCE(db) ASSERT_PRED_FORMAT1(::zvtest::booksBalance, db)
