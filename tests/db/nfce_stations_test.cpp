@@ -75,7 +75,7 @@ int nfceStationChild(const QStringList& args) {
                             {"ValorTotal", QVariant::fromValue(*Currency::parse("6.5"))}});
             db->insert(QStringLiteral("pagamentos"), {{"NumVenda", sale},
                                                       {"FormaPGTO", QStringLiteral("DINHEIRO")},
-                                                      {"Valor", QVariant::fromValue(Currency(20))}});
+                                                      {"Valor", QVariant::fromValue(*Currency::parse("19.5"))}});
             DM1->Venda.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
             const NfceOutcome o = emitirNfceDaVenda(sale);
             std::printf("%lld %d\n", static_cast<long long>(sale), static_cast<int>(o));

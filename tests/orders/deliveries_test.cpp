@@ -259,8 +259,10 @@ TEST_F(DeliveriesTest, TickCourierDeleteAndFinishActOnlyOnOrdersStillOpen) {
     EXPECT_FALSE(deleteListedOrder(*db, p, PlaceList::Deliveries));  // not of that list
     EXPECT_TRUE(deleteListedOrder(*db, p, PlaceList::Pickups));
     EXPECT_TRUE(column(p, "Codigo").isNull());
+    // Its items and payment rows go with it: no item stays without its sale.
     EXPECT_EQ(
-        count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", p}}), 1);
+        count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", p}}), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), {{"PAR1", p}}), 0);
 }
 
 // ------------------------------------------------------------ customers
