@@ -1,6 +1,11 @@
 #include "app/approval.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "app/dm1.h"
+#include "platform/core/password_hash.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 
@@ -143,14 +148,26 @@ void showRefusal(const ApprovalOutcome& outcome) {
 
 }  // namespace
 
-std::optional<UserRecord> findApprover(const QString& typed, Database& db) {
+std::optional<UserRecord> findApprover(const QString& typed, Database& db,
+                                       const std::function<bool(const UserRecord&)>& qualifies) {
     if (typed.isEmpty()) return std::nullopt;
     Dataset users(&db, QStringLiteral("select * from Cad_usu order by Usuario"), QStringLiteral("Aprovador"));
     users.open();
-    for (users.first(); !users.eof(); users.next())
-        if (passwordMatches(typed, users["SenhaHash"].asString(), users["Senha"].asString()))
-            return userRecordOf(users);
-    return std::nullopt;
+    std::vector<UserRecord> first, rest;
+    std::vector<StoredPassword> firstPasswords, restPasswords;
+    for (users.first(); !users.eof(); users.next()) {
+        UserRecord u = userRecordOf(users);
+        const bool preferred = qualifies ? qualifies(u) : u.isAdministrator();
+        (preferred ? firstPasswords : restPasswords)
+            .push_back({users["SenhaHash"].asString().toStdString(), users["Senha"].asString().toStdString()});
+        (preferred ? first : rest).push_back(std::move(u));
+    }
+    first.insert(first.end(), rest.begin(), rest.end());
+    firstPasswords.insert(firstPasswords.end(), restPasswords.begin(), restPasswords.end());
+    const int parallel = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    const int found = firstMatchingPassword(typed.toStdString(), firstPasswords, parallel);
+    if (found < 0) return std::nullopt;
+    return first[static_cast<std::size_t>(found)];
 }
 
 ApprovalOutcome decideApproval(Approval op, const QString& typed, const UserRecord& operatorRow,
@@ -158,7 +175,11 @@ ApprovalOutcome decideApproval(Approval op, const QString& typed, const UserReco
     const Rule& rule = ruleOf(op);
     ApprovalOutcome out;
     out.refusalKind = rule.kind;
-    out.approver = findApprover(typed, db);
+    out.approver = findApprover(typed, db, [&](const UserRecord& u) {
+        for (Check c : rule.checks)
+            if (!passes(c, u, operatorRow)) return false;
+        return true;
+    });
     if (!out.approver) {
         out.refusal = QString::fromUtf8(rule.noApprover);
         return out;

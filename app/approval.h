@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "app/login.h"
@@ -45,9 +46,13 @@ struct ApprovalOutcome {
     DialogKind refusalKind = DialogKind::Warning;
 };
 
-// The user whose password is `typed` (first by user name), read with its
-// own query on `db`. Never matches an empty text.
-std::optional<UserRecord> findApprover(const QString& typed, Database& db);
+// The user whose password is `typed`, read with its own query on `db`:
+// the users for whom `qualifies` holds are tried first (administrators when
+// none is given), each group by user name, several at once, so that an
+// approval by a user who may give it takes one password check's time.
+// Never matches an empty text, nor a user without a password.
+std::optional<UserRecord> findApprover(const QString& typed, Database& db,
+                                       const std::function<bool(const UserRecord&)>& qualifies = {});
 
 // The decision for a password already typed, without any dialog.
 ApprovalOutcome decideApproval(Approval op, const QString& typed, const UserRecord& operatorRow,

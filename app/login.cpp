@@ -72,8 +72,7 @@ UserRecord userRecordOf(Dataset& users) {
 }
 
 bool passwordMatches(const QString& typed, const QString& senhaHash, const QString& senha) {
-    if (!senhaHash.isEmpty()) return verifyPassword(typed.toStdString(), senhaHash.toStdString());
-    return clearPasswordEquals(typed.toStdString(), senha.toStdString());
+    return storedPasswordMatches(typed.toStdString(), {senhaHash.toStdString(), senha.toStdString()});
 }
 
 CredentialCheck checkCredentials(const QString& user, const QString& password, UserRecord* found) {
@@ -86,9 +85,23 @@ CredentialCheck checkCredentials(const QString& user, const QString& password, U
     else
         users.open();
     if (!users.locate(QStringLiteral("Usuario"), user)) return CredentialCheck::Invalid;
-    if (!passwordMatches(password, users["SenhaHash"].asString(), users["Senha"].asString()))
-        return CredentialCheck::Invalid;
+    const QString hash = users["SenhaHash"].asString();
+    const QString clear = users["Senha"].asString();
+    if (hash.isEmpty() && clear.isEmpty()) return CredentialCheck::NoPassword;
+    if (!passwordMatches(password, hash, clear)) return CredentialCheck::Invalid;
     if (found) *found = userRecordOf(users);
+    if (hash.isEmpty() || needsRehash(hash.toStdString())) {
+        // The password just proved right is stored as a new hash, and a
+        // clear one is emptied; a failure leaves the login as it was.
+        try {
+            DM1->Database->execute(
+                QStringLiteral("update Cad_usu set SenhaHash = :H, Senha = :S where Usuario = :U"),
+                {{"H", QString::fromStdString(hashPassword(password.toStdString()))},
+                 {"S", QStringLiteral("")},
+                 {"U", user}});
+        } catch (const DbError&) {
+        }
+    }
     return CredentialCheck::Ok;
 }
 
@@ -98,6 +111,9 @@ QString credentialMessage(CredentialCheck check) {
             return QStringLiteral("Digite o nome do usuário e a senha.");
         case CredentialCheck::Invalid:
             return QStringLiteral("Usuário ou senha inválidos. ");
+        case CredentialCheck::NoPassword:
+            return QStringLiteral("Este usuário não tem senha cadastrada. Peça a um administrador que defina uma "
+                                  "senha para ele.");
         case CredentialCheck::Ok:
             break;
     }

@@ -4,10 +4,12 @@
 //   if (!zv::requireLogin()) return;          // shows the login window when nobody is logged in
 //   if (!zv::requireOpenRegister()) return;   // "Zovar não aberto"
 //
-// Passwords are checked against Cad_usu.SenhaHash (salted PBKDF2-SHA256).
-// A user the back office has not given a hash yet is checked against the
-// clear Senha it wrote, in constant time. This program never writes a
-// password.
+// Passwords are checked against Cad_usu.SenhaHash (password_hash.h). A
+// user the back office has not given a hash yet is checked against the
+// clear Senha it wrote, in constant time; at that user's next successful
+// login the password is hashed into SenhaHash and the clear Senha emptied
+// (an older or cheaper hash is replaced the same way). A user with no
+// password at all never logs in: an administrator must set one.
 #pragma once
 
 #include <QString>
@@ -42,14 +44,15 @@ UserRecord userRecordOf(Dataset& users);
 
 // Whether `typed` is the password of a user whose stored hash is
 // `senhaHash` (when not empty) or, without a hash, whose clear password is
-// `senha`. Exact: case counts.
+// `senha`. Exact: case counts. An empty text, or a user with neither, never.
 bool passwordMatches(const QString& typed, const QString& senhaHash, const QString& senha);
 
 // The login window's check of a user name and password.
-enum class CredentialCheck { Ok, EmptyUser, Invalid };
+enum class CredentialCheck { Ok, EmptyUser, Invalid, NoPassword };
 // Looks the user up in DM1->Usuario (exact name) and leaves it on that row.
 CredentialCheck checkCredentials(const QString& user, const QString& password, UserRecord* found = nullptr);
-// "Digite o nome do usuário e a senha." / "Usuário ou senha inválidos. "
+// "Digite o nome do usuário e a senha." / "Usuário ou senha inválidos. " /
+// the user has no password yet (an administrator must set one).
 QString credentialMessage(CredentialCheck check);
 
 // What a successful login does, in order: the login state (user, seller,

@@ -25,6 +25,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
+#include "platform/core/whole_file.h"
 #include "platform/pos_printer.h"
 #include "platform/raw_port.h"
 #include "platform/report_form.h"
@@ -494,9 +495,12 @@ void NFCeConsole::gravarEvento(const QString& arquivo, ResultadoEvento& r) {
     // that cannot be written is said, not taken for a failed cancellation.
     r.arquivo = QFileInfo(arquivo).dir().filePath(q(nfe_->NotasFiscais()[0].NumID()) +
                                                   QStringLiteral("-can-procEventoNFe.xml"));
-    QFile f(r.arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.xml.toUtf8()) < 0 || !f.flush()) {
-        r.erroArquivo = QStringLiteral("Não foi possível gravar o evento em %1: %2").arg(r.arquivo, f.errorString());
+    // Whole or not at all: a power cut never leaves half an event.
+    try {
+        writeWholeFile(u8(r.arquivo), r.xml.toUtf8().toStdString());
+    } catch (const std::runtime_error& e) {
+        r.erroArquivo = QStringLiteral("Não foi possível gravar o evento em %1: %2")
+                            .arg(r.arquivo, QString::fromLocal8Bit(e.what()));
         r.arquivo.clear();
     }
 }
@@ -579,10 +583,11 @@ ResultadoInutilizacao NFCeConsole::inutilizar(int serie, int inicio, int fim, co
     QDir().mkpath(pasta);
     r.arquivo =
         QDir(pasta).filePath(q(str::OnlyNumber(inut.RetInutNFe.ID)) + QStringLiteral("-procInutNFe.xml"));
-    QFile f(r.arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(QByteArray::fromStdString(inut.XMLProcInutNFe)) < 0)
+    try {
+        writeWholeFile(u8(r.arquivo), inut.XMLProcInutNFe);
+    } catch (const std::runtime_error&) {
         throw EZvNFeException("Não foi possível gravar a inutilização em " + u8(r.arquivo));
+    }
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "orders/online_numbers.h"
 #include "orders/tables.h"
 #include "orders/ticket_data.h"
 #include "orders/ticket_forms.h"
@@ -157,8 +158,18 @@ ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& 
             out.emplace_back(col->name, QVariant());
             continue;
         }
+        // NaN, infinities and numbers beyond any sale are left out.
+        if (const int id = value.metaType().id();
+            (id == QMetaType::Double || id == QMetaType::Float) && !onlineNumberInRange(value.toDouble()))
+            continue;
         QVariant converted = Dialect::normalize(value, col->kind);
         if (!converted.isValid()) continue;
+        // A number column takes numbers only ("NaN" read as text included).
+        const bool numberColumn =
+            col->kind == FieldKind::Integer || col->kind == FieldKind::Decimal || col->kind == FieldKind::Float;
+        if (numberColumn && (converted.metaType().id() == QMetaType::QString ||
+                             converted.metaType().id() == QMetaType::QByteArray))
+            continue;
         if (col->kind == FieldKind::Text && col->size > 0) {
             const QString text = converted.toString();
             if (text.size() > col->size) throw TextTooLong(table, col->name, int(text.size()), col->size);
@@ -298,7 +309,13 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
                              {{"C", codeText}})
                        .toLongLong();
         if (sale == 0) {
-            // A new table order.
+            // A new table order; one whose table is no table number waits
+            // in the service, said in the report.
+            if (!onlineTableNumber(orders[QStringLiteral("valor5")].asDouble())) {
+                r.error = QStringLiteral("Pedido %1 com número de mesa inválido (%2): não foi importado.")
+                              .arg(codeText, orders[QStringLiteral("valor5")].asString());
+                continue;
+            }
             Imported in;
             try {
                 in = importOrder(orders, QStringLiteral("Mesa"), now);
@@ -397,10 +414,10 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, const QString& kind
                            {QStringLiteral("HoraEntrada"), timeText(now)},
                            {QStringLiteral("PrevisaoSaida"), timeText(now.addSecs(40 * 60))}};
         if (table) {
-            // The table number the table screens read.
-            const QVariant valor5 = order[QStringLiteral("valor5")].value();
-            const QString number = QString::number(qRound64(valor5.toDouble()));
-            fixed.push_back({QStringLiteral("Valor5"), qRound64(valor5.toDouble())});
+            // The table number the table screens read (checked by the caller).
+            const qint64 mesa = onlineTableNumber(order[QStringLiteral("valor5")].asDouble()).value_or(0);
+            const QString number = QString::number(mesa);
+            fixed.push_back({QStringLiteral("Valor5"), mesa});
             if (order[QStringLiteral("mesa")].asString().trimmed().isEmpty())
                 fixed.push_back({QStringLiteral("Mesa"), number});
             fixed.push_back({QStringLiteral("Comanda"), number});

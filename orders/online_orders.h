@@ -73,8 +73,9 @@ public:
 // Copies the current row of `source` into a new row for `table` of `target`:
 // every column of the source that the table has (same name, any case), but
 // the table's identity; a null stays null, other values are converted to the
-// column's kind (a value that does not convert is left out). A text longer
-// than its column raises TextTooLong. `overrides` come last and win.
+// column's kind (a value that does not convert, or a number that is NaN,
+// infinite or beyond ±1e12, is left out). A text longer than its column
+// raises TextTooLong. `overrides` come last and win.
 ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& table,
                               const ColumnValues& overrides = {});
 

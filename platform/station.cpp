@@ -2,12 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 
 #include "platform/core/station_folder.h"
+#include "platform/core/whole_file.h"
 
 namespace zv {
 
@@ -19,7 +21,9 @@ QString resolveStationFolder(const QStringList& arguments) {
     if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty()) dir = QDir::homePath() + "/.local/share/Zovar";
     dir = QDir(dir).absolutePath();
-    QDir().mkpath(dir);
+    // It holds customers' data, password hashes, fiscal notes and keys:
+    // this account's alone.
+    makeOwnerOnlyFolder(QFile::encodeName(dir).toStdString());
     setStationFolder(dir.toStdString());
     return dir;
 }

@@ -21,10 +21,31 @@ namespace zv {
 namespace {
 
 constexpr int kConnectTimeoutMs = 30000;
+// The program file may take long on a slow link; the signature and the
+// digest are a few bytes.
+constexpr int kProgramDeadlineMs = 30 * 60 * 1000;
+constexpr std::size_t kSmallFileBytes = 64u << 10;
+constexpr int kSmallFileDeadlineMs = 120000;
 
 QString stationRelative(const QString& path) {
     if (path.isEmpty() || QDir::isAbsolutePath(path)) return path;
     return QDir(stationDir()).filePath(path);
+}
+
+// The version mark of this program's file, which an update's file is read for.
+constexpr char kVersionKey[] = "\nZovarVersao=";
+[[gnu::used]] const char kVersionMark[] = "\nZovarVersao=" ZOVAR_VERSION "\n";
+
+// "1", "1.4", "1.4.2.7": up to four parts of up to nine digits.
+bool wellFormedVersion(const QByteArray& text) {
+    const QList<QByteArray> parts = text.split('.');
+    if (parts.size() > 4) return false;
+    for (const QByteArray& part : parts) {
+        if (part.isEmpty() || part.size() > 9) return false;
+        for (const char c : part)
+            if (c < '0' || c > '9') return false;
+    }
+    return true;
 }
 
 QString failedVerification(const QString& why) {
@@ -69,10 +90,14 @@ UpdateSettings UpdateSettings::read() {
     s.signatureAddress = ini.value(QStringLiteral("Assinatura")).toString().trimmed();
     if (s.signatureAddress.isEmpty() && !s.address.isEmpty()) s.signatureAddress = s.address + QStringLiteral(".sig");
     s.digestAddress = ini.value(QStringLiteral("Resumo")).toString().trimmed();
+    const QString digestOnly = ini.value(QStringLiteral("SomenteResumo")).toString().trimmed().toLower();
+    s.digestOnly = digestOnly == u"sim" || digestOnly == u"s" || digestOnly == u"1" || digestOnly == u"true";
     s.caFile = stationRelative(ini.value(QStringLiteral("AutoridadesTLS")).toString().trimmed());
     bool ok = false;
     const int seconds = ini.value(QStringLiteral("TempoLimite")).toString().trimmed().toInt(&ok);
     if (ok) s.stallSeconds = std::clamp(seconds, 5, 600);
+    const int megabytes = ini.value(QStringLiteral("TamanhoMaximo")).toString().trimmed().toInt(&ok);
+    if (ok) s.maxMegabytes = std::clamp(megabytes, 1, 4096);
     return s;
 }
 
@@ -81,9 +106,10 @@ QString UpdateSettings::problem() const {
     if (address.isEmpty()) return QStringLiteral("O endereço de atualização não está configurado") + where;
     auto https = [](const QString& a) { return a.startsWith(QLatin1String("https://"), Qt::CaseInsensitive); };
     if (!https(address)) return QStringLiteral("O endereço de atualização deve começar com https://") + where;
-    if (publicKeyFile.isEmpty() && digestAddress.isEmpty())
-        return QStringLiteral("Falta a chave pública do fornecedor (ChavePublica) ou o endereço do resumo "
-                              "SHA-256 (Resumo) para verificar a atualização") +
+    if (publicKeyFile.isEmpty() && (!digestOnly || digestAddress.isEmpty()))
+        return QStringLiteral("Falta a chave pública do fornecedor (ChavePublica) para conferir a assinatura "
+                              "da atualização; o resumo SHA-256 sozinho (Resumo) só é aceito com "
+                              "SomenteResumo=Sim") +
                where;
     if (!publicKeyFile.isEmpty() && !https(signatureAddress))
         return QStringLiteral("O endereço da assinatura deve começar com https://") + where;
@@ -93,12 +119,16 @@ QString UpdateSettings::problem() const {
 }
 
 ProgramUpdate::ProgramUpdate(UpdateSettings settings, QString programFile)
-    : settings_(std::move(settings)), program_(std::move(programFile)) {}
+    : runningVersion(programVersion()), settings_(std::move(settings)), program_(std::move(programFile)) {}
 
-bool ProgramUpdate::download(const QString& address, QByteArray& body, QString& error) const {
+bool ProgramUpdate::download(const QString& address, QByteArray& body, QString& error, std::size_t maxBytes,
+                             int deadlineMs) const {
     TZvHTTPSend http;
     http.ConnectTimeout = kConnectTimeoutMs;
     http.ReadTimeout = settings_.stallSeconds * 1000;
+    http.MaxResponseSize = maxBytes;
+    http.Deadline = deadlineMs;
+    http.SomenteHttps = true;
     http.CAFile = settings_.caFile.toStdString();
     const std::string url = address.toStdString();
     if (!http.HTTPMethod("GET", url)) {
@@ -125,13 +155,15 @@ QString ProgramUpdate::verify(const QByteArray& file) const {
             return failedVerification(QStringLiteral("a chave pública %1 não pôde ser lida (%2).")
                                           .arg(settings_.publicKeyFile, error));
         QByteArray signature;
-        if (!download(settings_.signatureAddress, signature, error)) return failedVerification(error);
+        if (!download(settings_.signatureAddress, signature, error, kSmallFileBytes, kSmallFileDeadlineMs))
+            return failedVerification(error);
         if (!signatureMatches(file, signature, *key))
             return failedVerification(QStringLiteral("a assinatura do fornecedor não confere com o arquivo baixado."));
-        return {};
+        return newerVersion(file);
     }
     QByteArray published;
-    if (!download(settings_.digestAddress, published, error)) return failedVerification(error);
+    if (!download(settings_.digestAddress, published, error, kSmallFileBytes, kSmallFileDeadlineMs))
+        return failedVerification(error);
     const QString expected = publishedDigest(published);
     if (expected.isEmpty())
         return failedVerification(QStringLiteral("o resumo publicado em %1 não é um SHA-256.")
@@ -139,6 +171,16 @@ QString ProgramUpdate::verify(const QByteArray& file) const {
     if (sha256Hex(file) != expected)
         return failedVerification(
             QStringLiteral("o resumo SHA-256 do arquivo baixado não confere com o publicado."));
+    return newerVersion(file);
+}
+
+QString ProgramUpdate::newerVersion(const QByteArray& file) const {
+    const QString version = versionInProgramFile(file);
+    if (version.isEmpty())
+        return failedVerification(QStringLiteral("o arquivo baixado não traz a versão do programa."));
+    if (compareVersions(version, runningVersion) <= 0)
+        return failedVerification(QStringLiteral("a versão baixada (%1) não é mais nova que a versão em uso (%2).")
+                                      .arg(version, runningVersion));
     return {};
 }
 
@@ -186,7 +228,8 @@ UpdateResult ProgramUpdate::run() {
     }
     say(QStringLiteral("Aguarde enquanto o sistema efetua o download..."));
     QByteArray body;
-    if (!download(settings_.address, body, r.message)) return r;
+    if (!download(settings_.address, body, r.message, std::size_t(settings_.maxMegabytes) << 20, kProgramDeadlineMs))
+        return r;
     if (body.isEmpty()) {
         r.message = QStringLiteral("O arquivo baixado de %1 está vazio.").arg(settings_.address);
         return r;
@@ -201,7 +244,7 @@ UpdateResult ProgramUpdate::run() {
         return r;
     }
     part.close();
-    say(QStringLiteral("Verificando a atualização..."));
+    say(settings_.publicKeyFile.isEmpty() ? digestOnlyWarning() : QStringLiteral("Verificando a atualização..."));
     QString error;
     const std::optional<QByteArray> written = readWhole(part.fileName(), error);
     r.message = written ? verify(*written)
@@ -214,6 +257,41 @@ UpdateResult ProgramUpdate::run() {
     part.setAutoRemove(false);  // it is the program now
     r.updated = true;
     return r;
+}
+
+QString digestOnlyWarning() {
+    return QStringLiteral("Atenção: atualização conferida só pelo resumo SHA-256 publicado, sem a assinatura do "
+                          "fornecedor (SomenteResumo=Sim).");
+}
+
+QString programVersion() {
+    return QString::fromLatin1(kVersionMark + sizeof(kVersionKey) - 1).trimmed();
+}
+
+QString versionInProgramFile(const QByteArray& bytes) {
+    const QByteArrayView key(kVersionKey, sizeof(kVersionKey) - 1);
+    QByteArray found;
+    for (qsizetype at = bytes.indexOf(key); at >= 0; at = bytes.indexOf(key, at + 1)) {
+        const qsizetype start = at + key.size();
+        const qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0 || end - start > 48) continue;
+        const QByteArray version = bytes.mid(start, end - start);
+        if (!wellFormedVersion(version)) continue;
+        if (!found.isEmpty() && found != version) return {};
+        found = version;
+    }
+    return QString::fromLatin1(found);
+}
+
+int compareVersions(const QString& a, const QString& b) {
+    const QStringList x = a.split(u'.');
+    const QStringList y = b.split(u'.');
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const qlonglong p = i < x.size() ? x[i].toLongLong() : 0;
+        const qlonglong q = i < y.size() ? y[i].toLongLong() : 0;
+        if (p != q) return p < q ? -1 : 1;
+    }
+    return 0;
 }
 
 bool signatureMatches(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKeyPem) {

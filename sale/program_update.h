@@ -12,18 +12,31 @@
 //       the new program file (HTTPS only)
 //   ChavePublica=atualizacao.pem
 //       the publisher's public key (PEM, RSA, EC or Ed25519; a path relative
-//       to the station folder): the file must carry the publisher's detached
-//       signature over its bytes (SHA-256; raw signature bytes as written by
-//       "openssl dgst -sha256 -sign"), published at
+//       to the station folder), required: the file must carry the
+//       publisher's detached signature over its bytes (SHA-256; raw
+//       signature bytes as written by "openssl dgst -sha256 -sign"),
+//       published at
 //   Assinatura=https://...           (default: Endereco + ".sig")
+//   SomenteResumo=Sim
 //   Resumo=https://.../zovar.sha256
-//       without ChavePublica: the SHA-256 digest published there (its first
-//       64 hexadecimal digits, as sha256sum writes them) must match the file
+//       only where a publisher signs nothing: without ChavePublica the
+//       SHA-256 digest published there (its first 64 hexadecimal digits, as
+//       sha256sum writes them) must match the file; the status window warns
+//       that nobody's signature vouches for it
 //   AutoridadesTLS=ac.pem
 //       optional: the authorities (PEM) trusted for the server; the system's
 //       store otherwise
 //   TempoLimite=60
 //       seconds without a byte before a download is given up (5 to 600)
+//   TamanhoMaximo=256
+//       megabytes the program file may have (1 to 4096); a larger answer
+//       is given up. The whole download ends within 30 minutes; the
+//       signature and the digest are small files (64 KiB at most).
+//
+// Every program file carries its version (a line "ZovarVersao=1.4.2" among
+// its bytes, put there by the build), covered by the signature: a file whose
+// version is not newer than the running program's is refused, so an older
+// file, even one the publisher signed, never takes the program's place.
 //
 // The steps (ProgramUpdate::run): download into a temporary file of the
 // program folder; verify it (a file that fails is deleted); the running
@@ -52,7 +65,9 @@ struct UpdateSettings {
     QString signatureAddress;  // Assinatura
     QString digestAddress;     // Resumo
     QString caFile;            // AutoridadesTLS, a full path; empty: the system's store
+    bool digestOnly = false;   // SomenteResumo
     int stallSeconds = 60;     // TempoLimite
+    int maxMegabytes = 256;    // TamanhoMaximo
 
     // The settings of the station folder's file (missing keys stay empty).
     static UpdateSettings read();
@@ -72,18 +87,35 @@ public:
 
     // Each step's status line (the status window shows it).
     std::function<void(const QString&)> status;
+    // The running program's version; an update must be newer.
+    QString runningVersion;
 
     UpdateResult run();
 
 private:
     // The body of an HTTPS GET; false with `error` set when none came whole.
-    bool download(const QString& address, QByteArray& body, QString& error) const;
+    // `maxBytes` bounds the body, `deadlineMs` the whole call.
+    bool download(const QString& address, QByteArray& body, QString& error, std::size_t maxBytes,
+                  int deadlineMs) const;
     QString verify(const QByteArray& file) const;  // the failure; empty when it passed
+    QString newerVersion(const QByteArray& file) const;  // the same, for the file's version
     QString replace(const QString& downloaded) const;
 
     UpdateSettings settings_;
     QString program_;
 };
+
+// The status line of an update checked by the digest alone.
+QString digestOnlyWarning();
+
+// This program's version ("1.4.2"), as its file carries it.
+QString programVersion();
+// The version a program file carries; empty when it carries none, or
+// several that differ.
+QString versionInProgramFile(const QByteArray& bytes);
+// Compares versions part by part as numbers ("1.10" > "1.9"; a missing part
+// is 0): negative, zero or positive.
+int compareVersions(const QString& a, const QString& b);
 
 // Verification of `data` by a detached signature with a PEM public key
 // (SHA-256; pure for Ed25519). False for a key that cannot be read.

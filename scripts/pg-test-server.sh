@@ -12,6 +12,10 @@
 # restart: stops the server at once (immediate mode: every connection cut,
 #   as a crash or a power blip would) and starts it again on the same port.
 # halt / resume: the same in two steps, the server down in between.
+# With ZV_PG_TLS naming a folder that holds server.crt and server.key (and
+#   any other *.crt / *.key pairs, to switch to), start gives the server TLS
+#   with them (the settings in postgresql.conf, so that ALTER SYSTEM can
+#   change them).
 # As root, initdb and pg_ctl run as the postgres user (initdb refuses root).
 set -euo pipefail
 usage="usage: pg-test-server.sh start|stop|restart|halt|resume STATE_DIR [durable]"
@@ -76,6 +80,17 @@ case "$cmd" in
       exit 1
     fi
     as_pg mkdir -p "$dir/sock"
+    if [ -n "${ZV_PG_TLS:-}" ]; then
+      for f in "$ZV_PG_TLS"/*.crt "$ZV_PG_TLS"/*.key; do
+        if [ "$(id -u)" -eq 0 ]; then
+          install -m 600 -o postgres -g postgres "$f" "$dir/data/"
+        else
+          install -m 600 "$f" "$dir/data/"
+        fi
+      done
+      printf "ssl = on\nssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n" |
+        as_pg tee -a "$dir/data/postgresql.conf" >/dev/null
+    fi
     for _ in 1 2 3 4 5 6 7 8 9 10; do
       port=$((20000 + RANDOM % 30000))
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi  # in use

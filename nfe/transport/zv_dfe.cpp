@@ -12,6 +12,7 @@
 #include "nfe/model/dfe_exception.h"
 #include "nfe/transport/xml_utf8.h"
 #include "platform/core/text_utils.h"
+#include "platform/core/whole_file.h"
 
 namespace zv {
 namespace {
@@ -51,36 +52,12 @@ std::string juntarLinhas(const std::vector<std::string>& linhas) {
 }  // namespace
 
 void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes) {
-    namespace fs = std::filesystem;
-    const fs::path destino(Arquivo);
-    std::error_code ec;
-    if (destino.has_parent_path()) {
-        fs::create_directories(destino.parent_path(), ec);
-        if (ec)
-            throw EZvDFeException("Não foi possível criar a pasta " + destino.parent_path().string() + ": " +
-                                  ec.message());
-    }
-    // A temporary name of this writer alone: another process or thread
-    // writing the same file at once (stations sharing a log folder) must
-    // not truncate or rename it under us.
-    static std::atomic<unsigned> escritas{0};
-    fs::path temporario = destino;
-    temporario += "." + std::to_string(::getpid()) + "-" + std::to_string(++escritas) + ".tmp";
-    {
-        std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-        if (!f) throw EZvDFeException("Não foi possível criar o arquivo " + temporario.string());
-        f.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-        f.flush();
-        if (!f) {
-            f.close();
-            fs::remove(temporario, ec);
-            throw EZvDFeException("Não foi possível gravar o arquivo " + temporario.string());
-        }
-    }
-    fs::rename(temporario, destino, ec);
-    if (ec) {
-        fs::remove(temporario, ec);
-        throw EZvDFeException("Não foi possível gravar o arquivo " + destino.string());
+    // Whole or not at all, synced before it takes the name, and readable by
+    // this account only: the notes carry customers' data.
+    try {
+        writeWholeFile(Arquivo, Bytes);
+    } catch (const std::runtime_error& e) {
+        throw EZvDFeException(e.what());
     }
 }
 

@@ -36,9 +36,10 @@ using TZvGravarLog = std::function<void(const std::string& ALogLine, bool& Trata
 using TZvNotifyEvent = std::function<void(TZvComponent& Sender)>;
 
 // Writes the bytes as the whole file, creating its folder: written beside
-// it first (under a name of this writer alone) and then renamed over it, so
-// a failure leaves the old file and writers of one file at once each leave
-// a whole file, the last one's.
+// it first (under a name of this writer alone, readable by this account
+// only), synced and then renamed over it, so a failure or a power cut
+// leaves the old file and writers of one file at once each leave a whole
+// file, the last one's.
 // EZvDFeException when the folder or the file cannot be written.
 void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes);
 

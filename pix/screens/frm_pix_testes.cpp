@@ -20,6 +20,7 @@
 #include "pix/screens/pix_listings.h"
 #include "platform/core/openssl_utils.h"
 #include "platform/core/text_utils.h"
+#include "platform/core/whole_file.h"
 #include "platform/dialogs.h"
 #include "platform/qr_painter.h"
 #include "ui_frm_pix.h"
@@ -54,13 +55,14 @@ QString crlf(const std::string& pem) {
     return t;
 }
 
-// A key or certificate file: written whole, a private key readable by its owner only.
+// A key or certificate file: written whole (synced, then renamed into
+// place), a private key readable by its owner only from the moment it exists.
 void saveFile(const QString& path, const QString& text, bool secret = false) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    try {
+        writeWholeFile(QFile::encodeName(path).toStdString(), text.toUtf8().toStdString(), secret ? 0600 : 0644);
+    } catch (const std::runtime_error&) {
         throw EZvException(("Não foi possível gravar o arquivo " + path).toStdString());
-    if (secret) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(text.toUtf8());
+    }
 }
 
 QString readFile(const QString& path) {

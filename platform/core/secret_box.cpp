@@ -1,6 +1,7 @@
 #include "platform/core/secret_box.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/base64.h"
+#include "platform/core/whole_file.h"
 
 namespace zv::secret {
 namespace {
@@ -50,7 +52,14 @@ std::string defaultKeyFile() {
     std::string config = envOr("XDG_CONFIG_HOME");
     if (config.empty()) {
         std::string home = envOr("HOME");
-        if (home.empty()) home = "/tmp";
+        if (home.empty()) {
+            // The account's own folder, never a folder others share.
+            const passwd* pw = ::getpwuid(::geteuid());
+            if (pw && pw->pw_dir && *pw->pw_dir) home = pw->pw_dir;
+        }
+        if (home.empty())
+            throw Error("Pasta pessoal do usuário não encontrada para o arquivo de chave: defina HOME ou "
+                        "ZOVAR_KEY_FILE.");
         config = home + "/.config";
     }
     return config + "/zovar/secret.key";
@@ -71,6 +80,10 @@ std::optional<Key> readKeyFile(const std::string& path) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         throw Error("O arquivo de chave " + path + " não é um arquivo comum.");
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        throw Error("O arquivo de chave " + path + " pertence a outro usuário e não é usado.");
     }
     if ((st.st_mode & 077) != 0) {
         ::close(fd);
@@ -99,12 +112,8 @@ std::optional<Key> readKeyFile(const std::string& path) {
 Key createKeyFile(const std::string& path) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(path).parent_path();
-    if (!dir.empty() && !fs::exists(dir)) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (ec) throw Error("Não foi possível criar a pasta da chave " + dir.string() + ": " + ec.message());
-        ::chmod(dir.c_str(), 0700);
-    }
+    if (!dir.empty() && !fs::exists(dir) && !makeOwnerOnlyFolder(dir.string()))
+        throw Error(systemError("Não foi possível criar a pasta da chave", dir.string()));
     Key key;
     if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
         throw Error("Não foi possível gerar a chave de proteção de senhas.");
@@ -112,6 +121,7 @@ Key createKeyFile(const std::string& path) {
 
     std::string tmp = path + ".tmp." + std::to_string(::getpid());
     ::unlink(tmp.c_str());
+    // Owner-only from its creation: never readable by another account.
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw Error(systemError("Não foi possível criar o arquivo de chave", path));
     bool ok = ::fchmod(fd, 0600) == 0 &&

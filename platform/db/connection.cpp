@@ -93,6 +93,21 @@ int parsePort(const QString& value, const QString& source) {
     return port;
 }
 
+// yes/no in the spellings data-link files use.
+bool parseYesNo(const QString& key, const QString& value, const QString& source) {
+    const QString v = value.trimmed().toLower();
+    if (v == u"yes" || v == u"true" || v == u"sim" || v == u"1" || v == u"mandatory") return true;
+    if (v == u"no" || v == u"false" || v == u"não" || v == u"nao" || v == u"0" || v == u"optional") return false;
+    fail(label(source) + QStringLiteral(" traz um valor inválido para %1: %2 (use yes ou no).").arg(key, value));
+}
+
+const QStringList& sslModes() {
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                   QStringLiteral("verify-full")};
+    return modes;
+}
+
 // "tcp:host,1433" or "host\instance" (OLE DB Data Source).
 void applyDataSource(ConnectionSettings& s, QString value, const QString& source) {
     if (value.startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive)) value = value.mid(4);
@@ -187,6 +202,20 @@ ConnectionSettings ConnectionSettings::parse(const QString& text, const QString&
             if (!ok || t <= 0)
                 fail(label(source) + QStringLiteral(" traz um tempo limite inválido: %1.").arg(value));
             s.connectTimeout = t;
+        } else if (key == u"sslmode" || key == u"ssl mode") {
+            s.sslMode = value.trimmed().toLower();
+            if (!sslModes().contains(s.sslMode))
+                fail(label(source) + QStringLiteral(" traz um SslMode desconhecido: %1 (use %2).")
+                                         .arg(value, sslModes().join(QStringLiteral(", "))));
+        } else if (key == u"sslrootcert" || key == u"ssl root cert") {
+            // The driver reads its options from one line: a ';' cannot travel.
+            if (value.contains(u';'))
+                fail(label(source) + QStringLiteral(" traz em SslRootCert um caminho com ';', que não é aceito."));
+            s.sslRootCert = value;
+        } else if (key == u"encrypt" || key == u"use encryption for data") {
+            s.encrypt = parseYesNo(rawKey, value, source);
+        } else if (key == u"trustservercertificate" || key == u"trust server certificate") {
+            s.trustServerCertificate = parseYesNo(rawKey, value, source);
         } else if (!oledb) {
             fail(label(source) + QStringLiteral(" traz a chave desconhecida \"%1\".").arg(rawKey));
         }
@@ -201,8 +230,21 @@ ConnectionSettings ConnectionSettings::parse(const QString& text, const QString&
         if (s.engine == Engine::SqlServer) {
             if (s.odbcDriver.isEmpty()) s.odbcDriver = QStringLiteral("FreeTDS");
             if (s.tdsVersion.isEmpty()) s.tdsVersion = QStringLiteral("7.4");
+            if (s.encrypt && !s.odbcDriver.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive))
+                fail(label(source) + QStringLiteral(" pede Encrypt com o driver %1; a conexão cifrada é feita "
+                                                    "pelo driver FreeTDS.")
+                                         .arg(s.odbcDriver));
         }
     }
+    // A TLS setting the engine would not apply is refused rather than ignored.
+    if (s.engine != Engine::PostgreSQL && !s.sslMode.isEmpty())
+        fail(label(source) + QStringLiteral(" traz SslMode, que vale só para PostgreSQL (SQL Server: Encrypt)."));
+    if (s.engine != Engine::SqlServer && (s.encrypt || s.trustServerCertificate))
+        fail(label(source) +
+             QStringLiteral(" traz Encrypt ou TrustServerCertificate, que valem só para SQL Server "
+                            "(PostgreSQL: SslMode)."));
+    if (s.engine == Engine::SQLite && !s.sslRootCert.isEmpty())
+        fail(label(source) + QStringLiteral(" traz SslRootCert, que não vale para SQLite."));
     return s;
 }
 
@@ -222,7 +264,11 @@ QString ConnectionSettings::toConnectionString() const {
                 parts << QStringLiteral("Driver=") + quoteValue(odbcDriver);
             if (!tdsVersion.isEmpty() && tdsVersion != u"7.4")
                 parts << QStringLiteral("TDS_Version=") + quoteValue(tdsVersion);
+            if (encrypt) parts << QStringLiteral("Encrypt=yes");
+            if (trustServerCertificate) parts << QStringLiteral("TrustServerCertificate=yes");
         }
+        if (!sslMode.isEmpty()) parts << QStringLiteral("SslMode=") + sslMode;
+        if (!sslRootCert.isEmpty()) parts << QStringLiteral("SslRootCert=") + quoteValue(sslRootCert);
     }
     if (connectTimeout != 10) parts << QStringLiteral("Timeout=%1").arg(connectTimeout);
     return parts.join(u';');
@@ -231,6 +277,17 @@ QString ConnectionSettings::toConnectionString() const {
 QString ConnectionSettings::sqlitePath() const {
     if (QDir::isAbsolutePath(file)) return QDir::cleanPath(file);
     return QDir::cleanPath(QDir(stationDir()).absoluteFilePath(file));
+}
+
+QString ConnectionSettings::sslRootCertPath() const {
+    if (sslRootCert.isEmpty()) return {};
+    if (QDir::isAbsolutePath(sslRootCert)) return QDir::cleanPath(sslRootCert);
+    return QDir::cleanPath(QDir(stationDir()).absoluteFilePath(sslRootCert));
+}
+
+QString ConnectionSettings::effectiveSslMode() const {
+    if (!sslMode.isEmpty()) return sslMode;
+    return sslRootCert.isEmpty() ? QString() : QStringLiteral("verify-full");
 }
 
 QString ConnectionSettings::describe() const {

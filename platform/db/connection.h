@@ -14,6 +14,15 @@
 // protected or a clear password both work. An OLE DB data-link string
 // (Provider=SQLOLEDB.1;Data Source=...;Initial Catalog=...;User ID=...) is read
 // as SQL Server. docs/connections.md describes the format for installers.
+//
+// Encryption of the link is asked for in the same file. PostgreSQL: SslMode
+// (disable, allow, prefer, require, verify-ca, verify-full) and SslRootCert
+// (the authorities' certificates, PEM; relative: station folder); a root
+// certificate given without SslMode means verify-full. SQL Server: Encrypt
+// (yes/no) and TrustServerCertificate (yes/no); an encrypted link checks the
+// server's certificate and name against SslRootCert, or the system's
+// authorities, unless TrustServerCertificate=yes. A TLS key for the other
+// engine is refused, so a file never seems to ask for what it does not get.
 #pragma once
 
 #include <QString>
@@ -36,6 +45,10 @@ struct ConnectionSettings {
     QString odbcDriver;       // SQL Server: ODBC driver name, default "FreeTDS"
     QString tdsVersion;       // SQL Server through FreeTDS, default "7.4"
     int connectTimeout = 10;  // seconds
+    QString sslMode;          // PostgreSQL: one of the six modes; empty: the driver's default
+    QString sslRootCert;      // PostgreSQL / SQL Server: authorities (PEM) as written in the file
+    bool encrypt = false;     // SQL Server: the whole link under TLS
+    bool trustServerCertificate = false;  // SQL Server: the certificate is not checked
     QString source;           // where the settings came from (file name), for messages
 
     // Parses a connection string (the content of a connection file).
@@ -46,6 +59,11 @@ struct ConnectionSettings {
     QString toConnectionString() const;
     // SQLite: the absolute path of the database file.
     QString sqlitePath() const;
+    // The absolute path of SslRootCert; empty when none is given.
+    QString sslRootCertPath() const;
+    // The mode PostgreSQL is asked for: SslMode, or verify-full when only a
+    // root certificate is given; empty for the driver's default.
+    QString effectiveSslMode() const;
     // Short description for messages and logs (never the password).
     QString describe() const;
     // Whether both name the same database (same engine and place).

@@ -3,12 +3,14 @@
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
 
@@ -18,6 +20,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/reconnect.h"
 #include "platform/db/sqlite_functions.h"
+#include "platform/core/whole_file.h"
 
 namespace zv {
 
@@ -119,6 +122,94 @@ QString odbcBraced(const QString& v) {
     return u'{' + s + u'}';
 }
 
+// A value of libpq's connection options, quoted its way.
+QString libpqQuoted(QString value) {
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
+// PostgreSQL's TLS options from the connection file; none: the driver's default.
+QString postgresTlsOptions(const ConnectionSettings& s) {
+    QString options;
+    const QString mode = s.effectiveSslMode();
+    if (!mode.isEmpty()) options += QStringLiteral(";sslmode=") + mode;
+    if (!s.sslRootCert.isEmpty()) options += QStringLiteral(";sslrootcert=") + libpqQuoted(s.sslRootCertPath());
+    return options;
+}
+
+// FreeTDS checks a server's certificate only when its configuration file
+// says so (the connection string's certificate keys are not read): an
+// encrypted link that checks the server gets a section of its own in a
+// configuration file of this process, and the connection names that
+// section. The file holds no password (it travels in the connection string).
+QString freeTdsSection(const ConnectionSettings& s) {
+    static QMutex mutex;
+    static QStringList sections;
+    QMutexLocker lock(&mutex);
+    // mkdtemp: a new folder, for this account only.
+    static QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("zovar-freetds-XXXXXX")));
+    if (!folder.isValid())
+        connectionFailed(s, QStringLiteral("a pasta da configuração da conexão cifrada não pôde ser criada (%1).")
+                                .arg(folder.errorString()));
+    for (const QString& value : {s.host, s.tdsVersion, s.sslRootCertPath()})
+        if (value.contains(u'\n') || value.contains(u'\r') || value.contains(u'[') || value.contains(u']'))
+            connectionFailed(s, QStringLiteral("o servidor, a versão TDS ou o certificado trazem caracteres que a "
+                                               "conexão cifrada não aceita."));
+    QString host = s.host;
+    QString instance;
+    if (const qsizetype slash = host.indexOf(u'\\'); slash >= 0) {
+        instance = host.mid(slash + 1);
+        host = host.left(slash);
+    }
+    QString section = QStringLiteral("\thost = %1\n").arg(host);
+    if (!instance.isEmpty() && s.port <= 0)
+        section += QStringLiteral("\tinstance = %1\n").arg(instance);
+    else
+        section += QStringLiteral("\tport = %1\n").arg(s.port > 0 ? s.port : 1433);
+    const QString rootCert = s.sslRootCertPath();
+    section += QStringLiteral("\ttds version = %1\n\tencryption = require\n\tca file = %2\n"
+                              "\tcheck certificate hostname = yes\n")
+                   .arg(s.tdsVersion, rootCert.isEmpty() ? QStringLiteral("system") : rootCert);
+    // One section per distinct server: a connection opened again reuses its own.
+    qsizetype index = sections.indexOf(section);
+    if (index < 0) {
+        sections << section;
+        index = sections.size() - 1;
+        QByteArray text;
+        for (qsizetype i = 0; i < sections.size(); ++i)
+            text += QStringLiteral("[zovar-%1]\n%2\n").arg(i + 1).arg(sections[i]).toUtf8();
+        const QString file = folder.filePath(QStringLiteral("freetds.conf"));
+        try {
+            writeWholeFile(QFile::encodeName(file).toStdString(), text.toStdString());
+        } catch (const std::exception& e) {
+            sections.removeLast();
+            connectionFailed(s, QString::fromUtf8(e.what()));
+        }
+        qputenv("FREETDSCONF", QFile::encodeName(file));
+    }
+    return QStringLiteral("zovar-%1").arg(index + 1);
+}
+
+// SQL Server's ODBC connection string. Encrypt: the whole link under TLS,
+// the server's certificate checked against SslRootCert (the system's
+// authorities when none) and its name against the host, unless
+// TrustServerCertificate says not to check it.
+QString sqlServerConnection(const ConnectionSettings& s) {
+    QString where;
+    if (s.encrypt && !s.trustServerCertificate)
+        where = QStringLiteral("SERVERNAME=%1").arg(freeTdsSection(s));
+    else
+        where = QStringLiteral("SERVER=%1;PORT=%2;TDS_Version=%3")
+                    .arg(odbcBraced(s.host))
+                    .arg(s.port > 0 ? s.port : 1433)
+                    .arg(s.tdsVersion);
+    QString conn = QStringLiteral("DRIVER={%1};%2;DATABASE=%3;UID=%4;PWD=%5;ClientCharset=UTF-8")
+                       .arg(s.odbcDriver, where, odbcBraced(s.database), odbcBraced(s.user), odbcBraced(s.password));
+    if (s.encrypt && s.trustServerCertificate) conn += QStringLiteral(";Encryption=require");
+    return conn;
+}
+
 int sizeInParens(const QString& type) {
     static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)"));
     auto m = re.match(type);
@@ -206,6 +297,11 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
     const QString driver = driverName(s.engine);
     if (!QSqlDatabase::isDriverAvailable(driver))
         connectionFailed(s, QStringLiteral("o driver %1 não está instalado.").arg(driver));
+    const QString rootCert = s.sslRootCertPath();
+    if (!rootCert.isEmpty() && !QFileInfo(rootCert).isReadable())
+        connectionFailed(s, QStringLiteral("o certificado das autoridades (SslRootCert) %1 não foi encontrado "
+                                           "ou não pode ser lido.")
+                                .arg(QDir::toNativeSeparators(rootCert)));
 
     const QString name = QStringLiteral("zv_db_%1").arg(++connectionCounter);
     std::shared_ptr<Database> db(new Database(s, name));
@@ -231,17 +327,11 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
                                                "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
                                                "tcp_user_timeout=%2")
                                     .arg(s.connectTimeout)
-                                    .arg(qMax(s.connectTimeout, 5) * 1000));
+                                    .arg(qMax(s.connectTimeout, 5) * 1000) +
+                                postgresTlsOptions(s));
             break;
         case Engine::SqlServer: {
-            QString conn =
-                QStringLiteral(
-                    "DRIVER={%1};SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;TDS_Version=%7;"
-                    "ClientCharset=UTF-8")
-                    .arg(s.odbcDriver, odbcBraced(s.host))
-                    .arg(s.port > 0 ? s.port : 1433)
-                    .arg(odbcBraced(s.database), odbcBraced(s.user), odbcBraced(s.password), s.tdsVersion);
-            q.setDatabaseName(conn);
+            q.setDatabaseName(sqlServerConnection(s));
             q.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
                                     .arg(s.connectTimeout));
             break;

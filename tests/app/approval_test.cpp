@@ -127,14 +127,20 @@ TEST_F(ApprovalTest, AskedOnlyWhereTheOperatorNeedsIt) {
     EXPECT_TRUE(approvalAsked(Approval::CashDrawer, op));
 }
 
-TEST_F(ApprovalTest, WhenSeveralUsersShareAPasswordTheFirstByNameDecides) {
-    addUser("aaa", "dup", false, "Operador");
+// The users who may give the approval are tried first (each group by name):
+// a password that an operator and an administrator share approves as the
+// administrator's, and an operation that needs no administrator takes the
+// first user by name.
+TEST_F(ApprovalTest, WhenSeveralUsersShareAPasswordOneWhoMayApproveDecides) {
+    addUser("aaa", "dup", false, "Operador", "Não");
     addUser("zzz", "dup", true, "Administrador");
-    const auto approver = findApprover(QStringLiteral("dup"), *db);
-    ASSERT_TRUE(approver);
-    EXPECT_EQ(approver->usuario, "aaa");
-    EXPECT_FALSE(
+    EXPECT_EQ(findApprover(QStringLiteral("dup"), *db)->usuario, "zzz");
+    EXPECT_TRUE(
         decideApproval(Approval::AdminDiscount, QStringLiteral("dup"), operatorWith("Sim"), *db).approved);
+    addUser("bbb", "dup", true, "Operador", "Sim");
+    const auto deleting = decideApproval(Approval::DeletePrintedItem, QStringLiteral("dup"), operatorWith("Não"), *db);
+    EXPECT_TRUE(deleting.approved);
+    EXPECT_EQ(deleting.approver->usuario, "bbb");
 }
 
 TEST_F(ApprovalTest, TheDialogDecidesOnlyWhenClosedWithOk) {

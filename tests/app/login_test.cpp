@@ -4,7 +4,9 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include "app/approval.h"
 #include "app/frm_advertencia.h"
+#include "platform/core/password_hash.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 #include "ui_frm_advertencia.h"
@@ -82,6 +84,48 @@ TEST_F(LoginTest, CredentialsAreCheckedExactlyAgainstTheHashOrTheLegacyClearPass
     }
     EXPECT_EQ(credentialMessage(CredentialCheck::EmptyUser), "Digite o nome do usuário e a senha.");
     EXPECT_EQ(credentialMessage(CredentialCheck::Invalid), "Usuário ou senha inválidos. ");
+}
+
+// A user with no password at all never logs in, whatever is typed: the
+// window tells that an administrator must set one.
+TEST_F(LoginTest, AUserWithoutAPasswordIsRefused) {
+    addUser("semsenha", "", false, "Administrador");
+    db->execute(QStringLiteral("update Cad_usu set Senha = NULL, SenhaHash = NULL where Usuario = 'semsenha'"));
+    addUser("embranco", "", false, "Administrador");
+    for (const char* user : {"semsenha", "embranco"})
+        for (const char* typed : {"", " ", "x"})
+            EXPECT_EQ(checkCredentials(QString::fromUtf8(user), QString::fromUtf8(typed)), CredentialCheck::NoPassword)
+                << user << "/" << typed;
+    EXPECT_EQ(credentialMessage(CredentialCheck::NoPassword),
+              "Este usuário não tem senha cadastrada. Peça a um administrador que defina uma senha para ele.");
+    EXPECT_FALSE(findApprover(QString(), *db));
+}
+
+// A clear password of an older back office, or a hash of an older form or
+// cost, is replaced by a new hash at the user's next successful login (the
+// clear text emptied); a wrong password changes nothing.
+TEST_F(LoginTest, ALoginReplacesAClearOrOlderPasswordByANewHash) {
+    auto stored = [this](const char* column) {
+        return db->scalar(QStringLiteral("select %1 from Cad_usu where Usuario = 'antigo'").arg(QLatin1String(column)))
+            .toString();
+    };
+    EXPECT_EQ(checkCredentials(QStringLiteral("antigo"), QStringLiteral("errada")), CredentialCheck::Invalid);
+    EXPECT_EQ(stored("Senha"), QStringLiteral("Abc1"));
+    EXPECT_EQ(checkCredentials(QStringLiteral("antigo"), QStringLiteral("Abc1")), CredentialCheck::Ok);
+    EXPECT_EQ(stored("Senha"), QString());
+    const QString hash = stored("SenhaHash");
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("scrypt$"))) << hash.toStdString();
+    EXPECT_FALSE(needsRehash(hash.toStdString()));
+    EXPECT_EQ(checkCredentials(QStringLiteral("antigo"), QStringLiteral("Abc1")), CredentialCheck::Ok);
+    EXPECT_EQ(stored("SenhaHash"), hash);  // already current: left alone
+    EXPECT_EQ(checkCredentials(QStringLiteral("antigo"), QStringLiteral("abc1")), CredentialCheck::Invalid);
+
+    const std::string older = hashPassword("Abc1", {9, 8, 1});
+    db->execute(QStringLiteral("update Cad_usu set SenhaHash = :H where Usuario = 'antigo'"),
+                {{"H", QString::fromStdString(older)}});
+    EXPECT_EQ(checkCredentials(QStringLiteral("antigo"), QStringLiteral("Abc1")), CredentialCheck::Ok);
+    EXPECT_NE(stored("SenhaHash").toStdString(), older);
+    EXPECT_FALSE(needsRehash(stored("SenhaHash").toStdString()));
 }
 
 TEST_F(LoginTest, ALoginSetsTheStateOpensTheRegisterWritesTheSellerAndStartsASale) {

@@ -298,6 +298,41 @@ TEST_F(OnlineLinkTest, APollTakesInEachWaitingOrderOnceWithItsItemsAndCustomerAn
     EXPECT_FALSE(linkA.connected());
 }
 
+// The service's numbers are checked before they become a sale: a table
+// order whose table is NaN, infinite, negative or beyond any table waits in
+// the service with a message, and a price that is no number is left out;
+// the good orders of the same poll go in.
+TEST_F(OnlineLinkTest, NumbersOutOfRangeNeverBecomeATableOrAnAmount) {
+    const qint64 good = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 12, {{"X-BURGUER", 1, 18}});
+    std::vector<qint64> bad;
+    for (const char* v : {"NaN", "Infinity", "-Infinity", "1e300", "-5", "10000.2"}) {
+        const qint64 code = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 3, {{"SUCO", 1, 9}});
+        svc->db->execute(QStringLiteral("update venda set valor5 = cast(:V as double precision) where codigo = :C"),
+                         {{"V", QString::fromLatin1(v)}, {"C", code}});
+        bad.push_back(code);
+    }
+    svc->db->execute(QStringLiteral("update vendadados set quant = 'NaN' where codigovenda = :C"), {{"C", good}});
+
+    OnlineLink linkA(local.db);
+    linkA.open(link());
+    const PollReport r = linkA.poll();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("número de mesa inválido"))) << r.error.toStdString();
+    const qint64 sale = localSaleOf(good);
+    ASSERT_GT(sale, 0);
+    EXPECT_EQ(localColumn(sale, "Mesa"), QStringLiteral("12"));
+    EXPECT_EQ(items(sale), 1);
+    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from VendaDados where CodigoVenda = :C and "
+                                                 "cast(Quant as text) = 'NaN'"),
+                       {{"C", sale}}),
+              0);
+    for (const qint64 code : bad) {
+        EXPECT_EQ(localSaleOf(code), 0) << code;
+        EXPECT_EQ(svc->column(code, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));
+    }
+    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from Venda where Mesa like '-%'")), 0);
+    linkA.close();
+}
+
 TEST_F(OnlineLinkTest, TwoStationsPollingAtOnceTakeEachOrderInExactlyOnce) {
     std::vector<qint64> orders;
     for (int i = 0; i < 12; ++i)

@@ -154,3 +154,57 @@ TEST_F(ConnectionFile, WrittenFilesReadBackWithTheirPasswordProtected) {
             QStringLiteral("O arquivo de conexão Local.udl não foi encontrado na pasta da estação")));
     }
 }
+
+// The engines' TLS settings: read, written back, refused where the engine
+// would not apply them or where the value is unknown.
+TEST_F(ConnectionFile, TlsSettingsOfEachEngine) {
+    setStationFolder(dir.path().toStdString());
+    ConnectionSettings s = ConnectionSettings::parse(
+        QStringLiteral("Engine=PostgreSQL;Host=db.loja;Database=zovar;SslMode=Verify-Full;SslRootCert=ac.pem"));
+    EXPECT_EQ(s.sslMode, QStringLiteral("verify-full"));
+    EXPECT_EQ(s.sslRootCertPath(), QDir(dir.path()).filePath(QStringLiteral("ac.pem")));
+    EXPECT_EQ(ConnectionSettings::parse(s.toConnectionString()).toConnectionString(), s.toConnectionString());
+    EXPECT_TRUE(s.toConnectionString().contains(QStringLiteral("SslMode=verify-full;SslRootCert=ac.pem")))
+        << s.toConnectionString().toStdString();
+
+    // A root certificate alone means the full check; nothing at all, the driver's default.
+    s = ConnectionSettings::parse(QStringLiteral("Engine=PostgreSQL;Host=h;Database=d;SslRootCert=/etc/ac.pem"));
+    EXPECT_EQ(s.effectiveSslMode(), QStringLiteral("verify-full"));
+    EXPECT_EQ(s.sslRootCertPath(), QStringLiteral("/etc/ac.pem"));
+    EXPECT_TRUE(ConnectionSettings::parse(QStringLiteral("Engine=PostgreSQL;Host=h;Database=d"))
+                    .effectiveSslMode()
+                    .isEmpty());
+
+    s = ConnectionSettings::parse(
+        QStringLiteral("Engine=SQLServer;Host=srv;Database=Vorna;Encrypt=yes;TrustServerCertificate=no"));
+    EXPECT_TRUE(s.encrypt);
+    EXPECT_FALSE(s.trustServerCertificate);
+    EXPECT_TRUE(ConnectionSettings::parse(s.toConnectionString()).encrypt);
+    // The back office's data-link file says it its own way.
+    s = ConnectionSettings::parse(QStringLiteral(
+        "Provider=SQLOLEDB.1;User ID=sa;Initial Catalog=Vorna;Data Source=SRV;Use Encryption for Data=True"));
+    EXPECT_TRUE(s.encrypt);
+
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"Engine=PostgreSQL;Host=h;Database=d;SslMode=sim",
+         "O arquivo de conexão Vorna.udl traz um SslMode desconhecido: sim (use disable, allow, prefer, require, "
+         "verify-ca, verify-full)."},
+        {"Engine=SQLServer;Host=h;Database=d;SslMode=require",
+         "O arquivo de conexão Vorna.udl traz SslMode, que vale só para PostgreSQL (SQL Server: Encrypt)."},
+        {"Engine=PostgreSQL;Host=h;Database=d;Encrypt=yes",
+         "O arquivo de conexão Vorna.udl traz Encrypt ou TrustServerCertificate, que valem só para SQL Server "
+         "(PostgreSQL: SslMode)."},
+        {"Engine=SQLite;SslRootCert=ac.pem", "O arquivo de conexão Vorna.udl traz SslRootCert, que não vale para SQLite."},
+        {"Engine=SQLServer;Host=h;Database=d;Encrypt=strict",
+         "O arquivo de conexão Vorna.udl traz um valor inválido para Encrypt: strict (use yes ou no)."},
+        {"Engine=SQLServer;Host=h;Database=d;Encrypt=yes;Driver=ODBC Driver 18 for SQL Server",
+         "O arquivo de conexão Vorna.udl pede Encrypt com o driver ODBC Driver 18 for SQL Server; a conexão "
+         "cifrada é feita pelo driver FreeTDS."},
+        {"Engine=PostgreSQL;Host=h;Database=d;SslRootCert=\"a;b.pem\"",
+         "O arquivo de conexão Vorna.udl traz em SslRootCert um caminho com ';', que não é aceito."},
+    };
+    for (const auto& c : refused) EXPECT_EQ(messageOf(QString::fromUtf8(c.text)), QString::fromUtf8(c.message));
+}

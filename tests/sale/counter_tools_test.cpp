@@ -366,7 +366,13 @@ TEST_F(CounterTools, TheSecondPaymentFormPutsAmountsOnMethodsByFunctionKey) {
 // ------------------------------------------------------------ program update
 
 const QByteArray kOldProgram = "programa antigo\n";
-const QByteArray kNewProgram = QByteArray("programa novo ") + QByteArray(200000, 'z');
+// A program file of another version (its mark as the build puts it).
+QByteArray programOfVersion(const char* version) {
+    return QByteArray("programa\nZovarVersao=") + version + "\n";
+}
+// Newer than the running program and larger than the answers of the other
+// services (a program file is megabytes).
+const QByteArray kNewProgram = programOfVersion("999999.1") + QByteArray(5 << 20, 'z');
 const QString kReopen =
     QStringLiteral("Clique em Aplicar Atualizações e abra novamente para as atualizações tenham efeito");
 
@@ -419,7 +425,7 @@ protected:
             writeStationFile(QStringLiteral("editor.pem"), publisher.publicPem);
             ini += QStringLiteral("ChavePublica=editor.pem\n");
         } else {
-            ini += QStringLiteral("Resumo=%1/zovar.sha256\n").arg(base);
+            ini += QStringLiteral("Resumo=%1/zovar.sha256\nSomenteResumo=Sim\n").arg(base);
         }
         writeStationFile(updateSettingsFile(), (ini + extra).toUtf8());
     }
@@ -471,16 +477,17 @@ protected:
     }
 
     standin::Server server;
-    Publisher publisher;
     QString program;
 
 public:  // what the server publishes, changed by the cases
+    Publisher publisher;
     QByteArray published = kNewProgram;
     QString digest =
         QString::fromLatin1(QCryptographicHash::hash(kNewProgram, QCryptographicHash::Sha256).toHex());
     QByteArray signature = publisher.sign(kNewProgram);
     int fileStatus = 200;
     bool stall = false;
+    QString extra;  // more settings
 };
 
 TEST_F(ProgramUpdateScreen, CancelAtTheQuestionChangesNothing) {
@@ -529,6 +536,32 @@ TEST_F(ProgramUpdateScreen, EveryFailureLeavesTheProgramAsItWas) {
          "a assinatura do fornecedor não confere com o arquivo baixado."},
         {"http error", false, [](ProgramUpdateScreen& t) { t.fileStatus = 404; }, "o servidor respondeu 404"},
         {"stall", false, [](ProgramUpdateScreen& t) { t.stall = true; }, "Falha no download de "},
+        {"older, signed", true,
+         [](ProgramUpdateScreen& t) {
+             t.published = programOfVersion("0.0.1");
+             t.signature = t.publisher.sign(t.published);
+         },
+         "a versão baixada (0.0.1) não é mais nova que a versão em uso"},
+        {"the same version, signed", true,
+         [](ProgramUpdateScreen& t) {
+             t.published = programOfVersion(programVersion().toLatin1().constData());
+             t.signature = t.publisher.sign(t.published);
+         },
+         "não é mais nova que a versão em uso (" },
+        {"no version, signed", true,
+         [](ProgramUpdateScreen& t) {
+             t.published = "programa sem versão";
+             t.signature = t.publisher.sign(t.published);
+         },
+         "o arquivo baixado não traz a versão do programa."},
+        {"older, by digest", false,
+         [](ProgramUpdateScreen& t) {
+             t.published = programOfVersion("0.0.1");
+             t.digest = sha256Hex(t.published);
+         },
+         "a versão baixada (0.0.1) não é mais nova que a versão em uso"},
+        {"too large", false, [](ProgramUpdateScreen& t) { t.extra = QStringLiteral("TamanhoMaximo=1\n"); },
+         "A resposta do servidor passou do tamanho permitido"},
     };
     writeFile(previous(), "geração mais antiga");
     for (const Case& c : cases) {
@@ -539,8 +572,9 @@ TEST_F(ProgramUpdateScreen, EveryFailureLeavesTheProgramAsItWas) {
         signature = publisher.sign(kNewProgram);
         fileStatus = 200;
         stall = false;
+        extra.clear();
         c.arrange(*this);
-        settings(c.bySignature, QStringLiteral("TempoLimite=5\n"));
+        settings(c.bySignature, QStringLiteral("TempoLimite=5\n") + extra);
         const QStringList shown = update();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.message))) << shown[0].toStdString();
@@ -551,6 +585,39 @@ TEST_F(ProgramUpdateScreen, EveryFailureLeavesTheProgramAsItWas) {
     EXPECT_EQ(programEnds, 0);
 }
 
+// An update checked by the published digest alone says so in the status
+// window; a signed one does not.
+TEST_F(ProgramUpdateScreen, ADigestAloneIsWarnedOfInTheStatusWindow) {
+    for (const bool bySignature : {false, true}) {
+        writeFile(program, kOldProgram);
+        settings(bySignature);
+        ProgramUpdate update(UpdateSettings::read(), program);
+        QStringList lines;
+        update.status = [&lines](const QString& line) { lines << line; };
+        EXPECT_TRUE(update.run().updated);
+        EXPECT_EQ(lines.contains(digestOnlyWarning()), !bySignature) << lines.join(" | ").toStdString();
+    }
+}
+
+// Versions compare part by part as numbers; a file's version is its one mark.
+TEST(ProgramVersion, VersionsAndTheirMarks) {
+    EXPECT_FALSE(programVersion().isEmpty());
+    EXPECT_GT(compareVersions(QStringLiteral("1.10"), QStringLiteral("1.9")), 0);
+    EXPECT_EQ(compareVersions(QStringLiteral("1.2"), QStringLiteral("1.2.0")), 0);
+    EXPECT_LT(compareVersions(QStringLiteral("0.9.9"), QStringLiteral("1")), 0);
+    const std::pair<QByteArray, QString> files[] = {
+        {"abc\nZovarVersao=1.4.2\nxyz", QStringLiteral("1.4.2")},
+        {"\nZovarVersao=1.4.2\n...\nZovarVersao=1.4.2\n", QStringLiteral("1.4.2")},
+        {"\nZovarVersao=1.4.2\n...\nZovarVersao=9.0\n", QString()},  // two that differ
+        {"\nZovarVersao=", QString()},
+        {"\nZovarVersao=1.a\n", QString()},
+        {"\nZovarVersao=1.2.3.4.5\n", QString()},
+        {"\nZovarVersao=1234567890\n", QString()},
+        {QByteArray("\nZovarVersao=") + '\0' + "\nZovarVersao=2\n", QStringLiteral("2")},
+    };
+    for (const auto& [bytes, version] : files) EXPECT_EQ(versionInProgramFile(bytes), version) << bytes.toStdString();
+}
+
 // Settings that cannot give a safe update are refused before any download.
 TEST_F(ProgramUpdateScreen, AnAddressThatIsNotHttpsOrHasNoVerificationIsRefused) {
     const QString base = QString::fromStdString(server.url());
@@ -559,6 +626,9 @@ TEST_F(ProgramUpdateScreen, AnAddressThatIsNotHttpsOrHasNoVerificationIsRefused)
         {QStringLiteral("Endereco=http://127.0.0.1:1/zovar\nResumo=https://x/y\n"),
          QStringLiteral("deve começar com https://")},
         {QStringLiteral("Endereco=%1/zovar\n").arg(base), QStringLiteral("Falta a chave pública")},
+        // A digest alone only when the settings say so.
+        {QStringLiteral("Endereco=%1/zovar\nResumo=%1/zovar.sha256\n").arg(base),
+         QStringLiteral("o resumo SHA-256 sozinho (Resumo) só é aceito com SomenteResumo=Sim")},
     };
     for (const auto& [ini, message] : cases) {
         writeStationFile(updateSettingsFile(), ("[Atualizacao]\n" + ini).toUtf8());

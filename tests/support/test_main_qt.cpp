@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/core/password_hash.h"
+
 int main(int argc, char** argv) {
     // Screens are tested without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -15,6 +17,9 @@ int main(int argc, char** argv) {
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
     }
+    // The users the tests make and log in are hashed cheaply: the suite
+    // checks the logic of passwords, the benchmark their cost.
+    zv::setPasswordHashCost({10, 8, 1});
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -9,7 +9,8 @@
 // publisher's public key (editor.pem) and, last, Atualizacao.ini pointing at
 // both (copy it into the station folder). The options serve a wrong digest,
 // a wrong signature, an HTTP error for the file, or a file that stops
-// halfway. It runs until it is interrupted (Ctrl+C, SIGTERM).
+// halfway. The stations take ARQUIVO only if it carries a newer version than
+// theirs (a program built with a higher -DZOVAR_VERSION). It runs until it is interrupted (Ctrl+C, SIGTERM).
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
@@ -133,10 +134,10 @@ int main(int argc, char** argv) {
     });
     const std::string base = server.url();
     std::ostringstream ini;
-    ini << "[Atualizacao]\nEndereco=" << base << "/zovar\nResumo=" << base << "/zovar.sha256\n"
+    ini << "[Atualizacao]\nEndereco=" << base << "/zovar\nChavePublica=" << dir << "/editor.pem\n"
         << "AutoridadesTLS=" << dir << "/ac.pem\n"
-        << "; com a assinatura do editor em vez do resumo:\n"
-        << "; ChavePublica=" << dir << "/editor.pem\n";
+        << "; só o resumo, sem a assinatura do editor:\n"
+        << "; Resumo=" << base << "/zovar.sha256\n; SomenteResumo=Sim\n";
     if (!writeFile(dir + "/ac.pem", standin::pki().caPem) ||
         !writeFile(dir + "/editor.pem", publisher.publicPem()) ||
         !writeFile(dir + "/Atualizacao.ini", ini.str())) {

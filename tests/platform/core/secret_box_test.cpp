@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,36 @@ TEST_F(SecretBox, KeyFileIsPrivateAndKeptAcrossRuns) {
     }
     secret::setKeyFile(keyFile_);
     EXPECT_THROW(secret::protect("x"), secret::Error);
+}
+
+// Without HOME the key goes to the account's own folder, never to a folder
+// every account shares; a key file of another account is never used.
+TEST_F(SecretBox, TheKeyFileIsTheAccountsOwn) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("ZOVAR_KEY_FILE");
+        secret::setKeyFile("");
+        const passwd* pw = ::getpwuid(::geteuid());
+        const std::string file = secret::keyFile();
+        ::_exit(pw && file == std::string(pw->pw_dir) + "/.config/zovar/secret.key" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string stored = secret::protect("abc");
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give the file to another account";
+    ASSERT_EQ(::chown(keyFile_.c_str(), 65534, 65534), 0);
+    secret::setKeyFile(keyFile_);
+    try {
+        secret::reveal(stored);
+        ADD_FAILURE() << "a key file of another account was used";
+    } catch (const secret::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("pertence a outro usuário"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(SecretBox, ProcessesStartingTogetherShareOneKey) {

@@ -1,0 +1,76 @@
+#include "platform/core/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace zv {
+
+namespace {
+
+std::string reason() { return std::strerror(errno); }
+
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool makeOwnerOnlyFolder(const std::string& folder) {
+    if (folder.empty()) return true;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::chmod(folder.c_str(), st.st_mode & 0700);
+        return true;
+    }
+    const std::string parent = parentOf(folder);
+    if (parent != folder && ::stat(parent.c_str(), &st) != 0 && !makeOwnerOnlyFolder(parent)) return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+void writeWholeFile(const std::string& path, std::string_view bytes, unsigned mode) {
+    const std::string folder = parentOf(path);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 && !makeOwnerOnlyFolder(folder))
+        throw std::runtime_error("Não foi possível criar a pasta " + folder + ": " + reason());
+    static std::atomic<unsigned> writes{0};
+    const std::string temporary = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++writes) + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          static_cast<mode_t>(mode & 0777));
+    if (fd < 0) throw std::runtime_error("Não foi possível criar o arquivo " + path + ": " + reason());
+    // The mode asked for, whatever the process's umask took away.
+    bool ok = ::fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        const std::string why = std::strerror(saved ? saved : errno);
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("Não foi possível gravar o arquivo " + path + ": " + why);
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace zv
