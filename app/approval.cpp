@@ -26,6 +26,7 @@ enum class Check {
 
 struct Rule {
     Approval op;
+    const char* prompt;         // the password dialog's prompt: whose password, for what
     const char* warning;        // shown before the dialog; empty: none
     std::vector<Check> checks;  // in order; the first failing one refuses
     const char* noApprover;     // no user has the password; empty: nothing is shown
@@ -38,72 +39,99 @@ const std::vector<Rule>& rules() {
     using K = DialogKind;
     static const std::vector<Rule> table = {
         {Approval::SellerOptionOff,
-         "Você não tem permissão. Solicite a senha de um administrador",
+         "Senha de um supervisor (com permissão de excluir) para desligar \"Solicitar vendedor\"",
+         "Você não tem permissão para desligar \"Solicitar vendedor\". Peça a um supervisor que digite a "
+         "senha dele.",
          {C::ApproverExcluirLimpar},
          "Senha incorreta ou usuário não tem permissão.",
          "Senha incorreta ou usuário não tem permissão.",
          K::Error},
         {Approval::DeletePrintedItem,
+         "Senha de um supervisor (com permissão de excluir) para excluir o item",
          "",
          {C::ApproverExcluirLimpar},
          "Você não pode mais excluir itens já impressos.",
          "Você não pode mais excluir itens já impressos.",
          K::Error},
         {Approval::SaleDiscount,
+         "Senha de um administrador para conceder o desconto",
          "",
          {C::ApproverAdministrator, C::OperatorExcluirLimpar},
          "Senha não cadastrada ou usuário não é administrador",
          "Senha não cadastrada ou usuário não é administrador",
          K::Warning},
         {Approval::AdminDiscount,
+         "Senha de um administrador para o desconto administrativo",
          "",
          {C::ApproverAdministrator},
          "Senha não cadastrada ou usuário não é administrador",
          "Senha não cadastrada ou usuário não é administrador",
          K::Warning},
         {Approval::DeletePermission,
+         "Senha de um administrador para a permissão de excluir itens",
          "",
          {C::ApproverAdministrator, C::OperatorExcluirLimpar},
          "",
          "",
          K::Warning},
         {Approval::CashDrawer,
+         "Senha de um administrador para abrir a gaveta",
          "A abertura da gaveta só pode ser feita por usuários administradores",
          {C::ApproverAdministrator, C::ApproverExcluirLimpar},
-         "",
+         "Senha incorreta: nenhum usuário tem essa senha.",
          "Senha incorreta ou usuário não é administrador",
          K::Error},
         {Approval::ViewMovements,
+         "Senha de um administrador para ver os movimentos do caixa",
          "",
          {C::ApproverIndicesParcelasSim, C::ApproverAdministrator},
          "Usuário não autorizado",
          "Usuário não autorizado",
          K::Warning},
         {Approval::CreditLimit,
+         "Senha de um administrador para liberar a venda a prazo",
          "",
          {C::ApproverAdministrator},
          "Senha incorreta",
          "Usuário não é administrador",
          K::Warning},
         {Approval::PaymentDiscountUnlock,
+         "Senha de um administrador para liberar o desconto",
          "",
          {C::ApproverAdministrator},
          "Senha incorreta",
          "Usuário não autorizado a executar essa operação",
          K::Warning},
         {Approval::NfeConsole,
+         "Senha de um administrador com permissão NFE para a operação da NFC-e",
          "Operação da NFC-e restrita: solicite a senha de um administrador com permissão NFE",
          {C::ApproverAdministrator, C::ApproverNfe},
          "Senha incorreta",
          "Usuário sem permissão para as operações da NFC-e",
          K::Warning},
         {Approval::SalesReport,
+         "Senha de um administrador para o relatório de vendas",
          "",
          {C::ApproverAdministrator, C::ApproverExcluirLimpar},
          "Senha incorreta",
          "Usuário não administrador",
          K::Warning},
+        {Approval::FiscalSettings,
+         "Senha de um administrador para abrir as configurações da NFC-e",
+         "",
+         {C::ApproverAdministrator},
+         "Senha incorreta: nenhum usuário tem essa senha.",
+         "Só um administrador pode abrir as configurações da NFC-e.",
+         K::Warning},
+        {Approval::PixSettings,
+         "Senha de um administrador para abrir as configurações do PIX",
+         "",
+         {C::ApproverAdministrator},
+         "Senha incorreta: nenhum usuário tem essa senha.",
+         "Só um administrador pode abrir as configurações do PIX.",
+         K::Warning},
         {Approval::Reversal,
+         "Senha de um usuário com permissão de estorno para estornar a venda",
          "Você não tem permissão para efetuar a operação de estorno! Peça a senha de um usuário com "
          "permissão de estorno.",
          {C::ApproverEstorno},
@@ -201,6 +229,10 @@ bool approvalAsked(Approval op, const UserRecord& operatorRow) {
             return operatorRow.descontoPermitido <= Currency(0);
         case Approval::NfeConsole:
             return operatorRow.nfe != QStringLiteral("Sim");
+        case Approval::FiscalSettings:
+        case Approval::PixSettings:
+            // An administrator at the counter opens them with the login.
+            return !operatorRow.isAdministrator();
         default:
             return true;
     }
@@ -216,7 +248,7 @@ ApprovalOutcome approveWithPassword(Approval op, const QString& typed) {
 ApprovalOutcome requestApproval(Approval op) {
     const Rule& rule = ruleOf(op);
     if (*rule.warning) dialogs::warning(QString::fromUtf8(rule.warning));
-    const DialogAnswer answer = dialogs::password();
+    const DialogAnswer answer = dialogs::password(QString::fromUtf8(rule.prompt));
     if (answer.button != DialogButton::Ok) {
         // Cancelar or the close box: the operator gave up; nothing to refuse.
         ApprovalOutcome out;

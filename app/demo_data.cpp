@@ -141,7 +141,18 @@ bool seedDemoData(Database& db) {
     ins("Impresso", {{"Linha1", QStringLiteral("LANCHONETE ZOVAR DEMO")},
                      {"Linha2", QStringLiteral("AV. BRASIL, 1000 - CENTRO")},
                      {"Linha3", QStringLiteral("MARINGÁ - PR  FONE (44) 3000-0000")},
-                     {"Linha4", QStringLiteral("OBRIGADO PELA PREFERÊNCIA!")}});
+                     // The texts before the call number, the operator, the
+                     // date and the three totals, the rules, and a closing line.
+                     {"Linha4", QStringLiteral("SENHA: ")},
+                     {"Linha5", QStringLiteral("Atendente: ")},
+                     {"Linha6", QStringLiteral("----------------------------------------")},
+                     {"Linha7", QStringLiteral("Data: ")},
+                     {"Linha9", QStringLiteral("----------------------------------------")},
+                     {"Linha10", QStringLiteral("----------------------------------------")},
+                     {"Linha11", QStringLiteral("Total da venda: ")},
+                     {"Linha12", QStringLiteral("Valor recebido: ")},
+                     {"Linha13", QStringLiteral("Troco: ")},
+                     {"Linha14", QStringLiteral("OBRIGADO PELA PREFERÊNCIA!")}});
 
     // Groups (with their production printers) and subgroups.
     struct Group {
@@ -292,6 +303,8 @@ void writeDemoStationFiles() {
         if (missing(udl)) writeConnectionFile(QString::fromLatin1(udl), settings);
     }
     if (missing("Cli.txt")) station::writeValue(QStringLiteral("Cli.txt"), QStringLiteral("CONSUMIDOR\n"));
+    // The labels of the demo's scale, in the usual layout.
+    if (missing("EAN.txt")) station::writeValue(QStringLiteral("EAN.txt"), QStringLiteral("2CCCC0TTTTTTDV\n"));
     // Up to three add-ons of a product's list (X-BURGUER has three).
     if (missing("Qtd.txt")) station::writeValue(QStringLiteral("Qtd.txt"), QStringLiteral("3\n"));
     // The printers print into files of the print folder.

@@ -42,6 +42,6 @@ TPasswordDlg* passwordPrompt(const char* objectName, const QString& caption) {
 TPasswordDlg* newPasswordDlg1() {
     return passwordPrompt("PasswordDlg1", QStringLiteral("Senha Administrador"));
 }
-TPasswordDlg* newPass() { return passwordPrompt("Pass", QStringLiteral("Password Dialog")); }
+TPasswordDlg* newPass() { return passwordPrompt("Pass", QStringLiteral("Senha")); }
 
 }  // namespace zv

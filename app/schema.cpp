@@ -427,6 +427,17 @@ const std::vector<SchemaStep>& mainSchema() {
         // How many of a token item's paper tokens have been redeemed: an item
         // of quantity 3 prints three tokens under one number, each redeemed once.
         {15, S("Fichas baixadas de cada item"), {t("VendaDados", {integer("FichasBaixadas")})}, nullptr},
+        // The cheques received in payment of a sale, as the cheque window
+        // records them: the cheque's own data, the sale, and whether the
+        // bank has cleared it.
+        {16, S("Cheques recebidos"),
+         {t("Cheques",
+            {identity("ID"), text("NumCheque", 30), text("Banco", 20), text("Conta", 30), text("Agencia", 20),
+             text("Emitente", 100), dateTime("Data"), text("CNPJCPF", 20), text("Historico", 500),
+             decimal("Valor"), text("Operacao", 10), text("NumDocumento", 30), dateTime("DataVencimento"),
+             integer("NumVenda"), text("Compensado", 3), dateTime("DataCompensacao"), text("Usuario", 80)},
+            {}, {{{"NumVenda"}}, {{"DataVencimento"}}})},
+         nullptr},
     };
     return steps;
 }

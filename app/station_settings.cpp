@@ -25,8 +25,8 @@ QString path(const QString& name) { return stationPath(name); }
 bool flag(const QString& name) { return QFile::exists(path(name)); }
 
 void writeFlag(const QString& name) {
-    // The content is never read; a word tells a person what the file is.
-    writeFile(name, QByteArrayLiteral("Zovar\r\n"));
+    // The content is never read; "Sim" tells a person the option is on.
+    writeFile(name, QByteArrayLiteral("Sim\r\n"));
 }
 
 void removeFlag(const QString& name) {

@@ -34,7 +34,8 @@ QString path(const QString& name);
 
 // Flags.
 bool flag(const QString& name);
-// Writes the flag file (creating or overwriting it). Throws StationFileError.
+// Writes the flag file (creating or overwriting it) with the line "Sim".
+// Throws StationFileError.
 void writeFlag(const QString& name);
 // Deletes the flag file; nothing happens when it is absent or cannot be deleted.
 void removeFlag(const QString& name);

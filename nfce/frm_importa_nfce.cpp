@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -36,11 +37,20 @@ QString erroDe(const std::exception& e) {
 TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     : QDialog(parent), ui(new Ui::TFrmImportaNFCE), vendas_(nullptr, {}, QStringLiteral("VendasNFCe")) {
     ui->setupUi(this);
-    ui->Origem->addItems({QStringLiteral("oeEstrangeiraAdquiridaBrasil"),
-                          QStringLiteral("oeEstrangeiraImportacaoDireta"), QStringLiteral("oeNacional")});
-    ui->Origem->setCurrentText(QStringLiteral("oeNacional"));
+    // The lists show what the names mean; each entry keeps the name the
+    // sale and the note store as its data.
+    const std::pair<const char*, const char*> origens[] = {
+        {"oeEstrangeiraAdquiridaBrasil", "Estrangeira, adquirida no Brasil"},
+        {"oeEstrangeiraImportacaoDireta", "Estrangeira, importação direta"},
+        {"oeNacional", "Nacional"}};
+    for (const auto& [nome, rotulo] : origens) ui->Origem->addItem(QString::fromUtf8(rotulo), QString::fromLatin1(nome));
+    ui->Origem->setCurrentIndex(ui->Origem->findData(QStringLiteral("oeNacional")));
+    const QHash<QString, QString> regimes = {
+        {QStringLiteral("crtSimplesNacional"), QStringLiteral("Simples Nacional")},
+        {QStringLiteral("crtSimplesExcessoReceita"), QStringLiteral("Simples Nacional, excesso de receita")},
+        {QStringLiteral("crtRegimeNormal"), QStringLiteral("Regime normal")}};
+    for (const QString& nome : zv::opcoesCRT()) ui->DBComboBox3->addItem(regimes.value(nome, nome), nome);
     ui->DBComboBox2->addItems(zv::opcoesCSOSN());
-    ui->DBComboBox3->addItems(zv::opcoesCRT());
     ui->DBComboBox4->addItems(zv::opcoesCstPis());
     ui->DBComboBox5->addItems(zv::opcoesCstCofins());
     ui->DBComboBox6->addItems(zv::opcoesCstIpi());
@@ -313,7 +323,7 @@ void TFrmImportaNFCE::Button2Click() {
     const int numero = DM1->Venda["NumNFCE"].asInt();
     const QString arquivo = emissao_->estado.lblocal;
     const zv::DialogAnswer motivo = zv::dialogs::inputAnswer(
-        QStringLiteral("Cancelamento"), QStringLiteral("Digite o motivo do cancelamento (15 digitos)"));
+        QStringLiteral("Cancelamento"), QStringLiteral("Digite o motivo do cancelamento (ao menos 15 caracteres)"));
     if (motivo.button != zv::DialogButton::Ok) return;
     if (motivo.text.simplified().size() < 15) {
         zv::dialogs::error(QStringLiteral("O motivo do cancelamento deve ter ao menos 15 caracteres."));
@@ -348,6 +358,10 @@ void TFrmImportaNFCE::Button2Click() {
     zv::Database& db = *DM1->Database;
     const QString usuario = zv::loginState().user;
     executar([&] { zv::registrarCancelamento(db, venda, zv::serieNFCeDaEstacao(), numero, r, usuario); });
+    // The authority registered it: said whatever the local record did.
+    zv::dialogs::information(QStringLiteral("NFC-e nº %1 cancelada na SEFAZ (protocolo %2).")
+                                 .arg(numero)
+                                 .arg(r.protocolo));
     // The event receipt.
     executar([&] { console.imprimirEvento(arquivo); });
     if (zv::dialogs::confirm(QStringLiteral("Você deseja efetuar a operação de estorno dessa venda?"))) {
@@ -493,6 +507,8 @@ void TFrmImportaNFCE::mostrarCamposFiscais() {
     auto mostrar = [](QComboBox* caixa, const QString& valor) {
         if (caixa->isEditable())
             caixa->setCurrentText(valor);
+        else if (const int i = caixa->findData(valor); i >= 0)
+            caixa->setCurrentIndex(i);
         else
             caixa->setCurrentIndex(caixa->findText(valor));
     };
@@ -534,7 +550,7 @@ void TFrmImportaNFCE::SalvarClick() {
     c.cfop = ui->CB1->currentText();
     c.cfop1 = ui->DBComboBox1->currentText();
     c.csosn = ui->DBComboBox2->currentText();
-    c.crn = ui->DBComboBox3->currentText();
+    c.crn = ui->DBComboBox3->currentData().toString();
     c.pisCst = ui->DBComboBox4->currentText();
     c.cofinsCst = ui->DBComboBox5->currentText();
     c.ipiCst = ui->DBComboBox6->currentText();
@@ -581,7 +597,7 @@ void TFrmImportaNFCE::lerOpcoes() {
     zv::EstadoEmissao& e = emissao_->estado;
     e.pedirNumero = ui->CheckBox3->isChecked();
     e.tudo = ui->CHTudo->isChecked();
-    e.origem = ui->Origem->currentText();
+    e.origem = ui->Origem->currentData().toString();
 }
 
 void TFrmImportaNFCE::mostrarEstado() {

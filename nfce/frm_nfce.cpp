@@ -36,21 +36,24 @@ QString erroDe(const std::exception& e) {
 
 TFormNFCE::TFormNFCE(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNFCE) {
     ui->setupUi(this);
-    ui->cbSSLLib->addItems(zv::nomesSSLLib());
-    ui->cbCryptLib->addItems(zv::nomesCryptLib());
-    ui->cbHttpLib->addItems(zv::nomesHttpLib());
-    ui->cbXmlSignLib->addItems(zv::nomesXmlSignLib());
-    ui->cbSSLType->addItems(zv::nomesSSLType());
-    ui->cbFormaEmissao->addItems(zv::nomesFormaEmissao());
-    ui->cbModeloDF->addItems(zv::nomesModeloDF());
-    ui->cbVersaoDF->addItems(zv::nomesVersaoDF());
+    ui->cbSSLLib->addItems(zv::rotulosSSLLib());
+    ui->cbCryptLib->addItems(zv::rotulosCryptLib());
+    ui->cbHttpLib->addItems(zv::rotulosHttpLib());
+    ui->cbXmlSignLib->addItems(zv::rotulosXmlSignLib());
+    ui->cbSSLType->addItems(zv::rotulosSSLType());
+    ui->cbFormaEmissao->addItems(zv::rotulosFormaEmissao());
+    ui->cbModeloDF->addItems(zv::rotulosModeloDF());
+    ui->cbVersaoDF->addItems(zv::rotulosVersaoDF());
     for (const zv::TBrState& s : zv::BrStates()) ui->cbUF->addItem(QString::fromLatin1(s.uf));
     ui->ComboFormato->addItems({QStringLiteral("A4"), QStringLiteral("Cupom"), QStringLiteral("Direta")});
 
     auto on = [this](QAbstractButton* b, void (TFormNFCE::*f)()) {
         connect(b, &QAbstractButton::clicked, this, f);
     };
-    on(ui->btnSalvarConfig, &TFormNFCE::btnSalvarConfigClick);
+    connect(ui->btnSalvarConfig, &QAbstractButton::clicked, this, [this] {
+        // Saved by the operator's own button: said when it is done.
+        if (salvarConfiguracoes()) zv::dialogs::information(QStringLiteral("Configurações da NFC-e salvas."));
+    });
     on(ui->btnStatusServ, &TFormNFCE::btnStatusServClick);
     on(ui->btnImprimir, &TFormNFCE::btnImprimirClick);
     on(ui->btnCriarEnviar, &TFormNFCE::btnCriarEnviarClick);
@@ -218,8 +221,7 @@ void TFormNFCE::lerControles(zv::NFCeSettings& s) const {
     for (const auto& [controle, valor] : v.indices) *valor = controle->currentIndex();
     for (const auto& [controle, valor] : v.textos) *valor = controle->text();
     for (const auto& [controle, valor] : v.marcas) *valor = controle->isChecked();
-    s.geral.formaEmissao =
-        std::max(0, ui->cbFormaEmissao->findText(ui->cbFormaEmissao->currentText(), Qt::MatchFixedString));
+    s.geral.formaEmissao = std::max(0, ui->cbFormaEmissao->currentIndex());
     s.webService.uf = ui->cbUF->currentText();
     s.webService.ambiente = ui->rbHomologacao->isChecked() ? 1 : 0;
     s.webService.formatoImpresso = ui->ComboFormato->currentText();
@@ -237,20 +239,26 @@ void TFormNFCE::AtualizaSSLLibsCombo() {
     ui->cbSSLType->setEnabled(zv::tipoSSLHabilitado(s.certificado.httpLib));
 }
 
-void TFormNFCE::btnSalvarConfigClick() {
+void TFormNFCE::btnSalvarConfigClick() { salvarConfiguracoes(); }
+
+bool TFormNFCE::salvarConfiguracoes() {
     zv::NFCeSettings& s = console().settings();
     lerControles(s);
+    bool salvo = false;
     try {
         console().salvarConfig();
+        salvo = true;
     } catch (const std::exception& e) {
         zv::dialogs::error(QStringLiteral("Não foi possível salvar a configuração:\n") + erroDe(e));
     }
     mostrarConfiguracoes();
+    return salvo;
 }
 
 void TFormNFCE::ChOffClick() {
-    ui->cbFormaEmissao->setCurrentText(ui->ChOff->isChecked() ? QStringLiteral("teOffLine")
-                                                              : QStringLiteral("teNormal"));
+    ui->cbFormaEmissao->setCurrentIndex(
+        static_cast<int>(zv::nomesFormaEmissao().indexOf(ui->ChOff->isChecked() ? QStringLiteral("teOffLine")
+                                                                                : QStringLiteral("teNormal"))));
     btnSalvarConfigClick();
 }
 
@@ -432,7 +440,7 @@ void TFormNFCE::btnInutilizarClick() {
         }
     }
     const zv::DialogAnswer motivo = zv::dialogs::inputAnswer(
-        QStringLiteral("Inutilização"), QStringLiteral("Digite o motivo da inutilização (15 digitos)"));
+        QStringLiteral("Inutilização"), QStringLiteral("Digite o motivo da inutilização (ao menos 15 caracteres)"));
     if (motivo.button != zv::DialogButton::Ok) return;
     if (motivo.text.simplified().size() < 15) {
         zv::dialogs::error(QStringLiteral("O motivo da inutilização deve ter ao menos 15 caracteres."));

@@ -35,6 +35,9 @@ public:
     // "Salvar Configurações": the controls written to the settings file,
     // read back and applied; the controls show what the component took.
     void btnSalvarConfigClick();
+    // The settings of the screen written to the console's file (a failure
+    // is told); true when written.
+    bool salvarConfiguracoes();
     // "ENTRAR EM CONTINGÊNCIA OFFLINE".
     void ChOffClick();
     // "Status do Serviço".

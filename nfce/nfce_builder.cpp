@@ -131,12 +131,9 @@ void destinatario(TNFe& nfe) {
             nfe.Dest.indIEDest = inNaoContribuinte;
         else if (isento == QLatin1String("Sim"))
             nfe.Dest.indIEDest = inIsento;
-        // An unidentified consumer (no CPF/CNPJ) goes without a recipient:
-        // only an identified one needs the name.
-        if (!s("RazaoSocial").isEmpty())
-            nfe.Dest.xNome = u8(s("RazaoSocial"));
-        else if (!nfe.Dest.CNPJCPF.empty())
-            dialogs::error(QStringLiteral("Verifique o nome e a razão social do cliente"));
+        // The consumer's name when the register has one: a consumer
+        // identified by the CPF alone needs none on an NFC-e.
+        if (!s("RazaoSocial").isEmpty()) nfe.Dest.xNome = u8(s("RazaoSocial"));
         end.cPais = kCodigoPaisBrasil;
         end.xPais = kNomePaisBrasil;
     } catch (const std::exception&) {

@@ -197,7 +197,8 @@ bool NFCeEmissao::selecionarVenda() {
 NfceOutcome NFCeEmissao::gerar() {
     Dataset& venda = DM1->Venda;
     if (!venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty()) {
-        dialogs::error(QStringLiteral("Esse pedido já foi atrelado a uma NFE,"));
+        dialogs::error(QStringLiteral("Esse pedido já foi atrelado à NFC-e nº %1: não é possível gerar outra.")
+                           .arg(venda["NumNFCE"].asString()));
         return NfceOutcome::NotSent;
     }
     console_.copiarEmitenteDaEmpresa();

@@ -107,6 +107,22 @@ QStringList nomesFormaEmissao() {
 QStringList nomesModeloDF() { return {"moNFe", "moNFCe"}; }
 QStringList nomesVersaoDF() { return {"ve200", "ve300", "ve310", "ve400"}; }
 
+QStringList rotulosSSLLib() {
+    return {"Nenhuma", "OpenSSL", "Capicom", "Capicom com SOAP", "WinCrypt", "Personalizada"};
+}
+QStringList rotulosCryptLib() { return {"Nenhuma", "OpenSSL", "Capicom", "WinCrypt"}; }
+QStringList rotulosHttpLib() { return {"Nenhuma", "WinINet", "WinHTTP", "OpenSSL", "Indy"}; }
+QStringList rotulosXmlSignLib() { return {"Nenhuma", "XmlSec", "MSXML", "MSXML com Capicom", "LibXml2"}; }
+QStringList rotulosSSLType() {
+    return {"Todos", "SSL 2", "SSL 3", "TLS 1.0", "TLS 1.1", "TLS 1.2", "TLS 1.3", "SSH 2"};
+}
+QStringList rotulosFormaEmissao() {
+    return {"Normal", "Contingência", "SCAN",   "DPEC",    "FS-DA",
+            "SVC-AN", "SVC-RS",       "SVC-SP", "Off-line"};
+}
+QStringList rotulosModeloDF() { return {"NF-e (55)", "NFC-e (65)"}; }
+QStringList rotulosVersaoDF() { return {"2.00", "3.00", "3.10", "4.00"}; }
+
 bool tipoSSLHabilitado(int httpLib) { return httpLib == httpWinHttp || httpLib == httpOpenSSL; }
 
 int aguardarEmMilissegundos(int valor) { return valor < 1000 ? valor * 1000 : valor; }

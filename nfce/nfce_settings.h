@@ -194,6 +194,16 @@ QStringList nomesSSLType();
 QStringList nomesFormaEmissao();
 QStringList nomesModeloDF();
 QStringList nomesVersaoDF();
+// What the console's lists show for those names, in the same order (the
+// settings keep the position).
+QStringList rotulosSSLLib();
+QStringList rotulosCryptLib();
+QStringList rotulosHttpLib();
+QStringList rotulosXmlSignLib();
+QStringList rotulosSSLType();
+QStringList rotulosFormaEmissao();
+QStringList rotulosModeloDF();
+QStringList rotulosVersaoDF();
 
 // Milliseconds of the "Aguardar" value (below 1000: seconds) and of the
 // "Intervalo" value (above 999: milliseconds, else seconds).

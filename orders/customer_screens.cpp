@@ -348,7 +348,8 @@ void TFrmBuscaClienteVendas::SpeedButton10Click() {
             "esta "
             "senha para você?")))
         return;
-    const zv::DialogAnswer typed = dialogs::password();
+    const zv::DialogAnswer typed =
+        dialogs::password(QStringLiteral("Senha de um administrador para liberar o limite de crédito"));
     std::optional<zv::UserRecord> approver;
     if (typed.accepted() && !shown([&] { approver = zv::findApprover(typed.text, mainDb()); })) return;
     if (!approver || !approver->isAdministrator()) {

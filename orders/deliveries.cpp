@@ -39,16 +39,21 @@ QString placeName(PlaceList place) {
 
 QString DeliveryChange::changeText() const { return QString::fromStdString(change.formatBR(2)); }
 
+QString DeliveryChange::paidText() const {
+    const std::optional<Currency> amount = Currency::parseAny(typed.trimmed().toStdString());
+    return amount ? QString::fromStdString(amount->formatBR(2)) : typed;
+}
+
 QString DeliveryChange::vTroco() const {
     if (!given) return QStringLiteral("0,00");
-    return QStringLiteral("Forma pgto. / Troco para ") + typed + kCR + QStringLiteral(" Valor do troco: ") +
+    return QStringLiteral("Forma pgto. / Troco para ") + paidText() + kCR + QStringLiteral(" Valor do troco: ") +
            changeText();
 }
 
 QString DeliveryChange::observationLines() const {
     if (!given) return {};
     return kCR + QStringLiteral("Forma pgto.: ") + method + kCR + QStringLiteral("A pagar (cliente): ") +
-           typed + kCR + QStringLiteral("Valor do troco: ") + changeText();
+           paidText() + kCR + QStringLiteral("Valor do troco: ") + changeText();
 }
 
 DeliveryChange deliveryChange(const QString& typed, const QString& method, Currency total) {

@@ -45,7 +45,10 @@ struct DeliveryChange {
 
     // The change with the decimal comma and two decimals: "12,30", "-2,50".
     QString changeText() const;
-    // Venda.VTroco: "Forma pgto. / Troco para " + typed + CR + " Valor do troco: " + change;
+    // The amount handed over as money ("100" typed: "100,00"); a method's
+    // name as typed.
+    QString paidText() const;
+    // Venda.VTroco: "Forma pgto. / Troco para " + paidText + CR + " Valor do troco: " + change;
     // "0,00" when no change is given.
     QString vTroco() const;
     // The lines appended to Venda.Observacao, each after a CR: "Forma pgto.: ",

@@ -165,7 +165,8 @@ bool deleteFromList(const std::function<bool(qint64)>& remove, const SaleScreenH
             DM1->writeHistory(user, QStringLiteral(" Tentou excluir a mesa: ") + number +
                                         QStringLiteral(" do cliente ") + customer);
         });
-        const zv::DialogAnswer pw = dialogs::password();
+        const zv::DialogAnswer pw =
+            dialogs::password(QStringLiteral("Senha do administrador para excluir o pedido"));
         bool approved = false;
         if (pw.accepted()) hooks.run([&] { approved = zv::orders::approvesDeletion(mainDb(), pw.text); });
         if (!approved) {
@@ -583,7 +584,8 @@ void TFrameIfood::SpeedButton51Click() {
 void TFrameIfood::SpeedButton35Click() { reprintFirstCopy(hooks_); }
 
 void TFrameIfood::SpeedButton48Click() {
-    deleteFromList([](qint64 code) { return zv::orders::deleteIfoodOrder(mainDb(), code); }, hooks_);
+    deleteFromList(
+        [](qint64 code) { return zv::orders::deleteIfoodOrder(mainDb(), code, zv::loginState().user); }, hooks_);
     TabSheet12Show();
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "orders/online_numbers.h"
+#include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "orders/ticket_data.h"
 #include "orders/ticket_forms.h"
@@ -615,15 +616,22 @@ void loadIfoodOrders(Dataset& list) {
               {{"I", QStringLiteral("IFOOD")}});
 }
 
-bool deleteIfoodOrder(Database& db, qint64 sale) {
-    return db.execute(QStringLiteral("delete from Venda where Codigo = :PAR1 and Status2 = :I and Status3 is null "
-                                     "and (Status is null or (Status not in (:F1, :F2, :F3) and Status not like :F4))"),
-                      {{"PAR1", sale},
-                       {"I", QStringLiteral("IFOOD")},
-                       {"F1", QStringLiteral("Faturada")},
-                       {"F2", QStringLiteral("Cancelada")},
-                       {"F3", QStringLiteral("Cupom Gerado")},
-                       {"F4", QStringLiteral("NFCE%")}}) == 1;
+bool deleteIfoodOrder(Database& db, qint64 sale, const QString& user) {
+    bool deleted = false;
+    runTransaction(db, [&] {
+        deleted = false;
+        // Under the sale's lock: still a listed iFood order nobody paid.
+        const std::optional<QString> status = lockSale(db, sale);
+        if (!status || isFinishedSale(*status)) return;
+        if (db.scalar(QStringLiteral("select count(*) from Venda where Codigo = :PAR1 and Status2 = :I and "
+                                     "Status3 is null"),
+                      {{"PAR1", sale}, {"I", QStringLiteral("IFOOD")}})
+                .toLongLong() != 1)
+            return;
+        removeOrderRows(db, sale, user);
+        deleted = true;
+    });
+    return deleted;
 }
 
 }  // namespace zv::orders

@@ -185,9 +185,9 @@ void printOnlineDeliveryCopy(Database& db, qint64 sale, qint64 customer, const T
 
 // The iFood orders not yet finished (Status2 "IFOOD", Status3 empty), by code.
 void loadIfoodOrders(Dataset& list);
-// "Excluir IFood": deletes the order's sale row while it is still a listed
-// iFood order that nobody paid (its items and payments stay, as a record).
-// False when it no longer was.
-bool deleteIfoodOrder(Database& db, qint64 sale);
+// "Excluir IFood": deletes the order with its items and payment rows, the
+// stock its items took given back in `user`'s name, while it is still a
+// listed iFood order that nobody paid. False when it no longer was.
+bool deleteIfoodOrder(Database& db, qint64 sale, const QString& user = {});
 
 }  // namespace zv::orders

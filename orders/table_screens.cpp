@@ -358,12 +358,15 @@ void TFrameMesas::SpeedButton20Click() {
 void TFrameMesas::SpeedButton44Click() {
     if (!DM1 || !dialogs::confirm(QStringLiteral("Confirma o agrupamento das mesas?"))) return;
     bool done = false;
+    int joined = 0;
     hooks_.run([&] {
-        zv::orders::joinEqualNumbers(*DM1->Database);
+        joined = zv::orders::joinEqualNumbers(*DM1->Database);
         zv::orders::loadTableList(DM1->Venda2, TableList::Open);
         done = true;
     });
-    if (done) dialogs::information(QStringLiteral("Concluido"));
+    if (done)
+        dialogs::information(joined == 0 ? QStringLiteral("Concluído: nenhuma mesa tinha outra com o mesmo número.")
+                                         : QStringLiteral("Concluído: %1 mesa(s) juntada(s) à de mesmo número.").arg(joined));
 }
 
 void TFrameMesas::SpeedDeletarMesaClick() {
@@ -385,7 +388,7 @@ void TFrameMesas::SpeedDeletarMesaClick() {
             DM1->writeHistory(user, QStringLiteral(" Tentou excluir a mesa: ") + number +
                                         QStringLiteral(" do cliente ") + customer);
         });
-        const zv::DialogAnswer pw = dialogs::password();
+        const zv::DialogAnswer pw = dialogs::password(QStringLiteral("Senha do administrador para excluir a mesa"));
         if (!pw.accepted() || !zv::orders::approvesDeletion(db, pw.text)) {
             dialogs::error(QStringLiteral("Você não pode mais excluir itens já impressos."));
             return;

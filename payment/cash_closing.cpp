@@ -1,7 +1,10 @@
 #include "payment/cash_closing.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 #include "app/action_log.h"
 #include "app/approval.h"
@@ -20,6 +23,9 @@
 namespace zv {
 
 namespace {
+
+// The closing asks the password of the operator whose register it closes.
+const QString kOwnPassword = QStringLiteral("Sua senha (do operador deste caixa) para fechar o caixa");
 
 const QString kWithdrawal = QStringLiteral("Sangria");
 // "Fechamento" as its seven-character column has always held it.
@@ -118,7 +124,10 @@ Currency decimalOf(const QVariant& raw) {
     return v.isValid() ? v.value<Currency>() : Currency();
 }
 
-QString rs(Currency value) { return QStringLiteral("R$") + moneyText(value); }
+// An amount as the reports print it: "R$ 1.234,56", "-R$ 57,90".
+QString rs(Currency value) {
+    return value < Currency() ? QStringLiteral("-R$ ") + moneyText(-value) : QStringLiteral("R$ ") + moneyText(value);
+}
 
 }  // namespace
 
@@ -277,7 +286,7 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
         if (!open.isEmpty()) dialogs::warning(openOrdersWarning(open));
 
         // The operator's own password: another user's closes nothing.
-        const DialogAnswer pw = dialogs::password();
+        const DialogAnswer pw = dialogs::password(kOwnPassword);
         if (pw.button != DialogButton::Ok || pw.text.isEmpty()) return false;
         const std::optional<UserRecord> owner = closingApprover(db, user, pw.text);
         const std::optional<UserRecord> anyone = owner ? owner : findApprover(pw.text, db);
@@ -468,7 +477,7 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     // password; an administrator's password leaves it to the second chance.
     if (!r.inForce.isAdministrator()) {
         for (;;) {
-            const DialogAnswer pw = dialogs::password();
+            const DialogAnswer pw = dialogs::password(kOwnPassword);
             if (pw.button != DialogButton::Ok)
                 return std::nullopt;  // the closing is left; the register stays open
             std::optional<UserRecord> who;
@@ -586,7 +595,6 @@ ReportForm closingReport(bool complete, Dataset& lines, const QString& attendant
         c.font.bold = bold;
         return c;
     };
-    auto currency = [](Currency v) { return QStringLiteral("R$ ") + moneyText(v); };
 
     ReportBand& header = report.header();
     header.text(QStringLiteral("Fechamento de caixa"), {12, true})
@@ -605,22 +613,38 @@ ReportForm closingReport(bool complete, Dataset& lines, const QString& attendant
         ReportBand& d = report.addDetail();
         std::vector<ReportCell> row = {
             cell(lines["FormaPGTO"].asString(), 0, methodWidth, ReportAlign::Left),
-            cell(currency(lines["Sistema"].asCurrency()), methodWidth, col, ReportAlign::Right)};
+            cell(rs(lines["Sistema"].asCurrency()), methodWidth, col, ReportAlign::Right)};
         if (complete) {
             row.push_back(
-                cell(currency(lines["Digitado"].asCurrency()), methodWidth + col, col, ReportAlign::Right));
+                cell(rs(lines["Digitado"].asCurrency()), methodWidth + col, col, ReportAlign::Right));
             d.line(row);
             d.line({cell(QStringLiteral("Diferença"), methodWidth, col, ReportAlign::Right),
-                    cell(currency(lines["Diferenca"].asCurrency()), methodWidth + col, col,
-                         ReportAlign::Right)});
+                    cell(rs(lines["Diferenca"].asCurrency()), methodWidth + col, col, ReportAlign::Right)});
         } else {
             d.line(row);
         }
     }
-    report.summary()
-        .rule()
-        .text(QStringLiteral("Demonstrativo:"), {8, true})
-        .memo(statement.join(QLatin1Char('\n')), {7.5, false});
+    ReportBand& summary = report.summary();
+    summary.rule().text(QStringLiteral("Demonstrativo:"), {8, true});
+    // A total's label on the left and its amount on the right of one line:
+    // a long label wraps in its own column, never the amount.
+    static const QRegularExpression total(QStringLiteral("^(.*:)\\s*(-?R\\$ \\S+)$"));
+    const ReportFont small{7.5, false};
+    for (const QString& line : statement) {
+        const QRegularExpressionMatch m = total.match(line);
+        const double amountWidth =
+            m.hasMatch() ? std::min(w * 0.4, report.textWidthMm(small, m.captured(2)) + 0.5) : 0;
+        ReportCell label = cell(m.hasMatch() ? m.captured(1) : line, 0, w - amountWidth, ReportAlign::Left);
+        label.font = small;
+        label.wrap = true;
+        if (!m.hasMatch()) {
+            summary.line({label});
+            continue;
+        }
+        ReportCell amount = cell(m.captured(2), w - amountWidth, amountWidth, ReportAlign::Right);
+        amount.font = small;
+        summary.line({label, amount});
+    }
     return report;
 }
 

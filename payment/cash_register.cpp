@@ -316,6 +316,7 @@ bool recordWithdrawal(const QString& mainPrinter) {
     } catch (const EZvException& e) {
         showFailure(e);
     }
+    dialogs::information(QStringLiteral("Sangria de R$ %1 registrada.").arg(moneyText(w.amount)));
     return true;
 }
 
@@ -337,6 +338,20 @@ QString finishedSaleCondition(const QString& alias) {
     QStringList quoted;
     for (const QString& s : moneyStatuses()) quoted << QLatin1Char('\'') + s + QLatin1Char('\'');
     return QStringLiteral("%1 in (%2)").arg(status, quoted.join(QStringLiteral(", ")));
+}
+
+Currency registerCashBalance(Database& db, const QString& user, const QDateTime& openedAt, Currency openingFloat) {
+    // The cash comes from the same source as the closing's.
+    Currency cash;
+    for (const MethodSum& s : paymentSums(db, user, {openedAt, QDateTime::currentDateTime()}))
+        if (isCashMethod(s.method)) cash += s.total;
+    const QVariant v = Dialect::normalize(
+        db.scalar(QStringLiteral("select sum(Sistema) from FechamentoCaixa where Data >= :PAR1 and Operador = :PAR2 "
+                                 "and Tipo = :PAR3"),
+                  {{"PAR1", openedAt}, {"PAR2", user}, {"PAR3", kWithdrawal}}),
+        FieldKind::Decimal);
+    const Currency withdrawn = v.isValid() ? v.value<Currency>() : Currency();
+    return openingFloat + cash + withdrawn;
 }
 
 const QStringList& moneyStatuses() {
@@ -396,10 +411,6 @@ bool showMovements(const QDate& mainDay, const std::function<void(const Movement
                 "Seu caixa está fechado. Você deve estar com ele aberto para ver o movimento."));
             return false;
         }
-        // A second password, which any registered user may give.
-        const DialogAnswer second = dialogs::password();
-        if (second.button != DialogButton::Ok || !findApprover(second.text, db)) return false;
-
         m.openedAt = reg["Data"].asDateTime();
         m.openingFloat = reg["Valor"].asCurrency();
         // The money the operator's finished sales received in the period,

@@ -149,6 +149,11 @@ struct PeriodMoney {
 // payment method (Cliente = the method, Total).
 PeriodMoney fillMovementsByMethod(Database& db, const QString& user, const ClosingPeriod& period);
 
+// The money the open register `reg` (a row of AberturaCaixa) should hold
+// now: its float, plus the cash (DINHEIRO) paid in the sales its operator
+// finished since it was opened, minus the operator's withdrawals since then.
+Currency registerCashBalance(Database& db, const QString& user, const QDateTime& openedAt, Currency openingFloat);
+
 struct Movements {
     QDateTime openedAt;     // the register's Data
     Currency openingFloat;  // F, the register's Valor
@@ -162,8 +167,9 @@ struct Movements {
 
 // "Ver movimentos" after the administrator's approval, for the main
 // screen's day `mainDay`: the register row, the day's withdrawals of the
-// operator (DM1->FechaCaixa), the closed-register warning, a second
-// password that must be a user's, the payments by method (DM1->TempValores),
+// operator (DM1->FechaCaixa), the closed-register warning, the payments by
+// method (DM1->TempValores) (the administrator's approval is the only
+// password asked),
 // then `show` with the totals (the view, modal). False when it stopped
 // before the view.
 bool showMovements(const QDate& mainDay, const std::function<void(const Movements&)>& show);

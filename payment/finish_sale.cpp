@@ -168,7 +168,12 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
     s.used += pending + plan.total();
     s.remaining = s.limit - s.used;
     const Currency value = DM1->TabPagamentos["Valor"].asCurrency();
-    if (!(value > s.remaining) && !s.blocked) return plan;
+    // The cheques of the line, once nothing more can refuse it.
+    auto approved = [&]() -> std::optional<InstalmentPlan> {
+        if (plan.cheques && hooks.cheques) hooks.cheques(plan);
+        return plan;
+    };
+    if (!(value > s.remaining) && !s.blocked) return approved();
     if (s.blocked) {
         dialogs::error(
             QStringLiteral("Esse cliente está BLOQUEADO. Créditos para esse cliente não estão liberados."));
@@ -179,16 +184,18 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
         return std::nullopt;
     // An administrator's password; the refusals are shown by the approval.
     if (!requestApproval(Approval::CreditLimit).approved) return std::nullopt;
-    return plan;
+    return approved();
 }
 
 }  // namespace
 
 CashReceipts::CashReceipts(Database& db)
     : receipt_(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber")),
-      bank_(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario")) {
+      bank_(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario")),
+      history_(&db, QStringLiteral("Select TOP 0* from HistoricoSistema"), QStringLiteral("HistoricoSistema")) {
     receipt_.open();
     bank_.open();
+    history_.open();
 }
 
 void CashReceipts::write(const CashReceipt& r) {
@@ -210,8 +217,16 @@ void CashReceipts::write(const CashReceipt& r) {
     receipt_["Portador"].setString(r.method);
     receipt_["Filial"].setValue(r.branch);
     receipt_.postNextCode(QStringLiteral("Codigo"));
-    DM1->writeHistory(r.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + r.customer +
-                                  QStringLiteral(" sobre a venda: ") + code);
+    // On this connection, as the rest: a station working without the
+    // screens' data module (a list finished in bulk) writes it too.
+    history_.append();
+    history_["Data"].setDateTime(QDateTime::currentDateTime());
+    const QString sentence = QStringLiteral("O USUÁRIO: ") + r.user +
+                             QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + r.customer +
+                             QStringLiteral(" sobre a venda: ") + code;
+    const int size = history_.fieldDef(history_.fieldIndex(QStringLiteral("Historico"))).size;
+    history_["Historico"].setString(size > 0 ? sentence.left(size) : sentence);
+    history_.post();
     bank_.append();
     bank_["Operacao"].setString(QStringLiteral("Crédito"));
     bank_["Especie"].setString(r.method);

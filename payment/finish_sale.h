@@ -130,6 +130,10 @@ struct FinishHooks {
     // written: the finish writes them with the rest of the sale once the
     // customer's credit check let the line through. Empty: planInstalments().
     std::function<InstalmentPlan()> instalments;
+    // The cheques of an approved credit line whose cheques the operator
+    // asked to register (plan.cheques), typed and recorded before anything
+    // of the sale is written. Empty: none are asked.
+    std::function<void(const InstalmentPlan& plan)> cheques;
     // The stock movement of the sale's items; may throw.
     std::function<void()> moveStock;
     // What the sale's orders write with its record, in the same transaction
@@ -202,6 +206,7 @@ public:
 private:
     Dataset receipt_;
     Dataset bank_;
+    Dataset history_;
 };
 
 // ------------------------------------------------------------ tickets

@@ -1,64 +1,193 @@
 #include "payment/frm_cheques.h"
 
-#include <QCloseEvent>
+#include <QHeaderView>
+
+#include <algorithm>
 #include <QKeyEvent>
 
 #include "app/dm1.h"
-#include "platform/db/dataset.h"
+#include "app/login_state.h"
+#include "platform/dataset_model.h"
+#include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "ui_frm_cheques.h"
 
-TFrmCheques::TFrmCheques(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TFrmCheques>()) {
+namespace {
+
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+
+QString moneyText(Currency v) { return QString::fromStdString(v.formatBR(2)); }
+
+// Runs a database step; its failure is shown and false returned.
+template <class F>
+bool withDatabase(F&& step) {
+    try {
+        step();
+        return true;
+    } catch (const zv::DbError& e) {
+        zv::dialogs::error(e.message());
+    }
+    return false;
+}
+
+}  // namespace
+
+TFrmCheques::TFrmCheques(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmCheques>()), list_(DM1 ? DM1->Database.get() : nullptr) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window);
+    using C = zv::DatasetTableModel::Column;
+    using K = zv::DatasetTableModel::Kind;
+    model_ = new zv::DatasetTableModel({C{QStringLiteral("NumCheque"), QStringLiteral("Nº do cheque")},
+                                        C{QStringLiteral("Banco"), QStringLiteral("Banco")},
+                                        C{QStringLiteral("Agencia"), QStringLiteral("Agência")},
+                                        C{QStringLiteral("Conta"), QStringLiteral("Conta")},
+                                        C{QStringLiteral("Emitente"), QStringLiteral("Emitente")},
+                                        C{QStringLiteral("Valor"), QStringLiteral("Valor"), K::Money},
+                                        C{QStringLiteral("DataVencimento"), QStringLiteral("Vencimento")},
+                                        C{QStringLiteral("NumDocumento"), QStringLiteral("Venda")},
+                                        C{QStringLiteral("Compensado"), QStringLiteral("Compensado")}},
+                                       this);
+    model_->setDataset(&list_);
+    ui->DBGrid1->setModel(model_);
+    ui->DBGrid1->verticalHeader()->hide();
+    ui->DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     connect(ui->inserir, &QPushButton::clicked, this, &TFrmCheques::inserirClick);
+    connect(ui->Salvar, &QPushButton::clicked, this, &TFrmCheques::SalvarClick);
+    connect(ui->Cancelar, &QPushButton::clicked, this, &TFrmCheques::CancelarClick);
+    connect(ui->Baixar, &QPushButton::clicked, this, &TFrmCheques::BaixarClick);
+    connect(ui->Fechar, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->SpeedButton2, &QPushButton::clicked, this, &TFrmCheques::SpeedButton2Click);
     connect(ui->DBComboBox1, &QComboBox::currentTextChanged, this, [this] { DBComboBox1Change(); });
     // Enter moves on from every field; on the filter fields it filters.
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w))
             w->installEventFilter(this);
-}
-
-TFrmCheques::~TFrmCheques() = default;
-
-void TFrmCheques::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    FormActivate();
-}
-
-void TFrmCheques::closeEvent(QCloseEvent* event) {
-    // Closing only hides the window.
-    event->accept();
-}
-
-void TFrmCheques::FormActivate() {
     const QDate today = QDate::currentDate();
     ui->DateTimePicker1->setDate(today);
     ui->DateTimePicker2->setDate(today);
-    if (!DM1) return;
-    try {
+}
+
+TFrmCheques::~TFrmCheques() { model_->setDataset(nullptr); }
+
+void TFrmCheques::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TFrmCheques::FormActivate() {
+    if (!DM1 || banksLoaded_) return;
+    withDatabase([this] {
         zv::Dataset& banks = DM1->CadBanco;
         if (!banks.isOpen()) banks.open();
         for (banks.first(); !banks.eof(); banks.next()) ui->DBComboBox1->addItem(banks["Codigo"].asString());
-    } catch (const zv::DbError& e) {
-        zv::dialogs::error(e.message());
+        banksLoaded_ = true;
+    });
+}
+
+void TFrmCheques::forInstalments(const zv::InstalmentPlan& plan) {
+    plan_ = plan;
+    showList();
+    inserirClick();
+}
+
+void TFrmCheques::showList() {
+    if (!DM1) return;
+    withDatabase([this] {
+        if (plan_.sale)
+            zv::loadSaleCheques(list_, plan_.sale);
+        else
+            SpeedButton2Click();
+    });
+}
+
+void TFrmCheques::offerNext() {
+    // The instalment the next cheque pays: one cheque per instalment, in order.
+    const int recorded = list_.isOpen() ? list_.recordCount() : 0;
+    const std::size_t n = static_cast<std::size_t>(recorded);
+    const QDate today = QDate::currentDate();
+    ui->NumCheque->clear();
+    ui->Agencia->clear();
+    ui->DBEdit5->clear();
+    ui->Data->setText(dateText(today));
+    ui->Operacao->setCurrentText(QStringLiteral("Crédito"));
+    if (plan_.sale) {
+        ui->Valor->setText(n < plan_.values.size() ? moneyText(plan_.values[n]) : QString());
+        ui->DataVencimento->setText(
+            dateText(recorded < plan_.dates.size() ? plan_.dates.at(recorded) : today));
+        ui->NumDocumento->setText(QString::number(plan_.sale));
+        ui->Historico->setPlainText(QStringLiteral("REF. VENDA ") + QString::number(plan_.sale));
+        // The customer of the sale usually signs the cheque; the walk-in
+        // customer never does.
+        if (ui->Emitente->text().isEmpty() && plan_.customer.compare(QStringLiteral("CONSUMIDOR"),
+                                                                     Qt::CaseInsensitive) != 0)
+            ui->Emitente->setText(plan_.customer);
+    } else {
+        ui->Valor->clear();
+        ui->DataVencimento->setText(dateText(today));
+        ui->NumDocumento->clear();
+        ui->Historico->clear();
+        ui->Emitente->clear();
     }
 }
 
 void TFrmCheques::inserirClick() {
     ui->PageControl1->setCurrentWidget(ui->TabSheet2);
     ui->DBGrid1->setEnabled(false);
+    offerNext();
     ui->NumCheque->setFocus();
     ui->inserir->setEnabled(false);
     ui->Salvar->setEnabled(true);
     ui->Cancelar->setEnabled(true);
 }
 
+void TFrmCheques::endEntry() {
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+    ui->DBGrid1->setEnabled(true);
+    ui->inserir->setEnabled(true);
+    ui->Salvar->setEnabled(false);
+    ui->Cancelar->setEnabled(false);
+}
+
+void TFrmCheques::SalvarClick() {
+    zv::Cheque c;
+    c.numCheque = ui->NumCheque->text();
+    c.banco = ui->DBComboBox1->currentText();
+    c.conta = ui->Conta->currentText();
+    c.agencia = ui->Agencia->text();
+    c.emitente = ui->Emitente->text();
+    c.cnpjCpf = ui->DBEdit5->text();
+    c.historico = ui->Historico->toPlainText();
+    c.operacao = ui->Operacao->currentText();
+    c.numDocumento = ui->NumDocumento->text();
+    c.data = zv::typedDate(ui->Data->text());
+    c.vencimento = zv::typedDate(ui->DataVencimento->text());
+    c.valor = Currency::parseAny(ui->Valor->text().trimmed().toStdString()).value_or(Currency());
+    c.sale = plan_.sale;
+    if (const QString why = zv::chequeProblem(c); !why.isEmpty()) {
+        zv::dialogs::error(why);
+        return;
+    }
+    if (!DM1) return;
+    if (!withDatabase([&] { zv::recordCheque(*DM1->Database, c, zv::loginState().user); })) return;
+    zv::dialogs::information(QStringLiteral("Cheque nº %1 de R$ %2 registrado.")
+                                 .arg(c.numCheque.trimmed(), moneyText(c.valor)));
+    ui->Emitente->clear();
+    endEntry();
+    showList();
+}
+
+void TFrmCheques::CancelarClick() {
+    endEntry();
+    ui->NumCheque->clear();
+}
+
 void TFrmCheques::DBComboBox1Change() {
     if (!DM1) return;
-    try {
+    withDatabase([this] {
         zv::Dataset& banks = DM1->CadBanco;
         if (!banks.isOpen()) banks.open();
         const QString code = ui->DBComboBox1->currentText();
@@ -69,12 +198,37 @@ void TFrmCheques::DBComboBox1Change() {
         ui->Conta->clear();
         for (accounts.first(); !accounts.eof(); accounts.next())
             ui->Conta->addItem(accounts["Conta"].asString());
-    } catch (const zv::DbError& e) {
-        zv::dialogs::error(e.message());
-    }
+    });
 }
 
-void TFrmCheques::SpeedButton2Click() {}
+void TFrmCheques::SpeedButton2Click() {
+    if (!DM1) return;
+    const auto filter = static_cast<zv::ChequeFilter>(std::max(0, ui->ComboBox1->currentIndex()));
+    withDatabase([&] {
+        zv::loadCheques(list_, filter, ui->DateTimePicker1->date(), ui->DateTimePicker2->date());
+    });
+    plan_.sale = 0;  // the list is the filter's now
+    endEntry();
+}
+
+void TFrmCheques::BaixarClick() {
+    if (!DM1 || !list_.isOpen()) return;
+    QList<qint64> ids;
+    const int idField = list_.fieldIndex(QStringLiteral("ID"));
+    for (const QModelIndex& row : ui->DBGrid1->selectionModel()->selectedRows())
+        ids << list_.valueAt(row.row(), idField).toLongLong();
+    if (ids.isEmpty()) {
+        zv::dialogs::warning(QStringLiteral("Selecione na lista os cheques que o banco compensou."));
+        return;
+    }
+    if (!zv::dialogs::confirm(QStringLiteral("Baixar %1 cheque(s) selecionado(s) como compensado(s)?")
+                                  .arg(ids.size())))
+        return;
+    int cleared = 0;
+    if (!withDatabase([&] { cleared = zv::clearCheques(*DM1->Database, ids); })) return;
+    zv::dialogs::information(QStringLiteral("%1 cheque(s) baixado(s).").arg(cleared));
+    withDatabase([this] { list_.requery(); });
+}
 
 bool TFrmCheques::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
@@ -87,5 +241,5 @@ bool TFrmCheques::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
 }

@@ -66,7 +66,8 @@ QString TFrmFechamento::columnPasswordFile() { return QStringLiteral("SenhaFecha
 
 void TFrmFechamento::CheckBox1Click() {
     if (!ui->CheckBox1->isChecked()) return;
-    const zv::DialogAnswer typed = zv::dialogs::password();
+    const zv::DialogAnswer typed =
+        zv::dialogs::password(QStringLiteral("Senha do fechamento (a do posto) para ver os valores do sistema"));
     if (typed.button != zv::DialogButton::Ok || typed.text.isEmpty()) return;
     const std::optional<QString> stored = zv::station::value(columnPasswordFile());
     if (!stored || stored->isEmpty()) return;  // no password set: the column stays hidden

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "payment/cash_register.h"
@@ -27,6 +29,20 @@ TFrmTroco* FrmTroco = nullptr;
 namespace {
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// The columns of the payment lines: the cashier sees the method, the value,
+// its type, date and instalment plan; the line's key, the sale's code and
+// the method's fiscal code stay in the model for the form's own use.
+enum LineColumn {
+    kIdColumn,
+    kSaleColumn,
+    kMethodColumn,
+    kValueColumn,
+    kTypeColumn,
+    kDateColumn,
+    kPlanColumn,
+    kCodeColumn
+};
 
 // The Parcelas column offers the instalment plans as a pick list.
 class PlansDelegate : public QStyledItemDelegate {
@@ -78,7 +94,8 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     }
     ui->DBGrid1->setModel(lines_);
     plans_ = new PlansDelegate(this);
-    ui->DBGrid1->setItemDelegateForColumn(6, plans_);
+    ui->DBGrid1->setItemDelegateForColumn(kPlanColumn, plans_);
+    for (int internal : {kIdColumn, kSaleColumn, kCodeColumn}) ui->DBGrid1->setColumnHidden(internal, true);
     ui->DBGrid1->installEventFilter(this);
     ui->DBGrid2->setModel(subgroups_);
     for (QTableView* grid : {ui->DBGrid1, ui->DBGrid2}) {
@@ -87,7 +104,7 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     }
     // Every column of the lines in view, the method's name taking the rest.
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(kMethodColumn, QHeaderView::Stretch);
     ui->DBGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -105,16 +122,13 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &TFrmTroco::SpeedButton1Click);
 
     form.hooks.openPix = [this](const QString& amount) {
-        if (pixCharge)
-            pixCharge(amount);
-        else
-            zv::dialogs::information(QStringLiteral("Função ainda não disponível."));
+        if (pixCharge) pixCharge(amount);
     };
     pixCharge = [this](const QString&) { zv::pix::openPixCharge(this, pixSale()); };
-    // Each cheque window is a window of its own, kept with this form.
-    chequeWindow = [this] {
-        auto* cheques = new TFrmCheques(this);
-        cheques->show();
+    chequeWindow = [this](const zv::InstalmentPlan& plan) {
+        TFrmCheques cheques(this);
+        cheques.forInstalments(plan);
+        cheques.exec();
     };
     pushMarkers();
 }
@@ -185,7 +199,7 @@ void TFrmTroco::followLines() {
     const int row = DM1->TabPagamentos.currentIndex();
     if (row < 0 || row >= lines_->rowCount()) return;
     following_ = true;
-    ui->DBGrid1->setCurrentIndex(lines_->index(row, 3));
+    ui->DBGrid1->setCurrentIndex(lines_->index(row, kValueColumn));
     following_ = false;
 }
 
@@ -229,6 +243,14 @@ bool TFrmTroco::FormActivate() {
     ui->ComboBox1->clear();
     ui->ComboBox1->addItems(lists.methods);
     static_cast<PlansDelegate*>(plans_)->plans = lists.plans;
+    // The plan column as wide as its longest plan: a chosen "A VISTA" is read
+    // whole, in the list and in the cell.
+    QHeaderView* header = ui->DBGrid1->horizontalHeader();
+    int planWidth = header->sectionSizeHint(kPlanColumn);
+    const QFontMetrics fm(ui->DBGrid1->font());
+    for (const QString& plan : lists.plans) planWidth = std::max(planWidth, fm.horizontalAdvance(plan) + 48);
+    header->setSectionResizeMode(kPlanColumn, QHeaderView::Fixed);
+    header->resizeSection(kPlanColumn, planWidth);
     ui->ComboBox2->clear();
     ui->ComboBox2->addItems(lists.bankItems);
     if (ui->ComboBox2->findText(lists.bank) < 0) ui->ComboBox2->addItem(lists.bank);
@@ -261,6 +283,17 @@ void TFrmTroco::DBGrid1KeyDown(int key) {
     } else if (isEnter(key)) {
         run([this] { form.enter(); });
     }
+}
+
+void TFrmTroco::amountToValue(QObject* watched, const QString& typed) {
+    // An amount typed on a line's name or type goes to that line's value:
+    // the grid then edits the value with that first key.
+    if (watched != ui->DBGrid1 || typed.size() != 1 ||
+        !(typed.at(0).isDigit() || typed.at(0) == QLatin1Char(',') || typed.at(0) == QLatin1Char('.')))
+        return;
+    const QModelIndex current = ui->DBGrid1->currentIndex();
+    if (!current.isValid() || (lines_->flags(current) & Qt::ItemIsEditable)) return;
+    ui->DBGrid1->setCurrentIndex(lines_->index(current.row(), kValueColumn));
 }
 
 bool TFrmTroco::gridKey(QObject* watched, int key) {
@@ -309,6 +342,7 @@ bool TFrmTroco::eventFilter(QObject* watched, QEvent* event) {
         ConfirmaNovoClick();
         return true;
     }
+    amountToValue(watched, key->text());
     if (gridKey(watched, key->key())) return true;
     // Letters are typed in upper case.
     const QString text = key->text();
@@ -347,18 +381,10 @@ void TFrmTroco::Solicitar1Click() {
 }
 
 void TFrmTroco::ConfirmaNovoClick() {
-    if (!finishing) {
-        zv::dialogs::information(QStringLiteral("Função ainda não disponível."));
-        return;
-    }
-    run(finishing);
+    if (finishing) run(finishing);
 }
 
-zv::InstalmentPlan TFrmTroco::FinanceiroClick() {
-    zv::InstalmentPlan plan = zv::planInstalments();
-    if (plan.cheques && chequeWindow) chequeWindow();
-    return plan;
-}
+zv::InstalmentPlan TFrmTroco::FinanceiroClick() { return zv::planInstalments(); }
 
 void TFrmTroco::fillFinishOptions(zv::FinishOptions& options) const {
     options.bank = ui->ComboBox2->currentText();

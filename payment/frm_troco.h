@@ -46,8 +46,10 @@ public:
     std::function<void(const QString& amount)> pixCharge;
     // The port of the ticket printer (the main screen's Comando).
     std::function<QString()> ticketPort;
-    // The cheque window, when the operator asks for it after the instalments.
-    std::function<void()> chequeWindow;
+    // The cheque window of a credit line whose instalments the credit check
+    // let through, when the operator asked for it: modal, the finish goes on
+    // when it closes.
+    std::function<void(const zv::InstalmentPlan& plan)> chequeWindow;
 
     // The form's reads, done as it is shown: the sale's items and the cash
     // line current (FormShow), the lists and the received box
@@ -69,8 +71,8 @@ public:
     void ConfirmaNovoClick();
     void SpeedButton1Click();  // "Impr. CONTRA-VALE"
     // The instalments of the credit line the payment lines stand on, worked
-    // out with the operator (the finish writes them), and the cheque window
-    // when asked for.
+    // out with the operator (the finish writes them; its cheques are typed
+    // once the credit check let them through, chequeWindow).
     zv::InstalmentPlan FinanceiroClick();
     // What the finish reads of the form: bank, account, the method list.
     void fillFinishOptions(zv::FinishOptions& options) const;
@@ -98,6 +100,7 @@ private:
     // The grid's cursor on the payment line that is current.
     void followLines();
     bool gridKey(QObject* watched, int key);
+    void amountToValue(QObject* watched, const QString& typed);
 
     zv::DatasetTableModel* lines_ = nullptr;
     zv::DatasetTableModel* subgroups_ = nullptr;

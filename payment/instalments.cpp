@@ -96,7 +96,10 @@ InstalmentPlan planInstalments() {
             juros = plans["Juros"].asDouble();
             step = planStepDays(plans["Indice"].asString());
         }
-        const QString proposed = QDate::currentDate().addDays(step).toString(kShortDate);
+        // A plan paid at once ("A VISTA", "1X - Vista") falls due today, not
+        // a step of days ahead.
+        const bool atSight = planName.contains(QStringLiteral("VISTA"), Qt::CaseInsensitive);
+        const QString proposed = QDate::currentDate().addDays(atSight ? 0 : step).toString(kShortDate);
         const QString answer =
             dialogs::input(QStringLiteral("Data Inicial"),
                            QStringLiteral("Digite a data do primeiro recebimento:"), proposed);

@@ -5,7 +5,9 @@
 // A plan: `Parcelas` instalments, `Juros` per cent of interest charged once
 // on the whole amount, due dates `step` days apart, where `step` is the
 // plan's name's first two characters as a whole number (30 when they are
-// not one: "30/60/90" means 30 days, "1X - Vista" 30). The amount with
+// not one: "30/60/90" means 30 days, "1X - Vista" 30). The first due date
+// proposed is `step` days ahead, today for a plan paid at once (its name
+// holds "VISTA": "A VISTA", "1X - Vista"). The amount with
 // interest, value × Juros / 100 + value, is rounded to cents; each
 // instalment is that amount / Parcelas in cents and the last one takes what
 // the division leaves, so the instalments add up to the amount exactly.

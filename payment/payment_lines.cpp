@@ -115,9 +115,12 @@ PrepaidCheck checkPrepaid(bool cardLoaded, Currency credit, Currency lineValue) 
 QString prepaidMessage(PrepaidCheck check) {
     switch (check) {
         case PrepaidCheck::NoCard:
-            return QStringLiteral("Essa forma de pagamento não aceita inclusões fora do cartão pré pago");
+            return QStringLiteral(
+                "Essa forma de pagamento só vale com o cartão pré-pago do cliente: feche o pagamento, busque o "
+                "cartão em \"Buscar cartão pré-pago\" e receba de novo.");
         case PrepaidCheck::OverCredit:
-            return QStringLiteral("Valor maior que o crédito remanescente");
+            return QStringLiteral("Valor maior que o crédito remanescente do cartão pré-pago: o valor da "
+                                  "linha voltou a 0,00.");
         case PrepaidCheck::Ok:
             break;
     }
@@ -240,6 +243,7 @@ PaymentFormLists PaymentForm::activate() {
     PaymentFormLists out;
     m.LbMarca = QStringLiteral("0");
     m.CheckEmissao = false;
+    tickedBySum_ = false;
 
     Dataset& venda = DM1->Venda;
     if (venda["FormaPGTO"].asString().isEmpty()) {
@@ -322,7 +326,17 @@ bool PaymentForm::sum() {
     };
     const SumResult r = sumLines(before, saleTotal(), flag);
     writeLineValues(lines, before, r.values);
-    if (r.marca) m.LbMarca = *r.marca ? QStringLiteral("1") : QStringLiteral("0");
+    if (r.marca) {
+        m.LbMarca = *r.marca ? QStringLiteral("1") : QStringLiteral("0");
+        // The box shows the note the finish will issue.
+        if (*r.marca && !m.CheckEmissao) {
+            m.CheckEmissao = true;
+            tickedBySum_ = true;
+        } else if (!*r.marca && tickedBySum_) {
+            m.CheckEmissao = false;
+            tickedBySum_ = false;
+        }
+    }
     if (r.current >= 0 && r.current < lines.recordCount()) {
         lines.moveTo(r.current);
     } else if (!lines.isEmpty()) {
@@ -342,7 +356,9 @@ bool PaymentForm::sum() {
 void PaymentForm::change() { m.Edit3 = changeText(boxAmount(m.Edit1), saleTotal()); }
 
 void PaymentForm::tickIfFiscal(const QString& ecf) {
-    if (!ticksNfceBox(ecf) || m.CheckEmissao) return;
+    if (!ticksNfceBox(ecf)) return;
+    tickedBySum_ = false;  // the line's own key ticks it for good
+    if (m.CheckEmissao) return;
     // Ticking the box is a click on it.
     m.CheckEmissao = true;
     m.LbMarca = QStringLiteral("1");
@@ -432,6 +448,7 @@ void PaymentForm::pix() {
 }
 
 void PaymentForm::checkEmissaoClick(bool ticked) {
+    tickedBySum_ = false;
     if (emitsAlways()) {
         m.CheckEmissao = true;
         m.LbMarca = QStringLiteral("1");
@@ -442,6 +459,7 @@ void PaymentForm::checkEmissaoClick(bool ticked) {
 }
 
 void PaymentForm::solicitar() {
+    tickedBySum_ = false;
     m.LbMarca = QStringLiteral("1");
     m.CheckEmissao = true;
 }

@@ -182,6 +182,10 @@ private:
     void tickIfFiscal(const QString& ecf);
     // The prepaid guard of the current line: a refused line is written 0.
     void guardPrepaid();
+    // The box "Emissão da NFC-E" was ticked by a sum whose paid method makes
+    // the note due (not by the operator, a line's key or the station): the
+    // next sum without such a method unticks it again.
+    bool tickedBySum_ = false;
 };
 
 // The lines of DM1->TabPagamentos, first to last (the current row is kept).

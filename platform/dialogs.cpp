@@ -282,10 +282,10 @@ QString input(const QString& title, const QString& prompt, const QString& defaul
     return inputAnswer(title, prompt, defaultText).text;
 }
 
-DialogAnswer password(const QString& title, const QString& prompt) {
+DialogAnswer password(const QString& prompt) {
     DialogRequest r;
     r.kind = DialogKind::Password;
-    r.title = title;
+    r.title = QStringLiteral("Senha");
     r.text = prompt;
     r.buttons = DialogButtons::OkCancel;
     return dialogBackend().show(r);

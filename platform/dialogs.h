@@ -102,9 +102,9 @@ DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QStr
 DialogAnswer choose(const QString& title, const QString& prompt, const QStringList& choices,
                     const QString& current = {});
 
-// The password dialog (caption "Senha", prompt "Entre com a sua senha").
-DialogAnswer password(const QString& title = QStringLiteral("Senha"),
-                      const QString& prompt = QStringLiteral("Entre com a sua senha"));
+// The password dialog (caption "Senha"): `prompt` says whose password it
+// wants and what for ("Senha de um administrador para abrir a gaveta").
+DialogAnswer password(const QString& prompt);
 
 }  // namespace dialogs
 }  // namespace zv

@@ -224,7 +224,9 @@ TZvBAL::~TZvBAL() { Desativar(); }
 
 void TZvBAL::applySettings() {
     if (scaleProtocol(modelo_) == ScaleProtocol::None)
-        throw EZvScaleError("Selecione o modelo da balança nas configurações.");
+        throw EZvScaleError(
+            "Selecione o modelo da balança: na tela \"Receber Peso\" (\"Ler Balança [F4]\" da quantidade), "
+            "toque em \"Configurações\", escolha o modelo e toque em \"Salvar Configurações\".");
     if (dataBits_ < 5 || dataBits_ > 8)
         throw EZvScaleError(
             QStringLiteral("Data bits inválido: %1 (use 5, 6, 7 ou 8).").arg(dataBits_).toStdString());

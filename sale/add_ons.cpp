@@ -256,18 +256,22 @@ AddOnStore storeListAddOns(const QVariant& codigoItem, const std::vector<ListAdd
         ItemRowEdit item(db, codigoItem);
         for (const ListAddOn& row : chosen) {
             const Currency a = row.valorUnit;
-            if (options.formato72) {
-                item.classFiscal = appendKitchenText(
-                    item.classFiscal, QStringLiteral("\r 1 ") + row.descricao + QLatin1Char(' '));
-            } else {
-                insertAddition(db, codigoItem, row.descricao.trimmed(), row.quant, a, row.quant * a);
-                item.classFiscal = markedForAdditions(item.classFiscal);
-            }
+            const Currency before = item.total;
             if (options.fixedValue) {
                 if (options.withValue) item.setTotal(item.unit * item.quant + a);
             } else {
                 if (options.withValue) item.unit += a;
                 item.total = item.quant * item.unit;
+            }
+            if (options.formato72) {
+                item.classFiscal = appendKitchenText(
+                    item.classFiscal, QStringLiteral("\r 1 ") + row.descricao + QLatin1Char(' '));
+            } else {
+                // The row's total is what the item was charged for it: 0 on
+                // a station whose add-ons are without value, so that the
+                // item list says so and removing it takes off only that.
+                insertAddition(db, codigoItem, row.descricao.trimmed(), row.quant, a, item.total - before);
+                item.classFiscal = markedForAdditions(item.classFiscal);
             }
         }
         item.save();

@@ -161,8 +161,9 @@ std::optional<int> listAddOnMaximum();
 // OK of the product add-on list on the item `codigoItem`, rows in list order
 // (a = the row's price):
 //   text: "Formato 7.2" appends "\r 1 " + name + " "; otherwise a
-//         TempAdicional row "A" (trimmed name, the row's quantity, a,
-//         quantity × a) and the marker "*";
+//         TempAdicional row "A" (trimmed name, the row's quantity, a, and
+//         as its total what the item's total grew by: 0 "sem valor") and
+//         the marker "*";
 //   price: "Valor Fixo" with "com valor": total = unit × quant + a, unit =
 //         total ÷ quant; "Valor Fixo" "sem valor": unchanged; otherwise unit
 //         += a when "com valor", then total = quant × unit.

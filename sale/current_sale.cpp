@@ -164,8 +164,8 @@ bool CurrentSale::newSale(bool offerInterrupted) {
         if (!loginState().loggedIn()) {
             requireLogin();
             // A login starts its own new sale: a second one would only ask
-            // to replace it.
-            if (loginState().loggedIn()) return hasCurrentSale();
+            // to replace it. Without one, nothing is replaced.
+            return loginState().loggedIn() && hasCurrentSale();
         }
         if (programEnding() || !requireOpenRegister()) return false;
         DM1->CadCliFornec.open(
@@ -194,7 +194,15 @@ bool CurrentSale::newSale(bool offerInterrupted) {
             current = !venda.isEmpty();
         }
         if (current) {
-            if (!dialogs::confirm(QStringLiteral("Você deseja mesmo iniciar uma nova venda?"))) return false;
+            // Asked only when items would be thrown away: a finished sale, a
+            // table or an empty sale gives way to the new one at once.
+            const bool losesItems =
+                openedHere(venda) &&
+                DM1->Database->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
+                                      {{"PAR1", code.toLongLong()}})
+                        .toLongLong() > 0;
+            if (losesItems && !dialogs::confirm(QStringLiteral("Você deseja mesmo iniciar uma nova venda?")))
+                return false;
             // A sale whose PIX charge may be paid is not thrown away.
             const QString status = venda["Status"].asString();
             if ((status.isEmpty() || status == QLatin1String("Efetuada")) &&
@@ -592,7 +600,12 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
     DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
                             byCode);
 
-    if (venda["Status"].asString() != QLatin1String("Rascunho") && options.askSeller) options.askSeller();
+    // The seller of a sale that can be received; never for an empty or a
+    // cancelled one.
+    if (venda["Status"].asString() != QLatin1String("Rascunho") &&
+        venda["Status"].asString() != QLatin1String("Cancelada") && !DM1->VendaDados.isEmpty() &&
+        options.askSeller)
+        options.askSeller();
     sumSubgroups(options.sumSubgroups);
 
     const LoginState& login = loginState();

@@ -114,10 +114,10 @@ public:
     void setSumsDatabase(std::shared_ptr<Database> sums) { sums_ = std::move(sums); }
 
     // "NOVA VENDA" (F5). Guards: login, the open register, no partial
-    // payment on the current tab. With a current sale it asks "Você deseja
-    // mesmo iniciar uma nova venda?" and deletes the current sale when it is
-    // an unfinished counter sale (its payment rows stay); without one the new
-    // sale is made at once. True when a new sale became current (in edit,
+    // payment on the current tab. The current sale is deleted when it is an
+    // unfinished counter sale of this station (its payment rows stay), after
+    // "Você deseja mesmo iniciar uma nova venda?" when it has items; any
+    // other current sale (finished, a table) simply gives way. True when a new sale became current (in edit,
     // no items, one payment row of 0 per method, money labels "0,00").
     // At login (`offerInterrupted`), this station's interrupted sales are
     // offered back first, newest first: Sim makes one the current sale (no

@@ -214,8 +214,7 @@ void TFrmAdicionais::refresh() {
         rows.push_back({choice_.isSelected(a.codigo) ? QStringLiteral("\u2714") : QStringLiteral("\u25a1"),
                         a.descricao, zv::generalNumber(a.quant), money(a.valorUnit)});
     fillTable(ui->DBGrid1,
-              {QStringLiteral("Sel."), QStringLiteral("Descricao"), QStringLiteral("Quant"),
-               QStringLiteral("ValorUnit")},
+              {QStringLiteral("Sel."), QStringLiteral("Descrição"), QStringLiteral("Qtd."), QStringLiteral("Valor")},
               rows);
     ui->DBGrid1->setColumnWidth(0, 16);
     ui->QTD2->setText(QString::number(choice_.count()));

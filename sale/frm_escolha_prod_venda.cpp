@@ -146,7 +146,7 @@ void TFrmEscolhaProdVenda::OkClick() {
         entry.divide = FrmMenu->ui->CHDividir->isChecked();
         entry.usePrice2 = FrmMenu->ui->ChPreco->isChecked();
         entry.calculate = [] { FrmMenu->CalcularClick(); };
-        entry.resetDefaultQuantity = [] { FrmMenu->ui->QtdPadrao->setText(QStringLiteral("1")); };
+        entry.resetDefaultQuantity = [] { FrmMenu->setDefaultQuantity(QStringLiteral("1")); };
     }
     entry.closePicker = [this] { close(); };
     zv::addPickedProduct(entry);

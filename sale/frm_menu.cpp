@@ -492,6 +492,8 @@ void TFrmMenu::FormCreate() {
 
     ui->DateTimePicker1->setDate(QDate::currentDate());
     readRequiredValues({QStringLiteral("Cli.txt")});
+    // The scale labels' layout: without its file the built-in one is read.
+    if (!zv::station::value(QStringLiteral("EAN.txt"))) missing_ << QStringLiteral("EAN.txt");
     if (flag(QStringLiteral("Touch.tvk"))) {
         ui->PageControl2->setCurrentWidget(ui->TabSheet8);
         ui->RadioButton1->setChecked(true);
@@ -571,7 +573,7 @@ void TFrmMenu::FormShow() {
         ui->CHZP->setChecked(false);
     }
     UpdateGrupoClick();
-    ui->QtdPadrao->setText(QStringLiteral("1"));
+    setDefaultQuantity(QStringLiteral("1"));
     ui->DateTimePicker1->setDate(QDate::currentDate());
     reloadCommands();
 
@@ -826,6 +828,10 @@ void TFrmMenu::pushSaleState() {
     if (sale_->hasCurrentSale())
         total = QString::fromStdString(DM1->Venda["TotalGeral"].asCurrency().formatBR(2));
     ui->DBTotalGeral->setText(total);
+    // Whose sale it is: the customer of F11, a table's or a delivery's.
+    QString customer;
+    if (sale_->hasCurrentSale()) customer = DM1->Venda["Cliente"].asString().trimmed();
+    ui->LbClienteVenda->setText(QStringLiteral("Cliente: ") + customer);
     showLoginState();
 }
 
@@ -840,6 +846,8 @@ QString TFrmMenu::callNumberText() const { return ui->DBText1->text(); }
 
 void TFrmMenu::inserirClick() {
     saleOperation([this] { sale_->newSale(); });
+    // A quantity asked for an item of the sale before never reaches another sale.
+    setDefaultQuantity(QStringLiteral("1"));
 }
 
 void TFrmMenu::loginNewSale() {
@@ -876,10 +884,9 @@ void TFrmMenu::IncluirClick() {
         SQL();
         if (hasRows) CalcularClick();
     }
-    if (!FrmEscolhaProdVenda) {
-        notAvailable();
-        return;
-    }
+    if (!FrmEscolhaProdVenda) return;
+    // The picker asks its own quantity: one waiting for the code field goes.
+    setDefaultQuantity(QStringLiteral("1"));
     // Open without waiting (a letter in a code field): shown again, modally.
     FrmEscolhaProdVenda->hide();
     FrmEscolhaProdVenda->exec();
@@ -891,9 +898,14 @@ void TFrmMenu::SalvarClick() {
     if (refresh) ui->ChAtualizaAuto->click();
     zv::ReceiveOptions options;
     options.sumSubgroups = ui->ChSomarSub->isChecked();
-    // "Solicitar vendedor" (CHVend): the seller dialog when one is set;
-    // without it the operator is told the seller cannot be asked here.
-    if (ui->CHVend->isChecked()) options.askSeller = askSeller ? askSeller : [this] { notAvailable(); };
+    // "Solicitar vendedor" (CHVend): the seller dialog, once per sale (a
+    // payment form closed and opened again keeps the seller chosen).
+    if (ui->CHVend->isChecked() && askSeller)
+        options.askSeller = [this, code = sale_->currentCode()] {
+            if (sellerAskedFor_ == code) return;
+            sellerAskedFor_ = code;
+            askSeller();
+        };
     bool ready = false;
     pullSaleState();
     try {
@@ -962,12 +974,16 @@ void TFrmMenu::finishSale() {
     if (flag(QStringLiteral("Rascunho.tvk"))) {
         // "Gerar Rascunho": the sale waits as a draft; the next one starts.
         bool saved = false;
+        const QString code = sale_->currentCode();
         saleOperation([&] {
             zv::saveDraft();
             saved = true;
         });
         if (!saved) return;
         form->accept();
+        zv::dialogs::information(
+            QStringLiteral("Venda nº %1 guardada como rascunho: importe-a em \"Importar pré-venda\" para receber.")
+                .arg(code));
         startNextSale();
         return;
     }
@@ -977,6 +993,9 @@ void TFrmMenu::finishSale() {
     form->fillFinishOptions(options);
     zv::FinishHooks hooks;
     hooks.instalments = [form] { return form->FinanceiroClick(); };
+    hooks.cheques = [form](const zv::InstalmentPlan& plan) {
+        if (form->chequeWindow) form->chequeWindow(plan);
+    };
     hooks.moveStock = saleStockMovement;
     hooks.recorded = [](qint64 sale) { zv::orders::applyTabAdvance(*DM1->Database, sale); };
     zv::resetNfceIssue();
@@ -1022,6 +1041,7 @@ void TFrmMenu::startNextSale() {
     saleOperation([this] { sale_->startFresh(zv::FreshSale::AfterFinish); });
     if (!CodigoVendaGuardada.isEmpty()) CodigoVendaGuardada = sale_->currentCode();
     ui->ChPreco->setChecked(false);
+    setDefaultQuantity(QStringLiteral("1"));
     pushSaleState();
     focusField(ui->DBEdit6);
     if (focusedField_ != ui->DBEdit6) {
@@ -1381,10 +1401,12 @@ void TFrmMenu::TabSheet1Show() {
 }
 
 void TFrmMenu::TileClick(const QString& key) {
+    setDefaultQuantity(QStringLiteral("1"));
     saleOperation([&] { zv::addFromKey(key, touch_->catalogue.CadProd1, entryOptions(), tileActions()); });
 }
 
 void TFrmMenu::DBCtrlGrid3Click() {
+    setDefaultQuantity(QStringLiteral("1"));
     saleOperation([&] { zv::addFromGrid(touch_->catalogue.CadProd3, entryOptions(), tileActions()); });
 }
 
@@ -1396,7 +1418,6 @@ zv::TileActions TFrmMenu::tileActions() {
 
 void TFrmMenu::Button10Click() { ordersPageShown(ui->TabSheet7); }
 
-void TFrmMenu::notAvailable() { zv::dialogs::information(QStringLiteral("Função ainda não disponível.")); }
 
 // ------------------------------------------------------------- item entry
 
@@ -1613,7 +1634,7 @@ void TFrmMenu::codeKeyUp(EntryFields& p, int key) {
     }
     if (ui->ChLetras->isChecked() || keepsCodeField(key)) return;
     // Anything else looks for the product by name.
-    ui->QtdPadrao->setText(QStringLiteral("1"));
+    setDefaultQuantity(QStringLiteral("1"));
     const QString text = p.code->text();
     p.code->clear();
     zv::itemEntryHooks().showProductPicker(text);
@@ -1638,7 +1659,7 @@ void TFrmMenu::codeLeft(EntryFields& p) {
                 refusal = QStringLiteral("ESTOQUE MENOR QUE A QUANTIDADE A VENDER ");
             if (!refusal.isEmpty()) {
                 showError(refusal);
-                ui->QtdPadrao->setText(QStringLiteral("1"));
+                setDefaultQuantity(QStringLiteral("1"));
                 p.code->clear();
                 focusField(p.code);
                 return;
@@ -1655,7 +1676,9 @@ void TFrmMenu::codeLeft(EntryFields& p) {
     } else if (!code.isEmpty()) {
         p.description->setText(found ? product.descricao.toUpper() : QString());
         p.quantity->setText(ui->QtdPadrao->text());
-        ui->QtdPadrao->setText(QStringLiteral("1"));
+        // Typing replaces the quantity offered: "2" is two, not twelve.
+        p.quantity->selectAll();
+        setDefaultQuantity(QStringLiteral("1"));
         colourCode(p, false);
         if (found && p.kind == zv::EntryPanel::Code) lotsOf(product.indice);
     } else {
@@ -1666,10 +1689,8 @@ void TFrmMenu::codeLeft(EntryFields& p) {
 
 void TFrmMenu::quantityEntered(EntryFields& p) {
     const bool reader = ui->CHLeitor->isChecked();
-    if (!p.code->text().isEmpty() || reader)
-        ui->QtdPadrao->show();
-    else
-        focusField(p.code);
+    if (p.code->text().isEmpty() && !reader) focusField(p.code);
+    p.quantity->selectAll();
     // A scanned product goes in at once with the default quantity.
     if (reader) pressEnterLater();
 }
@@ -1745,8 +1766,7 @@ void TFrmMenu::descriptionLeft(EntryFields& p) {
     if (!ui->CHLeitor->isChecked()) {
         focusField(p.code);
     } else if (!p.quantity->text().isEmpty()) {
-        ui->QtdPadrao->setText(p.quantity->text());
-        ui->QtdPadrao->show();
+        setDefaultQuantity(p.quantity->text());
         focusField(p.code);
     }
 }
@@ -1776,7 +1796,7 @@ void TFrmMenu::addItem(EntryFields& p) {
             return;
         case O::NoStock:
         case O::ShortStock:
-            ui->QtdPadrao->setText(QStringLiteral("1"));
+            setDefaultQuantity(QStringLiteral("1"));
             focusField(p.code);
             return;
         case O::BadQuantity:
@@ -1787,8 +1807,7 @@ void TFrmMenu::addItem(EntryFields& p) {
         case O::NotBuilt:
             break;
     }
-    ui->QtdPadrao->setText(QStringLiteral("1"));
-    ui->QtdPadrao->hide();
+    setDefaultQuantity(QStringLiteral("1"));
     backToCode(p);
     if (r.openAddOns) zv::itemEntryHooks().showAddOns(options.addOnsByGroup);
 }
@@ -1848,15 +1867,33 @@ void TFrmMenu::dbedit10Exit() {
 }
 
 void TFrmMenu::askDefaultQuantity() {
-    const QString answer = zv::itemEntryHooks().askQuantity(QStringLiteral("Quantidade"));
+    // A product already in the entry takes the quantity in its own field;
+    // otherwise it waits, shown, for the next product of the code field.
+    QWidget* field = focusedField_;
+    EntryFields* p = field ? panelOf(field) : nullptr;
+    QLineEdit* entry = p && field != p->code && !p->code->text().isEmpty() ? p->quantity : nullptr;
+    const QString answer = zv::itemEntryHooks().askQuantity(QStringLiteral("Quantidade"), QStringLiteral("1"));
     const std::optional<Currency> q = zv::readQuantity(answer);
     if (!q) {
-        ui->QtdPadrao->setText(QStringLiteral("1"));
+        setDefaultQuantity(QStringLiteral("1"));
         return;
     }
     // "0" is a cancelled prompt: the default quantity stays.
     if (*q <= Currency()) return;
-    ui->QtdPadrao->setText(zv::plainQuantity(*q));
+    if (entry) {
+        entry->setText(zv::plainQuantity(*q));
+        focusField(entry);
+        entry->selectAll();
+        return;
+    }
+    setDefaultQuantity(zv::plainQuantity(*q));
+}
+
+void TFrmMenu::setDefaultQuantity(const QString& quantity) {
+    ui->QtdPadrao->setText(quantity);
+    const bool waiting = quantity.trimmed() != QLatin1String("1");
+    ui->QtdPadrao->setVisible(waiting);
+    ui->LbQtdPadrao->setVisible(waiting);
 }
 
 // -------------------------------------------------------------- item list
@@ -1887,10 +1924,11 @@ void TFrmMenu::MudarValornavenda1Click() {
 }
 
 void TFrmMenu::MudarQuantidade1Click() {
-    // The new quantity, then the unit price of the same item.
-    itemChange([](zv::ItemChanges& c) {
-        if (c.changeQuantity()) c.raiseUnitPrice();
-    });
+    // The new quantity, then the unit price of the same item; the totals on
+    // the screen follow the quantity before the price is asked.
+    bool changed = false;
+    itemChange([&changed](zv::ItemChanges& c) { changed = c.changeQuantity(); });
+    if (changed) MudarValornavenda1Click();
 }
 
 void TFrmMenu::Mudarvalortotalquantautomatica1Click() {
@@ -1903,7 +1941,7 @@ void TFrmMenu::CriarPermissoparaexcluso1Click() {
 
 void TFrmMenu::M1Click() {
     if (!zv::requireOpenRegister()) return;
-    const QString amount = zv::itemEntryHooks().askQuantity(QStringLiteral("Quantidade"));
+    const QString amount = zv::itemEntryHooks().askQuantity(QStringLiteral("Quantidade"), QStringLiteral("1"));
     const std::optional<Currency> q = zv::quantityForAmount(amount, ui->Edit2->text());
     if (!q) return;
     ui->DBEdit8->setText(zv::plainQuantity(*q));

@@ -61,6 +61,10 @@ class TFrameRetirada;
 class TFrameIfood;
 class TFrmBuscaClienteVendas;
 
+namespace zv {
+enum class Approval;
+}
+
 namespace zv::orders {
 class OnlineLink;
 struct SaleScreenHooks;
@@ -118,7 +122,8 @@ public:
     // "Troco.txt" exists, else TFrmTroco; the one last opened afterwards
     // (the finish, the tickets and the PIX charge work on it).
     TFrmTroco* paymentForm() const;
-    // The seller dialog of the receive while "Solicitar vendedor" is on.
+    // The seller dialog of the receive while "Solicitar vendedor" is on,
+    // asked once per sale that has items.
     std::function<void()> askSeller;
     // Discount on the whole sale: the ordinary one ("Desconto" buttons and
     // the pop-up item) within the operator's allowance, and the
@@ -222,6 +227,9 @@ public:
     TFrameIfood* ifood = nullptr;
     void Label129Click();
     void TabSheet12Show();
+    // The link failed with `message`: LbLog says so in one short line (the
+    // message is its tooltip and goes to the support log).
+    void showLinkFailure(const QString& message);
     // Plays the alert sound of a new order (Alerta.wav); tests count it.
     std::function<void()> playAlert;
     // The polls of orders from outside run under any dialog the cashier has
@@ -299,8 +307,14 @@ public:
     void CriarPermissoparaexcluso1Click();
     bool DBCtrlGrid1KeyDown(int key);  // true when the key was used
     zv::PanelTotal DBCtrlGrid1PaintPanel(int row);
-    // F4: the default quantity of the next product, asked with the quantity prompt.
+    // F4: the quantity prompt. A product in the entry takes the answer in
+    // its quantity field; otherwise the answer is the quantity of the next
+    // product of the code field, shown beside the fields ("Próximo item:")
+    // until that product takes it, and dropped by a new sale or an item
+    // added another way.
     void askDefaultQuantity();
+    // QtdPadrao := `quantity`, shown while it is not "1".
+    void setDefaultQuantity(const QString& quantity);
 
     // Add-ons, split flavours and kitchen commands of the current item.
     void SpeedAdicClick();     // "Adicionais...", "[CTRL+H] Adicionais", Ctrl+H
@@ -319,6 +333,9 @@ public:
     void A1Click();            // pop-up "Abrir Zovar"
     void SpeedValoresClick();  // "Incluir Valores"
     void TabSheet5Show();      // the options page shown
+    // "Saldo do caixa": the final balance of a closed register, the one
+    // worked out now for an open one.
+    void showRegisterBalance();
     void SpeedSangriaClick();  // "Sangria"
     void ButFecharClick();     // "Ver movimentos"
     void RelVendasClick();     // "Relat. Vendas" with the password typed in Edit1
@@ -344,7 +361,10 @@ public:
     // The token prompt (tests replace it); empty: the quantity prompt.
     std::function<QString()> tokenPrompt;
     // Screen openers: "Config. Impresso", "Controle de itens", "Configurar
-    // EAN13", "Config. NFCE", "Gerar NFCE", "Config. PIX".
+    // EAN13", "Config. NFCE", "Gerar NFCE", "Config. PIX". The NFC-e and PIX
+    // settings hold credentials: an operator who is no administrator opens
+    // them with an administrator's password. "Gerar NFCE" leaves the main
+    // screen on its own current sale whatever sale was chosen there.
     void SpeedButton11Click();
     void ItensAlterarClick();
     void ButEANClick();
@@ -502,13 +522,13 @@ private:
     void pageChanged(int index);
     void applyCompactLayout();
     void scheduleActivate();
-    // Tells the operator that a function this station lacks is not available
-    // ("Função ainda não disponível.").
-    void notAvailable();
     // Runs a sale operation with the labels pulled before and pushed after;
     // a database or station-file error is shown.
     template <class F>
     void saleOperation(F&& op);
+    // The settings screen of `op` may open (the operator is an
+    // administrator, or an administrator's password was given).
+    bool settingsApproved(zv::Approval op);
     bool modalDialogOpen() const;
     // Nobody logged in: says the sale is not active and starts a new one.
     bool loggedInOrNewSale();
@@ -536,6 +556,7 @@ private:
     bool activatePending_ = false;
     bool idleRefreshing_ = false;
     bool sellerApproval_ = false;
+    QString sellerAskedFor_;  // the sale whose seller was asked at its receive
     bool keyResend_ = false;
     // While the finish prints: false when the sale's DANFCe did not print.
     bool danfceInPlace_ = true;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLineEdit>
 
+#include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login.h"
 #include "nfce/frm_importa_nfce.h"
@@ -134,15 +135,39 @@ void TFrmMenu::ButEANClick() {
 
 // "Config. NFCE" and "Gerar NFCE": the NFC-e console and the issuing screen.
 void TFrmMenu::SpeedButton9Click() {
-    if (FormNFCE) FormNFCE->exec();
+    // The certificate's password and the CSC are an administrator's.
+    if (!FormNFCE || !settingsApproved(zv::Approval::FiscalSettings)) return;
+    FormNFCE->exec();
 }
 
 void TFrmMenu::ButClick() {
-    if (FrmImportaNFCE) FrmImportaNFCE->exec();
+    if (!FrmImportaNFCE) return;
+    // The issuing screen works on the sale chosen in its list; the main
+    // screen gets its own current sale back afterwards, with its totals.
+    const QString current = sale_->currentCode();
+    FrmImportaNFCE->exec();
+    if (current.isEmpty() || !DM1 || sale_->currentCode() == current) return;
+    runSaleOperation([this, current] {
+        zv::Dataset& venda = DM1->Venda;
+        if (venda.isEditing()) venda.cancel();
+        venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", current.toLongLong()}});
+        sale_->reload();
+        sale_->calculate();
+    });
 }
 
 // "Config. PIX": a new PIX form, on its first page.
-void TFrmMenu::SpeedButton34Click() { zv::pix::openPixSettings(this); }
+void TFrmMenu::SpeedButton34Click() {
+    if (settingsApproved(zv::Approval::PixSettings)) zv::pix::openPixSettings(this);
+}
+
+bool TFrmMenu::settingsApproved(zv::Approval op) {
+    if (!DM1 || !zv::requireLogin()) return false;
+    if (!zv::approvalAsked(op, zv::operatorRecord())) return true;
+    bool approved = false;
+    runSaleOperation([&] { approved = zv::requestApproval(op).approved; });
+    return approved;
+}
 
 void TFrmMenu::Consultadepreos1Click() {
     if (!DM1) return;

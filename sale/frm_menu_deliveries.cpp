@@ -56,10 +56,8 @@ zv::orders::SaleScreenHooks TFrmMenu::saleScreenHooks() {
 void TFrmMenu::bindDeliveries() {
     const zv::orders::SaleScreenHooks hooks = saleScreenHooks();
     entregas = new TFrameEntregas(hooks, ui->TabSheet4);
-    ui->LbTabSheet4->hide();
     ui->layoutTabSheet4->addWidget(entregas, 1);
     retirada = new TFrameRetirada(hooks, ui->TabSheet9);
-    ui->LbTabSheet9->hide();
     ui->layoutTabSheet9->addWidget(retirada, 1);
     // "Compor pgto. (antec.)": the payment composition of the pickup chosen.
     connect(retirada->findChild<QPushButton*>(QStringLiteral("SpeedComporRetirada")), &QPushButton::clicked, this,
@@ -269,7 +267,7 @@ void TFrmMenu::SpeedEntregaClick() {
             return;  // nothing written: the sale stays as it was
         }
     }
-    ValorPagoEntrega = change.typed;
+    ValorPagoEntrega = change.paidText();
     TrocoEntrega = change.changeText();
 
     zv::orders::PlaceRegistration r;

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/station_settings.h"
@@ -20,6 +22,7 @@
 #include "orders/tickets.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/support_log.h"
 #include "sale/frm_menu.h"
 #include "sale/media_player.h"
 #include "ui_frm_menu.h"
@@ -79,16 +82,19 @@ void TFrmMenu::bindOnline() {
     LbStatus = new QLabel(PnZarpo);
     LbStatus->setObjectName(QStringLiteral("LbStatus"));
     LbStatus->hide();
-    LbLog = new QLabel(ui->PageControl2->parentWidget());
+    // The link's last failure: one short line in the screen's footer, which
+    // takes no room from the pages; the whole message is its tooltip and
+    // goes to the support log.
+    LbLog = new QLabel(ui->PanelRodape);
     LbLog->setObjectName(QStringLiteral("LbLog"));
     LbLog->setStyleSheet(QStringLiteral("color: #c00000;"));
-    LbLog->setWordWrap(true);
+    LbLog->setWordWrap(false);
+    LbLog->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     LbLog->hide();
-    if (auto* box = qobject_cast<QBoxLayout*>(ui->PageControl2->parentWidget()->layout())) {
-        const int at = box->indexOf(ui->PageControl2);
-        box->insertWidget(at, LbLog);
-        box->insertWidget(at, PnZarpo);
-    }
+    // The alert above the pages, in the column that holds them; the link's
+    // line after the operator and branch of the footer.
+    ui->layoutDireita->insertWidget(std::max(0, ui->layoutDireita->indexOf(ui->PageControl2)), PnZarpo);
+    ui->layoutRodape->insertWidget(std::max(0, ui->layoutRodape->indexOf(ui->LbVendedor)), LbLog, 1);
     // The station's alert sound, through the media player.
     playAlert = [this] {
         if (MP2) MP2->Play();
@@ -96,8 +102,14 @@ void TFrmMenu::bindOnline() {
 
     // The page "IFOOD".
     ifood = new TFrameIfood(saleScreenHooks(), ui->TabSheet11);
-    ui->LbTabSheet11->hide();
     ui->layoutTabSheet11->addWidget(ifood, 1);
+}
+
+void TFrmMenu::showLinkFailure(const QString& message) {
+    zv::supportLog(QStringLiteral("pedidos on-line: ") + message);
+    LbLog->setText(QStringLiteral("Pedidos on-line: sem conexão"));
+    LbLog->setToolTip(message);
+    LbLog->show();
 }
 
 void TFrmMenu::TabSheet12Show() {
@@ -112,8 +124,7 @@ void TFrmMenu::CHZPClick() {
     if (!onlineLink) onlineLink = std::make_unique<zv::orders::OnlineLink>(DM1->Database);
     const bool starting = startingLink_;
     auto failed = [&](const QString& message) {
-        LbLog->setText(QStringLiteral("Zarpo: ") + message);
-        LbLog->show();
+        showLinkFailure(message);
         if (!starting) dialogs::error(message);
     };
     if (!ui->CHZP->isChecked()) {
@@ -233,8 +244,10 @@ void TFrmMenu::showPendingOrders() {
     if (!now.kind.isEmpty()) LbStatus->setText(now.kind);
     if (now.alert) PnZarpo->show();
     if (now.log) {
-        LbLog->setText(QStringLiteral("Zarpo: ") + *now.log);
-        LbLog->setVisible(!now.log->isEmpty());
+        if (now.log->isEmpty())
+            LbLog->hide();
+        else
+            showLinkFailure(*now.log);
     }
     if (now.relist) {
         QWidget* page = ui->PageControl2->currentWidget();

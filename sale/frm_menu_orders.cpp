@@ -82,16 +82,13 @@ zv::orders::OrderScreenHooks TFrmMenu::orderHooks() {
 void TFrmMenu::bindOrders() {
     const zv::orders::OrderScreenHooks hooks = orderHooks();
     mesas = new TFrameMesas(hooks, ui->TabSheet7);
-    ui->LbMesas->hide();
     ui->layoutMesas->insertWidget(1, mesas, 1);
     fichas = new TFrameFichas(ui->TabSheet10);
-    ui->LbTabSheet10->hide();
     ui->layoutTabSheet10->addWidget(fichas, 1);
     TFrameVendasGerais::Hooks own;
     own.password = [this] { return ui->Edit1->text(); };
     own.deleteButtonsEnabled = [this](bool on) { setDeleteButtonsEnabled(on); };
     vendasGerais = new TFrameVendasGerais(hooks, own, ui->TabSheet2);
-    ui->LbGerais->hide();
     ui->layoutGerais->addWidget(vendasGerais, 1);
 
     // The code page's function buttons: "Registrar como ficha" and "[Ctrl+M] Mesa"

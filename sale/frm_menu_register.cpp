@@ -2,6 +2,11 @@
 // float, withdrawals, the movements view, the sales report and the closing
 // entry. Their work is in payment/; here they are bound to the screen.
 #include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/approval.h"
 #include "app/dm1.h"
@@ -42,8 +47,34 @@ void TFrmMenu::bindCashRegister() {
     labels->bind(ui->DBTextDataAbertura, QStringLiteral("Data"), Kind::DateTime);
     labels->bind(ui->DBTextValorAbertura, QStringLiteral("Valor"), Kind::Money);
     labels->bind(ui->DBTextStatusCaixa, QStringLiteral("Status"));
-    labels->bind(ui->DBTextSaldoCaixa, QStringLiteral("SaldoFinal"), Kind::Money);
     if (DM1) labels->setDataset(&DM1->TabAberturaCaixa);
+
+    // Every group of the options page one touch away: a button per group
+    // above the page brings it to the top (the page scrolls, but dragging
+    // its bar is no way to reach "Config. NFCE" on a touch screen).
+    auto* jumps = new QWidget(ui->TabSheet5);
+    jumps->setObjectName(QStringLiteral("AtalhosOpcoes"));
+    auto* grid = new QGridLayout(jumps);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
+    const std::pair<QGroupBox*, const char*> groups[] = {
+        {ui->GrpCaixa, "Caixa"},         {ui->GrpImpressao, "Impressão"}, {ui->GrpVenda, "Venda"},
+        {ui->GrpSenhas, "Senhas"},       {ui->GrpTela, "Tela"},           {ui->GrpEstoque, "Estoque"},
+        {ui->GrpPedidos, "Pedidos"},     {ui->GrpCartao, "Cartão"},       {ui->GrpClienteFerramentas, "NFC-e e PIX"},
+    };
+    int n = 0;
+    for (const auto& [group, caption] : groups) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), jumps);
+        b->setObjectName(QStringLiteral("Atalho") + group->objectName());
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, group = group] {
+            ui->ScrollOpcoes->verticalScrollBar()->setValue(group->y());
+        });
+        grid->addWidget(b, n / 5, n % 5);
+        ++n;
+    }
+    ui->layoutPaginaOpcoes->insertWidget(0, jumps);
 }
 
 void TFrmMenu::Speedbutton1Click() {
@@ -58,6 +89,7 @@ void TFrmMenu::Speedbutton1Click() {
         sale_->calculate();
         state_.desc = QStringLiteral("0,00");
     });
+    showRegisterBalance();
 }
 
 void TFrmMenu::A1Click() { Speedbutton1Click(); }
@@ -65,16 +97,36 @@ void TFrmMenu::A1Click() { Speedbutton1Click(); }
 void TFrmMenu::SpeedValoresClick() {
     if (!DM1 || !zv::requireLogin()) return;
     runSaleOperation([this] { zv::addToFloat(openingPrintout, ui->MemoPrinter->text()); });
+    showRegisterBalance();
 }
 
 void TFrmMenu::TabSheet5Show() {
     if (!DM1 || !zv::requireLogin()) return;
     runSaleOperation([] { zv::checkOpenRegisters(); });
+    showRegisterBalance();
+}
+
+void TFrmMenu::showRegisterBalance() {
+    if (!DM1) return;
+    QString shown;
+    runSaleOperation([&shown] {
+        zv::Dataset& reg = DM1->TabAberturaCaixa;
+        if (!reg.isOpen() || reg.isEmpty()) return;
+        // The closing writes the final balance; while the register is open
+        // the balance is worked out from its float, cash and withdrawals.
+        if (!reg["SaldoFinal"].isNull())
+            shown = zv::moneyText(reg["SaldoFinal"].asCurrency());
+        else if (zv::cashRegisterOpen())
+            shown = zv::moneyText(zv::registerCashBalance(*DM1->Database, zv::loginState().user,
+                                                          reg["Data"].asDateTime(), reg["Valor"].asCurrency()));
+    });
+    ui->DBTextSaldoCaixa->setText(shown);
 }
 
 void TFrmMenu::SpeedSangriaClick() {
     if (!DM1 || !zv::requireLogin()) return;
     runSaleOperation([this] { zv::recordWithdrawal(ui->MemoPrinter->text()); });
+    showRegisterBalance();
 }
 
 void TFrmMenu::ButFecharClick() {

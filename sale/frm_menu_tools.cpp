@@ -60,6 +60,7 @@ void TFrmMenu::cashDrawer() {
     if (!zv::requestApproval(zv::Approval::CashDrawer).approved) return;
     try {
         zv::openCashDrawer(zv::drawerDestination(ui->ComandoAbreFecha->text(), ui->Comando->text()));
+        zv::dialogs::information(QStringLiteral("Comando de abertura enviado à gaveta."));
     } catch (const zv::RawPortError& e) {
         zv::dialogs::error(QStringLiteral("Não foi possível abrir a gaveta: ") +
                            QString::fromStdString(e.Message()));

@@ -26,9 +26,11 @@ TFrmQuantidade::TFrmQuantidade(QWidget* parent)
 
 TFrmQuantidade::~TFrmQuantidade() = default;
 
-QString TFrmQuantidade::ask(const QString& caption, Mode mode) {
+QString TFrmQuantidade::ask(const QString& caption, Mode mode, const QString& initial) {
     TFrmQuantidade dialog(QApplication::activeWindow());
     dialog.ui->Label1->setText(caption);
+    dialog.ui->Edit1->setText(initial);
+    dialog.ui->Edit1->selectAll();
     dialog.setMode(mode);
     dialog.exec();
     return dialog.ui->Edit1->text();

@@ -37,8 +37,9 @@ public:
 
     std::unique_ptr<Ui::TFrmQuantidade> ui;
 
-    // A new prompt with `caption` as Label1, shown modally; the answer.
-    static QString ask(const QString& caption, Mode mode = Full);
+    // A new prompt with `caption` as Label1 and `initial` in Edit1 (selected:
+    // typing replaces it), shown modally; the answer.
+    static QString ask(const QString& caption, Mode mode = Full, const QString& initial = QStringLiteral("1"));
     // The product picker's prompt: "Quantidade" with the box "Indicar preço
     // (granel)" shown; ticked, the answer is the line's total price.
     static zv::PickerQuantity askPicker(Currency price);

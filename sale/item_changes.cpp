@@ -22,9 +22,10 @@ const QString kPermissionFile = QStringLiteral("PE.tvk");
 
 Dataset& items() { return DM1->VendaDados; }
 
-// The value typed in the quantity prompt; an error when it is no number.
-std::optional<Currency> askValue(const QString& caption) {
-    const QString text = itemEntryHooks().askQuantity(caption);
+// The value typed in the quantity prompt, which starts with `initial`; an
+// error when it is no number.
+std::optional<Currency> askValue(const QString& caption, const QString& initial) {
+    const QString text = itemEntryHooks().askQuantity(caption, initial);
     const std::optional<Currency> v = readQuantity(text);
     if (!v) dialogs::error(notANumberMessage(text));
     return v;
@@ -189,9 +190,10 @@ bool ItemChanges::removeOneUnit() {
 
 bool ItemChanges::changeQuantity() {
     if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
-    const std::optional<Currency> quant = askValue(QStringLiteral("Quantidade"));
-    if (!quant || *quant <= Currency()) return false;
     Dataset& item = items();
+    const std::optional<Currency> quant =
+        askValue(QStringLiteral("Quantidade"), plainQuantity(item["Quant"].asCurrency()));
+    if (!quant || *quant <= Currency()) return false;
     const QVariant id = item["CodigoItem"].value();
     item.edit();
     item["Quant"].setCurrency(*quant);
@@ -203,9 +205,11 @@ bool ItemChanges::changeQuantity() {
 
 bool ItemChanges::raiseUnitPrice() {
     if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
-    const std::optional<Currency> price = askValue(QStringLiteral("Preço"));
-    if (!price) return false;
     Dataset& item = items();
+    const std::optional<Currency> price =
+        askValue(QStringLiteral("Preço"), QString::fromStdString(item["ValorUnit"].asCurrency().formatBR(2, false)));
+    // "0": the prompt was cancelled, and the price stays.
+    if (!price || price->isZero()) return false;
     if (*price < item["ValorUnit"].asCurrency()) {
         dialogs::error(QStringLiteral("Valor menor que o atual"));
         return false;
@@ -221,9 +225,10 @@ bool ItemChanges::raiseUnitPrice() {
 
 bool ItemChanges::setItemTotal() {
     if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
-    const std::optional<Currency> total = askValue(QStringLiteral("Preço"));
-    if (!total || total->isZero()) return false;  // "0": the prompt was cancelled
     Dataset& item = items();
+    const std::optional<Currency> total =
+        askValue(QStringLiteral("Preço"), QString::fromStdString(item["ValorTotal"].asCurrency().formatBR(2, false)));
+    if (!total || total->isZero()) return false;  // "0": the prompt was cancelled
     const Currency unit = item["ValorUnit"].asCurrency();
     if (unit.isZero()) {
         dialogs::error(
@@ -261,10 +266,13 @@ PanelTotal panelTotal(Database& db, const QVariant& codigoItem, const QString& c
             QStringLiteral("Select SUM(valortotal) AS VTot from TempAdicional where idvendadados = :PAR1"),
             {{"PAR1", codigoItem}}),
         FieldKind::Decimal);
+    // Each add-on row holds what the item was charged for it (0 on a station
+    // whose add-ons are without value).
     const Currency addOns = sum.isValid() ? sum.value<Currency>() : Currency();
     out.withAddOns = true;
-    out.caption =
-        QStringLiteral("Val. Tot.: ") + QString::fromStdString(addOns.formatBR(2)) + QStringLiteral(" + ");
+    out.caption = QStringLiteral("Valor Total");
+    out.addOns = addOns.isZero() ? QStringLiteral("Com Adicionais (sem valor)")
+                                 : QStringLiteral("Com Adicionais: ") + QString::fromStdString(addOns.formatBR(2));
     return out;
 }
 

@@ -41,10 +41,12 @@ public:
     bool addOneUnit();
     bool removeOneUnit();
 
-    // "Mudar Quantidade": a new quantity, the total following it; "0" (the
-    // prompt cancelled) leaves the item as it was.
+    // "Mudar Quantidade": a new quantity (the prompt starts with the item's
+    // own), the total following it; "0" (the prompt cancelled) leaves the
+    // item as it was.
     bool changeQuantity();
-    // "Mudar Valor na venda": a new unit price, not below the current one.
+    // "Mudar Valor na venda": a new unit price, not below the current one;
+    // the prompt starts with the item's price, and cancelling it keeps it.
     bool raiseUnitPrice();
     // "Mudar valor total (quant. automatica)": a new total; the quantity
     // follows from the unit price.
@@ -67,12 +69,15 @@ private:
     SaleScreenState& state_;
 };
 
-// The total caption of an item panel: with add-on rows (ClassFiscal not
-// empty, "Formato 7.2" off) "Val. Tot.: " + the sum of the item's TempAdicional
-// totals + " + " (the item's own total follows it), otherwise "Valor Total".
+// What an item panel shows of the item's add-ons. With add-on rows
+// (ClassFiscal not empty, "Formato 7.2" off) the line under the description
+// names what they were charged ("Com Adicionais: 4,00", already in the item's
+// total) or that they were not ("Com Adicionais (sem valor)"); the total's
+// caption stays "Valor Total".
 struct PanelTotal {
     bool withAddOns = false;  // the label "Com Adicionais" shows
     QString caption;
+    QString addOns;  // the line under the description
 };
 PanelTotal panelTotal(Database& db, const QVariant& codigoItem, const QString& classFiscal, bool formato72);
 

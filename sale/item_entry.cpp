@@ -79,20 +79,20 @@ Currency scaledUp(std::int64_t units, int decimals) {
     return Currency::fromRaw(static_cast<std::int64_t>(raw));
 }
 
-// The dialogs of screens still to come.
+// The plain stand-ins of the screens' dialogs (installSaleDialogs puts the
+// screens in place).
 ItemEntryHooks standInHooks() {
     ItemEntryHooks h;
-    h.askQuantity = [](const QString& caption) {
-        const DialogAnswer a = dialogs::inputAnswer(caption, caption + QLatin1Char(':'));
+    h.askQuantity = [](const QString& caption, const QString& initial) {
+        const DialogAnswer a = dialogs::inputAnswer(caption, caption + QLatin1Char(':'), initial);
         return a.button == DialogButton::Ok ? a.text : QStringLiteral("0");
     };
     h.askPickerQuantity = [](Currency) {
-        return PickerQuantity{itemEntryHooks().askQuantity(QStringLiteral("Quantidade")), false};
+        return PickerQuantity{itemEntryHooks().askQuantity(QStringLiteral("Quantidade"), QStringLiteral("1")),
+                              false};
     };
     h.showAddOns = [](bool) {};
-    h.showProductPicker = [](const QString&) {
-        dialogs::information(QStringLiteral("Função ainda não disponível."));
-    };
+    h.showProductPicker = [](const QString&) {};
     h.codeNotFound = [] { dialogs::warning(notFoundLabel(), QStringLiteral("Alerta")); };
     return h;
 }

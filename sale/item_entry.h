@@ -193,9 +193,10 @@ struct PickerQuantity {
 
 // Where item entry meets dialogs of other screens. Tests replace members.
 struct ItemEntryHooks {
-    // The quantity prompt with `caption` ("Quantidade", "Preço"): the text
-    // typed, "0" when cancelled.
-    std::function<QString(const QString& caption)> askQuantity;
+    // The quantity prompt with `caption` ("Quantidade", "Preço"), starting
+    // with `initial` ("1" for a quantity, the item's own value for a price):
+    // the text typed, "0" when cancelled.
+    std::function<QString(const QString& caption, const QString& initial)> askQuantity;
     // The product picker's prompt, which may take the total price of a
     // product sold in bulk; `price` is the product's price shown when the
     // bulk box is ticked.

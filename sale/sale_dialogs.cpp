@@ -11,7 +11,9 @@ namespace zv {
 
 void installSaleDialogs() {
     ItemEntryHooks& h = itemEntryHooks();
-    h.askQuantity = [](const QString& caption) { return TFrmQuantidade::ask(caption); };
+    h.askQuantity = [](const QString& caption, const QString& initial) {
+        return TFrmQuantidade::ask(caption, TFrmQuantidade::Full, initial);
+    };
     h.askPickerQuantity = [](Currency price) { return TFrmQuantidade::askPicker(price); };
     h.showProductPicker = [](const QString& text) {
         if (FrmEscolhaProdVenda) FrmEscolhaProdVenda->showSearching(text);

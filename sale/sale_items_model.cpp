@@ -117,7 +117,7 @@ QVariant SaleItemsModel::data(const QModelIndex& index, int role) const {
     const PanelTotal* p = panel(index.row());
     switch (column) {
         case Description:
-            return p && p->withAddOns ? v.toString() + QStringLiteral("\nCom Adicionais") : v.toString();
+            return p && p->withAddOns ? v.toString() + QLatin1Char('\n') + p->addOns : v.toString();
         case Quantity: {
             const QVariant c = Dialect::normalize(v, FieldKind::Decimal);
             return c.isValid() ? plainQuantity(c.value<Currency>()) : QString();
@@ -126,8 +126,6 @@ QVariant SaleItemsModel::data(const QModelIndex& index, int role) const {
             const QVariant t = Dialect::normalize(v, FieldKind::DateTime);
             return t.isValid() ? t.toDateTime().toString(QStringLiteral("hh:mm")) : QString();
         }
-        case Total:
-            return p && p->withAddOns ? p->caption + money(v, 2) : money(v, 2);
         default:
             return money(v, 2);
     }

@@ -53,7 +53,7 @@ bool hasAddOns() { return DM1->AtacDados.isOpen() && !DM1->AtacDados.isEmpty(); 
 // Quantity, grouping or a new row, totals, the product's add-ons.
 TileOutcome addProduct(Family family, const ProductRow& p, const EntryOptions& options,
                        const TileActions& actions, const QDateTime& now) {
-    const QString text = itemEntryHooks().askQuantity(QStringLiteral("Quantidade"));
+    const QString text = itemEntryHooks().askQuantity(QStringLiteral("Quantidade"), QStringLiteral("1"));
     if (family == Family::Mod1 && text == QStringLiteral("0")) return TileOutcome::Cancelled;
     const std::optional<Currency> quantity = readQuantity(text);
     if (!quantity) {

@@ -72,7 +72,8 @@ TFrmConsultaPreco::TFrmConsultaPreco(zv::Dataset* products, QWidget* parent)
     labels_ = new zv::DatasetLabels(this);
     labels_->bind(LbDescricao, QStringLiteral("Descricao"));
     labels_->bind(LbPreco, QStringLiteral("PrecoVendaVarR"), zv::DatasetLabels::Kind::Money);
-    labels_->setDataset(products_);
+    // The labels follow the products from the first search on: the window
+    // never opens on the product another screen looked up last.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now) {
                 if (now.isValid() && products_ && products_->isOpen() && now.row() < products_->recordCount())
@@ -99,6 +100,7 @@ void TFrmConsultaPreco::Image31Click() {
     if (!zv::datasetAction([&] { found = zv::searchProducts(*products_, DBEdit6->text().trimmed()); }))
         return;
     DBEdit6->clear();
+    labels_->setDataset(found > 0 ? products_ : nullptr);
     if (found == 0) {
         LbNaoLocalizado->show();
         DBEdit6->setFocus();

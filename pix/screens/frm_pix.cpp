@@ -154,6 +154,11 @@ TFrmPix::TFrmPix(PixSale sale, QWidget* parent)
         if (t != ui->pgPrincipal) zv::wrapTabs(t);
     for (QWidget* page : {ui->tsFluxoPagto, ui->tsTestes, ui->tsConfiguracao}) zv::scrollContents(page);
     bindControls();
+    // A charge at the counter: the cashier sees the payment only, never the
+    // provider's credentials or its test calls (those are "Config. PIX").
+    if (sale_.code != 0)
+        for (QWidget* page : {ui->tsTestes, ui->tsConfiguracao})
+            ui->pgPrincipal->setTabVisible(ui->pgPrincipal->indexOf(page), false);
     // 2. The client's log lines go to the log memo (and to the log file).
     pix.client().QuandoGravarLog = [this](const std::string& line, bool&) { AdicionarLog(q(line)); };
     // 4. The settings, read and applied.
@@ -988,6 +993,12 @@ void TFrmPix::conferirArquivosProvedor(int provider) {
 bool TFrmPix::ExigirConfiguracaoPix() {
     const SettingsStop stop = requiredSettings(settingsFromControls());
     if (!stop.stops()) return true;
+    if (sale_.code != 0) {
+        // At the counter the settings page is not the cashier's.
+        dialogs::warning(stop.message +
+                         QStringLiteral("\nPeça a um administrador que configure o PIX em \"Config. PIX\"."));
+        return false;
+    }
     changingPage_ = true;
     ui->pgPrincipal->setCurrentWidget(ui->tsConfiguracao);
     if (stop.page == SettingsStop::Page::General) {

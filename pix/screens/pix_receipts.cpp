@@ -46,9 +46,10 @@ ReportForm qrCodePix(const QrPixData& d, const QDateTime& when) {
     page.innerMarginMm = 1;
     page.continuous = true;
     ReportForm form(QString::fromLatin1(kJobTitle), page);
+    // A long name or address takes more lines, centred, never cut at the edges.
     form.header()
-        .text(d.shopName, {11, true}, ReportAlign::Center)
-        .text(d.shopAddress, {8}, ReportAlign::Center)
+        .line({ReportCell::label(d.shopName, {11, true}, ReportAlign::Center)})
+        .line({ReportCell::label(d.shopAddress, {8}, ReportAlign::Center)})
         .labelled(QStringLiteral("Data:"), dateTimeText(when), {7}, {7, true})
         .labelled(QStringLiteral("Atendente:"), d.seller, {7}, {7, true})
         .labelled(QStringLiteral("Cliente:"), d.customer, {7}, {7, true})

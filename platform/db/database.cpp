@@ -20,6 +20,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/reconnect.h"
 #include "platform/db/sqlite_functions.h"
+#include "platform/support_log.h"
 #include "platform/core/whole_file.h"
 
 namespace zv {
@@ -60,6 +61,21 @@ constexpr qint64 kReconnectPauseMs = 1000;
         QStringLiteral("Não foi possível conectar ao banco de dados (%1): %2").arg(s.describe(), why));
 }
 
+// Why the driver could not connect, in the operator's words; the driver's
+// own text goes to the support log.
+QString refusalReason(const ConnectionSettings& s, const QString& driverText) {
+    supportLog(QStringLiteral("conexão com %1: %2").arg(s.describe(), driverText));
+    const QString t = driverText.toLower();
+    if (t.contains(QLatin1String("password")) || t.contains(QLatin1String("login failed")) ||
+        t.contains(QLatin1String("authentication")) || t.contains(QLatin1String("role ")))
+        return QStringLiteral("o servidor recusou o usuário ou a senha do arquivo de conexão.");
+    if (t.contains(QLatin1String("database")) && t.contains(QLatin1String("does not exist")))
+        return QStringLiteral("o banco de dados do arquivo de conexão não existe nesse servidor.");
+    if (t.contains(QLatin1String("unable to open database")) || t.contains(QLatin1String("permission")))
+        return QStringLiteral("o arquivo do banco de dados não pode ser aberto (pasta ou permissão).");
+    return QStringLiteral("o servidor não responde; verifique a rede e se o servidor está ligado.");
+}
+
 // Opens `q` (the connection of `db`) and prepares its session: SQLite's
 // functions and pragmas, PostgreSQL's time zone.
 void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
@@ -70,7 +86,7 @@ void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
     if (!q.open()) {
         QString why = q.lastError().databaseText().trimmed();
         if (why.isEmpty()) why = q.lastError().text().trimmed();
-        connectionFailed(s, why);
+        connectionFailed(s, refusalReason(s, why));
     }
     try {
         if (s.engine == Engine::SQLite) {
@@ -548,9 +564,12 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
                 break;
         }
     }
-    QString message = f.sentence;
-    if (f.withServerText && !text.isEmpty()) message += QStringLiteral("\nDetalhe para o suporte: ") + text;
-    return DbError(f.kind, message, statement + QStringLiteral(" -- ") + text, code);
+    // The server's own text is for support: it goes to the support log,
+    // and the operator reads the sentence alone.
+    if (f.withServerText && !text.isEmpty())
+        supportLog(QStringLiteral("banco de dados: ") + f.sentence + QStringLiteral(" | ") + code +
+                   QStringLiteral(" | ") + text + QStringLiteral(" | ") + statement);
+    return DbError(f.kind, f.sentence, statement + QStringLiteral(" -- ") + text, code);
 }
 
 QSqlQuery Database::run(const QString& statement, const Params& params) {

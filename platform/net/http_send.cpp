@@ -353,7 +353,11 @@ bool TZvHTTPSend::HTTPMethod(const std::string& method, const std::string& url) 
         if (t.excedeu || rc == CURLE_FILESIZE_EXCEEDED)
             return semResposta(CURLE_FILESIZE_EXCEEDED, "A resposta do servidor passou do tamanho permitido (" +
                                                             std::to_string(MaxResponseSize) + " bytes)");
-        if (t.prazoVencido || (rc == CURLE_OPERATION_TIMEDOUT && !t.esgotado && Clock::now() >= t.prazo))
+        // libcurl's own time-out backs the deadline and counts from a moment
+        // later than ours, in whole milliseconds of its own clock: one that
+        // ends within a few milliseconds of the deadline is the deadline.
+        if (t.prazoVencido || (rc == CURLE_OPERATION_TIMEDOUT && !t.esgotado &&
+                               Clock::now() + std::chrono::milliseconds(20) >= t.prazo))
             return semResposta(CURLE_OPERATION_TIMEDOUT, "Prazo da comunicação esgotado (" +
                                                              std::to_string((prazo + 999) / 1000) + " s)");
         if (t.esgotado) return semResposta(CURLE_OPERATION_TIMEDOUT, "Tempo de espera esgotado");

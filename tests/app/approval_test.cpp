@@ -45,6 +45,7 @@ const char* const kNoPermission = "Senha incorreta ou usuário não tem permiss�
 const char* const kPrinted = "Você não pode mais excluir itens já impressos.";
 const char* const kNotAdminDiscount = "Senha não cadastrada ou usuário não é administrador";
 const char* const kDrawer = "Senha incorreta ou usuário não é administrador";
+const char* const kNobody = "Senha incorreta: nenhum usuário tem essa senha.";
 
 // One row per operation and case; "zz" is nobody's password.
 const RuleCase kRules[] = {
@@ -70,11 +71,11 @@ const RuleCase kRules[] = {
     {Approval::DeletePermission, "a1", "Sim", true, ""},
     {Approval::DeletePermission, "a1", "Não", false, ""},
     {Approval::DeletePermission, "o1", "Sim", false, ""},
-    // Cash drawer: an administrator whose own ExcluirLimpar is not "Não"; nobody: silent.
+    // Cash drawer: an administrator whose own ExcluirLimpar is not "Não"; nobody's password is said.
     {Approval::CashDrawer, "a1", "Não", true, ""},
     {Approval::CashDrawer, "a2", "Sim", false, kDrawer},
     {Approval::CashDrawer, "o1", "Sim", false, kDrawer},
-    {Approval::CashDrawer, "zz", "Sim", false, ""},
+    {Approval::CashDrawer, "zz", "Sim", false, kNobody},
     // "Ver movimentos": IndicesParcelas "Sim", then an administrator.
     {Approval::ViewMovements, "a1", "Sim", true, ""},
     {Approval::ViewMovements, "o1", "Sim", false, "Usuário não autorizado"},
@@ -93,12 +94,18 @@ const RuleCase kRules[] = {
     {Approval::SalesReport, "a2", "Sim", false, "Usuário não administrador"},
     {Approval::SalesReport, "o1", "Sim", false, "Usuário não administrador"},
     {Approval::SalesReport, "zz", "Sim", false, "Senha incorreta"},
+    // The NFC-e and PIX settings: an administrator.
+    {Approval::FiscalSettings, "a2", "Sim", true, ""},
+    {Approval::FiscalSettings, "o1", "Sim", false, "Só um administrador pode abrir as configurações da NFC-e."},
+    {Approval::FiscalSettings, "zz", "Sim", false, kNobody},
+    {Approval::PixSettings, "a1", "Sim", true, ""},
+    {Approval::PixSettings, "o2", "Sim", false, "Só um administrador pode abrir as configurações do PIX."},
     // A password the back office wrote in clear still works, exactly.
     {Approval::CashDrawer, "L3", "Sim", true, ""},
-    {Approval::CashDrawer, "l3", "Sim", false, ""},
+    {Approval::CashDrawer, "l3", "Sim", false, kNobody},
     // An empty password never approves, not even a user without a password.
     {Approval::AdminDiscount, "", "Sim", false, kNotAdminDiscount},
-    {Approval::CashDrawer, "", "Sim", false, ""},
+    {Approval::CashDrawer, "", "Sim", false, kNobody},
     // Case counts for hashed passwords too.
     {Approval::AdminDiscount, "A1", "Sim", false, kNotAdminDiscount},
 };
@@ -125,6 +132,33 @@ TEST_F(ApprovalTest, AskedOnlyWhereTheOperatorNeedsIt) {
     op.descontoPermitido = Currency(0);
     EXPECT_TRUE(approvalAsked(Approval::SaleDiscount, op));
     EXPECT_TRUE(approvalAsked(Approval::CashDrawer, op));
+    // The settings with credentials: asked of anyone but an administrator.
+    for (Approval settings : {Approval::FiscalSettings, Approval::PixSettings}) {
+        op.tipo = QStringLiteral("Caixa");
+        EXPECT_TRUE(approvalAsked(settings, op));
+        op.tipo = QStringLiteral("Administrador");
+        EXPECT_FALSE(approvalAsked(settings, op));
+    }
+}
+
+// Every password prompt says whose password it wants and what for: never
+// the operator's "sua senha" where an administrator's or a supervisor's is
+// needed.
+TEST_F(ApprovalTest, EveryPromptNamesWhosePasswordItWantsAndWhatFor) {
+    for (int op = 0; op <= static_cast<int>(Approval::PixSettings); ++op) {
+        if (static_cast<Approval>(op) == Approval::SalesReport) continue;  // typed beside its button
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.cancel();
+        requestApproval(static_cast<Approval>(op));
+        ASSERT_FALSE(script.shown().isEmpty()) << op;
+        const QString prompt = script.shown().last().request.text;
+        EXPECT_EQ(script.shown().last().request.kind, DialogKind::Password) << op;
+        EXPECT_TRUE(prompt.startsWith(QStringLiteral("Senha de um administrador para ")) ||
+                    prompt.startsWith(QStringLiteral("Senha de um supervisor")))
+            << prompt.toStdString();
+        EXPECT_TRUE(prompt.contains(QStringLiteral(" para "))) << prompt.toStdString();
+    }
 }
 
 // The users who may give the approval are tried first (each group by name):
@@ -161,35 +195,40 @@ TEST_F(ApprovalTest, TheDialogDecidesOnlyWhenClosedWithOk) {
          "a1",
          true,
          false,
-         {"A abertura da gaveta só pode ser feita por usuários administradores", "Entre com a sua senha"}},
+         {"A abertura da gaveta só pode ser feita por usuários administradores", "Senha de um administrador para abrir a gaveta"}},
         // The right password closed by Cancelar or by the close box: nothing approved, nothing refused.
         {Approval::CashDrawer,
          DialogButton::Cancel,
          "a1",
          false,
          true,
-         {"A abertura da gaveta só pode ser feita por usuários administradores", "Entre com a sua senha"}},
-        {Approval::AdminDiscount, DialogButton::None, "a1", false, true, {"Entre com a sua senha"}},
+         {"A abertura da gaveta só pode ser feita por usuários administradores", "Senha de um administrador para abrir a gaveta"}},
+        {Approval::AdminDiscount,
+         DialogButton::None,
+         "a1",
+         false,
+         true,
+         {"Senha de um administrador para o desconto administrativo"}},
         {Approval::CashDrawer,
          DialogButton::Ok,
          "o1",
          false,
          false,
-         {"A abertura da gaveta só pode ser feita por usuários administradores", "Entre com a sua senha",
-          kDrawer}},
+         {"A abertura da gaveta só pode ser feita por usuários administradores", "Senha de um administrador para abrir a gaveta", kDrawer}},
         {Approval::SellerOptionOff,
          DialogButton::Ok,
          "o2",
          false,
          false,
-         {"Você não tem permissão. Solicite a senha de um administrador", "Entre com a sua senha",
-          kNoPermission}},
+         {"Você não tem permissão para desligar \"Solicitar vendedor\". Peça a um supervisor que digite a senha "
+          "dele.",
+          "Senha de um supervisor (com permissão de excluir) para desligar \"Solicitar vendedor\"", kNoPermission}},
         {Approval::CreditLimit,
          DialogButton::Ok,
          "",
          false,
          false,
-         {"Entre com a sua senha", "Senha incorreta"}},
+         {"Senha de um administrador para liberar a venda a prazo", "Senha incorreta"}},
     };
     for (const Case& c : cases) {
         test::ScriptedDialogs script;

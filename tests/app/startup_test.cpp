@@ -254,7 +254,7 @@ TEST_F(Startup, EachLineOfTheProgramsListMakesItsScreens) {
     ASSERT_TRUE(PasswordDlg1 && PasswordDlg && Pass && PassDLG && FrmConfirmaVenda);
     EXPECT_EQ(PasswordDlg1->windowTitle(), QStringLiteral("Senha Administrador"));
     EXPECT_EQ(PasswordDlg->windowTitle(), QStringLiteral("Senha"));
-    EXPECT_EQ(Pass->windowTitle(), QStringLiteral("Password Dialog"));
+    EXPECT_EQ(Pass->windowTitle(), QStringLiteral("Senha"));
     EXPECT_EQ(FrmConfirmaVenda->ui->BtnAbrir->text(), QStringLiteral("ABRIR NOVA VENDA"));
     EXPECT_TRUE(FrmConfirmaVenda->ui->BtnAbrir->isDefault());
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join(" | ").toStdString();

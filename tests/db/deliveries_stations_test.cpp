@@ -202,9 +202,17 @@ TEST_F(DeliveryStations, TwoStationsFinishingTheSameListFinishEachDeliveryOnce) 
     for (std::thread& s : stations) s.join();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(finished, static_cast<int>(codes.size()));
+    // Each delivery finished once: its line of the list, of its receipt and
+    // of its finish, once each.
     EXPECT_EQ(
         t.db->scalar(QStringLiteral("select count(*) from HistoricoSistema")).toLongLong() - historyBefore,
-        static_cast<qint64>(codes.size()));
+        3 * static_cast<qint64>(codes.size()));
+    for (const char* kind : {"%SALVOU UMA VENDA%", "%INSERIU A CONTA A RECEBER%", "%INSERIU A VENDA N%"})
+        EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from HistoricoSistema where Historico like :P"),
+                               {{"P", QString::fromUtf8(kind)}})
+                      .toLongLong(),
+                  static_cast<qint64>(codes.size()))
+            << kind;
     for (qint64 code : codes) {
         EXPECT_EQ(
             t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}})

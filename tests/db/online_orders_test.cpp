@@ -31,6 +31,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/report_form.h"
+#include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "support/printer_stand_in.h"
 #include "support/sale_station.h"
@@ -179,6 +180,11 @@ protected:
         ensureMainSchema(*local.db);
         seedDemoData(*local.db);
         svc = std::make_unique<ServiceDatabase>();
+    }
+    void TearDown() override {
+        if (svc) {
+            EXPECT_BOOKS_BALANCE(local.db);
+        }
     }
     ConnectionSettings link() const {
         ConnectionSettings s = svc->settings;
@@ -448,6 +454,7 @@ protected:
         ensureMainSchema(*t.db);
         seedDemoData(*t.db);
     }
+    void TearDown() override { EXPECT_BOOKS_BALANCE(t.db); }
     qint64 order(const QString& status2, const QString& mesa, double valor5) {
         const qint64 s = t.db->insert(QStringLiteral("Venda"), {{"Status", QStringLiteral("Aberta")},
                                                                  {"Status2", status2},
@@ -595,6 +602,7 @@ protected:
     }
     void TearDown() override {
         if (!onPostgres()) return;
+        EXPECT_BOOKS_BALANCE(db);
         FrmTroco = nullptr;
         SaleStation::TearDown();
         svc.reset();

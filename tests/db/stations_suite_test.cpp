@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -645,6 +646,67 @@ TEST_F(ServerRestarts, WhileTheServerIsAwayEachAttemptFailsWithinItsTimeOutAndWo
     EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
                   .toString(),
               QStringLiteral("Efetuada"));
+}
+
+// Right after an immediate restart of the server, ten operations of every
+// kind (reads and writes with values, a dataset, a transaction): at most the
+// first is told the connection was lost, in Portuguese and without the
+// server's own text (that goes to the support log); none is refused as a
+// statement, and every one after it runs on the new connection, its
+// statements prepared there.
+TEST_F(ServerRestarts, TheOperationsAfterARestartRunOnTheNewConnection) {
+    auto station = Database::open(t.settings);
+    const qint64 sale =
+        station->insert(QStringLiteral("Venda"), {{QStringLiteral("Status"), QStringLiteral("Efetuada")}})
+            .toLongLong();
+    Dataset items(station.get());
+    auto touch = [&] {
+        items.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
+        return station->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
+    };
+    EXPECT_EQ(touch().toString(), QStringLiteral("Efetuada"));
+    t.db.reset();
+    ASSERT_TRUE(server_.control("restart"));
+    const std::vector<std::function<void()>> operations = {
+        [&] { station->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}}); },
+        [&] {
+            station->execute(QStringLiteral("update Venda set Observacao = :PAR2 where Codigo = :PAR1"),
+                             {{"PAR1", sale}, {"PAR2", QStringLiteral("depois")}});
+        },
+        [&] { touch(); },
+        [&] { items.requery(); },
+        [&] {
+            runTransaction(*station, [&] {
+                station->insert(QStringLiteral("Venda"), {{QStringLiteral("Status"), QStringLiteral("Efetuada")}});
+            });
+        },
+        [&] { station->scalar(QStringLiteral("select count(*) from Venda where Status = :PAR1"), {{"PAR1", QStringLiteral("Efetuada")}}); },
+        [&] {
+            items.edit();
+            items["Observacao"].setString(QStringLiteral("pelo conjunto"));
+            items.post();
+        },
+        [&] { station->scalar(QStringLiteral("select max(Codigo) from Venda")); },
+        [&] {
+            station->execute(QStringLiteral("update Venda set Status = :PAR2 where Codigo = :PAR1"),
+                             {{"PAR1", sale}, {"PAR2", QStringLiteral("Faturada")}});
+        },
+        [&] { touch(); },
+    };
+    int failed = 0;
+    for (std::size_t n = 0; n < operations.size(); ++n) {
+        try {
+            operations[n]();
+        } catch (const DbError& e) {
+            ++failed;
+            EXPECT_EQ(n, 0u) << e.message().toStdString() << " | " << e.detail().toStdString();
+            EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("suporte"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("server"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_LE(failed, 1);
+    EXPECT_EQ(touch().toString(), QStringLiteral("Faturada"));
 }
 
 #endif

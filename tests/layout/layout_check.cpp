@@ -33,6 +33,7 @@ namespace zv::test {
 namespace {
 
 constexpr const char* kFitsWidth = "zvLayoutFitsWidth";
+constexpr const char* kHolds = "zvLayoutHolds";
 constexpr const char* kShowsRows = "zvLayoutShowsRows";
 
 // One pixel of rounding between a text's advance and the place given to it.
@@ -240,6 +241,28 @@ void checkLabel(QLabel* l, QStringList& problems) {
                                       .arg(room.height());
 }
 
+// A field shows its text, its placeholder and the value it must hold whole.
+void checkField(QLineEdit* e, QStringList& problems) {
+    const QFontMetrics fm(e->font());
+    int need = 0;
+    QString widest;
+    for (const QString& t : {e->text(), e->placeholderText(), e->property(kHolds).toString()})
+        if (fm.horizontalAdvance(t) > need) {
+            need = fm.horizontalAdvance(t);
+            widest = t;
+        }
+    if (need == 0) return;
+    const QMargins m = e->textMargins();
+    const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
+    // The line edit keeps two pixels on each side of its text.
+    const int room = e->contentsRect().width() - m.left() - m.right() - 2 * frame - 4;
+    if (need > room + kSlack)
+        problems << widgetPath(e) + QStringLiteral(": field too narrow for \"%1\" (text %2, room %3)")
+                                        .arg(widest)
+                                        .arg(need)
+                                        .arg(room);
+}
+
 void checkGroupBox(QGroupBox* g, QStringList& problems) {
     const QString title = withoutMnemonics(g->title());
     if (title.isEmpty()) return;
@@ -416,10 +439,104 @@ void checkTable(QTableView* view, QStringList& problems) {
     checkRowsShown(view, problems);
 }
 
+// ------------------------------------------------------------ words
+
+// The words no screen shows the cashier, and how each is looked for: a
+// whole word anywhere, a grid's column title, or the whole text of a label.
+enum class Match { Word, Header, WholeLabel };
+struct Forbidden {
+    const char* text;
+    Match match;
+};
+constexpr Forbidden kForbidden[] = {
+    // Names of the fiscal settings' and documents' enums.
+    {"libNone", Match::Word}, {"cryNone", Match::Word}, {"httpNone", Match::Word}, {"xsNone", Match::Word},
+    {"LT_all", Match::Word}, {"crtSimplesNacional", Match::Word}, {"oeNacional", Match::Word},
+    {"teNormal", Match::Word}, {"teOffLine", Match::Word}, {"moNFCe", Match::Word}, {"ve400", Match::Word},
+    // English words of dialogs, drivers and the network.
+    {"Password", Match::Word}, {"Dialog", Match::Word}, {"Error", Match::Word}, {"Warning", Match::Word},
+    {"None", Match::Word}, {"server", Match::Word}, {"connection", Match::Word}, {"unexpectedly", Match::Word},
+    {"statement", Match::Word}, {"SSL_ERROR_SYSCALL", Match::Word}, {"SSL_connect", Match::Word},
+    {"Detalhe para o suporte", Match::Word}, {"Configuracao", Match::Word},
+    // Column names as grid headers.
+    {"Descricao", Match::Header}, {"ValorUnit", Match::Header}, {"ECF", Match::Header}, {"ID", Match::Header},
+    // The program's name as the caption of a field.
+    {"Zovar", Match::WholeLabel},
+};
+
+QString plain(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return withoutMnemonics(text);
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
+
 }  // namespace
+
+QList<ShownText> shownTexts(QWidget* window) {
+    QList<ShownText> out;
+    auto add = [&out](const QWidget* w, const QString& text, bool header = false) {
+        if (!text.trimmed().isEmpty()) out.push_back({widgetPath(w), plain(text), header});
+    };
+    add(window, window->windowTitle());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisible()) continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) add(w, b->text());
+        if (auto* l = qobject_cast<QLabel*>(w)) add(w, l->text());
+        if (auto* g = qobject_cast<QGroupBox*>(w)) add(w, g->title());
+        if (auto* e = qobject_cast<QLineEdit*>(w)) add(w, e->placeholderText());
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) add(w, c->itemText(i));
+        if (auto* bar = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isTabVisible(i)) add(w, bar->tabText(i));
+        if (auto* view = qobject_cast<QTableView*>(w); view && view->model()) {
+            QAbstractItemModel* m = view->model();
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (view->isColumnHidden(c)) continue;
+                if (!view->horizontalHeader()->isHidden())
+                    add(w, m->headerData(c, Qt::Horizontal).toString(), true);
+                for (int r = 0; r < m->rowCount() && r < 60; ++r)
+                    if (!view->isRowHidden(r)) add(w, m->index(r, c).data().toString());
+            }
+        }
+    }
+    return out;
+}
+
+QStringList forbiddenWords(QWidget* window) {
+    QStringList problems;
+    for (const ShownText& t : shownTexts(window))
+        for (const Forbidden& f : kForbidden) {
+            const QString word = QString::fromUtf8(f.text);
+            bool found = false;
+            switch (f.match) {
+                case Match::Word:
+                    found = QRegularExpression(QStringLiteral("(^|\\W)") + QRegularExpression::escape(word) +
+                                               QStringLiteral("($|\\W)"))
+                                .match(t.text)
+                                .hasMatch();
+                    break;
+                case Match::Header:
+                    found = t.header && t.text.trimmed() == word;
+                    break;
+                case Match::WholeLabel:
+                    // The splash bears the program's name: its own window.
+                    found = t.text.trimmed() == word && window->windowTitle() != word &&
+                            t.where != widgetPath(window);
+                    break;
+            }
+            if (found)
+                problems << t.where + QStringLiteral(" shows \"") + t.text.simplified() +
+                                QStringLiteral("\": \"") + word + QStringLiteral("\" is no word for the cashier");
+        }
+    problems.removeDuplicates();
+    return problems;
+}
 
 void fitsWidth(QTableView* grid) { grid->setProperty(kFitsWidth, true); }
 
+void holds(QWidget* field, const QString& sample) { field->setProperty(kHolds, sample); }
 void showsRows(QAbstractItemView* list, int rows) { list->setProperty(kShowsRows, rows); }
 
 QString widgetPath(const QWidget* w) {
@@ -464,6 +581,8 @@ QStringList layoutProblems(QWidget* window) {
             checkLabel(l, problems);
         else if (auto* g = qobject_cast<QGroupBox*>(w))
             checkGroupBox(g, problems);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            checkField(e, problems);
         else if (auto* t = qobject_cast<QTableView*>(w))
             checkTable(t, problems);
         else if (auto* v = qobject_cast<QListView*>(w))

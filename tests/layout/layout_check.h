@@ -19,6 +19,7 @@
 //     name such as "FrmFechar", or a column name such as "PrecoVendaVarR").
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -34,11 +35,32 @@ QStringList layoutProblems(QWidget* window);
 // item list); other grids may scroll sideways to columns beyond their room.
 void fitsWidth(QTableView* grid);
 
+// `field` must show `sample` whole (the longest value it holds: a quantity,
+// a price), besides its own text and placeholder, which every field must.
+void holds(QWidget* field, const QString& sample);
+
 // A list that holds more rows than it shows must show at least `rows`
 // whole rows (a list of orders the cashier scrolls through).
 void showsRows(QAbstractItemView* list, int rows);
 
 // The widget's place for messages: object names from the window down.
 QString widgetPath(const QWidget* w);
+
+// What a window shows in words (captions, labels, group titles, visible
+// tabs, the entries of its lists, grid headers and cells, placeholders and
+// the window title), each with its widget's place.
+struct ShownText {
+    QString where;
+    QString text;
+    bool header = false;  // a grid's column title
+};
+QList<ShownText> shownTexts(QWidget* window);
+
+// The texts of `window` that show a name of the program's inside or an
+// English word to the cashier: enum names ("libNone", "oeNacional"),
+// English words of dialogs and drivers ("Password", "Error", "server"),
+// column names as grid headers ("ECF", "ID", "ValorUnit"), a label that
+// is only the program's name. One line per text found.
+QStringList forbiddenWords(QWidget* window);
 
 }  // namespace zv::test

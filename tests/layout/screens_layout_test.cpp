@@ -9,6 +9,7 @@
 // modal window the way the program does, checks that window and closes it.
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -118,9 +119,15 @@ public:
     }
 
     // The main screen on `screen`, maximized, logged in, with five items
-    // rung up at the code field (one of them twice), four open tables and
-    // the page `page`.
+    // rung up at the code field (one of them twice, one with add-ons), four
+    // open tables, the online-ordering service unreachable, and the page
+    // `page`.
     TFrmMenu& main(Screen screen = Screen::Compact, QWidget* (*page)(Ui::TFrmMenu&) = nullptr) {
+        // The online-ordering service switched on, and away: nothing
+        // listens on its port.
+        writeStationFile(QStringLiteral("ZP.txt"), "loja");
+        writeStationFile(QStringLiteral("HostZP.txt"), "127.0.0.1, 1");
+        writeStationFile(QStringLiteral("Zarpo.udl"), "Engine=PostgreSQL\nUser=zarpo\nPassword=zarpo\n");
         if (count(QStringLiteral("select count(*) from Venda where Status = 'Aberta'")) == 0) {
             const char* const tables[][2] = {
                 {"3", "ANA"}, {"7", "MESA DA JANELA"}, {"12", "PEDRO HENRIQUE"}, {"105", "CONSUMIDOR"}};
@@ -168,6 +175,11 @@ public:
         // The sale's item list shows every column without scrolling sideways.
         test::fitsWidth(FrmMenu->ui->DBGrid4);
         test::fitsWidth(FrmMenu->ui->DBCtrlGrid1);
+        // The entry fields hold a quantity and a price whole.
+        for (QLineEdit* quantity : {FrmMenu->ui->DBEdit8, FrmMenu->ui->Edit7})
+            test::holds(quantity, QStringLiteral("999,999"));
+        for (QLineEdit* price : {FrmMenu->ui->Edit2, FrmMenu->ui->dbedit10, FrmMenu->ui->Edit8})
+            test::holds(price, QStringLiteral("9.999,99"));
         FrmMenu->setGeometry(QRect(on->geometry().topLeft() + QPoint(10, 10), QSize(800, 600)));
         FrmMenu->show();
         QTest::qWait(50);
@@ -182,6 +194,31 @@ public:
             QTest::keyClick(FrmMenu->ui->DBEdit8, Qt::Key_Return);
         }
         EXPECT_GE(DM1->VendaDados.recordCount(), 6);
+        // Two add-ons on the first item, charged: its panel says so.
+        const QVariant first = db->scalar(QStringLiteral("select min(CodigoItem) from VendaDados where CodigoVenda = :PAR1"),
+                                          {{"PAR1", DM1->Venda["Codigo"].value()}});
+        db->execute(QStringLiteral("update VendaDados set ClassFiscal = '*' where CodigoItem = :PAR1"),
+                    {{"PAR1", first}});
+        // (Once: a second screen of the test continues the same sale.)
+        const bool none =
+            count(QStringLiteral("select count(*) from TempAdicional where IDVendaDados = :PAR1"), {{"PAR1", first}}) == 0;
+        for (const char* addOn : {"1 BACON", "2 CHEDDAR"}) {
+            if (!none) break;
+            db->insert(QStringLiteral("TempAdicional"), {{"IDVendaDados", first},
+                                                         {"Descricao", QString::fromLatin1(addOn)},
+                                                         {"Quant", 1.0},
+                                                         {"ValorUnit", QVariant::fromValue(Currency(4))},
+                                                         {"ValorTotal", QVariant::fromValue(Currency(4))},
+                                                         {"Tipo", QStringLiteral("A")}});
+        }
+        FrmMenu->SQL();
+        QStringList names;
+        const QAbstractItemModel* items = FrmMenu->ui->DBCtrlGrid1->model();
+        for (int r = 0; r < items->rowCount(); ++r) names << items->index(r, 0).data().toString();
+        EXPECT_EQ(names.filter(QStringLiteral("\nCom Adicionais: 8,00")).size(), 1) << names.join('|').toStdString();
+        // The service away is said in one short Portuguese line.
+        EXPECT_TRUE(FrmMenu->LbLog->isVisibleTo(FrmMenu));
+        EXPECT_EQ(FrmMenu->LbLog->text(), QStringLiteral("Pedidos on-line: sem conexão"));
         if (page) FrmMenu->ui->PageControl2->setCurrentWidget(page(*FrmMenu->ui));
         QTest::qWait(20);
         return *FrmMenu;
@@ -199,6 +236,8 @@ public:
     void check(QWidget* window) {
         QApplication::processEvents();
         problems += test::layoutProblems(window);
+        // Nothing shown in a word the cashier does not speak.
+        words += test::forbiddenWords(window);
         ++checked;
     }
 
@@ -356,6 +395,7 @@ public:
 
     test::ScriptedDialogs* script = nullptr;
     QStringList problems;
+    QStringList words;
     int checked = 0;
     std::vector<QPointer<QWidget>> windows;
 };
@@ -677,6 +717,9 @@ TEST_P(Layout, EveryCaptionIsReadableAndEveryControlReachable) {
     EXPECT_GT(checked, 0) << script.texts().join(QLatin1String(" | ")).toStdString();
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n"
                                     << problems.join(QLatin1Char('\n')).toStdString();
+    words.removeDuplicates();
+    EXPECT_TRUE(words.isEmpty()) << words.size() << " words the cashier does not read:\n"
+                                 << words.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Layout, ::testing::ValuesIn(kScreens),

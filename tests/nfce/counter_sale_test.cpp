@@ -257,6 +257,10 @@ void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
         act(*FormNFCE->ui);
         ran = true;
     });
+    // The console holds the certificate's password: the cashier opens it
+    // with an administrator's.
+    ScriptedDialogs admin;
+    admin.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("configurações da NFC-e"));
     QTest::mouseClick(FrmMenu->ui->SpeedButton9, Qt::LeftButton);
     EXPECT_TRUE(ran);
 }
@@ -375,6 +379,9 @@ TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNo
             .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
             .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
         QTest::mouseClick(i.Button2, Qt::LeftButton);
+        // The cancellation is said as soon as the authority registered it.
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("NFC-e nº 1 cancelada na SEFAZ")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(script.texts().contains(QStringLiteral("Contas a Receber excluidas.")));
         EXPECT_TRUE(
             script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Estorno de processos concluido")));

@@ -85,7 +85,8 @@ TEST_F(IssuingTools, TheFiscalFieldsAreSavedUntilTheNoteIsOut) {
     abrir();
     escolher(sale);
     EXPECT_EQ(tela().CB1->currentText(), QStringLiteral("5102"));
-    EXPECT_EQ(tela().DBComboBox3->currentText(), QStringLiteral("crtSimplesNacional"));
+    EXPECT_EQ(tela().DBComboBox3->currentData().toString(), QStringLiteral("crtSimplesNacional"));
+    EXPECT_EQ(tela().DBComboBox3->currentText(), QStringLiteral("Simples Nacional"));
     EXPECT_EQ(tela().DBComboBox8->currentText(), QStringLiteral("A VISTA"));
     EXPECT_FALSE(tela().Salvar->isEnabled());
     EXPECT_EQ(tela().DBComboBox4->count(), 33) << "pis01 ... pis99";

@@ -83,8 +83,9 @@ TEST(DeliveryChange, TheChangeIsTheAmountTypedLessTheTotal) {
     };
     const Case cases[] = {
         {"50,00", "37,70", "12,30", "Forma pgto. / Troco para 50,00\r Valor do troco: 12,30"},
-        {"100", "37,70", "62,30", "Forma pgto. / Troco para 100\r Valor do troco: 62,30"},
-        {"30", "37,70", "-7,70", "Forma pgto. / Troco para 30\r Valor do troco: -7,70"},  // minus sign kept
+        // The amount handed over as money, however typed.
+        {"100", "37,70", "62,30", "Forma pgto. / Troco para 100,00\r Valor do troco: 62,30"},
+        {"30", "37,70", "-7,70", "Forma pgto. / Troco para 30,00\r Valor do troco: -7,70"},  // minus sign kept
         {"CARTAO", "37,70", "0,00", "Forma pgto. / Troco para CARTAO\r Valor do troco: 0,00"},
         {"1.250,50", "250,50", "1.000,00", "Forma pgto. / Troco para 1.250,50\r Valor do troco: 1.000,00"},
     };

@@ -309,12 +309,12 @@ TEST_F(DeliveryScreens, ACustomerOverTheCreditLimitIsStoppedUnlessAnAdministrato
     script.answer(DialogButton::Ok, kOverdue)
         .answer(DialogButton::Ok, kLimit)
         .answerText(QStringLiteral("1234"), DialogButton::Ok,
-                    QStringLiteral("Entre com a sua senha"))  // caixa
+                    QStringLiteral("Senha de um administrador para liberar o limite de crédito"))  // caixa
         .answer(DialogButton::Ok, QStringLiteral("Senha incorreta ou o usuário não é administrador"))
         .answer(DialogButton::Ok, kOverdue)
         .answer(DialogButton::Ok, kLimit)
         .answerText(QStringLiteral("4321"), DialogButton::Ok,
-                    QStringLiteral("Entre com a sua senha"))  // gerente
+                    QStringLiteral("Senha de um administrador para liberar o limite de crédito"))  // gerente
         .answer(DialogButton::Ok, QStringLiteral("Aprovado por gerente"));
     ModalSteps steps;
     steps.then<TFrmBuscaClienteVendas>([&](TFrmBuscaClienteVendas& d) {

@@ -27,6 +27,7 @@
 #include "orders/table_screens.h"
 #include "payment/frm_seleciona_troco.h"
 #include "payment/frm_troco.h"
+#include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "ui_frame_entregas.h"
 #include "ui_frame_fichas.h"
@@ -52,6 +53,7 @@ const QString kRegister = QStringLiteral("Você deseja mesmo registrar essa vend
 class OrderPages : public test::ScreenStation {
 protected:
     void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
         FrmTroco = nullptr;  // a child of the main screen
         ScreenStation::TearDown();
     }
@@ -394,10 +396,10 @@ TEST_F(OrderPages, UnirMesasJoinsIntoTheChosenTileAndTheTotalsFollowEveryOperati
     EXPECT_EQ(current(), fresh);
     EXPECT_EQ(panel(), figuresOf(fresh));
 
-    // The bill of table 1 and the new sale that follows it.
+    // The bill of table 1 and the new sale that follows it, unasked: the
+    // table keeps its items.
     chooseTile(a);
-    script.answer(DialogButton::Cancel, QStringLiteral("Deseja incluir taxa de serviço?"))
-        .answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    script.answer(DialogButton::Cancel, QStringLiteral("Deseja incluir taxa de serviço?"));
     button(FrmMenu->mesas, "FecharMesa")->click();
     EXPECT_EQ(column(a, "Status").toString(), "Enviada");
     EXPECT_NE(current(), a);

@@ -146,8 +146,7 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     // The bill with 10 %: the charge to the cent, the table waits for its payment.
     chooseTable();
     script.answer(DialogButton::Ok, QStringLiteral("Deseja incluir taxa de serviço?"))
-        .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"))
-        .answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+        .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"));
     pageButton("FecharMesa")->click();
     EXPECT_NE(current(), table);
     EXPECT_EQ(statusOf(table), "Enviada");
@@ -252,8 +251,7 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     EXPECT_EQ(totalOf(table), *Currency::parseBR("23,75"));
     chooseTable();
     script.answer(DialogButton::Ok, QStringLiteral("Deseja incluir taxa de serviço?"))
-        .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"))
-        .answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+        .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"));
     pageButton("FecharMesa")->click();
     ASSERT_EQ(forms.printed.size(), 2u);
     {

@@ -62,7 +62,10 @@ TEST_F(TicketScreens, AFinishedCounterSaleSendsEachPrinterItsTicket) {
 
     ASSERT_TRUE(ticket.waitForJobs(1));
     const QByteArray customer = ticket.jobs()[0];
-    EXPECT_TRUE(customer.contains("=> " + ansiBytes(QStringLiteral("OBRIGADO PELA PREFERÊNCIA!"))));
+    // The call number after its own text, the thanks on a line of their own.
+    EXPECT_TRUE(customer.contains("=> SENHA: ")) << customer.toStdString();
+    EXPECT_TRUE(customer.contains(ansiBytes(QStringLiteral("OBRIGADO PELA PREFERÊNCIA!")) + "\r\n"));
+    EXPECT_FALSE(customer.contains(ansiBytes(QStringLiteral("PREFERÊNCIA!")) + "1"));
     for (const char* line : {"1 21,50 21,50 X-SALADA \r\n", "2 6,50 13,00  COCA-COLA LATA 350ML \r\n",
                              "1 52,90 52,90 PIZZA CALABRESA \r\n", "Comanda: "})
         EXPECT_TRUE(customer.contains(line)) << line;
@@ -334,9 +337,9 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
     EXPECT_EQ(ticket.jobCount(), 0);
     EXPECT_EQ(bar.jobCount() + oven.jobCount(), 2);
 
-    // "Imprimir 2ª via": every item to its printer again, then a new sale.
-    script.answer(DialogButton::Ok, QStringLiteral("Confirma a reimpressão de todos os itens?"))
-        .answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    // "Imprimir 2ª via": every item to its printer again, then a new sale,
+    // unasked (the sale printed again stays as it is).
+    script.answer(DialogButton::Ok, QStringLiteral("Confirma a reimpressão de todos os itens?"));
     button("SpeedButton41")->click();
     ASSERT_TRUE(kitchen.waitForJobs(2));
     ASSERT_TRUE(bar.waitForJobs(2));

@@ -3,6 +3,8 @@
 // the PDF files and their text, the printing for administrators and the end
 // of the program.
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include "app/action_log.h"
 #include "app/dm1.h"
@@ -17,6 +19,23 @@ using namespace zv;
 using test::brl;
 
 namespace {
+
+// Whether the PDF prints `expected`; a total ("label: R$ amount") must have
+// its amount on the same printed line as its label, never wrapped below it.
+bool printed(const QString& pdf, const QString& expected) {
+    static const QRegularExpression total(QStringLiteral("^(.*:) (-?R\\$ \\S+)$"));
+    const QRegularExpressionMatch m = total.match(expected);
+    if (!m.hasMatch()) return test::pdfText(pdf).contains(test::nfkc(expected));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString label = test::nfkc(m.captured(1)), amount = test::nfkc(m.captured(2));
+    for (const QString& line : test::nfkc(QString::fromUtf8(p.readAllStandardOutput())).split(u'\n')) {
+        const qsizetype at = line.indexOf(label);
+        if (at >= 0 && line.indexOf(amount, at + label.size()) > at) return true;
+    }
+    return false;
+}
 
 const QString kSaldo = QStringLiteral("Digite o valor final para lastro no próximo dia");
 const QString kProducts = QStringLiteral("Deseja imprimir os produtos vendidos no dia?");
@@ -166,24 +185,24 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
                                  "Diferença",
                                  "R$ -70,00",
                                  "Demonstrativo:",
-                                 "Total DE VENDAS: R$500,00",
-                                 "Total DE VENDAS com saldo inicial: R$600,00",
-                                 "Total DE DESCONTOS INFORMADOS: R$5,00",
-                                 "Total digitado + Sangrias: R$580,00",
+                                 "Total DE VENDAS: R$ 500,00",
+                                 "Total DE VENDAS com saldo inicial: R$ 600,00",
+                                 "Total DE DESCONTOS INFORMADOS: R$ 5,00",
+                                 "Total digitado + Sangrias: R$ 580,00",
                                  "Total digitado discriminado: Dig.: 560,00 + Sangrias: 20 = 580,00",
-                                 "Total SANGRIAS: R$20,00",
+                                 "Total SANGRIAS: R$ 20,00",
                                  "*Sangrias",
                                  "* Troco -20,00",
-                                 "Total diferença sem saldo: R$80,00",
-                                 "Total diferença com saldo: R$-20,00",
-                                 "Lastro final para o prox. dia: R$50,00",
+                                 "Total diferença sem saldo: R$ 80,00",
+                                 "Total diferença com saldo: -R$ 20,00",
+                                 "Lastro final para o prox. dia: R$ 50,00",
                                  "Quantidade pedidos: 2",
                                  "Produtos vendidos:",
                                  "3 GUARANÁ LATA 350ML",
                                  "2 X-SALADA",
                                  "Produtos excluidos:"})
-        EXPECT_TRUE(full.contains(test::nfkc(QString::fromUtf8(expected)))) << expected << "\n"
-                                                                            << full.toStdString();
+        EXPECT_TRUE(printed(complete(), QString::fromUtf8(expected))) << expected << "\n"
+                                                                        << full.toStdString();
     // Roll paper as long as the report, not 1.2 m of it.
     for (const QString& pdf : {complete(), simplified()}) {
         const QSizeF page = test::pdfPageSizeMm(pdf);
@@ -193,9 +212,9 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
     }
     const QString simple = test::pdfText(simplified());
     for (const char* expected :
-         {"Fechamento de caixa", "Total DE VENDAS: R$500,00", "* Troco -20,00", "Quantidade pedidos: 2"})
-        EXPECT_TRUE(simple.contains(test::nfkc(QString::fromUtf8(expected)))) << expected << "\n"
-                                                                              << simple.toStdString();
+         {"Fechamento de caixa", "Total DE VENDAS: R$ 500,00", "* Troco -20,00", "Quantidade pedidos: 2"})
+        EXPECT_TRUE(printed(simplified(), QString::fromUtf8(expected))) << expected << "\n"
+                                                                          << simple.toStdString();
     for (const char* absent :
          {"Digitado", "Diferença", "diferença", "Lastro", "discriminado", "Produtos excluidos"})
         EXPECT_FALSE(simple.contains(test::nfkc(QString::fromUtf8(absent)))) << absent;
@@ -413,18 +432,18 @@ TEST_F(ClosingRun, TheStatementsPutEachLineInTheReportsThatShowIt) {
     in.nextFloat = brl("1234,5");
     in.orders = 4;
     const QString signs = QStringLiteral("========================================");
-    const QStringList both = {"Total DE VENDAS: R$90,00", "Total DE VENDAS com saldo inicial: R$100,00",
-                              "Total DE DESCONTOS INFORMADOS: R$1,50", "Total digitado + Sangrias: R$100,00"};
+    const QStringList both = {"Total DE VENDAS: R$ 90,00", "Total DE VENDAS com saldo inicial: R$ 100,00",
+                              "Total DE DESCONTOS INFORMADOS: R$ 1,50", "Total digitado + Sangrias: R$ 100,00"};
     ClosingStatement st = buildStatement(in);
-    const QStringList simplified = both + QStringList{"Total SANGRIAS: R$20,00", "Quantidade pedidos: 4"};
+    const QStringList simplified = both + QStringList{"Total SANGRIAS: R$ 20,00", "Quantidade pedidos: 4"};
     EXPECT_EQ(st.simplified, simplified);
     const QStringList complete =
         QStringList{signs, ""} + both +
         QStringList{"Total digitado discriminado: Dig.: 80,00 + Sangrias: 20 = 100,00",
-                    "Total SANGRIAS: R$20,00",
-                    "Total diferença sem saldo: R$10,00",
-                    "Total diferença com saldo: R$0,00",
-                    "Lastro final para o prox. dia: R$1.234,50",
+                    "Total SANGRIAS: R$ 20,00",
+                    "Total diferença sem saldo: R$ 10,00",
+                    "Total diferença com saldo: R$ 0,00",
+                    "Lastro final para o prox. dia: R$ 1.234,50",
                     signs,
                     "Quantidade pedidos: 4",
                     "",

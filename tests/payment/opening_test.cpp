@@ -72,9 +72,9 @@ TEST_F(Opening, TheFirstOpeningOffersZeroStoresTheFloatPrintsOnRequestAndStartsT
     EXPECT_EQ(FrmMenu->ui->DBTextStatusCaixa->text(), QStringLiteral("Aberto"));
     EXPECT_EQ(FrmMenu->ui->DBTextValorAbertura->text(), QStringLiteral("150,50"));
 
-    // Sale operations now pass the guard.
+    // Sale operations now pass the guard (the first sale is empty: it
+    // gives way unasked).
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
     FrmMenu->inserirClick();
     EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));
 }

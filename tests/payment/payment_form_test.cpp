@@ -116,8 +116,7 @@ TEST_F(PaymentFormTest, APrepaidLineIsRefusedWithoutACardOrOverItsCredit) {
     type(prepaid, "30,00");
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok,
-                      QStringLiteral("Essa forma de pagamento não aceita inclusões fora do cartão pré pago"));
+        script.answer(DialogButton::Ok, QStringLiteral("Essa forma de pagamento só vale com o cartão pré-pago"));
         at(prepaid);
         form.enter();
         EXPECT_EQ(line(prepaid), Currency());
@@ -300,6 +299,16 @@ TEST_F(InstalmentsTest, ThirdsAddUpToTheLineAndAChequeMethodOffersTheChequeWindo
         << "'3X' is no number of days";
 }
 
+// A plan paid at once falls due today, not a month ahead.
+TEST_F(InstalmentsTest, APlanPaidAtOnceIsProposedForToday) {
+    creditLine(QStringLiteral("CHEQUE"), "80,00", QStringLiteral("A VISTA"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok).answer(DialogButton::No, QStringLiteral("Você deseja cadastrar os cheques?"));
+    EXPECT_EQ(createInstalments().created, 1);
+    EXPECT_EQ(script.shown()[0].request.defaultText, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(db->scalar(QStringLiteral("select DataVencimento from ContasReceber")).toDate(), QDate::currentDate());
+}
+
 TEST_F(InstalmentsTest, NothingForANonFinancialOperationOrABadDate) {
     creditLine(QStringLiteral("CREDIARIO"), "300,00", QStringLiteral("30/60/90"));
     db->execute(QStringLiteral("update CadCFOP set Financeiro = 'NÃO'"));
@@ -413,24 +422,29 @@ namespace {
 
 TEST_F(InstalmentsTest, TheChequeWindowListsTheBanksAndTheirAccounts) {
     currentSale(brl("10,00"));
-    TFrmTroco troco;
-    troco.chequeWindow();
-    auto* cheques = troco.findChild<TFrmCheques*>();
-    ASSERT_NE(cheques, nullptr);
-    EXPECT_TRUE(cheques->isVisible());
-    EXPECT_EQ(cheques->windowTitle(), QStringLiteral("Cadastro de cheques"));
-    EXPECT_EQ(cheques->ui->DateTimePicker1->date(), QDate::currentDate());
-    ASSERT_EQ(cheques->ui->DBComboBox1->count(), 2);
-    cheques->ui->DBComboBox1->setCurrentIndex(1);
-    EXPECT_EQ(cheques->ui->LbNomeBanco->text(), QStringLiteral("BANCO DO BRASIL"));
-    ASSERT_EQ(cheques->ui->Conta->count(), 1);
-    EXPECT_EQ(cheques->ui->Conta->itemText(0), QStringLiteral("12345-6"));
-    cheques->inserirClick();
-    EXPECT_EQ(cheques->ui->PageControl1->currentWidget(), cheques->ui->TabSheet2);
-    EXPECT_FALSE(cheques->ui->inserir->isEnabled());
-    EXPECT_TRUE(cheques->ui->Salvar->isEnabled());
-    cheques->close();
-    EXPECT_EQ(troco.findChild<TFrmCheques*>(), cheques) << "closing only hides it";
+    TFrmCheques cheques;
+    InstalmentPlan plan;
+    plan.sale = DM1->Venda["Codigo"].asInt64();
+    plan.values = {brl("10,00")};
+    plan.dates = {QDate::currentDate().addDays(30)};
+    cheques.forInstalments(plan);
+    cheques.show();
+    EXPECT_EQ(cheques.windowTitle(), QStringLiteral("Cadastro de cheques"));
+    EXPECT_EQ(cheques.ui->DateTimePicker1->date(), QDate::currentDate());
+    ASSERT_EQ(cheques.ui->DBComboBox1->count(), 2);
+    cheques.ui->DBComboBox1->setCurrentIndex(1);
+    EXPECT_EQ(cheques.ui->LbNomeBanco->text(), QStringLiteral("BANCO DO BRASIL"));
+    ASSERT_EQ(cheques.ui->Conta->count(), 1);
+    EXPECT_EQ(cheques.ui->Conta->itemText(0), QStringLiteral("12345-6"));
+    // The entry is ready for the instalment's cheque.
+    EXPECT_EQ(cheques.ui->PageControl1->currentWidget(), cheques.ui->TabSheet2);
+    EXPECT_FALSE(cheques.ui->inserir->isEnabled());
+    EXPECT_TRUE(cheques.ui->Salvar->isEnabled());
+    EXPECT_EQ(cheques.ui->Valor->text(), QStringLiteral("10,00"));
+    EXPECT_EQ(cheques.ui->DataVencimento->text(),
+              QDate::currentDate().addDays(30).toString(QStringLiteral("dd/MM/yyyy")));
+    cheques.close();
+    EXPECT_FALSE(cheques.isVisible());
 }
 
 }  // namespace

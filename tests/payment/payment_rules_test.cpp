@@ -120,10 +120,9 @@ TEST(Prepaid, ALineIsCheckedAgainstTheLoadedCard) {
     EXPECT_EQ(checkPrepaid(true, brl("20,00"), brl("30,00")), PrepaidCheck::OverCredit);
     EXPECT_EQ(checkPrepaid(true, brl("30,00"), brl("30,00")), PrepaidCheck::Ok);
     EXPECT_EQ(checkPrepaid(false, Currency(), Currency()), PrepaidCheck::Ok);
-    EXPECT_EQ(prepaidMessage(PrepaidCheck::NoCard),
-              QStringLiteral("Essa forma de pagamento não aceita inclusões fora do cartão pré pago"));
-    EXPECT_EQ(prepaidMessage(PrepaidCheck::OverCredit),
-              QStringLiteral("Valor maior que o crédito remanescente"));
+    // Each says what to do.
+    EXPECT_TRUE(prepaidMessage(PrepaidCheck::NoCard).contains(QStringLiteral("busque o cartão")));
+    EXPECT_TRUE(prepaidMessage(PrepaidCheck::OverCredit).startsWith(QStringLiteral("Valor maior que o crédito remanescente")));
 }
 
 TEST(MethodCodes, TheCodesTheFormActsOn) {

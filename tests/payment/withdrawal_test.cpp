@@ -34,7 +34,8 @@ TEST_F(Withdrawals, AWithdrawalWritesItsLineTheBankDebitTheLogSentenceAndPrintsT
     openTodaysRegister(QStringLiteral("caixa"), brl("100"));
     test::ScriptedDialogs script;
     script.answerText(QStringLiteral("Troco"), DialogButton::Ok, kDescription)
-        .answerText(QStringLiteral("50,00"), DialogButton::Ok, kAmount);
+        .answerText(QStringLiteral("50,00"), DialogButton::Ok, kAmount)
+        .answer(DialogButton::Ok, QStringLiteral("Sangria de R$ 50,00 registrada."));  // said when done
     FrmMenu->SpeedSangriaClick();
 
     Dataset line(db, QStringLiteral("select * from FechamentoCaixa"));
@@ -81,7 +82,9 @@ TEST_F(Withdrawals, AWithdrawalWritesItsLineTheBankDebitTheLogSentenceAndPrintsT
 
     // The next debit takes the next number.
     test::ScriptedDialogs again;
-    again.answer(DialogButton::Ok, kDescription).answerText(QStringLiteral("1,5"), DialogButton::Ok, kAmount);
+    again.answer(DialogButton::Ok, kDescription)
+        .answerText(QStringLiteral("1,5"), DialogButton::Ok, kAmount)
+        .answer(DialogButton::Ok, QStringLiteral("Sangria de R$ 1,50 registrada."));
     FrmMenu->SpeedSangriaClick();
     EXPECT_EQ(db->scalar(QStringLiteral("select max(Codigo) from LancBancario")).toInt(), 2);
 }
@@ -89,7 +92,7 @@ TEST_F(Withdrawals, AWithdrawalWritesItsLineTheBankDebitTheLogSentenceAndPrintsT
 TEST_F(Withdrawals, CancellingBothBoxesRecordsASangriaOfZeroAndPrintsIt) {
     openTodaysRegister(QStringLiteral("caixa"), brl("100"));
     test::ScriptedDialogs script;
-    script.cancel(kDescription).cancel(kAmount);
+    script.cancel(kDescription).cancel(kAmount).answer(DialogButton::Ok, QStringLiteral("Sangria de R$ 0,00"));
     FrmMenu->SpeedSangriaClick();
     EXPECT_EQ(withdrawals(), 1);
     EXPECT_EQ(db->scalar(QStringLiteral("select FormaPGTO from FechamentoCaixa")).toString(),
@@ -129,7 +132,8 @@ TEST_F(Withdrawals, APrinterFailureLeavesTheWithdrawalRecorded) {
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kDescription)
         .answerText(QStringLiteral("5"), DialogButton::Ok, kAmount)
-        .answer(DialogButton::Ok, QStringLiteral("Impressora desligada"));
+        .answer(DialogButton::Ok, QStringLiteral("Impressora desligada"))
+        .answer(DialogButton::Ok, QStringLiteral("Sangria de R$ 5,00 registrada."));
     FrmMenu->SpeedSangriaClick();
     EXPECT_EQ(withdrawals(), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from LancBancario")), 1);
@@ -158,8 +162,7 @@ TEST_F(Movements, TheViewShowsThePaymentsByMethodTheWithdrawalsAndTheMoneyInTheD
     // The current sale is another seller's: the payments are the operator's.
     DM1->Venda.open(QStringLiteral("select * from Venda where Vendedor = 'GERENTE'"));
 
-    test::ScriptedDialogs script;
-    script.answerText(QStringLiteral("1234"), DialogButton::Ok);  // the second password: any user's
+    test::ScriptedDialogs script;  // no second password after the administrator's
     std::optional<zv::Movements> seen;
     QStringList methods, lower;
     QString inDrawer, withdrawn;
@@ -211,7 +214,7 @@ TEST_F(Movements, TheButtonAsksAnAdministratorWhoMayEditInstalments) {
     FrmMenu->ButFecharClick();
 }
 
-TEST_F(Movements, AClosedRegisterOrASecondPasswordOfNobodyShowsNoView) {
+TEST_F(Movements, AClosedRegisterShowsNoView) {
     addRegister(QStringLiteral("caixa"), QStringLiteral("Fechado"), brl("10"), QDateTime(today, QTime(1, 0)));
     bool shown = false;
     {
@@ -219,10 +222,6 @@ TEST_F(Movements, AClosedRegisterOrASecondPasswordOfNobodyShowsNoView) {
         script.answer(DialogButton::Ok, QStringLiteral("Seu caixa está fechado."));
         EXPECT_FALSE(showMovements(today, [&](const zv::Movements&) { shown = true; }));
     }
-    openTodaysRegister(QStringLiteral("caixa"), brl("100"));
-    test::ScriptedDialogs script;
-    script.answerText(QStringLiteral("nada"), DialogButton::Ok);
-    EXPECT_FALSE(showMovements(today, [&](const zv::Movements&) { shown = true; }));
     EXPECT_FALSE(shown);
 }
 

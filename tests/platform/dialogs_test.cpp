@@ -69,13 +69,13 @@ TEST(DialogService, PasswordDialogReportsTheButtonAndTheText) {
     for (const Case& c : cases) {
         zv::test::ScriptedDialogs script;
         script.answerText(c.typed, c.button);
-        zv::DialogAnswer a = dialogs::password();
+        zv::DialogAnswer a = dialogs::password(QStringLiteral("Senha de um administrador para abrir a gaveta"));
         EXPECT_EQ(a.button, c.button);
         EXPECT_EQ(a.text, c.typed);
         EXPECT_EQ(a.accepted(), c.button == DialogButton::Ok);
         EXPECT_EQ(script.shown()[0].request.kind, DialogKind::Password);
         EXPECT_EQ(script.shown()[0].request.title, "Senha");
-        EXPECT_EQ(script.shown()[0].request.text, "Entre com a sua senha");
+        EXPECT_EQ(script.shown()[0].request.text, "Senha de um administrador para abrir a gaveta");
     }
 }
 
@@ -283,7 +283,7 @@ TEST_F(RealDialogs, PasswordDialogIsMaskedStartsEmptyAndReportsItsButton) {
             else
                 buttonCaptioned(w, c.how)->click();
         });
-        zv::DialogAnswer a = dialogs::password();
+        zv::DialogAnswer a = dialogs::password(QStringLiteral("Senha de um administrador para abrir a gaveta"));
         EXPECT_EQ(startText, "") << "the field is emptied at each showing";
         EXPECT_EQ(a.button, c.expected) << c.how.toStdString();
         EXPECT_EQ(a.text, "Ab12");
@@ -300,7 +300,7 @@ TEST_F(RealDialogs, OnScreenKeyboardTypesIntoThePasswordField) {
         EXPECT_EQ(w->findChild<QLineEdit*>("Password")->text(), QString::fromUtf8("Ça9 @"));
         kb->key("Enter")->click();  // the default button: OK
     });
-    zv::DialogAnswer a = dialogs::password();
+    zv::DialogAnswer a = dialogs::password(QStringLiteral("Senha de um administrador para abrir a gaveta"));
     EXPECT_EQ(a.button, DialogButton::Ok);
     EXPECT_EQ(a.text, QString::fromUtf8("Ça9 @"));
 }

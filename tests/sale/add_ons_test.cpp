@@ -177,18 +177,21 @@ TEST_F(AddOnsTest, RequiredUnitsComeFromTheProduct) {
 // ------------------------------------------------------------- list add-ons
 
 TEST_F(AddOnsTest, ListAddOnPriceByFixedValueAndStationOption) {
+    // The add-on row keeps its price and, as its total, what the item was
+    // charged for it: nothing on a station whose add-ons are without value.
     struct Case {
         bool withValue, fixedValue, formato72;
         const char* unit;
         const char* total;
         const char* text;
         size_t rows;
+        const char* charged;
     } cases[] = {
-        {true, false, false, "13,00", "26,00", "*", 1},
-        {true, true, false, "11,50", "23,00", "*", 1},
-        {false, false, false, "10,00", "20,00", "*", 1},
-        {false, true, false, "10,00", "20,00", "*", 1},
-        {true, false, true, "13,00", "26,00", "\r 1 BATATA ", 0},
+        {true, false, false, "13,00", "26,00", "*", 1, "6,00"},
+        {true, true, false, "11,50", "23,00", "*", 1, "3,00"},
+        {false, false, false, "10,00", "20,00", "*", 1, "0,00"},
+        {false, true, false, "10,00", "20,00", "*", 1, "0,00"},
+        {true, false, true, "13,00", "26,00", "\r 1 BATATA ", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.withValue << c.fixedValue << c.formato72);
@@ -203,7 +206,16 @@ TEST_F(AddOnsTest, ListAddOnPriceByFixedValueAndStationOption) {
         const auto rows = additions(id);
         ASSERT_EQ(rows.size(), c.rows);
         if (c.rows) {
-            EXPECT_EQ(rows[0].total, money("3,00"));
+            EXPECT_EQ(rows[0].unit, money("3,00"));
+            EXPECT_EQ(rows[0].total, money(c.charged));
+            // Taken off again, the item is what it was.
+            const QVariant addition = db->scalar(
+                QStringLiteral("select ID from TempAdicional where IDVendaDados = :PAR1"), {{"PAR1", id}});
+            test::ScriptedDialogs script;
+            script.answer(DialogButton::Ok, QStringLiteral("Deseja excluir esse item?"));
+            ASSERT_TRUE(removeAddition(id, addition));
+            EXPECT_EQ(item(id).unit, money("10,00"));
+            EXPECT_EQ(item(id).total, money("20,00"));
         }
     }
 }

@@ -26,6 +26,7 @@
 #include "support/dialog_script.h"
 #include "support/https_stand_in.h"
 #include "support/printer_stand_in.h"
+#include "counter_station.h"
 #include "support/sale_station.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -44,72 +45,11 @@ QByteArray withoutTime(QByteArray ticket) {
 const QString kDrawerWarning =
     QStringLiteral("A abertura da gaveta só pode ser feita por usuários administradores");
 
-class CounterTools : public test::SaleStation {
+class CounterTools : public test::CounterStation {
 protected:
     void SetUp() override {
-        SaleStation::SetUp();
+        CounterStation::SetUp();
         ASSERT_TRUE(printer.ok());
-        openRegister(QStringLiteral("caixa"));
-        addUser(QStringLiteral("supervisor"), QStringLiteral("7777"), true, QStringLiteral("Administrador"),
-                QStringLiteral("Não"));
-    }
-
-    // The screen shown and activated with `drawer` as the drawer's port and
-    // `ticket` as the ticket printer's.
-    void start(const QString& drawer, const QString& ticket) {
-        writeStationFile(QStringLiteral("ComandoAbreFecha.txt"), drawer.toUtf8());
-        writeStationFile(QStringLiteral("Print1.txt"), ticket.toUtf8());
-        loginHooks().showLoginWindow = [] {  // the operator "caixa" logs in
-            if (!FrmLogin) FrmLogin = new TFrmLogin();
-            FrmLogin->loadUsers();
-            const auto found =
-                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
-            if (!found.isEmpty()) FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
-            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
-            FrmLogin->OkClick();
-        };
-        FrmMenu = new TFrmMenu();
-        FrmMenu->FormShow();
-        FrmMenu->FormActivate();
-    }
-    Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
-
-    // The current sale with an item of 25,00, received with F7; `onForm`
-    // works the payment form while it is open (it closes it if still open).
-    qint64 receive(const std::function<void(TFrmTroco&)>& onForm) {
-        const qint64 code = DM1->Venda["Codigo"].asInt64();
-        addItem(code, QStringLiteral("X-BURGER"), Currency(1), Currency(25));
-        FrmMenu->SQL();
-        QTimer::singleShot(0, [&] {
-            TFrmTroco* form = FrmMenu->paymentForm();
-            ASSERT_TRUE(form && form->isVisible());
-            onForm(*form);
-            if (form->isVisible()) form->reject();
-        });
-        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
-        return code;
-    }
-    // Received and finished, paid in cash (no document on the NFC-e).
-    // `after`: the answers to the finish's later questions; `draft`: the
-    // finish asks nothing.
-    qint64 sell(test::ScriptedDialogs& script, const std::function<void()>& after = {}, bool draft = false) {
-        if (!draft) script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
-        if (after) after();
-        return receive([this](TFrmTroco& form) {
-            db->execute(QStringLiteral("update pagamentos set Valor = 25 where NumVenda = :PAR1 and "
-                                       "FormaPGTO = 'DINHEIRO'"),
-                        {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
-            DM1->TabPagamentos.requery();
-            form.ConfirmaNovoClick();
-            EXPECT_FALSE(form.isVisible());
-        });
-    }
-    QString saleField(qint64 code, const char* column) {
-        return db
-            ->scalar(
-                QStringLiteral("select %1 from Venda where Codigo = :PAR1").arg(QString::fromLatin1(column)),
-                {{"PAR1", code}})
-            .toString();
     }
 
     test::PrinterStandIn printer;
@@ -121,13 +61,14 @@ protected:
 TEST_F(CounterTools, F12OpensTheDrawerThroughThePrinterAfterAnAdministratorsPassword) {
     struct Case {
         const char* password;
-        const char* refusal;  // nullptr: opened; "": nothing said
+        const char* said;  // the last thing said
+        bool opened;
     };
     const Case cases[] = {
-        {"9999", ""},                                                // nobody's password: nothing more
-        {"1234", "Senha incorreta ou usuário não é administrador"},  // an operator
-        {"7777", "Senha incorreta ou usuário não é administrador"},  // may not delete
-        {"4321", nullptr},
+        {"9999", "Senha incorreta: nenhum usuário tem essa senha.", false},
+        {"1234", "Senha incorreta ou usuário não é administrador", false},  // an operator
+        {"7777", "Senha incorreta ou usuário não é administrador", false},  // may not delete
+        {"4321", "Comando de abertura enviado à gaveta.", true},
     };
     start(printer.address(), QStringLiteral("LPT1"));
     int jobs = 0;
@@ -136,14 +77,12 @@ TEST_F(CounterTools, F12OpensTheDrawerThroughThePrinterAfterAnAdministratorsPass
         script.acknowledgeMessages();
         script.answerText(QString::fromLatin1(c.password));
         QTest::keyClick(ui().DBEdit6, Qt::Key_F12);
-        ASSERT_GE(script.shown().size(), 2) << c.password;
+        ASSERT_EQ(script.shown().size(), 3) << script.texts().join(" | ").toStdString();
         EXPECT_EQ(script.shown()[0].request.text, kDrawerWarning);
-        if (c.refusal && *c.refusal) {
-            EXPECT_EQ(script.texts().last(), QString::fromUtf8(c.refusal)) << c.password;
-        } else {
-            EXPECT_EQ(script.shown().size(), 2) << script.texts().join(" | ").toStdString();
-        }
-        if (!c.refusal) ++jobs;
+        // Whose password the prompt wants, and every ending said.
+        EXPECT_EQ(script.shown()[1].request.text, QStringLiteral("Senha de um administrador para abrir a gaveta"));
+        EXPECT_EQ(script.texts().last(), QString::fromUtf8(c.said)) << c.password;
+        if (c.opened) ++jobs;
     }
     ASSERT_TRUE(printer.waitForJobs(1));
     EXPECT_EQ(printer.jobCount(), jobs);
@@ -267,6 +206,7 @@ TEST_F(CounterTools, ADraftSaleStaysADraftAndTheNextSaleStarts) {
     ui().ChRasc->click();
     ui().CHPrint->click();
     test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("guardada como rascunho"));  // said when done
     const qint64 code = sell(script, {}, true);
     EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Rascunho"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1"),
@@ -274,7 +214,7 @@ TEST_F(CounterTools, ADraftSaleStaysADraftAndTheNextSaleStarts) {
               0);
     EXPECT_EQ(printer.jobCount(), 0);
     EXPECT_GT(DM1->Venda["Codigo"].asInt64(), code);
-    EXPECT_TRUE(script.shown().isEmpty()) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(script.shown().size(), 1) << script.texts().join(" | ").toStdString();
 }
 
 // The counter sale that follows a finish: the finish's defaults, the

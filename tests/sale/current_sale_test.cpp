@@ -277,8 +277,7 @@ TEST_F(CurrentSaleTest, AnotherStationsOpenSaleIsNeverDeletedByANewSale) {
                                   QStringLiteral("CAIXA02-1a2b3c4d"));
     addItem(theirs, QStringLiteral("SUCO"), Currency(1), money("8,00"));
     makeCurrent(theirs);
-    test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    test::ScriptedDialogs script;  // nothing of this station's is lost: nothing asked
     ASSERT_TRUE(sale->newSale());
     EXPECT_NE(DM1->Venda["Codigo"].asInt64(), theirs);
     EXPECT_EQ(DM1->Venda["Estacao"].asString(), stationId());  // the new sale is this station's
@@ -355,8 +354,7 @@ TEST_F(CurrentSaleTest, OpenTablesAndFinishedSalesStayWhenANewSaleStarts) {
         const qint64 kept = addSale(QString::fromUtf8(status));
         addItem(kept, QStringLiteral("ITEM"), Currency(1), Currency(5));
         makeCurrent(kept);
-        test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok);
+        test::ScriptedDialogs script;  // they stay: nothing asked
         ASSERT_TRUE(sale->newSale()) << status;
         EXPECT_NE(DM1->Venda["Codigo"].asInt64(), kept);
         EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"),

@@ -23,7 +23,6 @@ using namespace zv;
 namespace {
 
 const QString kNewSale = QStringLiteral("Você deseja mesmo iniciar uma nova venda?");
-const QString kNotAvailable = QStringLiteral("Função ainda não disponível.");
 
 class MainScreen : public test::SaleStation {
 protected:
@@ -198,8 +197,11 @@ TEST_F(MainScreen, SwitchingOffTheSellerQuestionNeedsASupervisorForAnOperatorWho
         script.answerText(QStringLiteral("1234"));  // an operator's password
         ui().CHVend->click();
         EXPECT_EQ(script.texts(),
-                  (QStringList{"Você não tem permissão. Solicite a senha de um administrador",
-                               "Entre com a sua senha", "Senha incorreta ou usuário não tem permissão."}));
+                  (QStringList{"Você não tem permissão para desligar \"Solicitar vendedor\". Peça a um "
+                               "supervisor que digite a senha dele.",
+                               "Senha de um supervisor (com permissão de excluir) para desligar \"Solicitar "
+                               "vendedor\"",
+                               "Senha incorreta ou usuário não tem permissão."}));
         EXPECT_TRUE(ui().CHVend->isChecked());
         EXPECT_TRUE(stationFile(QStringLiteral("chVend.txt")));
     }
@@ -289,7 +291,7 @@ TEST_F(MainScreen, ValueFilesAreReadAtCreationShowingAndActivation) {
 }
 
 TEST_F(MainScreen, MissingOrWrongFilesStandForTheirDefaultsWithOneNotice) {
-    for (const char* f : {"Cli.txt", "Print1.txt", "Localcomanda3.txt"}) QFile::remove(dir.filePath(f));
+    for (const char* f : {"Cli.txt", "Print1.txt", "Localcomanda3.txt", "EAN.txt"}) QFile::remove(dir.filePath(f));
     writeStationFile(QStringLiteral("Col.tvk"), "três");
     start();
     EXPECT_EQ(ui().Memo3->text(), "CONSUMIDOR");
@@ -301,8 +303,8 @@ TEST_F(MainScreen, MissingOrWrongFilesStandForTheirDefaultsWithOneNotice) {
     FrmMenu->FormActivate();
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.texts()[0],
-              "Arquivos de configuração do posto ausentes ou inválidos: Col.tvk, Cli.txt, Localcomanda3.txt, "
-              "Print1.txt. Foram usados os valores padrão.");
+              "Arquivos de configuração do posto ausentes ou inválidos: Col.tvk, Cli.txt, EAN.txt, "
+              "Localcomanda3.txt, Print1.txt. Foram usados os valores padrão.");
     EXPECT_EQ(ui().Comando->text(), "LPT1");
     // The rest of the activation ran: the login came and the sale was made.
     EXPECT_EQ(loginState().user, "caixa");
@@ -367,8 +369,7 @@ TEST_F(MainScreen, LoginOnADayWithSalesEndsWithTheLabelsTheHistoryAndOneNewSale)
     EXPECT_EQ(salesToday(), 4);
     EXPECT_EQ(ui().Label7->text(), "Não logado");
 
-    test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kNewSale);
+    test::ScriptedDialogs script;  // the day's last sale is empty: the login replaces it unasked
     FrmMenu->FormActivate();
     EXPECT_EQ(loginWindows, 1);
     EXPECT_EQ(ui().Label7->text(), "caixa");
@@ -559,12 +560,11 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     }
     EXPECT_EQ(DM1->VendaDados["ClassFiscal"].asString(), "1/2 (E) bem assada");
     EXPECT_TRUE(DM1->VendaDados["Data"].asDateTime().isValid());
-    // Functions not built yet say so in one line.
-    for (Qt::Key key : {Qt::Key_F6}) {
+    // F6 without the picker made (the start-up makes it): nothing to say.
+    {
         test::ScriptedDialogs script;
-        script.acknowledgeMessages();
-        QTest::keyClick(ui().DBEdit6, key);
-        EXPECT_EQ(script.texts(), QStringList{kNotAvailable}) << key;
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F6);
+        EXPECT_TRUE(script.shown().isEmpty());
     }
     // F11: the customer dialog on the sale.
     QString customerDialog;
@@ -708,8 +708,7 @@ TEST_F(MainScreen, BackOnTheEntryPagesANewSaleOnlyAfterAViewChangedTheCurrentSal
     ui().PageControl2->setCurrentWidget(ui().TabSheet7);
     const qint64 table = addSale(QStringLiteral("Aberta"));
     DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", table}});
-    test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kNewSale);
+    test::ScriptedDialogs script;  // the table stays: the new sale comes unasked
     ui().PageControl2->setCurrentWidget(ui().TabSheet8);
     EXPECT_NE(DM1->Venda["Codigo"].asInt64(), table);
     EXPECT_NE(DM1->Venda["Codigo"].asInt64(), first);

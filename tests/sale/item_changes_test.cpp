@@ -15,7 +15,7 @@ namespace {
 
 const QString kConfirm = QStringLiteral("Você tem certesa que deseja excluir esse item?");
 const QString kPrinted = QStringLiteral("Você não pode mais excluir itens já impressos.");
-const QString kPassword = QStringLiteral("Entre com a sua senha");
+const QString kPassword = QStringLiteral("Senha de um supervisor (com permissão de excluir) para excluir o item");
 const QString kDiscount =
     QStringLiteral("Você não pode mais excluir itens de uma venda com DESCONTO INFORMADO");
 const QString kPartial =
@@ -28,8 +28,9 @@ protected:
     void SetUp() override {
         ItemStation::SetUp();
         changes = std::make_unique<ItemChanges>(*sale, state);
-        itemEntryHooks().askQuantity = [this](const QString& caption) {
+        itemEntryHooks().askQuantity = [this](const QString& caption, const QString& initial) {
             asked << caption;
+            offered = initial;
             return answer;
         };
     }
@@ -82,6 +83,7 @@ protected:
 
     std::unique_ptr<ItemChanges> changes;
     QStringList asked;
+    QString offered;  // what the last prompt started with
     QString answer = QStringLiteral("0");
 };
 
@@ -361,7 +363,7 @@ TEST_F(ItemChangesTest, ValueChangesOfTheContextMenu) {
         QStringList messages;
     } cases[] = {
         {"39,99", true, false, "2", "40,00", "80,00", {"Valor menor que o atual"}},
-        {"0", true, false, "2", "40,00", "80,00", {"Valor menor que o atual"}},  // cancelled
+        {"0", true, false, "2", "40,00", "80,00", {}},  // cancelled: the price stays, nothing said
         {"40,00", true, true, "2", "40,00", "80,00", {}},
         {"45,5", true, true, "2", "45,50", "91,00", {}},
         {"abc", true, false, "2", "45,50", "91,00", {"'abc' não é um número válido."}},
@@ -374,8 +376,12 @@ TEST_F(ItemChangesTest, ValueChangesOfTheContextMenu) {
         select(id);
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
+        const QString before = QString::fromStdString(
+            column("VendaDados", c.raise ? "ValorUnit" : "ValorTotal", "CodigoItem", id).formatBR(2, false));
         EXPECT_EQ(c.raise ? changes->raiseUnitPrice() : changes->setItemTotal(), c.changed) << c.answer;
         EXPECT_EQ(asked, QStringList{"Preço"}) << c.answer;
+        // The prompt offers the item's own price or total, not "1".
+        EXPECT_EQ(offered, before) << c.answer;
         EXPECT_EQ(script.texts(), c.messages) << c.answer;
         EXPECT_EQ(column("VendaDados", "Quant", "CodigoItem", id), money(c.quant)) << c.answer;
         EXPECT_EQ(column("VendaDados", "ValorUnit", "CodigoItem", id), money(c.unit)) << c.answer;
@@ -417,7 +423,8 @@ TEST_F(ItemChangesTest, ThePermissionFileComesAndGoesWithAnAdministrator) {
         script.acknowledgeMessages();
         script.answerText(QStringLiteral("4321"));
         EXPECT_TRUE(changes->toggleDeletePermission());
-        EXPECT_EQ(script.texts(), (QStringList{"Entre com a sua senha", "Processo concluido"}));
+        EXPECT_EQ(script.texts(), (QStringList{"Senha de um administrador para a permissão de excluir itens",
+                                               "Processo concluido"}));
         EXPECT_EQ(stationFile("PE.tvk"), present);
     }
 }
@@ -428,15 +435,18 @@ TEST_F(ItemChangesTest, APanelWithAddOnsShowsTheirSum) {
     for (const char* v : {"4,00", "2,50"})
         db->insert(QStringLiteral("TempAdicional"),
                    {{"IDVendaDados", id}, {"ValorTotal", QVariant::fromValue(money(v))}});
+    // What the add-ons were charged, already in the item's own total: the
+    // total's caption stays "Valor Total" and the line under the name says it.
     const PanelTotal with = panelTotal(*db, id, QStringLiteral("*"), false);
     EXPECT_TRUE(with.withAddOns);
-    EXPECT_EQ(with.caption, "Val. Tot.: 6,50 + ");
-    EXPECT_EQ(panelTotal(*db, id, QStringLiteral("*"), true).caption, "Valor Total");  // "Formato 7.2"
+    EXPECT_EQ(with.caption, "Valor Total");
+    EXPECT_EQ(with.addOns, "Com Adicionais: 6,50");
+    EXPECT_FALSE(panelTotal(*db, id, QStringLiteral("*"), true).withAddOns);  // "Formato 7.2"
     const PanelTotal plain = panelTotal(*db, id, QString(), false);
     EXPECT_FALSE(plain.withAddOns);
     EXPECT_EQ(plain.caption, "Valor Total");
-    // A note without add-on rows still says so, with nothing to add.
-    EXPECT_EQ(panelTotal(*db, 999999, QStringLiteral(" (E) sem sal"), false).caption, "Val. Tot.: 0,00 + ");
+    // Add-ons not charged (a station whose add-ons are without value) say so.
+    EXPECT_EQ(panelTotal(*db, 999999, QStringLiteral(" (E) sem sal"), false).addOns, "Com Adicionais (sem valor)");
 }
 
 TEST(QuantityForAmount, AnAmountAtTheUnitPriceShown) {
@@ -472,8 +482,10 @@ TEST_F(ItemChangesTest, ANewQuantityCarriesTheTotalAndCancelLeavesTheItem) {
         select(id);
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
+        const QString before = plainQuantity(column("VendaDados", "Quant", "CodigoItem", id));
         EXPECT_EQ(changes->changeQuantity(), c.changed) << c.answer;
         EXPECT_EQ(asked, QStringList{"Quantidade"}) << c.answer;
+        EXPECT_EQ(offered, before) << c.answer;
         EXPECT_EQ(script.texts(), c.messages) << c.answer;
         EXPECT_EQ(column("VendaDados", "Quant", "CodigoItem", id), money(c.quant)) << c.answer;
         EXPECT_EQ(column("VendaDados", "ValorTotal", "CodigoItem", id), money(c.total)) << c.answer;

@@ -30,7 +30,7 @@ protected:
         FrmMenu->FormShow();
         itemEntryHooks().showProductPicker = [this](const QString& text) { picker << text; };
         itemEntryHooks().showAddOns = [this](bool byGroup) { addOns << byGroup; };
-        itemEntryHooks().askQuantity = [this](const QString& caption) {
+        itemEntryHooks().askQuantity = [this](const QString& caption, const QString&) {
             asked << caption;
             return answer;
         };
@@ -290,6 +290,99 @@ TEST_F(EntryScreen, F4SetsTheNextProductsQuantity) {
     EXPECT_EQ(rows()[0].quant, Currency(3));
 }
 
+TEST_F(EntryScreen, WhatIsTypedOverTheOfferedQuantityReplacesIt) {
+    test::ScriptedDialogs script;
+    scan(ui().DBEdit6, "7890000000001");
+    ASSERT_EQ(ui().DBEdit8->text(), "1");
+    EXPECT_EQ(ui().DBEdit8->selectedText(), "1");
+    QTest::keyClicks(ui().DBEdit8, "2");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].quant, Currency(2));
+    EXPECT_EQ(ui().Subtotal->text(), "37,80");
+    // The touch panel the same way.
+    FrmMenu->focusField(ui().Edit5);
+    scan(ui().Edit5, "7890000000001");
+    QTest::keyClicks(ui().Edit7, "3");
+    QTest::keyClick(ui().Edit7, Qt::Key_Return);
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[1].quant, Currency(3));
+}
+
+TEST_F(EntryScreen, AQuantityAskedWithF4IsShownAndNeverReachesAnotherItem) {
+    test::ScriptedDialogs script;
+    // Asked with the code field empty: shown beside the fields until the
+    // next product of the code field takes it.
+    answer = "3";
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F4);
+    EXPECT_TRUE(ui().QtdPadrao->isVisibleTo(FrmMenu));
+    EXPECT_TRUE(ui().LbQtdPadrao->isVisibleTo(FrmMenu));
+    EXPECT_EQ(ui().QtdPadrao->text(), "3");
+    // A new sale drops it.
+    FrmMenu->inserirClick();
+    EXPECT_EQ(ui().QtdPadrao->text(), "1");
+    EXPECT_FALSE(ui().QtdPadrao->isVisibleTo(FrmMenu));
+    scan(ui().DBEdit6, "7890000000001");
+    EXPECT_EQ(ui().DBEdit8->text(), "1");
+    // Asked with a product in the entry: it goes into that product's field.
+    answer = "4";
+    QTest::keyClick(ui().DBEdit8, Qt::Key_F4);
+    EXPECT_EQ(ui().DBEdit8->text(), "4");
+    EXPECT_EQ(ui().QtdPadrao->text(), "1");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].quant, Currency(4));
+    // The next product comes with one.
+    scan(ui().DBEdit6, "7890000000001");
+    EXPECT_EQ(ui().DBEdit8->text(), "1");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[1].quant, Currency(1));
+    // A product added from the picker or a tile drops a quantity waiting.
+    answer = "5";
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F4);
+    EXPECT_EQ(ui().QtdPadrao->text(), "5");
+    FrmMenu->TileClick(QStringLiteral("0"));
+    EXPECT_EQ(ui().QtdPadrao->text(), "1");
+}
+
+TEST_F(EntryScreen, ShortcutKeysInTheCodeFieldNeverOpenThePicker) {
+    test::ScriptedDialogs script;
+    scan(ui().DBEdit6, "7890000000001");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    ASSERT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+    // The keys of a shortcut released in the code field (Ctrl+E, Ctrl+H ...).
+    for (Qt::Key key : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt}) QTest::keyClick(ui().DBEdit6, key);
+    QTest::keyPress(ui().DBEdit6, Qt::Key_Control);
+    QTest::keyRelease(ui().DBEdit6, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyRelease(ui().DBEdit6, Qt::Key_Control);
+    EXPECT_TRUE(picker.isEmpty()) << picker.join(',').toStdString();
+    // A letter still looks the product up by name.
+    QTest::keyClicks(ui().DBEdit6, "x");
+    EXPECT_EQ(picker, QStringList{"X"});
+}
+
+TEST_F(EntryScreen, ChangingTheQuantityShowsTheNewTotalsBeforeThePriceIsAsked) {
+    scan(ui().DBEdit6, "7890000000001");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    ASSERT_EQ(ui().Subtotal->text(), "18,90");
+    QStringList offered, totals;
+    QStringList answers{"2", "0"};  // then the price prompt cancelled
+    itemEntryHooks().askQuantity = [&](const QString& caption, const QString& initial) {
+        offered << caption + ": " + initial;
+        totals << ui().Subtotal->text();
+        return answers.takeFirst();
+    };
+    test::ScriptedDialogs script;  // nothing else is said
+    FrmMenu->MudarQuantidade1Click();
+    EXPECT_EQ(offered, (QStringList{"Quantidade: 1", "Preço: 18,90"}));
+    EXPECT_EQ(totals, (QStringList{"18,90", "37,80"}));
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].quant, Currency(2));
+    EXPECT_EQ(rows()[0].total, money("37,80"));
+    EXPECT_EQ(ui().Subtotal->text(), "37,80");
+}
+
 TEST_F(EntryScreen, AddOnsOpenAfterTheItemByTheStationsOption) {
     db->insert("CadAtacadoDados",
                {{"CodigoItem", db->scalar("select Indice from Cad_prod where CodBarras = '7890000000001'")},
@@ -340,8 +433,8 @@ TEST_F(EntryScreen, TheItemListsKeysButtonsAndPanels) {
     db->insert("TempAdicional",
                {{"IDVendaDados", first}, {"ValorTotal", QVariant::fromValue(money("4,00"))}});
     FrmMenu->SQL();
-    EXPECT_EQ(model->index(0, SaleItemsModel::Total).data().toString(), "Val. Tot.: 4,00 + 18,90");
-    EXPECT_EQ(model->index(0, SaleItemsModel::Description).data().toString(), "X-Burguer\nCom Adicionais");
+    EXPECT_EQ(model->index(0, SaleItemsModel::Total).data().toString(), "18,90");
+    EXPECT_EQ(model->index(0, SaleItemsModel::Description).data().toString(), "X-Burguer\nCom Adicionais: 4,00");
     EXPECT_EQ(model->index(1, SaleItemsModel::Total).data().toString(), "18,90");
     // Delete in the list and F2 delete the current item after the question.
     script.answer(DialogButton::Ok, kConfirm);

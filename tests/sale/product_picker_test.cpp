@@ -36,7 +36,7 @@ protected:
                    {{"Grupo", QStringLiteral("PKBEBIDAS")}, {"SubGrupo", QStringLiteral("PKSUCOS")}});
         addProduct("7890000000004", "PK COPO D'AGUA", "1,00");
         addProduct("111", "PK FARINHA", "5,00", "0", {{"TipoProduto", QStringLiteral("Matéria")}});
-        itemEntryHooks().askQuantity = [this](const QString& caption) {
+        itemEntryHooks().askQuantity = [this](const QString& caption, const QString&) {
             asked << caption;
             return answer;
         };
@@ -234,14 +234,14 @@ protected:
         }
         FrmEscolhaProdVenda = new TFrmEscolhaProdVenda();
         installSaleDialogs();
-        itemEntryHooks().askQuantity = [this](const QString& caption) {
+        itemEntryHooks().askQuantity = [this](const QString& caption, const QString&) {
             asked << caption;
             return answer;
         };
         // The picker's prompt through the scripted one (bulkPrompt: the real window).
         itemEntryHooks().askPickerQuantity = [this](Currency price) {
             if (bulkPrompt) return TFrmQuantidade::askPicker(price);
-            return PickerQuantity{itemEntryHooks().askQuantity(QStringLiteral("Quantidade")), false};
+            return PickerQuantity{itemEntryHooks().askQuantity(QStringLiteral("Quantidade"), QStringLiteral("1")), false};
         };
         itemEntryHooks().showAddOns = [this](bool byGroup) { addOns << byGroup; };
     }

@@ -26,7 +26,7 @@ protected:
         ItemStation::SetUp();
         burger = addProduct("7890000000001", "X-TESTE", "18,90", "17,00");
         lookup = std::make_unique<Dataset>(db);
-        itemEntryHooks().askQuantity = [this](const QString&) {
+        itemEntryHooks().askQuantity = [this](const QString&, const QString&) {
             ++asked;
             return answer;
         };

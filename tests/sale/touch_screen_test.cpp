@@ -27,7 +27,7 @@ protected:
         test::ScriptedDialogs script;
         FrmMenu->FormShow();
         itemEntryHooks().showAddOns = [this](bool byGroup) { addOns << byGroup; };
-        itemEntryHooks().askQuantity = [this](const QString&) { return answer; };
+        itemEntryHooks().askQuantity = [this](const QString&, const QString&) { return answer; };
     }
 
     Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
@@ -102,8 +102,8 @@ TEST_F(TouchScreen, PageFillersAskForAnActiveSaleExceptTheSubgroupTouch) {
     loginHooks().showLoginWindow = [&] { ++newSales; };
     test::ScriptedDialogs script;
     const QString notActive = QStringLiteral("Esta venda não está ativa no processo.");
-    for (int i = 0; i < 3; ++i)  // the new sale asks before it replaces the current one
-        script.answer(DialogButton::Ok, notActive).cancel(QStringLiteral("iniciar uma nova venda"));
+    for (int i = 0; i < 3; ++i)  // the new sale asks for the login, and replaces nothing without one
+        script.answer(DialogButton::Ok, notActive);
     ui().PageControl2->setCurrentWidget(ui().TabSheet1);
     mod1().SpeedButton13->click();
     mod1().SpeedButton14->click();

@@ -65,7 +65,12 @@ TEST_F(PriceLookup, FindsByPartOfTheBarCodeOrTheDescription) {
 }
 
 TEST_F(PriceLookup, OneProductShowsCompactSeveralShowTheGridNoneShowsTheLabel) {
+    // Another screen left the product list on a product: the window opens
+    // without it.
+    ASSERT_EQ(searchProducts(products, QStringLiteral("QUEIJO")), 1);
     TFrmConsultaPreco w(&products);
+    EXPECT_TRUE(w.LbDescricao->text().isEmpty());
+    EXPECT_TRUE(w.LbPreco->text().isEmpty());
     w.DBEdit6->setText(QStringLiteral("7896004000015"));
     QTest::keyClick(w.DBEdit6, Qt::Key_Return);
     EXPECT_TRUE(w.DBEdit6->text().isEmpty());
@@ -86,6 +91,9 @@ TEST_F(PriceLookup, OneProductShowsCompactSeveralShowTheGridNoneShowsTheLabel) {
     w.Image31Click();
     EXPECT_FALSE(w.LbNaoLocalizado->isHidden());
     EXPECT_TRUE(w.DBEdit6->text().isEmpty());
+    // Nothing found: no price of an earlier search stays beside the label.
+    EXPECT_TRUE(w.LbDescricao->text().isEmpty());
+    EXPECT_TRUE(w.LbPreco->text().isEmpty());
 }
 
 TEST_F(PriceLookup, EscapeClosesTheWindowFromAnyControl) {

@@ -238,6 +238,11 @@ protected:
 };
 
 TEST_F(PixMainScreen, ConfigPixOpensANewPixFormOnItsFirstPage) {
+    // The provider's credentials are an administrator's: the cashier gives
+    // an administrator's password each time.
+    test::ScriptedDialogs script;
+    for (int i = 0; i < 2; ++i)
+        script.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("configurações do PIX"));
     FrmMenu->ui->SpeedButton34->click();
     QPointer<TFrmPix> first = FrmPix;
     ASSERT_FALSE(first.isNull());

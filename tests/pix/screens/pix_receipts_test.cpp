@@ -36,3 +36,23 @@ TEST(PixReceipts, TheReceiptAndThePrintedQrCodeReadBack) {
                              "Cliente: CONSUMIDOR", "QR-Code PIX", "Comanda: 77"})
         EXPECT_TRUE(t2.contains(QString::fromUtf8(part))) << part << " in " << t2.toStdString();
 }
+
+// A shop's name longer than the roll is broken into lines, never cut at
+// both edges of a centred line.
+TEST(PixReceipts, ALongShopNameTakesMoreLines) {
+    pix::QrPixData d{QStringLiteral("MERCADO CENTRAL DO BAIRRO LTDA"),
+                     QStringLiteral("AVENIDA PRESIDENTE JUSCELINO KUBITSCHEK DE OLIVEIRA, 12345, SALA 12"),
+                     QStringLiteral("JOÃO"),
+                     QStringLiteral("CONSUMIDOR"),
+                     QStringLiteral("77"),
+                     PaintQRCode("0002010102122663040000")};
+    const ReportForm form = pix::qrCodePix(d, QDateTime::currentDateTime());
+    const auto& lines = form.header().lines();
+    ASSERT_GE(lines.size(), 2u);
+    for (int i : {0, 1}) {
+        ASSERT_EQ(lines[i].cells.size(), 1u);
+        EXPECT_TRUE(lines[i].cells[0].wrap) << i;
+        EXPECT_EQ(lines[i].cells[0].align, ReportAlign::Center) << i;
+    }
+    EXPECT_EQ(lines[0].cells[0].text, QStringLiteral("MERCADO CENTRAL DO BAIRRO LTDA"));
+}

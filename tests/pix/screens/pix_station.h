@@ -40,6 +40,7 @@
 #include "platform/report_form.h"
 #include "sale/frm_menu.h"
 #include "support/dialog_script.h"
+#include "support/login_window.h"
 #include "support/psp_stand_in_process.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -124,13 +125,7 @@ protected:
         clearProgramEnding();
         loginHooks().endProgram = [] {};
         loginHooks().showLoginWindow = [] {
-            if (!FrmLogin) FrmLogin = new TFrmLogin();
-            FrmLogin->loadUsers();
-            const auto found =
-                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
-            if (!found.isEmpty()) FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
-            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
-            FrmLogin->OkClick();
+            logInThroughTheWindow(QStringLiteral("caixa"), QStringLiteral("1234"));
         };
         printer = std::make_unique<PdfPrinter>(dir);
         TFrmPix::timing() = {80, 80, 40, 0};
