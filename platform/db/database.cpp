@@ -549,7 +549,9 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
     if (text.isEmpty()) text = e.text().trimmed();
     const QString code = e.nativeErrorCode();
     Fault f;
-    if (!qdb_.isOpen() || e.type() == QSqlError::ConnectionError) {
+    // Qt's SQLite driver files every failed step (a constraint, a full
+    // disk) as a connection error: for SQLite only a closed file is lost.
+    if (!qdb_.isOpen() || (e.type() == QSqlError::ConnectionError && engine() != Engine::SQLite)) {
         f = {DbError::Kind::Connection, kLost};
     } else {
         switch (engine()) {

@@ -699,6 +699,41 @@ TEST_F(DatasetTest, AConnectionFoundGoneBetweenStatementsIsToldLostBeforeItIsOpe
     EXPECT_EQ(heard.told, (std::vector<bool>{false, true}));
 }
 
+// A write the database refuses (here a trigger) is told as a refusal, never
+// as a lost connection, and the connection stays open for the next one.
+TEST_F(DatasetTest, ARefusedWriteIsNotALostConnection) {
+    insertFive();
+    if (t.db->engine() == Engine::PostgreSQL) {
+        t.db->execute(QStringLiteral(
+            "create or replace function teste_recusa() returns trigger language plpgsql as "
+            "$$ begin raise exception 'disco cheio'; end $$"));
+        t.db->execute(QStringLiteral("drop trigger if exists recusa on Teste"));
+        t.db->execute(QStringLiteral(
+            "create trigger recusa before insert on Teste for each row when (new.Numero = 99) "
+            "execute function teste_recusa()"));
+    } else {
+        t.db->execute(QStringLiteral("drop trigger if exists recusa"));
+        t.db->execute(QStringLiteral("create trigger recusa before insert on Teste when new.Numero = 99 "
+                                     "begin select raise(abort, 'disco cheio'); end"));
+    }
+    HeardConnection heard(*t.db);
+    try {
+        insertRow(QStringLiteral("recusada"), 99);
+        ADD_FAILURE() << "the trigger did not refuse the row";
+    } catch (const DbError& e) {
+        EXPECT_NE(e.kind(), DbError::Kind::Connection) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("perdida"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("disco cheio"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(t.db->qt().isOpen());
+    EXPECT_TRUE(heard.told.empty());
+    EXPECT_EQ(count(), 5);
+    if (t.db->engine() == Engine::PostgreSQL)
+        t.db->execute(QStringLiteral("drop trigger recusa on Teste"));
+    else
+        t.db->execute(QStringLiteral("drop trigger recusa"));
+}
+
 // The connection goes while a long result is being read: what came before
 // the cut is never taken for the whole result.
 TEST_F(DatasetTest, RowsThatStopComingAreAnErrorNeverAShortResult) {

@@ -787,8 +787,7 @@ TEST_F(CounterSale, TheSaleKeepsTheDocumentOnItsNote) {
     const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs& s) {
         s.answerText(QStringLiteral("12345678900"), DialogButton::Ok, QStringLiteral("Digite o CPF / CNPJ"))
             .answer(DialogButton::Ok, QStringLiteral("CPF/CNPJ incorreto"))
-            .answerText(QStringLiteral("52998224725"), DialogButton::Ok, QStringLiteral("Confirme o CPF/CNPJ"))
-            .answer(DialogButton::Ok, QStringLiteral("Verifique o nome e a razão social do cliente"));
+            .answerText(QStringLiteral("52998224725"), DialogButton::Ok, QStringLiteral("Confirme o CPF/CNPJ"));
     }, DialogButton::Yes);
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
     EXPECT_TRUE(saleField(sale, "NotaCompleta").toString().contains(QStringLiteral("<CPF>52998224725</CPF>")));
@@ -827,7 +826,7 @@ TEST_F(CounterSale, AnAuthorisedNoteWhoseRecordFailedIsCompletedByTheNextAttempt
             ScriptedDialogs script;
             script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?")).acknowledgeMessages();
             QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
-            EXPECT_TRUE(script.texts().join(u'|').contains(QStringLiteral("disco cheio")))
+            EXPECT_TRUE(script.texts().join(u'|').contains(QStringLiteral("O banco de dados recusou a operação")))
                 << script.texts().join(u'|').toStdString();
         }
         failedOpen = FrmTroco->isVisible();

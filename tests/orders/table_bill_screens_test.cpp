@@ -371,8 +371,6 @@ TEST_F(TableBill, ATabsAdvanceIsChargedOnceWhateverBecomesOfItsItems) {
     op.expect("TFrmParcial", [&](QWidget* w) {
         auto* dialog = static_cast<TFrmParcial*>(w);
         movePizza(dialog);
-        // Back on the code page after the receive, the screen offers a new sale.
-        script.cancel(QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
         dialog->Button2Click();
     });
     op.expect("TFrmTroco", [&](QWidget*) { FrmTroco->reject(); });
@@ -440,7 +438,7 @@ TEST_F(TableBill, NoSaleIsLeftWithoutItemsNorItemWithoutSale) {
     ui().Edit1->setText(QStringLiteral("4321"));
     button(FrmMenu->vendasGerais, "Button5")->click();  // "Liberar"
     chooseTable();
-    script.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("Entre com a sua senha"))
+    script.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("Senha do administrador para excluir a mesa"))
         .answer(DialogButton::Ok, QStringLiteral("Deseja excluir a mesa 10"));
     pageButton("SpeedDeletarMesa")->click();
     EXPECT_TRUE(statusOf(table).isEmpty());

@@ -183,7 +183,7 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
                                  "DINHEIRO",
                                  "R$ 310,00",
                                  "Diferença",
-                                 "R$ -70,00",
+                                 "-R$ 70,00",
                                  "Demonstrativo:",
                                  "Total DE VENDAS: R$ 500,00",
                                  "Total DE VENDAS com saldo inicial: R$ 600,00",

@@ -196,8 +196,7 @@ TEST_F(FinishedSale, AFinishedSaleIsNeverReopenedNorDeleted) {
                   .toString(),
               date);
     {
-        test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kNewSale);
+        test::ScriptedDialogs script;  // a finished sale loses nothing: no question
         QTest::keyClick(ui().DBEdit6, Qt::Key_F5);
     }
     EXPECT_EQ(status(sale), QStringLiteral("Faturada"));
@@ -238,8 +237,7 @@ TEST_F(FinishedSale, NoEmptySaleIsLeftBehind) {
     }));
     ASSERT_EQ(status(sold), QStringLiteral("Faturada"));
     for (int i = 0; i < 3; ++i) {
-        test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kNewSale);
+        test::ScriptedDialogs script;  // an empty sale loses nothing: no question
         QTest::keyClick(ui().DBEdit6, Qt::Key_F5);
     }
     auto empty = [&] {
@@ -259,15 +257,13 @@ TEST_F(FinishedSale, NoEmptySaleIsLeftBehind) {
     FrmMenu = new TFrmMenu();
     FrmMenu->FormShow();  // two sales today: the reopening appends one more
     {
-        test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kNewSale);
+        test::ScriptedDialogs script;  // an empty sale loses nothing: no question
         FrmMenu->FormActivate();
     }
     EXPECT_EQ(empty(), 1);
     ui().CHNaoImprimir->setChecked(true);
     {
-        test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kNewSale);
+        test::ScriptedDialogs script;  // an empty sale loses nothing: no question
         QTest::keyClick(ui().DBEdit6, Qt::Key_F5);
     }
     EXPECT_EQ(empty(), 1);
