@@ -103,7 +103,7 @@ const std::vector<Rule>& rules() {
          "Usuário não autorizado a executar essa operação",
          K::Warning},
         {Approval::NfeConsole,
-         "Senha de um administrador com permissão NFE para a operação da NFC-e",
+         "Senha de um administrador para a operação da NFC-e (com permissão NFE)",
          "Operação da NFC-e restrita: solicite a senha de um administrador com permissão NFE",
          {C::ApproverAdministrator, C::ApproverNfe},
          "Senha incorreta",

@@ -616,6 +616,8 @@ TEST_F(CounterSale, ContingencyNotesAreSentFromTheConsoleOnceTheAuthorityIsBack)
 // what the operator reads.
 void CounterSale::cancelWithTrouble(const std::function<void(const QString& nota)>& trouble, const QString& told) {
     changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("4000"); });
+    db->execute(QStringLiteral("update Cad_usu set Estorno = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
     const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
     const QString nota = saleField(sale, "LocalXML2").toString();
@@ -625,7 +627,8 @@ void CounterSale::cancelWithTrouble(const std::function<void(const QString& nota
         ScriptedDialogs script;
         script.acknowledgeMessages();
         script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
-            .cancel(QStringLiteral("estorno dessa venda"));
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
+            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
         QTest::mouseClick(i.Button2, Qt::LeftButton);
         EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(told))
             << script.texts().join(QLatin1Char('|')).toStdString();
@@ -635,6 +638,8 @@ void CounterSale::cancelWithTrouble(const std::function<void(const QString& nota
     EXPECT_EQ(sefaz->note(key)->events.size(), 1u) << "cancelled once";
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
     EXPECT_EQ(numberState(saleField(sale, "NumNFCE").toInt()), kNumeroCancelado);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), {{"PAR1", sale}}), 0)
+        << "reversed";
 }
 
 QString eventFileOf(const QString& nota) {
