@@ -472,10 +472,30 @@ DeclaracaoPagamento declararPagamento(const MetodoPagamento& m, bool pixPagament
 }
 
 void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstantaneo) {
-    auto& pag = DM1->TabPagamentos;
-    pag.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 and valor > 0"),
-             {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+    const qint64 codigo = DM1->Venda["Codigo"].asInt64();
     const Currency vNF = nfe.Total.ICMSTot.vNF;
+    // What the tab received in advance, line by line with its own method:
+    // paid before the note, it is part of the note's payment.
+    Currency adiantado;
+    {
+        Dataset adiantamentos(DM1->Database.get(),
+                              QStringLiteral("select p.FormaPGTO, p.Tipo, p.Valor from PagamentoAntecipado a "
+                                             "join pagamentos p on p.NumVenda = a.VendaPagamento "
+                                             "where a.VendaComanda = :PAR1 and a.Aplicado = :PAR2 and p.Valor > 0 "
+                                             "order by a.ID, p.ID"),
+                              QStringLiteral("Adiantamentos"));
+        adiantamentos.open(adiantamentos.sql(), {{"PAR1", codigo}, {"PAR2", QStringLiteral("Sim")}});
+        for (adiantamentos.first(); !adiantamentos.eof(); adiantamentos.next()) {
+            auto& linha = nfe.pag.Add();
+            linhaDePagamento(linha,
+                             metodoDe(adiantamentos["FormaPGTO"].asString(), adiantamentos["Tipo"].asString()),
+                             adiantamentos["Valor"].asCurrency(), pixPagamentoInstantaneo);
+            soma.pagamentos += linha.vPag;
+            adiantado += linha.vPag;
+        }
+    }
+    auto& pag = DM1->TabPagamentos;
+    pag.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 and valor > 0"), {{"PAR1", codigo}});
     if (pag.recordCount() >= 2) {
         for (pag.first(); !pag.eof(); pag.next()) {
             auto& linha = nfe.pag.Add();
@@ -492,6 +512,12 @@ void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstant
         }
         return;
     }
+    // One line of its own pays what the advances left of the note.
+    const Currency devido = vNF > adiantado ? vNF - adiantado : Currency(0);
+    if (pag.isEmpty() && adiantado > Currency(0) && devido.isZero()) {  // paid in advance whole
+        if (soma.pagamentos > vNF) nfe.pag.vTroco = soma.pagamentos - vNF;
+        return;
+    }
     auto& linha = nfe.pag.Add();
     if (pag.isEmpty()) {
         // No payment row: the sale's own method (located by the builder).
@@ -500,10 +526,9 @@ void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstant
         linhaDePagamento(linha, metodoDe(pag["FormaPGTO"].asString(), pag["Tipo"].asString()),
                          pag["Valor"].asCurrency(), pixPagamentoInstantaneo);
     }
-    if (linha.vPag < vNF)
-        linha.vPag = vNF;
-    else if (linha.vPag > vNF)
-        nfe.pag.vTroco = linha.vPag - vNF;
+    if (linha.vPag < devido) linha.vPag = devido;
+    soma.pagamentos += linha.vPag;
+    if (soma.pagamentos > vNF) nfe.pag.vTroco = soma.pagamentos - vNF;
 }
 
 NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOptions& o) {
@@ -534,6 +559,18 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
         dialogs::message(QStringLiteral("Erro na seleção da venda"));
     }
     const QString codigoVenda = venda["Codigo"].asString();
+    // The advance payment of a tab is money on account, not goods sold: the
+    // tab's own note declares it among its payments.
+    if (DM1->Database
+            ->scalar(QStringLiteral("select count(*) from PagamentoAntecipado where VendaPagamento = :PAR1"),
+                     {{"PAR1", venda["Codigo"].asInt64()}})
+            .toLongLong() > 0) {
+        dialogs::warning(QStringLiteral("A venda nº %1 é o pagamento antecipado de uma comanda: ela não tem NFC-e "
+                                        "própria. A NFC-e da comanda, emitida quando ela for recebida, declara "
+                                        "este pagamento.")
+                             .arg(codigoVenda));
+        return resultado;
+    }
 
     // 4. Receivables of the sale.
     DM1->Receber.open(QStringLiteral("Select * from ContasReceber where NumDocumento = :PAR1"),

@@ -5,6 +5,8 @@
 // issued and its DANFCe reaches the printer stand-in (or a PDF). Then the
 // same with the authority denying, refusing, repeating, answering slowly and
 // not answering at all (and the note sent later from "Gerar NFCE").
+#include <QAction>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPushButton>
@@ -23,6 +25,10 @@
 #include "nfce/frm_status.h"
 #include "nfce/nfce_numbering.h"
 #include "nfe/transport/dfe_ssl.h"
+#include "orders/delivery_screens.h"
+#include "orders/modal_operator.h"
+#include "orders/receipt_screens.h"
+#include "orders/table_screens.h"
 #include "payment/cash_closing.h"
 #include "payment/frm_troco.h"
 #include "counter_station.h"
@@ -30,6 +36,8 @@
 #include "support/https_stand_in.h"
 #include "support/pdf_text.h"
 #include "support/smtp_stand_in.h"
+#include "ui_frame_entregas.h"
+#include "ui_frm_composicao.h"
 #include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -853,6 +861,145 @@ TEST_F(CounterSale, AnAuthorisedNoteWhoseRecordFailedIsCompletedByTheNextAttempt
     EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1 and NumNFE = 1"),
                     {{"PAR1", QString::number(sale)}}),
               1);
+}
+
+// A tab paid in part in advance by card, the rest in cash at its close:
+// the advance is money on account and gets no note of its own (not even
+// from "Gerar NFCE"); the tab's note declares its items at their full
+// value and pays them with the card's advance and the cash, change
+// included, as the authority checks.
+TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
+    const qint64 tab = ringDrinks();
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+            .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+            .answerText(QStringLiteral("ANA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+    }
+    auto chooseTab = [&] {
+        ui().PageControl2->setCurrentWidget(ui().TabSheet7);
+        ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), tab));
+        FrmMenu->mesas->DBCtrlGrid7Click(DM1->Venda2.currentIndex());
+        ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), tab);
+    };
+
+    // 10,00 in advance by card, with the NFC-e box ticked by the operator.
+    chooseTab();
+    qint64 advance = 0;
+    {
+        ModalOperator op;
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        op.expect("TFrmComposicao", [&](QWidget* w) {
+            auto* dialog = static_cast<TFrmComposicao*>(w);
+            dialog->ui->Edit1->setText(QStringLiteral("10"));
+            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("CARTAO"));
+            dialog->Button1Click();
+            script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+            dialog->SpeedButton1Click();
+        });
+        op.expect("TFrmTroco", [&](QWidget*) {
+            advance = DM1->Venda["Codigo"].asInt64();
+            Ui::TFrmTroco& t = *FrmTroco->ui;
+            if (!t.CheckEmissao->isChecked())
+                QTest::mouseClick(t.CheckEmissao, Qt::LeftButton, {}, QPoint(6, t.CheckEmissao->height() / 2));
+            QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
+            if (FrmTroco->isVisible()) {
+                ADD_FAILURE() << "the advance was not finished";
+                FrmTroco->reject();
+            }
+        });
+        FrmMenu->mesas->findChild<QPushButton*>(QStringLiteral("SpeedComporMesa"))->click();
+        const QString told = script.texts().join(u'|');
+        EXPECT_TRUE(told.contains(QStringLiteral("Pagamento antecipado da comanda: ele não tem NFC-e própria")))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("CPF/CNPJ"))) << told.toStdString();
+    }
+    ASSERT_NE(advance, 0);
+    ASSERT_NE(advance, tab);
+    EXPECT_EQ(saleField(advance, "Status").toString(), QStringLiteral("Faturada"));
+    EXPECT_TRUE(saleField(advance, "NumNFCE").isNull());
+    EXPECT_TRUE(sefaz->notes().empty()) << "no note for money on account";
+    EXPECT_EQ(Dialect::normalize(saleField(tab, "TotalGeral"), FieldKind::Decimal).value<Currency>(),
+              Currency::fromDouble(11.5));
+
+    // The rest, 11,50, paid with 20,00 in cash: the tab's note.
+    sefaz->expectPayments({{"04", ""}, {"01", ""}});
+    chooseTab();
+    bool paid = false;
+    QTimer::singleShot(0, [&] {
+        paid = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("20")}}, [](ScriptedDialogs&) {});
+    });
+    QTest::mouseClick(ui().Salvar, Qt::LeftButton);
+    EXPECT_TRUE(paid) << shown.join(u'|').toStdString();
+    EXPECT_EQ(change, QStringLiteral("8,50"));
+    ASSERT_EQ(saleField(tab, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+        << saleField(tab, "MotivoNFCE").toString().toStdString();
+    EXPECT_EQ(sefaz->pendingPaymentExpectations(), 0u);
+    const auto held = sefaz->note(saleField(tab, "ChaveNFE").toString().toStdString());
+    ASSERT_TRUE(held);
+    const QString xml = QString::fromStdString(held->xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<vProd>21.50</vProd>"))) << "the items at their full value";
+    EXPECT_TRUE(xml.contains(QStringLiteral("<vNF>21.50</vNF>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<tPag>04</tPag><vPag>10.00</vPag>"))) << xml.toStdString();
+    // The cash line as the sale keeps it, the change declared when it holds what was received.
+    const Currency cash = Dialect::normalize(db->scalar(QStringLiteral("select Valor from pagamentos where "
+                                                                       "NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
+                                                        {{"PAR1", tab}}),
+                                             FieldKind::Decimal)
+                              .value<Currency>();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<tPag>01</tPag><vPag>%1</vPag>").arg(QString::fromStdString(cash.toString(2)))))
+        << xml.toStdString();
+    if (cash > Currency::fromDouble(11.5))
+        EXPECT_TRUE(xml.contains(QStringLiteral("<vTroco>8.50</vTroco>"))) << xml.toStdString();
+    EXPECT_EQ(sefaz->notes().size(), 1u);
+
+    // "Gerar NFCE" refuses the advance a note of its own.
+    onIssuingScreen(advance, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("é o pagamento antecipado de uma comanda"));
+        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
+    });
+    EXPECT_TRUE(saleField(advance, "NumNFCE").isNull());
+    EXPECT_EQ(sefaz->notes().size(), 1u);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 1);
+}
+
+// "Finalizar todas" on the deliveries page pays every order it lists in
+// cash; cash makes the NFC-e due here, so the operator is told which
+// orders still wait for their note, and "Gerar NFCE" issues it.
+TEST_F(CounterSale, OrdersFinishedInBulkAreNamedForTheirNotesAndIssuedLater) {
+    const qint64 order = ringDrinks();
+    db->execute(QStringLiteral("update Venda set Status = 'Aberta', Status2 = 'Entrega', Cliente = 'ANA' "
+                               "where Codigo = :PAR1"),
+                {{"PAR1", order}});
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), order));
+    {
+        ScriptedDialogs script;
+        script
+            .answer(DialogButton::Ok,
+                    QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. Continuar mesmo?"))
+            .answer(DialogButton::Ok, QStringLiteral("Processo concluido"))
+            .answer(DialogButton::Ok, QStringLiteral("A NFC-e do pedido nº %1 ainda não foi emitida: emita-a pela "
+                                                     "tela \"Gerar NFCE\".")
+                                          .arg(order));
+        FrmMenu->entregas->ui->SpeedFinalizar->click();
+    }
+    EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("Faturada"));
+    EXPECT_TRUE(sefaz->notes().empty());
+
+    sefaz->expectPayments({{"01", ""}});
+    onIssuingScreen(order, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você confirma a geração da NFCE"))
+            .answer(DialogButton::No, QStringLiteral("Deseja CNPJ/CPF na nota?"));
+        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
+    });
+    EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+        << saleField(order, "MotivoNFCE").toString().toStdString();
+    EXPECT_EQ(sefaz->pendingPaymentExpectations(), 0u);
 }
 
 }  // namespace

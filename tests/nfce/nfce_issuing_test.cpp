@@ -382,6 +382,11 @@ TEST_F(Issuing, TheStandInRefusesTotalsThatDifferFromTheItems) {
     EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 602);
     d.Total.ICMSTot.vPIS -= money("0.01");
+    // Payments that do not add up to the note's total.
+    d.pag[0].vPag -= money("0.01");
+    EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 767);
+    d.pag[0].vPag += money("0.01");
     c.Geral().SetCSC("OUTRO-CSC");
     EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 464);
