@@ -62,6 +62,7 @@
 #include "sale/frm_quantidade.h"
 #include "sale/media_player.h"
 #include "support/dialog_script.h"
+#include "support/login_window.h"
 #include "support/sale_station.h"
 #include "tools/frm_consulta_preco.h"
 #include "tools/lot_grid.h"
@@ -100,15 +101,7 @@ public:
         SaleStation::SetUp();
         applyStyle(QStringLiteral("Light"));
         openRegister(QStringLiteral("caixa"));
-        loginHooks().showLoginWindow = [] {
-            if (!FrmLogin) FrmLogin = new TFrmLogin();
-            FrmLogin->loadUsers();
-            const auto found =
-                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
-            FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.value(0));
-            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
-            FrmLogin->OkClick();
-        };
+        loginHooks().showLoginWindow = [] { test::logInThroughTheWindow(QStringLiteral("caixa"), QStringLiteral("1234")); };
     }
 
     void TearDown() override {

@@ -20,6 +20,7 @@
 #include "sefaz_station.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
+#include "support/login_window.h"
 #include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -32,15 +33,7 @@ protected:
     void SetUp() override {
         SefazStation::SetUp();
         loginState().reset();
-        loginHooks().showLoginWindow = [] {
-            FrmLogin->loadUsers();
-            const auto found =
-                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
-            ASSERT_FALSE(found.isEmpty());
-            FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
-            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
-            FrmLogin->OkClick();
-        };
+        loginHooks().showLoginWindow = [] { test::logInThroughTheWindow(QStringLiteral("caixa"), QStringLiteral("1234")); };
         // Start-up makes the screens and plugs the issuing into the finish.
         for (const StartupStep& step : programSteps(DataModuleSteps{}))
             if (step.run) step.run();

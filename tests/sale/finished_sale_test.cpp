@@ -11,6 +11,7 @@
 #include "payment/frm_troco.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
+#include "support/login_window.h"
 #include "support/sale_station.h"
 #include "ui_frame_vendas_gerais.h"
 #include "ui_frm_login.h"
@@ -27,15 +28,7 @@ protected:
     void SetUp() override {
         SaleStation::SetUp();
         openRegister(QStringLiteral("caixa"));
-        loginHooks().showLoginWindow = [] {
-            if (!FrmLogin) FrmLogin = new TFrmLogin();
-            FrmLogin->loadUsers();
-            const auto found =
-                FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
-            if (!found.isEmpty()) FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.first());
-            FrmLogin->ui->Edit1->setText(QStringLiteral("1234"));
-            FrmLogin->OkClick();
-        };
+        loginHooks().showLoginWindow = [] { test::logInThroughTheWindow(QStringLiteral("caixa"), QStringLiteral("1234")); };
         // Administrator whose password unlocks the sales list.
         db->execute(QStringLiteral("update Cad_usu set IndicesParcelas = 'Sim' where Usuario = 'gerente'"));
         FrmMenu = new TFrmMenu();
