@@ -47,8 +47,25 @@
 namespace zv::test {
 namespace {
 
+const QString kMotivo = QStringLiteral("Cliente desistiu da compra no caixa");
+
 class CounterSale : public CounterStation {
 protected:
+    // "Gerar NFCE": the sale's note cancelled with a motive, the sale
+    // reversed with its receivables; what the operator was told.
+    QStringList cancelReversing(qint64 sale) {
+        QStringList told;
+        onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+            ScriptedDialogs script;
+            script.acknowledgeMessages();
+            script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
+                .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
+                .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+            QTest::mouseClick(i.Button2, Qt::LeftButton);
+            told = script.texts();
+        });
+        return told;
+    }
     void cancelWithTrouble(const std::function<void(const QString& nota)>& trouble, const QString& told);
 };
 
@@ -336,7 +353,6 @@ TEST_F(CounterSale, OpeningTheConsoleResetsTheIssuingScreensChosenNote) {
     });
 }
 
-const QString kMotivo = QStringLiteral("Cliente desistiu da compra no caixa");
 
 TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNothing) {
     db->execute(QStringLiteral(
@@ -380,20 +396,14 @@ TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNo
 
     // Accepted: the event is registered, and the sale is reversed.
     sefaz->setMode(standin::SefazMode::authorise);
-    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
-        ScriptedDialogs script;
-        script.acknowledgeMessages();
-        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
-            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
-        QTest::mouseClick(i.Button2, Qt::LeftButton);
+    {
+        const QStringList told = cancelReversing(sale);
         // The cancellation is said as soon as the authority registered it.
-        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("NFC-e nº 1 cancelada na SEFAZ")))
-            << script.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(script.texts().contains(QStringLiteral("Contas a Receber excluidas.")));
-        EXPECT_TRUE(
-            script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Estorno de processos concluido")));
-    });
+        EXPECT_TRUE(told.join(QLatin1Char('|')).contains(QStringLiteral("NFC-e nº 1 cancelada na SEFAZ")))
+            << told.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Contas a Receber excluidas.")));
+        EXPECT_TRUE(told.join(QLatin1Char('|')).contains(QStringLiteral("Estorno de processos concluido")));
+    }
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
     EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1) << "the sale keeps its number";
     const auto held = sefaz->note(key);
@@ -631,16 +641,8 @@ void CounterSale::cancelWithTrouble(const std::function<void(const QString& nota
     const QString nota = saleField(sale, "LocalXML2").toString();
     const std::string key = saleField(sale, "ChaveNFE").toString().toStdString();
     trouble(nota);
-    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
-        ScriptedDialogs script;
-        script.acknowledgeMessages();
-        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
-            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
-        QTest::mouseClick(i.Button2, Qt::LeftButton);
-        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(told))
-            << script.texts().join(QLatin1Char('|')).toStdString();
-    });
+    const QStringList said = cancelReversing(sale);
+    EXPECT_TRUE(said.join(QLatin1Char('|')).contains(told)) << said.join(QLatin1Char('|')).toStdString();
     sefaz->setMode(standin::SefazMode::authorise);
     EXPECT_EQ(sefaz->note(key)->cStat, 101);
     EXPECT_EQ(sefaz->note(key)->events.size(), 1u) << "cancelled once";
