@@ -1,5 +1,6 @@
 #include "nfce/frm_importa_nfce.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDate>
 #include <QDateTime>
@@ -50,10 +51,15 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
         {QStringLiteral("crtSimplesExcessoReceita"), QStringLiteral("Simples Nacional, excesso de receita")},
         {QStringLiteral("crtRegimeNormal"), QStringLiteral("Regime normal")}};
     for (const QString& nome : zv::opcoesCRT()) ui->DBComboBox3->addItem(regimes.value(nome, nome), nome);
-    ui->DBComboBox2->addItems(zv::opcoesCSOSN());
-    ui->DBComboBox4->addItems(zv::opcoesCstPis());
-    ui->DBComboBox5->addItems(zv::opcoesCstCofins());
-    ui->DBComboBox6->addItems(zv::opcoesCstIpi());
+    const std::pair<QComboBox*, QStringList> codigos[] = {{ui->DBComboBox2, zv::opcoesCSOSN()},
+                                                          {ui->DBComboBox4, zv::opcoesCstPis()},
+                                                          {ui->DBComboBox5, zv::opcoesCstCofins()},
+                                                          {ui->DBComboBox6, zv::opcoesCstIpi()}};
+    for (const auto& [caixa, nomes] : codigos) {
+        for (const QString& nome : nomes) caixa->addItem(zv::rotuloFiscal(nome), nome);
+        // The list that opens shows each description whole.
+        caixa->view()->setMinimumWidth(caixa->view()->sizeHintForColumn(0) + 24);
+    }
     ui->DBComboBox8->addItems(zv::opcoesTagPgto());
     ui->DBComboBox9->addItems(zv::opcoesDestino());
     ui->DBComboBox10->addItems(zv::opcoesPresenca());
@@ -549,11 +555,11 @@ void TFrmImportaNFCE::SalvarClick() {
     zv::CamposFiscaisVenda c;
     c.cfop = ui->CB1->currentText();
     c.cfop1 = ui->DBComboBox1->currentText();
-    c.csosn = ui->DBComboBox2->currentText();
+    c.csosn = ui->DBComboBox2->currentData().toString();
     c.crn = ui->DBComboBox3->currentData().toString();
-    c.pisCst = ui->DBComboBox4->currentText();
-    c.cofinsCst = ui->DBComboBox5->currentText();
-    c.ipiCst = ui->DBComboBox6->currentText();
+    c.pisCst = ui->DBComboBox4->currentData().toString();
+    c.cofinsCst = ui->DBComboBox5->currentData().toString();
+    c.ipiCst = ui->DBComboBox6->currentData().toString();
     c.nfe = ui->DBEdit3->text();
     c.tagPgto = ui->DBComboBox8->currentText();
     c.destinoOperacao = ui->DBComboBox9->currentText();

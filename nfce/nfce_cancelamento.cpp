@@ -9,6 +9,7 @@
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/fit_to_column.h"
 #include "sale/stock.h"
 
 namespace zv {
@@ -18,7 +19,8 @@ namespace {
 void historico(Database& db, const QString& usuario, const QString& texto) {
     db.insert(QStringLiteral("HistoricoSistema"),
               {{"Data", QDateTime::currentDateTime()},
-               {"Historico", QStringLiteral("O USUÁRIO: ") + usuario + texto}});
+               {"Historico", fitToColumn(db, QStringLiteral("HistoricoSistema"), QStringLiteral("Historico"),
+                                         QStringLiteral("O USUÁRIO: ") + usuario + texto)}});
 }
 
 }  // namespace
@@ -28,12 +30,12 @@ void registrarCancelamento(Database& db, qint64 venda, const SerieNFCe& serie, i
     Transaction t(db);
     db.execute(QStringLiteral("update Venda set Status = :PAR1, MotivoNFCE = :PAR2 where Codigo = :PAR3"),
                {{"PAR1", QStringLiteral("NFCE CANCELADA")},
-                {"PAR2", (QString::number(evento.cStat) + QStringLiteral(" - ") + evento.motivo).left(300)},
+                {"PAR2", fitToColumn(db, QStringLiteral("Venda"), QStringLiteral("MotivoNFCE"),
+                                     QString::number(evento.cStat) + QStringLiteral(" - ") + evento.motivo)},
                 {"PAR3", venda}});
     if (numero > 0)
-        registrarNumeroNFCe(
-            db, serie, numero,
-            {kNumeroCancelado, {}, {}, (QStringLiteral("Cancelamento: ") + evento.protocolo).left(300), {}});
+        registrarNumeroNFCe(db, serie, numero,
+                            {kNumeroCancelado, {}, {}, QStringLiteral("Cancelamento: ") + evento.protocolo, {}});
     historico(db, usuario,
               QStringLiteral(" CANCELOU A NFCE Nº %1 DA VENDA Nº %2 (PROTOCOLO DO EVENTO: %3)")
                   .arg(numero)

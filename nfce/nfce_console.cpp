@@ -692,10 +692,11 @@ void NFCeConsole::enviarEmail(const QString& arquivo, const QString& para) {
     mail.Password = u8(m.pass);
     mail.From = mail.Username;
     mail.FromName = "Zovar PDV";
-    // A password never goes in clear: TLS from the first byte on port 465,
-    // STARTTLS required on any other.
+    // TLS from the first byte on port 465. On any other, STARTTLS required
+    // with "SMTP exige conexão segura" and always with a user or password
+    // (which never go in clear); without either, plain SMTP (a shop's relay).
     mail.SSL = mail.Port == 465;
-    mail.TLS = true;
+    mail.TLS = m.ssl || !mail.Username.empty() || !mail.Password.empty();
     mail.CaPem.clear();
     if (!m.arquivoCA.trimmed().isEmpty()) {
         QFile ca(m.arquivoCA.trimmed());

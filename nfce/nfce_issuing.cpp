@@ -15,6 +15,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/fit_to_column.h"
 #include "platform/dialogs.h"
 
 namespace zv {
@@ -66,16 +67,34 @@ void historico(const QString& sentenca) { DM1->writeHistory(loginState().user, s
 
 bool perguntarImpressao() { return station::flag(QStringLiteral("CHPerguntaNF.tvk")); }
 
-// The note the authority answered for, on the sale's row.
+// The number's row of a note that went out (authorised, denied, or kept for
+// contingency); the sale records the note even when this row cannot be
+// written, and the operator is told to put the number right.
+void registrarNumeroDaNota(int numero, const DestinoNumero& d) {
+    try {
+        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero, d);
+    } catch (const std::exception&) {
+        dialogs::error(
+            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
+    }
+}
+
+// A text of the authority's answer as the sale's column holds it.
+QString naVenda(const char* coluna, const QString& texto) {
+    return fitToColumn(*DM1->Database, QStringLiteral("Venda"), QString::fromLatin1(coluna), texto);
+}
+
+// The note the authority answered for, on the sale's row; an answer longer
+// than the columns is cut to them, never left unrecorded.
 void gravarNotaNaVenda(Dataset& venda, const QString& status, int numero, const ResultadoEnvio& r) {
     venda.edit();
     venda["Status"].setString(status);
     venda["NumNFCE"].setInt(numero);
-    venda["ChaveNFE"].setString(r.chave);
-    venda["ProtocoloNFE"].setString(r.protocolo);
+    venda["ChaveNFE"].setString(naVenda("ChaveNFE", r.chave));
+    venda["ProtocoloNFE"].setString(naVenda("ProtocoloNFE", r.protocolo));
     venda["NotaCompleta"].setString(r.xml);
     venda["LocalXML2"].setString(r.arquivo);
-    venda["MotivoNFCE"].setString(r.textoMotivo().left(300));
+    venda["MotivoNFCE"].setString(naVenda("MotivoNFCE", r.textoMotivo()));
     venda.post();
 }
 
@@ -291,12 +310,7 @@ NfceOutcome NFCeEmissao::emitirOffline(const QString& arquivo) {
     const QString texto = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
     const int numero = numero_ > 0 ? numero_ : numeroDaNota(texto);
     const QString chave = QString::fromStdString(console_.nfe().NotasFiscais()[0].NumID());
-    try {
-        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero, {kNumeroContingencia, chave, {}, {}, texto});
-    } catch (const std::exception&) {
-        dialogs::error(
-            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
-    }
+    registrarNumeroDaNota(numero, {kNumeroContingencia, chave, {}, {}, texto});
     try {
         venda.edit();
         venda["Status"].setString(QStringLiteral("NFCE OFFLINE"));
@@ -382,13 +396,7 @@ void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r, bool imprimirDan
     Dataset& venda = DM1->Venda;
     const qint64 codigo = venda["Codigo"].asInt64();
     const int numero = numeroDaNota(r.xml);
-    try {
-        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero,
-                            {kNumeroAutorizado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
-    } catch (const std::exception&) {
-        dialogs::error(
-            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
-    }
+    registrarNumeroDaNota(numero, {kNumeroAutorizado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
     gravarNotaNaVenda(venda, QStringLiteral("NFCE ENVIADA"), numero, r);
     estado.lblocal = r.arquivo;
     receber(codigo, numero);
@@ -409,8 +417,7 @@ void NFCeEmissao::registrarDenegacao(const ResultadoEnvio& r) {
     const qint64 codigo = venda["Codigo"].asInt64();
     const int numero = numeroDaNota(r.xml);
     // The number is spent: the authority holds the note as denied.
-    registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero,
-                        {kNumeroDenegado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
+    registrarNumeroDaNota(numero, {kNumeroDenegado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
     gravarNotaNaVenda(venda, QStringLiteral("NFCE DENEGADA"), numero, r);
     historico(
         QStringLiteral(" TEVE A NFCE DENEGADA SOBRE A VENDA Nº %1 Nº da NFCE: %2").arg(codigo).arg(numero));
@@ -423,7 +430,7 @@ void NFCeEmissao::registrarRejeicao(const ResultadoEnvio& r) {
     const bool temNumero = !venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty();
     venda.edit();
     if (!temNumero) venda["Status"].setString(QStringLiteral("NFCE REJEITADA"));
-    venda["MotivoNFCE"].setString(r.textoMotivo().left(300));
+    venda["MotivoNFCE"].setString(naVenda("MotivoNFCE", r.textoMotivo()));
     venda.post();
     // The note's number was sent (or taken) and can no longer carry this
     // sale's note: it is kept so that it can be voided.

@@ -6,6 +6,7 @@
 #include "nfe/model/access_key.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/fit_to_column.h"
 #include "platform/station.h"
 
 namespace zv {
@@ -113,13 +114,16 @@ void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const Des
     Params p = paramsDaSerie(s);
     p.set(QStringLiteral("N"), numero);
     p.set(QStringLiteral("SIT"), d.situacao);
+    // The authority's protocol and reason come as it sends them: each is cut
+    // to its column, so that an answer longer than the columns is recorded
+    // (the same on every engine) instead of failing the number's row.
     const std::pair<const char*, const QString*> campos[] = {
         {"Chave", &d.chave}, {"Protocolo", &d.protocolo}, {"Motivo", &d.motivo}, {"XML", &d.xml}};
     for (const auto& [coluna, valor] : campos) {
         if (valor->isEmpty()) continue;
         const QString nome = QString::fromLatin1(coluna);
         sets << nome + QStringLiteral(" = :") + nome.toUpper();
-        p.set(nome.toUpper(), *valor);
+        p.set(nome.toUpper(), fitToColumn(db, QStringLiteral("NFCEletr"), nome, *valor));
     }
     db.execute(QStringLiteral("UPDATE NFCEletr SET ") + sets.join(QStringLiteral(", ")) +
                    QStringLiteral(" WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"),

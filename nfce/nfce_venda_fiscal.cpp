@@ -42,6 +42,88 @@ QStringList opcoesCRT() {
 QStringList opcoesCstPis() { return nomes<TpcnCstPis>("pis", CstPisToCodigo); }
 QStringList opcoesCstCofins() { return nomes<TpcnCstCofins>("cof", CstCofinsToCodigo); }
 QStringList opcoesCstIpi() { return nomes<TpcnCstIpi>("ipi", CstIpiToCodigo); }
+QString rotuloFiscal(const QString& nome) {
+    struct Codigo {
+        const char* codigo;
+        const char* descricao;
+    };
+    static const Codigo csosn[] = {
+        {"101", "Tributada com permissão de crédito"},
+        {"102", "Tributada sem permissão de crédito"},
+        {"103", "Isenção para faixa de receita bruta"},
+        {"201", "Com permissão de crédito e com ICMS-ST"},
+        {"202", "Sem permissão de crédito e com ICMS-ST"},
+        {"203", "Isenção para faixa de receita e com ICMS-ST"},
+        {"300", "Imune"},
+        {"400", "Não tributada pelo Simples Nacional"},
+        {"500", "ICMS cobrado antes por ST ou antecipação"},
+        {"900", "Outros"}};
+    // PIS and COFINS share one table of situations.
+    static const Codigo pisCofins[] = {
+        {"01", "Tributável, alíquota básica"},
+        {"02", "Tributável, alíquota diferenciada"},
+        {"03", "Tributável, alíquota por unidade"},
+        {"04", "Monofásica, revenda a alíquota zero"},
+        {"05", "Tributável por substituição tributária"},
+        {"06", "Tributável a alíquota zero"},
+        {"07", "Isenta da contribuição"},
+        {"08", "Sem incidência da contribuição"},
+        {"09", "Com suspensão da contribuição"},
+        {"49", "Outras operações de saída"},
+        {"50", "Crédito: receita tributada no mercado interno"},
+        {"51", "Crédito: receita não tributada no mercado interno"},
+        {"52", "Crédito: receita de exportação"},
+        {"53", "Crédito: receitas tributadas e não tributadas"},
+        {"54", "Crédito: receitas tributadas e de exportação"},
+        {"55", "Crédito: receitas não tributadas e de exportação"},
+        {"56", "Crédito: receitas de todos os tipos"},
+        {"60", "Crédito presumido: receita tributada no mercado interno"},
+        {"61", "Crédito presumido: receita não tributada no mercado interno"},
+        {"62", "Crédito presumido: receita de exportação"},
+        {"63", "Crédito presumido: receitas tributadas e não tributadas"},
+        {"64", "Crédito presumido: receitas tributadas e de exportação"},
+        {"65", "Crédito presumido: receitas não tributadas e de exportação"},
+        {"66", "Crédito presumido: receitas de todos os tipos"},
+        {"67", "Crédito presumido: outras operações"},
+        {"70", "Aquisição sem direito a crédito"},
+        {"71", "Aquisição com isenção"},
+        {"72", "Aquisição com suspensão"},
+        {"73", "Aquisição a alíquota zero"},
+        {"74", "Aquisição sem incidência da contribuição"},
+        {"75", "Aquisição por substituição tributária"},
+        {"98", "Outras operações de entrada"},
+        {"99", "Outras operações"}};
+    static const Codigo ipi[] = {
+        {"00", "Entrada com recuperação de crédito"},
+        {"01", "Entrada tributada com alíquota zero"},
+        {"02", "Entrada isenta"},
+        {"03", "Entrada não tributada"},
+        {"04", "Entrada imune"},
+        {"05", "Entrada com suspensão"},
+        {"49", "Outras entradas"},
+        {"50", "Saída tributada"},
+        {"51", "Saída tributada com alíquota zero"},
+        {"52", "Saída isenta"},
+        {"53", "Saída não tributada"},
+        {"54", "Saída imune"},
+        {"55", "Saída com suspensão"},
+        {"99", "Outras saídas"}};
+    if (nome == QLatin1String("csosnVazio")) return QStringLiteral("Sem CSOSN");
+    auto procurar = [&nome](const QString& prefixo, const auto& tabela) -> QString {
+        if (!nome.startsWith(prefixo)) return {};
+        const QString codigo = nome.mid(prefixo.size());
+        for (const Codigo& c : tabela)
+            if (codigo == QLatin1String(c.codigo))
+                return codigo + QStringLiteral(" - ") + QString::fromUtf8(c.descricao);
+        return {};
+    };
+    for (const QString& r :
+         {procurar(QStringLiteral("csosn"), csosn), procurar(QStringLiteral("pis"), pisCofins),
+          procurar(QStringLiteral("cof"), pisCofins), procurar(QStringLiteral("ipi"), ipi)})
+        if (!r.isEmpty()) return r;
+    return nome;
+}
+
 QStringList opcoesTagPgto() { return {QStringLiteral("A PRAZO"), QStringLiteral("A VISTA")}; }
 QStringList opcoesDestino() {
     return {QStringLiteral("Exterior"), QStringLiteral("Interestadual"), QStringLiteral("Interna")};

@@ -32,6 +32,11 @@ QStringList opcoesCstIpi();     // "ipi00" ... "ipi99"
 QStringList opcoesTagPgto();    // "A PRAZO", "A VISTA"
 QStringList opcoesDestino();    // "Exterior", "Interestadual", "Interna"
 QStringList opcoesPresenca();   // "Não se aplica" ... "Operação presencial"
+// What the cashier reads for a stored CSOSN or CST name: its code and a short
+// description ("csosn101" -> "101 - Tributada com permissão de crédito",
+// "pis49" -> "49 - Outras operações de saída", "csosnVazio" -> "Sem CSOSN");
+// any other name as it is.
+QString rotuloFiscal(const QString& nome);
 
 // The fields of the sale row `venda` is on.
 CamposFiscaisVenda lerCamposFiscais(Dataset& venda);

@@ -84,14 +84,30 @@ BillOutcome requestBill(Database& db, qint64 sale, std::optional<Currency> rate,
     return out;
 }
 
-void reopenTable(Database& db, qint64 sale, bool dropCharge) {
+ReopenOutcome reopenTable(Database& db, qint64 sale, bool dropCharge) {
+    ReopenOutcome out;
     runTransaction(db, [&] {
+        out = {};
         requireTable(db, sale, QStringLiteral("Selecione uma mesa com produtos para solicitar a reabertura"));
         db.execute(QStringLiteral("update Venda set Status = :S, FaxCliente = NULL where Codigo = :PAR1"),
                    {{"S", QStringLiteral("Aberta")}, {"PAR1", sale}});
-        if (dropCharge) removeServiceCharge(db, sale);
-        recomputeTotal(db, sale);
+        if (dropCharge) out.chargeRemoved = removeServiceCharge(db, sale);
+        out.total = recomputeTotal(db, sale);
+        out.table = db.scalar(QStringLiteral("select Mesa from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                        .toString()
+                        .trimmed();
     });
+    return out;
+}
+
+QString reopenedText(const ReopenOutcome& outcome, bool dropCharge) {
+    QString t = outcome.table.isEmpty() ? QStringLiteral("Mesa reaberta.")
+                                        : QStringLiteral("Mesa %1 reaberta.").arg(outcome.table);
+    if (outcome.chargeRemoved)
+        t += QStringLiteral(" A taxa de serviço foi retirada.");
+    else if (dropCharge)
+        t += QStringLiteral(" Não havia taxa de serviço lançada.");
+    return t + QStringLiteral(" Total: R$ %1.").arg(QString::fromStdString(outcome.total.formatBR(2)));
 }
 
 }  // namespace zv::orders

@@ -62,10 +62,19 @@ struct BillOutcome {
 BillOutcome requestBill(Database& db, qint64 sale, std::optional<Currency> rate, const QString& user,
                         const QDateTime& now = QDateTime::currentDateTime());
 
+// What a reopening did, for the message that ends it.
+struct ReopenOutcome {
+    QString table;               // the table's number
+    bool chargeRemoved = false;  // a service charge was taken off
+    Currency total;              // the table's total afterwards
+};
+
 // "Reabrir Mesa": the table is open again (Status "Aberta", the customer's
 // document FaxCliente emptied) and, with `dropCharge`, loses its first
 // service charge; one transaction. Refused when it is no table or was
 // received or deleted meanwhile.
-void reopenTable(Database& db, qint64 sale, bool dropCharge);
+ReopenOutcome reopenTable(Database& db, qint64 sale, bool dropCharge);
+// "Mesa 3 reaberta. A taxa de serviço foi retirada. Total: R$ 83,44."
+QString reopenedText(const ReopenOutcome& outcome, bool dropCharge);
 
 }  // namespace zv::orders

@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <optional>
+
 #include "app/action_log.h"
 #include "app/dm1.h"
 #include "app/login.h"
@@ -491,9 +493,10 @@ void TFrameMesas::SpeedButton43Click() {
     if (!dialogs::confirm(QStringLiteral("Deseja reabrir a mesa?"))) return;
     const bool dropCharge =
         dialogs::confirm(QStringLiteral("Deseja excluir a taxa de serviços caso tenha lançado?"));
+    std::optional<zv::orders::ReopenOutcome> reopened;
     hooks_.run([&] {
         try {
-            zv::orders::reopenTable(*DM1->Database, code, dropCharge);
+            reopened = zv::orders::reopenTable(*DM1->Database, code, dropCharge);
         } catch (const zv::orders::OrderRefused& e) {
             dialogs::information(e.message());
         }
@@ -503,6 +506,7 @@ void TFrameMesas::SpeedButton43Click() {
         hooks_.calculate();
     });
     load(TableList::Open);
+    if (reopened) dialogs::information(zv::orders::reopenedText(*reopened, dropCharge));
 }
 
 // ------------------------------------------------------------------ transfer
@@ -544,6 +548,9 @@ void TFrmtransfere::Button1Click() {
         DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
         zv::orders::loadTableList(DM1->Venda2, TableList::Tables);
         accept();
+        dialogs::information(from.isEmpty()
+                                 ? QStringLiteral("Mesa transferida para a mesa %1.").arg(number)
+                                 : QStringLiteral("Mesa %1 transferida para a mesa %2.").arg(from, number));
     } catch (const zv::orders::OrderRefused& e) {
         dialogs::error(e.message());
         ui->SP1->setFocus();

@@ -119,6 +119,14 @@ void TZvMailSmtp::Send() {
     if (FTo.empty() && FCC.empty() && FBCC.empty()) throw EZvException("Nenhum destinatário informado.");
     const std::string remetente = endereco(From.empty() ? Username : From);
     if (remetente.empty()) throw EZvException("Remetente do e-mail não informado.");
+    // A user and password travel only inside TLS: from the first byte (SSL)
+    // or after STARTTLS, which is then required. A link set up without
+    // either is refused before anything goes out.
+    const bool autentica = !Username.empty() || !Password.empty();
+    if (autentica && !SSL && !TLS)
+        throw EZvException(
+            "O e-mail não foi enviado: o servidor SMTP pede usuário e senha, e a senha não é enviada sem "
+            "conexão segura. Ative SSL ou TLS (STARTTLS) para este servidor.");
 
     // The message.
     const std::string fronteira = "zv-" + QUuid::createUuid().toString(QUuid::Id128).toStdString();
@@ -183,7 +191,7 @@ void TZvMailSmtp::Send() {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erro);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeOutMs));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(TimeOutMs, 15000)));
-    if (!SSL && TLS) curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (!SSL && (TLS || autentica)) curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!CaPem.empty()) {

@@ -3,7 +3,9 @@
 // implicit TLS ("SSL", port 465 style) or plain SMTP upgraded with STARTTLS
 // ("TLS"), the server's certificate verified against the system's
 // authorities or the authorities given; with a user name, the server must
-// take the password (AUTH). Attachments go base64-encoded, texts as UTF-8.
+// take the password (AUTH), and a user and password are sent only inside
+// TLS: without SSL or TLS set, Send refuses before connecting. Attachments
+// go base64-encoded, texts as UTF-8.
 //
 //   zv::TZvMailSmtp mail;
 //   mail.Host = "smtp.loja.com.br"; mail.Port = 465; mail.SSL = true;

@@ -1,7 +1,9 @@
-// Several stations issuing NFC-e at once on one database: four processes,
-// each a station with its own data module, issue the NFC-e of their sales
-// against one SEFAZ stand-in that refuses every fifth note. No number is
-// taken twice, and the series has no gap but the numbers kept for voiding.
+// NFC-e issued on one database against the SEFAZ stand-in. An answer longer
+// than the columns is recorded cut to them. Several stations issuing at
+// once: four processes, each a station with its own data module, issue the
+// NFC-e of their sales against one SEFAZ stand-in that refuses every fifth
+// note. No number is taken twice, and the series has no gap but the numbers
+// kept for voiding.
 //
 // The program serves as the stations:
 //   test_db_pg --nfce-station <station folder> <station> <sales>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -33,81 +36,49 @@
 #include "platform/dialog_script.h"
 #include "platform/station.h"
 #include "support/sefaz_stand_in.h"
-#include "test_db.h"
 #include "support/books_check.h"
+#include "test_db.h"
 
 using namespace zv;
 
-// A station of its own: a sale of three items paid in cash, its NFC-e issued.
-int nfceStationChild(const QStringList& args) {
-    const QString folder = args.value(0);
-    const int station = args.value(1).toInt();
-    const int sales = args.value(2).toInt();
-    try {
-        // Each station has a folder of its own beside the shared key file.
-        setStationFolder(folder.toStdString());
-        secret::setKeyFile(QDir(folder).filePath(QStringLiteral("../secret.key")).toStdString());
-        auto db = Database::openFile(QStringLiteral("Vorna.udl"));
-        TDM1::create(db);
-        loginState().user = QStringLiteral("caixa%1").arg(station);
-        DialogScript script;  // refusals are told with an OK box
-        script.acknowledgeMessages();
-        script.setFailureHandler([](const QString&) {});
-        const QVariant product = db->scalar(QStringLiteral("select Indice from Cad_prod where Codigo = 5"));
-        for (int i = 0; i < sales; ++i) {
-            const qint64 sale = db->insert(QStringLiteral("Venda"),
-                                           {{"Data", QDateTime::currentDateTime()},
-                                            {"Status", QStringLiteral("Efetuada")},
-                                            {"Status2", QStringLiteral("Venda Externa")},
-                                            {"Cliente", QStringLiteral("CONSUMIDOR")},
-                                            {"CFOP", QStringLiteral("5102")},
-                                            {"CFOP1", QStringLiteral("Venda")},
-                                            {"FormaPGTO", QStringLiteral("DINHEIRO")},
-                                            {"TotalGeral", QVariant::fromValue(*Currency::parse("19.5"))}})
-                                    .toLongLong();
-            for (int item = 0; item < 3; ++item)
-                db->insert(QStringLiteral("VendaDados"),
-                           {{"CodigoVenda", sale},
-                            {"CodigoProduto", product.toString()},
-                            {"Descricao", QStringLiteral("COCA-COLA LATA 350ML")},
-                            {"Quant", QVariant::fromValue(Currency(1))},
-                            {"ValorUnit", QVariant::fromValue(*Currency::parse("6.5"))},
-                            {"ValorTotal", QVariant::fromValue(*Currency::parse("6.5"))}});
-            db->insert(QStringLiteral("pagamentos"), {{"NumVenda", sale},
-                                                      {"FormaPGTO", QStringLiteral("DINHEIRO")},
-                                                      {"Valor", QVariant::fromValue(*Currency::parse("19.5"))}});
-            DM1->Venda.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
-            const NfceOutcome o = emitirNfceDaVenda(sale);
-            std::printf("%lld %d\n", static_cast<long long>(sale), static_cast<int>(o));
-        }
-        // What the station was told, for a failure's message.
-        for (const QString& t : script.texts()) std::fprintf(stderr, "%s\n", t.toUtf8().constData());
-        std::fflush(stdout);
-        descartarNfceConsole();
-        TDM1::destroy();
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-}
-
-#ifdef ZV_TEST_PG
 namespace {
 
-TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
-    zvtest::TestDatabase t;
+// A sale of three cans paid in cash, the data module's current sale.
+qint64 threeCans(Database& db) {
+    const QVariant product = db.scalar(QStringLiteral("select Indice from Cad_prod where Codigo = 5"));
+    const qint64 sale = db.insert(QStringLiteral("Venda"),
+                                  {{"Data", QDateTime::currentDateTime()},
+                                   {"Status", QStringLiteral("Efetuada")},
+                                   {"Status2", QStringLiteral("Venda Externa")},
+                                   {"Cliente", QStringLiteral("CONSUMIDOR")},
+                                   {"CFOP", QStringLiteral("5102")},
+                                   {"CFOP1", QStringLiteral("Venda")},
+                                   {"FormaPGTO", QStringLiteral("DINHEIRO")},
+                                   {"TotalGeral", QVariant::fromValue(*Currency::parse("19.5"))}})
+                            .toLongLong();
+    for (int item = 0; item < 3; ++item)
+        db.insert(QStringLiteral("VendaDados"), {{"CodigoVenda", sale},
+                                                 {"CodigoProduto", product.toString()},
+                                                 {"Descricao", QStringLiteral("COCA-COLA LATA 350ML")},
+                                                 {"Quant", QVariant::fromValue(Currency(1))},
+                                                 {"ValorUnit", QVariant::fromValue(*Currency::parse("6.5"))},
+                                                 {"ValorTotal", QVariant::fromValue(*Currency::parse("6.5"))}});
+    db.insert(QStringLiteral("pagamentos"), {{"NumVenda", sale},
+                                             {"FormaPGTO", QStringLiteral("DINHEIRO")},
+                                             {"Valor", QVariant::fromValue(*Currency::parse("19.5"))}});
+    DM1->Venda.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
+    return sale;
+}
+
+// The test's database with the demo shop, and its station folder set to
+// issue NFC-e against `sefaz` (certificate, CSC, service table, receipts
+// printed into DANFCe.txt).
+void issuingStation(zvtest::TestDatabase& t, const standin::SefazStandIn& sefaz) {
     ensureMainSchema(*t.db);
     seedDemoData(*t.db);
     const QString folder = t.station.path();
     t.writeConnectionFile(QStringLiteral("Vorna.udl"));
     secret::setKeyFile(QDir(folder).filePath(QStringLiteral("secret.key")).toStdString());
-
-    standin::SefazOptions o;
-    o.clientCaPem = certificadoPadrao().caPem;
-    o.csc["1"] = "CSC-DE-TESTE-123";
-    standin::SefazStandIn sefaz(o);
-    sefaz.setRejectEvery(5);
     auto write = [&](const char* name, const std::string& bytes) {
         QFile f(QDir(folder).filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -129,6 +100,128 @@ TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
     s.webService.formatoImpresso = QStringLiteral("Direta");
     s.webService.portaImpresso = QStringLiteral("DANFCe.txt");
     escreverIniNFCe(s, nfceSettingsFile());
+}
+
+standin::SefazOptions sefazOptions() {
+    standin::SefazOptions o;
+    o.clientCaPem = certificadoPadrao().caPem;
+    o.csc["1"] = "CSC-DE-TESTE-123";
+    return o;
+}
+
+}  // namespace
+
+// A station of its own: a sale of three items paid in cash, its NFC-e issued.
+int nfceStationChild(const QStringList& args) {
+    const QString folder = args.value(0);
+    const int station = args.value(1).toInt();
+    const int sales = args.value(2).toInt();
+    try {
+        // Each station has a folder of its own beside the shared key file.
+        setStationFolder(folder.toStdString());
+        secret::setKeyFile(QDir(folder).filePath(QStringLiteral("../secret.key")).toStdString());
+        auto db = Database::openFile(QStringLiteral("Vorna.udl"));
+        TDM1::create(db);
+        loginState().user = QStringLiteral("caixa%1").arg(station);
+        DialogScript script;  // refusals are told with an OK box
+        script.acknowledgeMessages();
+        script.setFailureHandler([](const QString&) {});
+        for (int i = 0; i < sales; ++i) {
+            const qint64 sale = threeCans(*db);
+            const NfceOutcome o = emitirNfceDaVenda(sale);
+            std::printf("%lld %d\n", static_cast<long long>(sale), static_cast<int>(o));
+        }
+        // What the station was told, for a failure's message.
+        for (const QString& t : script.texts()) std::fprintf(stderr, "%s\n", t.toUtf8().constData());
+        std::fflush(stdout);
+        descartarNfceConsole();
+        TDM1::destroy();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+namespace {
+
+// The authority's answer longer than the columns it is written to (a reason
+// of 400 characters with accents, a protocol number 50 characters too long):
+// the note is recorded on its number and its sale all the same, each text cut
+// to its column alike on every engine, and nobody is asked to fix the
+// numbering by hand. Authorised and denied alike.
+TEST(NfceAnswers, AnAnswerLongerThanTheColumnsIsRecordedCutToThem) {
+    zvtest::TestDatabase t;
+    standin::SefazStandIn sefaz(sefazOptions());
+    ASSERT_NO_FATAL_FAILURE(issuingStation(t, sefaz));
+    TDM1::create(t.db);
+    loginState().user = QStringLiteral("caixa");
+    DialogScript script;
+    script.acknowledgeMessages();
+    script.setFailureHandler([](const QString& why) { ADD_FAILURE() << why.toStdString(); });
+
+    std::string reason = "Autorizado o uso da NF-e; observação da SEFAZ:";
+    while (reason.size() < 500) reason += " situação cadastral em verificação";
+    const std::string suffix(50, '7');
+    struct Case {
+        const char* name;
+        standin::SefazMode mode;
+        const QString numberState;
+        const QString saleStatus;
+    };
+    for (const Case& c : {Case{"authorised", standin::SefazMode::authorise, kNumeroAutorizado,
+                               QStringLiteral("NFCE ENVIADA")},
+                          Case{"denied", standin::SefazMode::deny, kNumeroDenegado, QStringLiteral("NFCE DENEGADA")}}) {
+        SCOPED_TRACE(c.name);
+        sefaz.setMode(c.mode);
+        sefaz.setAuthorisation(reason, suffix);
+        sefaz.setDenial(301, reason);
+        const qint64 sale = threeCans(*t.db);
+        emitirNfceDaVenda(sale);
+
+        const QString key = t.db->scalar(QStringLiteral("select ChaveNFE from Venda where Codigo = :C"),
+                                         {{"C", sale}})
+                                .toString();
+        const auto held = sefaz.note(key.toStdString());
+        ASSERT_TRUE(held) << "the authority holds no note of the sale";
+        const QString protocol = QString::fromStdString(held->nProt);
+        ASSERT_GT(protocol.size(), 60);
+        const QString said = QString::number(held->cStat) + QStringLiteral(" - ") + QString::fromStdString(reason);
+        QSqlQuery n = t.db->run(QStringLiteral("select Situacao, Protocolo, Motivo, Chave, XML from NFCEletr "
+                                               "where NF = :V"),
+                                {{"V", QString::number(sale)}});
+        ASSERT_TRUE(n.next());
+        EXPECT_EQ(n.value(0).toString(), c.numberState);
+        EXPECT_EQ(n.value(1).toString(), protocol.left(20));
+        EXPECT_EQ(n.value(2).toString(), said.left(300));
+        EXPECT_EQ(n.value(3).toString(), key);
+        EXPECT_TRUE(n.value(4).toString().contains(protocol)) << "the processed note is kept whole";
+        QSqlQuery v = t.db->run(QStringLiteral("select Status, ProtocoloNFE, MotivoNFCE from Venda where Codigo = :C"),
+                                {{"C", sale}});
+        ASSERT_TRUE(v.next());
+        EXPECT_EQ(v.value(0).toString(), c.saleStatus);
+        EXPECT_EQ(v.value(1).toString(), protocol.left(60));
+        EXPECT_EQ(v.value(2).toString(), said.left(300));
+    }
+    for (const QString& text : script.texts()) EXPECT_FALSE(text.contains(QStringLiteral("AMPLIE MANUALMENTE")));
+    EXPECT_BOOKS_BALANCE(t.db);
+    descartarNfceConsole();
+    TDM1::destroy();
+    loginState().reset();
+    secret::setKeyFile({});
+}
+
+}  // namespace
+
+#ifdef ZV_TEST_PG
+namespace {
+
+TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
+    zvtest::TestDatabase t;
+    standin::SefazStandIn sefaz(sefazOptions());
+    sefaz.setRejectEvery(5);
+    ASSERT_NO_FATAL_FAILURE(issuingStation(t, sefaz));
+    const QString folder = t.station.path();
 
     constexpr int kStations = 4, kSales = 6;
     QList<QProcess*> stations;

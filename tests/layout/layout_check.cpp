@@ -453,6 +453,8 @@ constexpr Forbidden kForbidden[] = {
     {"libNone", Match::Word}, {"cryNone", Match::Word}, {"httpNone", Match::Word}, {"xsNone", Match::Word},
     {"LT_all", Match::Word}, {"crtSimplesNacional", Match::Word}, {"oeNacional", Match::Word},
     {"teNormal", Match::Word}, {"teOffLine", Match::Word}, {"moNFCe", Match::Word}, {"ve400", Match::Word},
+    {"csosn101", Match::Word}, {"csosnVazio", Match::Word}, {"pis01", Match::Word}, {"cof01", Match::Word},
+    {"ipi50", Match::Word},
     // English words of dialogs, drivers and the network.
     {"Password", Match::Word}, {"Dialog", Match::Word}, {"Error", Match::Word}, {"Warning", Match::Word},
     {"None", Match::Word}, {"server", Match::Word}, {"connection", Match::Word}, {"unexpectedly", Match::Word},

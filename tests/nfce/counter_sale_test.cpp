@@ -741,6 +741,38 @@ TEST_F(CounterSale, TheNoteIsMailedOverTlsWithItsXmlAndDanfce) {
     EXPECT_TRUE(pdfToText(pdfFile).simplified().contains(grouped));
 }
 
+// A server that cannot upgrade to TLS but would take the password in clear:
+// the mail is not sent, the password never leaves, and the cashier is told.
+TEST_F(CounterSale, TheMailPasswordNeverGoesToAServerWithoutTls) {
+    standin::SmtpOptions o;
+    o.user = "nfce@loja.com.br";
+    o.password = "senha-do-smtp";
+    o.offersStarttls = false;
+    o.authInClear = true;
+    standin::SmtpStandIn smtp(o);
+    changeSettings([&](NFCeSettings& s) {
+        s.email.host = QStringLiteral("127.0.0.1");
+        s.email.port = QString::number(smtp.port());
+        s.email.user = QStringLiteral("nfce@loja.com.br");
+        s.email.pass = QStringLiteral("senha-do-smtp");
+        s.email.ssl = false;  // "SMTP exige conexão segura" left unticked
+    });
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("editor de e-mail"))
+            .answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok,
+                        QStringLiteral("Email de destino"))
+            .answer(DialogButton::Ok, QStringLiteral("Problemas ao enviar E-mail"));
+        QTest::mouseClick(i.btnEnviarEmail, Qt::LeftButton);
+        EXPECT_TRUE(script.texts().last().contains(QStringLiteral("não oferece conexão segura")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+    });
+    EXPECT_TRUE(smtp.messages().empty());
+    for (const std::string& line : smtp.transcript()) EXPECT_NE(line.rfind("AUTH", 0), 0u) << line;
+}
+
 TEST_F(CounterSale, TheAccessKeyButtonShowsTheStoredNoteInTheConsolesTree) {
     const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));

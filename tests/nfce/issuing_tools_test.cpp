@@ -7,6 +7,7 @@
 // the note opened in the user's own mail program, and the promotional
 // credit a cancelled "NCNB" sale gives back.
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -90,7 +91,27 @@ TEST_F(IssuingTools, TheFiscalFieldsAreSavedUntilTheNoteIsOut) {
     EXPECT_EQ(tela().DBComboBox8->currentText(), QStringLiteral("A VISTA"));
     EXPECT_FALSE(tela().Salvar->isEnabled());
     EXPECT_EQ(tela().DBComboBox4->count(), 33) << "pis01 ... pis99";
-    EXPECT_EQ(tela().DBComboBox2->itemText(tela().DBComboBox2->count() - 1), QStringLiteral("csosnVazio"));
+    // The tax codes read as code and description; the stored name is the data.
+    struct Entrada {
+        QComboBox* caixa;
+        const char* nome;
+        const char* rotulo;
+    };
+    for (const Entrada& e : {Entrada{tela().DBComboBox2, "csosn101", "101 - Tributada com permissão de crédito"},
+                             Entrada{tela().DBComboBox2, "csosn500", "500 - ICMS cobrado antes por ST ou antecipação"},
+                             Entrada{tela().DBComboBox2, "csosnVazio", "Sem CSOSN"},
+                             Entrada{tela().DBComboBox4, "pis49", "49 - Outras operações de saída"},
+                             Entrada{tela().DBComboBox5, "cof01", "01 - Tributável, alíquota básica"},
+                             Entrada{tela().DBComboBox6, "ipi50", "50 - Saída tributada"},
+                             Entrada{tela().DBComboBox6, "ipi99", "99 - Outras saídas"}}) {
+        const int i = e.caixa->findData(QString::fromLatin1(e.nome));
+        ASSERT_GE(i, 0) << e.nome;
+        EXPECT_EQ(e.caixa->itemText(i), QString::fromUtf8(e.rotulo)) << e.nome;
+    }
+    for (QComboBox* caixa : {tela().DBComboBox2, tela().DBComboBox4, tela().DBComboBox5, tela().DBComboBox6})
+        for (int i = 0; i < caixa->count(); ++i)
+            EXPECT_NE(caixa->itemText(i), caixa->itemData(i).toString()) << "shown as stored: "
+                                                                         << caixa->itemText(i).toStdString();
 
     // A CFOP chosen brings its description and destination, and is saved.
     db->insert(QStringLiteral("CadCFOP"), {{"Codigo", QStringLiteral("6102")},
@@ -108,7 +129,7 @@ TEST_F(IssuingTools, TheFiscalFieldsAreSavedUntilTheNoteIsOut) {
     EXPECT_EQ(saleField(sale, "DestinoOperacao").toString(), QStringLiteral("Interna"));
 
     // Other fields wait for "Salvar".
-    tela().DBComboBox4->setCurrentText(QStringLiteral("pis49"));
+    tela().DBComboBox4->setCurrentIndex(tela().DBComboBox4->findData(QStringLiteral("pis49")));
     tela().Memo1->clear();
     QTest::keyClicks(tela().Memo1, QStringLiteral("Entrega no balcao"));
     ASSERT_TRUE(tela().Salvar->isEnabled());
@@ -124,14 +145,14 @@ TEST_F(IssuingTools, TheFiscalFieldsAreSavedUntilTheNoteIsOut) {
     abrir();
     escolher(sale);
     const QString pis = saleField(sale, "PISCST").toString();
-    tela().DBComboBox4->setCurrentText(QStringLiteral("pis01"));
+    tela().DBComboBox4->setCurrentIndex(tela().DBComboBox4->findData(QStringLiteral("pis01")));
     {
         ScriptedDialogs script;
         script.answer(DialogButton::Ok, QStringLiteral("já foi emitida"));
         QTest::mouseClick(tela().Salvar, Qt::LeftButton);
     }
     EXPECT_EQ(saleField(sale, "PISCST").toString(), pis);
-    EXPECT_EQ(tela().DBComboBox4->currentText(), pis) << "the screen shows what is stored";
+    EXPECT_EQ(tela().DBComboBox4->currentData().toString(), pis) << "the screen shows what is stored";
 }
 
 TEST_F(IssuingTools, TheKeyboardMovesTheSelectedSaleAndAjusteMarksTheFaturadas) {

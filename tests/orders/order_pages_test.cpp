@@ -4,14 +4,16 @@
 // takes a touch on a method, quantities and amounts show whole, "Imprimir
 // Comanda" lists the table's items, a two-word table name stays whole,
 // "Unir mesas" joins into the chosen tile and the totals panel follows every
-// table operation, app orders are taken in while a dialog is open, the
-// kitchen text is never cut silently, a redeemed token is refused, and the
-// buttons of the pickup and iFood pages.
+// table operation, a transfer and a reopening say what they did, app orders
+// are taken in while a dialog is open, the kitchen text is never cut
+// silently, a redeemed token is refused, and the buttons of the pickup and
+// iFood pages.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -39,6 +41,7 @@
 #include "ui_frm_composicao.h"
 #include "ui_frm_parcial.h"
 #include "ui_frm_seleciona_troco.h"
+#include "ui_frm_transfere.h"
 #include "ui_frm_unir_comandas.h"
 
 using namespace zv;
@@ -411,6 +414,65 @@ TEST_F(OrderPages, UnirMesasJoinsIntoTheChosenTileAndTheTotalsFollowEveryOperati
         .answer(DialogButton::Cancel, QStringLiteral("Deseja excluir a taxa de serviços caso tenha lançado?"));
     button(FrmMenu->mesas, "SpeedButton43")->click();
     EXPECT_EQ(column(a, "Status").toString(), "Aberta");
+    EXPECT_EQ(panel(), figuresOf(a));
+}
+
+// A transfer and a reopening end with a word on what they did: the table's
+// old and new numbers; the reopened table, its service charge taken off or
+// not, and its total. A refused number is said and the dialog stays open.
+TEST_F(OrderPages, ATransferAndAReopeningSayWhatTheyDid) {
+    ModalOperator op;
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    const qint64 a = table(QStringLiteral("1"), QStringLiteral("ANA"), {{QStringLiteral("X-BURGUER"), 2}});
+    table(QStringLiteral("2"), QStringLiteral("BIA"), {{QStringLiteral("PIZZA MUSSARELA"), 1}});
+    tablesPage();
+
+    op.expect("TFrmtransfere", [&](QWidget* w) {
+        auto& d = *static_cast<TFrmtransfere*>(w);
+        QListView* tiles = d.ui->DBCtrlGrid1;
+        ASSERT_TRUE(DM1->Venda.locate(QStringLiteral("Codigo"), a));
+        const QModelIndex tile = tiles->model()->index(DM1->Venda.currentIndex(), 0);
+        DM1->Venda.first();
+        QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->visualRect(tile).center());
+        ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), a);
+        d.ui->SP1->setValue(2);
+        QTest::mouseClick(d.ui->Button1, Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(script.texts().value(script.texts().size() - 1),
+                  QStringLiteral("Você não pode transferir mesa inteira para mesa já existente"));
+        d.ui->SP1->setValue(7);
+        QTest::mouseClick(d.ui->Button1, Qt::LeftButton);
+    });
+    button(FrmMenu->mesas, "Speedtransfer")->click();
+    EXPECT_EQ(column(a, "Mesa").toString(), QStringLiteral("7"));
+    EXPECT_EQ(script.texts().value(script.texts().size() - 1), QStringLiteral("Mesa 1 transferida para a mesa 7."));
+
+    // The bill with 10 % of service, then the table reopened without it.
+    chooseTile(a);
+    script.answer(DialogButton::Ok, QStringLiteral("Deseja incluir taxa de serviço?"))
+        .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"));
+    button(FrmMenu->mesas, "FecharMesa")->click();
+    ASSERT_EQ(column(a, "Status").toString(), QStringLiteral("Enviada"));
+    chooseTile(a);
+    script.answer(DialogButton::Ok, QStringLiteral("Deseja reabrir a mesa?"))
+        .answer(DialogButton::Ok, QStringLiteral("Deseja excluir a taxa de serviços caso tenha lançado?"));
+    button(FrmMenu->mesas, "SpeedButton43")->click();
+    EXPECT_EQ(column(a, "Status").toString(), QStringLiteral("Aberta"));
+    const QString total = figuresOf(a).value(3);
+    EXPECT_EQ(script.texts().value(script.texts().size() - 1),
+              QStringLiteral("Mesa 7 reaberta. A taxa de serviço foi retirada. Total: R$ %1.").arg(total));
+
+    // Reopened again after a bill without service: nothing to take off.
+    chooseTile(a);
+    script.answer(DialogButton::Cancel, QStringLiteral("Deseja incluir taxa de serviço?"));
+    button(FrmMenu->mesas, "FecharMesa")->click();
+    chooseTile(a);
+    script.answer(DialogButton::Ok, QStringLiteral("Deseja reabrir a mesa?"))
+        .answer(DialogButton::Ok, QStringLiteral("Deseja excluir a taxa de serviços caso tenha lançado?"));
+    button(FrmMenu->mesas, "SpeedButton43")->click();
+    EXPECT_EQ(script.texts().value(script.texts().size() - 1),
+              QStringLiteral("Mesa 7 reaberta. Não havia taxa de serviço lançada. Total: R$ %1.").arg(total));
     EXPECT_EQ(panel(), figuresOf(a));
 }
 

@@ -171,6 +171,7 @@ TEST_F(TablesScreen, TransferDialogRenumbersTheChosenTableOrRefusesATakenNumber)
     EXPECT_EQ(tableColumn("9", "Codigo").toLongLong(), five);
     EXPECT_EQ(current(), five);
     EXPECT_TRUE(actionLogLines().contains(QStringLiteral("caixa transferiu a mesa 5 para a mesa: 9")));
+    EXPECT_EQ(script.texts().value(1), QStringLiteral("Mesa 5 transferida para a mesa 9."));
 }
 
 TEST_F(TablesScreen, MergeDialogImportsAnotherTabIntoTheCurrentSale) {

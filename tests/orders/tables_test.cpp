@@ -414,12 +414,17 @@ TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
 
     // Reopened without dropping the charge, closed again with a second one;
     // the next reopening drops only the first.
-    reopenTable(*db, t, false);
+    const ReopenOutcome kept = reopenTable(*db, t, false);
+    EXPECT_FALSE(kept.chargeRemoved);
+    EXPECT_EQ(kept.table, "4");
+    EXPECT_EQ(kept.total, money("84,38"));
     EXPECT_EQ(venda(t, "Status").toString(), "Aberta");
     EXPECT_TRUE(venda(t, "FaxCliente").isNull());
     bill = requestBill(*db, t, money("10"), QStringLiteral("caixa"));
     EXPECT_EQ(bill.charge, money("8,44"));  // 10 % of 84,38 = 8,438
-    reopenTable(*db, t, true);
+    const ReopenOutcome dropped = reopenTable(*db, t, true);
+    EXPECT_TRUE(dropped.chargeRemoved);
+    EXPECT_EQ(dropped.total, money("83,44"));
     EXPECT_FALSE(itemCol(charge, "CodigoItem").isValid());
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Descricao = :D"),
                     {{"D", kServiceChargeText}}),

@@ -315,6 +315,8 @@ struct SefazStandIn::Impl {
     std::string rejectReason = "Rejeição: Informado NCM inexistente";
     int denyCode = 301;
     std::string denyReason = "Uso Denegado: Irregularidade fiscal do emitente";
+    std::string authoriseReason = "Autorizado o uso da NF-e";
+    std::string protocolSuffix;
     std::vector<SefazNote> notes;
     std::vector<SefazCall> calls;
     std::map<std::string, std::string> lots;  // receipt -> the protNFe of its note
@@ -642,13 +644,13 @@ struct SefazStandIn::Impl {
             return recusar(rejectCode, rejectReason);
 
         const std::string cUF = n.key.substr(0, 2);
-        n.nProt = novoProtocolo(cUF);
+        n.nProt = novoProtocolo(cUF) + protocolSuffix;
         if (modo == SefazMode::deny) {
             n.cStat = denyCode;
             n.xMotivo = denyReason;
         } else {
             n.cStat = 100;
-            n.xMotivo = "Autorizado o uso da NF-e";
+            n.xMotivo = authoriseReason;
         }
         notes.push_back(n);
         call.cStat = n.cStat;
@@ -1036,6 +1038,12 @@ void SefazStandIn::expectPayments(std::vector<SefazPayment> payments) {
 std::size_t SefazStandIn::pendingPaymentExpectations() const {
     std::lock_guard<std::mutex> l(d_->mutex);
     return d_->expectedPayments.size();
+}
+
+void SefazStandIn::setAuthorisation(std::string xMotivo, std::string protocolSuffix) {
+    std::lock_guard<std::mutex> l(d_->mutex);
+    d_->authoriseReason = std::move(xMotivo);
+    d_->protocolSuffix = std::move(protocolSuffix);
 }
 
 void SefazStandIn::setRejectEvery(int n) {

@@ -118,6 +118,9 @@ public:
     void setDelay(int milliseconds);                    // the "slow" hold
     void setRejection(int cStat, std::string xMotivo);  // the "reject" answer
     void setDenial(int cStat, std::string xMotivo);     // the "deny" answer
+    // The "authorise" answer's reason, and a text added to every protocol
+    // number it gives from now on (an answer out of the schema's sizes).
+    void setAuthorisation(std::string xMotivo, std::string protocolSuffix = {});
     // Besides the mode, every n-th note sent for authorisation is refused
     // with the "reject" answer (0: none).
     void setRejectEvery(int n);

@@ -270,11 +270,15 @@ void SmtpStandIn::serve(int fd) {
                 continue;
             }
             escrever("250-zovar-smtp");
-            if (!ssl) escrever("250-STARTTLS");
-            if (ssl && pedeSenha) escrever("250-AUTH PLAIN LOGIN");
+            if (!ssl && options_.offersStarttls) escrever("250-STARTTLS");
+            if ((ssl || options_.authInClear) && pedeSenha) escrever("250-AUTH PLAIN LOGIN");
             escrever("250-8BITMIME");
             escrever("250 SIZE 52428800");
         } else if (cmd == "starttls") {
+            if (!options_.offersStarttls) {
+                escrever("502 Comando não reconhecido");
+                continue;
+            }
             if (ssl) {
                 escrever("503 TLS já ativo");
                 continue;
@@ -284,7 +288,7 @@ void SmtpStandIn::serve(int fd) {
             if (!abrirTls()) return;
             usuario.clear();
         } else if (cmd == "auth") {
-            if (!ssl) {
+            if (!ssl && !options_.authInClear) {
                 escrever("538 Autenticação só com TLS");
                 continue;
             }

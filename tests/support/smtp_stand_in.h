@@ -1,7 +1,7 @@
 // A mail server of our own, on loopback, for the tests and for trying the
 // program by hand: SMTP that takes STARTTLS (or TLS from the first byte),
-// asks for a user and password (AUTH PLAIN or LOGIN, only over TLS) when
-// given one, and keeps every message it takes, in memory and, with a
+// asks for a user and password (AUTH PLAIN or LOGIN, only over TLS unless
+// told to be lax) when given one, and keeps every message it takes, in memory and, with a
 // folder, as numbered .eml files. The TLS certificate is the test
 // authority's loopback certificate (support/https_stand_in.h) unless others
 // are given.
@@ -25,6 +25,8 @@ struct SmtpOptions {
     int port = 0;                 // 0: any free port
     bool implicitTls = false;     // TLS from the first byte, no STARTTLS
     std::string user, password;   // empty user: no authentication asked
+    bool offersStarttls = true;   // false: an old server that cannot upgrade
+    bool authInClear = false;     // true: a lax server taking AUTH without TLS
     std::string certPem, keyPem;  // empty: the test authority's loopback certificate
     std::string folder;           // where each message is also written (N.eml)
 };
