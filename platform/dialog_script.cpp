@@ -53,6 +53,12 @@ DialogScript& DialogScript::acknowledgeMessages(bool on) {
     return *this;
 }
 
+QStringList DialogScript::pendingExpected() const {
+    QStringList out;
+    for (const Scripted& s : queue_) out << (s.expect.isEmpty() ? QStringLiteral("(qualquer)") : s.expect);
+    return out;
+}
+
 QStringList DialogScript::texts() const {
     QStringList out;
     for (const ShownDialog& s : shown_) out << s.request.text;

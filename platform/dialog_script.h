@@ -54,6 +54,8 @@ public:
     QStringList texts() const;
     // Scripted answers not used yet.
     int pending() const { return static_cast<int>(queue_.size()); }
+    // The texts those answers wait for ("(qualquer)" for an answer to any dialog).
+    QStringList pendingExpected() const;
     // Failures so far (unscripted dialogs, unexpected texts).
     const QStringList& failures() const { return failures_; }
     // Called with each failure as it happens.

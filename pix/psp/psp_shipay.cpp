@@ -45,13 +45,15 @@ TZvPIXStatusCobranca ShipayStatusToStatusCobranca(TShipayOrderStatus s) {
     }
 }
 
+// A refund Shipay still has pending is in process, not made: until it is
+// "refunded" the payment may yet stand (an order back at "approved").
 TZvPIXStatusDevolucao ShipayStatusToStatusDevolucao(TShipayOrderStatus s) {
     switch (s) {
         case spsApproved:
             return stdNAO_REALIZADO;
         case spsRefunded:
-        case spsRefundPending:
             return stdDEVOLVIDO;
+        case spsRefundPending:
         case spsPartial_Refunded:
             return stdEM_PROCESSAMENTO;
         default:
@@ -601,7 +603,7 @@ std::string TZvPSPShipay::OrderInfoToPix(const std::string& AOrderInfoJSON) {
     pix.setEndToEndId(o.wallet_payment_id());
     pix.setTxid(semTracos(o.order_id()));
     pix.setValor(o.paid_amount());
-    if (o.status() == spsRefunded || o.status() == spsPartial_Refunded) {
+    if (o.status() == spsRefunded || o.status() == spsRefundPending || o.status() == spsPartial_Refunded) {
         TZvPIXDevolucao& d = pix.devolucoes().New();
         d.setId(semTracos(o.order_id()));
         d.setStatus(ShipayStatusToStatusDevolucao(o.status()));

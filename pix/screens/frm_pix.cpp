@@ -741,15 +741,12 @@ void TFrmPix::ConsultarDevolucaoFluxo() {
                 QLatin1Char('\n') + q(p.detail()));
         return;
     }
-    const TZvPIX& consultado = psp->epPix().Pix();
-    if (consultado.devolucoes().Count() > 0) {
-        FluxoDados.EmErro = false;
-        MostrarStatusFluxo(stcNENHUM, consultado.devolucoes()[0].status());
-        if (sale_.hasSale())
-            PixChargeStore(*sale_.db).update(q(FluxoDados.TxID), QStringLiteral("CONCLUIDA"),
-                                             q(FluxoDados.E2E), q(FluxoDados.ChavePagamento),
-                                             q(StatusDevolucaoToTexto(FluxoDados.StatusDevolucao)));
-    }
+    FluxoDados.EmErro = false;
+    MostrarStatusFluxo(stcNENHUM, devolucaoPedida(psp->epPix().Pix()));
+    if (sale_.hasSale())
+        PixChargeStore(*sale_.db).update(q(FluxoDados.TxID), QStringLiteral("CONCLUIDA"), q(FluxoDados.E2E),
+                                         q(FluxoDados.ChavePagamento),
+                                         q(StatusDevolucaoToTexto(FluxoDados.StatusDevolucao)));
 }
 
 void TFrmPix::tmConsultarDevolucaoTimer() {

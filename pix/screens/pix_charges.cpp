@@ -55,14 +55,19 @@ qint64 PixChargeStore::record(const PixCharge& c) {
 
 void PixChargeStore::update(const QString& txid, const QString& status, const QString& e2e,
                             const QString& paymentKey, const QString& refund) {
-    db_.execute(QStringLiteral("update PixCobrancas set Status = :PAR1, E2E = :PAR2, IdPagamento = :PAR3, "
-                               "Devolucao = :PAR4, Atualizacao = :PAR5 where TxID = :PAR6"),
-                {{"PAR1", status},
-                 {"PAR2", e2e},
-                 {"PAR3", paymentKey},
-                 {"PAR4", refund},
-                 {"PAR5", QDateTime::currentDateTime()},
-                 {"PAR6", txid}});
+    // A reading that knows of no refund leaves the one recorded: a refund
+    // asked for stays on the charge, whatever became of it.
+    const QString refundColumn = refund.isEmpty() ? QString() : QStringLiteral("Devolucao = :PAR4, ");
+    Params params{{"PAR1", status},
+                  {"PAR2", e2e},
+                  {"PAR3", paymentKey},
+                  {"PAR5", QDateTime::currentDateTime()},
+                  {"PAR6", txid}};
+    if (!refund.isEmpty()) params.set(QStringLiteral("PAR4"), refund);
+    db_.execute(QStringLiteral("update PixCobrancas set Status = :PAR1, E2E = :PAR2, IdPagamento = :PAR3, %1"
+                               "Atualizacao = :PAR5 where TxID = :PAR6")
+                    .arg(refundColumn),
+                params);
 }
 
 std::vector<PixCharge> PixChargeStore::ofSale(qint64 sale) {

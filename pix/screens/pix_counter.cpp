@@ -57,10 +57,8 @@ QString consultRefund(PixProviders& providers, PixChargeStore& store, const PixC
             const TZvPIXProblema& p = psp->epPix().Problema();
             return QString::fromStdString(p.title() + " " + p.detail()).trimmed();
         }
-        const TZvPIX& pix = psp->epPix().Pix();
-        if (pix.devolucoes().Count() == 0) return QStringLiteral("o provedor não informou a devolução");
         store.update(c.txid, c.status, c.e2e, c.paymentKey,
-                     QString::fromStdString(StatusDevolucaoToTexto(pix.devolucoes()[0].status())));
+                     QString::fromStdString(StatusDevolucaoToTexto(devolucaoPedida(psp->epPix().Pix()))));
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }

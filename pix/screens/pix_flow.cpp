@@ -173,6 +173,11 @@ LeituraCobranca lerCobranca(TZvPIXCobCompleta& cob, const std::string& txid, boo
 
 bool cobrancaCriadaLegivel(const TZvPIXCobGerada& cob) { return !cob.txId().empty(); }
 
+TZvPIXStatusDevolucao devolucaoPedida(const TZvPIX& pix) {
+    if (pix.devolucoes().Count() == 0) return stdNAO_REALIZADO;
+    return pix.devolucoes()[0].status();
+}
+
 std::string idDevolucao(const std::string& e2e) {
     std::string id = e2e;
     std::replace(id.begin(), id.end(), 'E', 'D');

@@ -19,6 +19,7 @@ namespace zv {
 class TZvPSP;
 class TZvPIXCobCompleta;
 class TZvPIXCobGerada;
+class TZvPIX;
 }  // namespace zv
 
 namespace zv::pix {
@@ -121,6 +122,11 @@ LeituraCobranca lerCobranca(TZvPIXCobCompleta& cob, const std::string& txid, boo
 
 // The same for the answer to a creation: a txid is required.
 bool cobrancaCriadaLegivel(const TZvPIXCobGerada& cob);
+
+// The state of the refund asked for a payment, from the payment read back:
+// its first refund's state; a payment that lists no refund has none in
+// process nor made (stdNAO_REALIZADO), so it stands for the sale.
+TZvPIXStatusDevolucao devolucaoPedida(const TZvPIX& pix);
 
 // The refund's id: the endToEndId with every capital "E" made "D".
 std::string idDevolucao(const std::string& e2e);

@@ -3,7 +3,7 @@
 // runs, to the next step queued for its class. A window nobody expected
 // fails the test and is closed; the customer search, which some roads open
 // on their way, is closed without a choice unless a step waits for it or
-// `closeCustomerSearch` is off.
+// `closeCustomerSearch` is off; the NFC-e status pop-up is let be.
 //
 //   zv::test::ModalOperator op;
 //   op.expect("TFrmParcial", [&](QWidget* w) { ...; static_cast<TFrmParcial*>(w)->Button2Click(); });
@@ -45,6 +45,8 @@ protected:
             if (!shown || !shown->isVisible()) return;
             const QString cls = QString::fromLatin1(shown->metaObject()->className());
             const bool awaited = !steps_.empty() && cls == QLatin1String(steps_.front().first);
+            // The issuing's status pop-up comes and goes by itself.
+            if (cls == QLatin1String("TfrmStatus") && !awaited) return;
             if (cls == QLatin1String("TFrmBuscaClienteVendas") && !awaited && closeCustomerSearch) {
                 shown->close();
                 return;

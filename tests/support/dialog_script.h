@@ -13,7 +13,10 @@ public:
     ScriptedDialogs() {
         setFailureHandler([](const QString& why) { ADD_FAILURE() << why.toStdString(); });
     }
-    ~ScriptedDialogs() override { EXPECT_EQ(pending(), 0) << "scripted dialog answers left unused"; }
+    ~ScriptedDialogs() override {
+        EXPECT_EQ(pending(), 0) << "scripted dialog answers left unused: "
+                                << pendingExpected().join(QStringLiteral(" | ")).toStdString();
+    }
 };
 
 }  // namespace zv::test

@@ -127,8 +127,9 @@ const char* shipayStatus(const PspStandIn::Charge& c) {
     if (c.status == "ATIVA") return "pending";
     if (c.status == "REMOVIDA_PELO_PSP") return "expired";
     if (c.status == "REMOVIDA_PELO_USUARIO_RECEBEDOR") return "cancelled";
-    if (!c.devolucoes.empty())
-        return c.devolucoes.back().status == "DEVOLVIDO" ? "refunded" : "refund_pending";
+    // A refund not made leaves the order paid.
+    if (!c.devolucoes.empty() && c.devolucoes.back().status == "DEVOLVIDO") return "refunded";
+    if (!c.devolucoes.empty() && c.devolucoes.back().status == "EM_PROCESSAMENTO") return "refund_pending";
     return "approved";
 }
 
@@ -550,7 +551,7 @@ Answer PspStandIn::shipayRoute(const Request& r, const std::vector<std::string>&
         return jsonAnswer(200, j);
     }
     if (seg.size() == 3 && seg[2] == "refund" && r.method == "DELETE") {
-        if (c->status != "CONCLUIDA" || !c->devolucoes.empty())
+        if (c->status != "CONCLUIDA" || (!c->devolucoes.empty() && c->devolucoes.back().status != "NAO_REALIZADO"))
             return shipayError(400, "Pedido não pode ser estornado: " + std::string(shipayStatus(*c)));
         Refund d;
         d.id = semTracos(c->orderId);

@@ -206,11 +206,22 @@ TEST_F(Shipay, CancelAndRefund) {
     EXPECT_EQ(psp.epPix().Devolucao().id(), kOrderHex);
     EXPECT_EQ(psp.epPix().Devolucao().status(), zv::stdDEVOLVIDO);
 
-    // A payment partly refunded.
-    rotas[std::string("GET /order/") + kOrderId] = json(200, orderInfo("partial_refunded"));
+    // A refund still pending, a payment partly refunded: in process, not
+    // made; an order back at "approved" lists no refund.
+    for (const char* state : {"refund_pending", "partial_refunded"}) {
+        rotas[std::string("GET /order/") + kOrderId] = json(200, orderInfo(state));
+        ASSERT_TRUE(psp.epPix().ConsultarPix(kOrderId)) << state;
+        ASSERT_EQ(psp.epPix().Pix().devolucoes().Count(), 1) << state;
+        EXPECT_EQ(psp.epPix().Pix().devolucoes()[0].status(), zv::stdEM_PROCESSAMENTO) << state;
+    }
+    rotas[std::string("DELETE /order/") + kOrderId + "/refund"] = json(200, orderInfo("refund_pending"));
+    psp.epPix().DevolucaoSolicitada().setValor(Currency::parse("10.50").value());
+    ASSERT_TRUE(psp.epPix().SolicitarDevolucaoPix(kOrderId, "dev2")) << psp.epPix().Problema().AsJSON();
+    EXPECT_EQ(psp.epPix().Devolucao().status(), zv::stdEM_PROCESSAMENTO);
+    rotas[std::string("GET /order/") + kOrderId] = json(200, orderInfo("approved"));
     ASSERT_TRUE(psp.epPix().ConsultarPix(kOrderId));
-    ASSERT_EQ(psp.epPix().Pix().devolucoes().Count(), 1);
-    EXPECT_EQ(psp.epPix().Pix().devolucoes()[0].status(), zv::stdEM_PROCESSAMENTO);
+    EXPECT_EQ(psp.epPix().Pix().devolucoes().Count(), 0);
+    rotas[std::string("GET /order/") + kOrderId] = json(200, orderInfo("partial_refunded"));
     ASSERT_TRUE(psp.epCob().ConsultarCobrancaImediata(kOrderHex));
     EXPECT_EQ(psp.epCob().CobCompleta().status(), zv::stcNENHUM);
 }

@@ -300,6 +300,49 @@ TEST_P(PixSaleTest, APaymentShortOfTheChargeNeverFinishesTheSale) {
     EXPECT_EQ(PixChargeStore(*db).confirmedOfSale(code), Currency());
 }
 
+// A refund still in process when the PIX form closes: the finish and the
+// next PIX consult it again; while it lasts no new charge is made. When the
+// provider ends it without making it, the payment stands and finishes the
+// sale: the customer pays once.
+TEST_P(PixSaleTest, ARefundInProcessIsConsultedAgainAndNoSecondChargeIsMade) {
+    TFrmPix::timing().finishMs = 60000;  // the operator refunds before the sale is closed
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kAskQr);
+    receive([&] {
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
+        ASSERT_TRUE(waitPanel(QStringLiteral("PAGAMENTO FINALIZADO")));
+        ASSERT_TRUE(psp.command(QStringLiteral("devolucao-pendente")));
+        script.answer(DialogButton::Ok, QStringLiteral("Deseja realmente estornar o pagamento?"));
+        pixForm()->btFluxoEstornarPagtoClick();
+        EXPECT_TRUE(waitPanel(QStringLiteral("DEVOLUÇAO PENDENTE")));
+        pixForm()->close();  // its refund poll stops with it
+        EXPECT_EQ(charges(code).at(0).refund, QStringLiteral("EM_PROCESSAMENTO"));
+
+        // F9: refused while the refund is in process.
+        EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("ainda está em processamento")));
+        // PIX again: no new charge.
+        script.answer(DialogButton::Ok, kAskQr)
+            .answer(DialogButton::Ok, QStringLiteral("ainda está em processamento"));
+        payByPix(QStringLiteral("12,50"));
+        EXPECT_EQ(psp.charges().size(), 1);
+        if (pixForm()) pixForm()->close();
+
+        // The provider does not make the refund: the payment stands.
+        ASSERT_TRUE(psp.command(QStringLiteral("devolucao-falhar")));
+        TFrmPix::timing().finishMs = 40;
+        script.answer(DialogButton::Ok, kAskQr);
+        scriptFinish(script);
+        payByPix(QStringLiteral("12,50"));
+        EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
+    });
+    EXPECT_EQ(saleStatus(code), QStringLiteral("Faturada"));
+    EXPECT_EQ(psp.charges().size(), 1) << "charged once";
+    EXPECT_EQ(pixReceipts(code), 1);
+    EXPECT_EQ(charges(code).at(0).refund, QStringLiteral("NAO_REALIZADO"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Provedores, PixSaleTest, ::testing::Values(int(kShipay), int(kBradesco)),
                          [](const ::testing::TestParamInfo<int>& i) {
                              return i.param == kShipay ? std::string("Shipay") : std::string("Bradesco");

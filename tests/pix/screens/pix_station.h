@@ -40,6 +40,8 @@
 #include "platform/report_form.h"
 #include "sale/frm_menu.h"
 #include "support/dialog_script.h"
+#include "support/pdf_printer.h"
+#include "support/pdf_text.h"
 #include "support/login_window.h"
 #include "support/psp_stand_in_process.h"
 #include "ui_frm_login.h"
@@ -56,37 +58,8 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 
 namespace zv::test {
 
-// Printers that write every printed or previewed form as a PDF.
-class PdfPrinter : public ReportPrinter {
-public:
-    explicit PdfPrinter(QString dir) : dir_(std::move(dir)), previous_(setReportPrinter(this)) {}
-    ~PdfPrinter() override { setReportPrinter(previous_); }
-    QStringList printerNames() override { return {QStringLiteral("Impressora")}; }
-    QString defaultPrinter() override { return QStringLiteral("Impressora"); }
-    void print(const ReportForm& form, const QString&) override { keep(form, printed); }
-    void preview(const ReportForm& form) override { keep(form, previewed); }
-    QStringList printed, previewed;
-
-private:
-    void keep(const ReportForm& form, QStringList& list) {
-        const QString path = QDir(dir_).filePath(QStringLiteral("impresso-%1.pdf").arg(++count_));
-        form.exportPdf(path);
-        list << path;
-    }
-    QString dir_;
-    ReportPrinter* previous_;
-    int count_ = 0;
-};
-
-// The text of a PDF, NFKC-normalised, every run of blanks made one blank.
-inline QString pdfTextOf(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput())
-        .normalized(QString::NormalizationForm_KC)
-        .simplified();
-}
+// The text of a printed form, every run of blanks made one blank.
+inline QString pdfTextOf(const QString& path) { return pdfToText(path).simplified(); }
 
 class PixStation : public ::testing::Test {
 protected:

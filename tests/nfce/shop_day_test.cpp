@@ -1,0 +1,515 @@
+// A shop's whole day through the program's own screens, offscreen, against
+// the stand-ins (SEFAZ, PIX provider, printers), counted at night as a
+// manager counts it: the register opened with a float; counter sales in
+// cash with change, by card, on credit in instalments and by PIX, one with
+// a discount; a table paid in advance, in part by product and joined to
+// another; a token sale; a delivery left unpaid and an app order left open;
+// a note cancelled by the cashier with an administrator's approval; a
+// withdrawal; then "Ver movimentos" and the closing with the drawer counted
+// exactly. Every method closes with no difference, the movements and the
+// closing show the same cash, the open orders are named and not counted,
+// and the books balance.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <map>
+
+#include "counter_station.h"
+#include "orders/customer_screens.h"
+#include "orders/delivery_screens.h"
+#include "orders/modal_operator.h"
+#include "orders/modal_steps.h"
+#include "orders/receipt_screens.h"
+#include "orders/table_screens.h"
+#include "payment/cash_closing.h"
+#include "payment/frm_datas.h"
+#include "payment/frm_desconto.h"
+#include "payment/frm_fechamento.h"
+#include "payment/frm_fechar.h"
+#include "payment/frm_seleciona_troco.h"
+#include "pix/screens/frm_pix.h"
+#include "pix/screens/pix_providers.h"
+#include "pix/screens/pix_settings.h"
+#include "support/books_check.h"
+#include "support/pdf_printer.h"
+#include "support/psp_stand_in_process.h"
+#include "ui_frm_busca_cliente_vendas.h"
+#include "ui_frm_composicao.h"
+#include "ui_frm_datas.h"
+#include "ui_frm_desconto.h"
+#include "ui_frm_fechamento.h"
+#include "ui_frm_fechar.h"
+#include "ui_frm_parcial.h"
+#include "ui_frm_seleciona_troco.h"
+#include "ui_frm_unir_comandas.h"
+
+// Amounts in failure messages as the cashier reads them.
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.formatBR(2); }
+
+namespace zv::test {
+namespace {
+
+Currency brl(const char* text) { return *Currency::parseBR(text); }
+QString brlText(Currency c) { return QString::fromStdString(c.formatBR(2)); }
+
+class ShopDay : public CounterStation {
+protected:
+    void SetUp() override {
+        CounterStation::SetUp();
+        printer = std::make_unique<PdfPrinter>(dir.path());  // the PIX receipt
+        pix::setPixSettingsFile(dir.filePath(QStringLiteral("zovar.ini")));
+        writePixStandInSettings(psp, pix::kBradesco);
+        TFrmPix::timing() = {80, 80, 40, 0};
+        // The cashier may not reverse a sale; the manager may, and may see
+        // the movements.
+        db->execute(QStringLiteral("update Cad_usu set Estorno = 'Não' where Usuario = 'caixa'"));
+        db->execute(QStringLiteral(
+            "update Cad_usu set Estorno = 'Sim', IndicesParcelas = 'Sim' where Usuario = 'gerente'"));
+        DM1->Usuario.requery();
+    }
+    void TearDown() override {
+        TFrmPix::timing() = {};
+        pix::setPixSettingsFile({});
+        CounterStation::TearDown();
+        printer.reset();
+    }
+
+    qint64 current() { return DM1->Venda["Codigo"].asInt64(); }
+    Currency total(qint64 sale) {
+        const QVariant v = Dialect::normalize(
+            db->scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"), {{"PAR1", sale}}),
+            FieldKind::Decimal);
+        return v.isValid() ? v.value<Currency>() : Currency();
+    }
+    QString status(qint64 sale) { return saleField(sale, "Status").toString(); }
+
+    // Products by their code, through the code field.
+    void ring(std::initializer_list<int> codes) {
+        ScriptedDialogs entry;
+        for (int code : codes) {
+            QTest::keyClicks(ui().DBEdit6,
+                             db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"),
+                                        {{"PAR1", code}})
+                                 .toString());
+            QTest::keyClick(ui().DBEdit6, Qt::Key_Return);
+            QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+        }
+    }
+
+    // A line of the payment form: its amount (and plan) set as typed.
+    static void line(const char* method, Currency value, const QString& plan = {}) {
+        Dataset& lines = DM1->TabPagamentos;
+        ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QString::fromLatin1(method))) << method;
+        lines.edit();
+        lines["Valor"].setCurrency(value);
+        if (!plan.isEmpty()) lines["Parcelas"].setString(plan);
+        lines.post();
+    }
+
+    // F7 (or `open`), and `inside` on the payment form; true when the form
+    // closed (the sale finished).
+    bool pay(const std::function<void()>& inside, const std::function<void()>& open = {}) {
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            if (!FrmTroco->isVisible()) {
+                ADD_FAILURE() << "the payment form did not open";
+                return;
+            }
+            issueNote();
+            inside();
+            closed = !FrmTroco->isVisible();
+            if (!closed) FrmTroco->reject();
+        });
+        if (open)
+            open();
+        else
+            QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+        return closed;
+    }
+    void finish() { QTest::mouseClick(FrmTroco->ui->ConfirmaNovo, Qt::LeftButton); }
+    // "Emissão da NFC-E": every sale of the day gets its note.
+    static void issueNote() {
+        if (!FrmTroco->ui->CheckEmissao->isChecked()) FrmTroco->ui->CheckEmissao->click();
+    }
+
+    // The tables page with `sale`'s tile chosen.
+    void chooseTable(qint64 sale) {
+        ui().PageControl2->setCurrentWidget(ui().TabSheet7);
+        zv::orders::loadTableList(DM1->Venda2, zv::orders::TableList::Tables);
+        ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), sale));
+        FrmMenu->mesas->DBCtrlGrid7Click(DM1->Venda2.currentIndex());
+        ASSERT_EQ(current(), sale);
+    }
+    QPushButton* pageButton(const char* name) {
+        return FrmMenu->mesas->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    qint64 registerTable(ScriptedDialogs& script, const char* number, const char* customer) {
+        const qint64 sale = current();
+        script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como mesa"))
+            .answerText(QString::fromLatin1(number), DialogButton::Ok,
+                        QStringLiteral("Digite o número da mesa"))
+            .answerText(QString::fromLatin1(customer), DialogButton::Ok,
+                        QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+        return sale;
+    }
+
+    PspStandInProcess psp;
+    std::unique_ptr<PdfPrinter> printer;
+};
+
+TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
+    const Currency opening = Currency(100);  // the float of the register the fixture opened
+    std::map<QString, Currency> received;    // what the day's finished sales took in, by method
+    std::vector<qint64> finished;
+
+    // 1. Cash with change: 50,00 handed over.
+    ring({5, 6, 7});
+    const qint64 cashSale = current();
+    ASSERT_TRUE(pay([&] {
+        line("DINHEIRO", Currency(50));
+        ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        finish();
+    }));
+    ASSERT_EQ(status(cashSale), QStringLiteral("NFCE ENVIADA"));
+    received[QStringLiteral("DINHEIRO")] += total(cashSale);
+
+    // 2. By card.
+    ring({5, 6});
+    const qint64 cardSale = current();
+    ASSERT_TRUE(pay([&] {
+        line("CARTAO", total(cardSale));
+        ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        finish();
+    }));
+    ASSERT_EQ(status(cardSale), QStringLiteral("NFCE ENVIADA"));
+    received[QStringLiteral("CARTAO")] += total(cardSale);
+
+    // 3. On credit, three instalments with interest, over the walk-in
+    // customer's limit: the manager approves it.
+    ring({6, 7});
+    const qint64 creditSale = current();
+    ASSERT_TRUE(pay([&] {
+        line("CREDIARIO", total(creditSale), QStringLiteral("30/60/90"));
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answer(DialogButton::Ok, QStringLiteral("Digite a data do primeiro recebimento"))
+            .answer(DialogButton::Yes, QStringLiteral("Deseja DESBLOQUEAR a venda no prazo?"))
+            .answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("liberar a venda a prazo"))
+            .answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        finish();
+    }));
+    ASSERT_FALSE(status(creditSale).isEmpty());
+    received[QStringLiteral("CREDIARIO")] += total(creditSale);
+    EXPECT_EQ(
+        count(QStringLiteral(
+                  "select count(*) from ContasReceber where NumDocumento = :PAR1 and Status = 'Aberta'"),
+              {{"PAR1", QString::number(creditSale)}}),
+        3);
+
+    // 4. By PIX: the charge paid on the provider finishes the sale.
+    ring({7});
+    const qint64 pixSale = current();
+    ASSERT_TRUE(pay([&] {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Deseja gerar o QRCode?"))
+            .answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        line("PIX", total(pixSale));
+        ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("PIX")));
+        FrmTroco->DBGrid1KeyDown(Qt::Key_Return);
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return FrmPix && FrmPix->FluxoDados.StatusCobranca == stcATIVA; }, 20000));
+        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !FrmTroco->isVisible(); }, 20000));
+    }));
+    ASSERT_EQ(status(pixSale), QStringLiteral("NFCE ENVIADA"));
+    received[QStringLiteral("PIX")] += total(pixSale);
+
+    // 5. A discount of 1,00 granted by the manager, paid in cash.
+    ring({5, 5});
+    const qint64 discountSale = current();
+    {
+        ScriptedDialogs script;
+        script.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("desconto administrativo"));
+        ui().Button14->click();  // "Desconto administrativo"
+    }
+    ASSERT_TRUE(FrmDesconto && FrmDesconto->isVisible());
+    FrmDesconto->ui->DBEdit1->setText(QStringLiteral("1,00"));
+    {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        FrmDesconto->OKBtnClick();
+    }
+    ASSERT_TRUE(pay([&] {
+        line("DINHEIRO", total(discountSale));
+        ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        finish();
+    }));
+    EXPECT_EQ(
+        Dialect::normalize(saleField(discountSale, "DescontoReal"), FieldKind::Decimal).value<Currency>(),
+        Currency(1));
+    received[QStringLiteral("DINHEIRO")] += total(discountSale);
+
+    // 6. Table 5 and table 6; 10,00 paid in advance on table 5 by card; one item of
+    // table 5 received by product by card; table 5 joined to table 6, which
+    // is received in cash for what is left.
+    qint64 advanceSale = 0, partSale = 0, table6 = 0;
+    {
+        ScriptedDialogs tables;
+        tables.acknowledgeMessages();
+        ModalOperator op;
+        ring({5, 6});
+        const qint64 table5 = registerTable(tables, "5", "FAMILIA SILVA");
+        ring({7});
+        table6 = registerTable(tables, "6", "JOAO");
+        chooseTable(table5);
+        op.expect("TFrmComposicao", [&](QWidget* w) {
+            auto* dialog = static_cast<TFrmComposicao*>(w);
+            dialog->ui->Edit1->setText(QStringLiteral("10"));
+            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("CARTAO"));
+            dialog->Button1Click();
+            tables.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+            dialog->SpeedButton1Click();
+        });
+        op.expect("TFrmTroco", [&](QWidget*) {
+            advanceSale = current();
+            // Goods not delivered yet: the advance gets no note of its own.
+            if (FrmTroco->ui->CheckEmissao->isChecked()) FrmTroco->ui->CheckEmissao->click();
+            finish();
+        });
+        pageButton("SpeedComporMesa")->click();
+        ASSERT_EQ(status(advanceSale), QStringLiteral("Faturada"));
+        received[QStringLiteral("CARTAO")] += Currency(10);
+        const Currency table5Items = total(table5) + Currency(10);
+
+        chooseTable(table5);
+        op.expect("TFrmParcial", [&](QWidget* w) {
+            auto* dialog = static_cast<TFrmParcial*>(w);
+            DM1->VendaDados.first();
+            tables
+                .answerText(QStringLiteral("1"), DialogButton::Ok,
+                            QStringLiteral("Digite a quantidade a receber"))
+                .answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok,
+                            QStringLiteral("Profissional:"));
+            dialog->Button1Click();
+            dialog->Button2Click();
+        });
+        op.expect("TFrmTroco", [&](QWidget*) {
+            partSale = current();
+            issueNote();
+            line("CARTAO", total(partSale));
+            tables.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+            finish();
+        });
+        FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+        ASSERT_NE(partSale, 0);
+        ASSERT_FALSE(status(partSale).isEmpty());
+        received[QStringLiteral("CARTAO")] += total(partSale);
+        EXPECT_EQ(total(table5), table5Items - total(partSale) - Currency(10));
+
+        chooseTable(table6);
+        op.expect("TFrmUnirComandas", [&](QWidget* w) {
+            auto* dialog = static_cast<TFrmUnirComandas*>(w);
+            dialog->ui->Edit1->setText(QStringLiteral("5"));
+            dialog->SpeedButton1Click();
+            ASSERT_TRUE(dialog->VendaMesas.locate(QStringLiteral("Codigo"), table5));
+            tables.answer(DialogButton::Ok, QStringLiteral("Deseja importar os itens dessa comanda"))
+                .cancel(QStringLiteral("Deseja importar mais uma mesa?"));
+            dialog->SpeedUnirClick();
+            if (dialog->isVisible()) dialog->reject();
+        });
+        const Currency leftOn5 = total(table5);
+        const Currency on6 = total(table6);
+        pageButton("SpeedButton20")->click();
+        EXPECT_EQ(total(table6), on6 + leftOn5) << "the advance went with the tab";
+        chooseTable(table6);
+        op.expect("TFrmTroco", [&](QWidget*) {
+            issueNote();
+            line("DINHEIRO", total(table6));
+            tables.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+            finish();
+        });
+        QTest::mouseClick(ui().Salvar, Qt::LeftButton);
+        ASSERT_EQ(status(table6), QStringLiteral("NFCE ENVIADA"));
+        received[QStringLiteral("DINHEIRO")] += total(table6);
+    }
+
+    // 7. A token sale, paid in cash.
+    ring({5});
+    const qint64 tokenSale = current();
+    {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answer(DialogButton::Ok, QStringLiteral("Confirma essa venda como ficha?"))
+            .answerText(QStringLiteral("Impressora"), DialogButton::Ok, QStringLiteral("Imprimir as fichas em:"))
+            .answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        ModalOperator op;
+        op.expect("TFrmTroco", [&](QWidget*) {
+            issueNote();
+            line("DINHEIRO", total(tokenSale));
+            finish();
+        });
+        const qsizetype printed = printer->printed.size();
+        FrmMenu->SpeedButton36Click();
+        EXPECT_EQ(printer->printed.size(), printed + 1) << "one token for its one unit";
+    }
+    ASSERT_EQ(status(tokenSale), QStringLiteral("NFCE ENVIADA"));
+    received[QStringLiteral("DINHEIRO")] += total(tokenSale);
+
+    // 8. A delivery for a known customer, registered and left unpaid.
+    ring({6});
+    const qint64 delivery = current();
+    {
+        ui().PageControl2->setCurrentWidget(ui().TabSheet8);
+        if (ui().SplitView1->isHidden()) FrmMenu->Image53Click();
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como Entrega"))
+            .answer(DialogButton::Cancel, QStringLiteral("Informar o troco?"))
+            .answer(DialogButton::Cancel, QStringLiteral("Imprimir novamente?"));
+        ModalSteps steps;
+        steps.then<TFrmBuscaClienteVendas>([](TFrmBuscaClienteVendas& d) {
+            QTest::keyClicks(d.ui->Edit1, QStringLiteral("paula"));
+            QTest::keyClick(d.ui->Edit1, Qt::Key_Return);
+        });
+        FrmMenu->findChild<QPushButton*>(QStringLiteral("BtnTouchEntrega"))->click();
+    }
+    ASSERT_EQ(status(delivery), QStringLiteral("Aberta"));
+
+    // 9. An order of the shop's app for table 30, left open.
+    const qint64 appOrder =
+        db->insert(QStringLiteral("Venda"), {{"Status", QStringLiteral("Aberta")},
+                                             {"Status2", QStringLiteral("Remoto")},
+                                             {"Mesa", QStringLiteral("30")},
+                                             {"Valor5", 30.0},
+                                             {"Cliente", QStringLiteral("PEDIDO APP")},
+                                             {"Data", QDateTime::currentDateTime()},
+                                             {"TotalGeral", QVariant::fromValue(brl("8,00"))}})
+            .toLongLong();
+    db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", appOrder},
+                                              {"Descricao", QStringLiteral("SUCO NATURAL")},
+                                              {"Quant", QVariant::fromValue(Currency(1))},
+                                              {"ValorUnit", QVariant::fromValue(brl("8,00"))},
+                                              {"ValorTotal", QVariant::fromValue(brl("8,00"))}});
+
+    // 10. The card sale's note cancelled by the cashier; the manager approves
+    // the reversal of its money.
+    onIssuingScreen(cardSale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script
+            .answerText(QStringLiteral("Cliente desistiu da compra no caixa"), DialogButton::Ok,
+                        QStringLiteral("motivo do cancelamento"))
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
+            .answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("permissão de estorno"))
+            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+        QTest::mouseClick(i.Button2, Qt::LeftButton);
+    });
+    ASSERT_EQ(status(cardSale), QStringLiteral("NFCE CANCELADA"));
+    received[QStringLiteral("CARTAO")] -= total(cardSale);
+
+    // 11. A withdrawal of 30,00.
+    const Currency withdrawn = Currency(30);
+    {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("Pagamento do gelo"), DialogButton::Ok, QStringLiteral("sangria"))
+            .answerText(QStringLiteral("30,00"), DialogButton::Ok, QStringLiteral("valor da retirada"));
+        FrmMenu->SpeedSangriaClick();
+    }
+
+    // The drawer's cash: the float, the cash taken in, less the withdrawal.
+    const Currency drawer = opening + received[QStringLiteral("DINHEIRO")] - withdrawn;
+
+    // 12. "Ver movimentos": the payments by method and the drawer's cash.
+    std::map<QString, Currency> shownByMethod;
+    QString inDrawer;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        auto* view = qobject_cast<TFrmFechar*>(w);
+        if (!view) {
+            ADD_FAILURE() << "the movements view did not open";
+            if (w) w->close();
+            return;
+        }
+        const QAbstractItemModel* grid = view->ui->DBGrid1->model();
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const Currency shown = *Currency::parseBR(grid->index(r, 1).data().toString().toStdString());
+            if (!shown.isZero()) shownByMethod[grid->index(r, 0).data().toString()] = shown;
+        }
+        inDrawer = view->ui->Label3->text();
+        view->close();
+    });
+    {
+        ScriptedDialogs script;
+        script.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("ver os movimentos"));
+        FrmMenu->ButFecharClick();
+    }
+    for (auto it = received.begin(); it != received.end();)
+        it = it->second.isZero() ? received.erase(it) : std::next(it);
+    EXPECT_EQ(shownByMethod, received);
+    EXPECT_EQ(inDrawer, brlText(drawer));
+
+    // 13. The closing: the open orders named, the lines counted exactly.
+    QStringList warned;
+    QTimer::singleShot(0, [&] {
+        auto* period = qobject_cast<TFrmDatas*>(QApplication::activeModalWidget());
+        if (!period) {
+            ADD_FAILURE() << "the period form did not open";
+            return;
+        }
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("1234"), DialogButton::Ok, QStringLiteral("fechar o caixa"))
+            .answer(DialogButton::Ok, QStringLiteral("ESTA AÇÃO É IRREVERSÍVEL"));
+        period->Button1Click();
+        warned = script.texts();
+        if (period->isVisible()) period->reject();
+    });
+    FrmMenu->FechaCaixaClick();
+    const QString warning = warned.filter(QStringLiteral("EXISTE VENDAS ABERTAS")).join(u'\n');
+    for (qint64 open : {delivery, appOrder})
+        EXPECT_TRUE(warning.contains(QStringLiteral("venda %1").arg(open))) << warning.toStdString();
+    EXPECT_FALSE(warning.contains(QStringLiteral("venda %1 ").arg(cashSale))) << warning.toStdString();
+
+    ASSERT_TRUE(FrmFechamento && FrmFechamento->isVisible());
+    Dataset& lines = DM1->FechaCaixa;
+    std::map<QString, Currency> closing;
+    for (lines.first(); !lines.eof(); lines.next()) {
+        const QString method = lines["FormaPGTO"].asString();
+        if (!lines["Sistema"].asCurrency().isZero()) closing[method] = lines["Sistema"].asCurrency();
+        const Currency counted = method == QLatin1String("DINHEIRO") ? drawer : lines["Sistema"].asCurrency();
+        lines.edit();
+        lines["Digitado"].setCurrency(counted);
+        lines.post();
+    }
+    EXPECT_EQ(closing, received) << "the closing counts what the movements show";
+    {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("1234"), DialogButton::Ok, QStringLiteral("fechar o caixa"))
+            .answerText(QStringLiteral("0"), DialogButton::Ok, QStringLiteral("lastro"))
+            .cancel(QStringLiteral("produtos vendidos"))
+            .cancel(QStringLiteral("ações do dia"));
+        FrmFechamento->ui->Label14->click();  // "Executar o fechamento"
+    }
+    for (lines.first(); !lines.eof(); lines.next())
+        EXPECT_EQ(lines["Diferenca"].asCurrency(), Currency()) << lines["FormaPGTO"].asString().toStdString();
+    EXPECT_EQ(FrmFechamento->ui->Diferenca2->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("select Status from AberturaCaixa where Usuario = 'caixa'")).toString(),
+        QStringLiteral("Fechado"));
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+}  // namespace
+}  // namespace zv::test
