@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <utility>
+
 #include "app/dm1.h"
 #include "app/station_settings.h"
 #include "nfce/sefaz_call.h"
@@ -48,10 +50,12 @@ bool denegada(int cStat) {
     return cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 || cStat == 303;
 }
 
-QString lerTexto(const QString& arquivo) {
+QByteArray lerBytes(const QString& arquivo) {
     QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QString lerTexto(const QString& arquivo) { return QString::fromUtf8(lerBytes(arquivo)).trimmed(); }
 
 std::unique_ptr<NFCeConsole>& instancia() {
     static std::unique_ptr<NFCeConsole> c;
@@ -187,6 +191,9 @@ bool NFCeConsole::copiarEmitenteDaEmpresa() {
     for (const auto& c : campos)
         if (c.obrigatorio && v(c.coluna).isEmpty()) return false;
     for (const auto& c : campos) *c.campo = v(c.coluna);
+    // The component takes the settings again (a note loaded since may have
+    // left its own emission form there).
+    aplicar();
     return true;
 }
 
@@ -233,22 +240,39 @@ QString NFCeConsole::impedimentoLocal() {
     return {};
 }
 
-void NFCeConsole::carregarNota(const QString& arquivo) {
+void NFCeConsole::notaGravada(const QString& arquivo) {
+    auto& notas = nfe_->NotasFiscais();
+    if (notas.Count() != 1) {
+        notaEmMemoria_ = {};
+        return;
+    }
+    notaEmMemoria_ = {arquivo, lerBytes(arquivo), notas[0].XMLOriginal()};
+}
+
+void NFCeConsole::carregarNota(const QString& arquivo, bool paraAssinar) {
+    const QByteArray bytes = lerBytes(arquivo);
     // The note is written again with the component's emission form: it
     // keeps its own (a contingency note stays one when it is sent later).
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("<tpEmis>(\\d)</tpEmis>")).match(lerTexto(arquivo));
+        QRegularExpression(QStringLiteral("<tpEmis>(\\d)</tpEmis>")).match(QString::fromUtf8(bytes));
     bool ok = false;
     const TpcnTipoEmissao tpEmis =
         m.hasMatch() ? CodigoToTipoEmissao(ok, m.captured(1).toStdString()) : teNormal;
     nfe_->Configuracoes().Geral().FormaEmissao = ok ? tpEmis : teNormal;
     auto& notas = nfe_->NotasFiscais();
+    // The note this console built into the file is still the file's note
+    // and still the one in memory: signed, it gives the text the file read
+    // again would give.
+    const NotaEmMemoria lembrada = std::exchange(notaEmMemoria_, {});
+    if (paraAssinar && !lembrada.arquivo.isEmpty() && lembrada.arquivo == arquivo && notas.Count() == 1 &&
+        notas[0].NomeArq() == u8(arquivo) && notas[0].XMLOriginal() == lembrada.xml && bytes == lembrada.bytes)
+        return;
     notas.Clear();
     if (!notas.LoadFromFile(u8(arquivo))) throw EZvNFeException("Não foi possível ler a nota " + u8(arquivo));
 }
 
 void NFCeConsole::assinarArquivo(const QString& arquivo, bool validar) {
-    carregarNota(arquivo);
+    carregarNota(arquivo, true);
     NotaFiscal& nota = nfe_->NotasFiscais()[0];
     nota.Assinar();
     if (validar) nota.Validar();
@@ -301,9 +325,8 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
     memoResp.clear();
     memoRespWS.clear();
     auto& notas = nfe_->NotasFiscais();
-    notas.Clear();
     try {
-        carregarNota(arquivo);
+        carregarNota(arquivo, true);
         // Signed and kept on disk before it leaves: a send that gets no
         // answer leaves it ready to be consulted and sent again.
         NotaFiscal& nota = notas[0];

@@ -110,10 +110,20 @@ public:
     void alternarContingencia(bool offline);
     bool contingencia() const { return settings_.geral.offline; }
     // The issuer of the Empresa row into the issuer fields (not written to
-    // the file), when the row has all of CNPJ, state registration, names,
-    // postal code, address, number, district, city code, city and state;
-    // false otherwise (the fields keep what the file holds).
+    // the file; the settings applied to the component again), when the
+    // row has all of CNPJ, state registration, names, postal code, address,
+    // number, district, city code, city and state; false otherwise (the
+    // fields keep what the file holds).
     bool copiarEmitenteDaEmpresa();
+
+    // The note the component holds is the one just built and written to
+    // `arquivo`: the next signing or send of that file takes it from memory
+    // instead of reading it again, as long as neither the file nor the note
+    // changed meanwhile (the writer gives the same text from either). A
+    // print, and any other use, reads the file: what it shows is what the
+    // file holds (in homologation the first item's description, a trimmed
+    // complement), which the note built in memory does not.
+    void notaGravada(const QString& arquivo);
 
     // The console's send of the note in `arquivo` (batch "1", synchronous):
     // signed, validated and sent; a duplicate (204, 539) or a send without
@@ -202,8 +212,10 @@ private:
     // The processed event of a registered cancellation beside the note; a
     // file that cannot be written is said in erroArquivo.
     void gravarEvento(const QString& arquivo, ResultadoEvento& r);
-    // The note of a file as the only note of the collection.
-    void carregarNota(const QString& arquivo);
+    // The note of a file as the only note of the collection; for a signing
+    // or a send, the one held since notaGravada when it is still that
+    // file's note.
+    void carregarNota(const QString& arquivo, bool paraAssinar = false);
     // The note in `arquivo` consulted at the authority; the answer shown.
     const TNFeConsulta& consultarNota(const QString& arquivo);
     ResultadoEnvio consultar(NotaFiscal& nota, const QString& arquivo);
@@ -219,6 +231,12 @@ private:
     std::unique_ptr<TZvMailSmtp> mail_;
     QString ultimoPdf_;
     bool pdfSemImpressora_ = false;
+    // What notaGravada saw: the file, its bytes and the note's XML then.
+    struct NotaEmMemoria {
+        QString arquivo;
+        QByteArray bytes;
+        std::string xml;
+    } notaEmMemoria_;
 };
 
 // The console screen was opened: what the issuing screen does then (its

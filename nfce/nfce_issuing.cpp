@@ -287,6 +287,7 @@ NfceOutcome NFCeEmissao::gerar() {
     numero_ = 0;
     const NFCeBuildResult r = gerarNFCe(console_.nfe(), console_.settings(), opcoes);
     if (!r.gerada) return NfceOutcome::NotSent;
+    console_.notaGravada(r.arquivo);
     console_.memoResp = r.xml;
 
     estado.lblocal = r.arquivo;

@@ -1,10 +1,14 @@
 #include "nfe/transport/zv_dfe.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,11 +53,34 @@ std::string juntarLinhas(const std::vector<std::string>& linhas) {
     return r;
 }
 
+bool JaGravado(const std::string& Arquivo, std::string_view Bytes) {
+    struct stat st {};
+    if (::lstat(Arquivo.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0077) != 0 ||
+        st.st_uid != ::geteuid() || static_cast<std::uint64_t>(st.st_size) != Bytes.size())
+        return false;
+    const int fd = ::open(Arquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    std::string lido(Bytes.size(), '\0');
+    std::size_t feito = 0;
+    while (feito < lido.size()) {
+        const ssize_t n = ::read(fd, lido.data() + feito, lido.size() - feito);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        feito += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return feito == lido.size() && std::string_view(lido) == Bytes;
+}
+
 }  // namespace
 
 void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes) {
     // Whole or not at all, synced before it takes the name, and readable by
-    // this account only: the notes carry customers' data.
+    // this account only: the notes carry customers' data. A file of this
+    // account, for it alone, that already holds these bytes was written so
+    // (a processed note saved by the send and again by its caller) and is
+    // left as it is.
+    if (JaGravado(Arquivo, Bytes)) return;
     try {
         writeWholeFile(Arquivo, Bytes);
     } catch (const std::runtime_error& e) {

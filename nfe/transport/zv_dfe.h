@@ -39,7 +39,8 @@ using TZvNotifyEvent = std::function<void(TZvComponent& Sender)>;
 // it first (under a name of this writer alone, readable by this account
 // only), synced and then renamed over it, so a failure or a power cut
 // leaves the old file and writers of one file at once each leave a whole
-// file, the last one's.
+// file, the last one's. A file of this account for it alone that already
+// holds exactly these bytes is not written again.
 // EZvDFeException when the folder or the file cannot be written.
 void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes);
 

@@ -365,6 +365,61 @@ TEST_F(Issuing, ApportionedNotesAreAuthorised) {
     for (const auto& c : sefaz->calls("NFeAutorizacao4")) EXPECT_EQ(c.cStat, 100) << c.xMotivo;
 }
 
+// The note this station just built, signed or had authorised is used from
+// memory: what comes out (the signed note, the DANFCe) is what reading its
+// file again gives, and a file changed meanwhile is read again.
+TEST_F(Issuing, TheNoteHeldInMemoryGivesWhatItsFileGives) {
+    // Signed from memory right after the build, and from its file by a
+    // console that never saw it.
+    const qint64 sale = counterSale(4, "6.35", "30");
+    ScriptedDialogs script;
+    NFCeEmissao e(nfceConsole());
+    ASSERT_TRUE(e.selecionarVenda());
+    e.estado.tudo = false;
+    ASSERT_EQ(e.gerar(), NfceOutcome::NotSent);
+    const QString path = e.estado.lblocal;
+    const QString built = fileText(path);
+    ASSERT_TRUE(built.contains(QStringLiteral("<infNFe"))) << path.toStdString();
+    e.assinar();
+    const QString fromMemory = fileText(path);
+    ASSERT_TRUE(fromMemory.contains(QStringLiteral("<SignatureValue>")));
+    auto rewrite = [&](const QString& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    };
+    rewrite(built);
+    descartarNfceConsole();
+    nfceConsole().nfe().Configuracoes().WebServices().TimeZoneConf = {tzManual, "-03:00"};
+    nfceConsole().assinarArquivo(path, false);
+    EXPECT_EQ(fileText(path), fromMemory);
+
+    // A file changed after the build is the one signed.
+    rewrite(built);
+    NFCeEmissao outra(nfceConsole());
+    ASSERT_TRUE(outra.selecionarVenda());
+    nfceConsole().notaGravada(path);
+    QString changed = built;
+    changed.replace(QStringLiteral("<xProd>X-BURGUER</xProd>"), QStringLiteral("<xProd>X-SALADA</xProd>"));
+    ASSERT_NE(changed, built);
+    rewrite(changed);
+    nfceConsole().assinarArquivo(path, false);
+    EXPECT_TRUE(fileText(path).contains(QStringLiteral("X-SALADA")));
+
+    // The DANFCe printed at the authorisation from memory, and printed
+    // again from the processed note's file by a new console.
+    const qint64 other = counterSale(3, "7.10", "50");
+    ASSERT_EQ(issue(other), NfceOutcome::Sent);
+    ASSERT_TRUE(printer->waitForJobs(1));
+    descartarNfceConsole();
+    selectSale(other);
+    NFCeEmissao reimpressao(nfceConsole());
+    ASSERT_TRUE(reimpressao.selecionarVenda());
+    reimpressao.imprimir();
+    ASSERT_TRUE(printer->waitForJobs(2));
+    EXPECT_EQ(printer->jobs()[1].toStdString(), printer->jobs()[0].toStdString());
+}
+
 // The stand-in refuses what the authority refuses.
 TEST_F(Issuing, TheStandInRefusesTotalsThatDifferFromTheItems) {
     const qint64 sale = counterSale();

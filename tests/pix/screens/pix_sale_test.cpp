@@ -45,6 +45,15 @@ protected:
         return script.shown().size() > before ? script.shown().last().request.text : QString();
     }
 
+    // The sale's 12,50 charged and paid on the provider, the PIX form left
+    // open on the paid charge with the refund to hand (the sale not closed).
+    bool paidWithTheFormOpen() {
+        TFrmPix::timing().finishMs = 60000;
+        payByPix(QStringLiteral("12,50"));
+        return waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")) && psp.command(QStringLiteral("pagar")) &&
+               waitPanel(QStringLiteral("PAGAMENTO FINALIZADO"));
+    }
+
     test::PspStandInProcess psp;
     qint64 code = 0;
 };
@@ -190,14 +199,10 @@ TEST_P(PixSaleTest, TheOperatorCancelsTheChargeAndTheSaleStaysOpen) {
 }
 
 TEST_P(PixSaleTest, ARefundAfterThePaymentLeavesTheSaleUnfinished) {
-    TFrmPix::timing().finishMs = 60000;  // the operator refunds before the sale is closed
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kAskQr);
     receive([&] {
-        payByPix(QStringLiteral("12,50"));
-        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
-        ASSERT_TRUE(waitPanel(QStringLiteral("PAGAMENTO FINALIZADO")));
+        ASSERT_TRUE(paidWithTheFormOpen());
         EXPECT_TRUE(pixForm()->ui->btFluxoEstornarPagto->isVisibleTo(pixForm()));
         script.answer(DialogButton::Ok, QStringLiteral("Deseja realmente estornar o pagamento?"));
         pixForm()->btFluxoEstornarPagtoClick();
@@ -305,14 +310,10 @@ TEST_P(PixSaleTest, APaymentShortOfTheChargeNeverFinishesTheSale) {
 // provider ends it without making it, the payment stands and finishes the
 // sale: the customer pays once.
 TEST_P(PixSaleTest, ARefundInProcessIsConsultedAgainAndNoSecondChargeIsMade) {
-    TFrmPix::timing().finishMs = 60000;  // the operator refunds before the sale is closed
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kAskQr);
     receive([&] {
-        payByPix(QStringLiteral("12,50"));
-        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
-        ASSERT_TRUE(waitPanel(QStringLiteral("PAGAMENTO FINALIZADO")));
+        ASSERT_TRUE(paidWithTheFormOpen());
         ASSERT_TRUE(psp.command(QStringLiteral("devolucao-pendente")));
         script.answer(DialogButton::Ok, QStringLiteral("Deseja realmente estornar o pagamento?"));
         pixForm()->btFluxoEstornarPagtoClick();
