@@ -59,6 +59,11 @@ qint64 createAdvancePayment(Database& db, const AdvanceRequest& r);
 // advance is marked applied and the tab is totalled again. Once only.
 void applyTabAdvance(Database& db, qint64 sale);
 
+// Whether `sale` is the sale of an advance payment on a tab. It carries no
+// NFC-e of its own: it is money on account, not goods sold; the tab's note
+// declares it as a payment when the tab is received.
+bool isTabAdvance(Database& db, qint64 sale);
+
 // The advance sale `sale` when its payment was not finished: deleted with
 // its item, payment rows and link, so that nothing of it remains open and
 // unseen. False when it was finished (or is no advance sale).

@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include "orders/online_numbers.h"
-#include "orders/tables.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "orders/ticket_data.h"

@@ -525,7 +525,9 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     if (!cfop.isOpen()) cfop.open();
     const bool financial = cfop.locate(QStringLiteral("Codigo"), venda["CFOP"].asString()) &&
                            cfop["Financeiro"].asString() == QLatin1String("SIM");
-    const bool nfce = completing || form.m.LbMarca == QLatin1String("1");
+    // A sale without a note of its own (a tab's advance) issues none.
+    const bool withoutNote = !completing && hooks.withoutNote && hooks.withoutNote(codigo);
+    const bool nfce = completing || (form.m.LbMarca == QLatin1String("1") && !withoutNote);
 
     // The consumer's document, asked before anything is written (a note
     // issued already carries its own).
@@ -636,6 +638,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         DM1->TabCartoesPDV.close();
     }
     if (!stockError.isEmpty()) dialogs::error(stockError);
+    if (withoutNote && form.m.LbMarca == QLatin1String("1") && nfceIssuerPlugged())
+        dialogs::information(
+            QStringLiteral("Pagamento antecipado da comanda: ele não tem NFC-e própria. A NFC-e da comanda, "
+                           "emitida quando ela for recebida, declara este pagamento."));
     if (nfce && nfceIssuerPlugged() && !completing) {
         if (issued == NfceOutcome::NotSent)
             dialogs::warning(

@@ -999,6 +999,7 @@ void TFrmMenu::finishSale() {
     };
     hooks.moveStock = saleStockMovement;
     hooks.recorded = [](qint64 sale) { zv::orders::applyTabAdvance(*DM1->Database, sale); };
+    hooks.withoutNote = [](qint64 sale) { return zv::orders::isTabAdvance(*DM1->Database, sale); };
     zv::resetNfceIssue();
     const zv::FinishResult result = zv::finishSale(form->form, options, hooks);
     if (result == zv::FinishResult::AlreadyFinished) {

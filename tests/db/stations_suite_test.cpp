@@ -516,7 +516,9 @@ protected:
 // sale finishes without the program being started again.
 TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
     const QString folder = stationFolder(0);
-    const int sales = 14;
+    // Every attempt while the server is down spends one of these: enough
+    // that a slow restart still leaves several sales after it.
+    const int sales = 22;
     auto p = launch(folder, sales, 4242u);
     QByteArray output;
     QElapsedTimer clock;
