@@ -32,16 +32,21 @@ int maiorNumero(Database& db, const SerieNFCe& s, bool travar) {
 }
 
 // The number's row, held by the sale while its note is being issued.
-void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
+// A number's row of `s`, dated today and written by this station.
+void inserirLinhaDoNumero(Database& db, const SerieNFCe& s, int numero, const QString& nf, const QString& situacao) {
     db.insert(QStringLiteral("NFCEletr"),
               {{"Numero", numero},
-               {"NF", QString::number(venda)},
+               {"NF", nf},
                {"Data", zv::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
                {"IDEmpresa", s.idEmpresa},
                {"Modelo", s.modelo},
                {"Serie", s.serie},
-               {"Situacao", kNumeroEmEmissao},
+               {"Situacao", situacao},
                {"Estacao", stationId()}});
+}
+
+void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
+    inserirLinhaDoNumero(db, s, numero, QString::number(venda), kNumeroEmEmissao);
 }
 
 // Locks the numbers of every series for the transaction: on PostgreSQL
@@ -54,14 +59,7 @@ void travarNumeros(Database& db) {
 // The row of a number that carries no note (skipped, or voided without
 // ever being taken), written by this station.
 void inserirNumeroSemNota(Database& db, const SerieNFCe& s, int n, const QString& situacao) {
-    db.insert(QStringLiteral("NFCEletr"), {{"Numero", n},
-                                           {"NF", QStringLiteral("NULO")},
-                                           {"Data", zv::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-                                           {"IDEmpresa", s.idEmpresa},
-                                           {"Modelo", s.modelo},
-                                           {"Serie", s.serie},
-                                           {"Situacao", situacao},
-                                           {"Estacao", stationId()}});
+    inserirLinhaDoNumero(db, s, n, QStringLiteral("NULO"), situacao);
 }
 
 }  // namespace
