@@ -4,6 +4,7 @@
 
 #include "app/login_state.h"
 #include "app/schema.h"
+#include "platform/clock.h"
 
 namespace zv {
 
@@ -32,7 +33,7 @@ void ActionLog::writeSentence(const QString& sentence) {
     if (TabAcoes.recordCount() >= 200) TabAcoes.requery();
     TabAcoes.append();
     TabAcoes["movimento"].setString(sentence);
-    TabAcoes["data"].setDateTime(QDateTime::currentDateTime());
+    TabAcoes["data"].setDateTime(zv::currentDateTime());
     TabAcoes.post();
 }
 

@@ -20,6 +20,7 @@ enum class Check {
     ApproverExcluirLimpar,       // the approver's ExcluirLimpar is not "Não"
     ApproverIndicesParcelasSim,  // the approver's IndicesParcelas is "Sim"
     OperatorExcluirLimpar,       // the operator's own ExcluirLimpar is not "Não"
+    ApproverNfe,                 // the approver's NFE is "Sim"
     ApproverEstorno,             // the approver's Estorno is "Sim"
 };
 
@@ -101,6 +102,13 @@ const std::vector<Rule>& rules() {
          "Senha incorreta",
          "Usuário não autorizado a executar essa operação",
          K::Warning},
+        {Approval::NfeConsole,
+         "Senha de um administrador para a operação da NFC-e (com permissão NFE)",
+         "Operação da NFC-e restrita: solicite a senha de um administrador com permissão NFE",
+         {C::ApproverAdministrator, C::ApproverNfe},
+         "Senha incorreta",
+         "Usuário sem permissão para as operações da NFC-e",
+         K::Warning},
         {Approval::SalesReport,
          "Senha de um administrador para o relatório de vendas",
          "",
@@ -150,6 +158,8 @@ bool passes(Check check, const UserRecord& approver, const UserRecord& operatorR
             return approver.indicesParcelas == QStringLiteral("Sim");
         case Check::OperatorExcluirLimpar:
             return operatorRow.excluirLimpar != kNao;
+        case Check::ApproverNfe:
+            return approver.nfe == QStringLiteral("Sim");
         case Check::ApproverEstorno:
             return approver.estorno == QStringLiteral("Sim");
     }
@@ -217,6 +227,8 @@ bool approvalAsked(Approval op, const UserRecord& operatorRow) {
             return operatorRow.excluirLimpar == kNao;
         case Approval::SaleDiscount:
             return operatorRow.descontoPermitido <= Currency(0);
+        case Approval::NfeConsole:
+            return operatorRow.nfe != QStringLiteral("Sim");
         case Approval::FiscalSettings:
         case Approval::PixSettings:
             // An administrator at the counter opens them with the login.

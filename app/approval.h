@@ -34,6 +34,7 @@ enum class Approval {
     CreditLimit,            // a credit sale over the customer's limit
     PaymentDiscountUnlock,  // the discount fields of the payment form
     SalesReport,            // "Relat. Vendas" (password typed beside the button)
+    NfeConsole,             // a console operation that talks to the authority or spends NFC-e numbers
     FiscalSettings,         // "Config. NFCE": the certificate and its password, the CSC
     PixSettings,            // "Config. PIX": the provider's credentials
     Reversal,               // reversing a sale whose NFC-e was cancelled, operator without the right

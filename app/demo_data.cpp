@@ -57,7 +57,8 @@ bool seedDemoData(Database& db) {
         return db.insert(QString::fromLatin1(table), values);
     };
 
-    // Users: an administrator and an operator (passwords in docs/demo.md).
+    // Users: an administrator and an operator (passwords in docs/demo.md);
+    // the administrator also holds the NFC-e console's right (NFE).
     const User users[] = {
         {"gerente", "4321", "Administrador", "GERENTE", "100", "Sim", "Sim"},
         {"caixa", "1234", "Operador", "CAIXA 1", "5", "Não", "Não"},
@@ -75,15 +76,20 @@ bool seedDemoData(Database& db) {
                         {"ContasReceber", QStringLiteral("Sim")},
                         {"IndicesParcelas", QString::fromUtf8(u.indices)},
                         {"Vendas", QString::fromUtf8(u.indices)},
-                        {"Estoque", QStringLiteral("QuantFilial01")}});
+                        {"Estoque", QStringLiteral("QuantFilial01")},
+                        {"NFE", QString::fromUtf8(u.excluir)}});
     // The users' cash registers start closed: the operator opens one with a
     // float ("ABRIR CAIXA") before the first sale.
 
     // Payment methods: name, type, code (copied into pagamentos.ECF), action.
+    // The code says what the NFC-e declares: "3" a debit card, "04" PIX,
+    // "2" the shop's prepaid card (store credit); the cheque is declared by
+    // its action and the term method as store credit "a prazo", so neither
+    // carries a card's code.
     const char* methods[][4] = {
-        {"CARTAO", "VISTA", "3", ""},        {"CARTAO PRE-PAGO", "VISTA", "2", ""},
-        {"CHEQUE", "PRAZO", "02", "CHEQUE"}, {"CREDIARIO", "PRAZO", "05", ""},
-        {"DINHEIRO", "VISTA", "01", ""},     {"PIX", "VISTA", "04", ""},
+        {"CARTAO", "VISTA", "3", ""},      {"CARTAO PRE-PAGO", "VISTA", "2", ""},
+        {"CHEQUE", "PRAZO", "", "CHEQUE"}, {"CREDIARIO", "PRAZO", "05", ""},
+        {"DINHEIRO", "VISTA", "01", ""},   {"PIX", "VISTA", "04", ""},
     };
     for (const auto& m : methods)
         ins("TabFormas", {{"FormaPGTO", QString::fromUtf8(m[0])},

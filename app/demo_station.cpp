@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "app/demo_data.h"
+#include "platform/clock.h"
 #include "platform/report_form.h"
 #include "platform/station.h"
 
@@ -29,7 +30,7 @@ public:
         QString base;
         for (const QChar c : form.name()) base += c.isLetterOrNumber() ? c : QLatin1Char('-');
         if (base.isEmpty()) base = QStringLiteral("impresso");
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+        const QString stamp = zv::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
         form.exportPdf(QDir(folder).filePath(base + QLatin1Char('-') + stamp + QStringLiteral(".pdf")));
     }
 

@@ -5,6 +5,7 @@
 
 #include "app/login_state.h"
 #include "app/schema.h"
+#include "platform/clock.h"
 #include "platform/db/db_error.h"
 #include "platform/station.h"
 
@@ -149,7 +150,7 @@ void TDM1::writeHistory(const QString& who, const QString& event) {
     // The dataset keeps what it appended; start afresh now and then.
     if (Historico.recordCount() >= 200) Historico.open();
     Historico.append();
-    Historico["Data"].setDateTime(QDateTime::currentDateTime());
+    Historico["Data"].setDateTime(zv::currentDateTime());
     const int size = Historico.fieldDef(Historico.fieldIndex(QStringLiteral("Historico"))).size;
     const QString sentence = QStringLiteral("O USUÁRIO: ") + who + event;
     Historico["Historico"].setString(size > 0 ? sentence.left(size) : sentence);

@@ -65,6 +65,7 @@ UserRecord userRecordOf(Dataset& users) {
     u.vendas = users["Vendas"].asString();
     u.zovar = users["Zovar"].asString();
     u.conta = users["Conta"].asString();
+    if (users.hasField(QStringLiteral("NFE"))) u.nfe = users["NFE"].asString().trimmed();
     u.descontoPermitido = users["DescontoPermitido"].asCurrency();
     if (users.hasField(QStringLiteral("Estorno"))) u.estorno = users["Estorno"].asString().trimmed();
     return u;

@@ -32,6 +32,7 @@ struct UserRecord {
     QString vendas;           // "Sim"/"Não": sees the sales totals of the cash closing
     QString zovar;            // bank (Banco.Codigo) of the user's cash entries
     QString conta;            // account (Conta.Conta) of those entries
+    QString nfe;              // "Sim": may run the NFC-e console's operations
     QString estorno;          // "Sim": reverses the processes of a sale whose note was cancelled
     Currency descontoPermitido;
 

@@ -1,8 +1,73 @@
-# zv_module(<target> [QT] [EXCLUDE <regex>] [DEPS <targets>...])
+# Build speed. Every library and test program is compiled with one of four
+# precompiled headers (plain C++, Qt, and each of them with GoogleTest), each
+# built once by a small host target and reused by the others; the libraries
+# of plain functions are built as unity builds; CI builds keep line tables
+# only as debug information (enough for sanitizer and crash reports).
+option(ZOVAR_PCH "Precompiled headers shared between targets" ON)
+option(ZOVAR_UNITY "Unity builds of the libraries of plain functions" ON)
+option(ZOVAR_LINE_TABLES "Debug information: line tables only (smaller objects, faster builds)" OFF)
+
+if(ZOVAR_LINE_TABLES)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-gline-tables-only)
+  else()
+    add_compile_options(-g1)
+  endif()
+endif()
+if(ZOVAR_PCH)
+  # A precompiled header that does not fit a target's flags is skipped by
+  # the compiler (the headers are then read as text): say so.
+  add_compile_options(-Winvalid-pch)
+endif()
+
+# Headers most sources include, by family.
+set(ZV_PCH_core <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
+  <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept>
+  <string> <string_view> <utility> <vector>)
+set(ZV_PCH_qt ${ZV_PCH_core} <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo>
+  <QPointer> <QRegularExpression> <QString> <QStringList> <QTimer> <QVariant> <QCoreApplication>
+  <QApplication> <QWidget> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QCheckBox> <QComboBox>
+  <QHeaderView> <QTableView> <QTableWidget> <QListWidget> <QBoxLayout> <QGridLayout> <QKeyEvent>
+  <QImage> <QSqlQuery>)
+set(ZV_PCH_test ${ZV_PCH_core} <gtest/gtest.h>)
+set(ZV_PCH_qt_test ${ZV_PCH_qt} <gtest/gtest.h> <QtTest/QTest>)
+
+# zv_use_pch(<target> <family>): core, qt, test or qt_test. The family's
+# host (zv_pch_<family>) links what the family's targets link, so that their
+# flags and definitions match the precompiled header's.
+function(zv_use_pch target family)
+  if(NOT ZOVAR_PCH)
+    return()
+  endif()
+  set(host zv_pch_${family})
+  if(NOT TARGET ${host})
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${host}.cpp
+      CONTENT "// host of the ${family} precompiled header\nnamespace { [[maybe_unused]] int zv_pch_unit; }\n")
+    add_library(${host} STATIC ${CMAKE_BINARY_DIR}/${host}.cpp)
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    if(family MATCHES "^qt")
+      target_link_libraries(${host} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport
+        Qt6::Network Qt6::SerialPort)
+    endif()
+    if(family MATCHES "test$")
+      target_link_libraries(${host} PUBLIC GTest::gtest)
+    endif()
+    if(family STREQUAL "qt_test")
+      target_link_libraries(${host} PUBLIC Qt6::Test)
+    endif()
+    target_precompile_headers(${host} PRIVATE ${ZV_PCH_${family}})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
+# zv_module(<target> [QT] [UNITY] [EXCLUDE <regex>] [DEPS <targets>...])
 # One static library per folder; every source below the folder is taken
-# (minus EXCLUDE), so adding a file needs no edit here.
+# (minus EXCLUDE), so adding a file needs no edit here. UNITY (libraries of
+# plain functions only) compiles its sources a few at a time as one unit:
+# their file-local names (anonymous namespaces, statics) must then differ
+# from file to file.
 function(zv_module name)
-  cmake_parse_arguments(M "QT" "EXCLUDE" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "QT;UNITY" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -34,20 +99,29 @@ function(zv_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(NOT M_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    zv_use_pch(${name} core)
   else()
     set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+    zv_use_pch(${name} qt)
+  endif()
+  if(M_UNITY AND ZOVAR_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   target_link_libraries(${name} PUBLIC ${M_DEPS})
 endfunction()
 
-# zv_test(<target> <folder-under-tests> [QT] [EXCLUDE <regex>] [PREFIX <test-name-prefix>]
-#         [LABELS ...] [DEPS ...] [PROPERTIES ...])
+# zv_test(<target> <folder-under-tests> [QT] [WHOLE] [EXCLUDE <regex>]
+#         [PREFIX <test-name-prefix>] [LABELS ...] [DEPS ...] [PROPERTIES ...])
 # One GoogleTest program per tested folder; each TEST becomes a CTest test.
-# A folder that holds its own test_main.cpp gets no default main; QT programs
-# get the default main that brings up an offscreen QApplication. PREFIX tells
-# apart the tests of two programs built from the same folder.
+# WHOLE makes the program one CTest test instead (programs of many quick
+# tests that need no process of their own: the start-up of a process per
+# test would cost more than the tests); its output names every test, and
+# a failure's output the failed ones. A folder that holds its own
+# test_main.cpp gets no default main; QT programs get the default main that
+# brings up an offscreen QApplication. PREFIX tells apart the tests of two
+# programs built from the same folder.
 function(zv_test name dir)
-  cmake_parse_arguments(T "QT" "EXCLUDE;PREFIX" "LABELS;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "QT;WHOLE" "EXCLUDE;PREFIX" "LABELS;DEPS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/tests/${dir}/*.h)
   if(T_EXCLUDE)
@@ -76,8 +150,18 @@ function(zv_test name dir)
   target_compile_definitions(${name} PRIVATE
     ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     ZV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(T_QT)
+    zv_use_pch(${name} qt_test)
+  else()
+    zv_use_pch(${name} test)
+  endif()
   if(NOT T_LABELS)
     set(T_LABELS ${dir})
+  endif()
+  if(T_WHOLE)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ${T_PROPERTIES})
+    return()
   endif()
   set(prefix_args "")
   if(T_PREFIX)

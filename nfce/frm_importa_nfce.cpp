@@ -15,6 +15,7 @@
 #include "nfce/nfce_cancelamento.h"
 #include "nfce/nfce_numbering.h"
 #include "nfce/nfce_venda_fiscal.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
 #include "platform/db/database.h"
@@ -129,13 +130,18 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     on(ui->ButtCliente, &TFrmImportaNFCE::ButtClienteClick);
     on(ui->ButProdutos, &TFrmImportaNFCE::ButProdutosClick);
     on(ui->Salvar, &TFrmImportaNFCE::SalvarClick);
-    ui->DateTimePicker1->setDate(QDate::currentDate());
-    ui->DateTimePicker2->setDate(QDate::currentDate());
+    ui->DateTimePicker1->setDate(zv::currentDate());
+    ui->DateTimePicker2->setDate(zv::currentDate());
     connect(ui->btnFechar, &QPushButton::clicked, this, &QDialog::accept);
     emissao_ = std::make_unique<zv::NFCeEmissao>(zv::nfceConsole());
+    zv::aoAbrirConsole([this] {
+        emissao_->estado.lblocal = zv::kLocalDoArquivo;
+        mostrarEstado();
+    });
 }
 
 TFrmImportaNFCE::~TFrmImportaNFCE() {
+    zv::aoAbrirConsole({});
     // The grids let go of the datasets first.
     modeloVendas_->setDataset(nullptr);
     modeloItens_->setDataset(nullptr);
@@ -166,8 +172,8 @@ void TFrmImportaNFCE::showEvent(QShowEvent* event) {
             DM1->TabParametros.post();
         });
     }
-    ui->DateTimePicker1->setDate(QDate::currentDate());
-    ui->DateTimePicker2->setDate(QDate::currentDate());
+    ui->DateTimePicker1->setDate(zv::currentDate());
+    ui->DateTimePicker2->setDate(zv::currentDate());
     carregarCfops();
     carregarVendas();
     mostrarEstado();
@@ -333,18 +339,29 @@ void TFrmImportaNFCE::Button2Click() {
     zv::NFCeConsole& console = zv::nfceConsole();
     zv::ResultadoEvento r;
     try {
-        r = console.cancelarArquivo(arquivo, motivo.text);
+        // An answer lost on the way is looked up at the authority.
+        r = console.cancelarNota(arquivo, motivo.text);
     } catch (const std::exception& e) {
-        zv::dialogs::error(QStringLiteral("Ocorreram erros ao tentar efetuar o cancelamento:\n") + erroDe(e));
+        zv::dialogs::error(QStringLiteral("Ocorreram erros ao tentar efetuar o cancelamento:\n") + erroDe(e) +
+                           QStringLiteral("\nA SEFAZ não respondeu: consulte a nota antes de tentar de novo."));
         return;
     }
     if (!r.registrado()) {
-        // The authority refused it: nothing changes here.
+        // The authority refused it, or does not hold it: nothing changes here.
         zv::dialogs::error(
             QStringLiteral("Ocorreu o seguinte erro ao cancelar a nota fiscal eletrônica:\nCódigo:") +
             QString::number(r.cStat) + QStringLiteral("\nMotivo: ") + r.motivo);
         return;
     }
+    if (r.consultado)
+        zv::dialogs::information(
+            QStringLiteral("A SEFAZ já tem o cancelamento desta nota registrado (protocolo %1): a venda é "
+                           "cancelada aqui também.")
+                .arg(r.protocolo));
+    if (!r.erroArquivo.isEmpty())
+        zv::dialogs::warning(r.erroArquivo +
+                             QStringLiteral("\nO cancelamento está registrado na SEFAZ; o evento pode ser "
+                                            "obtido depois pela consulta da nota."));
     zv::Database& db = *DM1->Database;
     const QString usuario = zv::loginState().user;
     executar([&] { zv::registrarCancelamento(db, venda, zv::serieNFCeDaEstacao(), numero, r, usuario); });
@@ -558,7 +575,9 @@ void TFrmImportaNFCE::SalvarClick() {
     if (!gravou)
         zv::dialogs::warning(QStringLiteral(
             "A NFC-e desta venda já foi emitida: os dados fiscais ficam como foram enviados à SEFAZ."));
-    mostrarCamposFiscais();
+    emissao_->estado.cfopEmVermelho = DM1->Venda["CFOP"].asString().trimmed().isEmpty() ||
+                                      DM1->Venda["CFOP1"].asString().trimmed().isEmpty();
+    mostrarEstado();
 }
 
 void TFrmImportaNFCE::A1Click() {
@@ -614,7 +633,6 @@ void TFrmImportaNFCE::DBGrid1CellClick() {
         emissao_->selecionarVenda();
         modeloItens_->setDataset(&DM1->VendaDados);
     });
-    ui->Salvar->setEnabled(false);
 }
 
 void TFrmImportaNFCE::btnGerarNFEClick() {

@@ -6,7 +6,9 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 
+#include "app/approval.h"
 #include "app/dm1.h"
+#include "app/login.h"
 #include "app/login_state.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
@@ -84,10 +86,21 @@ TFormNFCE::~TFormNFCE() = default;
 
 zv::NFCeConsole& TFormNFCE::console() const { return zv::nfceConsole(); }
 
+bool TFormNFCE::permitido() {
+    if (!DM1) return false;
+    if (!zv::approvalAsked(zv::Approval::NfeConsole, zv::operatorRecord())) return true;
+    return zv::requestApproval(zv::Approval::NfeConsole).approved;
+}
+
 void TFormNFCE::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The settings as the file holds them; the last number of the series.
+    // The settings as the file holds them; the last number of the series;
+    // the issuing screen's note no longer current.
     mostrarConfiguracoes();
+    try {
+        zv::consoleAberto();
+    } catch (const std::exception&) {
+    }
     try {
         if (DM1) ui->SP1->setValue(zv::ultimoNumeroDaSerie(*DM1->Database, zv::serieNFCeDaEstacao()));
     } catch (const std::exception&) {
@@ -163,6 +176,7 @@ Vinculos vinculos(const Ui::TFormNFCE& ui, zv::NFCeSettings& s) {
                 {ui.edtSmtpUser, &m.user},
                 {ui.edtSmtpPass, &m.pass},
                 {ui.edtEmailAssunto, &m.assunto},
+                {ui.edtEmailArquivoCA, &m.arquivoCA},
                 {ui.edtLogoMarca, &s.danfe.logoMarca}};
     v.marcas = {{ui.ChAut, &s.offlinesAutomaticas},
                 {ui.cbxAtualizarXML, &g.atualizarXML},
@@ -180,7 +194,8 @@ Vinculos vinculos(const Ui::TFormNFCE& ui, zv::NFCeSettings& s) {
                 {ui.cbxSalvaCCeCancelamentoPathEvento, &a.salvarCCeCanPathEvento},
                 {ui.cbxSepararPorCNPJ, &a.separarPorCNPJ},
                 {ui.cbxSepararPorModelo, &a.separarPorModelo},
-                {ui.cbEmailSSL, &m.ssl}};
+                {ui.cbEmailSSL, &m.ssl},
+                {ui.cbxPixPagamentoInstantaneo, &g.pixPagamentoInstantaneo}};
     return v;
 }
 
@@ -248,6 +263,7 @@ void TFormNFCE::ChOffClick() {
 }
 
 void TFormNFCE::btnStatusServClick() {
+    if (!permitido()) return;
     btnSalvarConfigClick();
     try {
         const QString status = console().statusServico();
@@ -273,6 +289,7 @@ void TFormNFCE::btnImprimirClick() {
 }
 
 void TFormNFCE::btnCriarEnviarClick() {
+    if (!permitido()) return;
     const QString arquivo = escolherNota();
     if (arquivo.isEmpty()) return;
     const zv::ResultadoEnvio r = console().enviarArquivo(arquivo);
@@ -283,6 +300,10 @@ void TFormNFCE::btnCriarEnviarClick() {
             break;
         case zv::DesfechoEnvio::SemResposta:
             zv::dialogs::warning(QStringLiteral("A SEFAZ não respondeu (%1).").arg(r.textoMotivo()));
+            break;
+        case zv::DesfechoEnvio::FalhaLocal:
+            zv::dialogs::error(QStringLiteral("A NFC-e não foi enviada: %1\nNada foi enviado à SEFAZ.")
+                                   .arg(r.motivo));
             break;
         default:
             zv::dialogs::error(QStringLiteral("NOTA REJEITADA PELA SEFAZ. MOTIVO:\r") + r.textoMotivo());
@@ -343,6 +364,7 @@ void TFormNFCE::BtAmpliarClick() { ui->SP1->setValue(ui->SP1->value() + 1); }
 
 void TFormNFCE::Button2Click() {
     if (!DM1) return;
+    if (!permitido()) return;
     try {
         if (!zv::saltarNumeroNFCe(*DM1->Database, zv::serieNFCeDaEstacao(), ui->SP1->value())) {
             zv::dialogs::error(QStringLiteral("O número %1 já existe na série.").arg(ui->SP1->value()));
@@ -387,6 +409,7 @@ QString textoDasFaixas(const std::vector<int>& numeros) {
 
 void TFormNFCE::btnInutilizarClick() {
     if (!DM1) return;
+    if (!permitido()) return;
     zv::Database& db = *DM1->Database;
     const zv::SerieNFCe serie = zv::serieNFCeDaEstacao();
     const zv::DialogAnswer numeros = zv::dialogs::inputAnswer(
@@ -399,7 +422,17 @@ void TFormNFCE::btnInutilizarClick() {
         zv::dialogs::error(QStringLiteral("Faixa de números inválida: ") + numeros.text);
         return;
     }
+    const int ultimo = zv::ultimoNumeroDaSerie(db, serie);
     for (const auto& [de, ate] : lista) {
+        // A number not yet reached would be taken by a later note.
+        if (ate > ultimo) {
+            zv::dialogs::error(
+                QStringLiteral("Não é possível inutilizar o número %1: o último número da série %2 é %3.")
+                    .arg(ate)
+                    .arg(serie.serie)
+                    .arg(ultimo));
+            return;
+        }
         if (const int usado = zv::numeroUsadoNaFaixa(db, serie, de, ate)) {
             zv::dialogs::error(
                 QStringLiteral("O número %1 pertence a uma NFC-e e não pode ser inutilizado.").arg(usado));
@@ -457,6 +490,7 @@ void TFormNFCE::btnInutilizarClick() {
 
 void TFormNFCE::btnEnviarContingenciaClick() {
     if (!DM1) return;
+    if (!permitido()) return;
     QList<qint64> vendas;
     {
         QSqlQuery q = DM1->Database->run(
@@ -469,21 +503,33 @@ void TFormNFCE::btnEnviarContingenciaClick() {
         return;
     }
     int enviadas = 0;
+    QStringList deixadas;
     for (qint64 v : vendas) {
         try {
             DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", v}});
+            // Only a note whose file is here: another station's stays for it.
+            if (!zv::notaDaVendaNestaEstacao(DM1->Venda)) {
+                deixadas << QString::number(v);
+                continue;
+            }
             zv::NFCeEmissao e(console());
             e.estado.lblocal = DM1->Venda["LocalXML2"].asString();
-            if (e.estado.lblocal.isEmpty()) continue;
             if (e.enviar() == zv::NfceOutcome::Sent) ++enviadas;
         } catch (const std::exception& ex) {
             zv::dialogs::error(QStringLiteral("Venda %1: ").arg(v) + erroDe(ex));
         }
     }
     mostrarRespostas();
-    zv::dialogs::information(QStringLiteral("%1 de %2 NFC-e em contingência enviada(s) à SEFAZ.")
-                                 .arg(enviadas)
-                                 .arg(vendas.size()));
+    const int destaEstacao = static_cast<int>(vendas.size()) - static_cast<int>(deixadas.size());
+    QString texto = QStringLiteral("%1 de %2 NFC-e em contingência enviada(s) à SEFAZ.")
+                        .arg(enviadas)
+                        .arg(destaEstacao);
+    if (!deixadas.isEmpty())
+        texto += QStringLiteral("\n%1 NFC-e em contingência de outras estações não foram enviadas daqui (o "
+                                "arquivo da nota está na estação que a emitiu): vendas %2.")
+                     .arg(deixadas.size())
+                     .arg(deixadas.join(QStringLiteral(", ")));
+    zv::dialogs::information(texto);
 }
 
 void TFormNFCE::ButImpostosClick() {

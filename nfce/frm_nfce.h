@@ -53,7 +53,9 @@ public:
     // "Inutilizar Numeração": the numbers kept for voiding (or a range the
     // operator types) voided at the authority, the voiding receipt printed.
     void btnInutilizarClick();
-    // "Enviar notas em contingência": every sale issued offline sent now.
+    // "Enviar notas em contingência": the sales issued offline whose notes
+    // this station holds, sent now; the others are named, left to their
+    // stations.
     void btnEnviarContingenciaClick();
     // "Consultar carregando XML": the authority's situation of the note in
     // `arquivo` (the file dialog's when empty); the protocol shown, the note
@@ -94,6 +96,10 @@ protected:
 
 private:
     zv::NFCeConsole& console() const;
+    // An operation that talks to the authority or spends NFC-e numbers: the
+    // operator's own NFE right, or the password of an administrator who has
+    // it.
+    bool permitido();
     enum class Dialogo { Abrir, Salvar, Pasta };
     QString escolher(const QString& titulo, const QString& filtro, const QString& pasta,
                      Dialogo dialogo = Dialogo::Abrir);

@@ -9,6 +9,7 @@
 
 #include "app/dm1.h"
 #include "nfce/nfce_settings.h"
+#include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/date_time.h"
@@ -375,7 +376,7 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
 
         // Approximate taxes.
         if (const std::optional<Currency> indiceNcm = ncms.indice(ncm)) {
-            det.Imposto.vTotTrib = (valorTotal * *indiceNcm / Currency(100)).rounded(2);
+            det.Imposto.vTotTrib = tributoAproximado(valorTotal, *indiceNcm);
             soma.vTotTrib += det.Imposto.vTotTrib;
         } else {
             det.Imposto.vTotTrib = Currency(0);
@@ -448,41 +449,101 @@ void montarTotaisNFCe(TNFe& nfe, const NFCeRunning& soma) {
 
 namespace {
 
-// One payment line of a method, by the method's fiscal payment code.
-void linhaDePagamento(TpagCollectionItem& linha, const QString& forma, Currency valor) {
+// The method of a payment row of type `tipo` (or, with an empty name, the
+// sale's own method, on which the builder left TabFormas).
+MetodoPagamento metodoDe(const QString& forma, const QString& tipo) {
     auto& formas = DM1->TabFormas;
+    MetodoPagamento m;
+    m.forma = forma;
+    m.tipo = tipo;
     const bool achou = formas.locate(QStringLiteral("FormaPGTO"), forma);
-    const QString codigo =
-        (achou || forma.isEmpty()) && !formas.isEmpty() ? formas["Desconsiderar"].asString() : QString();
-    linha.vPag = valor;
-    if (codigo == QLatin1String("02") || codigo == QLatin1String("7")) {
-        linha.tPag = fpCartaoCredito;
-        linha.tpIntegra = tiPagNaoIntegrado;
-    } else if (codigo == QLatin1String("3") || codigo == QLatin1String("8")) {
-        linha.tPag = fpCartaoDebito;
-        linha.tpIntegra = tiPagNaoIntegrado;
-    } else if (codigo == QLatin1String("4")) {
-        linha.tPag = fpOutro;
-        linha.xPag = u8(forma);
-    } else if (codigo == QLatin1String("04")) {
-        linha.tPag = fpOutro;
-        linha.xPag = "PIX";
-    } else {
-        linha.tPag = fpDinheiro;
+    if ((achou || forma.isEmpty()) && !formas.isEmpty()) {
+        m.codigo = formas["Desconsiderar"].asString();
+        m.acao = formas["Executar"].asString();
+        // A row without its own type (written before rows kept it) takes the method's.
+        if (m.tipo.isEmpty()) m.tipo = formas["Tipo"].asString();
     }
+    return m;
+}
+
+void linhaDePagamento(TpagCollectionItem& linha, const MetodoPagamento& m, Currency valor, bool pix17) {
+    const DeclaracaoPagamento d = declararPagamento(m, pix17);
+    linha.vPag = valor;
+    linha.tPag = d.tPag;
+    linha.indPag = d.indPag;
+    linha.tpIntegra = d.tpIntegra;
+    linha.xPag = u8(d.xPag);
 }
 
 }  // namespace
 
-void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma) {
-    auto& pag = DM1->TabPagamentos;
-    pag.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 and valor > 0"),
-             {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+Currency tributoAproximado(Currency valorTotal, Currency indice) {
+    return (valorTotal * indice / Currency(100)).rounded(2);
+}
+
+DeclaracaoPagamento declararPagamento(const MetodoPagamento& m, bool pixPagamentoInstantaneo) {
+    DeclaracaoPagamento d;
+    const QString& c = m.codigo;
+    const bool prazo = m.tipo == QLatin1String("PRAZO");
+    if (m.acao == QLatin1String("CHEQUE")) {
+        d.tPag = fpCheque;
+        if (prazo) d.indPag = ipPrazo;
+    } else if (c == QLatin1String("02") || c == QLatin1String("7")) {
+        d.tPag = fpCartaoCredito;
+        d.tpIntegra = tiPagNaoIntegrado;
+    } else if (c == QLatin1String("3") || c == QLatin1String("8")) {
+        d.tPag = fpCartaoDebito;
+        d.tpIntegra = tiPagNaoIntegrado;
+    } else if (c == QLatin1String("04")) {
+        if (pixPagamentoInstantaneo) {
+            d.tPag = fpPagamentoInstantaneo;
+            d.tpIntegra = tiPagNaoIntegrado;
+        } else {
+            d.tPag = fpOutro;
+            d.xPag = QStringLiteral("PIX");
+        }
+    } else if (c == QLatin1String("4")) {
+        d.tPag = fpOutro;
+        d.xPag = m.forma;
+    } else if (prazo) {
+        d.tPag = fpCreditoLoja;
+        d.indPag = ipPrazo;
+    } else if (c == QLatin1String("2")) {
+        d.tPag = fpCreditoLoja;
+    }
+    return d;
+}
+
+void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstantaneo) {
+    const qint64 codigo = DM1->Venda["Codigo"].asInt64();
     const Currency vNF = nfe.Total.ICMSTot.vNF;
+    // What the tab received in advance, line by line with its own method:
+    // paid before the note, it is part of the note's payment.
+    Currency adiantado;
+    {
+        Dataset adiantamentos(DM1->Database.get(),
+                              QStringLiteral("select p.FormaPGTO, p.Tipo, p.Valor from PagamentoAntecipado a "
+                                             "join pagamentos p on p.NumVenda = a.VendaPagamento "
+                                             "where a.VendaComanda = :PAR1 and a.Aplicado = :PAR2 and p.Valor > 0 "
+                                             "order by a.ID, p.ID"),
+                              QStringLiteral("Adiantamentos"));
+        adiantamentos.open(adiantamentos.sql(), {{"PAR1", codigo}, {"PAR2", QStringLiteral("Sim")}});
+        for (adiantamentos.first(); !adiantamentos.eof(); adiantamentos.next()) {
+            auto& linha = nfe.pag.Add();
+            linhaDePagamento(linha,
+                             metodoDe(adiantamentos["FormaPGTO"].asString(), adiantamentos["Tipo"].asString()),
+                             adiantamentos["Valor"].asCurrency(), pixPagamentoInstantaneo);
+            soma.pagamentos += linha.vPag;
+            adiantado += linha.vPag;
+        }
+    }
+    auto& pag = DM1->TabPagamentos;
+    pag.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 and valor > 0"), {{"PAR1", codigo}});
     if (pag.recordCount() >= 2) {
         for (pag.first(); !pag.eof(); pag.next()) {
             auto& linha = nfe.pag.Add();
-            linhaDePagamento(linha, pag["FormaPGTO"].asString(), pag["Valor"].asCurrency());
+            linhaDePagamento(linha, metodoDe(pag["FormaPGTO"].asString(), pag["Tipo"].asString()),
+                             pag["Valor"].asCurrency(), pixPagamentoInstantaneo);
             soma.pagamentos += linha.vPag;
         }
         if (soma.pagamentos > vNF) {
@@ -494,17 +555,23 @@ void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma) {
         }
         return;
     }
+    // One line of its own pays what the advances left of the note.
+    const Currency devido = vNF > adiantado ? vNF - adiantado : Currency(0);
+    if (pag.isEmpty() && adiantado > Currency(0) && devido.isZero()) {  // paid in advance whole
+        if (soma.pagamentos > vNF) nfe.pag.vTroco = soma.pagamentos - vNF;
+        return;
+    }
     auto& linha = nfe.pag.Add();
     if (pag.isEmpty()) {
         // No payment row: the sale's own method (located by the builder).
-        linhaDePagamento(linha, QString(), Currency(0));
+        linhaDePagamento(linha, metodoDe(QString(), QString()), Currency(0), pixPagamentoInstantaneo);
     } else {
-        linhaDePagamento(linha, pag["FormaPGTO"].asString(), pag["Valor"].asCurrency());
+        linhaDePagamento(linha, metodoDe(pag["FormaPGTO"].asString(), pag["Tipo"].asString()),
+                         pag["Valor"].asCurrency(), pixPagamentoInstantaneo);
     }
-    if (linha.vPag < vNF)
-        linha.vPag = vNF;
-    else if (linha.vPag > vNF)
-        nfe.pag.vTroco = linha.vPag - vNF;
+    if (linha.vPag < devido) linha.vPag = devido;
+    soma.pagamentos += linha.vPag;
+    if (soma.pagamentos > vNF) nfe.pag.vTroco = soma.pagamentos - vNF;
 }
 
 NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOptions& o) {
@@ -535,6 +602,18 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
         dialogs::message(QStringLiteral("Erro na seleção da venda"));
     }
     const QString codigoVenda = venda["Codigo"].asString();
+    // The advance payment of a tab is money on account, not goods sold: the
+    // tab's own note declares it among its payments.
+    if (DM1->Database
+            ->scalar(QStringLiteral("select count(*) from PagamentoAntecipado where VendaPagamento = :PAR1"),
+                     {{"PAR1", venda["Codigo"].asInt64()}})
+            .toLongLong() > 0) {
+        dialogs::warning(QStringLiteral("A venda nº %1 é o pagamento antecipado de uma comanda: ela não tem NFC-e "
+                                        "própria. A NFC-e da comanda, emitida quando ela for recebida, declara "
+                                        "este pagamento.")
+                             .arg(codigoVenda));
+        return resultado;
+    }
 
     // 4. Receivables of the sale.
     DM1->Receber.open(QStringLiteral("Select * from ContasReceber where NumDocumento = :PAR1"),
@@ -717,7 +796,7 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     NFCeRunning soma;
     montarItensNFCe(nfe, soma, o.origem);
     montarTotaisNFCe(nfe, soma);
-    montarPagamentosNFCe(nfe, soma);
+    montarPagamentosNFCe(nfe, soma, s.geral.pixPagamentoInstantaneo);
 
     // 20. Technical responsible (the CSRT itself comes from the settings).
     if (!s.geral.csrt.isEmpty()) {
@@ -735,7 +814,8 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     // when the issuing gives one (under its lock), else one more than the
     // last of the number table.
     ide.nNF = o.numerar ? o.numerar(numeroPedido) : numeroPedido.value_or(ultimo + 1);
-    ide.cNF = ide.nNF + 65;
+    // The random part of the access key, never the number itself.
+    ide.cNF = o.codigoNumerico ? o.codigoNumerico(ide.nNF) : GerarCodigoNumerico(ide.nNF, 8);
 
     // 22. Generate and save.
     std::string rascunho;

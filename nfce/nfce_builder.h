@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "nfe/model/code_tables_payment.h"
 #include "platform/core/currency.h"
 #include "platform/db/dataset.h"
 
@@ -47,6 +48,9 @@ struct NFCeBuildOptions {
     // asked for (or the sale's), none for the next one. Empty: one more
     // than the last row of DM1->NumNFCE, or the number asked for.
     std::function<int(std::optional<int> pedido)> numerar;
+    // The random numeric code (cNF) of the note of a number, kept with the
+    // number; empty: a new random code.
+    std::function<int(int nNF)> codigoNumerico;
 };
 
 struct NFCeBuildResult {
@@ -54,6 +58,40 @@ struct NFCeBuildResult {
     QString arquivo;      // the file the note was saved to
     QString xml;          // its content (shown by the console)
 };
+
+// The approximate taxes of an item (vTotTrib): its total × the NCM's rate
+// (per cent), in cents. The note's total and the sale's tax text both add
+// these, so the two agree.
+Currency tributoAproximado(Currency valorTotal, Currency indice);
+
+// How a payment line of the sale is declared in the note (detPag): its
+// payment code, the term indicator and the card group's integration, by what
+// the line is. The first rule that fits:
+//   a method whose action is the cheque dialog ("CHEQUE")    02 cheque
+//   code "02" or "7"                                          03 credit card, not integrated
+//   code "3" or "8"                                           04 debit card, not integrated
+//   code "04" (PIX)                                           17 instant payment, not integrated,
+//                                                             when the shop declares PIX so;
+//                                                             else 99 with the text "PIX"
+//   code "4"                                                  99 with the method's name
+//   a term line ("PRAZO": it becomes instalments)             05 store credit, term (1)
+//   code "2" (the shop's prepaid card)                        05 store credit
+//   any other code ("5", "01", none ...)                      01 cash
+// A cheque on a term line is declared "a prazo" (1) too; the other lines carry
+// no term indicator.
+struct MetodoPagamento {
+    QString forma;   // pagamentos.FormaPGTO
+    QString codigo;  // TabFormas.Desconsiderar of the method
+    QString acao;    // TabFormas.Executar ("CHEQUE": the cheque dialog)
+    QString tipo;    // pagamentos.Tipo: "VISTA" or "PRAZO"
+};
+struct DeclaracaoPagamento {
+    TpcnFormaPagamento tPag = fpDinheiro;
+    TpcnIndicadorPagamento indPag = ipNenhum;  // not declared
+    TtpIntegra tpIntegra = tiNaoInformado;     // no card group
+    QString xPag;                              // description (code 99)
+};
+DeclaracaoPagamento declararPagamento(const MetodoPagamento& m, bool pixPagamentoInstantaneo);
 
 // The running values of one build: item counter, sums of the items and of
 // the amounts already laid on them, and the sum of the payment lines.
@@ -92,7 +130,7 @@ private:
 void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem);
 // Transport mode and the ICMSTot totals.
 void montarTotaisNFCe(TNFe& nfe, const NFCeRunning& soma);
-// The payment lines of the sale and the change.
-void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma);
+// The payment lines of the sale (declared by declararPagamento) and the change.
+void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstantaneo = false);
 
 }  // namespace zv

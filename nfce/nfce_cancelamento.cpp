@@ -6,6 +6,7 @@
 
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_numbering.h"
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -18,7 +19,7 @@ namespace {
 
 void historico(Database& db, const QString& usuario, const QString& texto) {
     db.insert(QStringLiteral("HistoricoSistema"),
-              {{"Data", QDateTime::currentDateTime()},
+              {{"Data", zv::currentDateTime()},
                {"Historico", fitToColumn(db, QStringLiteral("HistoricoSistema"), QStringLiteral("Historico"),
                                          QStringLiteral("O USUÁRIO: ") + usuario + texto)}});
 }
@@ -76,7 +77,7 @@ int estornarVenda(Database& db, qint64 venda, const OpcoesEstorno& o) {
         Currency saldo = conta.next() ? Currency::fromDouble(conta.value(0).toDouble()) : Currency();
         Dataset banco(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario"));
         banco.open();
-        const QDate hoje = QDate::currentDate();
+        const QDate hoje = zv::currentDate();
         for (receber.first(); !receber.eof(); receber.next()) {
             if (receber["Status"].asString() == QLatin1String("Aberta")) continue;
             // Received: its money leaves the account again.

@@ -16,12 +16,16 @@
 #include "nfe/print/danfce_escpos.h"
 #include "nfe/print/danfce_report_form.h"
 #include "nfe/print/danfe_a4.h"
+#include "nfe/transport/dfe_ssl.h"
 #include "nfe/transport/inutilizacao_nfe.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/nfe_webservices.h"
 #include "nfe/transport/smtp_mail.h"
+#include "nfe/transport/xml_utf8.h"
 #include "nfe/transport/zv_nfe.h"
+#include "platform/clock.h"
 #include "platform/core/date_time.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/whole_file.h"
@@ -38,6 +42,11 @@ std::string u8(const QString& s) { return s.toStdString(); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool autorizada(int cStat) { return cStat == 100 || cStat == 150; }
+
+QString textoDaFalha(const std::exception& e) {
+    if (auto* zv = dynamic_cast<const EZvException*>(&e)) return QString::fromStdString(zv->Message());
+    return QString::fromUtf8(e.what());
+}
 bool denegada(int cStat) {
     return cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 || cStat == 303;
 }
@@ -66,6 +75,19 @@ NFCeConsole& nfceConsole() {
 }
 
 void descartarNfceConsole() { instancia().reset(); }
+
+namespace {
+std::function<void()>& acaoAoAbrir() {
+    static std::function<void()> a;
+    return a;
+}
+}  // namespace
+
+void aoAbrirConsole(std::function<void()> acao) { acaoAoAbrir() = std::move(acao); }
+
+void consoleAberto() {
+    if (acaoAoAbrir()) acaoAoAbrir()();
+}
 
 NFCeConsole::NFCeConsole(QString arquivoConfig)
     : arquivo_(std::move(arquivoConfig)),
@@ -134,7 +156,18 @@ void NFCeConsole::recarregar() { carregarConsoleNFCe(settings_, *nfe_, arquivo_)
 void NFCeConsole::salvarConfig() { salvarConfiguracoesNFCe(settings_, *nfe_, arquivo_); }
 
 void NFCeConsole::alternarContingencia(bool offline) {
-    alternarContingenciaNFCe(settings_, offline, *nfe_, arquivo_);
+    // For this station's issuing only: the file keeps what the console saved.
+    settings_.geral.offline = offline;
+    settings_.geral.formaEmissao = offline ? static_cast<int>(teOffLine) : static_cast<int>(teNormal);
+    aplicar();
+}
+
+void NFCeConsole::aplicar() {
+    try {
+        aplicarConfiguracoesNFCe(settings_, *nfe_);
+    } catch (const NFCeSettingsError&) {
+        // Named when the settings were read; every other value is applied.
+    }
 }
 
 bool NFCeConsole::copiarEmitenteDaEmpresa() {
@@ -158,20 +191,54 @@ bool NFCeConsole::copiarEmitenteDaEmpresa() {
         {"CodCidade", &e.codCidade, true}, {"Cidade", &e.cidade, true}, {"UF", &e.uf, true}};
     for (const auto& c : campos)
         if (c.obrigatorio && v(c.coluna).isEmpty()) return false;
-    // The file is written only when the company's row changed what it
-    // holds; the component takes the settings again either way.
-    bool mudou = false;
-    for (const auto& c : campos) {
-        const QString valor = v(c.coluna);
-        if (*c.campo == valor) continue;
-        *c.campo = valor;
-        mudou = true;
-    }
-    if (mudou)
-        salvarConfig();
-    else
-        aplicarConfiguracoesNFCe(settings_, *nfe_);
+    for (const auto& c : campos) *c.campo = v(c.coluna);
+    // The component takes the settings again (a note loaded since may have
+    // left its own emission form there).
+    aplicar();
     return true;
+}
+
+QString NFCeConsole::impedimentoLocal() {
+    const NFCeSettings& s = settings_;
+    const QString config = QStringLiteral(" (Config. NFCE)");
+    // Values the station needs to sign and send that the settings file did
+    // not give.
+    QStringList necessarios{QStringLiteral("Certificado/Senha"), QStringLiteral("Geral/Token")};
+    if (!s.proxy.host.trimmed().isEmpty()) necessarios << QStringLiteral("Proxy/Pass");
+    if (!s.geral.csrt.isEmpty() || s.naoLidos.contains(QStringLiteral("Geral/CSRT")))
+        necessarios << QStringLiteral("Geral/CSRT");
+    for (const QString& chave : necessarios)
+        if (s.naoLidos.contains(chave))
+            return QStringLiteral("Não foi possível ler o valor %1 da configuração: %2. Informe-o de novo%3.")
+                .arg(chave, s.naoLidos.value(chave), config);
+    TDFeSSL& ssl = nfe_->SSL();
+    const std::string& pfx = nfe_->Configuracoes().Certificados().ArquivoPFX();
+    if (pfx.empty() && nfe_->Configuracoes().Certificados().DadosPFX().empty())
+        return QStringLiteral("Certificado digital não informado") + config;
+    if (!pfx.empty() && !QFileInfo(q(pfx)).isReadable())
+        return QStringLiteral("Não foi possível ler o certificado digital %1").arg(q(pfx)) + config;
+    try {
+        ssl.CarregarCertificado();
+    } catch (const std::exception& e) {
+        const auto* zv = dynamic_cast<const EZvException*>(&e);
+        return QStringLiteral("Certificado digital recusado (senha incorreta ou arquivo danificado): %1")
+                   .arg(zv ? q(zv->Message()) : QString::fromUtf8(e.what())) +
+               config;
+    }
+    const TDateTime vence = ssl.CertDataVenc();
+    if (vence > 0 && vence < Now())
+        return QStringLiteral("Certificado digital vencido em %1").arg(q(FormatDateTime("dd/mm/yyyy", vence))) +
+               config;
+    if (s.geral.idToken.trimmed().isEmpty() || s.geral.token.isEmpty())
+        return QStringLiteral("CSC (IdToken e Token) da NFC-e não informado") + config;
+    const QString esquemas = s.geral.pathSchemas.trimmed();
+    if (s.geral.versaoDF == static_cast<int>(ve400) &&
+        !QFileInfo(QDir(esquemas).filePath(QStringLiteral("nfe_v4.00.xsd"))).isReadable())
+        return QStringLiteral("Schemas da NF-e não encontrados em %1").arg(esquemas) + config;
+    const QString ca = s.webService.arquivoCA.trimmed();
+    if (!ca.isEmpty() && !QFileInfo(ca).isReadable())
+        return QStringLiteral("Não foi possível ler o arquivo de autoridades %1").arg(ca) + config;
+    return {};
 }
 
 void NFCeConsole::notaGravada(const QString& arquivo) {
@@ -268,7 +335,8 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
         nota.Validar();
         nota.GravarXML(u8(arquivo));
     } catch (const std::exception& e) {
-        r.motivo = QString::fromUtf8(e.what());
+        r.desfecho = DesfechoEnvio::FalhaLocal;
+        r.motivo = textoDaFalha(e);
         return r;
     }
     NotaFiscal& nota = notas[0];
@@ -297,6 +365,7 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
 
     if (ws.Enviar().DadosMsg().empty()) {
         // It never left the station: the note itself failed.
+        r.desfecho = DesfechoEnvio::FalhaLocal;
         r.motivo = erro;
         return r;
     }
@@ -372,13 +441,18 @@ QString NFCeConsole::statusServico() {
     return QString::number(s.cStat()) + QStringLiteral(" - ") + q(s.xMotivo());
 }
 
-ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
+const TNFeConsulta& NFCeConsole::consultarNota(const QString& arquivo) {
     carregarNota(arquivo);
-    NotaFiscal& nota = nfe_->NotasFiscais()[0];
     chamarSefaz(*nfe_, [&] { nfe_->Consultar(); });
     const TNFeConsulta& c = nfe_->WebServices().Consulta();
     memoResp = q(c.RetWS());
     memoRespWS = q(c.RetornoWS());
+    return c;
+}
+
+ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
+    const TNFeConsulta& c = consultarNota(arquivo);
+    NotaFiscal& nota = nfe_->NotasFiscais()[0];
     ResultadoEnvio r;
     r.arquivo = arquivo;
     r.chave = q(nota.NumID());
@@ -400,7 +474,7 @@ ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
 
 ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QString& justificativa) {
     const std::int64_t lote =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmm")).toLongLong();
+        zv::currentDateTime().toString(QStringLiteral("yyMMddHHmm")).toLongLong();
     try {
         carregarNota(arquivo);
     } catch (const std::exception&) {
@@ -436,20 +510,83 @@ ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QStri
     // The processed event beside the note.
     const std::string xml = eventos.Evento.Count() > 0 ? eventos.Evento.Items(0).RetInfEvento.XML : info.XML;
     r.xml = q(xml).trimmed();
+    gravarEvento(arquivo, r);
+    return r;
+}
+
+void NFCeConsole::gravarEvento(const QString& arquivo, ResultadoEvento& r) {
+    // The cancellation is registered whatever becomes of its file: a file
+    // that cannot be written is said, not taken for a failed cancellation.
     r.arquivo = QFileInfo(arquivo).dir().filePath(q(nfe_->NotasFiscais()[0].NumID()) +
                                                   QStringLiteral("-can-procEventoNFe.xml"));
     // Whole or not at all: a power cut never leaves half an event.
     try {
         writeWholeFile(u8(r.arquivo), r.xml.toUtf8().toStdString());
-    } catch (const std::runtime_error&) {
-        throw EZvNFeException("Não foi possível gravar o evento em " + u8(r.arquivo));
+    } catch (const std::runtime_error& e) {
+        r.erroArquivo = QStringLiteral("Não foi possível gravar o evento em %1: %2")
+                            .arg(r.arquivo, QString::fromLocal8Bit(e.what()));
+        r.arquivo.clear();
     }
+}
+
+ResultadoEvento NFCeConsole::consultarCancelamento(const QString& arquivo) {
+    const TNFeConsulta& c = consultarNota(arquivo);
+    ResultadoEvento r;
+    r.consultado = true;
+    r.cStat = c.cStat();
+    r.motivo = q(c.XMotivo());
+    // The cancellation event the authority holds for the note, if any.
+    const std::string texto = c.RetWS();
+    for (std::size_t desde = 0;;) {
+        const std::size_t a = texto.find("<procEventoNFe", desde);
+        if (a == std::string::npos) break;
+        const std::size_t b = texto.find("</procEventoNFe>", a);
+        if (b == std::string::npos) break;
+        const std::string proc = texto.substr(a, b + 16 - a);
+        desde = b;
+        if (proc.find("<tpEvento>110111</tpEvento>") == std::string::npos) continue;
+        const std::string ret = str::Between(proc, "<retEvento", "</retEvento>");
+        const int cStat = str::StrToIntDef(str::Between(ret, "<cStat>", "</cStat>"), 0);
+        if (cStat != 135 && cStat != 155) continue;
+        r.cStat = cStat;
+        r.motivo = q(str::Between(ret, "<xMotivo>", "</xMotivo>"));
+        r.protocolo = q(str::Between(ret, "<nProt>", "</nProt>"));
+        r.xml = q(DecodificarReferenciasDeCaracteres(proc)).trimmed();
+        if (!r.xml.contains(QLatin1String("xmlns=")))
+            r.xml.replace(QStringLiteral("<procEventoNFe "),
+                          QStringLiteral("<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "));
+        gravarEvento(arquivo, r);
+        break;
+    }
+    if (!r.registrado() && TZvNFe::CstatCancelada(r.cStat) && r.cStat != 135 && r.cStat != 155) {
+        // Cancelled (101, 151) without the event in the answer.
+        r.protocolo = q(c.Protocolo());
+        r.cStat = 135;
+    }
+    memoDados << QString() << QStringLiteral("Consulta do cancelamento")
+              << QStringLiteral("cStat: ") + QString::number(c.cStat()) << QStringLiteral("xMotivo: ") + r.motivo
+              << QStringLiteral("Protocolo: ") + r.protocolo;
+    return r;
+}
+
+ResultadoEvento NFCeConsole::cancelarNota(const QString& arquivo, const QString& justificativa) {
+    ResultadoEvento r;
+    try {
+        r = cancelarArquivo(arquivo, justificativa);
+    } catch (const EZvNFeException& e) {
+        if (QString::fromStdString(e.Message()).startsWith(QLatin1String("Não foi possível carregar"))) throw;
+        // The answer was lost: the authority may hold the cancellation.
+        return consultarCancelamento(arquivo);
+    } catch (const std::exception&) {
+        return consultarCancelamento(arquivo);
+    }
+    if (r.cStat == 573) return consultarCancelamento(arquivo);
     return r;
 }
 
 ResultadoInutilizacao NFCeConsole::inutilizar(int serie, int inicio, int fim, const QString& justificativa) {
     const QString cnpj = settings_.emitente.cnpj;
-    const int ano = QDate::currentDate().year() % 100;
+    const int ano = zv::currentDate().year() % 100;
     chamarSefaz(*nfe_, [&] {
         nfe_->Inutilizar(u8(cnpj), u8(justificativa.simplified()), ano, 65, serie, inicio, fim);
     });
@@ -478,10 +615,10 @@ ResultadoInutilizacao NFCeConsole::inutilizar(int serie, int inicio, int fim, co
     return r;
 }
 
-bool NFCeConsole::paraPdf() const {
+bool NFCeConsole::paraPdf() {
     const QString impressora = impressoraDanfceNFCe(station::flag(QStringLiteral("CHPerguntaNF.tvk")));
-    return impressora.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0 ||
-           (impressora.isEmpty() && reportPrinter().printerNames().isEmpty());
+    pdfSemImpressora_ = impressora.isEmpty() && reportPrinter().printerNames().isEmpty();
+    return impressora.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0 || pdfSemImpressora_;
 }
 
 void NFCeConsole::prepararPortaDireta() {
@@ -492,41 +629,79 @@ void NFCeConsole::prepararPortaDireta() {
     };
 }
 
-void NFCeConsole::imprimirRecibo(const std::function<void()>& pdf, const std::function<void()>& impresso,
-                                 const std::function<void()>& direto) {
+void NFCeConsole::imprimirEvento(const QString& arquivo) {
     ultimoPdf_.clear();
+    // The note; its event is the processed cancellation kept beside it (the
+    // one the cancellation or the consult wrote), else the one the
+    // cancellation left in the component.
+    carregarNota(arquivo);
+    const QString evento = QFileInfo(arquivo).dir().filePath(q(nfe_->NotasFiscais()[0].NumID()) +
+                                                             QStringLiteral("-can-procEventoNFe.xml"));
+    if (const QString texto = lerTexto(evento); !texto.isEmpty()) {
+        TRetEventoNFe lido;
+        lido.Leitor.Arquivo = u8(texto);
+        if (lido.LerXml() && lido.retEvento.Count() > 0) {
+            TEventoNFe& eventos = nfe_->EventoNFe();
+            eventos.Evento.Clear();
+            TInfEventoCollectionItem& e = eventos.Evento.New();
+            e.InfEvento = lido.InfEvento;
+            e.RetInfEvento = lido.retEvento.Items(0).RetInfEvento;
+        }
+    }
+    TNFe& doc = nfe_->NotasFiscais()[0].NFe();
     const QString formato = settings_.webService.formatoImpresso;
     if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
-        nfe_->SetDANFE(danfeA4_.get());
+        // "A4": the event report; "Cupom": the DANFCe's own cancelled receipt
+        // on the receipt printer.
+        TZvDFeDANFeReport& r = formato == QLatin1String("A4")
+                                   ? static_cast<TZvDFeDANFeReport&>(*danfeA4_)
+                                   : static_cast<TZvDFeDANFeReport&>(*danfceRelatorio_);
+        nfe_->SetDANFE(&r);
+        r.Logo = u8(settings_.danfe.logoMarca.trimmed());
+        // The receipt of a cancelled note says so.
+        struct Cancelada {
+            TZvDFeDANFeReport& r;
+            ~Cancelada() { r.Cancelada = false; }
+        } cancelada{r};
+        r.Cancelada = true;
         if (paraPdf()) {
             QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
-            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
-            pdf();
-            ultimoPdf_ = q(danfeA4_->ArquivoPDF);
+            r.SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            r.ImprimirEVENTOPDF(&doc);
+            ultimoPdf_ = q(r.ArquivoPDF);
         } else {
-            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
-            impresso();
+            r.Impressora = u8(impressoraDanfceNFCe(false));
+            r.ImprimirEVENTO(&doc);
         }
         return;
     }
     nfe_->SetDANFE(danfceEscPos_.get());
     prepararPortaDireta();
-    direto();
-}
-
-void NFCeConsole::imprimirEvento(const QString& arquivo) {
-    ultimoPdf_.clear();
-    // The note; its event is the one the cancellation left in the component.
-    carregarNota(arquivo);
-    TNFe& doc = nfe_->NotasFiscais()[0].NFe();
-    imprimirRecibo([&] { danfeA4_->ImprimirEVENTOPDF(&doc); }, [&] { danfeA4_->ImprimirEVENTO(&doc); },
-                   [&] { danfceEscPos_->ImprimirEVENTO(&doc); });
+    danfceEscPos_->ImprimirEVENTO(&doc);
 }
 
 void NFCeConsole::imprimirInutilizacao() {
+    ultimoPdf_.clear();
     nfe_->NotasFiscais().Clear();
-    imprimirRecibo([&] { danfeA4_->ImprimirINUTILIZACAOPDF(); }, [&] { danfeA4_->ImprimirINUTILIZACAO(); },
-                   [&] { danfceEscPos_->ImprimirINUTILIZACAO(); });
+    const QString formato = settings_.webService.formatoImpresso;
+    if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
+        // The voiding report is an A4 page: it goes to the A4 printer, and
+        // never to a receipt roll ("Cupom" keeps it as a PDF).
+        nfe_->SetDANFE(danfeA4_.get());
+        if (formato == QLatin1String("Cupom") || paraPdf()) {
+            QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
+            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            danfeA4_->ImprimirINUTILIZACAOPDF();
+            ultimoPdf_ = q(danfeA4_->ArquivoPDF);
+        } else {
+            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
+            danfeA4_->ImprimirINUTILIZACAO();
+        }
+        return;
+    }
+    nfe_->SetDANFE(danfceEscPos_.get());
+    prepararPortaDireta();
+    danfceEscPos_->ImprimirINUTILIZACAO();
 }
 
 void NFCeConsole::enviarEmail(const QString& arquivo, const QString& para) {
@@ -567,6 +742,7 @@ void NFCeConsole::enviarEmail(const QString& arquivo, const QString& para) {
 
 void NFCeConsole::imprimirArquivo(const QString& arquivo) {
     ultimoPdf_.clear();
+    pdfSemImpressora_ = false;
     carregarNota(arquivo);
     TNFe& doc = nfe_->NotasFiscais()[0].NFe();
     const std::string logo = u8(settings_.danfe.logoMarca.trimmed());

@@ -22,6 +22,7 @@ namespace zv {
 
 class TZvNFe;
 class NotaFiscal;
+class TNFeConsulta;
 class TZvNFeDANFCeFortes;
 class TZvNFeDANFeESCPOS;
 class TZvNFeDANFeRL;
@@ -33,7 +34,9 @@ class TZvMailSmtp;
 enum class DesfechoEnvio {
     Autorizada,   // authorised (100, 150): the note carries its protocol
     Denegada,     // use denied (110, 301, 302, 303): the number is spent
-    Rejeitada,    // refused, or it could not be sent (signature, schema ...)
+    Rejeitada,    // refused by the authority
+    FalhaLocal,   // it never left the station (the note could not be read,
+                  // signed or checked against the schema): nothing was sent
     SemResposta,  // no answer (down, time-out, service paused) and the consult
                   // did not find it: the note may go in offline contingency
 };
@@ -57,6 +60,11 @@ struct ResultadoEvento {
     QString protocolo;
     QString arquivo;  // the processed event (procEventoNFe) beside the note
     QString xml;
+    // The authority's record was read by a consult of the note (the answer
+    // to the event itself was lost or was a duplicate-event refusal).
+    bool consultado = false;
+    // The event is registered but its file could not be written (why).
+    QString erroArquivo;
     // 135, 155: the event is registered and the note cancelled.
     bool registrado() const { return cStat == 135 || cStat == 155; }
 };
@@ -84,16 +92,25 @@ public:
     NFCeSettings& settings() { return settings_; }
     const QString& arquivoConfig() const { return arquivo_; }
 
+    // What keeps this station from signing and sending a note, found
+    // before a number is taken: a settings value that could not be read,
+    // the certificate not named, unreadable, refused or out of date, the
+    // CSC missing, the schemas or the authorities' file not there. Empty
+    // when nothing does. The message names the value to mend in the
+    // console ("Certificado digital não informado (Config. NFCE)").
+    QString impedimentoLocal();
+
     // "Salvar Configurações": write the file, read it back and apply it.
     // A value the component cannot take throws NFCeSettingsError.
     void salvarConfig();
     // Reads the file again (the console's creation).
     void recarregar();
-    // "ENTRAR EM CONTINGÊNCIA OFFLINE": the switch and the emission form, saved.
+    // The offline-contingency switch and the emission form, for this
+    // station's issuing; the settings file is written only by salvarConfig.
     void alternarContingencia(bool offline);
     bool contingencia() const { return settings_.geral.offline; }
-    // The issuer of the Empresa row into the issuer fields (saved when they
-    // changed; the settings applied to the component again), when the
+    // The issuer of the Empresa row into the issuer fields (not written to
+    // the file; the settings applied to the component again), when the
     // row has all of CNPJ, state registration, names, postal code, address,
     // number, district, city code, city and state; false otherwise (the
     // fields keep what the file holds).
@@ -132,12 +149,26 @@ public:
     // Errors of the call (no answer, a note that cannot be read) reach the
     // caller.
     ResultadoEvento cancelarArquivo(const QString& arquivo, const QString& justificativa);
+    // The cancellation as the authority holds it, by a consult of the note
+    // in `arquivo`: registered (with the event's protocol, its processed
+    // event written beside the note) or not. Errors of the call reach the
+    // caller.
+    ResultadoEvento consultarCancelamento(const QString& arquivo);
+    // The cancellation of the note whose outcome is never left unknown: the
+    // event is sent; when its answer is lost (no answer, time-out) or is
+    // the duplicate-event refusal (573), the note is consulted and the
+    // authority's record is what comes back. Throws only when neither the
+    // event nor the consult got an answer.
+    ResultadoEvento cancelarNota(const QString& arquivo, const QString& justificativa);
     // "Inutilizar Numeração": voids the numbers `inicio` to `fim` of the
     // issuer's series; a voided range is written to the voiding folder.
     ResultadoInutilizacao inutilizar(int serie, int inicio, int fim, const QString& justificativa);
     // The event receipt of the note in `arquivo` (its last event, the one
-    // of cancelarArquivo) and the voiding receipt of the last voiding, in
-    // the configured format (receipt printer, or report form / PDF).
+    // of cancelarArquivo) by the configured format: "A4" the event report,
+    // "Cupom" the DANFCe's cancelled receipt (report form, or PDF),
+    // "Direta" the receipt-printer markup. The voiding receipt of the last
+    // voiding: the A4 report ("Cupom": as a PDF, never on the roll), or the
+    // receipt-printer markup.
     void imprimirEvento(const QString& arquivo);
     void imprimirInutilizacao();
     // Mails the note in `arquivo` (its XML and its DANFCe as PDF) to `para`
@@ -158,8 +189,11 @@ public:
     // a file of the print folder: platform/raw_port.h).
     // Errors reach the caller.
     void imprimirArquivo(const QString& arquivo);
-    // The PDF written by the last print, when it went to PDF.
+    // The PDF written by the last print, when it went to PDF; and whether it
+    // went there only because the system has no printer (not by the
+    // station's choice, "PDF" in Impressora.txt).
     const QString& ultimoPdf() const { return ultimoPdf_; }
+    bool pdfPorFaltaDeImpressora() const { return pdfSemImpressora_; }
 
     // What the console shows of the last call: the answer, the whole SOAP
     // answer and the lines of the send.
@@ -168,19 +202,22 @@ public:
 
 private:
     void configurarRenderizadores();
+    // The settings applied to the component; values it refuses were named
+    // when the settings were read.
+    void aplicar();
     // Where a report-form print goes: true for a PDF in the station's
     // DANFCe folder.
-    bool paraPdf() const;
+    bool paraPdf();
     void prepararPortaDireta();
-    // An event or voiding receipt where the station's format sends it: the
-    // report form as a PDF (pdf) or on the printer (impresso), else the
-    // receipt-printer bytes on the direct port (direto).
-    void imprimirRecibo(const std::function<void()>& pdf, const std::function<void()>& impresso,
-                        const std::function<void()>& direto);
+    // The processed event of a registered cancellation beside the note; a
+    // file that cannot be written is said in erroArquivo.
+    void gravarEvento(const QString& arquivo, ResultadoEvento& r);
     // The note of a file as the only note of the collection; for a signing
     // or a send, the one held since notaGravada when it is still that
     // file's note.
     void carregarNota(const QString& arquivo, bool paraAssinar = false);
+    // The note in `arquivo` consulted at the authority; the answer shown.
+    const TNFeConsulta& consultarNota(const QString& arquivo);
     ResultadoEnvio consultar(NotaFiscal& nota, const QString& arquivo);
     ResultadoEnvio desfechoDaNota(NotaFiscal& nota, const QString& arquivo);
 
@@ -193,6 +230,7 @@ private:
     std::unique_ptr<TZvNFeDANFeRL> danfeA4_;
     std::unique_ptr<TZvMailSmtp> mail_;
     QString ultimoPdf_;
+    bool pdfSemImpressora_ = false;
     // What notaGravada saw: the file, its bytes and the note's XML then.
     struct NotaEmMemoria {
         QString arquivo;
@@ -200,6 +238,12 @@ private:
         std::string xml;
     } notaEmMemoria_;
 };
+
+// The console screen was opened: what the issuing screen does then (its
+// chosen note goes back to "Local do arquivo", so that no sale's note is
+// current after the console).
+void aoAbrirConsole(std::function<void()> acao);
+void consoleAberto();
 
 // The station's console (made on first use; the start-up makes it).
 NFCeConsole& nfceConsole();

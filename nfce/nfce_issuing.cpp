@@ -10,6 +10,7 @@
 #include "app/station_settings.h"
 #include "nfce/nfce_builder.h"
 #include "nfce/nfce_numbering.h"
+#include "nfce/nfce_venda_fiscal.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
@@ -149,7 +150,7 @@ bool NFCeEmissao::selecionarVenda() {
             // adds nothing to the approximate taxes.
             estado.avisoNcm = true;
         } else if (*indiceNcm > Currency(0)) {
-            tributos += *indiceNcm * itens["ValorTotal"].asCurrency() / Currency(100);
+            tributos += tributoAproximado(itens["ValorTotal"].asCurrency(), *indiceNcm);
         }
     }
     // The product of the last item with a product code is the data module's,
@@ -207,11 +208,7 @@ bool NFCeEmissao::selecionarVenda() {
     }
     if (!DM1->Empresa.isOpen()) DM1->Empresa.open();
     if (!DM1->Empresa.isEmpty()) padrao("CRN", DM1->Empresa["CRT"].asString());
-    const QString codigoCfop = venda["CFOP"].asString();
-    venda["DestinoOperacao"].setString(codigoCfop.startsWith(QLatin1Char('2')) ||
-                                               codigoCfop.startsWith(QLatin1Char('6'))
-                                           ? QStringLiteral("Interestadual")
-                                           : QStringLiteral("Interna"));
+    venda["DestinoOperacao"].setString(destinoDoCfop(venda["CFOP"].asString()));
     venda.post();
 
     const QString local = venda["LocalXML2"].asString();
@@ -251,6 +248,16 @@ NfceOutcome NFCeEmissao::gerar() {
         return NfceOutcome::NotSent;
     }
 
+    // What keeps this station from sending is told before a number is
+    // taken: the sale stays pending its NFC-e.
+    if (const QString impedimento = console_.impedimentoLocal(); !impedimento.isEmpty()) {
+        venda.edit();
+        venda["MotivoNFCE"].setString(impedimento.left(300));
+        venda.post();
+        dialogs::error(QStringLiteral("A NFC-e não pode ser emitida nesta estação: ") + impedimento);
+        return NfceOutcome::NotSent;
+    }
+
     Database& db = *DM1->Database;
     const SerieNFCe serie = serieNFCe();
     Dataset& numeros = DM1->NumNFCE;
@@ -284,6 +291,7 @@ NfceOutcome NFCeEmissao::gerar() {
         if (const auto n = numeroDaVenda(db, serie, codigo)) return numero_ = *n;
         return numero_ = tomarNumeroNFCe(db, serie, codigo);
     };
+    opcoes.codigoNumerico = [&](int numero) { return codigoNumericoDaNota(db, serie, numero); };
     numero_ = 0;
     const NFCeBuildResult r = gerarNFCe(console_.nfe(), console_.settings(), opcoes);
     if (!r.gerada) return NfceOutcome::NotSent;
@@ -334,7 +342,8 @@ NfceOutcome NFCeEmissao::emitirOffline(const QString& arquivo) {
 
 NfceOutcome NFCeEmissao::enviar() {
     estado.enviar = false;
-    if (console_.contingencia()) console_.alternarContingencia(false);
+    // The note goes as it was built (a contingency note stays one); the
+    // station's contingency switch is left as the operator set it.
     const QString arquivo = estado.lblocal;
     if (arquivo == kLocalDoArquivo || arquivo.isEmpty()) {
         dialogs::error(QStringLiteral("Escolha uma nota para poder enviar!"));
@@ -345,7 +354,10 @@ NfceOutcome NFCeEmissao::enviar() {
     const bool temNumero = !venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty();
     switch (ultimo.desfecho) {
         case DesfechoEnvio::Autorizada:
-            registrarAutorizacao(ultimo);
+            // A note issued offline had its DANFCe printed then: the
+            // authorisation prints nothing again ("Visualizar/Imprimir"
+            // prints it when asked).
+            registrarAutorizacao(ultimo, !temNumero);
             return NfceOutcome::Sent;
         case DesfechoEnvio::Denegada:
             registrarDenegacao(ultimo);
@@ -353,6 +365,9 @@ NfceOutcome NFCeEmissao::enviar() {
         case DesfechoEnvio::Rejeitada:
             registrarRejeicao(ultimo);
             return NfceOutcome::Rejected;
+        case DesfechoEnvio::FalhaLocal:
+            registrarFalhaLocal(ultimo, temNumero);
+            return temNumero ? NfceOutcome::Offline : NfceOutcome::NotSent;
         case DesfechoEnvio::SemResposta:
             break;
     }
@@ -368,6 +383,7 @@ NfceOutcome NFCeEmissao::enviar() {
         QStringLiteral("A SEFAZ não respondeu (%1).\nA NFC-e será emitida em contingência offline e "
                        "deve ser enviada à SEFAZ assim que o serviço voltar.")
             .arg(ultimo.textoMotivo()));
+    const bool antes = console_.contingencia();
     console_.alternarContingencia(true);
     NfceOutcome o = NfceOutcome::NotSent;
     try {
@@ -375,7 +391,7 @@ NfceOutcome NFCeEmissao::enviar() {
     } catch (const std::exception& e) {
         dialogs::error(QStringLiteral("Não foi possível emitir a NFC-e em contingência: ") + textoDoErro(e));
     }
-    console_.alternarContingencia(false);
+    console_.alternarContingencia(antes);
     return o;
 }
 
@@ -384,7 +400,7 @@ int NFCeEmissao::numeroDaNota(const QString& xml) const {
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r) {
+void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r, bool imprimirDanfce) {
     estado.imprimir = true;
     Dataset& venda = DM1->Venda;
     const qint64 codigo = venda["Codigo"].asInt64();
@@ -397,6 +413,7 @@ void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r) {
         historico(QStringLiteral(" GEROU NFCE SOBRE A VENDA Nº %1 Nº da NFE: %2").arg(codigo).arg(numero));
     } catch (const std::exception&) {
     }
+    if (!imprimirDanfce) return;
     if (perguntarImpressao() &&
         dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja imprimir a NOTA?"), {},
                      DialogButtons::OkCancel) != DialogButton::Ok)
@@ -436,6 +453,22 @@ void NFCeEmissao::registrarRejeicao(const ResultadoEnvio& r) {
                             {kNumeroInutilizar, r.chave, {}, r.textoMotivo(), {}});
 }
 
+void NFCeEmissao::registrarFalhaLocal(const ResultadoEnvio& r, bool temNumero) {
+    Dataset& venda = DM1->Venda;
+    venda.edit();
+    venda["MotivoNFCE"].setString(r.motivo.left(300));
+    venda.post();
+    // Nothing left the station: the note's number stays with the sale (a
+    // note issued offline keeps its state), and the next issue of the sale
+    // builds its note again under it.
+    dialogs::error(
+        QStringLiteral("A NFC-e não foi enviada: %1\nNada foi enviado à SEFAZ; %2")
+            .arg(r.motivo,
+                 temNumero ? QStringLiteral("a NFC-e continua em contingência offline.")
+                           : QStringLiteral("o número da nota fica reservado para esta venda. Corrija e "
+                                            "emita a nota pela tela \"Gerar NFCE\".")));
+}
+
 // ------------------------------------------------------------ the buttons
 
 void NFCeEmissao::validar() {
@@ -469,14 +502,29 @@ void NFCeEmissao::imprimir() {
 }
 
 void NFCeEmissao::imprimirNota(const QString& arquivo) {
-    // The finish leaves out the customer ticket only for a DANFCe printed.
+    // The finish leaves out the customer ticket only for a DANFCe a printer
+    // took; one written to a PDF is said, and the ticket follows.
     try {
         console_.imprimirArquivo(arquivo);
-        reportDanfcePrinted(true);
+        const bool pdf = !console_.ultimoPdf().isEmpty();
+        reportDanfcePrinted(!pdf);
+        if (pdf && console_.pdfPorFaltaDeImpressora())
+            dialogs::warning(QStringLiteral("Nenhuma impressora instalada: o DANFCe não foi impresso, foi "
+                                            "gravado em PDF em %1.")
+                                 .arg(console_.ultimoPdf()));
     } catch (const std::exception& e) {
         reportDanfcePrinted(false);
         dialogs::error(QStringLiteral("Erro ao tentar imprimir a nota.\n") + textoDoErro(e));
     }
+}
+
+bool notaDaVendaNestaEstacao(Dataset& venda) {
+    const QString arquivo = venda["LocalXML2"].asString().trimmed();
+    if (arquivo.isEmpty()) return false;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QString chave = venda["ChaveNFE"].asString().trimmed();
+    return chave.isEmpty() || f.read(4 * 1024 * 1024).contains(chave.toLatin1());
 }
 
 // ------------------------------------------------------------ the finish

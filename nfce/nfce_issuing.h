@@ -6,17 +6,24 @@
 //   if (e.selecionarVenda()) outcome = e.gerar();   // what the finish does
 //
 // The road: the sale's fiscal fields are completed (tax text, defaults,
-// destination); the note is built with a number taken under the numbering's
-// lock; then either it is issued offline (contingency on) or sent:
+// destination); what keeps the station from signing and sending (no
+// certificate, settings it could not read ...) is told before anything
+// else, and the sale stays pending its NFC-e; the note is built with a
+// number taken under the numbering's lock; then either it is issued offline
+// (contingency on) or sent:
 //   - authorised: "NFCE ENVIADA" with key, protocol, XML and number; the
 //     number "AUTORIZADA"; receivables and history; the DANFCe printed;
 //   - use denied: "NFCE DENEGADA" with the denial's protocol and reason; the
 //     number is spent ("DENEGADA"); nothing printed;
-//   - refused (or the note itself failed): "NFCE REJEITADA" with code and
-//     reason; the number kept for voiding ("INUTILIZAR");
+//   - refused: "NFCE REJEITADA" with code and reason; the number kept for
+//     voiding ("INUTILIZAR");
+//   - the note never left the station (it could not be signed or checked):
+//     the reason told as what it is; the number stays the sale's, for the
+//     note built again later;
 //   - no answer (and the consult did not find it): issued offline under the
 //     same number ("NFCE OFFLINE", tpEmis 9), its contingency DANFCe printed,
-//     to be sent later ("Enviar Nota para a Receita").
+//     to be sent later ("Enviar Nota para a Receita"; its authorisation then
+//     prints nothing again).
 // A duplicate or an unanswered send is consulted first and takes the
 // protocol the authority already holds. The operator is told each outcome
 // that is not an authorisation.
@@ -27,6 +34,7 @@
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_numbering.h"
 #include "payment/finish_sale.h"
+#include "platform/db/dataset.h"
 
 namespace zv {
 
@@ -74,15 +82,20 @@ public:
 
 private:
     NfceOutcome emitirOffline(const QString& arquivo);
-    void registrarAutorizacao(const ResultadoEnvio& r);
+    void registrarAutorizacao(const ResultadoEnvio& r, bool imprimirDanfce);
     void registrarDenegacao(const ResultadoEnvio& r);
     void registrarRejeicao(const ResultadoEnvio& r);
+    void registrarFalhaLocal(const ResultadoEnvio& r, bool temNumero);
     int numeroDaNota(const QString& xml) const;
     void imprimirNota(const QString& arquivo);
 
     NFCeConsole& console_;
     int numero_ = 0;  // the number of the note built last
 };
+
+// Whether this station holds the note of the sale `venda` (a row on Venda):
+// its file (LocalXML2) can be read here and is the note of the sale's key.
+bool notaDaVendaNestaEstacao(Dataset& venda);
 
 // The station's NFC-e series: the issuer (Empresa.Codigo), the series of
 // "Serie.txt" (1 without it), model 65.

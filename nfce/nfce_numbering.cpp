@@ -3,9 +3,12 @@
 #include <QDate>
 #include <QSqlQuery>
 
+#include "nfe/model/access_key.h"
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/fit_to_column.h"
+#include "platform/station.h"
 
 namespace zv {
 
@@ -29,15 +32,21 @@ int maiorNumero(Database& db, const SerieNFCe& s, bool travar) {
 }
 
 // The number's row, held by the sale while its note is being issued.
-void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
+// A number's row of `s`, dated today and written by this station.
+void inserirLinhaDoNumero(Database& db, const SerieNFCe& s, int numero, const QString& nf, const QString& situacao) {
     db.insert(QStringLiteral("NFCEletr"),
               {{"Numero", numero},
-               {"NF", QString::number(venda)},
-               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+               {"NF", nf},
+               {"Data", zv::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
                {"IDEmpresa", s.idEmpresa},
                {"Modelo", s.modelo},
                {"Serie", s.serie},
-               {"Situacao", kNumeroEmEmissao}});
+               {"Situacao", situacao},
+               {"Estacao", stationId()}});
+}
+
+void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
+    inserirLinhaDoNumero(db, s, numero, QString::number(venda), kNumeroEmEmissao);
 }
 
 // Locks the numbers of every series for the transaction: on PostgreSQL
@@ -45,6 +54,12 @@ void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda
 void travarNumeros(Database& db) {
     if (db.engine() == Engine::PostgreSQL)
         db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+}
+
+// The row of a number that carries no note (skipped, or voided without
+// ever being taken), written by this station.
+void inserirNumeroSemNota(Database& db, const SerieNFCe& s, int n, const QString& situacao) {
+    inserirLinhaDoNumero(db, s, n, QStringLiteral("NULO"), situacao);
 }
 
 }  // namespace
@@ -114,6 +129,30 @@ void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const Des
                p);
 }
 
+int codigoNumericoDaNota(Database& db, const SerieNFCe& s, int numero) {
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("N"), numero);
+    const QString daNota = QStringLiteral(" WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N");
+    auto guardado = [&]() -> std::optional<int> {
+        const QVariant v = db.scalar(QStringLiteral("SELECT CodigoNumerico FROM NFCEletr") + daNota, p);
+        bool ok = false;
+        const int c = v.toString().trimmed().toInt(&ok);
+        if (!ok || v.toString().trimmed().isEmpty()) return std::nullopt;
+        return c;
+    };
+    if (const auto c = guardado()) return *c;
+    // Written only where none is kept yet: the code read back is the one
+    // every station uses.
+    Params novo = p;
+    novo.set(QStringLiteral("C"), QString::number(GerarCodigoNumerico(numero, 8)).rightJustified(8, QLatin1Char('0')));
+    db.execute(QStringLiteral("UPDATE NFCEletr SET CodigoNumerico = :C") + daNota +
+                   QStringLiteral(" AND (CodigoNumerico IS NULL OR CodigoNumerico = '')"),
+               novo);
+    if (const auto c = guardado()) return *c;
+    // A number without its row (never taken here): a code of its own.
+    return GerarCodigoNumerico(numero, 8);
+}
+
 bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero) {
     Transaction tx(db);
     travarNumeros(db);
@@ -124,14 +163,11 @@ bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero) {
                   p)
             .toLongLong() > 0)
         return false;
-    db.insert(QStringLiteral("NFCEletr"),
-              {{"Numero", numero},
-               {"NF", QStringLiteral("NULO")},
-               {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-               {"IDEmpresa", s.idEmpresa},
-               {"Modelo", s.modelo},
-               {"Serie", s.serie},
-               {"Situacao", kNumeroInutilizar}});
+    // Every number passed over up to it is skipped too: none is left
+    // without its row, and all are offered for voiding.
+    const int ultimo = maiorNumero(db, s, true);
+    for (int n = numero > ultimo ? ultimo + 1 : numero; n <= numero; ++n)
+        inserirNumeroSemNota(db, s, n, kNumeroInutilizar);
     tx.commit();
     return true;
 }
@@ -163,8 +199,7 @@ int numeroUsadoNaFaixa(Database& db, const SerieNFCe& s, int de, int ate) {
 
 void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, const QString& protocolo) {
     Transaction tx(db);
-    if (db.engine() == Engine::PostgreSQL)
-        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+    travarNumeros(db);
     for (int n = de; n <= ate; ++n) {
         Params p = paramsDaSerie(s);
         p.set(QStringLiteral("N"), n);
@@ -172,14 +207,7 @@ void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, co
                           QStringLiteral(" AND Numero = :N"),
                       p)
                 .toLongLong() == 0)
-            db.insert(QStringLiteral("NFCEletr"),
-                      {{"Numero", n},
-                       {"NF", QStringLiteral("NULO")},
-                       {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-                       {"IDEmpresa", s.idEmpresa},
-                       {"Modelo", s.modelo},
-                       {"Serie", s.serie},
-                       {"Situacao", kNumeroInutilizado}});
+            inserirNumeroSemNota(db, s, n, kNumeroInutilizado);
         registrarNumeroNFCe(db, s, n, {kNumeroInutilizado, {}, protocolo, QStringLiteral("Inutilizado"), {}});
     }
     tx.commit();

@@ -71,9 +71,17 @@ struct DestinoNumero {
 };
 void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const DestinoNumero& d);
 
+// The random numeric code (cNF) of the note of a number: the one kept with
+// the number, else a new one (8 digits, never the number itself nor a code
+// the layout forbids) kept with it from then on, so that the note built
+// again under the same number keeps its code. Two stations asking at once
+// get the same code.
+int codigoNumericoDaNota(Database& db, const SerieNFCe& s, int numero);
+
 // "OK" beside "Início da NFE:": the number recorded as skipped (NF "NULO",
-// "INUTILIZAR"), so the next note takes the one after it; false when the
-// series already holds it.
+// "INUTILIZAR"), with every number passed over between the last one taken
+// and it, so the next note takes the one after it and all are kept for
+// voiding; false when the series already holds it.
 bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero);
 // The numbers kept for voiding, in order.
 std::vector<int> numerosAInutilizar(Database& db, const SerieNFCe& s);

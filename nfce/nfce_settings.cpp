@@ -82,6 +82,12 @@ std::optional<int> integerField(const QString& text, const char* name) {
 
 }  // namespace
 
+QString NFCeSettings::textoNaoLidos() const {
+    QStringList linhas;
+    for (auto it = naoLidos.cbegin(); it != naoLidos.cend(); ++it) linhas << it.key() + QStringLiteral(": ") + it.value();
+    return linhas.join(QLatin1Char('\n'));
+}
+
 QString nfceSettingsFile() { return stationPath(programBaseName() + QStringLiteral("NFCE.ini")); }
 
 QStringList nomesSSLLib() {
@@ -155,6 +161,7 @@ void eachKey(S& s, F&& f) {
     f("Geral/Offline", g.offline);
     f("Geral/PathSchemas", g.pathSchemas);
     f("Geral/LarguraCupom", g.larguraCupom);
+    f("Geral/PixPagamentoInstantaneo", g.pixPagamentoInstantaneo);
 
     auto& w = s.webService;
     f("WebService/UF", w.uf);
@@ -225,15 +232,28 @@ void eachKey(S& s, F&& f) {
     f("RespTec/Fone", s.respTec.fone);
 }
 
-// Reads each key over the default it already holds.
+// Reads each key over the default it already holds; a secret that cannot
+// be revealed is left empty and named.
 struct IniReader {
     const QSettings& ini;
+    NFCeSettings& s;
     void operator()(const char* key, int& v, bool = false) const { v = readInt(ini, QLatin1String(key), v); }
     void operator()(const char* key, bool& v, bool = false) const {
         v = readBool(ini, QLatin1String(key), v);
     }
     void operator()(const char* key, QString& v, bool secret = false) const {
-        v = secret ? readSecret(ini, QLatin1String(key)) : readText(ini, QLatin1String(key), v);
+        const QString k = QLatin1String(key);
+        if (!secret) {
+            v = readText(ini, k, v);
+            return;
+        }
+        try {
+            v = readSecret(ini, k);
+        } catch (const std::exception& e) {
+            v.clear();
+            s.naoLidos.insert(k, QString::fromUtf8(e.what()));
+            s.guardadosIlegiveis.insert(k, ini.value(k).toString());
+        }
     }
     // Message lines: the hexadecimal bytes of their UTF-8 text.
     void operator()(const char* key, QStringList& v, bool = false) const {
@@ -244,13 +264,17 @@ struct IniReader {
 
 struct IniWriter {
     QSettings& ini;
+    const NFCeSettings& s;
     void operator()(const char* key, int v, bool = false) const { ini.setValue(QLatin1String(key), v); }
     void operator()(const char* key, bool v, bool = false) const { ini.setValue(QLatin1String(key), v); }
     void operator()(const char* key, const QString& v, bool secret = false) const {
-        if (secret)
-            writeSecret(ini, QLatin1String(key), v);
+        const QString k = QLatin1String(key);
+        if (!secret)
+            ini.setValue(k, v);
+        else if (v.isEmpty() && s.guardadosIlegiveis.contains(k))
+            ini.setValue(k, s.guardadosIlegiveis.value(k));  // not retyped: kept as it was
         else
-            ini.setValue(QLatin1String(key), v);
+            writeSecret(ini, k, v);
     }
     void operator()(const char* key, const QStringList& v, bool = false) const {
         ini.setValue(QLatin1String(key),
@@ -276,13 +300,13 @@ NFCeSettings lerIniNFCe(const QString& file) {
         return s;
     }
     const QSettings ini(file, QSettings::IniFormat);
-    eachKey(s, IniReader{ini});
+    eachKey(s, IniReader{ini, s});
     return s;
 }
 
 void escreverIniNFCe(const NFCeSettings& s, const QString& file) {
     QSettings ini(file, QSettings::IniFormat);
-    eachKey(s, IniWriter{ini});
+    eachKey(s, IniWriter{ini, s});
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw NFCeSettingsError(
@@ -356,27 +380,37 @@ void aplicarConfiguracoesNFCe(NFCeSettings& s, TZvNFe& nfe) {
     c.Arquivos().SetPathSalvar(s.geral.pathSalvar.toStdString());
     c.Arquivos().SetPathSchemas(s.geral.pathSchemas.toStdString());
 
+    // A value that is not a number is named; the others are applied.
+    QStringList erros;
+    auto inteiro = [&erros](const QString& texto, const char* nome) -> std::optional<int> {
+        try {
+            return integerField(texto, nome);
+        } catch (const NFCeSettingsError& e) {
+            erros << QString::fromUtf8(e.what());
+            return std::nullopt;
+        }
+    };
     auto& w = c.WebServices();
     w.SetUF(s.webService.uf.toStdString());
     w.Ambiente = s.webService.ambiente == 1 ? taHomologacao : taProducao;
     w.Visualizar = s.webService.visualizar;
     w.Salvar = true;
     w.AjustaAguardaConsultaRet = s.webService.ajustarAut;
-    if (auto v = integerField(s.webService.aguardar, "Aguardar"))
+    if (auto v = inteiro(s.webService.aguardar, "Aguardar"))
         w.AguardarConsultaRet = aguardarEmMilissegundos(*v);
-    else
+    else if (s.webService.aguardar.trimmed().isEmpty())
         s.webService.aguardar = QString::number(w.AguardarConsultaRet);
-    if (auto v = integerField(s.webService.tentativas, "Tentativas"))
+    if (auto v = inteiro(s.webService.tentativas, "Tentativas"))
         w.SetTentativas(*v);
-    else
+    else if (s.webService.tentativas.trimmed().isEmpty())
         s.webService.tentativas = QString::number(w.Tentativas());
-    if (auto v = integerField(s.webService.intervalo, "Intervalo"))
+    if (auto v = inteiro(s.webService.intervalo, "Intervalo"))
         w.SetIntervaloTentativas(intervaloEmMilissegundos(*v));
-    else
+    else if (s.webService.intervalo.trimmed().isEmpty())
         s.webService.intervalo = QString::number(w.IntervaloTentativas());
-    if (auto v = integerField(s.webService.timeOut, "Tempo de espera"))
+    if (auto v = inteiro(s.webService.timeOut, "Tempo de espera"))
         w.SetTimeOut(*v);
-    else
+    else if (s.webService.timeOut.trimmed().isEmpty())
         s.webService.timeOut = QString::number(w.TimeOut());
     w.SetArquivoCA(s.webService.arquivoCA.toStdString());
     w.SetProxyHost(s.proxy.host.toStdString());
@@ -394,17 +428,24 @@ void aplicarConfiguracoesNFCe(NFCeSettings& s, TZvNFe& nfe) {
     a.PathNFe = s.arquivos.pathNFe.toStdString();
     a.PathInu = s.arquivos.pathInu.toStdString();
     a.PathEvento = s.arquivos.pathEvento.toStdString();
+    if (!erros.isEmpty()) throw NFCeSettingsError(erros.join(QLatin1Char('\n')).toStdString());
 }
 
 void carregarConsoleNFCe(NFCeSettings& settings, TZvNFe& nfe, const QString& file) {
     configurarComponenteNFCe(nfe);
+    QStringList erros;
+    settings = lerIniNFCe(file);
+    if (!settings.naoLidos.isEmpty())
+        erros << QStringLiteral("Valores que não puderam ser lidos (informe-os de novo em Config. NFCE):\n") +
+                     settings.textoNaoLidos();
     try {
-        settings = lerIniNFCe(file);
         aplicarConfiguracoesNFCe(settings, nfe);
-    } catch (const std::exception&) {
-        dialogs::error(QStringLiteral("Erro na leitura da configuração"));
+    } catch (const std::exception& e) {
+        erros << QString::fromUtf8(e.what());
     }
     nfe.Configuracoes().WebServices().Salvar = true;
+    if (!erros.isEmpty())
+        dialogs::error(QStringLiteral("Erro na leitura da configuração\n") + erros.join(QLatin1Char('\n')));
 }
 
 QString impressoraDanfceNFCe(bool perguntarImpressao) {

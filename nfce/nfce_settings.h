@@ -12,6 +12,7 @@
 // value found in clear in an older file is still read.
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,9 @@ struct NFCeSettings {
         bool offline = true;  // "ENTRAR EM CONTINGÊNCIA OFFLINE"
         QString pathSchemas;  // default: the program's folder + "Schemas/"
         QString larguraCupom = QStringLiteral("300");
+        // PIX declared with the instant-payment code (17) of the layout's
+        // technical note in force; off: code 99 with the text "PIX".
+        bool pixPagamentoInstantaneo = false;
     } geral;
 
     struct WebService {
@@ -113,6 +117,15 @@ struct NFCeSettings {
     // Console state that is not stored in the file.
     bool offlinesAutomaticas = false;  // "Offlines automaticas"
     int inicioNFE = 0;                 // "Início da NFE:"
+
+    // Values of the file the last read could not take (a protected value
+    // of another installation ...): key ("Certificado/Senha") -> why. Such a
+    // value reads empty, and a save that finds it still empty writes the
+    // stored text back as it was.
+    QMap<QString, QString> naoLidos;
+    QMap<QString, QString> guardadosIlegiveis;  // key -> the stored text
+    // "Certificado/Senha: ..." lines of naoLidos; empty when all were read.
+    QString textoNaoLidos() const;
 };
 
 // A settings value the component cannot take ("Aguardar" that is not a
@@ -127,6 +140,8 @@ public:
 QString nfceSettingsFile();
 
 // Reads the file; missing keys (or a missing file) give the defaults above.
+// A value that cannot be read is left empty and named in naoLidos; every
+// other value is read.
 NFCeSettings lerIniNFCe(const QString& file);
 // Writes every key (secrets protected). Throws NFCeSettingsError when the
 // file cannot be written.
@@ -137,15 +152,17 @@ void escreverIniNFCe(const NFCeSettings& settings, const QString& file);
 void configurarComponenteNFCe(TZvNFe& nfe);
 
 // Applies the settings to the component's settings tree. "Aguardar",
-// "Tentativas" and "Intervalo": a non-empty value must be an integer
-// (NFCeSettingsError otherwise); an empty one takes the component's current
-// value back into `settings`. The serial number shown becomes the
-// component's. Geral.Salvar and WebServices.Salvar are always set.
+// "Tentativas" and "Intervalo": a non-empty value must be an integer; an
+// empty one takes the component's current value back into `settings`. The
+// serial number shown becomes the component's. Geral.Salvar and
+// WebServices.Salvar are always set. Every value that can be applied is;
+// then NFCeSettingsError names the ones that could not.
 void aplicarConfiguracoesNFCe(NFCeSettings& settings, TZvNFe& nfe);
 
 // The console's start: the component's design-time set-up, then the file
-// read and applied. A value the component refuses shows "Erro na leitura da
-// configuração" and keeps what was applied before it.
+// read and applied. A value that cannot be read or that the component
+// refuses shows "Erro na leitura da configuração" with the values named;
+// every other value is kept and applied.
 void carregarConsoleNFCe(NFCeSettings& settings, TZvNFe& nfe, const QString& file);
 
 // The Windows-printer name of the report DANFCe: the first line of the

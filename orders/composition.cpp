@@ -119,6 +119,12 @@ void applyTabAdvance(Database& db, qint64 sale) {
     recomputeTotal(db, tab);
 }
 
+bool isTabAdvance(Database& db, qint64 sale) {
+    return db.scalar(QStringLiteral("select count(*) from PagamentoAntecipado where VendaPagamento = :PAR1"),
+                     {{"PAR1", sale}})
+               .toLongLong() > 0;
+}
+
 bool dropUnfinishedAdvance(Database& db, qint64 sale) {
     bool dropped = false;
     runTransaction(db, [&] {

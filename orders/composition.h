@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 
@@ -41,7 +42,7 @@ struct AdvanceRequest {
     Currency bill;    // the tab's bill when the composition opened ("Conta")
     QString user;     // Label7: the advance sale's seller
     QString branch;   // Label16
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = zv::currentDateTime();
 };
 
 // "Recebimento parcial da comanda": the advance-payment sale (Status
@@ -57,6 +58,11 @@ qint64 createAdvancePayment(Database& db, const AdvanceRequest& r);
 // "Valor da comanda até o final do pagamento parcial: " + the bill, the
 // advance is marked applied and the tab is totalled again. Once only.
 void applyTabAdvance(Database& db, qint64 sale);
+
+// Whether `sale` is the sale of an advance payment on a tab. It carries no
+// NFC-e of its own: it is money on account, not goods sold; the tab's note
+// declares it as a payment when the tab is received.
+bool isTabAdvance(Database& db, qint64 sale);
 
 // The advance sale `sale` when its payment was not finished: deleted with
 // its item, payment rows and link, so that nothing of it remains open and

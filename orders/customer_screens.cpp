@@ -14,6 +14,7 @@
 #include "orders/delivery_screens.h"
 #include "orders/tables.h"
 #include "platform/cep_station.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
@@ -323,7 +324,7 @@ void TFrmBuscaClienteVendas::SpeedButton10Click() {
     }
     zv::orders::OverdueAccounts overdue;
     const QString name = customers["Nome"].asString();
-    if (!shown([&] { overdue = zv::orders::loadOverdue(DM1->Receber, name, QDate::currentDate()); })) return;
+    if (!shown([&] { overdue = zv::orders::loadOverdue(DM1->Receber, name, zv::currentDate()); })) return;
 
     if (overdue.count == 0) {
         if (zv::orders::earnedGift(customers["Pontos"].asInt64()))

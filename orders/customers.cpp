@@ -1,6 +1,7 @@
 #include "orders/customers.h"
 
 #include "orders/tables.h"
+#include "platform/clock.h"
 #include "platform/core/validators.h"
 #include "platform/db/db_error.h"
 
@@ -263,7 +264,7 @@ std::optional<FieldProblem> checkCustomer(const CustomerInput& in) {
     }
     if (!in.dataNasc.trimmed().isEmpty()) {
         const QDate d = typedDate(in.dataNasc);
-        if (!d.isValid() || d.year() < 1900 || d > QDate::currentDate())
+        if (!d.isValid() || d.year() < 1900 || d > zv::currentDate())
             return problem("Data de nascimento",
                            QStringLiteral("Data de nascimento inválida: use dd/mm/aaaa, até hoje."));
     }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -86,7 +87,7 @@ Currency typedFee(const QString& text);
 // when there is none, the first product), quantity 1, unit price and total
 // `fee`, operator `user`, Local "P1".
 void addDeliveryFee(Database& db, qint64 sale, Currency fee, const QString& user,
-                    const QDateTime& now = QDateTime::currentDateTime());
+                    const QDateTime& now = zv::currentDateTime());
 
 // ------------------------------------------------- quick registration
 

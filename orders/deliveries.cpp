@@ -5,6 +5,8 @@
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "payment/finish_sale.h"
+#include "payment/payment_lines.h"
+#include "platform/clock.h"
 #include "platform/core/validators.h"
 #include "platform/db/db_error.h"
 
@@ -248,7 +250,7 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
     FinishOutcome out;
     runTransaction(db, [&] {
         out = {};
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = zv::currentDateTime();
         for (const qint64 code : codes) {
             Params byCode = params;
             byCode.set(QStringLiteral("PAR1"), code);
@@ -290,6 +292,11 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
                        {{"F", method}, {"S", QStringLiteral("Faturada")}, {"T", QStringLiteral("Não")}, {"PAR1", code}});
             recordFinishedOrder(db, code, pay["FormaPGTO"].asString(), total, user, now);
             ++out.finished;
+            out.finishedOrders.push_back(code);
+            if (nfceFlagOf(db.scalar(QStringLiteral("select Desconsiderar from TabFormas where FormaPGTO = :PAR1"),
+                                     {{"PAR1", pay["FormaPGTO"].asString()}})
+                               .toString()) == 1)
+                out.notesDue.push_back(code);
         }
     });
     return out;

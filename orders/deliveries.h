@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "orders/open_orders.h"
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -72,7 +73,7 @@ struct PlaceRegistration {
     QString callNumber;     // AutoSenha: the call number shown (DBText1)
     QString seller;         // LbVendedor
     DeliveryChange change;  // deliveries only
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = zv::currentDateTime();
 };
 
 // Registers the sale as an open pickup or delivery, in one transaction: the
@@ -101,7 +102,7 @@ void searchDeliveries(Dataset& list, const QString& text);
 // once a courier is named, whatever its age.
 enum class WaitColour { None, Orange, Red, Lime };
 WaitColour waitColour(const QDateTime& registered, const QString& status, const QString& courier,
-                      const QDateTime& now = QDateTime::currentDateTime());
+                      const QDateTime& now = zv::currentDateTime());
 
 // ------------------------------------------------------------- actions
 
@@ -114,7 +115,7 @@ bool toggleTick(Database& db, qint64 sale);
 // time, "dd/MM/yyyy hh:mm:ss"), StatusEntrega "Saiu para entrega". False when
 // the order is no longer an open delivery (finished or deleted elsewhere).
 bool dispatch(Database& db, qint64 sale, const QString& courier,
-              const QDateTime& now = QDateTime::currentDateTime());
+              const QDateTime& now = zv::currentDateTime());
 
 // Deletes the order while it is still an open order of its list, with its
 // items and payment rows (removeOrderRows: nothing of it stays behind).

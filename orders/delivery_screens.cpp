@@ -14,6 +14,9 @@
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "orders/tickets.h"
+#include "payment/finish_sale.h"
+#include "payment/payment_lines.h"
+#include "platform/clock.h"
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -71,7 +74,7 @@ public:
             // The time it came in (with its day when that was not today) over
             // the time it is due out.
             const QDateTime came = Dialect::normalize(value("Data"), FieldKind::DateTime).toDateTime();
-            const QString day = came.isValid() && came.date() != QDate::currentDate()
+            const QString day = came.isValid() && came.date() != currentDate()
                                     ? came.toString(QStringLiteral("dd/MM ")) : QString();
             return day + value("HoraEntrada").toString() + QLatin1Char('\n') + value("PrevisaoSaida").toString();
         }
@@ -201,9 +204,12 @@ bool deleteFromList(const std::function<bool(qint64)>& remove, const SaleScreenH
     return deleted;
 }
 
-// "Finalizar todas": every order the list shows, paid in cash.
+// "Finalizar todas": every order the list shows, paid in cash. On a
+// station that issues NFC-e, the orders whose note became due (the method
+// marked fiscal, or a station that issues always) are named, to be issued
+// from "Gerar NFCE".
 void finishAllListed(const SaleScreenHooks& hooks,
-                     const std::function<void(const std::vector<qint64>&)>& finishAndRelist) {
+                     const std::function<zv::orders::FinishOutcome(const std::vector<qint64>&)>& finishAndRelist) {
     if (!DM1 || !zv::requireOpenRegister()) return;
     if (dialogs::ask(
             zv::DialogKind::Warning,
@@ -218,21 +224,32 @@ void finishAllListed(const SaleScreenHooks& hooks,
     }
     const qint64 current = currentSaleCode();
     bool done = false;
+    zv::orders::FinishOutcome outcome;
     hooks.run([&] {
-        finishAndRelist(codes);
+        outcome = finishAndRelist(codes);
         done = true;
     });
     // The current sale, when it was one of them, is finished: the sale of
     // before the page comes back.
     if (done && std::find(codes.begin(), codes.end(), current) != codes.end()) backToStoredSale(hooks);
-    if (done) dialogs::information(QStringLiteral("Processo concluido"));
+    if (!done) return;
+    dialogs::information(QStringLiteral("Processo concluido"));
+    if (!zv::nfceIssuerPlugged()) return;
+    const std::vector<qint64>& due = zv::PaymentForm::emitsAlways() ? outcome.finishedOrders : outcome.notesDue;
+    if (due.empty()) return;
+    QStringList numbers;
+    for (const qint64 code : due) numbers << QString::number(code);
+    dialogs::warning(QStringLiteral("A NFC-e %1 ainda não foi emitida: emita-a pela tela \"Gerar NFCE\".")
+                         .arg(due.size() == 1 ? QStringLiteral("do pedido nº ") + numbers.first()
+                                              : QStringLiteral("dos pedidos nº ") + numbers.join(QStringLiteral(", "))));
 }
 
 // "Finalizar todas" of the delivery or pickup list: paid in cash.
-std::function<void(const std::vector<qint64>&)> placeFinisher(PlaceList place) {
+std::function<zv::orders::FinishOutcome(const std::vector<qint64>&)> placeFinisher(PlaceList place) {
     return [place](const std::vector<qint64>& codes) {
-        zv::orders::finishListed(mainDb(), place, codes, zv::loginState().user);
+        const zv::orders::FinishOutcome out = zv::orders::finishListed(mainDb(), place, codes, zv::loginState().user);
         zv::orders::loadPlaceList(DM1->Venda2, place);
+        return out;
     };
 }
 
@@ -591,8 +608,9 @@ void TFrameIfood::SpeedButton48Click() {
 
 void TFrameIfood::SpeedButton50Click() {
     finishAllListed(hooks_, [](const std::vector<qint64>& codes) {
-        zv::orders::finishIfoodOrders(mainDb(), codes, zv::loginState().user);
+        const zv::orders::FinishOutcome out = zv::orders::finishIfoodOrders(mainDb(), codes, zv::loginState().user);
         zv::orders::loadIfoodOrders(DM1->Venda2);
+        return out;
     });
     selectRow(ui->DBGrid5, -1);
 }

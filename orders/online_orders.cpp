@@ -4,12 +4,12 @@
 #include <QFile>
 
 #include "orders/online_numbers.h"
-#include "orders/tables.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "orders/ticket_data.h"
 #include "orders/ticket_forms.h"
 #include "orders/tickets.h"
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/dataset.h"
@@ -497,7 +497,7 @@ void OnlineLink::markInvoiced(qint64 sale) {
             db.insert(QStringLiteral("PedidosImportados"), {{QStringLiteral("Chave"), key},
                                                             {QStringLiteral("Venda"), sale},
                                                             {QStringLiteral("Tipo"), QStringLiteral("Faturar")},
-                                                            {QStringLiteral("Data"), QDateTime::currentDateTime()},
+                                                            {QStringLiteral("Data"), zv::currentDateTime()},
                                                             {QStringLiteral("Faturar"), QStringLiteral("Pendente")}});
     });
     if (!on_) return;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "orders/ticket_station.h"
+#include "platform/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 
@@ -121,7 +122,7 @@ public:
     // failure of the service ends the poll with its message in the report;
     // what was committed locally stays and the next poll goes on from there.
     // Local database errors propagate.
-    PollReport poll(const QDateTime& now = QDateTime::currentDateTime());
+    PollReport poll(const QDateTime& now = zv::currentDateTime());
 
     // The paid local sale `sale` of a table order of the service: the
     // service's order becomes "Faturada". Nothing for a sale of no table

@@ -43,6 +43,10 @@ void deleteOrder(Database& db, qint64 sale, const QString& user = {});
 struct FinishOutcome {
     int finished = 0;  // now "Faturada"
     int skipped = 0;   // cash row already holding an amount, or no cash method
+    std::vector<qint64> finishedOrders;  // the orders finished, in order
+    // Those of them paid by a method that makes the NFC-e due (marked
+    // fiscal, TabFormas.Desconsiderar 1): their notes are still to be issued.
+    std::vector<qint64> notesDue;
 };
 
 // "Finalizar todas": every order of the list gets its payment rows when it

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 
@@ -28,7 +29,7 @@ struct PartialRequest {
     qint64 table = 0;
     QString user;    // Label7: the partial sale's seller
     QString branch;  // Label16
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = zv::currentDateTime();
 };
 
 // Creates the partial sale of the table; its code.
@@ -82,6 +83,6 @@ bool removePartialServiceCharge(Database& db, qint64 partial);
 // quantity, " x ", description; then the time and "   Total dos produtos
 // desse pgto.: " + `totalText`; lines separated by a carriage return.
 void notePartialReceipt(Database& db, qint64 table, qint64 partial, const QString& totalText,
-                        const QDateTime& now = QDateTime::currentDateTime());
+                        const QDateTime& now = zv::currentDateTime());
 
 }  // namespace zv::orders

@@ -20,6 +20,7 @@
 
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 
@@ -44,7 +45,7 @@ Currency serviceCharge(Currency rate, Currency total);
 // stands and totals the sale again; inside the caller's transaction, with
 // the sale locked. The charge added.
 Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QString& user,
-                          const QDateTime& now = QDateTime::currentDateTime());
+                          const QDateTime& now = zv::currentDateTime());
 // Deletes the sale's first visible "TAXA DE SERVICOS" item, when it has one,
 // and totals it again; inside the caller's transaction. False when none.
 bool removeServiceCharge(Database& db, qint64 sale);
@@ -60,7 +61,7 @@ struct BillOutcome {
 // solicitado" when its bill was asked for already, and when it is no open
 // table any more (received or deleted at another station).
 BillOutcome requestBill(Database& db, qint64 sale, std::optional<Currency> rate, const QString& user,
-                        const QDateTime& now = QDateTime::currentDateTime());
+                        const QDateTime& now = zv::currentDateTime());
 
 // What a reopening did, for the message that ends it.
 struct ReopenOutcome {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
@@ -129,7 +130,7 @@ struct RegisterRequest {
     QString customer;             // first registration of a new table only
     bool keepItemsApart = false;  // "Não agrupar na mesa"
     QString seller;               // LbVendedor
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = zv::currentDateTime();
 };
 
 struct RegisterResult {
@@ -150,7 +151,7 @@ RegisterResult registerTable(Database& db, const RegisterRequest& request,
 // "Abrir mesa vazia": a new open table without items. Refused with
 // "Mesa já aberta" when an open order has the number.
 qint64 openEmptyTable(Database& db, const QString& number, const QString& customer, const QString& user,
-                      const QString& seller, const QDateTime& now = QDateTime::currentDateTime());
+                      const QString& seller, const QDateTime& now = zv::currentDateTime());
 
 // "Indicar mesa já impressa": every visible item of the sale is to be
 // printed again (hidden add-on rows print with their items, never alone).

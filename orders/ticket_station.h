@@ -14,6 +14,8 @@
 #include <array>
 #include <functional>
 
+#include "platform/clock.h"
+
 namespace zv::orders {
 
 // Marker files of the station folder; presence switches, contents unread.
@@ -78,7 +80,7 @@ struct TicketStation {
     // Unticks the delivery marker (CH1) after a report-form customer ticket.
     std::function<void()> clearDeliveryMarker;
 
-    QDateTime clock() const { return now.isValid() ? now : QDateTime::currentDateTime(); }
+    QDateTime clock() const { return now.isValid() ? now : zv::currentDateTime(); }
     bool machineCut() const { return !files.noMachineCut; }
 };
 

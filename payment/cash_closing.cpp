@@ -12,6 +12,7 @@
 #include "app/login_state.h"
 #include "app/station_settings.h"
 #include "payment/cash_register.h"
+#include "platform/clock.h"
 #include "platform/core/date_words.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
@@ -56,7 +57,7 @@ QString cfopList(const QString& column) {
 // the run goes on.
 void writeMarker(const QString& name, const QString& warning) {
     try {
-        station::writeValue(name, shortDate(QDate::currentDate()) + QLatin1Char('\n'));
+        station::writeValue(name, shortDate(zv::currentDate()) + QLatin1Char('\n'));
     } catch (const station::StationFileError&) {
         dialogs::warning(warning);
     }
@@ -107,7 +108,7 @@ bool closeRegisterRow(const QString& failure) {
     Dataset& reg = DM1->TabAberturaCaixa;
     try {
         reg.edit();
-        reg["DataFechamento"].setDateTime(QDateTime::currentDateTime());
+        reg["DataFechamento"].setDateTime(zv::currentDateTime());
         reg["Status"].setString(QStringLiteral("Fechado"));
         reg["SaldoFinal"].setCurrency(next);
         reg.post();
@@ -256,7 +257,7 @@ void writeClosingLines(const std::vector<MethodSum>& sums, const QString& user,
                 lines["Sistema"].setCurrency(s.total);
                 lines["Operador"].setString(user);
                 lines["Tipo"].setString(kClosingLine);
-                lines["Data"].setDateTime(QDateTime::currentDateTime());
+                lines["Data"].setDateTime(zv::currentDateTime());
             }
             // The PIX amounts are taken as counted: the line's count holds at
             // least the method's PIX amount of the period. A line of an
@@ -316,7 +317,7 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
                                           QStringLiteral(" fechou o caixa"));
             venda.post();
         }
-        writeMarker(dayMarkerName(QDate::currentDate(), user),
+        writeMarker(dayMarkerName(zv::currentDate(), user),
                     QStringLiteral("O Windows está impedindo o sistema de gravar o arquivo de datas"));
 
         const std::vector<MethodSum> sums = paymentSums(db, user, period);
@@ -697,7 +698,7 @@ void produceClosingReports(const ClosingPeriod& period, const QString& user, con
     }
     const ClosingStatement st = buildStatement(in);
 
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = zv::currentDateTime();
     const ReportForm complete = closingReport(true, DM1->FechaCaixa, result.inForce.usuario,
                                               result.totals.openingFloat, result.nextFloat, st.complete, now);
     const ReportForm simplified =

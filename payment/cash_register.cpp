@@ -7,6 +7,7 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/random.h"
 #include "platform/db/database.h"
@@ -135,7 +136,7 @@ Opening openRegister(OpeningPrintout& printout) {
                 dialogs::warning(kAlreadyOpen);
                 return Opening::AlreadyOpen;
             }
-            db.insert(QStringLiteral("AberturaCaixa"), {{"Data", QDateTime::currentDateTime()},
+            db.insert(QStringLiteral("AberturaCaixa"), {{"Data", zv::currentDateTime()},
                                                         {"Status", kOpen},
                                                         {"Usuario", op.usuario.isEmpty() ? user : op.usuario},
                                                         {"Valor", QVariant::fromValue(amount)}});
@@ -148,7 +149,7 @@ Opening openRegister(OpeningPrintout& printout) {
             // The register is open by now: a printout that fails says so,
             // not that the opening failed.
             try {
-                printReport(printout.form(op, QDateTime::currentDateTime()));
+                printReport(printout.form(op, zv::currentDateTime()));
             } catch (const ReportError& e) {
                 dialogs::warning(QStringLiteral("O caixa foi aberto, mas a abertura não foi impressa: ") +
                                  QString::fromStdString(e.Message()));
@@ -167,7 +168,7 @@ qint64 createOpeningSale(const SaleScreenState& state) {
     if (!venda.isOpen()) venda.open();
     if (venda.state() == Dataset::State::Insert) venda.cancel();
     venda.append();
-    setNewSaleDefaults(venda, state, QDateTime::currentDateTime(), false);
+    setNewSaleDefaults(venda, state, zv::currentDateTime(), false);
     venda["TotalGeral"].setCurrency(Currency(0));
     venda["formapgto"].setString(QStringLiteral("MULTIPLO"));
     postNewSale(venda);
@@ -200,7 +201,7 @@ void addToFloat(OpeningPrintout& printout, const QString& mainPrinter) {
     printout.RLLabel16 = moneyText(reg["Valor"].asCurrency());
     printout.RLLabel20 = QStringLiteral("Novo valor de abertura");
     try {
-        printReport(printout.form(operatorRecord(), QDateTime::currentDateTime()));
+        printReport(printout.form(operatorRecord(), zv::currentDateTime()));
     } catch (const ReportError& e) {
         showFailure(e);
     }
@@ -295,7 +296,7 @@ bool recordWithdrawal(const QString& mainPrinter) {
             dialogs::error(QStringLiteral("O valor da retirada não pode ser negativo."));
             return false;
         }
-        w.when = QDateTime::currentDateTime();
+        w.when = zv::currentDateTime();
         op = operatorRecord();
         writeWithdrawal(*DM1->Database, w, loginState().user, op);
     } catch (const std::exception& e) {
@@ -343,7 +344,7 @@ QString finishedSaleCondition(const QString& alias) {
 Currency registerCashBalance(Database& db, const QString& user, const QDateTime& openedAt, Currency openingFloat) {
     // The cash comes from the same source as the closing's.
     Currency cash;
-    for (const MethodSum& s : paymentSums(db, user, {openedAt, QDateTime::currentDateTime()}))
+    for (const MethodSum& s : paymentSums(db, user, {openedAt, zv::currentDateTime()}))
         if (isCashMethod(s.method)) cash += s.total;
     const QVariant v = Dialect::normalize(
         db.scalar(QStringLiteral("select sum(Sistema) from FechamentoCaixa where Data >= :PAR1 and Operador = :PAR2 "
@@ -404,7 +405,7 @@ bool showMovements(const QDate& mainDay, const std::function<void(const Movement
         const QDateTime from = reg.isOpen() && !reg.isEmpty() && reg["Data"].asDateTime().isValid()
                                    ? reg["Data"].asDateTime()
                                    : QDateTime(mainDay, QTime(0, 0));
-        const QDateTime to = std::max(QDateTime::currentDateTime(), QDateTime(mainDay, QTime(23, 59, 59)));
+        const QDateTime to = std::max(zv::currentDateTime(), QDateTime(mainDay, QTime(23, 59, 59)));
         m.withdrawals = openWithdrawals(DM1->FechaCaixa, user, from, to.addSecs(1));
         if (!cashRegisterOpen()) {
             dialogs::warning(QStringLiteral(

@@ -1,5 +1,6 @@
 #include "payment/cheques.h"
 
+#include "platform/clock.h"
 #include "platform/core/validators.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -68,7 +69,7 @@ int clearCheques(Database& db, const QList<qint64>& ids) {
     for (qint64 id : ids)
         changed += db.execute(QStringLiteral("update Cheques set Compensado = 'Sim', DataCompensacao = :PAR1 "
                                              "where ID = :PAR2 and (Compensado is null or Compensado <> 'Sim')"),
-                              {{"PAR1", QDateTime::currentDateTime()}, {"PAR2", id}});
+                              {{"PAR1", zv::currentDateTime()}, {"PAR2", id}});
     tx.commit();
     return changed;
 }

@@ -8,6 +8,7 @@
 #include "app/action_log.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -107,7 +108,7 @@ QString grantDiscount(Currency descontoReal, const QString& reason,
         Dataset& history = DM1->Historico;
         if (!history.isOpen()) history.open();
         history.append();
-        history["Data"].setDateTime(QDateTime::currentDateTime());
+        history["Data"].setDateTime(zv::currentDateTime());
         history["Historico"].setString(sentence);
         history.post();
         tx.commit();

@@ -15,6 +15,7 @@
 #include "orders/tables.h"
 #include "payment/instalments.h"
 #include "pix/screens/pix_counter.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -200,7 +201,7 @@ CashReceipts::CashReceipts(Database& db)
 
 void CashReceipts::write(const CashReceipt& r) {
     const QString code = QString::number(r.sale);
-    const QDate today = QDate::currentDate();
+    const QDate today = zv::currentDate();
     receipt_.append();
     receipt_["Descricao"].setString(QStringLiteral("REF. VENDA ") + code + QStringLiteral(" Forma pgto.: ") +
                                     r.shownMethod);
@@ -220,7 +221,7 @@ void CashReceipts::write(const CashReceipt& r) {
     // On this connection, as the rest: a station working without the
     // screens' data module (a list finished in bulk) writes it too.
     history_.append();
-    history_["Data"].setDateTime(QDateTime::currentDateTime());
+    history_["Data"].setDateTime(zv::currentDateTime());
     const QString sentence = QStringLiteral("O USUÁRIO: ") + r.user +
                              QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + r.customer +
                              QStringLiteral(" sobre a venda: ") + code;
@@ -253,7 +254,7 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
     const LoginState& login = loginState();
     const QString code = venda["Codigo"].asString();
     const qint64 codigo = venda["Codigo"].asInt64();
-    const QDate today = QDate::currentDate();
+    const QDate today = zv::currentDate();
 
     venda.edit();
     venda["Transmitido"].setString(QStringLiteral("Não"));
@@ -524,7 +525,9 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     if (!cfop.isOpen()) cfop.open();
     const bool financial = cfop.locate(QStringLiteral("Codigo"), venda["CFOP"].asString()) &&
                            cfop["Financeiro"].asString() == QLatin1String("SIM");
-    const bool nfce = completing || form.m.LbMarca == QLatin1String("1");
+    // A sale without a note of its own (a tab's advance) issues none.
+    const bool withoutNote = !completing && hooks.withoutNote && hooks.withoutNote(codigo);
+    const bool nfce = completing || (form.m.LbMarca == QLatin1String("1") && !withoutNote);
 
     // The consumer's document, asked before anything is written (a note
     // issued already carries its own).
@@ -635,6 +638,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         DM1->TabCartoesPDV.close();
     }
     if (!stockError.isEmpty()) dialogs::error(stockError);
+    if (withoutNote && form.m.LbMarca == QLatin1String("1") && nfceIssuerPlugged())
+        dialogs::information(
+            QStringLiteral("Pagamento antecipado da comanda: ele não tem NFC-e própria. A NFC-e da comanda, "
+                           "emitida quando ela for recebida, declara este pagamento."));
     if (nfce && nfceIssuerPlugged() && !completing) {
         if (issued == NfceOutcome::NotSent)
             dialogs::warning(

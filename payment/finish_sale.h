@@ -139,6 +139,11 @@ struct FinishHooks {
     // What the sale's orders write with its record, in the same transaction
     // (the advance payment of a tab); may throw, and the finish is undone.
     std::function<void(qint64 saleCode)> recorded;
+    // Whether the sale carries no NFC-e of its own (the advance payment of
+    // a tab, which the tab's note declares): none is issued, whatever the
+    // payment form's box says, and the operator is told. Empty: every sale
+    // may carry one.
+    std::function<bool(qint64 saleCode)> withoutNote;
 };
 
 // Stopped: the form stays open on the sale. Finished: the sale was

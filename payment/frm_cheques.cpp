@@ -7,6 +7,7 @@
 
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "platform/clock.h"
 #include "platform/dataset_model.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -66,7 +67,7 @@ TFrmCheques::TFrmCheques(QWidget* parent)
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w))
             w->installEventFilter(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = zv::currentDate();
     ui->DateTimePicker1->setDate(today);
     ui->DateTimePicker2->setDate(today);
 }
@@ -108,7 +109,7 @@ void TFrmCheques::offerNext() {
     // The instalment the next cheque pays: one cheque per instalment, in order.
     const int recorded = list_.isOpen() ? list_.recordCount() : 0;
     const std::size_t n = static_cast<std::size_t>(recorded);
-    const QDate today = QDate::currentDate();
+    const QDate today = zv::currentDate();
     ui->NumCheque->clear();
     ui->Agencia->clear();
     ui->DBEdit5->clear();

@@ -1,6 +1,7 @@
 #include "payment/frm_datas.h"
 
 #include "payment/frm_fechamento.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "ui_frm_datas.h"
 
@@ -25,7 +26,7 @@ TFrmDatas::TFrmDatas(const QDateTime& opening, QWidget* parent)
     ui->setupUi(this);
     ui->DateTimePicker1->setDate(opening.date());
     ui->MaskEdit1->setText(opening.time().toString(QStringLiteral("hh:mm:ss")));
-    ui->DateTimePicker2->setDate(QDate::currentDate());
+    ui->DateTimePicker2->setDate(zv::currentDate());
     ui->Gauge1->setRange(0, 100);
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmDatas::Button1Click);
 }
@@ -37,7 +38,7 @@ void TFrmDatas::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
-void TFrmDatas::FormActivate() { ui->DateTimePicker2->setDate(QDate::currentDate()); }
+void TFrmDatas::FormActivate() { ui->DateTimePicker2->setDate(zv::currentDate()); }
 
 std::optional<zv::ClosingPeriod> TFrmDatas::period() {
     const std::optional<QTime> start = typedTime(ui->MaskEdit1->text());

@@ -7,6 +7,7 @@
 #include "app/login_state.h"
 #include "app/station_settings.h"
 #include "payment/cash_register.h"
+#include "platform/clock.h"
 #include "platform/core/password_hash.h"
 #include "platform/dataset_model.h"
 #include "platform/dialogs.h"
@@ -27,7 +28,7 @@ TFrmFechamento::TFrmFechamento(QWidget* parent)
     setWindowFlag(Qt::Window);
     // FormCreate: the calendar shows the day of the closing.
     ui->MonthCalendar1->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    ui->MonthCalendar1->setSelectedDate(QDate::currentDate());
+    ui->MonthCalendar1->setSelectedDate(zv::currentDate());
 
     using Column = zv::DatasetTableModel::Column;
     using Kind = zv::DatasetTableModel::Kind;

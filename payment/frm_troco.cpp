@@ -16,6 +16,7 @@
 #include "payment/cash_register.h"
 #include "payment/frm_cheques.h"
 #include "pix/screens/pix_counter.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
 #include "platform/db/dataset.h"
@@ -428,7 +429,7 @@ zv::pix::PixSale TFrmTroco::pixSale() {
 void TFrmTroco::SpeedButton1Click() {
     pullMarkers();
     zv::ChangeVoucher v;
-    v.when = QDateTime::currentDateTime();
+    v.when = zv::currentDateTime();
     try {
         zv::Dataset& header = DM1->Impresso;
         if (!header.isOpen()) header.open();

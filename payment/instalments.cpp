@@ -2,6 +2,7 @@
 
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -99,7 +100,7 @@ InstalmentPlan planInstalments() {
         // A plan paid at once ("A VISTA", "1X - Vista") falls due today, not
         // a step of days ahead.
         const bool atSight = planName.contains(QStringLiteral("VISTA"), Qt::CaseInsensitive);
-        const QString proposed = QDate::currentDate().addDays(atSight ? 0 : step).toString(kShortDate);
+        const QString proposed = zv::currentDate().addDays(atSight ? 0 : step).toString(kShortDate);
         const QString answer =
             dialogs::input(QStringLiteral("Data Inicial"),
                            QStringLiteral("Digite a data do primeiro recebimento:"), proposed);
@@ -145,7 +146,7 @@ int writeInstalments(Database& db, const InstalmentPlan& plan) {
             receivable.append();
             receivable["Descricao"].setString(QStringLiteral("REF. VENDA ") + code);
             receivable["Filial"].setString(plan.branch);
-            receivable["DataConta"].setDate(QDate::currentDate());
+            receivable["DataConta"].setDate(zv::currentDate());
             receivable["PlanoContas"].setString(QStringLiteral("Venda: ") + code);
             receivable["Cliente"].setString(plan.customer);
             receivable["CodCli"].setValue(plan.customerId);

@@ -11,7 +11,7 @@ namespace zv {
 
 namespace {
 
-constexpr std::array<std::pair<TShipayOrderStatus, const char*>, 8> kStatus{{
+constexpr std::array<std::pair<TShipayOrderStatus, const char*>, 8> kStatusShipay{{
     {spsPending, "pending"},
     {spsPendingV, "pendingv"},
     {spsApproved, "approved"},
@@ -35,14 +35,14 @@ TDateTime lerDataShipay(const TZvJSONObject& json, const char* nome) {
 }  // namespace
 
 std::string ShipayStatusToTexto(TShipayOrderStatus s) {
-    for (const auto& [valor, texto] : kStatus)
+    for (const auto& [valor, texto] : kStatusShipay)
         if (valor == s) return texto;
     return {};
 }
 
 TShipayOrderStatus TextoToShipayStatus(std::string_view text) {
     const std::string t = str::LowerCase(str::Trim(text));
-    for (const auto& [valor, texto] : kStatus)
+    for (const auto& [valor, texto] : kStatusShipay)
         if (t == texto) return valor;
     return spsNone;
 }

@@ -5,6 +5,7 @@
 
 #include "app/action_log.h"
 #include "app/station_settings.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 
 namespace zv {
@@ -30,7 +31,7 @@ void CallNumbers::setDatabase(std::shared_ptr<Database> db) {
 }
 
 int CallNumbers::next(const QString& user) {
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QDateTime today(zv::currentDate(), QTime(0, 0));
     DBAutoSenha.open(
         QStringLiteral("Select * from autosenha where data =:PAR1 and filial =:PAR2 order by senha"),
         {{"PAR1", today}, {"PAR2", user}});

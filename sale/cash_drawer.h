@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/clock.h"
+
 namespace zv {
 
 // ESC p 0 25 250: pulse on pin 2, 50 ms on, 500 ms off.
@@ -22,6 +24,6 @@ QByteArray drawerSlip(const QDateTime& when);
 QString drawerDestination(const QString& drawerSetting, const QString& ticketPrinter);
 
 // Sends the slip and the kick within the station's time-out. Throws RawPortError.
-void openCashDrawer(const QString& destination, const QDateTime& when = QDateTime::currentDateTime());
+void openCashDrawer(const QString& destination, const QDateTime& when = zv::currentDateTime());
 
 }  // namespace zv

@@ -10,6 +10,7 @@
 #include "orders/tables.h"
 #include "payment/finish_sale.h"
 #include "pix/screens/pix_charges.h"
+#include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -55,7 +56,7 @@ void createPaymentRows(Database& db, qint64 codigo) {
     Dataset pagamentos(&db, QStringLiteral("Select TOP 0* from pagamentos"), QStringLiteral("pagamentos"));
     formas.open();
     pagamentos.open();
-    const QDate today = QDate::currentDate();
+    const QDate today = zv::currentDate();
     for (formas.first(); !formas.eof(); formas.next()) {
         pagamentos.append();
         pagamentos["NumVenda"].setInt(codigo);
@@ -322,7 +323,7 @@ bool CurrentSale::offerInterrupted() {
 }
 
 void CurrentSale::openTodaysSales() {
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QDateTime today(zv::currentDate(), QTime(0, 0));
     Dataset& venda = DM1->Venda;
     if (venda.isEditing()) venda.cancel();
     venda.open(QStringLiteral("Select * from Venda where data >=:PAR1 and data <:PAR2 and Estacao = :PAR3 "
@@ -379,12 +380,12 @@ bool CurrentSale::startFresh(FreshSale kind) {
     venda.open(
         QStringLiteral("select * from venda where %1 and data >=:PAR2 order by codigo")
             .arg(d.likeFolded("vendedor", ":PAR1")),
-        {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0))}});
+        {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(zv::currentDate().addDays(-1), QTime(0, 0))}});
     state_.usePrice2 = false;
     if (!loginState().loggedIn()) return false;
 
     venda.append();
-    setNewSaleDefaults(venda, state_, QDateTime::currentDateTime(), true);
+    setNewSaleDefaults(venda, state_, zv::currentDateTime(), true);
     if (afterFinish) {
         venda["CFOP1"].setString(QStringLiteral("Venda de Mercadorias - DE"));
         if (venda["FormaPGTO"].asString().isEmpty()) venda["FormaPGTO"].setString(QStringLiteral("DINHEIRO"));
@@ -415,7 +416,7 @@ void CurrentSale::appendReopening() {
     Dataset& venda = DM1->Venda;
     if (!venda.isOpen() || venda.recordCount() <= 1) return;
     venda.append();
-    setNewSaleDefaults(venda, state_, QDateTime::currentDateTime(), false);
+    setNewSaleDefaults(venda, state_, zv::currentDateTime(), false);
     venda["TotalGeral"].setCurrency(Currency(0));
     postNewSale(venda);
     calculate();
@@ -622,7 +623,7 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
             db.execute(QStringLiteral("update pagamentos set Valor = 0 where numvenda = :PAR1"), byCode);
         }
         // The receive values.
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = zv::currentDateTime();
         const QString time = QStringLiteral("hh:mm:ss");
         venda.edit();
         venda["Data"].setDateTime(now);

@@ -30,6 +30,7 @@
 #include "orders/online_orders.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
+#include "platform/clock.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
 #include "platform/db/reconnect.h"
@@ -490,7 +491,7 @@ void TFrmMenu::FormCreate() {
     touch_->mod2()->setGridSize(touchColumns_, touchRows_);
     touch_->setTileLook(ui->CheckBox13->isChecked(), ui->ChNeg->isChecked());
 
-    ui->DateTimePicker1->setDate(QDate::currentDate());
+    ui->DateTimePicker1->setDate(zv::currentDate());
     readRequiredValues({QStringLiteral("Cli.txt")});
     // The scale labels' layout: without its file the built-in one is read.
     if (!zv::station::value(QStringLiteral("EAN.txt"))) missing_ << QStringLiteral("EAN.txt");
@@ -574,7 +575,7 @@ void TFrmMenu::FormShow() {
     }
     UpdateGrupoClick();
     setDefaultQuantity(QStringLiteral("1"));
-    ui->DateTimePicker1->setDate(QDate::currentDate());
+    ui->DateTimePicker1->setDate(zv::currentDate());
     reloadCommands();
 
     QPixmap logo;
@@ -998,6 +999,7 @@ void TFrmMenu::finishSale() {
     };
     hooks.moveStock = saleStockMovement;
     hooks.recorded = [](qint64 sale) { zv::orders::applyTabAdvance(*DM1->Database, sale); };
+    hooks.withoutNote = [](qint64 sale) { return zv::orders::isTabAdvance(*DM1->Database, sale); };
     zv::resetNfceIssue();
     const zv::FinishResult result = zv::finishSale(form->form, options, hooks);
     if (result == zv::FinishResult::AlreadyFinished) {
@@ -1129,7 +1131,7 @@ void TFrmMenu::itemNote() {
     saleOperation([&] {
         items.edit();
         items["ClassFiscal"].setString(items["ClassFiscal"].asString() + QStringLiteral(" (E) ") + note);
-        if (items["Data"].isNull()) items["Data"].setDateTime(QDateTime::currentDateTime());
+        if (items["Data"].isNull()) items["Data"].setDateTime(zv::currentDateTime());
         items.post();
     });
 }
@@ -1251,7 +1253,7 @@ bool TFrmMenu::FormKeyPress(QObject* receiver, QKeyEvent* event) {
 bool TFrmMenu::modalDialogOpen() const { return QApplication::activeModalWidget() != nullptr; }
 
 void TFrmMenu::Timer1Timer() {
-    ui->Label22->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    ui->Label22->setText(zv::currentDateTime().time().toString(QStringLiteral("hh:mm:ss")));
 }
 
 void TFrmMenu::Timer3Timer() {
@@ -1585,7 +1587,7 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
     if (found) {
         try {
             const Currency price = zv::shownPrice(zv::productOf(DM1->CadProd), ui->ChPreco->isChecked(),
-                                                  QDateTime::currentDateTime());
+                                                  zv::currentDateTime());
             p.price->setText(QString::fromStdString(price.formatBR(2)));
         } catch (const zv::EZvPromotionError& e) {
             showError(QString::fromStdString(e.Message()));

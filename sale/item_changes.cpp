@@ -7,6 +7,7 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/station_settings.h"
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/dialogs.h"
@@ -151,7 +152,7 @@ void ItemChanges::stepQuantity(int units) {
     item.edit();
     item["Quant"].setCurrency(item["Quant"].asCurrency() + Currency(units));
     item["ValorTotal"].setCurrency(item["ValorUnit"].asCurrency() * item["Quant"].asCurrency());
-    item["Data"].setDateTime(QDateTime::currentDateTime());
+    item["Data"].setDateTime(zv::currentDateTime());
     item.post();
     totalsKeeping(id);
 }

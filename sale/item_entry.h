@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/core/exceptions.h"
 
@@ -166,7 +167,7 @@ void reloadItemsAfterFailure();
 // row per unit), all in one transaction. Messages are shown; totals are left
 // to the caller (focusing the code field recomputes them).
 EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, const EntryOptions& options,
-                              const QDateTime& now = QDateTime::currentDateTime());
+                              const QDateTime& now = zv::currentDateTime());
 
 // A scale label (13 characters, no product with that barcode) split by the
 // mask: looks up the product of its code part and inserts one row directly
@@ -181,7 +182,7 @@ enum class LabelOutcome {
     Refused,    // register closed or no sale (message shown)
 };
 LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2,
-                           const QDateTime& now = QDateTime::currentDateTime());
+                           const QDateTime& now = zv::currentDateTime());
 
 // The product picker's quantity prompt: the text typed, "0" when cancelled;
 // `totalPrice` when "Indicar preço (granel)" was ticked and the text is the

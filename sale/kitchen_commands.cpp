@@ -4,6 +4,7 @@
 
 #include "app/dm1.h"
 #include "app/login.h"
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/dialogs.h"
@@ -138,7 +139,7 @@ CommandOutcome storeCommandsAsRows(qint64 codigoVenda, const std::vector<Kitchen
         for (const Row& r : rows)
             db.insert(QStringLiteral("VendaDados"),
                       {{"CodigoVenda", codigoVenda},
-                       {"Data", QDateTime::currentDateTime()},
+                       {"Data", zv::currentDateTime()},
                        {"Descricao", r.command->comando},
                        {"ClassFiscal", hiddenRowMarker()},
                        {"ValorUnit", QVariant::fromValue(r.command->valor)},

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+#include "platform/clock.h"
+
 namespace zv {
 
 void loadFirstProducts();
@@ -57,6 +59,6 @@ enum class PickOutcome {
 // ValorUnit; no grouping, promotion or quantity price. After each row with
 // add-ons of the product: "Existe produtos adicionais" and the add-on list
 // (itemEntryHooks().showAddOns(false)). Refusals leave the picker open.
-PickOutcome addPickedProduct(const PickerEntry& entry, const QDateTime& now = QDateTime::currentDateTime());
+PickOutcome addPickedProduct(const PickerEntry& entry, const QDateTime& now = zv::currentDateTime());
 
 }  // namespace zv

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "sale/item_entry.h"
 
@@ -103,7 +104,7 @@ enum class FlavourOutcome {
 // writes the rows of the current sale in one transaction. A single flavour
 // is slot 1's product at quantity 1.
 FlavourOutcome writeFlavourOrder(const FlavourOrder& order,
-                                 const QDateTime& now = QDateTime::currentDateTime());
+                                 const QDateTime& now = zv::currentDateTime());
 
 // "O primeiro produto não foi encontrado", "O segundo ...", "O terceiro ...".
 QString flavourNotFoundMessage(int slot);

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/clock.h"
+
 namespace zv {
 
 class Database;
@@ -38,7 +40,7 @@ struct StockOut {
     qint64 saleCode = 0;  // Venda.Codigo, for the movement's justification
     QString user;         // the logged-in user, written on the movement
     QString location;     // Cad_usu.Estoque of that user: the column to take from
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = zv::currentDateTime();
 };
 
 // Takes the stock of the items not yet marked; returns how many were taken.
@@ -62,6 +64,6 @@ QString stockJustification(qint64 saleCode);
 // marker. Runs in the caller's transaction; a sale already put back is not
 // put back twice. Returns how many items went back.
 int returnStock(Database& db, qint64 saleCode, const QString& user,
-                const QDateTime& now = QDateTime::currentDateTime());
+                const QDateTime& now = zv::currentDateTime());
 
 }  // namespace zv

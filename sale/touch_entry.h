@@ -31,6 +31,7 @@
 
 #include <functional>
 
+#include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "sale/item_entry.h"
 
@@ -72,9 +73,9 @@ QString itemTimeHint(const QDateTime& data);
 // Mod.1: the product whose Indice is `key` (looked up on `lookup`, the
 // screen's CadProd1).
 TileOutcome addFromKey(const QString& key, Dataset& lookup, const EntryOptions& options,
-                       const TileActions& actions, const QDateTime& now = QDateTime::currentDateTime());
+                       const TileActions& actions, const QDateTime& now = zv::currentDateTime());
 // Mod.2: the current row of `products` (the catalogue's CadProd3).
 TileOutcome addFromGrid(Dataset& products, const EntryOptions& options, const TileActions& actions,
-                        const QDateTime& now = QDateTime::currentDateTime());
+                        const QDateTime& now = zv::currentDateTime());
 
 }  // namespace zv

@@ -114,6 +114,7 @@ IdToken=1
 Token=$(protect "$csc")
 PathSalvar=$station/Logs
 PathSchemas=$root/nfe/schemas/PL_009_V4/
+PixPagamentoInstantaneo=true
 LarguraCupom=300
 
 [WebService]

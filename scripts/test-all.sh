@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
-#   1. the fuzz targets for a bounded time (clang, own build directory),
-#   2. the suite under AddressSanitizer and UndefinedBehaviorSanitizer
-#      (the tests that need a display left out),
-#   3. the whole suite on the normal build; its summary line ends the output.
+#   1. the fuzz targets for a bounded time (clang, their own small build of
+#      the pure-logic libraries),
+#   2. one build of everything under AddressSanitizer and
+#      UndefinedBehaviorSanitizer (line tables only as debug information,
+#      precompiled headers; README, "Test it", says why one build),
+#   3. the whole suite on that build, the display tests included; its
+#      summary line ends the output.
 # ZOVAR_JOBS sets the parallel jobs of builds and tests (default: every
 # processor). The processor time (user + system) and the elapsed time of each
 # stage are written to cpu-times.txt (and shown, but for the last stage: the
 # summary ends the output).
+# ZOVAR_BUDGET_MINUTES (default 90, the time CI allows; 0: no limit): each
+# stage must end within its share of it, or the run stops there, saying so,
+# instead of running on past the limit.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZOVAR_JOBS:-$(nproc)}
 export ZOVAR_JOBS=$jobs
+# Golden files are compared, never rewritten, here.
+unset ZV_UPDATE_GOLDEN
 failed=0
 
 # Sets cpu_now to the processor seconds (user + system) of the finished child
@@ -37,32 +45,64 @@ stage_done() {
   stage_began=$SECONDS
 }
 
-./scripts/install-deps.sh || exit 1
+# The budget. Each stage ends by a share of it (per cent, from the start of
+# the run), set from the measured stage times with room for a slower
+# machine: a run behind these marks would not end in time.
+budget=$(( ${ZOVAR_BUDGET_MINUTES:-90} * 60 ))
+over_budget() {
+  echo "== OVER BUDGET: $1 had not ended $(( SECONDS / 60 )) min into the run, past its mark of $(( budget * $2 / 6000 )) min" \
+       "($2 % of the ${ZOVAR_BUDGET_MINUTES:-90}-minute budget): at this pace the run would not end in time; stopped here."
+  echo "over budget in $1 after $SECONDS s" >>cpu-times.txt
+  exit 3
+}
+# within PERCENT STAGE COMMAND...: runs COMMAND, stopped (with everything it
+# started) when the run reaches PERCENT % of the budget.
+within() {
+  local pct=$1 stage=$2 left rc
+  shift 2
+  if [ "$budget" -le 0 ]; then "$@"; return; fi
+  left=$(( budget * pct / 100 - SECONDS ))
+  [ "$left" -gt 0 ] || over_budget "$stage" "$pct"
+  timeout -k 20 "$left" "$@"
+  rc=$?
+  [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || over_budget "$stage" "$pct"
+  return "$rc"
+}
+
+# Skipped tests and why (GoogleTest's message), from a build's last test log.
+say_skipped() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [ -f "$log" ] || return 0
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3; reason = "" }
+       /: Skipped$/ { getline reason }
+       /^Test Skipped\.|\[  SKIPPED \] [0-9]+ test/ { if (name != "") print "skipped: " name ": " (reason == "" ? "(no reason given)" : reason); name = "" }' "$log"
+}
+
+within 10 "packages" ./scripts/install-deps.sh || exit 1
 stage_done "packages"
 
 echo "== fuzz targets"
-if CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DZOVAR_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug; then
-  (cd build-fuzz && ctest -L fuzz -j"$jobs" --output-on-failure) || failed=1
+if within 20 "fuzz targets" env CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DZOVAR_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug; then
+  within 20 "fuzz targets" ctest --test-dir build-fuzz -L fuzz -j"$jobs" --output-on-failure || failed=1
 else
   failed=1
 fi
 stage_done "fuzz targets"
 
-echo "== sanitizers"
-if ./scripts/build.sh build-asan -DZOVAR_SANITIZE=ON -DZOVAR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug; then
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-     ctest -LE 'display|fuzz' -j"$jobs" --output-on-failure) || failed=1
+echo "== build (sanitizers)"
+if within 70 "the build" ./scripts/build.sh build-asan -DZOVAR_SANITIZE=ON -DZOVAR_LINE_TABLES=ON -DCMAKE_BUILD_TYPE=Debug; then
+  stage_done "build"
+  summary=$(mktemp)
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0 \
+    within 100 "the tests" ctest --test-dir build-asan -LE fuzz -j"$jobs" --output-on-failure --no-label-summary \
+    | tee "$summary" || failed=1
+  say_skipped build-asan
+  # The summary line ends the output.
+  grep -E "tests passed|tests failed" "$summary" | tail -n 1
+  rm -f "$summary"
 else
   failed=1
 fi
-stage_done "sanitizers"
-
-echo "== full suite"
-if ./scripts/build.sh build; then
-  stage_done "full suite: build"
-  (cd build && ctest -j"$jobs" --output-on-failure --no-label-summary -LE fuzz) || failed=1
-else
-  failed=1
-fi
-stage_done "full suite: tests" quiet
+stage_done "tests" quiet
 exit $failed

@@ -53,7 +53,7 @@ TDateTime lerHora(std::string_view c) { return EncodeTime(parte(c, 1, 2), parte(
 // "yyyy-mm-ddThh:nn:ss" (whatever follows ignored), "dd/mm/yyyy hh:nn:ss"
 // (T or a blank at position 11) or "dd/mm/yyyyhh:nn:ss". Missing or bad
 // seconds count as 0.
-TDateTime lerDataHora(std::string_view c) {
+TDateTime lerDataHoraXml(std::string_view c) {
     int dia, mes, ano, h, n, s;
     if (c.find('/') == std::string_view::npos) {
         ano = parte(c, 1, 4);
@@ -763,7 +763,7 @@ TLeitorValor converterCampo(TpcnTipoCampo Tipo, std::string_view TAG, bool maius
             return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerData(conteudo));
         case tcDatHor:
             if (conteudo.empty()) return TLeitorValor::DataHora(0);
-            return TLeitorValor::DataHora(TFiscalDateTime(lerDataHora(conteudo), WrittenUtcOffset(conteudo)));
+            return TLeitorValor::DataHora(TFiscalDateTime(lerDataHoraXml(conteudo), WrittenUtcOffset(conteudo)));
         case tcHor:
             return TLeitorValor::DataHora(conteudo.empty() ? 0 : lerHora(conteudo));
         case tcDe2:

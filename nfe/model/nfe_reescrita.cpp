@@ -9,10 +9,10 @@
 namespace zv {
 namespace {
 
-struct LiberarDoc {
+struct LiberarDocReescrita {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
-using Doc = std::unique_ptr<xmlDoc, LiberarDoc>;
+using Doc = std::unique_ptr<xmlDoc, LiberarDocReescrita>;
 
 Doc ler(std::string_view t) {
     // No network, no entities, no DTD: only the text itself.
@@ -57,7 +57,7 @@ struct Item {
 using Itens = std::map<std::string, Item>;
 
 // Blanks at either end of a value dropped, to be shown.
-std::string aparado(std::string_view v) {
+std::string aparadoTexto(std::string_view v) {
     while (!v.empty() && branco(v.front())) v.remove_prefix(1);
     while (!v.empty() && branco(v.back())) v.remove_suffix(1);
     return std::string(v);
@@ -66,7 +66,7 @@ std::string aparado(std::string_view v) {
 void contar(Itens& itens, const std::string& caminho, const xmlChar* valor) {
     const std::string v = nome(valor);
     Item& i = itens[caminho + '\0' + normalizar(v)];
-    if (i.vezes++ == 0) i.texto = caminho + " = \"" + aparado(v) + "\"";
+    if (i.vezes++ == 0) i.texto = caminho + " = \"" + aparadoTexto(v) + "\"";
 }
 
 // Every element (its path of local names), every leaf's value and every

@@ -13,7 +13,7 @@ constexpr const char* kDescVBC = "Valor da BC do ICMS";
 constexpr const char* kDescQBCProd = "BC da CIDE";
 constexpr const char* kDescVAliqProd = "Valor da alíquota (em reais)";
 
-bool positivo(Currency v) { return v > Currency(0); }
+bool valorPositivo(Currency v) { return v > Currency(0); }
 
 // The names and IDs that tell PIS and COFINS apart; their groups are
 // otherwise written alike.
@@ -168,8 +168,8 @@ void gerarContribuicao(TGerador& g, const GrupoContribuicao& n, const ValoresCon
         wCST();
         g.wGrupo(std::string("/") + n.nt);
     } else if (cst >= "49" && cst <= "99") {
-        const bool porQuantidade = positivo(v.vAliqProd + v.qBCProd);
-        if (positivo(v.p + v.vBC) && porQuantidade)
+        const bool porQuantidade = valorPositivo(v.vAliqProd + v.qBCProd);
+        if (valorPositivo(v.p + v.vBC) && porQuantidade)
             g.wAlerta(n.idOutr, n.outr, n.descAlertaOutr, alertaPercentualEQuantidade(n.tagP));
         g.wGrupo(n.outr, n.idOutr);
         wCST();
@@ -187,11 +187,11 @@ void gerarContribuicao(TGerador& g, const GrupoContribuicao& n, const ValoresCon
 
 void gerarContribuicaoST(TGerador& g, const GrupoContribuicaoST& n, const ValoresContribuicaoST& v, bool v400,
                          TpcnTipoCampo fmtAliq, int tamAliq) {
-    if (!positivo(v.vBC) && !positivo(v.p) && !positivo(v.qBCProd) && !positivo(v.vAliqProd) &&
-        !positivo(v.v))
+    if (!valorPositivo(v.vBC) && !valorPositivo(v.p) && !valorPositivo(v.qBCProd) && !valorPositivo(v.vAliqProd) &&
+        !valorPositivo(v.v))
         return;
-    const bool porPercentual = positivo(v.p + v.vBC);
-    const bool porQuantidade = positivo(v.vAliqProd + v.qBCProd);
+    const bool porPercentual = valorPositivo(v.p + v.vBC);
+    const bool porQuantidade = valorPositivo(v.vAliqProd + v.qBCProd);
     if (porPercentual && porQuantidade)
         g.wAlerta(n.id, n.grupo, n.descAlerta, alertaPercentualEQuantidade(n.tagP));
     auto fim = [&] {
@@ -239,8 +239,8 @@ void TNFeW::GerarDetImpostoIPI(int i) {
         g.wCampo(tcStr, "O09", "CST", 2, 2, 1, CstIpiToCodigo(ipi.CST), kDescCST);
         g.wGrupo("/IPINT");
     } else {
-        const bool porUnidade = positivo(ipi.vUnid + ipi.qUnid);
-        if (positivo(ipi.pIPI + ipi.vBC) && porUnidade)
+        const bool porUnidade = valorPositivo(ipi.vUnid + ipi.qUnid);
+        if (valorPositivo(ipi.pIPI + ipi.vBC) && porUnidade)
             g.wAlerta(
                 "O07", "IPITrib", "IPI Tributável",
                 "As TAG <vBC> e <pIPI> não podem ser informadas em conjunto com as TAG <qUnid> e <vUnid>");
@@ -268,7 +268,7 @@ void TNFeW::GerarDetImpostoII(int i) {
     TGerador& g = Gerador;
     const TDetCollectionItem& det = NFe.Det[i];
     const TII& ii = det.Imposto.II;
-    if (!positivo(ii.vBc) && !positivo(ii.vDespAdu) && !positivo(ii.vII) && !positivo(ii.vIOF) &&
+    if (!valorPositivo(ii.vBc) && !valorPositivo(ii.vDespAdu) && !valorPositivo(ii.vII) && !valorPositivo(ii.vIOF) &&
         !str::StartsStr("3", str::Trim(det.Prod.CFOP)))
         return;
     g.wGrupo("II", "P01");
@@ -310,7 +310,7 @@ void TNFeW::GerarDetImpostoCOFINSST(int i) {
 void TNFeW::GerarDetImpostoISSQN(int i) {
     TGerador& g = Gerador;
     const TISSQN& s = NFe.Det[i].Imposto.ISSQN;
-    if (!positivo(s.vBC) && !positivo(s.vAliq) && !positivo(s.vISSQN) && s.cMunFG <= 0 && s.cListServ.empty())
+    if (!valorPositivo(s.vBC) && !valorPositivo(s.vAliq) && !valorPositivo(s.vISSQN) && s.cMunFG <= 0 && s.cListServ.empty())
         return;
     g.wGrupo("ISSQN", "U01");
     g.wCampo(tcDe2, "U02", "vBC", 1, 15, 1, s.vBC, "Valor da Base de Cálculo do ISSQN");

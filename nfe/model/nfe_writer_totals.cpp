@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kDescVServ =
     "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço";
 
-bool positivo(Currency v) { return v > Currency(0); }
+bool totalPositivo(Currency v) { return v > Currency(0); }
 bool vazio(const std::string& s) { return str::Trim(s).empty(); }
 
 }  // namespace
@@ -75,8 +75,8 @@ void TNFeW::GerarICMSTot() {
 void TNFeW::GerarISSQNtot() {
     TGerador& g = Gerador;
     const TISSQNtot& t = NFe.Total.ISSQNtot;
-    if (!positivo(t.vServ) && !positivo(t.vBC) && !positivo(t.vISS) && !positivo(t.vPIS) &&
-        !positivo(t.vCOFINS))
+    if (!totalPositivo(t.vServ) && !totalPositivo(t.vBC) && !totalPositivo(t.vISS) && !totalPositivo(t.vPIS) &&
+        !totalPositivo(t.vCOFINS))
         return;
     g.wGrupo("ISSQNtot", "W17");
     g.wCampo(tcDe2, "W18", "vServ", 1, 15, 0, t.vServ, kDescVServ);
@@ -101,8 +101,8 @@ void TNFeW::GerarISSQNtot() {
 void TNFeW::GerarRetTrib() {
     TGerador& g = Gerador;
     const TretTrib& r = NFe.Total.retTrib;
-    if (!positivo(r.vRetPIS) && !positivo(r.vRetCOFINS) && !positivo(r.vRetCSLL) && !positivo(r.vBCIRRF) &&
-        !positivo(r.vIRRF) && !positivo(r.vBCRetPrev) && !positivo(r.vRetPrev))
+    if (!totalPositivo(r.vRetPIS) && !totalPositivo(r.vRetCOFINS) && !totalPositivo(r.vRetCSLL) && !totalPositivo(r.vBCIRRF) &&
+        !totalPositivo(r.vIRRF) && !totalPositivo(r.vBCRetPrev) && !totalPositivo(r.vRetPrev))
         return;
     g.wGrupo("retTrib", "W23");
     g.wCampo(tcDe2, "W24", "vRetPIS", 1, 15, 0, r.vRetPIS, "Valor Retido do PIS");
@@ -156,7 +156,7 @@ void TNFeW::GerarTranspTransporta() {
 void TNFeW::GerarTranspRetTransp() {
     TGerador& g = Gerador;
     const TretTransp& r = NFe.Transp.retTransp;
-    if (!positivo(r.vServ) && !positivo(r.vBCRet) && !positivo(r.pICMSRet) && !positivo(r.vICMSRet) &&
+    if (!totalPositivo(r.vServ) && !totalPositivo(r.vBCRet) && !totalPositivo(r.pICMSRet) && !totalPositivo(r.vICMSRet) &&
         vazio(r.CFOP) && r.cMunFG <= 0)
         return;
     g.wGrupo("retTransp", "X11");
@@ -223,7 +223,7 @@ void TNFeW::GerarCobr() {
     TGerador& g = Gerador;
     const TCobr& c = NFe.Cobr;
     const bool temFat =
-        !vazio(c.Fat.nFat) || positivo(c.Fat.vOrig) || positivo(c.Fat.vDesc) || positivo(c.Fat.vLiq);
+        !vazio(c.Fat.nFat) || totalPositivo(c.Fat.vOrig) || totalPositivo(c.Fat.vDesc) || totalPositivo(c.Fat.vLiq);
     if (!temFat && c.Dup.Count() == 0) return;
     const bool v400 = VersaoDF == ve400;
     g.wGrupo("cobr", "Y01");

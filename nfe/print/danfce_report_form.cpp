@@ -385,7 +385,8 @@ void TZvNFeDANFCeFortes::Rodape(ReportBand& band, const TNFe& ANFe) {
     if (ImprimeInfContr)
         for (int i = 0; i < ANFe.InfAdic.obsCont.Count(); ++i)
             band.line(
-                {texto(comQuebras(ANFe.InfAdic.obsCont[i].xCampo + ": " + ANFe.InfAdic.obsCont[i].xTexto),
+                {texto(comQuebras(str::Trim(ANFe.InfAdic.obsCont[i].xCampo) + ": " +
+                                  str::Trim(ANFe.InfAdic.obsCont[i].xTexto)),
                        arial(8))});
     if (!ANFe.InfAdic.infCpl.empty()) band.line({texto(comQuebras(ANFe.InfAdic.infCpl), arial(8))});
     if (const std::string tributos = LinhaTributos(ANFe); !tributos.empty())

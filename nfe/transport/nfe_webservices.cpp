@@ -1249,7 +1249,11 @@ bool TNFeEnvEvento::TratarResposta() {
                         ret.NomeArquivo = completo;
                     }
                 }
-                const std::string xml = texto.empty() ? std::string() : ConverterXMLParaUTF8(texto);
+                // The processed event as text for its reader: the accented
+                // letters the authority wrote as references decoded.
+                const std::string xml = texto.empty()
+                                            ? std::string()
+                                            : DecodificarReferenciasDeCaracteres(ConverterXMLParaUTF8(texto));
                 item.XML = xml;
                 ret.XML = xml;
                 break;

@@ -33,34 +33,6 @@ std::string conteudoDe(const std::string& xml, const std::string& nome) {
     return str::Between(xml, "<" + nome + ">", "</" + nome + ">");
 }
 
-// The HTML names of the Latin-1 letters, from U+00C0 on.
-constexpr const char* kEntidadesLatin1[] = {
-    "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute",
-    "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute",
-    "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute",
-    "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
-    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",    "ntilde",
-    "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute", "ucirc",
-    "uuml",   "yacute", "thorn",  "yuml"};
-
-// Character references the reader does not decode itself: the apostrophe
-// and hyphen written as decimal references and the HTML names of accented
-// letters. The five XML entities stay: the reader decodes them field by
-// field, and decoding them here would decode "&amp;lt;" twice and could put a
-// "<" of a text where the reader looks for tags.
-std::string decodificarReferencias(std::string texto) {
-    if (texto.find('&') == std::string::npos) return texto;
-    texto = str::StringReplace(texto, "&#39;", "'");
-    texto = str::StringReplace(texto, "&#45;", "-");
-    char32_t cp = 0xC0;
-    for (const char* nome : kEntidadesLatin1) {
-        std::string utf8;
-        str::AppendUtf8(utf8, cp++);
-        texto = str::StringReplace(texto, "&" + std::string(nome) + ";", utf8);
-    }
-    return texto;
-}
-
 std::string semNamespaceNFe(std::string texto) {
     const std::string ns(kNsNFe);
     texto = str::StringReplace(texto, " xmlns=\"" + ns + "\"", "");
@@ -295,7 +267,7 @@ void NotaFiscal::Validar() {
 
 bool NotaFiscal::LerXML(const std::string& AXML) {
     SetXMLOriginal(AXML);
-    std::string copia = semNamespaceNFe(decodificarReferencias(TextoParaLeitura(FXMLOriginal)));
+    std::string copia = semNamespaceNFe(DecodificarReferenciasDeCaracteres(TextoParaLeitura(FXMLOriginal)));
     // A note read again starts from an empty document: what the new text
     // lacks must not survive from the old one.
     FNFe->Assign(TNFe());

@@ -24,4 +24,9 @@ std::string RemoverDeclaracaoXML(std::string_view xml);
 // Windows-1252, and the UTF-8 declaration is put in front.
 std::string ConverterXMLParaUTF8(std::string_view xml);
 
+// The character references a reader does not decode itself: the apostrophe
+// and hyphen written as decimal references and the HTML names of accented
+// letters. The five XML entities stay, so the text stays well-formed XML.
+std::string DecodificarReferenciasDeCaracteres(std::string texto);
+
 }  // namespace zv

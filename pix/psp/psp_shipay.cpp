@@ -10,9 +10,9 @@ namespace zv {
 
 namespace {
 
-std::string utf8(const std::string& s) { return str::IsValidUtf8(s) ? s : str::AnsiToUtf8(s); }
+std::string utf8Shipay(const std::string& s) { return str::IsValidUtf8(s) ? s : str::AnsiToUtf8(s); }
 std::string semTracos(const std::string& s) { return str::StringReplace(s, "-", ""); }
-bool contem(const std::string& s, const std::string& parte) { return s.find(parte) != std::string::npos; }
+bool contemTexto(const std::string& s, const std::string& parte) { return s.find(parte) != std::string::npos; }
 
 // Whole seconds from a to b, never negative.
 int segundosEntre(TDateTime a, TDateTime b) {
@@ -199,7 +199,7 @@ bool TZvPSPShipay::Enviar(const std::string& method, const std::string& path,
     if (eOrder) fHttpSend.Headers.push_back("x-shipay-order-type: e-order");
     codigo = 0;
     const bool ok = AcessarEndPoint(method, path, codigo, resposta);
-    resposta = utf8(resposta);
+    resposta = utf8Shipay(resposta);
     return ok;
 }
 
@@ -325,7 +325,7 @@ void TZvPSPShipay::AjustarCorpoRequisicao(const std::string& Method, const std::
         if (Method == "PUT" || Method == "POST")
             ABody = CobSolicitadaToOrder(ABody);
         else if ((Method == "DELETE" || Method == "PATCH") &&
-                 contem(ABody, "REMOVIDA_PELO_USUARIO_RECEBEDOR"))
+                 contemTexto(ABody, "REMOVIDA_PELO_USUARIO_RECEBEDOR"))
             ABody.clear();
     } else if (EndPoint == "/pix" && (Method == "PUT" || Method == "DELETE")) {
         ABody = DevolucaoSolicitadaToRefund(ABody);
@@ -398,13 +398,13 @@ void TZvPSPShipay::ShipayQuandoReceberRespostaEndPoint(const std::string& AEndPo
                                                        const std::string& AMethod, int& AResultCode,
                                                        std::string& RespostaHttp) {
     const std::string metodo = str::UpperCase(AMethod);
-    const bool lista = contem(URL, "/orders/list");
+    const bool lista = contemTexto(URL, "/orders/list");
     if (AEndPoint == "/cob") {
         if (metodo == "POST" && (AResultCode == 200 || AResultCode == 201)) {
-            RespostaHttp = OrderCreatedToCobGerada(utf8(RespostaHttp));
+            RespostaHttp = OrderCreatedToCobGerada(utf8Shipay(RespostaHttp));
             AResultCode = 201;
         } else if (metodo == "DELETE" && AResultCode == 200) {
-            RespostaHttp = OrderCreatedToCobGerada(utf8(RespostaHttp));
+            RespostaHttp = OrderCreatedToCobGerada(utf8Shipay(RespostaHttp));
         } else if (metodo == "GET" && !lista) {
             if (AResultCode == 400) {
                 // An order with a due date answers on /orderv.
@@ -416,26 +416,26 @@ void TZvPSPShipay::ShipayQuandoReceberRespostaEndPoint(const std::string& AEndPo
                 TransmitirHttp(AMethod, str::StringReplace(URL, "/order", "/orderv"), AResultCode,
                                RespostaHttp);
             }
-            if (AResultCode == 200) RespostaHttp = OrderInfoToCobCompleta(utf8(RespostaHttp));
+            if (AResultCode == 200) RespostaHttp = OrderInfoToCobCompleta(utf8Shipay(RespostaHttp));
         } else if (metodo == "GET" && lista && AResultCode == 200) {
-            RespostaHttp = OrdersListToCobsConsultadas(utf8(RespostaHttp));
+            RespostaHttp = OrdersListToCobsConsultadas(utf8Shipay(RespostaHttp));
         }
     } else if (AEndPoint == "/pix") {
         if (metodo == "DELETE" && AResultCode == 200) {
-            RespostaHttp = OrderInfoToDevolucao(utf8(RespostaHttp));
+            RespostaHttp = OrderInfoToDevolucao(utf8Shipay(RespostaHttp));
             AResultCode = 201;
         } else if (metodo == "GET" && AResultCode == 200) {
             RespostaHttp =
-                lista ? OrdersListToPixConsultados(utf8(RespostaHttp)) : OrderInfoToPix(utf8(RespostaHttp));
+                lista ? OrdersListToPixConsultados(utf8Shipay(RespostaHttp)) : OrderInfoToPix(utf8Shipay(RespostaHttp));
         }
     }
 }
 
 void TZvPSPShipay::TratarRetornoComErro(int ResultCode, const std::string& RespostaHttp,
                                         TZvPIXProblema& Problema) {
-    if (contem(RespostaHttp, "\"message\"")) {
+    if (contemTexto(RespostaHttp, "\"message\"")) {
         try {
-            const TZvJSONObject json = TZvJSONObject::Parse(utf8(RespostaHttp));
+            const TZvJSONObject json = TZvJSONObject::Parse(utf8Shipay(RespostaHttp));
             Problema.setStatus(json.AsInteger("code"));
             Problema.setDetail(json.AsString("message"));
             return;
@@ -489,7 +489,7 @@ std::string TZvPSPShipay::CobSolicitadaToOrder(const std::string& ACobSolicitada
     if (QuandoEnviarOrder) QuandoEnviarOrder(fOrder);
     if (str::Trim(fOrder.order_ref()).empty())
         RegistrarELevantar(EZvPixException("\"order_ref\" ou \"txid\" não informado"));
-    if (!contem(str::LowerCase(fOrder.order_ref()), "-zv")) fOrder.setOrder_ref(fOrder.order_ref() + "-zv");
+    if (!contemTexto(str::LowerCase(fOrder.order_ref()), "-zv")) fOrder.setOrder_ref(fOrder.order_ref() + "-zv");
     if (str::Trim(fOrder.wallet()).empty()) {
         if (fWallets.Count() == 0) {
             GetWallets();

@@ -21,6 +21,7 @@
 #include "pix/screens/pix_charges.h"
 #include "pix/screens/pix_receipts.h"
 #include "platform/cep_station.h"
+#include "platform/clock.h"
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
 #include "platform/dialogs.h"
@@ -395,7 +396,7 @@ void TFrmPix::btFluxoPagarClick() {
     }
     const bool shipay = psp == &pix.shipay();
     prepararCobranca(*psp, shipay, FluxoDados.Total, ui->seCobrancaExpiracao->value(), devedor, itens,
-                     QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")).toStdString());
+                     zv::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")).toStdString());
 
     bool ok = false;
     try {
@@ -638,7 +639,7 @@ void TFrmPix::Timer2Timer() {
     Timer2.stop();
     const QString total = ui->pnFluxoTotalStr->text();
     try {
-        reportPrinter().print(comprovantePix(total, q(FluxoDados.QRCode), QDateTime::currentDateTime()),
+        reportPrinter().print(comprovantePix(total, q(FluxoDados.QRCode), zv::currentDateTime()),
                               QString());
     } catch (const std::exception& e) {
         // The sale is paid: a printer that fails does not keep it open.

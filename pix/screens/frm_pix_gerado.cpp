@@ -4,6 +4,7 @@
 
 #include "pix/screens/frm_pix.h"
 #include "pix/screens/pix_receipts.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/report_form.h"
 #include "platform/station.h"
@@ -66,7 +67,7 @@ void TFrmPIXGerado::Button1Click() {
             d.saleCode = sale.code ? QString::number(sale.code) : QString();
         }
         d.qr = saved;
-        zv::previewReport(zv::pix::qrCodePix(d, QDateTime::currentDateTime()));
+        zv::previewReport(zv::pix::qrCodePix(d, zv::currentDateTime()));
     } catch (const std::exception& e) {
         zv::dialogs::error(QString::fromUtf8(e.what()));
     }

@@ -18,6 +18,7 @@
 #include "pix/pix_schemas_cobv.h"
 #include "pix/screens/frm_pix.h"
 #include "pix/screens/pix_listings.h"
+#include "platform/clock.h"
 #include "platform/core/openssl_utils.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/whole_file.h"
@@ -74,14 +75,14 @@ QString readFile(const QString& path) {
 
 void TFrmPix::bindTestConsole() {
     // Dates: the start of today to its end; a due date a week ahead.
-    const QDate today = QDate::currentDate();
+    const QDate today = zv::currentDate();
     for (QDateTimeEdit* e :
          {ui->dtConsultarPixRecebidosInicio, ui->dtConsultarCobrancas_Inicio, ui->dtCobVConsultarInicio})
         e->setDateTime(QDateTime(today, QTime(0, 0)));
     for (QDateTimeEdit* e :
          {ui->dtConsultarPixRecebidosFim, ui->dtConsultarCobrancas_Fim, ui->dtCobVConsultarFim})
         e->setDateTime(QDateTime(today, QTime(23, 59, 59)));
-    ui->deCobVVencimento->setDate(QDateTime::currentDateTime().addSecs(168 * 3600).date());
+    ui->deCobVVencimento->setDate(zv::currentDateTime().addSecs(168 * 3600).date());
 
     // Documents: digits only, laid into the CPF or CNPJ mask as typed.
     for (QLineEdit* e : {ui->edtConsultarPixRecebidosCPFCNPJ, ui->edtConsultarCobrancas_CPFCNPJ,
@@ -354,7 +355,7 @@ void TFrmPix::btCriarCobrancaImediataClick() {
     if (&psp == &pix.shipay()) {
         auto& ref = cob.infoAdicionais().New();
         ref.setNome("order_ref");
-        ref.setValor(txid.empty() ? s8(QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")))
+        ref.setValor(txid.empty() ? s8(zv::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")))
                                   : txid);
         auto& item = cob.infoAdicionais().New();
         item.setNome("item_1");

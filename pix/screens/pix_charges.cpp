@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dialect.h"
 
@@ -36,7 +37,7 @@ PixCharge readCharge(const QSqlQuery& q) {
 }  // namespace
 
 qint64 PixChargeStore::record(const PixCharge& c) {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = zv::currentDateTime();
     return db_
         .insert(QStringLiteral("PixCobrancas"), {{QStringLiteral("NumVenda"), c.sale},
                                                  {QStringLiteral("TxID"), c.txid},
@@ -61,7 +62,7 @@ void PixChargeStore::update(const QString& txid, const QString& status, const QS
     Params params{{"PAR1", status},
                   {"PAR2", e2e},
                   {"PAR3", paymentKey},
-                  {"PAR5", QDateTime::currentDateTime()},
+                  {"PAR5", zv::currentDateTime()},
                   {"PAR6", txid}};
     if (!refund.isEmpty()) params.set(QStringLiteral("PAR4"), refund);
     db_.execute(QStringLiteral("update PixCobrancas set Status = :PAR1, E2E = :PAR2, IdPagamento = :PAR3, %1"

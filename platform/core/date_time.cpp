@@ -1,5 +1,6 @@
 #include "platform/core/date_time.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -210,11 +211,19 @@ std::int64_t DateTimeToUnix(TDateTime dt) {
     return ms >= 0 ? (ms + 500) / 1000 : -((-ms + 500) / 1000);
 }
 
+namespace {
+std::atomic<std::int64_t> clockOffsetMs{0};
+}
+
+std::int64_t ClockOffsetMs() { return clockOffsetMs.load(std::memory_order_relaxed); }
+
+void SetClockOffsetMs(std::int64_t ms) { clockOffsetMs.store(ms, std::memory_order_relaxed); }
+
 TDateTime NowUTC() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
-    return fromLinear(ms + static_cast<std::int64_t>(kUnixEpochDateTime) * kMsDay);
+    return fromLinear(ms + ClockOffsetMs() + static_cast<std::int64_t>(kUnixEpochDateTime) * kMsDay);
 }
 
 TDateTime Now() { return UTCToLocal(NowUTC()); }

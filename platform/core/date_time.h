@@ -60,10 +60,14 @@ TDateTime IncMilliSecond(TDateTime dt, std::int64_t ms);
 // Whole milliseconds between two date-times (b - a), rounded.
 std::int64_t MilliSecondsBetween(TDateTime a, TDateTime b);
 
-// The machine's clock: local wall-clock time, today's date, and UTC.
+// The station's clock: local wall-clock time, today's date, and UTC. It is
+// the machine's clock moved by ClockOffsetMs(), which is 0 but where a test
+// sets the clock to a moment of its choosing (the clock runs on from there).
 TDateTime Now();
 TDateTime Today();
 TDateTime NowUTC();
+std::int64_t ClockOffsetMs();
+void SetClockOffsetMs(std::int64_t ms);
 
 TDateTime UnixToDateTime(std::int64_t unixSeconds);
 std::int64_t DateTimeToUnix(TDateTime dt);  // whole seconds, rounded

@@ -14,7 +14,7 @@ constexpr std::array<const char*, 12> kMonths = {"jan", "feb", "mar", "apr", "ma
                                                  "jul", "aug", "sep", "oct", "nov", "dec"};
 constexpr std::array<const char*, 7> kWeekdays = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
-bool allDigits(std::string_view s) {
+bool digitsOnly(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
@@ -132,8 +132,8 @@ bool readDashed(std::string_view t, Parts& p) {
             start = i + 1;
         }
     }
-    if (parts.size() == 3 && parts[0].size() == 4 && allDigits(parts[0]) && allDigits(parts[1]) &&
-        allDigits(parts[2])) {
+    if (parts.size() == 3 && parts[0].size() == 4 && digitsOnly(parts[0]) && digitsOnly(parts[1]) &&
+        digitsOnly(parts[2])) {
         if (p.year >= 0 || p.day != 0 || p.month != 0) return false;
         p.year = toInt(parts[0]);
         p.month = toInt(parts[1]);
@@ -154,7 +154,7 @@ bool readToken(std::string_view t, Parts& p) {
             return readDashed(t.substr(0, tpos), p) && readTime(t.substr(tpos + 1), p);
         return readTime(t, p);
     }
-    if (allDigits(t)) return readNumber(t, p);
+    if (digitsOnly(t)) return readNumber(t, p);
     if (const auto z = zoneOf(t)) {
         p.offset = *z;
         return true;

@@ -21,20 +21,24 @@
 #include "platform/core/scrambled_text.h"
 
 namespace zv {
+
+// The key and certificate owners live in TZvOpenSSLUtils's own data, so they
+// are not file-local.
+struct OpenSslKeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct OpenSslX509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+
 namespace {
 
 struct BioFree {
     void operator()(BIO* b) const { BIO_free(b); }
 };
-struct KeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
 using BioPtr = std::unique_ptr<BIO, BioFree>;
-using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
-using X509Ptr = std::unique_ptr<X509, X509Free>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, OpenSslKeyFree>;
+using X509Ptr = std::unique_ptr<X509, OpenSslX509Free>;
 
 // The message followed by OpenSSL's reason for the last failure.
 [[noreturn]] void falhar(const std::string& message) {

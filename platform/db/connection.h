@@ -45,6 +45,10 @@ struct ConnectionSettings {
     QString odbcDriver;       // SQL Server: ODBC driver name, default "FreeTDS"
     QString tdsVersion;       // SQL Server through FreeTDS, default "7.4"
     int connectTimeout = 10;  // seconds
+    // After an attempt to reconnect failed, the statements of the next
+    // moment fail at once with its message instead of each waiting for the
+    // server again: one operation takes at most one connection time-out.
+    int reconnectPauseMs = 1000;
     QString sslMode;          // PostgreSQL: one of the six modes; empty: the driver's default
     QString sslRootCert;      // PostgreSQL / SQL Server: authorities (PEM) as written in the file
     bool encrypt = false;     // SQL Server: the whole link under TLS

@@ -50,11 +50,6 @@ bool onlyReads(const QString& sql) {
 // stood idle is then opened again before the write, never after it.
 constexpr qint64 kIdleCheckMs = 500;
 
-// After an attempt to reconnect failed, the statements of the next moment
-// fail at once with its message instead of each waiting for the server
-// again: one operation takes at most one connection time-out.
-constexpr qint64 kReconnectPauseMs = 1000;
-
 [[noreturn]] void connectionFailed(const ConnectionSettings& s, const QString& why) {
     throw DbError(
         DbError::Kind::Connection,
@@ -359,7 +354,7 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
 }
 
 void Database::reconnect() {
-    if (lastReconnectFailure_.isValid() && lastReconnectFailure_.elapsed() < kReconnectPauseMs)
+    if (lastReconnectFailure_.isValid() && lastReconnectFailure_.elapsed() < settings_.reconnectPauseMs)
         throw DbError(DbError::Kind::Connection, reconnectMessage_, reconnectDetail_);
     qdb_.close();
     try {

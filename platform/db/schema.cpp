@@ -1,5 +1,6 @@
 #include "platform/db/schema.h"
 
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 
@@ -118,7 +119,7 @@ int migrate(Database& db, const QString& module, const std::vector<SchemaStep>& 
         for (const TableDef& t : s.tables) ensureTable(db, t);
         if (s.extra) s.extra(db);
     }
-    const Params p{{"M", module}, {"V", target}, {"A", QDateTime::currentDateTime()}};
+    const Params p{{"M", module}, {"V", target}, {"A", zv::currentDateTime()}};
     if (db.execute(QStringLiteral("UPDATE ZovarVersao SET Versao = :V, Aplicado = :A WHERE Modulo = :M"),
                    p) == 0)
         db.execute(QStringLiteral("INSERT INTO ZovarVersao (Modulo, Versao, Aplicado) VALUES (:M, :V, :A)"),

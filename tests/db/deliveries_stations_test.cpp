@@ -31,8 +31,6 @@ namespace {
 class DeliveryStations : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureMainSchema(*t.db);
-        seedDemoData(*t.db);
     }
 
     // A counter sale of one item, registered as a delivery by `db`.
@@ -56,7 +54,7 @@ protected:
         return sale;
     }
 
-    TestDatabase t;
+    TestDatabase t{zvtest::Content::MainSchemaAndDemo};
 };
 
 // What the adding station did to each delivery, and when (after its commit,

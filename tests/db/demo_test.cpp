@@ -59,6 +59,7 @@ TEST(DemoData, SeedsAnEmptyDatabaseOnce) {
     EXPECT_EQ(code("CARTAO PRE-PAGO"), QStringLiteral("2"));
     ASSERT_TRUE(formas.locate(QStringLiteral("Executar"), QStringLiteral("CHEQUE")));
     EXPECT_EQ(formas["Tipo"].asString(), QStringLiteral("PRAZO"));
+    EXPECT_EQ(formas["Desconsiderar"].asString(), QString()) << "a cheque carries no card's code";
     EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from TabFormas where Tipo = 'PRAZO'")).toInt(), 2);
 
     EXPECT_EQ(t.db->scalar(QStringLiteral("select Financeiro from CadCFOP where Codigo = '5102'")).toString(),

@@ -70,12 +70,10 @@ qint64 threeCans(Database& db) {
     return sale;
 }
 
-// The test's database with the demo shop, and its station folder set to
-// issue NFC-e against `sefaz` (certificate, CSC, service table, receipts
-// printed into DANFCe.txt).
+// The station folder of a test database holding the demo shop, set to issue
+// NFC-e against `sefaz` (certificate, CSC, service table, receipts printed
+// into DANFCe.txt).
 void issuingStation(zvtest::TestDatabase& t, const standin::SefazStandIn& sefaz) {
-    ensureMainSchema(*t.db);
-    seedDemoData(*t.db);
     const QString folder = t.station.path();
     t.writeConnectionFile(QStringLiteral("Vorna.udl"));
     secret::setKeyFile(QDir(folder).filePath(QStringLiteral("secret.key")).toStdString());
@@ -151,7 +149,7 @@ namespace {
 // to its column alike on every engine, and nobody is asked to fix the
 // numbering by hand. Authorised and denied alike.
 TEST(NfceAnswers, AnAnswerLongerThanTheColumnsIsRecordedCutToThem) {
-    zvtest::TestDatabase t;
+    zvtest::TestDatabase t{zvtest::Content::MainSchemaAndDemo};
     standin::SefazStandIn sefaz(sefazOptions());
     ASSERT_NO_FATAL_FAILURE(issuingStation(t, sefaz));
     TDM1::create(t.db);
@@ -217,7 +215,7 @@ TEST(NfceAnswers, AnAnswerLongerThanTheColumnsIsRecordedCutToThem) {
 namespace {
 
 TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
-    zvtest::TestDatabase t;
+    zvtest::TestDatabase t{zvtest::Content::MainSchemaAndDemo};
     standin::SefazStandIn sefaz(sefazOptions());
     sefaz.setRejectEvery(5);
     ASSERT_NO_FATAL_FAILURE(issuingStation(t, sefaz));

@@ -19,8 +19,7 @@ namespace {
 
 class NumberingTest : public ::testing::Test {
 protected:
-    void SetUp() override { ensureMainSchema(*t.db); }
-    TestDatabase t;
+    TestDatabase t{zvtest::Content::MainSchema};
 };
 
 qint64 drawCode(Dataset& ds, const QString& table) {

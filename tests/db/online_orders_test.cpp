@@ -177,8 +177,6 @@ class OnlineLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!onPostgres()) GTEST_SKIP() << "o serviço de pedidos on-line roda no PostgreSQL do teste";
-        ensureMainSchema(*local.db);
-        seedDemoData(*local.db);
         svc = std::make_unique<ServiceDatabase>();
     }
     void TearDown() override {
@@ -206,7 +204,7 @@ protected:
                         {{"C", sale}});
     }
 
-    zvtest::TestDatabase local;
+    zvtest::TestDatabase local{zvtest::Content::MainSchemaAndDemo};
     std::unique_ptr<ServiceDatabase> svc;
 };
 
@@ -451,8 +449,6 @@ TEST_F(OnlineLinkTest, TheServiceGoingAwayMidPollLeavesNoHalfOrderAndTheNextPoll
 class AppOrders : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureMainSchema(*t.db);
-        seedDemoData(*t.db);
     }
     void TearDown() override { EXPECT_BOOKS_BALANCE(t.db); }
     qint64 order(const QString& status2, const QString& mesa, double valor5) {
@@ -474,7 +470,7 @@ protected:
                             {{"C", s}})
             .toString();
     }
-    zvtest::TestDatabase t;
+    zvtest::TestDatabase t{zvtest::Content::MainSchemaAndDemo};
 };
 
 TEST_F(AppOrders, ATickRecomputesTotalsSendsNewItemsAndPrintsTheAskedBillOnce) {

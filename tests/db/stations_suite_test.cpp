@@ -305,7 +305,7 @@ protected:
         }
     }
 
-    TestDatabase t;
+    TestDatabase t{zvtest::Content::MainSchemaAndDemo};
     QTemporaryDir root;
     std::map<qint64, QString> barcodeOf;  // the suite's products
 };
@@ -458,8 +458,12 @@ public:
         if (f.open(QIODevice::ReadOnly)) connection_ = f.readAll().trimmed();
         qputenv("ZV_PG_TEST", connection_);
     }
+    // The process's own server is named again for the tests after this one.
     ~OwnPgServer() {
-        qunsetenv("ZV_PG_TEST");
+        if (hadServer_)
+            qputenv("ZV_PG_TEST", previous_);
+        else
+            qunsetenv("ZV_PG_TEST");
         control("stop");
     }
     OwnPgServer(const OwnPgServer&) = delete;
@@ -478,6 +482,8 @@ public:
     }
 
 private:
+    const bool hadServer_ = qEnvironmentVariableIsSet("ZV_PG_TEST");
+    const QByteArray previous_ = qgetenv("ZV_PG_TEST");
     QTemporaryDir state_;
     QByteArray connection_;
 };
@@ -510,7 +516,9 @@ protected:
 // sale finishes without the program being started again.
 TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
     const QString folder = stationFolder(0);
-    const int sales = 14;
+    // Every attempt while the server is down spends one of these: enough
+    // that a slow restart still leaves several sales after it.
+    const int sales = 22;
     auto p = launch(folder, sales, 4242u);
     QByteArray output;
     QElapsedTimer clock;
@@ -597,9 +605,11 @@ private:
 // within the connection's time-out with its Portuguese message and writes
 // nothing; once the server is back the same connection works again.
 TEST_F(ServerRestarts, WhileTheServerIsAwayEachAttemptFailsWithinItsTimeOutAndWorkResumes) {
-    // A short connection time-out, so that the bound shows quickly.
+    // A short connection time-out, so that the bound shows quickly, and a
+    // short pause after a failed attempt, for the operator to wait out.
     ConnectionSettings settings = t.settings;
     settings.connectTimeout = 2;
+    settings.reconnectPauseMs = 100;
     auto station = Database::open(settings);
     const qint64 sale =
         station->insert(QStringLiteral("Venda"), {{QStringLiteral("Status"), QStringLiteral("")}})
@@ -623,10 +633,10 @@ TEST_F(ServerRestarts, WhileTheServerIsAwayEachAttemptFailsWithinItsTimeOutAndWo
             EXPECT_TRUE(e.message().contains(QStringLiteral("banco de dados"))) << e.message().toStdString();
         }
         took.push_back(clock.elapsed());
-        // The operator reads the message before trying again.
-        QThread::msleep(1100);
+        // The operator reads the message before trying again (past the pause).
+        QThread::msleep(settings.reconnectPauseMs + 20);
     };
-    // Stopped, then hung: about ten seconds away in all.
+    // Stopped, then hung: about five seconds away in all.
     for (int n = 0; n < 2; ++n) attempt(n);
     {
         SilentListener hung(settings.port);
@@ -638,7 +648,7 @@ TEST_F(ServerRestarts, WhileTheServerIsAwayEachAttemptFailsWithinItsTimeOutAndWo
     // The hung server made the attempts wait for the time-out.
     EXPECT_GE(took.back(), 1500);
     ASSERT_TRUE(server_.control("resume"));
-    QThread::msleep(1100);
+    QThread::msleep(settings.reconnectPauseMs + 20);
     EXPECT_EQ(station->execute(QStringLiteral("update Venda set Status = 'Efetuada' where Codigo = :PAR1"),
                                {{"PAR1", sale}}),
               1);

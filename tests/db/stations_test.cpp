@@ -76,25 +76,8 @@ protected:
     }
 
     // Waits until another connection of this database waits for a lock
-    // (PostgreSQL shows it; a SQLite file gives no sign, so a short while).
-    void untilSomeoneWaits() {
-        if (t.settings.engine != Engine::PostgreSQL) {
-            QThread::msleep(150);
-            return;
-        }
-        auto watcher = t.connect();
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000) {
-            if (watcher
-                    ->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = "
-                                            "current_database() and wait_event_type = 'Lock'"))
-                    .toLongLong() > 0)
-                return;
-            QThread::msleep(5);
-        }
-        ADD_FAILURE() << "no connection came to wait for a lock";
-    }
+    // (one watched by `lockWaits` on a SQLite file).
+    void untilSomeoneWaits() { lockWaits.untilSomeoneWaits(); }
 
     QString barcodeOf(const char* description) {
         return t.db
@@ -118,7 +101,8 @@ protected:
         return out;
     }
 
-    TestDatabase t;
+    TestDatabase t{zvtest::Content::MainSchemaAndDemo};
+    zvtest::LockWaits lockWaits{t};
 };
 
 }  // namespace
@@ -143,6 +127,7 @@ TEST_F(TwoStations, StockTakenAtOnceLosesNoUnit) {
                   1);
         b = std::thread([&] {
             auto db = t.connect();
+            lockWaits.watch(*db);
             Dataset itemsB(db, items);
             itemsB.open(items, {{"PAR1", saleB}});
             takenB =
@@ -194,6 +179,7 @@ TEST_F(TwoStations, PaperTokensRedeemedAtOnceAreEachTakenOnce) {
             EXPECT_TRUE(orders::redeemToken(*t.db, item));
             b = std::thread([&] {
                 auto db = t.connect();
+                lockWaits.watch(*db);
                 tookB = orders::redeemToken(*db, item) ? 1 : 0;
             });
             untilSomeoneWaits();
@@ -276,6 +262,7 @@ TEST_F(TwoStations, ADeadlockIsAConflictInPortuguese) {
     attempt(*t.db, one, two, [&] {
         b = std::thread([&] {
             auto db = t.connect();
+            lockWaits.watch(*db);
             attempt(*db, two, one, [&] { bHoldsTwo = true; });
         });
         while (!bHoldsTwo) QThread::msleep(2);

@@ -39,7 +39,6 @@ namespace {
 
 class TableLockTest : public ::testing::Test {
 protected:
-    void SetUp() override { ensureMainSchema(*t.db); }
 
     qint64 counterSale(const QString& product) {
         const qint64 sale = t.db->insert(QStringLiteral("Venda"), {{"Status", QStringLiteral("Efetuada")},
@@ -54,13 +53,14 @@ protected:
         return sale;
     }
 
-    TestDatabase t;
+    TestDatabase t{zvtest::Content::MainSchema};
 };
 
 }  // namespace
 
 // The second station waits for the first, then sees its table.
 TEST_F(TableLockTest, AnEmptyTableOpenedWhileAnotherStationHoldsTheNumbersIsRefused) {
+    zvtest::LockWaits waits(t);
     auto other = t.connect();
     QString refusal;
     std::thread station;
@@ -69,6 +69,7 @@ TEST_F(TableLockTest, AnEmptyTableOpenedWhileAnotherStationHoldsTheNumbersIsRefu
         orders::lockTableNumbers(*other);
         station = std::thread([&] {
             auto mine = t.connect();
+            waits.watch(*mine);
             try {
                 orders::openEmptyTable(*mine, QStringLiteral("7"), QStringLiteral("ANA"),
                                        QStringLiteral("caixa"), QStringLiteral("CAIXA"));
@@ -76,7 +77,7 @@ TEST_F(TableLockTest, AnEmptyTableOpenedWhileAnotherStationHoldsTheNumbersIsRefu
                 refusal = e.message();
             }
         });
-        QThread::msleep(300);  // the station is now waiting for the lock
+        waits.untilSomeoneWaits();  // the station waits for the lock
         orders::openEmptyTable(*other, QStringLiteral("7"), QStringLiteral("BIA"), QStringLiteral("gerente"),
                                QStringLiteral("GERENTE"));
         tx.commit();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 #include <ostream>
 
@@ -27,12 +28,18 @@ namespace zvtest {
 zv::Engine testEngine();
 const char* engineLabel();
 
-// A fresh empty database for one test (a new SQLite file, or a new
-// PostgreSQL database dropped afterwards), and a station folder of its own
-// that becomes the process's station folder.
+// What a test's database holds at the start: nothing, the program's tables,
+// or the tables and the demo data.
+enum class Content { Empty, MainSchema, MainSchemaAndDemo };
+
+// A fresh database for one test (a new SQLite file, or a new PostgreSQL
+// database dropped afterwards), and a station folder of its own that
+// becomes the process's station folder. A database with content is a copy of
+// one built once (SQLite: a file per build of the test program; PostgreSQL:
+// a template database on the test server).
 class TestDatabase {
 public:
-    TestDatabase();
+    explicit TestDatabase(Content content = Content::Empty);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -48,6 +55,25 @@ public:
 
 private:
     QString pgName_;
+};
+
+// Tells when a connection of a test's database waits for a lock another one
+// holds: a station blocked by the test's own transaction. PostgreSQL shows
+// it (pg_stat_activity); on a SQLite file the connections that may come to
+// wait count it themselves (watch() them before they start).
+class LockWaits {
+public:
+    explicit LockWaits(const TestDatabase& t) : t_(t) {}
+    // `station` counts the times it finds the database locked (SQLite; on
+    // PostgreSQL nothing to do). It waits for the lock as long as before.
+    void watch(zv::Database& station);
+    // Returns once some connection waits for a lock now (on SQLite, a watched
+    // one); a test failure after 30 s.
+    void untilSomeoneWaits();
+
+private:
+    const TestDatabase& t_;
+    std::atomic<int> sqliteWaits_{0};
 };
 
 // Connection settings of the PostgreSQL test server (database "postgres").

@@ -16,9 +16,7 @@ using namespace zv;
 using zvtest::TestDatabase;
 
 TEST(TicketsOnTheEngine, ProductionTicketsRouteTheirItemsAndFlagThem) {
-    TestDatabase t;
-    ensureMainSchema(*t.db);
-    ASSERT_TRUE(seedDemoData(*t.db));
+    TestDatabase t{zvtest::Content::MainSchemaAndDemo};
     Database& db = *t.db;
     const qint64 sale = db.insert(QStringLiteral("Venda"), {{"Cliente", QStringLiteral("JOÃO")},
                                                             {"Status", QStringLiteral("Aberta")},

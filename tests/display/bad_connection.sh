@@ -45,7 +45,8 @@ check_case() {
     [ "$text" = 0 ] || fail "$name: the splash window is still there"
     xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null || xdotool key Return
     local status=0
-    for _ in $(seq 1 100); do
+    # Ending takes longer under the sanitizers (the leak check at exit).
+    for _ in $(seq 1 600); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done

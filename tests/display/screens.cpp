@@ -3,8 +3,9 @@
 // screen with a sale rung up at the code field, its options menu, its options
 // page, its two touch pages, the payment form, the tables page, the
 // scale-label splitter, the cash closing's period form, closing screen and
-// movements view, and a page of the closing report. Each screen picture must
-// have the screen's size and not be blank.
+// movements view, and a page of the closing report. Each screen is taken
+// once its window is really on the screen (its own picture is what the
+// screen shows), and must have the screen's size and not be blank.
 //   display_screens OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include "app/dm1.h"
 #include "app/frm_login.h"
 #include "app/login.h"
+#include "app/login_state.h"
 #include "catalogue/touch_tabs.h"
 #include "payment/cash_closing.h"
 #include "payment/frm_datas.h"
@@ -47,16 +49,48 @@ namespace {
 QString output;
 int failures = 0;
 
-void shoot(const QString& name) {
-    QTest::qWait(400);
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+// The share of `window`'s own picture that the screen shows where the window
+// is (every fourth pixel): 1 when it is up, painted and on top.
+double shownShare(QWidget* window, const QImage& screen) {
+    const QImage own = window->grab().toImage().convertToFormat(screen.format());
+    const QPoint at = window->mapToGlobal(QPoint(0, 0));
+    int same = 0, total = 0;
+    for (int y = 0; y < own.height(); y += 4)
+        for (int x = 0; x < own.width(); x += 4) {
+            const QPoint p = at + QPoint(x, y);
+            if (!screen.rect().contains(p)) continue;
+            ++total;
+            same += own.pixel(x, y) == screen.pixel(p);
+        }
+    return total == 0 ? 0 : double(same) / total;
+}
+
+// A screenshot of the screen once `window` is on it: shown, exposed by the
+// window system, painted and not covered (its own picture is what the
+// screen shows where it is). The picture must have the screen's size and
+// not be blank.
+void shoot(const QString& name, QWidget* window) {
     const QString path = QDir(output).filePath(name);
+    QImage image;
+    double share = 0;
+    const bool exposed = window && QTest::qWaitForWindowExposed(window, 10000);
+    if (exposed)
+        (void)QTest::qWaitFor(
+            [&] {
+                image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                share = shownShare(window, image);
+                return share > 0.9;
+            },
+            10000);
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 4)
         for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-    const bool ok = image.size() == QSize(1024, 768) && colours.size() > 16 && image.save(path);
-    std::printf("%s %s: %dx%d, %d colours\n", ok ? "ok" : "FAIL", qPrintable(path), image.width(),
-                image.height(), static_cast<int>(colours.size()));
+    const bool ok = exposed && share > 0.9 && image.size() == QSize(1024, 768) && colours.size() > 16 &&
+                    image.save(path);
+    std::printf("%s %s: %s %s, %.0f %% of it on the screen, %dx%d, %d colours\n", ok ? "ok" : "FAIL",
+                qPrintable(path), window ? window->metaObject()->className() : "no window",
+                exposed ? "exposed" : "never exposed", share * 100, image.width(), image.height(),
+                static_cast<int>(colours.size()));
     if (!ok) ++failures;
 }
 
@@ -106,50 +140,62 @@ int main(int argc, char** argv) {
 
     zv::loginHooks().showLoginWindow = [] {
         FrmLogin->show();
-        QTest::qWait(200);
+        if (!QTest::qWaitForWindowExposed(FrmLogin, 10000)) {
+            std::printf("FAIL: the login window never came up\n");
+            ++failures;
+        }
         const auto found =
             FrmLogin->ui->DBLookupListBox1->findItems(QStringLiteral("caixa"), Qt::MatchExactly);
         FrmLogin->ui->DBLookupListBox1->setCurrentItem(found.value(0));
         FrmLogin->ui->Edit1->setFocus();
         QTest::keyClicks(FrmLogin->ui->Edit1, QStringLiteral("1234"));
-        shoot(QStringLiteral("login.png"));
+        shoot(QStringLiteral("login.png"), FrmLogin);
         FrmLogin->OkClick();
     };
     FrmMenu->show();
-    QTest::qWait(600);  // shown, activated, logged in
+    // Shown, activated, logged in.
+    if (!QTest::qWaitFor([] { return zv::loginState().loggedIn(); }, 20000)) {
+        std::printf("FAIL: never logged in\n");
+        ++failures;
+    }
     const QStringList codes = barcodes();
     ringUpItems(codes);
     // The next product found, its quantity asked.
     QTest::keyClicks(FrmMenu->ui->DBEdit6, codes.value(5));
     QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_Return);
-    shoot(QStringLiteral("main_window.png"));
+    shoot(QStringLiteral("main_window.png"), FrmMenu);
     QTest::keyClick(FrmMenu->ui->DBEdit8, Qt::Key_Return);
     // The options menu in place of the entry fields.
     FrmMenu->Image54Click();
-    shoot(QStringLiteral("main_menu.png"));
+    shoot(QStringLiteral("main_menu.png"), FrmMenu);
     FrmMenu->Image54Click();
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet5);
-    shoot(QStringLiteral("main_options.png"));
+    shoot(QStringLiteral("main_options.png"), FrmMenu);
     // The touch tabs: the first with its page of tiles, the second with the
     // products of a group.
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet1);
-    shoot(QStringLiteral("main_touch1.png"));
+    shoot(QStringLiteral("main_touch1.png"), FrmMenu);
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet8);
     {
         QListView* groups = FrmMenu->touch().mod2()->ui->DBCtrlGrid2;
         emit groups->clicked(groups->model()->index(1, 0));
     }
-    shoot(QStringLiteral("main_touch.png"));
+    shoot(QStringLiteral("main_touch.png"), FrmMenu);
     // Its options menu open: the sale's, the register's and the order buttons.
     FrmMenu->Image53Click();
-    shoot(QStringLiteral("main_touch_menu.png"));
+    shoot(QStringLiteral("main_touch_menu.png"), FrmMenu);
     FrmMenu->Image53Click();
     // The payment form on the sale, an amount typed on the cash line, then
     // left with Esc.
-    QTimer::singleShot(300, [] {
-        auto* grid = FrmTroco ? FrmTroco->findChild<QTableView*>(QStringLiteral("DBGrid1")) : nullptr;
+    bool paymentShown = false;
+    QTimer payment;
+    QObject::connect(&payment, &QTimer::timeout, [&] {
+        if (!FrmTroco || !FrmTroco->isVisible()) return;  // not up yet (it runs modal)
+        payment.stop();
+        paymentShown = true;
+        auto* grid = FrmTroco->findChild<QTableView*>(QStringLiteral("DBGrid1"));
         if (!grid) {
-            std::printf("FAIL: no payment form\n");
+            std::printf("FAIL: the payment form has no grid\n");
             ++failures;
             return;
         }
@@ -158,11 +204,17 @@ int main(int argc, char** argv) {
             if (lines->index(r, 2).data().toString() == QLatin1String("DINHEIRO"))
                 lines->setData(lines->index(r, 3), QStringLiteral("150,00"));
         FrmTroco->BitBtn2Click();
-        shoot(QStringLiteral("payment.png"));
+        shoot(QStringLiteral("payment.png"), FrmTroco);
         QTest::keyClick(grid, Qt::Key_Escape);
     });
+    payment.start(20);
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet3);
     FrmMenu->SalvarClick();
+    payment.stop();
+    if (!paymentShown) {
+        std::printf("FAIL: no payment form\n");
+        ++failures;
+    }
     // The tables page with the open tables of the evening.
     const char* const tables[][2] = {
         {"3", "ANA"}, {"7", "MESA DA JANELA"}, {"12", "PEDRO"}, {"15", "CONSUMIDOR"}};
@@ -176,13 +228,13 @@ int main(int argc, char** argv) {
                                                         {"Cliente", QString::fromUtf8(customer)},
                                                         {"TotalGeral", 0.0}});
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet7);
-    shoot(QStringLiteral("main_tables.png"));
+    shoot(QStringLiteral("main_tables.png"), FrmMenu);
     FrmMenu->ui->PageControl2->setCurrentWidget(FrmMenu->ui->TabSheet3);
     // The scale-label splitter with its sample label split.
     EAN = new TEAN(FrmMenu);
     EAN->show();
     EAN->Button1Click();
-    shoot(QStringLiteral("ean.png"));
+    shoot(QStringLiteral("ean.png"), EAN);
     delete EAN;
     EAN = nullptr;
 
@@ -202,14 +254,14 @@ int main(int argc, char** argv) {
     {
         TFrmDatas period(opened, FrmMenu);
         period.show();
-        shoot(QStringLiteral("closing_period.png"));
+        shoot(QStringLiteral("closing_period.png"), &period);
     }
     const zv::ClosingPeriod period{opened, QDateTime(QDate::currentDate(), QTime(23, 59, 59))};
     zv::loadClosingLines(QStringLiteral("caixa"), period);
     FrmFechamento = new TFrmFechamento();
     FrmFechamento->setPeriod(period);
     FrmFechamento->show();
-    shoot(QStringLiteral("closing.png"));
+    shoot(QStringLiteral("closing.png"), FrmFechamento);
     {
         // The complete closing report, as its PDF shows it.
         zv::StatementInput in;
@@ -243,7 +295,7 @@ int main(int argc, char** argv) {
         zv::Movements m{opened, Currency(150), *Currency::parse("731.4"), Currency(-50)};
         TFrmFechar view(m, QDate::currentDate(), FrmMenu);
         view.show();
-        shoot(QStringLiteral("movements.png"));
+        shoot(QStringLiteral("movements.png"), &view);
     }
 
     delete FrmLogin;

@@ -64,6 +64,7 @@
 #include "support/dialog_script.h"
 #include "support/login_window.h"
 #include "support/sale_station.h"
+#include "support/settle.h"
 #include "tools/frm_consulta_preco.h"
 #include "tools/lot_grid.h"
 #include "ui_frm_importa_nfce.h"
@@ -175,7 +176,8 @@ public:
             test::holds(price, QStringLiteral("9.999,99"));
         FrmMenu->setGeometry(QRect(on->geometry().topLeft() + QPoint(10, 10), QSize(800, 600)));
         FrmMenu->show();
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(FrmMenu));
+        test::settle();
         for (int code : {1, 2, 4, 5, 8, 1}) {
             const QString barcode =
                 db->scalar(QStringLiteral("select CodBarras from Cad_prod where Codigo = :PAR1"),
@@ -213,7 +215,7 @@ public:
         EXPECT_TRUE(FrmMenu->LbLog->isVisibleTo(FrmMenu));
         EXPECT_EQ(FrmMenu->LbLog->text(), QStringLiteral("Pedidos on-line: sem conexão"));
         if (page) FrmMenu->ui->PageControl2->setCurrentWidget(page(*FrmMenu->ui));
-        QTest::qWait(20);
+        test::settle();
         return *FrmMenu;
     }
 
@@ -222,7 +224,8 @@ public:
     W* show(W* window) {
         windows.emplace_back(static_cast<QWidget*>(window));
         window->show();
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        test::settle();
         return window;
     }
 

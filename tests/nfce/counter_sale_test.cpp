@@ -5,6 +5,8 @@
 // issued and its DANFCe reaches the printer stand-in (or a PDF). Then the
 // same with the authority denying, refusing, repeating, answering slowly and
 // not answering at all (and the note sent later from "Gerar NFCE").
+#include <QAction>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPushButton>
@@ -23,6 +25,10 @@
 #include "nfce/frm_status.h"
 #include "nfce/nfce_numbering.h"
 #include "nfe/transport/dfe_ssl.h"
+#include "orders/delivery_screens.h"
+#include "orders/modal_operator.h"
+#include "orders/receipt_screens.h"
+#include "orders/table_screens.h"
 #include "payment/cash_closing.h"
 #include "payment/frm_troco.h"
 #include "counter_station.h"
@@ -30,6 +36,8 @@
 #include "support/https_stand_in.h"
 #include "support/pdf_text.h"
 #include "support/smtp_stand_in.h"
+#include "ui_frame_entregas.h"
+#include "ui_frm_composicao.h"
 #include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -39,7 +47,27 @@
 namespace zv::test {
 namespace {
 
-using CounterSale = CounterStation;
+const QString kMotivo = QStringLiteral("Cliente desistiu da compra no caixa");
+
+class CounterSale : public CounterStation {
+protected:
+    // "Gerar NFCE": the sale's note cancelled with a motive, the sale
+    // reversed with its receivables; what the operator was told.
+    QStringList cancelReversing(qint64 sale) {
+        QStringList told;
+        onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+            ScriptedDialogs script;
+            script.acknowledgeMessages();
+            script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
+                .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
+                .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+            QTest::mouseClick(i.Button2, Qt::LeftButton);
+            told = script.texts();
+        });
+        return told;
+    }
+    void cancelWithTrouble(const std::function<void(const QString& nota)>& trouble, const QString& told);
+};
 
 TEST_F(CounterSale, TheSaleEndsWithItsNfceAuthorisedAndItsDanfcePrinted) {
     db->insert(QStringLiteral("ContasReceber"), {{"Codigo", 900}, {"NumDocumento", QStringLiteral("x")}});
@@ -122,6 +150,63 @@ TEST_F(CounterSale, DeniedRefusedAndRepeatedAnswers) {
     }
 }
 
+// Each sale's payment is declared to the authority as what it was paid
+// with: store credit in instalments as store credit "a prazo", the debit
+// card with its card group, PIX as an instant payment; the stand-in refuses
+// a payment group that does not fit the sale.
+TEST_F(CounterSale, EachPaymentIsDeclaredToTheAuthorityAsWhatItIs) {
+    changeSettings([](NFCeSettings& s) { s.geral.pixPagamentoInstantaneo = true; });
+    db->execute(QStringLiteral("update Cli_fornec set Credito = 1000 where Nome = 'CONSUMIDOR'"));
+    struct Case {
+        const char* method;
+        const char* plan;
+        standin::SefazPayment declared;
+        std::function<void(ScriptedDialogs&)> credit;
+    };
+    const Case cases[] = {
+        {"CREDIARIO", "1+1", {"05", "1"},
+         [](ScriptedDialogs& s) {
+             s.answer(DialogButton::Ok, QStringLiteral("Venda a prazo"))
+                 .answerText(QDate::currentDate().addDays(30).toString(QStringLiteral("dd/MM/yyyy")),
+                             DialogButton::Ok, QStringLiteral("primeiro recebimento"));
+         }},
+        {"CARTAO", "", {"04", ""}, [](ScriptedDialogs&) {}},
+        {"PIX", "", {"17", ""}, [](ScriptedDialogs&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        sefaz->expectPayments({c.declared});
+        const QString method = QString::fromUtf8(c.method);
+        const qint64 sale = sellPaying({{method, QStringLiteral("21,50"), QString::fromUtf8(c.plan)}},
+                                       [&](ScriptedDialogs&) {
+                                           // The charge was paid at the provider (the PIX form's own
+                                           // road is tested against the provider stand-in).
+                                           if (method == QLatin1String("PIX"))
+                                               db->insert(QStringLiteral("PixCobrancas"),
+                                                          {{"NumVenda", DM1->Venda["Codigo"].asInt64()},
+                                                           {"TxID", QStringLiteral("tx-balcao")},
+                                                           {"Valor", 21.5},
+                                                           {"Status", QStringLiteral("CONCLUIDA")}});
+                                       },
+                                       c.credit);
+        EXPECT_EQ(sefaz->pendingPaymentExpectations(), 0u);
+        EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+            << saleField(sale, "MotivoNFCE").toString().toStdString();
+        const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+        ASSERT_TRUE(held);
+        EXPECT_NE(held->xml.find("<tPag>" + c.declared.tPag + "</tPag>"), std::string::npos);
+    }
+
+    // A payment group that does not fit the sale's method is refused.
+    sefaz->expectPayments({{"01", ""}});
+    const qint64 sale = sellPaying({{QStringLiteral("CARTAO"), QStringLiteral("21,50")}}, [](ScriptedDialogs& s) {
+        s.answer(DialogButton::Ok, QStringLiteral("NOTA REJEITADA PELA SEFAZ"));
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
+    EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().startsWith(QStringLiteral("998")))
+        << saleField(sale, "MotivoNFCE").toString().toStdString();
+}
+
 // An NFC-e that could not even be built: the operator is told, and the sale
 // says its NFC-e is missing instead of ending "Faturada".
 TEST_F(CounterSale, ANoteThatCannotBeBuiltLeavesTheSaleSayingSo) {
@@ -138,10 +223,10 @@ TEST_F(CounterSale, ANoteThatCannotBeBuiltLeavesTheSaleSayingSo) {
 }
 
 TEST_F(CounterSale, ASlowAuthorityShowsProgressAndIsWaitedForABoundedTime) {
-    // Time enough for the note to reach the authority and for the consult
-    // after the time-out to be answered on a loaded machine; the answer to
-    // the send is held far longer: the sale ends long before it would come.
-    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("5000"); });
+    // A second's time-out: the note reaches the authority, the send gives up
+    // and the consult after it is answered; the answer to the send is held
+    // far longer: the sale ends long before it would come.
+    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
     sefaz->setMode(standin::SefazMode::slow);
     sefaz->setDelay(90000);
     const auto start = std::chrono::steady_clock::now();
@@ -205,7 +290,69 @@ void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
     EXPECT_TRUE(ran);
 }
 
-const QString kMotivo = QStringLiteral("Cliente desistiu da compra no caixa");
+// A sale refused for want of a CFOP is mended on the issuing screen the
+// warning sends the operator to: the CFOP typed brings its nature of
+// operation, the fields are stored, and "Gerar NFe" issues the note.
+TEST_F(CounterSale, TheFiscalFieldsMendedOnTheIssuingScreenAreStoredAndTheNoteIsIssued) {
+    const qint64 sale = sell(QStringLiteral("50"), [&](ScriptedDialogs& s) {
+        db->execute(QStringLiteral("update Venda set CFOP = '', CFOP1 = '' where Codigo = :PAR1"),
+                    {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+        s.answer(DialogButton::Ok, QStringLiteral("A NFC-e desta venda não foi emitida"));
+    });
+    ASSERT_TRUE(saleField(sale, "NumNFCE").isNull());
+    ASSERT_NE(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        EXPECT_TRUE(i.CB1->currentText().isEmpty());
+        i.CB1->setFocus();
+        i.CB1->lineEdit()->selectAll();
+        QTest::keyClicks(i.CB1, QStringLiteral("5102"));
+        QTest::keyClick(i.CB1, Qt::Key_Return);
+        EXPECT_EQ(i.DBComboBox1->currentText(),
+                  QStringLiteral("VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS"));
+        i.Memo1->setFocus();
+        i.Memo1->selectAll();
+        QTest::keyClicks(i.Memo1, QStringLiteral("Entrega na mesa 4"));
+        EXPECT_TRUE(i.Salvar->isEnabled());
+        QTest::mouseClick(i.Salvar, Qt::LeftButton);
+        EXPECT_FALSE(i.Salvar->isEnabled());
+        EXPECT_EQ(saleField(sale, "CFOP").toString(), QStringLiteral("5102"));
+        EXPECT_EQ(saleField(sale, "DestinoOperacao").toString(), QStringLiteral("Interna"));
+        EXPECT_EQ(saleField(sale, "Observacao").toString(), QStringLiteral("Entrega na mesa 4"));
+        script.answer(DialogButton::Ok, QStringLiteral("Você confirma a geração da NFCE"))
+            .answer(DialogButton::No, QStringLiteral("Deseja CNPJ/CPF na nota?"));
+        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "CFOP1").toString(),
+              QStringLiteral("VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS"));
+    const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+    ASSERT_TRUE(held);
+    EXPECT_NE(held->xml.find("Entrega na mesa 4"), std::string::npos);
+}
+
+// Opening the console from the issuing screen leaves no sale's note chosen
+// there: the next step must pick the sale again.
+TEST_F(CounterSale, OpeningTheConsoleResetsTheIssuingScreensChosenNote) {
+    db->execute(QStringLiteral("update Cad_usu set NFE = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        EXPECT_EQ(i.Lblocal->text(), saleField(sale, "LocalXML2").toString());
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            opened = FormNFCE->isVisible();
+            FormNFCE->accept();
+        });
+        QTest::mouseClick(i.SpeedButton1, Qt::LeftButton);  // "NFE - Utilitário"
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(i.Lblocal->text(), QStringLiteral("Local do arquivo"));
+    });
+}
+
 
 TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNothing) {
     db->execute(QStringLiteral(
@@ -249,20 +396,14 @@ TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNo
 
     // Accepted: the event is registered, and the sale is reversed.
     sefaz->setMode(standin::SefazMode::authorise);
-    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
-        ScriptedDialogs script;
-        script.acknowledgeMessages();
-        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
-            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
-        QTest::mouseClick(i.Button2, Qt::LeftButton);
+    {
+        const QStringList told = cancelReversing(sale);
         // The cancellation is said as soon as the authority registered it.
-        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("NFC-e nº 1 cancelada na SEFAZ")))
-            << script.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(script.texts().contains(QStringLiteral("Contas a Receber excluidas.")));
-        EXPECT_TRUE(
-            script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Estorno de processos concluido")));
-    });
+        EXPECT_TRUE(told.join(QLatin1Char('|')).contains(QStringLiteral("NFC-e nº 1 cancelada na SEFAZ")))
+            << told.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Contas a Receber excluidas.")));
+        EXPECT_TRUE(told.join(QLatin1Char('|')).contains(QStringLiteral("Estorno de processos concluido")));
+    }
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
     EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1) << "the sale keeps its number";
     const auto held = sefaz->note(key);
@@ -308,42 +449,106 @@ TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNo
     ASSERT_TRUE(registrado.isValid()) << recibo;
     EXPECT_LT(std::abs(registrado.secsTo(QDateTime::currentDateTime())), 600)
         << registrado.toString().toStdString();
-    // The same receipt as a PDF with the report format.
+    // With the report format ("Cupom") the receipt is the DANFCe's own
+    // cancelled receipt, a roll and not an A4 page (here as a PDF).
     writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
     changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });
     nfceConsole().imprimirEvento(saleField(sale, "LocalXML2").toString());
     ASSERT_TRUE(QFile::exists(nfceConsole().ultimoPdf())) << nfceConsole().ultimoPdf().toStdString();
     const QString texto = pdfToText(nfceConsole().ultimoPdf()).simplified();
-    EXPECT_TRUE(texto.contains(kMotivo)) << texto.toStdString();
-    EXPECT_TRUE(texto.contains(QStringLiteral("135 - Evento registrado"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("DOCUMENTO CANCELADO"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("NFC-e CANCELADA"))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("135 - Evento registrado"))) << "not the A4 event report";
+    EXPECT_LT(pdfPageSizeMm(nfceConsole().ultimoPdf()).width(), 100.0) << "a receipt roll";
+    // With "A4", the event report.
+    changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("A4"); });
+    nfceConsole().imprimirEvento(saleField(sale, "LocalXML2").toString());
+    const QString a4 = pdfToText(nfceConsole().ultimoPdf()).simplified();
+    EXPECT_TRUE(a4.contains(kMotivo)) << a4.toStdString();
+    EXPECT_TRUE(a4.contains(QStringLiteral("135 - Evento registrado"))) << a4.toStdString();
+    EXPECT_GT(pdfPageSizeMm(nfceConsole().ultimoPdf()).width(), 200.0);
+}
+
+// The console's operations that talk to the authority or spend numbers
+// need the NFE right: an operator without it is asked for the password of an
+// administrator who has it; a refusal leaves everything as it was.
+TEST_F(CounterSale, TheConsoleOperationsNeedTheNfeRight) {
+    struct Case {
+        const char* button;
+        std::function<QAbstractButton*(Ui::TFormNFCE&)> of;
+    };
+    const Case cases[] = {
+        {"Status Serviço", [](Ui::TFormNFCE& c) { return c.btnStatusServ; }},
+        {"Criar e Enviar", [](Ui::TFormNFCE& c) { return c.btnCriarEnviar; }},
+        {"OK (Início da NFE)", [](Ui::TFormNFCE& c) { return c.Button2; }},
+        {"Inutilizar Numeração", [](Ui::TFormNFCE& c) { return c.btnInutilizar; }},
+        {"Enviar notas em contingência", [](Ui::TFormNFCE& c) { return c.btnEnviarContingencia; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.button);
+        onConsole([&](Ui::TFormNFCE& c) {
+            ScriptedDialogs script;
+            script.answer(DialogButton::Ok, QStringLiteral("Operação da NFC-e restrita"))
+                .answerText(QStringLiteral("1234"))  // the operator's own password: no right
+                .answer(DialogButton::Ok, QStringLiteral("Usuário sem permissão"));
+            QTest::mouseClick(k.of(c), Qt::LeftButton);
+        });
+    }
+    EXPECT_TRUE(sefaz->calls().empty());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 0);
+    // The manager's password lets the operation through.
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Operação da NFC-e restrita"))
+            .answerText(QStringLiteral("4321"))
+            .answer(DialogButton::Ok, QStringLiteral("Número da NFE alterado com sucesso"));
+        QTest::mouseClick(c.BtAmpliar, Qt::LeftButton);
+        QTest::mouseClick(c.Button2, Qt::LeftButton);
+    });
+    EXPECT_EQ(numberState(1), kNumeroInutilizar);
 }
 
 TEST_F(CounterSale, KeptNumbersAreVoidedFromTheConsoleWithTheirReceipt) {
+    db->execute(QStringLiteral("update Cad_usu set NFE = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
     sefaz->setMode(standin::SefazMode::reject);
     sell(QStringLiteral("80"),
          [](ScriptedDialogs& s) { s.answer(DialogButton::Ok, QStringLiteral("NOTA REJEITADA")); });
     ASSERT_EQ(numberState(1), kNumeroInutilizar);
-    // "Ampliar" and "OK": number 2 skipped by hand, kept for voiding too.
+    // "Ampliar" twice and "OK": numbers 2 and 3 skipped by hand, both kept
+    // for voiding too.
     onConsole([&](Ui::TFormNFCE& c) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
         EXPECT_EQ(c.SP1->value(), 1);
         QTest::mouseClick(c.BtAmpliar, Qt::LeftButton);
+        QTest::mouseClick(c.BtAmpliar, Qt::LeftButton);
         QTest::mouseClick(c.Button2, Qt::LeftButton);
         EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Número da NFE alterado com sucesso")});
     });
     ASSERT_EQ(numberState(2), kNumeroInutilizar);
+    ASSERT_EQ(numberState(3), kNumeroInutilizar);
+
+    // Never above the last number: a number not reached yet is not voided.
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.answerText(QStringLiteral("1-5"), DialogButton::Ok, QStringLiteral("inutilizar"))
+            .answer(DialogButton::Ok, QStringLiteral("Não é possível inutilizar o número 5"));
+        QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
+        EXPECT_EQ(script.shown().value(0).request.defaultText, QStringLiteral("1-3")) << "the kept numbers offered";
+    });
+    EXPECT_TRUE(sefaz->voided().empty());
 
     // A refusal leaves them kept.
     onConsole([&](Ui::TFormNFCE& c) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
-        script.answerText(QStringLiteral("1-2"), DialogButton::Ok, QStringLiteral("inutilizar"))
+        script.answerText(QStringLiteral("1-3"), DialogButton::Ok, QStringLiteral("inutilizar"))
             .answerText(QStringLiteral("Numeracao nao utilizada por rejeicao"), DialogButton::Ok,
                         QStringLiteral("motivo da inutilização"));
         QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
         EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Código: 778")));
-        EXPECT_EQ(script.shown().value(0).request.defaultText, QStringLiteral("1-2"))
+        EXPECT_EQ(script.shown().value(0).request.defaultText, QStringLiteral("1-3"))
             << "the kept numbers offered";
     });
     EXPECT_EQ(numberState(1), kNumeroInutilizar);
@@ -354,25 +559,27 @@ TEST_F(CounterSale, KeptNumbersAreVoidedFromTheConsoleWithTheirReceipt) {
     onConsole([&](Ui::TFormNFCE& c) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
-        script.answerText(QStringLiteral("1-2"), DialogButton::Ok, QStringLiteral("inutilizar"))
+        script.answerText(QStringLiteral("1-3"), DialogButton::Ok, QStringLiteral("inutilizar"))
             .answerText(QStringLiteral("Numeracao nao utilizada por rejeicao"), DialogButton::Ok,
                         QStringLiteral("motivo da inutilização"));
         QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
         EXPECT_TRUE(
-            script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Números 1 a 2 inutilizados")))
+            script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Números 1 a 3 inutilizados")))
             << script.texts().join(QLatin1Char('|')).toStdString();
     });
     ASSERT_EQ(sefaz->voided().size(), 1u);
-    EXPECT_NE(sefaz->voided()[0].find("|65|1|1|2"), std::string::npos) << sefaz->voided()[0];
+    EXPECT_NE(sefaz->voided()[0].find("|65|1|1|3"), std::string::npos) << sefaz->voided()[0];
     EXPECT_EQ(numberState(1), kNumeroInutilizado);
     EXPECT_EQ(numberState(2), kNumeroInutilizado);
+    EXPECT_EQ(numberState(3), kNumeroInutilizado);
     ASSERT_TRUE(printer->waitForJobs(1));
     const std::string recibo = printer->jobs()[0].toStdString();
     EXPECT_NE(recibo.find("NUM. INUTILIZADA:"), std::string::npos);
-    EXPECT_NE(recibo.find("1 a 2"), std::string::npos);
+    EXPECT_NE(recibo.find("1 a 3"), std::string::npos);
     EXPECT_NE(recibo.find("102 - "), std::string::npos);
 
-    // The same receipt as a PDF with the report format.
+    // With the report format the A4 voiding report is kept as a PDF, never
+    // sent to the receipt roll.
     writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
     changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });
     nfceConsole().imprimirInutilizacao();
@@ -384,6 +591,17 @@ TEST_F(CounterSale, KeptNumbersAreVoidedFromTheConsoleWithTheirReceipt) {
 }
 
 TEST_F(CounterSale, ContingencyNotesAreSentFromTheConsoleOnceTheAuthorityIsBack) {
+    db->execute(QStringLiteral("update Cad_usu set NFE = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
+    // A note another station issued offline: its file is on that station.
+    const qint64 other = db->insert(QStringLiteral("Venda"),
+                                    {{"Data", QDateTime::currentDateTime()},
+                                     {"Status", QStringLiteral("NFCE OFFLINE")},
+                                     {"Cliente", QStringLiteral("CONSUMIDOR")},
+                                     {"NumNFCE", 90},
+                                     {"ChaveNFE", QString(44, QLatin1Char('4'))},
+                                     {"LocalXML2", QStringLiteral("/outra-estacao/Logs/nota-nfe.xml")}})
+                             .toLongLong();
     sefaz->setMode(standin::SefazMode::down);
     const qint64 sale = sell(QStringLiteral("100"), [](ScriptedDialogs& s) {
         s.answer(DialogButton::Ok, QStringLiteral("A SEFAZ não respondeu"));
@@ -393,15 +611,79 @@ TEST_F(CounterSale, ContingencyNotesAreSentFromTheConsoleOnceTheAuthorityIsBack)
     onConsole([&](Ui::TFormNFCE& c) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
+        printer->clear();
         QTest::mouseClick(c.btnEnviarContingencia, Qt::LeftButton);
-        EXPECT_TRUE(
-            script.texts().contains(QStringLiteral("1 de 1 NFC-e em contingência enviada(s) à SEFAZ.")))
-            << script.texts().join(QLatin1Char('|')).toStdString();
+        const QString said = script.texts().join(QLatin1Char('|'));
+        EXPECT_TRUE(said.contains(QStringLiteral("1 de 1 NFC-e em contingência enviada(s) à SEFAZ.")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("1 NFC-e em contingência de outras estações")) &&
+                    said.contains(QStringLiteral("vendas %1").arg(other)))
+            << said.toStdString();
     });
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(other, "Status").toString(), QStringLiteral("NFCE OFFLINE")) << "left to its station";
     const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
     ASSERT_TRUE(held);
     EXPECT_EQ(held->tpEmis, 9);
+    EXPECT_FALSE(printer->waitForJobs(1, 1000)) << "the DANFCe printed in contingency is not printed again";
+}
+
+// A cancellation whose outcome was never heard, or whose file could not be
+// written, is taken as the authority holds it: the sale is cancelled here
+// too, once. `trouble` makes it go wrong for the sale's note; `told` is
+// what the operator reads.
+void CounterSale::cancelWithTrouble(const std::function<void(const QString& nota)>& trouble, const QString& told) {
+    changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("4000"); });
+    db->execute(QStringLiteral("update Cad_usu set Estorno = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    const QString nota = saleField(sale, "LocalXML2").toString();
+    const std::string key = saleField(sale, "ChaveNFE").toString().toStdString();
+    trouble(nota);
+    const QStringList said = cancelReversing(sale);
+    EXPECT_TRUE(said.join(QLatin1Char('|')).contains(told)) << said.join(QLatin1Char('|')).toStdString();
+    sefaz->setMode(standin::SefazMode::authorise);
+    EXPECT_EQ(sefaz->note(key)->cStat, 101);
+    EXPECT_EQ(sefaz->note(key)->events.size(), 1u) << "cancelled once";
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
+    EXPECT_EQ(numberState(saleField(sale, "NumNFCE").toInt()), kNumeroCancelado);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), {{"PAR1", sale}}), 0)
+        << "reversed";
+}
+
+QString eventFileOf(const QString& nota) {
+    return QFileInfo(nota).dir().filePath(
+        QFileInfo(nota).fileName().replace(QStringLiteral("-nfe.xml"), QStringLiteral("-can-procEventoNFe.xml")));
+}
+
+TEST_F(CounterSale, ACancellationWhoseAnswerWasLostIsConsultedAndRecorded) {
+    cancelWithTrouble(
+        [&](const QString&) {
+            sefaz->setMode(standin::SefazMode::slow);
+            sefaz->setDelay(60000);
+        },
+        QStringLiteral("A SEFAZ já tem o cancelamento desta nota registrado"));
+    // The event was sent once; its lost answer was looked up by a consult.
+    EXPECT_EQ(sefaz->calls("NFeRecepcaoEvento").size(), 1u);
+    EXPECT_FALSE(sefaz->calls("NFeConsultaProtocolo4").empty());
+}
+
+TEST_F(CounterSale, ACancellationRegisteredByAnEarlierAttemptIsConsultedAndRecorded) {
+    cancelWithTrouble(
+        [&](const QString& nota) {
+            // Cancelled at the authority by an attempt whose answer never
+            // reached the sale: the next one is refused as a duplicate event.
+            ScriptedDialogs s;
+            ASSERT_TRUE(nfceConsole().cancelarArquivo(nota, kMotivo).registrado());
+            QFile::remove(eventFileOf(nota));
+        },
+        QStringLiteral("A SEFAZ já tem o cancelamento desta nota registrado"));
+}
+
+TEST_F(CounterSale, ACancellationWhoseEventFileCannotBeWrittenIsRecorded) {
+    cancelWithTrouble([&](const QString& nota) { QDir().mkpath(eventFileOf(nota)); },  // in the way
+                      QStringLiteral("Não foi possível gravar o evento"));
 }
 
 TEST_F(CounterSale, TheNoteIsMailedOverTlsWithItsXmlAndDanfce) {
@@ -613,6 +895,145 @@ TEST_F(CounterSale, AnAuthorisedNoteWhoseRecordFailedIsCompletedByTheNextAttempt
     EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1 and NumNFE = 1"),
                     {{"PAR1", QString::number(sale)}}),
               1);
+}
+
+// A tab paid in part in advance by card, the rest in cash at its close:
+// the advance is money on account and gets no note of its own (not even
+// from "Gerar NFCE"); the tab's note declares its items at their full
+// value and pays them with the card's advance and the cash, change
+// included, as the authority checks.
+TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
+    const qint64 tab = ringDrinks();
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+            .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+            .answerText(QStringLiteral("ANA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+    }
+    auto chooseTab = [&] {
+        ui().PageControl2->setCurrentWidget(ui().TabSheet7);
+        ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), tab));
+        FrmMenu->mesas->DBCtrlGrid7Click(DM1->Venda2.currentIndex());
+        ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), tab);
+    };
+
+    // 10,00 in advance by card, with the NFC-e box ticked by the operator.
+    chooseTab();
+    qint64 advance = 0;
+    {
+        ModalOperator op;
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        op.expect("TFrmComposicao", [&](QWidget* w) {
+            auto* dialog = static_cast<TFrmComposicao*>(w);
+            dialog->ui->Edit1->setText(QStringLiteral("10"));
+            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("CARTAO"));
+            dialog->Button1Click();
+            script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+            dialog->SpeedButton1Click();
+        });
+        op.expect("TFrmTroco", [&](QWidget*) {
+            advance = DM1->Venda["Codigo"].asInt64();
+            Ui::TFrmTroco& t = *FrmTroco->ui;
+            if (!t.CheckEmissao->isChecked())
+                QTest::mouseClick(t.CheckEmissao, Qt::LeftButton, {}, QPoint(6, t.CheckEmissao->height() / 2));
+            QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
+            if (FrmTroco->isVisible()) {
+                ADD_FAILURE() << "the advance was not finished";
+                FrmTroco->reject();
+            }
+        });
+        FrmMenu->mesas->findChild<QPushButton*>(QStringLiteral("SpeedComporMesa"))->click();
+        const QString told = script.texts().join(u'|');
+        EXPECT_TRUE(told.contains(QStringLiteral("Pagamento antecipado da comanda: ele não tem NFC-e própria")))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("CPF/CNPJ"))) << told.toStdString();
+    }
+    ASSERT_NE(advance, 0);
+    ASSERT_NE(advance, tab);
+    EXPECT_EQ(saleField(advance, "Status").toString(), QStringLiteral("Faturada"));
+    EXPECT_TRUE(saleField(advance, "NumNFCE").isNull());
+    EXPECT_TRUE(sefaz->notes().empty()) << "no note for money on account";
+    EXPECT_EQ(Dialect::normalize(saleField(tab, "TotalGeral"), FieldKind::Decimal).value<Currency>(),
+              Currency::fromDouble(11.5));
+
+    // The rest, 11,50, paid with 20,00 in cash: the tab's note.
+    sefaz->expectPayments({{"04", ""}, {"01", ""}});
+    chooseTab();
+    bool paid = false;
+    QTimer::singleShot(0, [&] {
+        paid = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("20")}}, [](ScriptedDialogs&) {});
+    });
+    QTest::mouseClick(ui().Salvar, Qt::LeftButton);
+    EXPECT_TRUE(paid) << shown.join(u'|').toStdString();
+    EXPECT_EQ(change, QStringLiteral("8,50"));
+    ASSERT_EQ(saleField(tab, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+        << saleField(tab, "MotivoNFCE").toString().toStdString();
+    EXPECT_EQ(sefaz->pendingPaymentExpectations(), 0u);
+    const auto held = sefaz->note(saleField(tab, "ChaveNFE").toString().toStdString());
+    ASSERT_TRUE(held);
+    const QString xml = QString::fromStdString(held->xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<vProd>21.50</vProd>"))) << "the items at their full value";
+    EXPECT_TRUE(xml.contains(QStringLiteral("<vNF>21.50</vNF>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<tPag>04</tPag><vPag>10.00</vPag>"))) << xml.toStdString();
+    // The cash line as the sale keeps it, the change declared when it holds what was received.
+    const Currency cash = Dialect::normalize(db->scalar(QStringLiteral("select Valor from pagamentos where "
+                                                                       "NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
+                                                        {{"PAR1", tab}}),
+                                             FieldKind::Decimal)
+                              .value<Currency>();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<tPag>01</tPag><vPag>%1</vPag>").arg(QString::fromStdString(cash.toString(2)))))
+        << xml.toStdString();
+    if (cash > Currency::fromDouble(11.5))
+        EXPECT_TRUE(xml.contains(QStringLiteral("<vTroco>8.50</vTroco>"))) << xml.toStdString();
+    EXPECT_EQ(sefaz->notes().size(), 1u);
+
+    // "Gerar NFCE" refuses the advance a note of its own.
+    onIssuingScreen(advance, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("é o pagamento antecipado de uma comanda"));
+        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
+    });
+    EXPECT_TRUE(saleField(advance, "NumNFCE").isNull());
+    EXPECT_EQ(sefaz->notes().size(), 1u);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 1);
+}
+
+// "Finalizar todas" on the deliveries page pays every order it lists in
+// cash; cash makes the NFC-e due here, so the operator is told which
+// orders still wait for their note, and "Gerar NFCE" issues it.
+TEST_F(CounterSale, OrdersFinishedInBulkAreNamedForTheirNotesAndIssuedLater) {
+    const qint64 order = ringDrinks();
+    db->execute(QStringLiteral("update Venda set Status = 'Aberta', Status2 = 'Entrega', Cliente = 'ANA' "
+                               "where Codigo = :PAR1"),
+                {{"PAR1", order}});
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), order));
+    {
+        ScriptedDialogs script;
+        script
+            .answer(DialogButton::Ok,
+                    QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. Continuar mesmo?"))
+            .answer(DialogButton::Ok, QStringLiteral("Processo concluido"))
+            .answer(DialogButton::Ok, QStringLiteral("A NFC-e do pedido nº %1 ainda não foi emitida: emita-a pela "
+                                                     "tela \"Gerar NFCE\".")
+                                          .arg(order));
+        FrmMenu->entregas->ui->SpeedFinalizar->click();
+    }
+    EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("Faturada"));
+    EXPECT_TRUE(sefaz->notes().empty());
+
+    sefaz->expectPayments({{"01", ""}});
+    onIssuingScreen(order, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você confirma a geração da NFCE"))
+            .answer(DialogButton::No, QStringLiteral("Deseja CNPJ/CPF na nota?"));
+        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
+    });
+    EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+        << saleField(order, "MotivoNFCE").toString().toStdString();
+    EXPECT_EQ(sefaz->pendingPaymentExpectations(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include <functional>
+#include <vector>
 
 #include "app/frm_login.h"
 #include "app/login.h"
@@ -65,6 +66,18 @@ protected:
     // answers what the finish and the issuing ask.
     qint64 sell(const QString& cash, const std::function<void(ScriptedDialogs&)>& answers,
                 DialogButton document = DialogButton::No) {
+        return sellPaying({{QStringLiteral("DINHEIRO"), cash}}, answers, {}, document);
+    }
+
+    // A payment line typed on the payment form: its method, the amount and,
+    // for a term method, the instalment plan.
+    struct Line {
+        QString method;
+        QString amount;
+        QString plan = {};
+    };
+    // The three drinks (21,50) rung up by barcode on the current sale; its code.
+    qint64 ringDrinks() {
         ScriptedDialogs entry;  // nothing is asked while the items go in
         for (int code : {5, 6, 7}) {
             const QString barcode =
@@ -79,34 +92,69 @@ protected:
         EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
                         {{"PAR1", sale}}),
                   3);
+        return sale;
+    }
+
+    // The three drinks, F7, then payOnForm.
+    qint64 sellPaying(const std::vector<Line>& paid, const std::function<void(ScriptedDialogs&)>& answers,
+                      const std::function<void(ScriptedDialogs&)>& credit = {},
+                      DialogButton document = DialogButton::No) {
+        const qint64 sale = ringDrinks();
         bool finished = false;
-        QTimer::singleShot(0, [&] {
-            struct Fecha {
-                ~Fecha() {
-                    if (FrmTroco->isVisible()) FrmTroco->reject();
-                }
-            } fecha;
-            ASSERT_TRUE(FrmTroco->isVisible());
-            Ui::TFrmTroco& t = *FrmTroco->ui;
-            ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
-            const QModelIndex cell = t.DBGrid1->model()->index(DM1->TabPagamentos.currentIndex(), 3);
-            t.DBGrid1->setCurrentIndex(cell);
-            t.DBGrid1->edit(cell);
-            QLineEdit* editor = t.DBGrid1->viewport()->findChild<QLineEdit*>();
-            ASSERT_NE(editor, nullptr);
-            QTest::keyClicks(editor, cash);
-            QTest::keyClick(editor, Qt::Key_Return);
-            change = t.Edit3->text();
-            ScriptedDialogs script;
-            script.answer(document, QStringLiteral("Deseja CPF/CNPJ na nota?"));
-            answers(script);
-            QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
-            finished = !FrmTroco->isVisible();
-            shown = script.texts();
-        });
+        QTimer::singleShot(0, [&] { finished = payOnForm(paid, answers, credit, document); });
         QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
         EXPECT_TRUE(finished) << shown.join(QStringLiteral(" | ")).toStdString();
         return sale;
+    }
+
+    // On the open payment form: the lines typed in its grid, the NFC-e box
+    // ticked when the methods do not tick it, then the finish: `credit`
+    // answers what a term line asks before the consumer's document,
+    // `answers` what the finish and the issuing ask after it. Whether the
+    // form closed on the finished sale.
+    bool payOnForm(const std::vector<Line>& paid, const std::function<void(ScriptedDialogs&)>& answers,
+                   const std::function<void(ScriptedDialogs&)>& credit = {},
+                   DialogButton document = DialogButton::No) {
+        struct Fecha {
+            ~Fecha() {
+                if (FrmTroco->isVisible()) FrmTroco->reject();
+            }
+        } fecha;
+        EXPECT_TRUE(FrmTroco->isVisible());
+        if (!FrmTroco->isVisible()) return false;
+        Ui::TFrmTroco& t = *FrmTroco->ui;
+        ScriptedDialogs script;
+        for (const Line& line : paid) {
+            if (!DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), line.method)) {
+                ADD_FAILURE() << line.method.toStdString();
+                return false;
+            }
+            const int row = DM1->TabPagamentos.currentIndex();
+            if (!line.plan.isEmpty())
+                t.DBGrid1->model()->setData(t.DBGrid1->model()->index(row, 6), line.plan);
+            if (line.method == QLatin1String("PIX")) script.cancel(QStringLiteral("Deseja gerar o QRCode?"));
+            const QModelIndex cell = t.DBGrid1->model()->index(row, 3);
+            t.DBGrid1->setCurrentIndex(cell);
+            t.DBGrid1->edit(cell);
+            QLineEdit* editor = t.DBGrid1->viewport()->findChild<QLineEdit*>();
+            if (!editor) {
+                ADD_FAILURE() << "no editor on the payment line";
+                return false;
+            }
+            editor->selectAll();
+            QTest::keyClicks(editor, line.amount);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        change = t.Edit3->text();
+        if (!t.CheckEmissao->isChecked())
+            QTest::mouseClick(t.CheckEmissao, Qt::LeftButton, {}, QPoint(6, t.CheckEmissao->height() / 2));
+        EXPECT_TRUE(t.CheckEmissao->isChecked()) << "NFC-e box";
+        if (credit) credit(script);
+        script.answer(document, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        answers(script);
+        QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
+        shown = script.texts();
+        return !FrmTroco->isVisible();
     }
 
     QString change;

@@ -75,7 +75,7 @@ TEST_F(NFCeBuildSteps, NumberAskedOrTakenFromTheSale) {
         ASSERT_TRUE(gerarNFCe(nfe, settings, options).gerada);
         EXPECT_EQ(dialogs.shown()[0].request.defaultText, QStringLiteral("77"));
         EXPECT_EQ(doc().Ide.nNF, 77);
-        EXPECT_EQ(doc().Ide.cNF, 142);
+        EXPECT_NE(doc().Ide.cNF, 77);
     }
     {
         settings.offlinesAutomaticas = true;

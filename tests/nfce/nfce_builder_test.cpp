@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include "nfce_station.h"
+#include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
+#include "platform/core/text_utils.h"
 
 namespace zv::test {
 namespace {
@@ -44,7 +46,9 @@ TEST_F(NFCeBuild, ASaleBecomesASignedNFCeThatPassesTheSchema) {
     ASSERT_EQ(nfe.NotasFiscais().Count(), 1);
     TNFe& d = doc();
     EXPECT_EQ(d.Ide.nNF, 42);
-    EXPECT_EQ(d.Ide.cNF, 107);
+    // The key's code is random: eight digits, never the number.
+    EXPECT_TRUE(CodigoNumericoPermitido(d.Ide.cNF, 42)) << d.Ide.cNF;
+    EXPECT_EQ(d.infNFe.ID.substr(d.infNFe.ID.size() - 9, 8), str::ZeroPad(d.Ide.cNF, 8));
     EXPECT_EQ(d.Ide.modelo, 65);
     EXPECT_EQ(d.Ide.tpEmis, teNormal);
     EXPECT_EQ(d.Ide.indPres, pcPresencial);
@@ -294,7 +298,7 @@ TEST_F(NFCeBuild, PaymentLines) {
         {{}, {{fpDinheiro, "42.5"}}, "0"},
         {{{"DINHEIRO", "20"}, {"CREDITO", "30"}}, {{fpDinheiro, "20"}, {fpCartaoCredito, "30"}}, "7.5"},
         {{{"VALE", "20"}, {"PIX", "10"}}, {{fpOutro, "20"}, {fpOutro, "10"}, {fpDinheiro, "12.5"}}, "0"},
-        {{{"CREDIARIO", "42.5"}}, {{fpDinheiro, "42.5"}}, "0"},
+        {{{"CREDIARIO", "42.5"}}, {{fpCreditoLoja, "42.5"}}, "0"},
     };
     for (const Case& c : cases) {
         const qint64 sale = addFiscalSale();
@@ -312,10 +316,77 @@ TEST_F(NFCeBuild, PaymentLines) {
             EXPECT_EQ(d.pag[i].vPag, money(c.lines[i].second)) << i;
         }
         EXPECT_EQ(d.pag.vTroco, money(c.troco));
+        if (c.rows.size() == 1 && QLatin1String(c.rows[0].first) == QLatin1String("CREDIARIO"))
+            EXPECT_EQ(d.pag[0].indPag, ipPrazo) << "a sale on store credit is a term sale";
         if (c.rows.size() == 2 && QLatin1String(c.rows[0].first) == QLatin1String("VALE")) {
             EXPECT_EQ(d.pag[0].xPag, "VALE");
             EXPECT_EQ(d.pag[1].xPag, "PIX");
         }
+    }
+}
+
+// The demo shop's methods, as its payment lines carry them, declared as what
+// they are (the demo declares PIX with its own code).
+TEST_F(NFCeBuild, TheDemoMethodsAreDeclaredAsWhatTheyAre) {
+    const std::pair<const char*, TpcnFormaPagamento> expected[] = {
+        {"DINHEIRO", fpDinheiro},       {"CARTAO", fpCartaoDebito}, {"CARTAO PRE-PAGO", fpCreditoLoja},
+        {"CHEQUE", fpCheque},           {"CREDIARIO", fpCreditoLoja}, {"PIX", fpPagamentoInstantaneo}};
+    Dataset formas(db.get(), QStringLiteral("select * from TabFormas order by FormaPGTO"));
+    formas.open();
+    ASSERT_EQ(formas.recordCount(), static_cast<int>(std::size(expected)));
+    for (const auto& [forma, tPag] : expected) {
+        SCOPED_TRACE(forma);
+        ASSERT_TRUE(formas.locate(QStringLiteral("FormaPGTO"), QString::fromUtf8(forma)));
+        const DeclaracaoPagamento d = declararPagamento(
+            {formas["FormaPGTO"].asString(), formas["Desconsiderar"].asString(), formas["Executar"].asString(),
+             formas["Tipo"].asString()},
+            true);
+        EXPECT_EQ(d.tPag, tPag);
+        EXPECT_EQ(d.indPag, formas["Tipo"].asString() == QLatin1String("PRAZO") ? ipPrazo : ipNenhum);
+    }
+}
+
+// Every method declared as what it is: the codes of the card, PIX and
+// "other" methods as they were; cheques, term sales and the prepaid card no
+// longer fall to cash.
+TEST(PaymentDeclaration, EachMethodIsDeclaredAsWhatItIs) {
+    struct Case {
+        const char* codigo;
+        const char* acao;
+        const char* tipo;
+        bool pix17;
+        TpcnFormaPagamento tPag;
+        TpcnIndicadorPagamento indPag;
+        TtpIntegra tpIntegra;
+        const char* xPag;
+    };
+    const Case cases[] = {
+        {"5", "", "VISTA", false, fpDinheiro, ipNenhum, tiNaoInformado, ""},
+        {"01", "", "VISTA", false, fpDinheiro, ipNenhum, tiNaoInformado, ""},
+        {"", "", "VISTA", false, fpDinheiro, ipNenhum, tiNaoInformado, ""},
+        {"02", "", "VISTA", false, fpCartaoCredito, ipNenhum, tiPagNaoIntegrado, ""},
+        {"7", "", "PRAZO", false, fpCartaoCredito, ipNenhum, tiPagNaoIntegrado, ""},
+        {"3", "", "VISTA", false, fpCartaoDebito, ipNenhum, tiPagNaoIntegrado, ""},
+        {"8", "", "VISTA", false, fpCartaoDebito, ipNenhum, tiPagNaoIntegrado, ""},
+        {"04", "", "VISTA", false, fpOutro, ipNenhum, tiNaoInformado, "PIX"},
+        {"04", "", "VISTA", true, fpPagamentoInstantaneo, ipNenhum, tiPagNaoIntegrado, ""},
+        {"4", "", "VISTA", false, fpOutro, ipNenhum, tiNaoInformado, "VALE DA CASA"},
+        {"02", "CHEQUE", "PRAZO", false, fpCheque, ipPrazo, tiNaoInformado, ""},
+        {"", "CHEQUE", "VISTA", false, fpCheque, ipNenhum, tiNaoInformado, ""},
+        {"05", "", "PRAZO", false, fpCreditoLoja, ipPrazo, tiNaoInformado, ""},
+        {"", "", "PRAZO", true, fpCreditoLoja, ipPrazo, tiNaoInformado, ""},
+        {"2", "", "VISTA", false, fpCreditoLoja, ipNenhum, tiNaoInformado, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codigo) + "/" + c.acao + "/" + c.tipo);
+        const DeclaracaoPagamento d =
+            declararPagamento({QStringLiteral("VALE DA CASA"), QString::fromUtf8(c.codigo),
+                               QString::fromUtf8(c.acao), QString::fromUtf8(c.tipo)},
+                              c.pix17);
+        EXPECT_EQ(d.tPag, c.tPag);
+        EXPECT_EQ(d.indPag, c.indPag);
+        EXPECT_EQ(d.tpIntegra, c.tpIntegra);
+        EXPECT_EQ(d.xPag, QString::fromUtf8(c.xPag));
     }
 }
 

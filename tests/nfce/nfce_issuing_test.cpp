@@ -2,12 +2,16 @@
 // what each answer of the authority makes of the sale, its number, its
 // files and its DANFCe, and that the item values the builder lays add up as
 // the authority adds them.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "nfce/frm_status.h"
 #include "nfe/transport/dfe_ssl.h"
 #include "nfe/transport/nfe_webservices.h"
+#include "platform/report_form.h"
+#include "platform/station.h"
 #include "sefaz_station.h"
 #include "support/pdf_text.h"
 
@@ -79,9 +83,106 @@ TEST_F(Issuing, TheReportDanfceGoesToAPdfHoldingTheKeyWhenNoPrinterIsSet) {
     for (int i = 0; i < 44; i += 4) grouped += key.mid(i, 4) + (i < 40 ? QStringLiteral(" ") : QString());
     const QString text = pdfToText(pdf).simplified();
     EXPECT_TRUE(text.contains(grouped) || text.contains(key)) << text.toStdString();
+    EXPECT_FALSE(lastNfceIssue().danfcePrinted) << "a PDF is not a printed DANFCe: the ticket follows";
+}
+
+// A system without any printer: the DANFCe is written to a PDF, the operator
+// is told so, and it does not count as printed.
+TEST_F(Issuing, WithoutAnyPrinterTheDanfceIsAPdfAndTheOperatorIsTold) {
+    struct SemImpressoras : ReportPrinter {
+        QStringList printerNames() override { return {}; }
+        QString defaultPrinter() override { return {}; }
+        void print(const ReportForm&, const QString&) override { throw ReportError("sem impressora"); }
+        void preview(const ReportForm&) override {}
+    } nenhuma;
+    ReportPrinter* antes = setReportPrinter(&nenhuma);
+    changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });
+    const qint64 sale = counterSale();
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Nenhuma impressora instalada"));
+        EXPECT_EQ(issue(sale), NfceOutcome::Sent);
+        EXPECT_TRUE(script.texts().value(0).contains(nfceConsole().ultimoPdf()));
+    }
+    setReportPrinter(antes);
+    EXPECT_TRUE(QFile::exists(nfceConsole().ultimoPdf()));
+    EXPECT_FALSE(lastNfceIssue().danfcePrinted);
 }
 
 // Answers that are not an authorisation are never recorded as one.
+// What keeps the station from signing and sending is found before a number
+// is taken, told as what it is, and leaves the sale pending its NFC-e;
+// nothing reaches the authority.
+TEST_F(Issuing, AFailureOfTheStationIsToldAsSuchBeforeANumberIsTaken) {
+    struct Case {
+        const char* what;
+        std::function<void(NFCeSettings&)> change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no certificate", [](NFCeSettings& s) { s.certificado.caminho.clear(); },
+         "Certificado digital não informado (Config. NFCE)"},
+        {"certificate not there",
+         [&](NFCeSettings& s) { s.certificado.caminho = dir.filePath(QStringLiteral("nenhum.pfx")); },
+         "Não foi possível ler o certificado digital"},
+        {"wrong password", [](NFCeSettings& s) { s.certificado.senha = QStringLiteral("outra"); },
+         "Certificado digital recusado"},
+        {"no CSC", [](NFCeSettings& s) { s.geral.token.clear(); }, "CSC (IdToken e Token) da NFC-e não informado"},
+        {"no schemas", [&](NFCeSettings& s) { s.geral.pathSchemas = dir.filePath(QStringLiteral("sem")); },
+         "Schemas da NF-e não encontrados"},
+        {"no authorities' file",
+         [&](NFCeSettings& s) { s.webService.arquivoCA = dir.filePath(QStringLiteral("sem-ca.pem")); },
+         "Não foi possível ler o arquivo de autoridades"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NFCeSettings antes = nfceConsole().settings();
+        changeSettings(c.change);
+        const qint64 sale = counterSale();
+        {
+            ScriptedDialogs script;
+            script.answer(DialogButton::Ok, QString::fromUtf8(c.message));
+            EXPECT_EQ(issue(sale), NfceOutcome::NotSent);
+            EXPECT_FALSE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("SEFAZ. MOTIVO")));
+        }
+        EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
+        EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().contains(QString::fromUtf8(c.message)));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 0) << "no number taken";
+        changeSettings([&](NFCeSettings& s) { s = antes; });
+    }
+    EXPECT_TRUE(sefaz->calls().empty());
+
+    // Mended in the console: the same sale is issued, with the first number.
+    const qint64 sale = counterSale();
+    ScriptedDialogs script;
+    EXPECT_EQ(issue(sale), NfceOutcome::Sent);
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
+}
+
+// A note that fails on the station after its number was taken (here the
+// schema refuses an item's NCM) never left: the operator is told so, the
+// number stays the sale's, and the note built again once mended takes it.
+TEST_F(Issuing, ANoteThatNeverLeftTheStationKeepsItsNumberForTheSale) {
+    const qint64 sale = counterSale();
+    db->execute(QStringLiteral("update Cad_prod set NCM = 'ABC'"));
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Nada foi enviado à SEFAZ"));
+        EXPECT_EQ(issue(sale), NfceOutcome::NotSent);
+        EXPECT_FALSE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("REJEITADA")));
+    }
+    EXPECT_TRUE(sefaz->calls("NFeAutorizacao4").empty());
+    EXPECT_EQ(numberState(1), kNumeroEmEmissao);
+    EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
+    EXPECT_NE(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
+
+    db->execute(QStringLiteral("update Cad_prod set NCM = '21069090'"));
+    ScriptedDialogs script;
+    EXPECT_EQ(issue(sale), NfceOutcome::Sent);
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1) << "the number it held";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 1);
+}
+
 TEST_F(Issuing, ADeniedNoteKeepsItsDenialAndSpendsTheNumber) {
     sefaz->setMode(standin::SefazMode::deny);
     const qint64 sale = counterSale();
@@ -138,18 +239,23 @@ TEST_F(Issuing, ADuplicateTakesTheProtocolTheAuthorityHolds) {
 TEST_F(Issuing, ASlowAnswerIsWaitedForWithProgressThenTheKeyIsConsulted) {
     changeSettings([](NFCeSettings& s) { s.webService.timeOut = QStringLiteral("1000"); });
     sefaz->setMode(standin::SefazMode::slow);
-    sefaz->setDelay(6000);
+    const auto held = std::chrono::milliseconds(15000);
+    sefaz->setDelay(static_cast<int>(held.count()));
     const qint64 sale = counterSale();
     ScriptedDialogs script;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(issue(sale), NfceOutcome::Sent);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000))
-        << "the wait is bounded";
+    // The station gave up the send after its time-out and consulted while
+    // the authority still held the send's answer back.
+    const auto sends = sefaz->calls("NFeAutorizacao4");
+    const auto consults = sefaz->calls("NFeConsultaProtocolo4");
+    ASSERT_EQ(sends.size(), 1u);
+    ASSERT_EQ(consults.size(), 1u);
+    const auto waited = consults[0].received - sends[0].received;
+    EXPECT_GE(waited, std::chrono::milliseconds(900)) << "the send is waited for up to its time-out";
+    EXPECT_LT(waited, held) << "the wait is bounded by the time-out, not by the answer";
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Enviando dados da NFe...")));
     EXPECT_TRUE(linhasDeStatusMostradas().contains(QStringLiteral("Consultando NFe...")));
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
-    EXPECT_EQ(sefaz->calls("NFeAutorizacao4").size(), 1u);
-    EXPECT_EQ(sefaz->calls("NFeConsultaProtocolo4").size(), 1u);
     EXPECT_FALSE(frmStatus() && frmStatus()->isVisible()) << "the pop-up goes when the call ends";
 }
 
@@ -175,8 +281,26 @@ TEST_F(Issuing, DownGoesOfflineAndTheNoteIsSentLater) {
     EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos);
     EXPECT_TRUE(sefaz->notes().empty());
 
-    // The authority is back: the note is sent from the issuing screen.
+    // The note built again offline kept the random code of the note first
+    // sent under the same number, as the number's row keeps it.
+    QStringList codigos;
+    const QDir pasta = QFileInfo(path).dir();
+    for (const QString& nome : pasta.entryList({QStringLiteral("*-nfe.xml")})) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("<cNF>(\\d{8})</cNF>")).match(fileText(pasta.filePath(nome)));
+        if (m.hasMatch()) codigos << m.captured(1);
+    }
+    ASSERT_EQ(codigos.size(), 2) << "the note first sent and the one issued offline";
+    EXPECT_EQ(codigos[0], codigos[1]);
+    EXPECT_EQ(db->scalar(QStringLiteral("select CodigoNumerico from NFCEletr where Numero = 1")).toString(),
+              codigos[0]);
+    EXPECT_NE(codigos[0].toInt(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Estacao from NFCEletr where Numero = 1")).toString(), stationId());
+
+    // The authority is back: the note is sent from the issuing screen; its
+    // DANFCe, printed when it was issued offline, is not printed again.
     sefaz->setMode(standin::SefazMode::authorise);
+    printer->clear();
     selectSale(sale);
     NFCeEmissao e(nfceConsole());
     ASSERT_TRUE(e.selecionarVenda());
@@ -188,6 +312,19 @@ TEST_F(Issuing, DownGoesOfflineAndTheNoteIsSentLater) {
     const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
     ASSERT_TRUE(held);
     EXPECT_EQ(held->tpEmis, 9);
+    EXPECT_FALSE(printer->waitForJobs(1, 1000)) << "no second DANFCe";
+}
+
+// The approximate taxes of the additional information add the items' own
+// amounts in cents, as the note's total does: both read alike.
+TEST_F(Issuing, TheTaxTextAndTheNotesTaxTotalAgree) {
+    db->insert(QStringLiteral("NCM"), {{"CODIGO_NCM", QStringLiteral("21069090")}, {"Indice", 13.45}});
+    const qint64 sale = counterSale();  // three items of 10,00: 1,345 each, 1,34 in cents
+    ScriptedDialogs script;
+    ASSERT_EQ(issue(sale), NfceOutcome::Sent);
+    const QString xml = fileText(lastNote(sale));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<vTotTrib>4.02</vTotTrib>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("Tribut. TOTAIS R$ 4,02 (13,40%)"))) << xml.toStdString();
 }
 
 TEST_F(Issuing, TheAuthorityMayAnswerByReceipt) {
@@ -351,6 +488,11 @@ TEST_F(Issuing, TheStandInRefusesTotalsThatDifferFromTheItems) {
     EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 602);
     d.Total.ICMSTot.vPIS -= money("0.01");
+    // Payments that do not add up to the note's total.
+    d.pag[0].vPag -= money("0.01");
+    EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 767);
+    d.pag[0].vPag += money("0.01");
     c.Geral().SetCSC("OUTRO-CSC");
     EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 464);

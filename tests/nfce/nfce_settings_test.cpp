@@ -185,11 +185,66 @@ TEST_F(NFCeSettingsFile, TheConsoleStartsWithTheFileAndReportsAValueItCannotTake
     NFCeSettings s;
     test::ScriptedDialogs dialogs;
     dialogs.acknowledgeMessages();
+    {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.setValue("Proxy/Host", "proxy.loja");
+        ini.setValue("Arquivos/PathEvento", "/tmp/eventos");
+    }
     carregarConsoleNFCe(s, nfe, file);
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Erro na leitura da configuração")});
-    EXPECT_EQ(nfe.Configuracoes().WebServices().UF(), "RS");  // applied before the bad value
-    EXPECT_EQ(nfe.Configuracoes().Geral().ModeloDF, moNFe);   // from the file's index 0
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Erro na leitura da configuração")));
+    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("Intervalo"))) << "the value is named";
+    EXPECT_EQ(nfe.Configuracoes().WebServices().UF(), "RS");
+    EXPECT_EQ(nfe.Configuracoes().Geral().ModeloDF, moNFe);  // from the file's index 0
     EXPECT_TRUE(nfe.Configuracoes().WebServices().Salvar);
+    // The values after the bad one are applied too.
+    EXPECT_EQ(nfe.Configuracoes().WebServices().ProxyHost(), "proxy.loja");
+    EXPECT_EQ(nfe.Configuracoes().Arquivos().PathEvento, "/tmp/eventos");
+    EXPECT_EQ(s.webService.intervalo, QStringLiteral("dois")) << "what the file holds stays shown";
+}
+
+// A station folder restored on another machine: its protected values belong
+// to another installation. Every other value is read and applied, the
+// unreadable one is named, and a save that does not retype it keeps it as it
+// was stored.
+TEST_F(NFCeSettingsFile, AValueOfAnotherInstallationIsNamedAndEveryOtherValueKept) {
+    NFCeSettings original = lerIniNFCe(file);
+    original.webService.uf = QStringLiteral("PR");
+    original.geral.versaoDF = 3;
+    original.geral.offline = false;
+    original.certificado.caminho = QStringLiteral("/loja/certificado.pfx");
+    original.certificado.senha = QStringLiteral("senha-do-certificado");
+    original.webService.arquivoCA = QStringLiteral("/loja/ca.pem");
+    escreverIniNFCe(original, file);
+    const QString guardada = raw(QStringLiteral("Certificado/Senha"));
+
+    secret::setKeyFile(dir.filePath(QStringLiteral("outra-maquina.key")).toStdString());
+    TZvNFe nfe;
+    NFCeSettings s;
+    test::ScriptedDialogs dialogs;
+    dialogs.acknowledgeMessages();
+    carregarConsoleNFCe(s, nfe, file);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("Certificado/Senha")));
+    EXPECT_TRUE(s.naoLidos.contains(QStringLiteral("Certificado/Senha")));
+    EXPECT_TRUE(s.certificado.senha.isEmpty());
+    EXPECT_EQ(s.webService.uf, QStringLiteral("PR"));
+    EXPECT_EQ(s.geral.versaoDF, 3);
+    EXPECT_FALSE(s.geral.offline);
+    EXPECT_EQ(s.certificado.caminho, QStringLiteral("/loja/certificado.pfx"));
+    EXPECT_EQ(nfe.Configuracoes().WebServices().UF(), "PR");
+    EXPECT_EQ(nfe.Configuracoes().Geral().VersaoDF, ve400);
+
+    // Saved without retyping it: the stored value is written back untouched.
+    salvarConfiguracoesNFCe(s, nfe, file);
+    EXPECT_EQ(raw(QStringLiteral("Certificado/Senha")), guardada);
+    EXPECT_EQ(raw(QStringLiteral("WebService/UF")), QStringLiteral("PR"));
+    // Retyped: written protected for this installation.
+    s.certificado.senha = QStringLiteral("senha-do-certificado");
+    salvarConfiguracoesNFCe(s, nfe, file);
+    EXPECT_NE(raw(QStringLiteral("Certificado/Senha")), guardada);
+    EXPECT_EQ(lerIniNFCe(file).certificado.senha, QStringLiteral("senha-do-certificado"));
+    EXPECT_TRUE(lerIniNFCe(file).naoLidos.isEmpty());
 }
 
 TEST_F(NFCeSettingsFile, TheContingencySwitchSavesTheEmissionForm) {

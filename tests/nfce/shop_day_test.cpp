@@ -259,7 +259,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         Currency(1));
     received[QStringLiteral("DINHEIRO")] += total(discountSale);
 
-    // 6. Table 5 and table 6; 10,00 paid in advance on table 5 by card; one item of
+    // 6. Table 5 and table 6; 10,00 paid in advance on table 5 in cash; one item of
     // table 5 received by product by card; table 5 joined to table 6, which
     // is received in cash for what is left.
     qint64 advanceSale = 0, partSale = 0, table6 = 0;
@@ -275,20 +275,23 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         op.expect("TFrmComposicao", [&](QWidget* w) {
             auto* dialog = static_cast<TFrmComposicao*>(w);
             dialog->ui->Edit1->setText(QStringLiteral("10"));
-            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("CARTAO"));
+            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
             dialog->Button1Click();
             tables.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
             dialog->SpeedButton1Click();
         });
         op.expect("TFrmTroco", [&](QWidget*) {
             advanceSale = current();
-            // Goods not delivered yet: the advance gets no note of its own.
-            if (FrmTroco->ui->CheckEmissao->isChecked()) FrmTroco->ui->CheckEmissao->click();
+            // Ticked or not, the advance gets no note of its own (the tab's
+            // note declares it), and the operator is told.
+            issueNote();
             finish();
         });
         pageButton("SpeedComporMesa")->click();
         ASSERT_EQ(status(advanceSale), QStringLiteral("Faturada"));
-        received[QStringLiteral("CARTAO")] += Currency(10);
+        EXPECT_TRUE(tables.texts().join(u'|').contains(QStringLiteral("ele não tem NFC-e própria")))
+            << tables.texts().join(u'|').toStdString();
+        received[QStringLiteral("DINHEIRO")] += Currency(10);
         const Currency table5Items = total(table5) + Currency(10);
 
         chooseTable(table5);

@@ -71,8 +71,9 @@ protected:
     }
 
     // The payment form, when it opens: `cash` typed on the cash line (none:
-    // the amounts prepared by the composition stay), then its finish with
-    // no CPF and the tickets printed.
+    // the amounts prepared by the composition stay, an advance payment),
+    // then its finish with no CPF (an advance has no note: nobody asks)
+    // and the tickets printed.
     void payWhenAsked(ModalOperator& op, test::ScriptedDialogs& script, std::optional<Currency> cash,
                       qint64* paid = nullptr) {
         op.expect("TFrmTroco", [this, &script, cash, paid](QWidget*) {
@@ -83,8 +84,8 @@ protected:
                                            "FormaPGTO = 'DINHEIRO'"),
                             {{"V", QVariant::fromValue(*cash)}, {"S", sale}});
             DM1->TabPagamentos.requery();
-            script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-                .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+            if (cash) script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+            script.answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
             QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")),
                               Qt::LeftButton);
             if (FrmTroco->isVisible()) {

@@ -187,7 +187,14 @@ TEST_F(TicketScreens, ATokenSalePrintsOneTokenPerUnit) {
     const std::vector<QByteArray> tokens = ticket.jobs();
     ASSERT_EQ(tokens.size(), 3u);
     EXPECT_TRUE(tokens[0].contains("\r\n(2)CERVEJA LONG NECK\r\n"));
-    EXPECT_EQ(tokens[0], tokens[1]);
+    // The two tokens of the two units are alike but for the time each was
+    // printed at.
+    const auto withoutTime = [](QByteArray token) {
+        const qsizetype at = token.indexOf("\r\nData: ");
+        return at < 0 ? token : token.remove(at, token.indexOf("\r\n", at + 2) - at);
+    };
+    EXPECT_EQ(withoutTime(tokens[0]), withoutTime(tokens[1]));
+    EXPECT_TRUE(tokens[0].contains("\r\nData: "));
     EXPECT_TRUE(tokens[2].contains(ansiBytes(QStringLiteral("\r\n(1)GUARANÁ LATA 350ML\r\n"))));
     EXPECT_TRUE(tokens[0].contains(ansiBytes(QStringLiteral("Núm. Ficha: "))));
 }

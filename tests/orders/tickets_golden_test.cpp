@@ -107,10 +107,10 @@ protected:
         QByteArray actual;
         for (const auto& [name, bytes] : tickets) actual += section(name) + bytes;
         if (!qEnvironmentVariable("ZV_UPDATE_GOLDEN").isEmpty()) {
+            // Rewritten, then read back and compared like any other.
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(actual);
-            return;
+            ASSERT_EQ(f.write(actual), actual.size());
         }
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();

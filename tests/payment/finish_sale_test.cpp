@@ -199,15 +199,24 @@ TEST(Tickets, WhoPrintsUnderTheOptions) {
 }
 
 TEST(Tickets, TheDanfceCountsAsPrintedOnlyWhenTheIssuingSaysSo) {
-    setNfceIssuer([](qint64) {
+    qint64 asked = 0;
+    setNfceIssuer([&](qint64 code) {
+        asked = code;
         reportDanfcePrinted(true);
         return NfceOutcome::Sent;
     });
-    EXPECT_EQ(issueSaleNfce(1), NfceOutcome::Sent);
+    issueSaleNfce(1);
+    EXPECT_EQ(asked, 1);  // the issuer works on the sale it is given
+    EXPECT_EQ(lastNfceIssue().outcome, NfceOutcome::Sent);
     EXPECT_TRUE(lastNfceIssue().danfcePrinted);
     // The next issuing starts afresh: sent offline, no DANFCe reported.
-    setNfceIssuer([](qint64) { return NfceOutcome::Offline; });
-    EXPECT_EQ(issueSaleNfce(2), NfceOutcome::Offline);
+    setNfceIssuer([&](qint64 code) {
+        asked = code;
+        return NfceOutcome::Offline;
+    });
+    issueSaleNfce(2);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(lastNfceIssue().outcome, NfceOutcome::Offline);
     EXPECT_FALSE(lastNfceIssue().danfcePrinted);
     resetNfceIssue();
     EXPECT_EQ(lastNfceIssue().outcome, NfceOutcome::NotSent);
@@ -518,6 +527,20 @@ TEST_F(FinishSale, TheNfceHandOffStampsTheSaleAndCallsTheIssuer) {
     EXPECT_EQ(saleField("FaxCliente"), QStringLiteral("111"));
     EXPECT_EQ(saleField("Observacao"), QStringLiteral(" ** SENHA ATEND.: 7 ** Troco: 0,00"));
     EXPECT_EQ(issueSaleNfce(codigo), NfceOutcome::NotSent);
+
+    // An issuing that did not even mark its sale: the finish marks it
+    // rejected, where the one above kept the issuer's mark, and says so.
+    currentSale(brl("20,00"));
+    type(QStringLiteral("DINHEIRO"), "20,00");
+    form.m.CheckEmissao = true;
+    form.m.Edit3 = QStringLiteral("0,00");
+    setNfceIssuer([](qint64) { return NfceOutcome::NotSent; });
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+        .answer(DialogButton::Ok, QStringLiteral("A NFC-e desta venda não foi emitida: a venda fica como "
+                                                 "\"NFCE REJEITADA\""));
+    ASSERT_EQ(finish(), FinishResult::Finished);
+    setNfceIssuer({});
+    EXPECT_EQ(saleField("Status"), QStringLiteral("NFCE REJEITADA"));
 }
 
 // A credit line: its plan of `plan` and `value` on the sale's CREDIARIO line.

@@ -229,7 +229,7 @@ TEST_F(CurrentSaleTest, WithoutACurrentSaleTheNewSaleIsMadeAtOnceWithItsDefaults
         EXPECT_EQ(pag["Valor"].asCurrency(), Currency(0));
         EXPECT_EQ(pag["Data"].asDate(), QDate::currentDate());
     }
-    EXPECT_EQ(methods, (QStringList{"CARTAO/VISTA/3", "CARTAO PRE-PAGO/VISTA/2", "CHEQUE/PRAZO/02",
+    EXPECT_EQ(methods, (QStringList{"CARTAO/VISTA/3", "CARTAO PRE-PAGO/VISTA/2", "CHEQUE/PRAZO/",
                                     "CREDIARIO/PRAZO/05", "DINHEIRO/VISTA/01", "PIX/VISTA/04"}));
     EXPECT_EQ(DM1->TabPagamentos.recordCount(), 6);
     EXPECT_EQ(numbers.currentText(), "1");

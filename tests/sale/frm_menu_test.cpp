@@ -11,9 +11,14 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
+#include <string_view>
+
 #include "app/station_settings.h"
 #include "payment/frm_troco.h"
+#include "platform/clock.h"
+#include "support/clock_at.h"
 #include "support/dialog_script.h"
+#include "support/settle.h"
 #include "support/sale_station.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -26,6 +31,9 @@ const QString kNewSale = QStringLiteral("Você deseja mesmo iniciar uma nova ven
 
 class MainScreen : public test::SaleStation {
 protected:
+    // "Today" is the same day from the first step of a test to its last.
+    test::ClockAt clock{test::ClockAt::todayAtNoon()};
+
     void SetUp() override {
         SaleStation::SetUp();
         openRegister(QStringLiteral("caixa"));
@@ -64,7 +72,7 @@ protected:
 
     qint64 salesToday() {
         return count(QStringLiteral("select count(*) from Venda where Data >= :PAR1"),
-                     {{"PAR1", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+                     {{"PAR1", QDateTime(currentDate(), QTime(0, 0))}});
     }
 
     std::pair<QString, QString> loginAs{QStringLiteral("caixa"), QStringLiteral("1234")};
@@ -77,28 +85,54 @@ protected:
 TEST_F(MainScreen, EveryOptionWritesAndDeletesItsFileAndComesBackAfterARestart) {
     test::ScriptedDialogs script;
     start();
+    auto boxOf = [this](const station::FlagOption& o) {
+        return FrmMenu->findChild<QCheckBox*>(QString::fromLatin1(o.control));
+    };
+    // Options the screen reads again when it starts (those of the tables
+    // page are read by the page), but "Não Imprimir", which "Imprimir
+    // Sempre" switches off.
+    auto atStart = [](const station::FlagOption& o) {
+        return o.when != station::When::Use && std::string_view(o.control) != "CHNaoImprimir";
+    };
+    // Each option switched on writes its file.
     for (const station::FlagOption& o : station::flagOptions()) {
-        const QString name = QString::fromLatin1(o.control), file = QString::fromLatin1(o.file);
-        auto* box = FrmMenu->findChild<QCheckBox*>(name);
+        QCheckBox* box = boxOf(o);
         ASSERT_NE(box, nullptr) << o.control;
         box->click();
         EXPECT_TRUE(box->isChecked()) << o.control;
-        EXPECT_TRUE(stationFile(file)) << o.file;
-        if (o.when == station::When::Use) continue;  // read by the tables page
-        restart();
-        box = FrmMenu->findChild<QCheckBox*>(name);
-        EXPECT_TRUE(box->isChecked()) << o.control << " after a restart";
-        box->click();
-        EXPECT_FALSE(stationFile(file)) << o.file;
-        if (name != QLatin1String("CHNaoImprimir")) box->click();  // leave it on for the next restarts
+        EXPECT_TRUE(stationFile(QString::fromLatin1(o.file))) << o.file;
     }
-    EXPECT_TRUE(script.shown().isEmpty()) << script.texts().join(" | ").toStdString();
-    // "Não Imprimir" switched "Imprimir Sempre" off, the last one clicked on stays.
+    // "Imprimir Sempre" switched "Não Imprimir" off, and its file went.
+    EXPECT_FALSE(ui().CHNaoImprimir->isChecked());
+    EXPECT_FALSE(stationFile(QStringLiteral("CHNaoImprimir.tvk")));
+    // They come back after a restart.
     restart();
     int on = 0;
-    for (const station::FlagOption& o : station::flagOptions())
-        on += FrmMenu->findChild<QCheckBox*>(QString::fromLatin1(o.control))->isChecked();
+    for (const station::FlagOption& o : station::flagOptions()) {
+        on += boxOf(o)->isChecked();
+        if (atStart(o)) {
+            EXPECT_TRUE(boxOf(o)->isChecked()) << o.control << " after a restart";
+        }
+    }
     EXPECT_EQ(on, 31);  // all but CHNaoImprimir and the two of the tables page
+    // Switched off, each deletes its file; "Não Imprimir" switched on.
+    for (const station::FlagOption& o : station::flagOptions()) {
+        if (!atStart(o)) continue;
+        boxOf(o)->click();
+        EXPECT_FALSE(boxOf(o)->isChecked()) << o.control;
+        EXPECT_FALSE(stationFile(QString::fromLatin1(o.file))) << o.file;
+    }
+    ui().CHNaoImprimir->click();
+    EXPECT_TRUE(stationFile(QStringLiteral("CHNaoImprimir.tvk")));
+    // And so they stay after the next restart.
+    restart();
+    for (const station::FlagOption& o : station::flagOptions()) {
+        if (atStart(o)) {
+            EXPECT_FALSE(boxOf(o)->isChecked()) << o.control << " after a restart";
+        }
+    }
+    EXPECT_TRUE(ui().CHNaoImprimir->isChecked());
+    EXPECT_TRUE(script.shown().isEmpty()) << script.texts().join(" | ").toStdString();
 }
 
 TEST_F(MainScreen, TheTablesPageOptionsComeBackWhenThePageIsShownAndSurviveLeavingIt) {
@@ -359,10 +393,10 @@ TEST_F(MainScreen, GeneralSalesButtonsWriteThePortAndTheFlagFiles) {
 // ------------------------------------------------------- login and sales
 
 TEST_F(MainScreen, LoginOnADayWithSalesEndsWithTheLabelsTheHistoryAndOneNewSale) {
-    addSale(QStringLiteral("Faturada"), QDateTime::currentDateTime().addSecs(-900));
-    addSale(QStringLiteral("Faturada"), QDateTime::currentDateTime().addSecs(-600));
+    addSale(QStringLiteral("Faturada"), currentDateTime().addSecs(-900));
+    addSale(QStringLiteral("Faturada"), currentDateTime().addSecs(-600));
     // Another station's sale, newer and unfinished: never made current here.
-    const qint64 unfinished = addSale(QStringLiteral("Efetuada"), QDateTime::currentDateTime().addSecs(-300),
+    const qint64 unfinished = addSale(QStringLiteral("Efetuada"), currentDateTime().addSecs(-300),
                                       Currency(8), QStringLiteral("CAIXA02-1a2b3c4d"));
     addItem(unfinished, QStringLiteral("SUCO"), Currency(1), Currency(8));
     start();  // two sales of this station today: the reopening appends a third, without status
@@ -812,7 +846,7 @@ public:
         QTest::keyPress(field, Qt::Key_Return);
         QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : field;
         QTest::keyRelease(focused, Qt::Key_Return);
-        QTest::qWait(30);
+        test::settle();
     }
 
     int boxes = 0;
@@ -838,7 +872,7 @@ TEST_F(MainScreen, EnterOnTheRegisterClosedBoxClosesItForGood) {
     EXPECT_EQ(cashier.texts, QStringList{"Zovar não aberto"});
     // The Enter that closed the box: its release is no new Enter.
     QTest::keyRelease(ui().DBEdit6, Qt::Key_Return);
-    QTest::qWait(30);
+    test::settle();
     EXPECT_EQ(cashier.boxes, 1);
     // A new Enter on the field says it again, once.
     cashier.enter(ui().DBEdit6);
@@ -865,12 +899,14 @@ TEST_F(MainScreen, TheLoginWithTheRegisterClosedSaysSoOnce) {
     KeyboardCashier cashier;
     FrmMenu = new TFrmMenu();
     FrmMenu->show();
-    QTest::qWait(100);
+    // Shown, activated, logged in, told the register is closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cashier.boxes > 0; }, 10000));
+    test::settle();
     // The Enter that logged in and the one that closed the box end on the
     // code field.
     QTest::keyRelease(ui().DBEdit6, Qt::Key_Return);
     QTest::keyRelease(ui().DBEdit6, Qt::Key_Return);
-    QTest::qWait(50);
+    test::settle();
     EXPECT_EQ(loginWindows, 1);
     EXPECT_EQ(ui().Label7->text(), "caixa");
     EXPECT_EQ(cashier.texts, QStringList{"Zovar não aberto"});

@@ -37,8 +37,15 @@ public:
             reason_ = QStringLiteral("o agendador do CUPS precisa do superusuário para rodar os backends");
             return;
         }
-        if (!dir_.isValid()) return;
+        if (!dir_.isValid()) {
+            reason_ = QStringLiteral("pasta temporária não criada: ") + dir_.errorString();
+            return;
+        }
         port_ = freePort();
+        if (port_ == 0) {
+            reason_ = QStringLiteral("nenhuma porta livre no endereço local");
+            return;
+        }
         const QString d = dir_.path();
         // The backend runs as the scheduler's user: it must reach the output folder.
         QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -98,7 +105,8 @@ public:
         }
     }
 
-    bool ok() const { return reason_.isEmpty() && port_ != 0; }
+    bool ok() const { return reason_.isEmpty(); }
+    // Why the scheduler is not there (empty when it is).
     QString reason() const { return reason_; }
     // "127.0.0.1:PORT"
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }

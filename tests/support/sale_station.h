@@ -21,12 +21,14 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "app/schema.h"
+#include "platform/clock.h"
 #include "platform/core/password_hash.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
+#include "support/main_database.h"
 
 // Readable Qt texts in test failures.
 #ifndef ZV_TEST_QT_PRINT_TO
@@ -45,9 +47,14 @@ protected:
         ASSERT_TRUE(dir.isValid());
         setStationFolder(dir.path().toStdString());
         writeDemoStationFiles();
-        db = Database::open(databaseSettings());
-        ensureMainSchema(*db);
-        seedDemoData(*db);  // every register closed: the tests open the ones they need
+        const ConnectionSettings settings = databaseSettings();
+        // The demo data; every register closed: the tests open the ones they need.
+        if (settings.engine == Engine::SQLite) copyMainDatabase(settings.file, MainContent::SchemaAndDemo);
+        db = Database::open(settings);
+        if (settings.engine != Engine::SQLite) {
+            ensureMainSchema(*db);
+            seedDemoData(*db);
+        }
         actionLog().attach(db);
         actionLog().open();
         TDM1::create(db);
@@ -81,7 +88,7 @@ protected:
     // An open cash register for `user`.
     void openRegister(const QString& user) {
         db->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", user},
-                                                     {"Data", QDateTime::currentDateTime()},
+                                                     {"Data", currentDateTime()},
                                                      {"Valor", QVariant::fromValue(Currency(100))},
                                                      {"Status", QStringLiteral("Aberto")}});
     }
@@ -108,7 +115,7 @@ protected:
 
     // A sale of today (or of `when`) with `status`, opened by this station
     // (or by the station `station`); returns its code.
-    qint64 addSale(const QString& status, const QDateTime& when = QDateTime::currentDateTime(),
+    qint64 addSale(const QString& status, const QDateTime& when = currentDateTime(),
                    Currency total = Currency(0), const QString& station = stationId()) {
         return db
             ->insert(QStringLiteral("Venda"), {{"Data", when},

@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <ctime>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -323,6 +325,8 @@ struct SefazStandIn::Impl {
     long long nextProtocol = 1;
     int rejectEvery = 0;
     int sent = 0;
+    // What the next notes must declare as payments, one list per note.
+    std::deque<std::vector<SefazPayment>> expectedPayments;
     long long nextReceipt = 1;
 
     std::mutex schemaMutex;
@@ -507,6 +511,52 @@ struct SefazStandIn::Impl {
         return {0, {}};
     }
 
+    // The payment group as the authority reads it: known payment codes, a
+    // term indicator of 0 or 1, the card group of a card payment on an
+    // NFC-e, the description of an "other" payment, change only beside a
+    // cash payment; then what the test said the sale was paid with.
+    std::pair<int, std::string> pagamentos(xmlNode* nfe) {
+        static const std::set<std::string> codigos = {"01", "02", "03", "04", "05", "10", "11", "12", "13",
+                                                      "14", "15", "16", "17", "18", "19", "90", "99"};
+        xmlNode* infNFe = acharEm(nfe, "infNFe");
+        const bool nfce = textoEm(acharEm(infNFe, "ide"), "mod") == "65";
+        xmlNode* pag = acharEm(infNFe, "pag");
+        std::vector<SefazPayment> declarados;
+        bool dinheiro = false;
+        for (xmlNode* d : filhos(pag, "detPag")) {
+            SefazPayment p{textoEm(d, "tPag"), textoEm(d, "indPag")};
+            if (!codigos.count(p.tPag)) return {899, "Rejeição: Informado forma de pagamento inválida [tPag:" + p.tPag + "]"};
+            if (!p.indPag.empty() && p.indPag != "0" && p.indPag != "1")
+                return {899, "Rejeição: Indicador da forma de pagamento inválido [indPag:" + p.indPag + "]"};
+            if (nfce && (p.tPag == "03" || p.tPag == "04") && !acharEm(d, "card"))
+                return {391,
+                        "Rejeição: Não informados os dados do cartão de crédito / débito nas Formas de "
+                        "Pagamento da Nota Fiscal"};
+            if (p.tPag == "99" && textoEm(d, "xPag").empty())
+                return {441, "Rejeição: Obrigatória a descrição do meio de pagamento para o tipo Outros"};
+            dinheiro = dinheiro || p.tPag == "01";
+            declarados.push_back(p);
+        }
+        if (centavos(textoEm(pag, "vTroco")) > 0 && !dinheiro)
+            return {869, "Rejeição: Valor do troco informado sem pagamento em dinheiro"};
+        if (expectedPayments.empty()) return {0, {}};
+        const std::vector<SefazPayment> esperados = expectedPayments.front();
+        expectedPayments.pop_front();
+        auto texto = [](const std::vector<SefazPayment>& v) {
+            std::string t;
+            for (const SefazPayment& p : v) t += (t.empty() ? "" : ",") + p.tPag + (p.indPag.empty() ? "" : "/" + p.indPag);
+            return t;
+        };
+        bool iguais = esperados.size() == declarados.size();
+        for (std::size_t i = 0; iguais && i < esperados.size(); ++i)
+            iguais = esperados[i].tPag == declarados[i].tPag &&
+                     (esperados[i].indPag.empty() || esperados[i].indPag == declarados[i].indPag);
+        if (!iguais)
+            return {998, "Rejeição: Forma de pagamento declarada [" + texto(declarados) +
+                             "] não corresponde ao meio de pagamento da venda [" + texto(esperados) + "]"};
+        return {0, {}};
+    }
+
     // ---- answers ----
 
     std::string protocolo(const SefazNote& n, const std::string& tpAmb = "2") const {
@@ -588,6 +638,7 @@ struct SefazStandIn::Impl {
                                "Rejeição: Código de Hash no QR-Code difere do calculado [" + erroQR + "]");
         }
         if (auto [c, m] = somas(nfe); c != 0) return recusar(c, m);
+        if (auto [c, m] = pagamentos(nfe); c != 0) return recusar(c, m);
         ++sent;
         if (modo == SefazMode::reject || (rejectEvery > 0 && sent % rejectEvery == 0))
             return recusar(rejectCode, rejectReason);
@@ -893,6 +944,7 @@ struct SefazStandIn::Impl {
         }
         SefazCall call;
         call.service = servico;
+        call.received = std::chrono::steady_clock::now();
         const std::string resposta = s(conteudo(r.body, "nfeDadosMsg"), call, ctx);
         {
             std::lock_guard<std::mutex> l(mutex);
@@ -901,7 +953,8 @@ struct SefazStandIn::Impl {
         // A slow authority is slow to authorise, to register events and to
         // void numbers; its consult answers at once.
         if (modo == SefazMode::slow && (servico == "NFeAutorizacao4" || servico == "NFeRetAutorizacao4" ||
-                                        servico == "NFeRecepcaoEvento4" || servico == "NFeInutilizacao4")) {
+                                        servico == "NFeRecepcaoEvento" || servico == "NFeRecepcaoEvento4" ||
+                                        servico == "NFeInutilizacao4")) {
             const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(espera);
             while (std::chrono::steady_clock::now() < fim && !parando)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -976,6 +1029,16 @@ void SefazStandIn::setDenial(int cStat, std::string xMotivo) {
     std::lock_guard<std::mutex> l(d_->mutex);
     d_->denyCode = cStat;
     d_->denyReason = std::move(xMotivo);
+}
+
+void SefazStandIn::expectPayments(std::vector<SefazPayment> payments) {
+    std::lock_guard<std::mutex> l(d_->mutex);
+    d_->expectedPayments.push_back(std::move(payments));
+}
+
+std::size_t SefazStandIn::pendingPaymentExpectations() const {
+    std::lock_guard<std::mutex> l(d_->mutex);
+    return d_->expectedPayments.size();
 }
 
 void SefazStandIn::setAuthorisation(std::string xMotivo, std::string protocolSuffix) {

@@ -11,6 +11,10 @@
 //   - that the items add up to the totals (products, discount, freight,
 //     insurance, other costs, PIS, COFINS, approximate taxes, the note's
 //     value) and the payments to the note's value;
+//   - the payment group: known payment codes, the card group of a card
+//     payment, the description of an "other" payment, change only beside
+//     cash; and, when the test says what the sale was paid with
+//     (expectPayments), that the codes declare it;
 //   - a key or a number it already holds (204, 539);
 // and keeps every note it took, so a consult answers what it holds.
 //
@@ -40,6 +44,7 @@
 //   sefaz.setMode(standin::SefazMode::reject);
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,12 +87,20 @@ struct SefazNote {
     std::vector<std::string> events;  // procEventoNFe texts
 };
 
+// A payment line as a note declares it (detPag): its code and, when the
+// note gives one, its term indicator.
+struct SefazPayment {
+    std::string tPag;    // "01", "05" ...
+    std::string indPag;  // "0", "1"; empty: not declared (not checked)
+};
+
 // One request and what it got.
 struct SefazCall {
     std::string service;  // "NFeAutorizacao4" ...
     int cStat = 0;        // of the note (or of the message when no note)
     std::string xMotivo;
     std::string key;
+    std::chrono::steady_clock::time_point received;  // when the request came in
 };
 
 class SefazStandIn {
@@ -113,6 +126,13 @@ public:
     // Besides the mode, every n-th note sent for authorisation is refused
     // with the "reject" answer (0: none).
     void setRejectEvery(int n);
+    // What the sale of the next note sent for authorisation was paid with:
+    // its payment lines must declare these codes (and term indicators, where
+    // given), in this order, or the note is refused (998) as the authority
+    // refuses a payment group that does not fit. One list per note, taken in
+    // the order set.
+    void expectPayments(std::vector<SefazPayment> payments);
+    std::size_t pendingPaymentExpectations() const;
 
     std::vector<SefazNote> notes() const;
     std::optional<SefazNote> note(const std::string& key) const;

@@ -7,6 +7,7 @@
 
 #include "app/schema.h"
 #include "platform/db/database.h"
+#include "support/main_database.h"
 
 namespace zv::test {
 
@@ -14,9 +15,8 @@ inline std::shared_ptr<Database> openToolsDatabase(const QTemporaryDir& dir) {
     ConnectionSettings settings;
     settings.engine = Engine::SQLite;
     settings.file = dir.filePath(QStringLiteral("zovar.db"));
-    auto db = Database::open(settings);
-    ensureMainSchema(*db);
-    return db;
+    copyMainDatabase(settings.file, MainContent::Schema);
+    return Database::open(settings);
 }
 
 }  // namespace zv::test

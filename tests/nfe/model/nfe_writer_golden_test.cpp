@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "nfe_fixtures.h"
@@ -32,7 +33,7 @@ TEST_P(ArquivoDeReferencia, TextoIgualByteAByte) {
     const std::string xml = writeFixture(nfeFixture(GetParam()));
     if (const char* atualizar = std::getenv("ZV_UPDATE_GOLDEN"); atualizar && std::string(atualizar) == "1") {
         std::ofstream(caminho, std::ios::binary) << xml;
-        GTEST_SKIP() << "rewritten: " << caminho;
+        std::cout << "rewritten: " << caminho << '\n';  // and read back below like any other
     }
     const std::string esperado = lerArquivo(caminho);
     ASSERT_FALSE(esperado.empty()) << caminho;

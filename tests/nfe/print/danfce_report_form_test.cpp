@@ -76,6 +76,20 @@ TEST(DANFCeReportForm, SaleReceiptTexts) {
     EXPECT_FALSE(text.contains(QStringLiteral("3524 0511"))) << "the unanswered note shows no key";
 }
 
+// The taxpayer's observations print as "field: text", without the blanks
+// the fields were typed with.
+TEST(DANFCeReportForm, ObservationsPrintTrimmed) {
+    TNFe nfe;
+    writeFixture(nfeFixture("nfce-cartao-troco"), nfe);
+    auto& obs = nfe.InfAdic.obsCont.New();
+    obs.xCampo = "  MESA ";
+    obs.xTexto = " 12  ";
+    TZvNFeDANFCeFortes danfce;
+    danfce.ImprimeInfContr = true;
+    const QStringList lines = danfce.MontarRelatorio(nfe, false, false).textLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("MESA: 12"))) << lines.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(DANFCeReportForm, ThePdfFileIsNamedByTheKeyAndReadsBack) {
     TNFe nfe;
     writeFixture(nfeFixture("nfce-autorizada"), nfe);

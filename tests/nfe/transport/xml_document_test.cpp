@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "nfe/transport/xml_utf8.h"
 #include "nfe/transport/zv_xml_base.h"
 #include "nfe/transport/zv_xml_document.h"
 
@@ -28,6 +29,17 @@ struct Lido {
         raiz = doc.Root();
     }
 };
+
+// The accented letters and the apostrophe an authority writes as references
+// read as letters; the five XML entities stay, so the text is still XML.
+TEST(XmlReferencias, AccentsAndApostropheDecodedTheXmlEntitiesKept) {
+    EXPECT_EQ(DecodificarReferenciasDeCaracteres(
+                  "<xMotivo>Cancelamento de NF-e homologado &amp; vinculado &agrave; nota d&#39;&Aacute;gua "
+                  "&#45; ok &lt;&gt;</xMotivo>"),
+              "<xMotivo>Cancelamento de NF-e homologado &amp; vinculado \u00e0 nota d'\u00c1gua - ok "
+              "&lt;&gt;</xMotivo>");
+    EXPECT_EQ(DecodificarReferenciasDeCaracteres("sem referencias"), "sem referencias");
+}
 
 }  // namespace
 

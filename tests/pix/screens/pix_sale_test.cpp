@@ -20,6 +20,35 @@ namespace {
 
 const QString kAskQr = QStringLiteral("Deseja gerar o QRCode?");
 
+// How long each call to the provider took, from the provider's own events
+// around the transfer, set on every PIX form as it opens: the call alone,
+// without the screens' work before and after it.
+class ProviderCallTimes : public QObject {
+public:
+    ProviderCallTimes() { qApp->installEventFilter(this); }
+    ~ProviderCallTimes() override { qApp->removeEventFilter(this); }
+    std::vector<qint64> ms;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* form = qobject_cast<TFrmPix*>(watched)) watch(*form);
+        return false;
+    }
+
+private:
+    void watch(TFrmPix& form) {
+        for (TZvPSP* p : {static_cast<TZvPSP*>(&form.pix.shipay()), static_cast<TZvPSP*>(&form.pix.bradesco())}) {
+            p->QuandoTransmitirHttp = [this](std::string&, std::string&, std::vector<std::string>&,
+                                             const std::string&) { call_.start(); };
+            p->QuandoReceberRespostaHttp = [this](const std::string&, const std::string&,
+                                                  const std::vector<std::string>&, int&,
+                                                  std::string&) { ms.push_back(call_.elapsed()); };
+        }
+    }
+    QElapsedTimer call_;
+};
+
 class PixSaleTest : public test::PixStation, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -43,6 +72,15 @@ protected:
         script.answer(DialogButton::Ok, QStringLiteral("A venda não pode ser finalizada"));
         FrmTroco->ConfirmaNovoClick();
         return script.shown().size() > before ? script.shown().last().request.text : QString();
+    }
+
+    // The sale's 12,50 charged and paid on the provider, the PIX form left
+    // open on the paid charge with the refund to hand (the sale not closed).
+    bool paidWithTheFormOpen() {
+        TFrmPix::timing().finishMs = 60000;
+        payByPix(QStringLiteral("12,50"));
+        return waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")) && psp.command(QStringLiteral("pagar")) &&
+               waitPanel(QStringLiteral("PAGAMENTO FINALIZADO"));
     }
 
     test::PspStandInProcess psp;
@@ -190,14 +228,10 @@ TEST_P(PixSaleTest, TheOperatorCancelsTheChargeAndTheSaleStaysOpen) {
 }
 
 TEST_P(PixSaleTest, ARefundAfterThePaymentLeavesTheSaleUnfinished) {
-    TFrmPix::timing().finishMs = 60000;  // the operator refunds before the sale is closed
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kAskQr);
     receive([&] {
-        payByPix(QStringLiteral("12,50"));
-        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
-        ASSERT_TRUE(waitPanel(QStringLiteral("PAGAMENTO FINALIZADO")));
+        ASSERT_TRUE(paidWithTheFormOpen());
         EXPECT_TRUE(pixForm()->ui->btFluxoEstornarPagto->isVisibleTo(pixForm()));
         script.answer(DialogButton::Ok, QStringLiteral("Deseja realmente estornar o pagamento?"));
         pixForm()->btFluxoEstornarPagtoClick();
@@ -223,11 +257,15 @@ TEST_P(PixSaleTest, AProviderThatIsDownOrStallsIsSaidWithinTheTimeOut) {
         ASSERT_TRUE(psp.command(QStringLiteral("travar")));
         script.answer(DialogButton::Ok, kAskQr)
             .answer(DialogButton::Ok, QStringLiteral("Erro ao criar cobrança"));
-        QElapsedTimer t;
-        t.start();
-        payByPix(QStringLiteral("12,50"));
-        EXPECT_LT(t.elapsed(), 10000);
-        EXPECT_GE(t.elapsed(), 1200);
+        {
+            ProviderCallTimes calls;
+            payByPix(QStringLiteral("12,50"));
+            // The call stalls and ends with the 1.5 s of the settings, far
+            // short of the provider's own time-outs (30 s and more).
+            ASSERT_EQ(calls.ms.size(), 1u);
+            EXPECT_GE(calls.ms[0], 1200);
+            EXPECT_LT(calls.ms[0], 10000);
+        }
         EXPECT_TRUE(pixForm()->FluxoDados.TxID.empty());
         EXPECT_EQ(pixForm()->qrWindow(), nullptr);
         pixForm()->close();
@@ -256,7 +294,14 @@ TEST_P(PixSaleTest, RefusedAndUnreadableAnswersNeverShowAsPaidAndPollingGoesOn) 
         ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
         EXPECT_TRUE(waitPanel(QStringLiteral("ERRO AO CONSULTAR")));
         ASSERT_TRUE(psp.command(QStringLiteral("ilegivel")));
-        QTest::qWait(400);
+        {
+            // Two consultations answered with nonsense since.
+            int polls = 0;
+            const auto counting = QObject::connect(&pixForm()->tmConsultarPagto, &QTimer::timeout,
+                                                   [&] { ++polls; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return polls >= 2; }, 20000));
+            QObject::disconnect(counting);
+        }
         EXPECT_EQ(panel(), QStringLiteral("ERRO AO CONSULTAR"));
         EXPECT_TRUE(pixForm()->tmConsultarPagto.isActive());
         EXPECT_EQ(saleStatus(code), QStringLiteral("Efetuada"));
@@ -305,14 +350,10 @@ TEST_P(PixSaleTest, APaymentShortOfTheChargeNeverFinishesTheSale) {
 // provider ends it without making it, the payment stands and finishes the
 // sale: the customer pays once.
 TEST_P(PixSaleTest, ARefundInProcessIsConsultedAgainAndNoSecondChargeIsMade) {
-    TFrmPix::timing().finishMs = 60000;  // the operator refunds before the sale is closed
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kAskQr);
     receive([&] {
-        payByPix(QStringLiteral("12,50"));
-        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
-        ASSERT_TRUE(waitPanel(QStringLiteral("PAGAMENTO FINALIZADO")));
+        ASSERT_TRUE(paidWithTheFormOpen());
         ASSERT_TRUE(psp.command(QStringLiteral("devolucao-pendente")));
         script.answer(DialogButton::Ok, QStringLiteral("Deseja realmente estornar o pagamento?"));
         pixForm()->btFluxoEstornarPagtoClick();

@@ -43,6 +43,7 @@
 #include "support/pdf_printer.h"
 #include "support/pdf_text.h"
 #include "support/login_window.h"
+#include "support/main_database.h"
 #include "support/psp_stand_in_process.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -81,10 +82,10 @@ protected:
         ConnectionSettings settings;
         settings.engine = Engine::SQLite;
         settings.file = dbFile;
+        if (fresh) copyMainDatabase(dbFile, MainContent::SchemaAndDemo);
         db = Database::open(settings);
         ensureMainSchema(*db);
         if (fresh) {
-            seedDemoData(*db);
             db->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
                                                          {"Data", QDateTime::currentDateTime()},
                                                          {"Valor", QVariant::fromValue(Currency(100))},
