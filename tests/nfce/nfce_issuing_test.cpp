@@ -408,9 +408,9 @@ TEST_F(Issuing, TheSelectedSaleTakesItsItemsNcmTaxesAndDefaults) {
                   .toString(),
               QStringLiteral("00000000/UND"));
     EXPECT_TRUE(e.estado.avisoNcm) << "00000000 is not in the NCM table";
-    EXPECT_EQ(e.estado.impostos, QStringLiteral("4,04"));  // 13,45 % of 30,00
+    EXPECT_EQ(e.estado.impostos, QStringLiteral("4,03"));  // 13,45 % of each item, in cents: 1,34 + 2,69
     EXPECT_TRUE(
-        saleField(sale, "NFE").toString().startsWith(QStringLiteral("Tribut. TOTAIS R$ 4,04 (10,62%)")))
+        saleField(sale, "NFE").toString().startsWith(QStringLiteral("Tribut. TOTAIS R$ 4,03 (10,61%)")))
         << saleField(sale, "NFE").toString().toStdString();
     EXPECT_EQ(saleField(sale, "CSOSN").toString(), QStringLiteral("csosn500"));
     EXPECT_EQ(DM1->CadProd["Indice"].asInt64(), beer) << "the last item's product stays current";
