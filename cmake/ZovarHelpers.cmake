@@ -14,8 +14,8 @@ if(ZOVAR_LINE_TABLES)
     add_compile_options(-g1)
   endif()
 endif()
-# The linker: LLVM's lld links the large test programs several times faster
-# than the default one (CI uses it; scripts/install-deps.sh installs it).
+# The linker: LLVM's lld links the large test programs in half the time
+# of the default one (CI uses it; scripts/install-deps.sh installs it).
 set(ZOVAR_LINKER "" CACHE STRING "Linker for -fuse-ld= (lld, gold; empty: the compiler's default)")
 if(ZOVAR_LINKER)
   add_link_options(-fuse-ld=${ZOVAR_LINKER})

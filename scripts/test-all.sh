@@ -82,16 +82,19 @@ within() {
 # The tests that failed, by their GoogleTest names, and the CTest test that
 # ran them (a shard runs many): a failed assertion's test, or the test a
 # process was in when it ended without finishing it (a crash, a sanitizer's
-# report, a time-out).
+# report, a time-out). A shard that failed after all its tests passed (a
+# report at the program's exit, as a leak) is named as such: its tests run
+# one by one (ZOVAR_TEST_SHARDS off) tell which.
 say_failed() {
   local log=$1/Testing/Temporary/LastTest.log
   [ -f "$log" ] || return 0
-  awk '/^[0-9]+\/[0-9]+ Test: / { entry = $3; running = "" }
+  awk '/^[0-9]+\/[0-9]+ Test: / { entry = $3; running = ""; named = 0 }
        /^\[ RUN      \] / { running = $4 }
        /^\[       OK \] / { running = "" }
        /^\[  SKIPPED \] [^ ]+ \(/ { running = "" }
-       /^\[  FAILED  \] [^ ]+ \([0-9]+ ms\)/ { print "failed: " $4 " (" entry ")"; running = "" }
-       /^Test (Failed|Passed|Skipped)|^Test time =/ { if (running != "") print "failed: " running " (" entry ": it did not finish)"; running = "" }' "$log"
+       /^\[  FAILED  \] [^ ]+ \([0-9]+ ms\)/ { print "failed: " $4 " (" entry ")"; running = ""; named = 1 }
+       /^Test time =/ { if (running != "") { print "failed: " running " (" entry ": it did not finish)"; named = 1 } running = "" }
+       /^Test Failed/ { if (!named) print "failed: " entry " (after its tests had passed: a report at the program'"'"'s exit)" }' "$log"
 }
 
 # Skipped tests and why (GoogleTest's message), from a build's last test log.
