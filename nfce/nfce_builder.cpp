@@ -822,9 +822,11 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     nota.GravarStream(rascunho);
     nota.GravarXML(nota.NomeArq());
 
-    // 23. The sale is marked (with a contingency justification, if any).
+    // 23. The sale is marked (with a contingency justification, if any)
+    // and points to the note's file.
     venda.edit();
     venda["Status"].setString(QStringLiteral("NFCE FATURADA"));
+    venda["LocalXML2"].setString(QString::fromStdString(nota.NomeArq()));
     venda.post();
 
     // 24. What the console shows: the file just saved.

@@ -70,12 +70,33 @@ bool perguntarImpressao() { return station::flag(QStringLiteral("CHPerguntaNF.tv
 // The number's row of a note that went out (authorised, denied, or kept for
 // contingency); the sale records the note even when this row cannot be
 // written, and the operator is told to put the number right.
+void avisarNumeroNaoGravado() {
+    dialogs::error(QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
+}
+
 void registrarNumeroDaNota(int numero, const DestinoNumero& d) {
     try {
         registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero, d);
     } catch (const std::exception&) {
-        dialogs::error(
-            QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
+        avisarNumeroNaoGravado();
+    }
+}
+
+// The same inside the transaction of the note's record, in a savepoint of
+// its own; false when the row could not be written. A conflict with another
+// station or a lost connection ends the whole record.
+bool gravarNumeroDaNota(int numero, const DestinoNumero& d) {
+    Database& db = *DM1->Database;
+    try {
+        Transaction linha(db);
+        registrarNumeroNFCe(db, serieNFCe(), numero, d);
+        linha.commit();
+        return true;
+    } catch (const DbError& e) {
+        if (e.isConflict() || e.kind() == DbError::Kind::Connection) throw;
+        return false;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -300,9 +321,6 @@ NfceOutcome NFCeEmissao::gerar() {
 
     estado.lblocal = r.arquivo;
     estado.validar = true;
-    venda.edit();
-    venda["LocalXML2"].setString(r.arquivo);
-    venda.post();
     if (console_.contingencia()) return emitirOffline(r.arquivo);
     if (!estado.tudo) return NfceOutcome::NotSent;
     return enviar();
@@ -403,16 +421,41 @@ int NFCeEmissao::numeroDaNota(const QString& xml) const {
 void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r, bool imprimirDanfce) {
     estado.imprimir = true;
     Dataset& venda = DM1->Venda;
+    Database& db = *DM1->Database;
     const qint64 codigo = venda["Codigo"].asInt64();
     const int numero = numeroDaNota(r.xml);
-    registrarNumeroDaNota(numero, {kNumeroAutorizado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
-    gravarNotaNaVenda(venda, QStringLiteral("NFCE ENVIADA"), numero, r);
-    estado.lblocal = r.arquivo;
-    receber(codigo, numero);
+    // The number's row, the sale, its receivables and the history are
+    // written together: the sale is never left without the note the
+    // authority holds while its number says otherwise, or the other way.
+    bool numeroGravado = true;
     try {
-        historico(QStringLiteral(" GEROU NFCE SOBRE A VENDA Nº %1 Nº da NFE: %2").arg(codigo).arg(numero));
-    } catch (const std::exception&) {
+        runTransaction(db, [&] {
+            numeroGravado = gravarNumeroDaNota(numero, {kNumeroAutorizado, r.chave, r.protocolo,
+                                                        r.textoMotivo(), r.xml});
+            gravarNotaNaVenda(venda, QStringLiteral("NFCE ENVIADA"), numero, r);
+            receber(codigo, numero);
+            // The history is not worth the record: a line that cannot be
+            // written is left out.
+            try {
+                Transaction linha(db);
+                historico(QStringLiteral(" GEROU NFCE SOBRE A VENDA Nº %1 Nº da NFE: %2").arg(codigo).arg(numero));
+                linha.commit();
+            } catch (const DbError& e) {
+                if (e.isConflict() || e.kind() == DbError::Kind::Connection) throw;
+            } catch (const std::exception&) {
+            }
+        });
+    } catch (...) {
+        // Nothing was recorded: the sale is shown as the database holds it.
+        if (venda.isEditing()) venda.cancel();
+        try {
+            venda.requery();
+        } catch (const std::exception&) {
+        }
+        throw;
     }
+    if (!numeroGravado) avisarNumeroNaoGravado();
+    estado.lblocal = r.arquivo;
     if (!imprimirDanfce) return;
     if (perguntarImpressao() &&
         dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja imprimir a NOTA?"), {},

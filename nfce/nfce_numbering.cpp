@@ -31,22 +31,31 @@ int maiorNumero(Database& db, const SerieNFCe& s, bool travar) {
     return v.isValid() && !v.isNull() ? v.toInt() : 0;
 }
 
-// The number's row, held by the sale while its note is being issued.
 // A number's row of `s`, dated today and written by this station.
-void inserirLinhaDoNumero(Database& db, const SerieNFCe& s, int numero, const QString& nf, const QString& situacao) {
-    db.insert(QStringLiteral("NFCEletr"),
-              {{"Numero", numero},
-               {"NF", nf},
-               {"Data", zv::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-               {"IDEmpresa", s.idEmpresa},
-               {"Modelo", s.modelo},
-               {"Serie", s.serie},
-               {"Situacao", situacao},
-               {"Estacao", stationId()}});
+void inserirLinhaDoNumero(Database& db, const SerieNFCe& s, int numero, const QString& nf, const QString& situacao,
+                          const QVariant& codigoNumerico = {}) {
+    ColumnValues valores{{"Numero", numero},
+                         {"NF", nf},
+                         {"Data", zv::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                         {"IDEmpresa", s.idEmpresa},
+                         {"Modelo", s.modelo},
+                         {"Serie", s.serie},
+                         {"Situacao", situacao},
+                         {"Estacao", stationId()}};
+    if (codigoNumerico.isValid()) valores.emplace_back(QStringLiteral("CodigoNumerico"), codigoNumerico);
+    db.insert(QStringLiteral("NFCEletr"), valores);
 }
 
+// The random part of a number's access key as its row keeps it.
+QString novoCodigoNumerico(int numero) {
+    return QString::number(GerarCodigoNumerico(numero, 8)).rightJustified(8, QLatin1Char('0'));
+}
+
+// The number's row, held by the sale while its note is being issued, with
+// the random part of its access key drawn at once (the note's build reads
+// it back instead of writing it in a commit of its own).
 void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
-    inserirLinhaDoNumero(db, s, numero, QString::number(venda), kNumeroEmEmissao);
+    inserirLinhaDoNumero(db, s, numero, QString::number(venda), kNumeroEmEmissao, novoCodigoNumerico(numero));
 }
 
 // Locks the numbers of every series for the transaction: on PostgreSQL
@@ -144,7 +153,7 @@ int codigoNumericoDaNota(Database& db, const SerieNFCe& s, int numero) {
     // Written only where none is kept yet: the code read back is the one
     // every station uses.
     Params novo = p;
-    novo.set(QStringLiteral("C"), QString::number(GerarCodigoNumerico(numero, 8)).rightJustified(8, QLatin1Char('0')));
+    novo.set(QStringLiteral("C"), novoCodigoNumerico(numero));
     db.execute(QStringLiteral("UPDATE NFCEletr SET CodigoNumerico = :C") + daNota +
                    QStringLiteral(" AND (CodigoNumerico IS NULL OR CodigoNumerico = '')"),
                novo);

@@ -416,6 +416,34 @@ TEST_F(Issuing, TheSelectedSaleTakesItsItemsNcmTaxesAndDefaults) {
     EXPECT_EQ(DM1->CadProd["Indice"].asInt64(), beer) << "the last item's product stays current";
 }
 
+// The authority's answer is recorded whole or not at all: when a part of
+// the record cannot be written (here the receivables refuse the number), the
+// sale, the number's row and the history say nothing of the note, and the
+// number stays the sale's for the note built again.
+TEST_F(Issuing, AnAuthorisationThatCannotBeRecordedLeavesNothingHalfWritten) {
+    const qint64 sale = counterSale();
+    db->insert(QStringLiteral("ContasReceber"), {{"Codigo", 1}, {"NumDocumento", QString::number(sale)}});
+    db->execute(QStringLiteral("create trigger recusa_numero before update of NumNFE on ContasReceber "
+                               "begin select raise(abort, 'recusado pelo teste'); end"));
+    const qint64 history = count(QStringLiteral("select count(*) from HistoricoSistema"));
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Não foi possível emitir a NFC-e da venda"));
+        EXPECT_EQ(issue(sale), NfceOutcome::NotSent);
+    }
+    EXPECT_EQ(sefaz->calls("NFeAutorizacao4").size(), 1u) << "the note went out and was authorised";
+    EXPECT_NE(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
+    EXPECT_TRUE(saleField(sale, "ProtocoloNFE").toString().isEmpty());
+    EXPECT_EQ(numberState(1), kNumeroEmEmissao);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema")), history);
+    EXPECT_NE(DM1->Venda["Status"].asString(), QStringLiteral("NFCE ENVIADA")) << "the sale as the database holds it";
+
+    // The number's random code was kept with the number when it was taken.
+    EXPECT_EQ(db->scalar(QStringLiteral("select CodigoNumerico from NFCEletr where Numero = 1")).toString().size(),
+              8);
+}
+
 // The note this station just built, signed or had authorised is used from
 // memory: what comes out (the signed note, the DANFCe) is what reading its
 // file again gives, and a file changed meanwhile is read again.
