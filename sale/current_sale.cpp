@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <utility>
+
 #include "app/action_log.h"
 #include "app/dm1.h"
 #include "app/login.h"
@@ -425,15 +428,87 @@ void CurrentSale::appendReopening() {
         " ampliou a sequencia de senha do sistema em uma nova ativação do ambiente(REABERTURA)"));
 }
 
-void CurrentSale::reload() {
-    if (!DM1) return;
-    const qint64 codigo = hasCurrentSale() ? DM1->Venda["Codigo"].asInt64() : 0;
-    DM1->VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 and "
-                                        "(ClassFiscal <> :PAR2 or classfiscal is null) order by CodigoItem"),
-                         {{"PAR1", codigo}, {"PAR2", QStringLiteral("(IA)")}});
-    DM1->VendaDados.last();
+namespace {
+
+const QString kVisibleItems = QStringLiteral(
+    "Select * from VendaDados where codigovenda =:PAR1 and (ClassFiscal <> :PAR2 or classfiscal is null) "
+    "order by CodigoItem");
+const QString kHiddenClass = QStringLiteral("(IA)");
+
+// The sale whose visible item rows DM1->VendaDados holds as written one by
+// one (0: none), and the main connection's count of writes just after.
+struct ItemsByRow {
+    qint64 sale = 0;
+    quint64 writes = 0;
+};
+ItemsByRow itemsByRow;
+
+Currency storedSum(const QVariant& raw) {
+    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
+    return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>() : Currency();
+}
+
+// Whether `items`, open on the visible rows of the sale `codigo`, holds as
+// many rows as are stored, with the same codes, quantities, prices and totals.
+bool storedItemsAgree(Dataset& items, qint64 codigo) {
+    const QVariant* sale = items.params().find(QStringLiteral("PAR1"));
+    if (!items.isOpen() || items.isEditing() || items.sql() != kVisibleItems || !sale || sale->toLongLong() != codigo)
+        return false;
+    const int fCode = items.fieldIndex(QStringLiteral("CodigoItem"));
+    const int fQuant = items.fieldIndex(QStringLiteral("Quant"));
+    const int fUnit = items.fieldIndex(QStringLiteral("ValorUnit"));
+    const int fTotal = items.fieldIndex(QStringLiteral("ValorTotal"));
+    if (fCode < 0 || fQuant < 0 || fUnit < 0 || fTotal < 0) return false;
+    qint64 codes = 0, highest = 0;
+    Currency quant, unit, total;
+    for (int r = 0; r < items.recordCount(); ++r) {
+        const qint64 code = items.valueAt(r, fCode).toLongLong();
+        codes += code;
+        highest = std::max(highest, code);
+        quant += storedSum(items.valueAt(r, fQuant));
+        unit += storedSum(items.valueAt(r, fUnit));
+        total += storedSum(items.valueAt(r, fTotal));
+    }
+    QSqlQuery q = DM1->Database->run(
+        QStringLiteral("select count(*), sum(CodigoItem), max(CodigoItem), sum(Quant), sum(ValorUnit), "
+                       "sum(ValorTotal) from VendaDados where codigovenda = :PAR1 and "
+                       "(ClassFiscal <> :PAR2 or classfiscal is null)"),
+        {{"PAR1", codigo}, {"PAR2", kHiddenClass}});
+    if (!q.next()) return false;
+    return q.value(0).toLongLong() == items.recordCount() && q.value(1).toLongLong() == codes &&
+           q.value(2).toLongLong() == highest && storedSum(q.value(3)) == quant &&
+           storedSum(q.value(4)) == unit && storedSum(q.value(5)) == total;
+}
+
+}  // namespace
+
+void itemsWrittenByRow() {
+    itemsByRow = {};
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
+    itemsByRow = {DM1->Venda["Codigo"].asInt64(), DM1->Database->writes()};
+}
+
+namespace {
+
+// The reload of the current sale `codigo`. The items written one by one are
+// kept when this connection wrote nothing else from then until `writes`
+// was counted and the stored rows agree.
+void reloadSale(qint64 codigo, quint64 writes) {
+    Dataset& items = DM1->VendaDados;
+    const ItemsByRow byRow = std::exchange(itemsByRow, {});
+    const bool keep =
+        codigo != 0 && byRow.sale == codigo && byRow.writes == writes && storedItemsAgree(items, codigo);
+    if (!keep) items.open(kVisibleItems, {{"PAR1", codigo}, {"PAR2", kHiddenClass}});
+    items.last();
     DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
                             {{"PAR1", codigo}});
+}
+
+}  // namespace
+
+void CurrentSale::reload() {
+    if (!DM1) return;
+    reloadSale(hasCurrentSale() ? DM1->Venda["Codigo"].asInt64() : 0, DM1->Database->writes());
 }
 
 void CurrentSale::calculate() {
@@ -446,6 +521,9 @@ void CurrentSale::calculate() {
     }
     Dataset& venda = DM1->Venda;
     state_.quantity = QStringLiteral("0");
+    // What this connection wrote before the totals (the sale's own row is
+    // written below).
+    const quint64 writes = DM1->Database->writes();
     // The sums first: a sum that fails leaves the stored total as it was,
     // instead of the 0 written below.
     const qint64 codigo = venda["Codigo"].asInt64();
@@ -470,7 +548,7 @@ void CurrentSale::calculate() {
         amountToPay(s, descontoReal, venda["Valor12"].asCurrency(), venda["DescontoCento"].asCurrency()) -
         advances);
     venda.post();
-    reload();
+    reloadSale(codigo, writes);
 }
 
 CurrentSale::Sums CurrentSale::sums(qint64 codigo) {

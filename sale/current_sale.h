@@ -68,6 +68,15 @@ struct ReceiveOptions {
 // `on`, every item's total is added to the row of its product's subgroup.
 void sumSubgroups(bool on);
 
+// The current sale's item rows were just written through DM1->VendaDados
+// itself (rows posted or deleted one by one, each posted row read back with
+// Dataset::rereadRow), so that the dataset holds them as stored: the next
+// reload of the same sale keeps them, and the item lists follow those rows
+// alone, when one query finds the stored rows the same (count, codes,
+// quantities, prices, totals); otherwise, as after any other change, every
+// row is read again.
+void itemsWrittenByRow();
+
 // After a transaction on the sale was rolled back: DM1->Venda read again
 // (what the database kept) and left on the sale `code`.
 void rereadSale(const QVariant& code);
@@ -140,7 +149,8 @@ public:
     void openTodaysSales();
 
     // Reload: the visible items of the current sale (hidden command rows
-    // "(IA)" left out), the newest current, and its payment rows.
+    // "(IA)" left out), the newest current, and its payment rows. The items
+    // are kept, not read again, after itemsWrittenByRow() (see there).
     void reload();
 
     // "[F9] CALCULAR": the totals of the current sale into TotalGeral and the

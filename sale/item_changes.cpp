@@ -135,6 +135,7 @@ bool ItemChanges::deleteItem(bool formato72) {
         if (!formato72) removeAddOns(db, item["CodigoItem"].value(), venda["Codigo"].asInt64());
         item.remove();
         tx.commit();
+        itemsWrittenByRow();
     } catch (...) {
         // All or nothing: the list shows what the database kept.
         sale_.reload();
@@ -154,6 +155,8 @@ void ItemChanges::stepQuantity(int units) {
     item["ValorTotal"].setCurrency(item["ValorUnit"].asCurrency() * item["Quant"].asCurrency());
     item["Data"].setDateTime(zv::currentDateTime());
     item.post();
+    item.rereadRow(item.currentIndex());
+    itemsWrittenByRow();
     totalsKeeping(id);
 }
 
@@ -200,6 +203,8 @@ bool ItemChanges::changeQuantity() {
     item["Quant"].setCurrency(*quant);
     item["ValorTotal"].setCurrency(item["ValorUnit"].asCurrency() * *quant);
     item.post();
+    item.rereadRow(item.currentIndex());
+    itemsWrittenByRow();
     totalsKeeping(id);
     return true;
 }
@@ -220,6 +225,8 @@ bool ItemChanges::raiseUnitPrice() {
     item["ValorUnit"].setCurrency(*price);
     item["ValorTotal"].setCurrency(*price * item["Quant"].asCurrency());
     item.post();
+    item.rereadRow(item.currentIndex());
+    itemsWrittenByRow();
     totalsKeeping(id);
     return true;
 }
@@ -241,6 +248,8 @@ bool ItemChanges::setItemTotal() {
     item["ValorTotal"].setCurrency(*total);
     item["Quant"].setCurrency(*total / unit);
     item.post();
+    item.rereadRow(item.currentIndex());
+    itemsWrittenByRow();
     totalsKeeping(id);
     return true;
 }

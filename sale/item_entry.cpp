@@ -14,6 +14,7 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/barcode.h"
+#include "sale/current_sale.h"
 
 namespace zv {
 
@@ -134,6 +135,8 @@ void appendItemRow(const ProductRow& p, const QDateTime& now, const RowAmounts& 
     items.append();
     fillNewRow(items, p, DM1->Venda["Codigo"].asInt64(), now, a);
     items.post();
+    items.rereadRow(items.currentIndex());
+    itemsWrittenByRow();
 }
 
 bool saleTakesItems() {
@@ -309,6 +312,7 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
             items["ValorUnit"].setCurrency(a.unit);
             items["ValorTotal"].setCurrency(a.total);
             items.post();
+            items.rereadRow(items.currentIndex());
         } else {
             const RowAmounts a = newRowAmounts(perRow, entryPrice(p, options.usePrice2, *quantity, now));
             for (int i = 0; i < rows; ++i) {
@@ -316,9 +320,11 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
                 fillNewRow(items, p, sale, now, a);
                 items["Operador"].setString(loginState().user);
                 items.post();
+                items.rereadRow(items.currentIndex());
             }
         }
         tx.commit();
+        itemsWrittenByRow();
         r.outcome = EntryOutcome::Added;
     } catch (const EZvPromotionError& e) {
         reloadItemsAfterFailure();

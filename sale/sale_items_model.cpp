@@ -34,10 +34,44 @@ void SaleItemsModel::setDataset(Dataset* items) {
         token_ = items_->addListener([this](Dataset& ds, Dataset::Event e) {
             if (e == Dataset::Event::Scrolled)
                 emit currentRowChanged(ds.currentIndex());
+            else if (e == Dataset::Event::RowsChanged)
+                followRow(ds.rowChange());
             else if (e != Dataset::Event::StateChanged && e != Dataset::Event::ValueChanged)
                 refresh();
         });
     refresh();
+}
+
+void SaleItemsModel::followRow(const Dataset::RowChange& change) {
+    using Kind = Dataset::RowChange::Kind;
+    const int now = items_->isOpen() ? items_->recordCount() : 0;
+    const int row = change.row;
+    const bool fits = row >= 0 && (change.kind == Kind::Inserted   ? row < now && now == rows_ + 1
+                                   : change.kind == Kind::Removed ? row < rows_ && now == rows_ - 1
+                                                                  : row < now && now == rows_);
+    // A change that does not match the rows shown: everything again.
+    if (!fits) {
+        refresh();
+        return;
+    }
+    switch (change.kind) {
+        case Kind::Inserted:
+            beginInsertRows({}, row, row);
+            rows_ = now;
+            panels_.insert(panels_.begin() + row, std::nullopt);
+            endInsertRows();
+            break;
+        case Kind::Removed:
+            beginRemoveRows({}, row, row);
+            rows_ = now;
+            panels_.erase(panels_.begin() + row);
+            endRemoveRows();
+            break;
+        case Kind::Updated:
+            panels_[static_cast<std::size_t>(row)].reset();
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+            break;
+    }
 }
 
 void SaleItemsModel::setPanelPainter(std::function<PanelTotal(int row)> painter) {
@@ -54,14 +88,14 @@ void SaleItemsModel::refresh() {
     beginResetModel();
     for (int c = 0; c <= Time; ++c)
         fields_[c] = items_ && items_->isOpen() ? items_->fieldIndex(QString::fromLatin1(kFields[c])) : -1;
-    panels_.assign(static_cast<std::size_t>(rowCount()), std::nullopt);
+    rows_ = items_ && items_->isOpen() ? items_->recordCount() : 0;
+    panels_.assign(static_cast<std::size_t>(rows_), std::nullopt);
     endResetModel();
     if (items_ && items_->isOpen()) emit currentRowChanged(items_->currentIndex());
 }
 
 int SaleItemsModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !items_ || !items_->isOpen()) return 0;
-    return items_->recordCount();
+    return parent.isValid() ? 0 : rows_;
 }
 
 int SaleItemsModel::columnCount(const QModelIndex& parent) const {

@@ -1,9 +1,9 @@
 // The items of the current sale as the main screen's item lists show them:
 // description, quantity, unit price, total and time of each row of a dataset
 // on VendaDados, read-only, and the panel buttons of each item (add a unit,
-// remove a unit, delete). Follows the dataset: reopening, posting and
-// deleting rows refresh the view, and the dataset's current row is the
-// view's current row.
+// remove a unit, delete). Follows the dataset: a reopened dataset refreshes
+// the whole view, a row posted, read again or deleted only that row; the
+// dataset's current row is the view's current row.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -12,11 +12,10 @@
 #include <functional>
 #include <vector>
 
+#include "platform/db/dataset.h"
 #include "sale/item_changes.h"
 
 namespace zv {
-
-class Dataset;
 
 class SaleItemsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -46,9 +45,13 @@ signals:
 
 private:
     void refresh();
+    void followRow(const Dataset::RowChange& change);
     const PanelTotal* panel(int row) const;
 
     Dataset* items_ = nullptr;
+    // The rows the views know of: the dataset's count after the last
+    // change told to them.
+    int rows_ = 0;
     int token_ = 0;
     int fields_[Time + 1] = {-1, -1, -1, -1, -1};
     std::function<PanelTotal(int row)> painter_;

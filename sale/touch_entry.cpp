@@ -9,6 +9,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/dialogs.h"
+#include "sale/current_sale.h"
 
 namespace zv {
 
@@ -74,6 +75,8 @@ TileOutcome addProduct(Family family, const ProductRow& p, const EntryOptions& o
             items["Quant"].setCurrency(quant);
             items["ValorTotal"].setCurrency(total);
             items.post();
+            items.rereadRow(items.currentIndex());
+            itemsWrittenByRow();
         } else {
             const Currency unit = family == Family::Mod1 ? mod1Price(p, options.usePrice2)
                                                          : mod2Price(p, options.usePrice2, now);

@@ -574,7 +574,10 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
     const QString sql = dialect_.render(statement, params, values);
     ensureConnected();
     const bool reads = onlyReads(sql);
-    if (!reads) checkIdleConnection();
+    if (!reads) {
+        ++writes_;
+        checkIdleConnection();
+    }
     auto attempt = [&](QSqlQuery& q) {
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -731,6 +734,7 @@ void Database::rollback() {
     if (depth_ == 0)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para desfazer."));
     --depth_;
+    ++writes_;
     // The server undid the whole transaction when the connection dropped.
     if (!qdb_.isOpen()) {
         connectionLost();

@@ -84,6 +84,11 @@ public:
     // a result whose rows stopped coming (the connection lost half-way),
     // so that a part of a result is never taken for the whole.
     void checkFetched(const QSqlQuery& query, const QString& statement);
+    // Counts every statement of this connection that may write (all but
+    // plain reads) and every rollback: rows kept in memory since a count
+    // was taken are still as stored, as far as this connection knows, while
+    // the count is unchanged.
+    quint64 writes() const { return writes_; }
 
     // Transactions. begin() inside a transaction sets a savepoint: the inner
     // commit() keeps its work for the outer one, the inner rollback() undoes
@@ -129,6 +134,7 @@ private:
     QString connectionName_;
     QSqlDatabase qdb_;
     int depth_ = 0;
+    quint64 writes_ = 0;
     std::map<QString, TableInfo> tables_;  // by lower-case name
     QStringList sessionStatements_;
     bool lost_ = false;                   // found lost, not yet opened again

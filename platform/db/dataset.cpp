@@ -706,7 +706,8 @@ void Dataset::postInsert() {
 
 void Dataset::post() {
     if (!isEditing()) return;
-    if (state_ == State::Edit) {
+    const bool inserting = state_ == State::Insert;
+    if (!inserting) {
         postUpdate();
     } else {
         postInsert();
@@ -716,7 +717,49 @@ void Dataset::post() {
     buffer_.clear();
     modified_.clear();
     setState(State::Browse);
+    rowsChanged(inserting ? RowChange::Kind::Inserted : RowChange::Kind::Updated, current_);
+}
+
+void Dataset::rowsChanged(RowChange::Kind kind, int row) {
+    rowChange_ = RowChange{kind, row};
     notify(Event::RowsChanged);
+}
+
+void Dataset::rereadRow(int index) {
+    requireOpen();
+    if (index < 0 || index >= recordCount()) usage(QStringLiteral("linha %1 fora do conjunto.").arg(index));
+    if (isEditing()) usage(QStringLiteral("a linha não pode ser lida de novo durante a edição."));
+    const Dialect& d = db_->dialect();
+    QStringList columns;
+    for (const FieldDef& f : fields_) {
+        if (!f.inTable) usage(QStringLiteral("o campo %1 não é uma coluna de %2.").arg(f.name, writeTable()));
+        columns << d.name(f.name);
+    }
+    QString where;
+    Params params;
+    if (!whereForRow(rows_[index], where, params))
+        usage(QStringLiteral("%1 não tem chave: a linha não pode ser lida de novo.").arg(writeTable()));
+    const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                  .arg(columns.join(QStringLiteral(", ")), d.name(writeTable()), where);
+    QSqlQuery q = db_->run(statement, params);
+    if (q.next()) {
+        Row r(fields_.size());
+        for (size_t i = 0; i < fields_.size(); ++i)
+            r[i] = Dialect::normalize(q.value(static_cast<int>(i)), fields_[i].kind);
+        db_->checkFetched(q, statement);
+        q.finish();
+        rows_[index] = std::move(r);
+        rowsChanged(RowChange::Kind::Updated, index);
+        return;
+    }
+    db_->checkFetched(q, statement);
+    q.finish();
+    // Deleted meanwhile (another station): it leaves the rows as remove() would.
+    rows_.erase(rows_.begin() + index);
+    if (current_ > index || current_ >= recordCount()) --current_;
+    bof_ = eof_ = rows_.empty();
+    rowsChanged(RowChange::Kind::Removed, index);
+    scrolled();
 }
 
 qint64 Dataset::postNextCode(const QString& codeField, const QStringList& scope) {
@@ -766,7 +809,7 @@ qint64 Dataset::postNextCode(const QString& codeField, const QStringList& scope)
             buffer_.clear();
             modified_.clear();
             setState(State::Browse);
-            notify(Event::RowsChanged);
+            rowsChanged(RowChange::Kind::Inserted, current_);
             return code;
         } catch (const DbError& e) {
             buffer_ = saved;
@@ -790,10 +833,11 @@ void Dataset::remove() {
         state_ = State::Browse;
     }
     writeCurrentRow(QStringLiteral("DELETE FROM %1").arg(db_->dialect().name(writeTable())), {}, true);
+    const int removed = current_;
     rows_.erase(rows_.begin() + current_);
     if (current_ >= recordCount()) current_ = recordCount() - 1;
     bof_ = eof_ = rows_.empty();
-    notify(Event::RowsChanged);
+    rowsChanged(RowChange::Kind::Removed, removed);
     scrolled();
 }
 

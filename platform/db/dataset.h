@@ -185,6 +185,21 @@ public:
     // A value of any row without moving (for lists and grids).
     QVariant valueAt(int row, int field) const;
 
+    // Reads the row `index` again from its table by its key (the values the
+    // database holds, defaults and conversions included) and tells the
+    // listeners; a row no longer there leaves the dataset. Only for a
+    // dataset whose fields are all columns of its table, with a key; not
+    // while editing.
+    void rereadRow(int index);
+
+    // The row the last RowsChanged event was about.
+    struct RowChange {
+        enum class Kind { Inserted, Updated, Removed };
+        Kind kind = Kind::Updated;
+        int row = -1;
+    };
+    const RowChange& rowChange() const { return rowChange_; }
+
     // Editing.
     void edit();
     void append();
@@ -216,6 +231,7 @@ private:
     void setCurrent(int index, bool notify);
     void scrolled();
     void notify(Event e);
+    void rowsChanged(RowChange::Kind kind, int row);
     void setState(State s);
     const QVariant& cell(int index) const;
     void assign(int index, const QVariant& canonical);
@@ -249,6 +265,7 @@ private:
     std::vector<std::pair<int, std::function<void(Dataset&, Event)>>> listeners_;
     int nextListener_ = 1;
     bool inAfterScroll_ = false;
+    RowChange rowChange_;
 };
 
 }  // namespace zv

@@ -805,6 +805,86 @@ TEST_F(DatasetTest, ListenersSeeChanges) {
     EXPECT_TRUE(events.isEmpty());
 }
 
+// Each post, delete and reading again names the one row it changed, so a
+// view can follow that row alone; a row read again holds what is stored.
+TEST_F(DatasetTest, RowChangesNameTheirRowAndARowIsReadAgain) {
+    insertFive();
+    Dataset ds(t.db, QStringLiteral("select * from Teste order by ID"));
+    std::vector<std::pair<Dataset::RowChange::Kind, int>> changes;
+    ds.addListener([&](Dataset& d, Dataset::Event e) {
+        if (e == Dataset::Event::RowsChanged) changes.emplace_back(d.rowChange().kind, d.rowChange().row);
+    });
+    ds.open();
+    using K = Dataset::RowChange::Kind;
+    ds.append();
+    ds["Nome"].setString(QStringLiteral("seis"));
+    ds.post();
+    ds.moveTo(1);
+    ds.edit();
+    ds["Numero"].setInt(21);
+    ds.post();
+    ds.moveTo(2);
+    ds.remove();
+    const std::vector<std::pair<K, int>> expected{{K::Inserted, 5}, {K::Updated, 1}, {K::Removed, 2}};
+    EXPECT_EQ(changes, expected);
+
+    // What the database holds now, written by someone else: the row read
+    // again has it (the date as stored, the columns the insert left out).
+    const qint64 id = ds.valueAt(4, ds.fieldIndex(QStringLiteral("ID"))).toLongLong();
+    t.db->execute(QStringLiteral("update Teste set Numero = 7, Valor = 2.5, Quando = :Q where ID = :ID"),
+                  {{"Q", QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))}, {"ID", id}});
+    changes.clear();
+    ds.rereadRow(4);
+    EXPECT_EQ(changes, (std::vector<std::pair<K, int>>{{K::Updated, 4}}));
+    Dataset fresh(t.db, QStringLiteral("select * from Teste order by ID"));
+    fresh.open();
+    ASSERT_EQ(ds.recordCount(), fresh.recordCount());
+    for (int r = 0; r < fresh.recordCount(); ++r)
+        for (int f = 0; f < fresh.fieldCount(); ++f)
+            EXPECT_EQ(ds.valueAt(r, f), fresh.valueAt(r, f)) << r << " " << fresh.fieldDef(f).name.toStdString();
+
+    // Deleted meanwhile: it leaves the dataset; the current row stays on a row.
+    ds.moveTo(4);
+    t.db->execute(QStringLiteral("delete from Teste where ID = :ID"), {{"ID", id}});
+    changes.clear();
+    ds.rereadRow(4);
+    EXPECT_EQ(changes, (std::vector<std::pair<K, int>>{{K::Removed, 4}}));
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.currentIndex(), 3);
+
+    // Not while editing, nor on a statement over two tables.
+    ds.edit();
+    EXPECT_THROW(ds.rereadRow(0), DbError);
+    ds.cancel();
+    Dataset joined(t.db, QStringLiteral("select a.ID, b.Nome from Teste a, Teste b where a.ID = b.ID"));
+    joined.open();
+    EXPECT_THROW(joined.rereadRow(0), DbError);
+}
+
+// The connection counts what may have written: reads do not count; writes,
+// failed writes and rollbacks do.
+TEST_F(DatasetTest, TheConnectionCountsItsWrites) {
+    insertFive();
+    Database& db = *t.db;
+    quint64 before = db.writes();
+    db.scalar(QStringLiteral("select count(*) from Teste"));
+    Dataset ds(t.db, QStringLiteral("select * from Teste order by ID"));
+    ds.open();
+    EXPECT_EQ(db.writes(), before);
+    ds.edit();
+    ds["Numero"].setInt(99);
+    ds.post();
+    EXPECT_EQ(db.writes(), before + 1);
+    before = db.writes();
+    EXPECT_THROW(db.execute(QStringLiteral("update NaoExiste set x = 1")), DbError);
+    EXPECT_EQ(db.writes(), before + 1);
+    before = db.writes();
+    {
+        Transaction tx(db);
+    }
+    EXPECT_EQ(db.writes(), before + 1);
+}
+
 #ifdef ZV_TEST_PG
 TEST_F(DatasetTest, ALostConnectionIsReported) {
     auto victim = t.connect();

@@ -1,8 +1,10 @@
 // Item entry on the main screen without a display: the Enter chain from the
 // code field to the quantity field to the item, the not-found label, scale
 // labels, the barcode-reader mode, letters and the product picker, the
-// quantity checks, F4 and the item list's keys, buttons and context menu.
+// quantity checks, F4 and the item list's keys, buttons and context menu;
+// the item lists following each change by its row, as a reload would show them.
 #include <QApplication>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 
 #include "item_station.h"
@@ -448,6 +450,96 @@ TEST_F(EntryScreen, TheItemListsKeysButtonsAndPanels) {
     FrmMenu->focusField(nullptr);
     QTest::keyClick(ui().DBCtrlGrid1, Qt::Key_Left);
     EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+}
+
+// What the lists show after each change is what a fresh reading of the sale
+// shows: every column of every row, the same current row. Items added,
+// grouped, stepped and deleted change only their row (the lists are never
+// reset); a change written elsewhere (another station at a shared tab)
+// brings the whole sale back at the next item.
+TEST_F(EntryScreen, TheItemListsFollowEachChangeByItsRow) {
+    addProduct("7890000000002", "Refrigerante lata", "6,50");
+    addProduct("7890000000003", "Batata frita", "12,00");
+    test::ScriptedDialogs script;
+    QAbstractItemModel* model = ui().DBCtrlGrid1->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelAboutToBeReset);
+    auto ring = [&](QLineEdit* code, QLineEdit* quantity, const char* barcode, const char* amount) {
+        scan(code, barcode);
+        quantity->setText(amount);
+        QTest::keyClick(quantity, Qt::Key_Return);
+    };
+    // `byRow`: the change since resets.clear() was told to the lists by its row.
+    auto expectAsStored = [&](const char* step, int currentRow, bool byRow = true) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(resets.isEmpty(), byRow);
+        Dataset fresh(db, QStringLiteral("Select * from VendaDados where codigovenda = :PAR1 and "
+                                         "(ClassFiscal <> '(IA)' or classfiscal is null) order by CodigoItem"));
+        fresh.setParam(QStringLiteral("PAR1"), saleCode());
+        fresh.open();
+        SaleItemsModel freshModel;
+        freshModel.setDataset(&fresh);
+        const Dataset& shown = DM1->VendaDados;
+        ASSERT_EQ(shown.recordCount(), fresh.recordCount());
+        ASSERT_EQ(shown.fieldCount(), fresh.fieldCount());
+        for (int r = 0; r < fresh.recordCount(); ++r)
+            for (int f = 0; f < fresh.fieldCount(); ++f)
+                EXPECT_EQ(shown.valueAt(r, f), fresh.valueAt(r, f))
+                    << "row " << r << ", " << fresh.fieldDef(f).name.toStdString();
+        ASSERT_EQ(model->rowCount(), fresh.recordCount());
+        for (int r = 0; r < fresh.recordCount(); ++r)
+            for (int c = SaleItemsModel::Description; c <= SaleItemsModel::Time; ++c)
+                EXPECT_EQ(model->index(r, c).data(), freshModel.index(r, c).data()) << "row " << r << ", column " << c;
+        EXPECT_EQ(shown.currentIndex(), currentRow);
+        for (QTableView* view : {ui().DBCtrlGrid1, ui().DBGrid4})
+            EXPECT_EQ(view->currentIndex().row(), currentRow) << view->objectName().toStdString();
+    };
+
+    resets.clear();
+    ring(ui().DBEdit6, ui().DBEdit8, "7890000000001", "2");
+    expectAsStored("first item", 0);
+    ring(ui().DBEdit6, ui().DBEdit8, "7890000000002", "1");
+    expectAsStored("second item", 1);
+    FrmMenu->focusField(ui().Edit5);
+    resets.clear();
+    ring(ui().Edit5, ui().Edit7, "7890000000003", "3");
+    expectAsStored("an item from the touch panel", 2);
+    ui().CheckBox3->setChecked(true);  // "Agrupar itens na venda"
+    FrmMenu->focusField(ui().DBEdit6);
+    resets.clear();
+    ring(ui().DBEdit6, ui().DBEdit8, "7890000000002", "2");
+    expectAsStored("an item grouped into its row", 2);
+    EXPECT_EQ(rows()[1].quant, Currency(3));
+    emit ui().DBCtrlGrid1->clicked(model->index(0, SaleItemsModel::AddUnit));
+    expectAsStored("a unit added", 0);
+    emit ui().DBCtrlGrid1->clicked(model->index(2, SaleItemsModel::RemoveUnit));
+    expectAsStored("a unit removed", 2);
+    ui().DBCtrlGrid1->setCurrentIndex(model->index(1, 0));
+    script.answer(DialogButton::Ok, kConfirm);
+    QTest::keyClick(ui().DBCtrlGrid1, Qt::Key_Delete);
+    expectAsStored("an item deleted", 1);
+    EXPECT_EQ(ui().Subtotal->text(), "80,70");
+
+    // Another station rings an item into the same sale and changes one.
+    ConnectionSettings other;
+    other.engine = Engine::SQLite;
+    other.file = dir.filePath(QStringLiteral("Zovar.db"));
+    const std::shared_ptr<Database> station2 = Database::open(other);
+    station2->execute(QStringLiteral("update VendaDados set Quant = 4, ValorTotal = 75.60 where CodigoVenda = :PAR1 "
+                                     "and Descricao = 'X-Burguer'"),
+                      {{"PAR1", saleCode()}});
+    ring(ui().DBEdit6, ui().DBEdit8, "7890000000003", "1");
+    expectAsStored("after another station's change", 1, false);
+    station2->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", saleCode()},
+                                                    {"CodigoProduto", QStringLiteral("1")},
+                                                    {"Descricao", QStringLiteral("Suco")},
+                                                    {"Quant", QVariant::fromValue(Currency(1))},
+                                                    {"ValorUnit", QVariant::fromValue(money("8,00"))},
+                                                    {"ValorTotal", QVariant::fromValue(money("8,00"))}});
+    ui().CheckBox3->setChecked(false);
+    resets.clear();
+    ring(ui().DBEdit6, ui().DBEdit8, "7890000000002", "1");
+    expectAsStored("after another station's item", 3, false);
+    EXPECT_EQ(ui().Subtotal->text(), "126,10");
 }
 
 }  // namespace
