@@ -99,21 +99,6 @@ T* createScreen(T*& instance) {
 }
 
 template <class T, class Make>
-T* createScreen(ScreenInstance<T>& instance, Make make) {
-    T* made = make();
-    instance = made;
-    registerScreen(made, [&instance, made] {
-        if (instance.made() == made) instance = nullptr;
-    });
-    return made;
-}
-
-template <class T>
-T* createScreen(ScreenInstance<T>& instance) {
-    return createScreen(instance, [] { return new T(); });
-}
-
-template <class T, class Make>
 void deferScreen(ScreenInstance<T>& instance, Make make) {
     instance.putOff(&makePutOffScreen);
     registerPutOffScreen(
