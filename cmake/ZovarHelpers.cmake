@@ -14,6 +14,15 @@ if(ZOVAR_LINE_TABLES)
     add_compile_options(-g1)
   endif()
 endif()
+# The linker: LLVM's lld links the large test programs in half the time
+# of the default one (CI uses it; scripts/install-deps.sh installs it).
+set(ZOVAR_LINKER "" CACHE STRING "Linker for -fuse-ld= (lld, gold; empty: the compiler's default)")
+if(ZOVAR_LINKER)
+  add_link_options(-fuse-ld=${ZOVAR_LINKER})
+endif()
+# The screen and database test programs in a few GoogleTest shards each
+# instead of one process per test (zv_test SHARDS); CI turns it on.
+option(ZOVAR_TEST_SHARDS "Run the large test programs as a few shards each, not one process per test" OFF)
 if(ZOVAR_PCH)
   # A precompiled header that does not fit a target's flags is skipped by
   # the compiler (the headers are then read as text): say so.
@@ -120,8 +129,16 @@ endfunction()
 # test_main.cpp gets no default main; QT programs get the default main that
 # brings up an offscreen QApplication. PREFIX tells apart the tests of two
 # programs built from the same folder.
+# SHARDS <n>: with ZOVAR_TEST_SHARDS on (CI turns it on), the program runs as
+# n CTest tests <name>-shard-<i>-of-<n>, each a GoogleTest shard
+# (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX) of about 1/n of its tests in one
+# process, instead of one process per test: under the sanitizers a process's
+# start-up (shadow memory, Qt) costs as much as a quick test. The output
+# names every test it ran, and a failure's output the failed one; each test
+# must leave the process as it found it. Off, every test is a CTest test of
+# its own (ctest -R Suite.Test).
 function(zv_test name dir)
-  cmake_parse_arguments(T "QT;WHOLE" "EXCLUDE;PREFIX" "LABELS;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "QT;WHOLE" "EXCLUDE;PREFIX;SHARDS" "LABELS;DEPS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/tests/${dir}/*.h)
   if(T_EXCLUDE)
@@ -161,6 +178,16 @@ function(zv_test name dir)
   if(T_WHOLE)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ${T_PROPERTIES})
+    return()
+  endif()
+  if(T_SHARDS AND ZOVAR_TEST_SHARDS)
+    foreach(i RANGE 1 ${T_SHARDS})
+      math(EXPR index "${i} - 1")
+      set(shard ${name}-shard-${i}-of-${T_SHARDS})
+      add_test(NAME ${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${shard} PROPERTIES LABELS "${T_LABELS}"
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}" ${T_PROPERTIES})
+    endforeach()
     return()
   endif()
   set(prefix_args "")

@@ -10,4 +10,4 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
   qt6-serialport-dev libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libssl-dev openssl \
   libcurl4-openssl-dev libqrencode-dev libzint-dev nlohmann-json3-dev zlib1g-dev \
   postgresql xvfb xauth x11-utils xdotool imagemagick poppler-utils fonts-dejavu-core fonts-liberation2 zbar-tools \
-  clang libclang-rt-14-dev socat cups-daemon cups-client libasound2-dev >/dev/null
+  clang libclang-rt-14-dev lld socat cups-daemon cups-client libasound2-dev >/dev/null

@@ -2,15 +2,18 @@
 # Installs what is needed, builds, and runs every test:
 #   1. the fuzz targets for a bounded time (clang, their own small build of
 #      the pure-logic libraries),
-#   2. one build of everything under AddressSanitizer and
+#   2. one build of everything but the benchmarks under AddressSanitizer and
 #      UndefinedBehaviorSanitizer (line tables only as debug information,
-#      precompiled headers; README, "Test it", says why one build),
-#   3. the whole suite on that build, the display tests included; its
-#      summary line ends the output.
-# ZOVAR_JOBS sets the parallel jobs of builds and tests (default: every
-# processor). The processor time (user + system) and the elapsed time of each
-# stage are written to cpu-times.txt (and shown, but for the last stage: the
-# summary ends the output).
+#      precompiled headers, linked by lld; README, "Test it", says why one
+#      build),
+#   3. the whole suite on that build, the display tests included, the
+#      screen and database programs in a few shards each; its summary line
+#      ends the output, after the names of the tests that failed.
+# ZOVAR_JOBS sets the parallel jobs of builds (default: every processor),
+# ZOVAR_TEST_JOBS those of the tests (default: one more). The processor time
+# (user + system) and the elapsed time of each stage are written to
+# cpu-times.txt (and shown, but for the last stage: the summary ends the
+# output).
 # ZOVAR_BUDGET_MINUTES (default 90, the time CI allows; 0: no limit): each
 # stage must end within its share of it, or the run stops there, saying so,
 # instead of running on past the limit.
@@ -18,6 +21,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZOVAR_JOBS:-$(nproc)}
 export ZOVAR_JOBS=$jobs
+# Tests wait (servers starting, time-outs, other stations): one more test
+# than processors keeps them busy.
+test_jobs=${ZOVAR_TEST_JOBS:-$((jobs + 1))}
 # Golden files are compared, never rewritten, here.
 unset ZV_UPDATE_GOLDEN
 failed=0
@@ -69,6 +75,24 @@ within() {
   return "$rc"
 }
 
+# The tests that failed, by their GoogleTest names, and the CTest test that
+# ran them (a shard runs many): a failed assertion's test, or the test a
+# process was in when it ended without finishing it (a crash, a sanitizer's
+# report, a time-out). A shard that failed after all its tests passed (a
+# report at the program's exit, as a leak) is named as such: its tests run
+# one by one (ZOVAR_TEST_SHARDS off) tell which.
+say_failed() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [ -f "$log" ] || return 0
+  awk '/^[0-9]+\/[0-9]+ Test: / { entry = $3; running = ""; named = 0 }
+       /^\[ RUN      \] / { running = $4 }
+       /^\[       OK \] / { running = "" }
+       /^\[  SKIPPED \] [^ ]+ \(/ { running = "" }
+       /^\[  FAILED  \] [^ ]+ \([0-9]+ ms\)/ { print "failed: " $4 " (" entry ")"; running = ""; named = 1 }
+       /^Test time =/ { if (running != "") { print "failed: " running " (" entry ": it did not finish)"; named = 1 } running = "" }
+       /^Test Failed/ { if (!named) print "failed: " entry " (after its tests had passed: a report at the program'"'"'s exit)" }' "$log"
+}
+
 # Skipped tests and why (GoogleTest's message), from a build's last test log.
 say_skipped() {
   local log=$1/Testing/Temporary/LastTest.log
@@ -90,14 +114,16 @@ fi
 stage_done "fuzz targets"
 
 echo "== build (sanitizers)"
-if within 70 "the build" ./scripts/build.sh build-asan -DZOVAR_SANITIZE=ON -DZOVAR_LINE_TABLES=ON -DCMAKE_BUILD_TYPE=Debug; then
+if within 70 "the build" ./scripts/build.sh build-asan -DZOVAR_SANITIZE=ON -DZOVAR_LINE_TABLES=ON -DCMAKE_BUILD_TYPE=Debug \
+     -DZOVAR_LINKER=lld -DZOVAR_TEST_SHARDS=ON -DZOVAR_BENCH=OFF; then
   stage_done "build"
   summary=$(mktemp)
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0 \
-    within 100 "the tests" ctest --test-dir build-asan -LE fuzz -j"$jobs" --output-on-failure --no-label-summary \
+    within 100 "the tests" ctest --test-dir build-asan -LE fuzz -j"$test_jobs" --output-on-failure --no-label-summary \
     | tee "$summary" || failed=1
   say_skipped build-asan
+  say_failed build-asan
   # The summary line ends the output.
   grep -E "tests passed|tests failed" "$summary" | tail -n 1
   rm -f "$summary"

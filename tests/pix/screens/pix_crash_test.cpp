@@ -58,6 +58,10 @@ TEST_F(PixCrash, TheOpenChargeIsFoundAfterARestartAndTheSaleFinishesOnce) {
     QProcess first;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildStation), station.path());
+    // The child runs the one test it is given, whatever shard of the
+    // program this one is.
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::ForwardedChannels);
     first.start(QCoreApplication::applicationFilePath(),
