@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 
 #include "app/dm1.h"
 #include "nfce/nfce_settings.h"
@@ -208,10 +209,39 @@ bool emitente(TNFe& nfe, const NFCeSettings::Emitente& e, const QString& crn) {
 
 }  // namespace
 
+void abrirProdutosDosItens(Dataset& produtos, const Dataset& itens) {
+    const int coluna = itens.fieldIndex(QStringLiteral("CodigoProduto"));
+    std::set<qint64> codigos;
+    for (int linha = 0; coluna >= 0 && linha < itens.recordCount(); ++linha) {
+        bool ok = false;
+        const qint64 indice = itens.valueAt(linha, coluna).toString().trimmed().toLongLong(&ok);
+        if (ok) codigos.insert(indice);
+    }
+    QStringList marcadores;
+    Params params;
+    for (const qint64 c : codigos) {
+        const QString nome = QStringLiteral("P%1").arg(marcadores.size());
+        marcadores << QLatin1Char(':') + nome;
+        params.set(nome, c);
+    }
+    if (marcadores.isEmpty()) marcadores << QStringLiteral("NULL");
+    produtos.open(QStringLiteral("select * from Cad_prod where Indice in (%1)").arg(marcadores.join(u',')),
+                  params);
+}
+
+std::optional<Currency> IndicesNcm::indice(const QString& ncm) {
+    if (const auto lido = lidos_.find(ncm); lido != lidos_.end()) return lido->second;
+    auto& tabela = DM1->ADONCM;
+    tabela.open(QStringLiteral("select * from NCM where CODIGO_NCM = :PAR1"), {{"PAR1", ncm}});
+    std::optional<Currency> r;
+    if (!tabela.isEmpty()) r = tabela["Indice"].asCurrency();
+    lidos_.emplace(ncm, r);
+    return r;
+}
+
 void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
     auto& venda = DM1->Venda;
     auto& itens = DM1->VendaDados;
-    auto& prod = DM1->CadProd;
     const qint64 codigo = venda["Codigo"].asInt64();
     const bool montarNFE = DM1->TabParametros["MontarNFE"].asString() == QLatin1String("Sim");
     const bool cfopDoProduto = DM1->TabParametros["CFOPVenda"].asString() == QLatin1String("Produto");
@@ -232,6 +262,12 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
     const QString pisCst = venda["PISCST"].asString();
     const QString cofinsCst = venda["COFINSCST"].asString();
     const QString cfopVenda = venda["CFOP"].asString();
+    // The sale's products in one read; an item whose product is not there
+    // is looked up on its own.
+    Dataset produtos(DM1->Database);
+    abrirProdutosDosItens(produtos, itens);
+    IndicesNcm ncms;
+    std::optional<qint64> ultimoProduto;
 
     for (itens.first(); !itens.eof(); itens.next()) {
         TDetCollectionItem& det = nfe.Det.Add();
@@ -243,11 +279,15 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
         bool achou = false;
         bool ok = false;
         const qint64 indice = codigoProduto.trimmed().toLongLong(&ok);
+        Dataset* linhaDoProduto = &produtos;
         if (ok) {
-            prod.open(QStringLiteral("select * from cad_prod where indice = :PAR1"), {{"PAR1", indice}});
-            achou = !prod.isEmpty();
+            achou = produtos.locate(QStringLiteral("Indice"), indice);
+            ultimoProduto = indice;
         }
         if (!achou) {
+            linhaDoProduto = &DM1->CadProd;
+            ultimoProduto.reset();
+            Dataset& prod = DM1->CadProd;
             prod.open(QStringLiteral("select * from cad_prod where descricao like :PAR1"),
                       {{"PAR1", descricao}});
             if (prod.isEmpty()) prod.open(QStringLiteral("select top 50* from cad_prod"));
@@ -255,6 +295,7 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
             venda["Status2"].setString(QString());
             venda.post();
         }
+        Dataset& prod = *linhaDoProduto;
         auto ps = [&](const char* f) { return prod[QLatin1String(f)].asString(); };
 
         p.nItem = soma.nItem;
@@ -334,10 +375,8 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
             minimo = minimos["ValorMinimo"].asCurrency();
 
         // Approximate taxes.
-        auto& tabNcm = DM1->ADONCM;
-        tabNcm.open(QStringLiteral("select * from ncm where codigo_ncm = :PAR1"), {{"PAR1", ncm}});
-        if (!tabNcm.isEmpty()) {
-            det.Imposto.vTotTrib = tributoAproximado(valorTotal, tabNcm["Indice"].asCurrency());
+        if (const std::optional<Currency> indiceNcm = ncms.indice(ncm)) {
+            det.Imposto.vTotTrib = tributoAproximado(valorTotal, *indiceNcm);
             soma.vTotTrib += det.Imposto.vTotTrib;
         } else {
             det.Imposto.vTotTrib = Currency(0);
@@ -384,6 +423,10 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
 
         ++soma.nItem;
     }
+    // The data module's product is the last item's, as when each was read.
+    if (ultimoProduto)
+        DM1->CadProd.open(QStringLiteral("select * from cad_prod where indice = :PAR1"),
+                          {{"PAR1", *ultimoProduto}});
 }
 
 void montarTotaisNFCe(TNFe& nfe, const NFCeRunning& soma) {

@@ -17,11 +17,13 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
 #include "nfe/model/code_tables_payment.h"
 #include "platform/core/currency.h"
+#include "platform/db/dataset.h"
 
 namespace zv {
 
@@ -106,6 +108,21 @@ struct NFCeRunning {
 // or a required issuer field is missing (the message was shown). Throws
 // NFCeBuildError, and database errors, for the failures that end the run.
 NFCeBuildResult gerarNFCe(TZvNFe& nfe, NFCeSettings& settings, const NFCeBuildOptions& options);
+
+// The products of the item rows of `itens` (those whose CodigoProduto is a
+// number), read in one query into `produtos` ("select * from Cad_prod"
+// narrowed to their Indice values): a note has at most 990 items.
+void abrirProdutosDosItens(Dataset& produtos, const Dataset& itens);
+
+// The NCM table's rows of one issue, each code read once: the Indice of the
+// code (the table's first row for it), nothing when the table lacks it.
+class IndicesNcm {
+public:
+    std::optional<Currency> indice(const QString& ncm);
+
+private:
+    std::map<QString, std::optional<Currency>> lidos_;
+};
 
 // One det item per item row of the current sale, with product data, batch and
 // medicine groups, shares of discount, insurance, other costs and freight,

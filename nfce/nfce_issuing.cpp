@@ -119,37 +119,45 @@ bool NFCeEmissao::selecionarVenda() {
     if (cli.isEmpty()) cli.open(porNome, {{"PAR1", QStringLiteral("CONSUMIDOR")}});
 
     // Each item's NCM from its product; the approximate taxes of the sale.
+    // The sale's products are read at once, each NCM once.
     Currency tributos;
     estado.avisoNcm = false;
-    Dataset& prod = DM1->CadProd;
+    Dataset produtos(DM1->Database);
+    abrirProdutosDosItens(produtos, itens);
+    IndicesNcm ncms;
+    std::optional<qint64> ultimoProduto;
     bool temProduto = false;
     for (itens.first(); !itens.eof(); itens.next()) {
         bool ok = false;
         const qint64 indice = itens["CodigoProduto"].asString().trimmed().toLongLong(&ok);
         if (!ok) continue;
-        prod.open(QStringLiteral("select * from Cad_prod where Indice = :PAR1"), {{"PAR1", indice}});
-        if (prod.isEmpty()) continue;
+        ultimoProduto = indice;
+        if (!produtos.locate(QStringLiteral("Indice"), indice)) continue;
         temProduto = true;
-        if (prod["NCM"].asString().isEmpty() || prod["UN"].asString().isEmpty()) {
-            prod.edit();
-            if (prod["NCM"].asString().isEmpty()) prod["NCM"].setString(QStringLiteral("00000000"));
-            if (prod["UN"].asString().isEmpty()) prod["UN"].setString(QStringLiteral("UND"));
-            prod.post();
+        if (produtos["NCM"].asString().isEmpty() || produtos["UN"].asString().isEmpty()) {
+            produtos.edit();
+            if (produtos["NCM"].asString().isEmpty()) produtos["NCM"].setString(QStringLiteral("00000000"));
+            if (produtos["UN"].asString().isEmpty()) produtos["UN"].setString(QStringLiteral("UND"));
+            produtos.post();
         }
-        const QString ncm = prod["NCM"].asString();
+        const QString ncm = produtos["NCM"].asString();
         itens.edit();
         itens["NCM"].setString(ncm);
         itens.post();
-        Dataset& tabela = DM1->ADONCM;
-        tabela.open(QStringLiteral("select * from NCM where CODIGO_NCM = :PAR1"), {{"PAR1", ncm}});
-        if (tabela.isEmpty()) {
+        const std::optional<Currency> indiceNcm = ncms.indice(ncm);
+        if (!indiceNcm) {
             // The warning panel asks for the NCM table to be updated; the item
             // adds nothing to the approximate taxes.
             estado.avisoNcm = true;
-        } else if (tabela["Indice"].asCurrency() > Currency(0)) {
-            tributos += tributoAproximado(itens["ValorTotal"].asCurrency(), tabela["Indice"].asCurrency());
+        } else if (*indiceNcm > Currency(0)) {
+            tributos += tributoAproximado(itens["ValorTotal"].asCurrency(), *indiceNcm);
         }
     }
+    // The product of the last item with a product code is the data module's,
+    // as the defaults below take it.
+    Dataset& prod = DM1->CadProd;
+    if (ultimoProduto)
+        prod.open(QStringLiteral("select * from Cad_prod where Indice = :PAR1"), {{"PAR1", *ultimoProduto}});
 
     const Currency total = venda["TotalGeral"].asCurrency();
     const QString textoTributos =

@@ -10,7 +10,8 @@
 #      screen and database programs in a few shards each; its summary line
 #      ends the output, after the names of the tests that failed.
 # ZOVAR_JOBS sets the parallel jobs of builds (default: every processor),
-# ZOVAR_TEST_JOBS those of the tests (default: one more). The processor time
+# ZOVAR_TEST_JOBS those of the tests (default: two more), ZOVAR_FUZZ_SECONDS
+# how long each fuzz target runs (default 15). The processor time
 # (user + system) and the elapsed time of each stage are written to
 # cpu-times.txt (and shown, but for the last stage: the summary ends the
 # output).
@@ -21,9 +22,12 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZOVAR_JOBS:-$(nproc)}
 export ZOVAR_JOBS=$jobs
-# Tests wait (servers starting, time-outs, other stations): one more test
-# than processors keeps them busy.
-test_jobs=${ZOVAR_TEST_JOBS:-$((jobs + 1))}
+# Tests wait (servers starting, time-outs, other stations): two more tests
+# than processors keep them busy (with one more, two cores were a quarter
+# idle).
+test_jobs=${ZOVAR_TEST_JOBS:-$((jobs + 2))}
+# Seconds each fuzz target runs (its seeds first, then new inputs).
+fuzz_seconds=${ZOVAR_FUZZ_SECONDS:-15}
 # Golden files are compared, never rewritten, here.
 unset ZV_UPDATE_GOLDEN
 failed=0
@@ -97,16 +101,18 @@ say_failed() {
 say_skipped() {
   local log=$1/Testing/Temporary/LastTest.log
   [ -f "$log" ] || return 0
-  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3; reason = "" }
+  awk '/^[0-9]+\/[0-9]+ Test: / { entry = $3; reason = ""; told = 0 }
        /: Skipped$/ { getline reason }
-       /^Test Skipped\.|\[  SKIPPED \] [0-9]+ test/ { if (name != "") print "skipped: " name ": " (reason == "" ? "(no reason given)" : reason); name = "" }' "$log"
+       /^\[  SKIPPED \] [^ ]+ \(/ { print "skipped: " $4 (entry == $4 ? "" : " (" entry ")") ": " (reason == "" ? "(no reason given)" : reason); reason = ""; told = 1 }
+       /^Test Skipped\./ { if (!told) print "skipped: " entry ": " (reason == "" ? "(no reason given)" : reason) }' "$log"
 }
 
 within 10 "packages" ./scripts/install-deps.sh || exit 1
 stage_done "packages"
 
 echo "== fuzz targets"
-if within 20 "fuzz targets" env CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DZOVAR_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug; then
+if within 20 "fuzz targets" env CC=clang CXX=clang++ ./scripts/build.sh build-fuzz -DZOVAR_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+     -DZV_FUZZ_SECONDS="$fuzz_seconds"; then
   within 20 "fuzz targets" ctest --test-dir build-fuzz -L fuzz -j"$jobs" --output-on-failure || failed=1
 else
   failed=1

@@ -370,6 +370,52 @@ TEST_F(Issuing, ApportionedNotesAreAuthorised) {
     for (const auto& c : sefaz->calls("NFeAutorizacao4")) EXPECT_EQ(c.cStat, 100) << c.xMotivo;
 }
 
+// Selecting a sale gives each item its product's NCM (a product without NCM
+// or unit gets the defaults), adds the approximate taxes of the NCM table,
+// warns of an NCM the table lacks, and takes the missing tax situations
+// from the product of the last item.
+TEST_F(Issuing, TheSelectedSaleTakesItsItemsNcmTaxesAndDefaults) {
+    const qint64 beer = addProduct({QStringLiteral("CERVEJA"), QStringLiteral("22030000")});
+    const qint64 bare = addProduct({QStringLiteral("AVULSO"), QString()});
+    db->execute(QStringLiteral("update Cad_prod set UN = '' where Indice = :PAR1"), {{"PAR1", bare}});
+    db->execute(QStringLiteral("update Cad_prod set CSOSN = 'csosn500', CSOSNEntrada = 'csosn500' where "
+                               "Indice = :PAR1"),
+                {{"PAR1", beer}});
+    db->insert(QStringLiteral("NCM"),
+               {{"CODIGO_NCM", QStringLiteral("22030000")}, {"Indice", QVariant::fromValue(money("13.45"))}});
+    const qint64 sale = addFiscalSale({{"TotalGeral", QVariant::fromValue(money("38"))}});
+    addItemRow(sale, beer, QStringLiteral("CERVEJA"), Currency(1), money("10"), money("10"));
+    addItemRow(sale, bare, QStringLiteral("AVULSO"), Currency(1), money("5"), money("5"));
+    addItemRow(sale, beer, QStringLiteral("DIVERSOS"), Currency(1), money("3"), money("3"),
+               {{"CodigoProduto", QStringLiteral("X1")}, {"NCM", QStringLiteral("99999999")}});
+    addItemRow(sale, beer, QStringLiteral("CERVEJA"), Currency(2), money("10"), money("20"));
+    selectSale(sale);
+
+    NFCeEmissao e(nfceConsole());
+    ASSERT_TRUE(e.selecionarVenda());
+    const auto ncms = [&] {
+        QStringList r;
+        Dataset items(db.get());
+        items.open(QStringLiteral("select NCM from VendaDados where CodigoVenda = :PAR1 order by CodigoItem"),
+                   {{"PAR1", sale}});
+        for (items.first(); !items.eof(); items.next()) r << items["NCM"].asString();
+        return r;
+    }();
+    EXPECT_EQ(ncms, (QStringList{QStringLiteral("22030000"), QStringLiteral("00000000"),
+                                 QStringLiteral("99999999"), QStringLiteral("22030000")}));
+    EXPECT_EQ(db->scalar(QStringLiteral("select NCM || '/' || UN from Cad_prod where Indice = :PAR1"),
+                         {{"PAR1", bare}})
+                  .toString(),
+              QStringLiteral("00000000/UND"));
+    EXPECT_TRUE(e.estado.avisoNcm) << "00000000 is not in the NCM table";
+    EXPECT_EQ(e.estado.impostos, QStringLiteral("4,03"));  // 13,45 % of each item, in cents: 1,34 + 2,69
+    EXPECT_TRUE(
+        saleField(sale, "NFE").toString().startsWith(QStringLiteral("Tribut. TOTAIS R$ 4,03 (10,61%)")))
+        << saleField(sale, "NFE").toString().toStdString();
+    EXPECT_EQ(saleField(sale, "CSOSN").toString(), QStringLiteral("csosn500"));
+    EXPECT_EQ(DM1->CadProd["Indice"].asInt64(), beer) << "the last item's product stays current";
+}
+
 // The note this station just built, signed or had authorised is used from
 // memory: what comes out (the signed note, the DANFCe) is what reading its
 // file again gives, and a file changed meanwhile is read again.
