@@ -4,9 +4,9 @@
 #include "platform/password_dialog.h"
 #include "ui_pass_dlg.h"
 
-TPassDLG* PassDLG = nullptr;
-TPasswordDlg* PasswordDlg1 = nullptr;
-TPasswordDlg* Pass = nullptr;
+zv::ScreenInstance<TPassDLG> PassDLG;
+zv::ScreenInstance<TPasswordDlg> PasswordDlg1;
+zv::ScreenInstance<TPasswordDlg> Pass;
 
 TPassDLG::TPassDLG(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TPassDLG>()) {
     ui->setupUi(this);

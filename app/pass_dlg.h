@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <memory>
 
+#include "platform/screen_instance.h"
+
 class TPasswordDlg;
 
 namespace Ui {
@@ -31,9 +33,9 @@ protected:
 };
 
 // The instances created at start-up; null before.
-extern TPassDLG* PassDLG;
-extern TPasswordDlg* PasswordDlg1;  // "Senha Administrador"
-extern TPasswordDlg* Pass;          // "Password Dialog"
+extern zv::ScreenInstance<TPassDLG> PassDLG;
+extern zv::ScreenInstance<TPasswordDlg> PasswordDlg1;  // "Senha Administrador"
+extern zv::ScreenInstance<TPasswordDlg> Pass;          // "Password Dialog"
 
 namespace zv {
 // The two further password prompts, each with its own caption.

@@ -9,6 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "platform/screen_instance.h"
+
+class QWidget;
+
 namespace zv {
 
 struct StartupStep {
@@ -55,9 +59,26 @@ private:
 // records it, so that destroyScreens() can free them all, newest first, and
 // set the instances back to null (at the end of the program, or when
 // start-up fails half way).
+//
+// deferScreen() records a screen in its place among the others but makes it
+// only when something first reads its instance (platform/screen_instance.h),
+// or when makePutOffScreensOnceShown() gets to it; destroyScreens() drops it
+// unmade if neither happened.
 void registerScreen(QObject* screen, std::function<void()> forget);
+void registerPutOffScreen(const void* instance, std::function<QObject*()> make, std::function<bool()> waiting,
+                          std::function<void()> read, std::function<void(QObject* made)> forget);
 void destroyScreens();
 int screenCount();
+// Screens put off and not made yet.
+int putOffScreenCount();
+// Makes the next screen put off, oldest first; false when none is left.
+bool makeNextPutOffScreen();
+// Once `window` has shown, makes the screens put off one per turn of the
+// event loop, so that what the user sees first comes up without waiting for
+// them and they are ready before anyone reaches them.
+void makePutOffScreensOnceShown(QWidget* window);
+// How ScreenInstance::get() asks for a screen put off.
+void makePutOffScreen(const void* instance);
 
 // `make` builds the screen when a plain `new T()` is not how it is made.
 template <class T, class Make>
@@ -75,6 +96,29 @@ T* createScreen(T*& instance, Make make) {
 template <class T>
 T* createScreen(T*& instance) {
     return createScreen(instance, [] { return new T(); });
+}
+
+template <class T, class Make>
+void deferScreen(ScreenInstance<T>& instance, Make make) {
+    instance.putOff(&makePutOffScreen);
+    registerPutOffScreen(
+        &instance,
+        [&instance, make]() -> QObject* {
+            T* made = make();
+            instance = made;
+            return made;
+        },
+        // Set by hand since, the instance no longer waits for it.
+        [&instance] { return instance.putOff(); }, [&instance] { instance.get(); },
+        [&instance](QObject* made) {
+            instance.cancelPutOff();
+            if (made && instance.made() == made) instance = nullptr;
+        });
+}
+
+template <class T>
+void deferScreen(ScreenInstance<T>& instance) {
+    deferScreen(instance, [] { return new T(); });
 }
 
 }  // namespace zv

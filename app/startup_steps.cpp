@@ -56,40 +56,43 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
                          createScreen(FrmPendentes);
                      },
                      true});
-    steps.push_back({QStringLiteral("Criando Login do sistema..."), [] { createScreen(FrmLogin); }, true});
+    steps.push_back({QStringLiteral("Criando Login do sistema..."), [] {
+                         createScreen(FrmLogin);
+                         makePutOffScreensOnceShown(FrmLogin);
+                     }, true});
     steps.push_back({QStringLiteral("Criando Passrword..."),
                      [] {
-                         createScreen(PasswordDlg1, newPasswordDlg1);
-                         createScreen(PasswordDlg);
-                         createScreen(Pass, newPass);
-                         createScreen(PassDLG);
+                         deferScreen(PasswordDlg1, newPasswordDlg1);
+                         deferScreen(PasswordDlg);
+                         deferScreen(Pass, newPass);
+                         deferScreen(PassDLG);
                      },
                      true});
     steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
     steps.push_back({QStringLiteral("Criando FrmImpresso..."), [] { createScreen(FrmImpresso); }, true});
     steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
-    steps.push_back({QStringLiteral("Criando FrmComandos..."), [] { createScreen(FrmComandos); }, true});
-    steps.push_back({QStringLiteral("Criando FrmDesconto..."), [] { createScreen(FrmDesconto); }, true});
+    steps.push_back({QStringLiteral("Criando FrmComandos..."), [] { deferScreen(FrmComandos); }, true});
+    steps.push_back({QStringLiteral("Criando FrmDesconto..."), [] { deferScreen(FrmDesconto); }, true});
     // The table control is the sale screen's page "Mesas / Comandas", made with it.
     steps.push_back({QStringLiteral("Criando ambiente de mesas..."), nullptr, true});
-    steps.push_back({QStringLiteral("Criando Adicionais..."), [] { createScreen(FrmAdicionais); }, true});
+    steps.push_back({QStringLiteral("Criando Adicionais..."), [] { deferScreen(FrmAdicionais); }, true});
     steps.push_back({QStringLiteral("Criando Cardapio..."), [] { createScreen(FrmCardapio); }, true});
     steps.push_back({QStringLiteral("Criando CadCli..."), [] { createScreen(FrmCadCli); }, true});
     steps.push_back({QStringLiteral("Criando FiltrarVendas..."), [] { createScreen(FiltrarVendas); }, true});
-    steps.push_back({QStringLiteral("Criando Bairro..."), [] { createScreen(FrmBairro); }, true});
+    steps.push_back({QStringLiteral("Criando Bairro..."), [] { deferScreen(FrmBairro); }, true});
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
     // No operation shows a payment-method chooser of its own: nothing to make.
     steps.push_back({QStringLiteral("Criando FrmFormas..."), nullptr, true});
     // The second payment form (Troco.txt) is made with the first.
     steps.push_back({QStringLiteral("Criando FrmTroco..."),
                      [] {
-                         createScreen(FrmTroco);
-                         createScreen(FrmTroco2);
+                         deferScreen(FrmTroco);
+                         deferScreen(FrmTroco2);
                      },
                      true});
     steps.push_back({QStringLiteral("Criando Adicional..."),
                      [] {
-                         createScreen(FrmAdicionail);
+                         deferScreen(FrmAdicionail);
                          installAddOnHooks();
                      },
                      true});
@@ -104,7 +107,7 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
                          setNfceIssuer(emitirNfceDaVenda);
                      },
                      true});
-    steps.push_back({QStringLiteral("Criando FormNFCE..."), [] { createScreen(FormNFCE); }, false});
+    steps.push_back({QStringLiteral("Criando FormNFCE..."), [] { deferScreen(FormNFCE); }, false});
     return steps;
 }
 

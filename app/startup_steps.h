@@ -38,6 +38,14 @@
 //
 // The gauge ends at 25 of 100. DM1 must exist before any screen, and
 // TFrmMenu before the others: its creation may use only the data module.
+//
+// So that the login window comes up sooner, the screens nothing reaches
+// before the login (the password prompts, FrmComandos, FrmDesconto,
+// FrmAdicionais, FrmBairro, FrmTroco, FrmTroco2, FrmAdicionail, FormNFCE)
+// take their place in the order but are made once the login window shows,
+// one per turn of the event loop, or earlier by whatever reads them first
+// (deferScreen, app/startup.h). Screens whose making reads the clock, opens
+// shared datasets or sets hooks are made in their step as before.
 // The data module joins through dataModuleSteps().
 #pragma once
 

@@ -4,6 +4,10 @@
 // message loop run until the login window shows; then the login is
 // cancelled and everything is taken down again for the next round.
 //
+// Screens nothing reaches before the login are made once the login window
+// shows; the reference (argument 1) makes them all before the main window
+// shows, as start-up did before, in the same run.
+//
 // The program runs in this process on the offscreen window system, so the
 // figures leave out what a new process pays once (loading the libraries and
 // the window system); the first round also pays what the process pays once
@@ -14,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 
 #include "app/action_log.h"
 #include "app/application.h"
@@ -59,8 +64,11 @@ void BM_InicioAteOLogin(benchmark::State& state) {
     }
     LoginWatch watch;
     qApp->installEventFilter(&watch);
-    double first = -1;
-    for (auto _ : state) {
+    const bool allBefore = state.range(0) == 1;
+    int stillPutOff = 0;  // screens not made yet when the login window showed
+    // One round: start-up until the login window shows; then everything is
+    // taken down again (not counted). Empty when the round failed.
+    auto round = [&](bool counted) -> std::optional<double> {
         QElapsedTimer clock;
         clock.start();
         zv::loginHooks().endProgram = [] {};  // the cancelled login ends nothing here
@@ -68,29 +76,47 @@ void BM_InicioAteOLogin(benchmark::State& state) {
         zv::StartupRunner startup(zv::programSteps());
         if (!startup.run()) {
             state.SkipWithError("o início falhou");
-            break;
+            return std::nullopt;
         }
+        if (allBefore)
+            while (zv::makeNextPutOffScreen()) {
+            }
         zv::mainWindow()->show();
         while (!watch.shown && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        if (first < 0) first = ms;
-        state.PauseTiming();
+        stillPutOff = zv::putOffScreenCount();
+        if (counted) state.PauseTiming();
         QCoreApplication::processEvents();
         zv::destroyScreens();
         zv::actionLog().detach();
         TDM1::destroy();
         zv::clearProgramEnding();
         zv::resetLoginHooks();
-        state.ResumeTiming();
+        if (counted) state.ResumeTiming();
         if (!watch.shown) {
             state.SkipWithError("a janela de login não apareceu");
-            break;
+            return std::nullopt;
         }
+        return ms;
+    };
+    // The first round of each case pays what the process pays once (fonts,
+    // styles, the first query plans) and is left out of the figures.
+    double first = -1;
+    for (auto _ : state) {
+        if (first < 0) {
+            state.PauseTiming();
+            const std::optional<double> ms = round(false);
+            state.ResumeTiming();
+            if (!ms) break;
+            first = *ms;
+        }
+        if (!round(true)) break;
     }
     qApp->removeEventFilter(&watch);
     state.counters["primeira_ms"] = first;
+    state.counters["telas_depois"] = stillPutOff;
 }
-BENCHMARK(BM_InicioAteOLogin)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_InicioAteOLogin)->ArgName("todas_antes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

@@ -23,7 +23,7 @@
 #include "platform/station.h"
 #include "ui_frm_nfce.h"
 
-TFormNFCE* FormNFCE = nullptr;
+zv::ScreenInstance<TFormNFCE> FormNFCE;
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <memory>
 
+#include "platform/screen_instance.h"
+
 namespace Ui {
 class TFormNFCE;
 }
@@ -109,4 +111,4 @@ private:
 };
 
 // The instance created at start-up; null before.
-extern TFormNFCE* FormNFCE;
+extern zv::ScreenInstance<TFormNFCE> FormNFCE;

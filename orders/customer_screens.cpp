@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <type_traits>
 
 #include "app/approval.h"
 #include "app/dm1.h"
@@ -38,11 +39,13 @@ namespace {
 // The window made at start-up, or a new one when there is none (start-up
 // did not run, or the window was released), kept in front of `owner`, whose
 // modality would otherwise block it.
-template <class T>
-T* windowFor(T*& instance, QWidget* owner) {
+template <class Instance>
+auto* windowFor(Instance& instance, QWidget* owner) {
+    using T = std::remove_pointer_t<decltype(&*instance)>;
     if (!instance) instance = new T();
-    if (instance->parentWidget() != owner) instance->setParent(owner, instance->windowFlags());
-    return instance;
+    T* window = instance;
+    if (window->parentWidget() != owner) window->setParent(owner, window->windowFlags());
+    return window;
 }
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }

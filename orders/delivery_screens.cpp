@@ -695,7 +695,7 @@ void TFormEntregador::Button1Click() {
 
 // ================================================================ neighbourhoods
 
-TFrmBairro* FrmBairro = nullptr;
+zv::ScreenInstance<TFrmBairro> FrmBairro;
 
 TFrmBairro::TFrmBairro(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmBairro>()) {
     ui->setupUi(this);

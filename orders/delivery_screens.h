@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "orders/deliveries.h"
+#include "platform/screen_instance.h"
 
 class QTimer;
 
@@ -178,4 +179,4 @@ private:
 
 // The instance made at start-up; null before (the quick registration then
 // makes one).
-extern TFrmBairro* FrmBairro;
+extern zv::ScreenInstance<TFrmBairro> FrmBairro;

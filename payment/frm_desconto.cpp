@@ -13,7 +13,7 @@
 #include "platform/dialogs.h"
 #include "ui_frm_desconto.h"
 
-TFrmDesconto* FrmDesconto = nullptr;
+zv::ScreenInstance<TFrmDesconto> FrmDesconto;
 
 namespace {
 

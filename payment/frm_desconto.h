@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/screen_instance.h"
+
 namespace Ui {
 class TFrmDesconto;
 }
@@ -55,4 +57,4 @@ private:
     bool leaving_ = false;
 };
 
-extern TFrmDesconto* FrmDesconto;
+extern zv::ScreenInstance<TFrmDesconto> FrmDesconto;

@@ -25,7 +25,7 @@
 #include "platform/raw_port.h"
 #include "ui_frm_troco.h"
 
-TFrmTroco* FrmTroco = nullptr;
+zv::ScreenInstance<TFrmTroco> FrmTroco;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "payment/instalments.h"
 #include "payment/payment_lines.h"
 #include "pix/screens/pix_counter.h"
+#include "platform/screen_instance.h"
 
 class QAbstractItemDelegate;
 
@@ -111,4 +112,4 @@ private:
     bool prepared_ = false;  // read by prepare() for the showing to come
 };
 
-extern TFrmTroco* FrmTroco;
+extern zv::ScreenInstance<TFrmTroco> FrmTroco;

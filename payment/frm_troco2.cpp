@@ -14,7 +14,7 @@
 #include "platform/dialogs.h"
 #include "ui_frm_troco.h"
 
-TFrmTroco2* FrmTroco2 = nullptr;
+zv::ScreenInstance<TFrmTroco2> FrmTroco2;
 
 namespace zv {
 

@@ -19,6 +19,7 @@
 
 #include "payment/frm_troco.h"
 #include "platform/core/currency.h"
+#include "platform/screen_instance.h"
 
 class QTableWidget;
 
@@ -58,4 +59,4 @@ private:
     void addToMethod(int row);
 };
 
-extern TFrmTroco2* FrmTroco2;
+extern zv::ScreenInstance<TFrmTroco2> FrmTroco2;

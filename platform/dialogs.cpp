@@ -96,7 +96,7 @@ DialogAnswer showChoiceBox(const DialogRequest& r) {
 
 DialogAnswer showPasswordBox(const DialogRequest& r) {
     // The instance made at start-up when there is one; otherwise one for this use.
-    QPointer<TPasswordDlg> dlg = PasswordDlg;
+    QPointer<TPasswordDlg> dlg = PasswordDlg.get();
     std::unique_ptr<TPasswordDlg> own;
     if (!dlg) {
         own = std::make_unique<TPasswordDlg>(dialogParent());

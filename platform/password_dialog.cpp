@@ -4,7 +4,7 @@
 
 #include "ui_password_dialog.h"
 
-TPasswordDlg* PasswordDlg = nullptr;
+zv::ScreenInstance<TPasswordDlg> PasswordDlg;
 
 TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TPasswordDlg>()) {
     ui->setupUi(this);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/dialogs.h"
+#include "platform/screen_instance.h"
 
 namespace Ui {
 class TPasswordDlg;
@@ -35,4 +36,4 @@ private:
 };
 
 // The instance created at start-up; null before.
-extern TPasswordDlg* PasswordDlg;
+extern zv::ScreenInstance<TPasswordDlg> PasswordDlg;

@@ -13,8 +13,8 @@
 #include "ui_frm_adicionais_diretos.h"
 #include "ui_frm_menu.h"
 
-TFrmAdicionail* FrmAdicionail = nullptr;
-TFrmAdicionais* FrmAdicionais = nullptr;
+zv::ScreenInstance<TFrmAdicionail> FrmAdicionail;
+zv::ScreenInstance<TFrmAdicionais> FrmAdicionais;
 
 namespace {
 

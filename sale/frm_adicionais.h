@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/screen_instance.h"
 #include "sale/add_ons.h"
 
 namespace Ui {
@@ -120,8 +121,8 @@ private:
 };
 
 // The single instances created at start-up; null before.
-extern TFrmAdicionail* FrmAdicionail;
-extern TFrmAdicionais* FrmAdicionais;
+extern zv::ScreenInstance<TFrmAdicionail> FrmAdicionail;
+extern zv::ScreenInstance<TFrmAdicionais> FrmAdicionais;
 
 namespace zv {
 // Item entry opens the add-on dialogs of a new item through these screens.

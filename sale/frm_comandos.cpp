@@ -14,7 +14,7 @@
 #include "sale/item_additions.h"
 #include "ui_frm_comandos.h"
 
-TFrmComandos* FrmComandos = nullptr;
+zv::ScreenInstance<TFrmComandos> FrmComandos;
 
 namespace {
 

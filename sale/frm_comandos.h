@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/screen_instance.h"
 #include "sale/kitchen_commands.h"
 
 namespace zv {
@@ -64,4 +65,4 @@ private:
     zv::TouchKeyboard* keyboard_ = nullptr;
 };
 
-extern TFrmComandos* FrmComandos;
+extern zv::ScreenInstance<TFrmComandos> FrmComandos;

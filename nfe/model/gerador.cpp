@@ -283,7 +283,39 @@ std::string EscaparTextoXML(std::string_view texto) {
     return out;
 }
 
+namespace {
+
+// A text every step below leaves as it is: printable ASCII with no
+// character to escape, no blank at either end and no run of blanks. Most
+// fields of a note (codes, numbers, plain names) are such texts.
+bool textoXMLJaTratado(std::string_view texto) {
+    if (texto.empty()) return true;
+    if (texto.front() == ' ' || texto.back() == ' ') return false;
+    char anterior = 0;
+    for (const char c : texto) {
+        if (c < ' ' || c > '~') return false;  // also every byte of a multi-byte character
+        switch (c) {
+            case '&':
+            case '<':
+            case '>':
+            case '"':
+            case '\'':
+                return false;
+            case ' ':
+                if (anterior == ' ') return false;
+                break;
+            default:
+                break;
+        }
+        anterior = c;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string TGerador::TratarTextoXML(std::string_view texto) const {
+    if (textoXMLJaTratado(texto)) return std::string(texto);
     // 1. Only the characters of Windows-1252 are kept; any other is "?".
     std::string s = str::AnsiToUtf8(str::Utf8ToAnsi(texto));
     // 2. Control characters XML 1.0 does not allow (backspace among them)

@@ -322,6 +322,34 @@ const Esquema& esquemaCompilado(const std::string& caminho) {
     return *e;
 }
 
+// The compiled schema of the file; null with the message when the file is
+// missing or does not compile.
+const Esquema* esquemaDoArquivo(const std::string& ArqSchema, std::string& MsgErro) {
+    std::error_code ec;
+    if (ArqSchema.empty() || !std::filesystem::is_regular_file(ArqSchema, ec)) {
+        MsgErro = "Arquivo de Schema não encontrado: " + ArqSchema;
+        return nullptr;
+    }
+    const Esquema& esquema = esquemaCompilado(ArqSchema);
+    if (!esquema.schema) {
+        MsgErro = esquema.erro;
+        return nullptr;
+    }
+    return &esquema;
+}
+
+bool validarNoEsquema(xmlDocPtr doc, const Esquema& esquema, std::string& MsgErro) {
+    std::vector<std::string> erros;
+    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(esquema.schema);
+    xmlSchemaSetValidStructuredErrors(v, coletarErroLibXml, &erros);
+    const int r = xmlSchemaValidateDoc(v, doc);
+    xmlSchemaFreeValidCtxt(v);
+    if (r == 0) return true;
+    if (erros.empty()) erros.push_back("Falha na validação do Schema (" + std::to_string(r) + ").");
+    for (const std::string& l : erros) MsgErro += (MsgErro.empty() ? "" : "\n") + l;
+    return false;
+}
+
 }  // namespace
 
 void IniciarXmlSec() { iniciarXmlSecUmaVezPorProcesso(); }
@@ -499,10 +527,28 @@ void TDFeSSL::ValidarCNPJCertificado(std::string_view CNPJDocumento) {
 
 // ---- Signature ------------------------------------------------------------------------------
 
+TDocumentoXML::~TDocumentoXML() {
+    if (doc_) xmlFreeDoc(doc_);
+}
+
 std::string TDFeSSL::Assinar(const std::string& ConteudoXML, std::string_view docElement,
                              std::string_view infElement, std::string_view SignatureNode,
                              std::string_view /*SelectionNamespaces*/, std::string_view IdSignature,
                              std::string_view IdAttr) {
+    const Doc doc(assinarDocumento(ConteudoXML, docElement, infElement, SignatureNode, IdSignature, IdAttr));
+    return serializar(doc.get());
+}
+
+std::string TDFeSSL::Assinar(const std::string& ConteudoXML, std::string_view docElement,
+                             std::string_view infElement, std::unique_ptr<TDocumentoXML>& documento) {
+    documento =
+        std::make_unique<TDocumentoXML>(assinarDocumento(ConteudoXML, docElement, infElement, {}, {}, {}));
+    return serializar(documento->doc());
+}
+
+xmlDocPtr TDFeSSL::assinarDocumento(const std::string& ConteudoXML, std::string_view docElement,
+                                    std::string_view infElement, std::string_view SignatureNode,
+                                    std::string_view IdSignature, std::string_view IdAttr) {
     std::string xml = ConteudoXML;
     if (AntesDeAssinar) AntesDeAssinar(xml, docElement, infElement);
     exigirCertificado();
@@ -566,9 +612,14 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, std::string_view do
     }
     // KeyInfo carries the signer's certificate only, not the rest of the
     // PKCS#12's chain.
+    // It takes references to the certificate read, not copies of it.
+    const auto referencia = [cert = FCertificado->cert.get()] {
+        X509_up_ref(cert);
+        return cert;
+    };
     xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id);
-    if (!x509 || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, X509_dup(FCertificado->cert.get())) < 0 ||
-        xmlSecOpenSSLKeyDataX509AdoptCert(x509, X509_dup(FCertificado->cert.get())) < 0)
+    if (!x509 || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, referencia()) < 0 ||
+        xmlSecOpenSSLKeyDataX509AdoptCert(x509, referencia()) < 0)
         throw EZvDFeException("Erro ao assinar: certificado não aceito.\n" + gErrosXmlSec);
     {
         LinhaBase64Longa umaLinha;
@@ -583,7 +634,7 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, std::string_view do
             const std::string limpo = semBrancos(conteudo(n));
             xmlNodeSetContent(n, BAD_CAST limpo.c_str());
         }
-    return serializar(doc.get());
+    return doc.release();
 }
 
 bool TDFeSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
@@ -677,31 +728,22 @@ bool TDFeSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& M
 
 bool TDFeSSL::Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) {
     MsgErro.clear();
-    std::error_code ec;
-    if (ArqSchema.empty() || !std::filesystem::is_regular_file(ArqSchema, ec)) {
-        MsgErro = "Arquivo de Schema não encontrado: " + ArqSchema;
-        return false;
-    }
-    const Esquema& esquema = esquemaCompilado(ArqSchema);
-    if (!esquema.schema) {
-        MsgErro = esquema.erro;
-        return false;
-    }
+    const Esquema* esquema = esquemaDoArquivo(ArqSchema, MsgErro);
+    if (!esquema) return false;
     std::string erro;
     Doc doc = lerDocumento(ConteudoXML, erro);
     if (!doc) {
         MsgErro = "XML inválido: " + erro;
         return false;
     }
-    std::vector<std::string> erros;
-    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(esquema.schema);
-    xmlSchemaSetValidStructuredErrors(v, coletarErroLibXml, &erros);
-    const int r = xmlSchemaValidateDoc(v, doc.get());
-    xmlSchemaFreeValidCtxt(v);
-    if (r == 0) return true;
-    if (erros.empty()) erros.push_back("Falha na validação do Schema (" + std::to_string(r) + ").");
-    for (const std::string& l : erros) MsgErro += (MsgErro.empty() ? "" : "\n") + l;
-    return false;
+    return validarNoEsquema(doc.get(), *esquema, MsgErro);
+}
+
+bool TDFeSSL::Validar(const TDocumentoXML& Documento, const std::string& ArqSchema, std::string& MsgErro) {
+    MsgErro.clear();
+    const Esquema* esquema = esquemaDoArquivo(ArqSchema, MsgErro);
+    if (!esquema) return false;
+    return validarNoEsquema(Documento.doc(), *esquema, MsgErro);
 }
 
 }  // namespace zv

@@ -33,6 +33,8 @@
 
 #include "platform/core/date_time.h"
 
+struct _xmlDoc;
+
 namespace zv {
 
 enum TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomDelphiSoap, libWinCrypt, libCustom };
@@ -54,6 +56,20 @@ void IniciarOpenSSL();
 // that calls xmlsec directly calls it first. Raises EZvDFeException when the
 // library does not start.
 void IniciarXmlSec();
+
+// A document parsed or signed by the security layer, kept in memory: the
+// text just signed is validated from it instead of being read again.
+class TDocumentoXML {
+public:
+    explicit TDocumentoXML(_xmlDoc* doc) noexcept : doc_(doc) {}
+    ~TDocumentoXML();
+    TDocumentoXML(const TDocumentoXML&) = delete;
+    TDocumentoXML& operator=(const TDocumentoXML&) = delete;
+    _xmlDoc* doc() const { return doc_; }
+
+private:
+    _xmlDoc* doc_;
+};
 
 class TDFeSSL {
 public:
@@ -141,6 +157,10 @@ public:
                         std::string_view infElement, std::string_view SignatureNode = {},
                         std::string_view SelectionNamespaces = {}, std::string_view IdSignature = {},
                         std::string_view IdAttr = {});
+    // Assinar with the signature appended to docElement, keeping the signed
+    // document in `documento`: the text returned is its serialisation.
+    std::string Assinar(const std::string& ConteudoXML, std::string_view docElement,
+                        std::string_view infElement, std::unique_ptr<TDocumentoXML>& documento);
 
     // Checks the first signature of the document with the certificate it
     // carries: its references must cover the element infElement (local name;
@@ -153,6 +173,8 @@ public:
     // True when the text is valid against the schema file; otherwise false
     // with the validator's messages, one per line, in MsgErro.
     bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro);
+    // The same for a document in memory.
+    bool Validar(const TDocumentoXML& Documento, const std::string& ArqSchema, std::string& MsgErro);
 
     // ---- HTTPS transport.
     // POSTs the envelope to the address with the SOAP action (content type
@@ -176,6 +198,10 @@ public:
 
 private:
     void exigirCertificado();
+    // Assinar's work; the signed document (the caller owns it).
+    _xmlDoc* assinarDocumento(const std::string& ConteudoXML, std::string_view docElement,
+                              std::string_view infElement, std::string_view SignatureNode,
+                              std::string_view IdSignature, std::string_view IdAttr);
 
     std::string FArquivoPFX, FURLPFX, FDadosPFX, FNumeroSerie, FSenha;
     std::unique_ptr<Certificado> FCertificado;

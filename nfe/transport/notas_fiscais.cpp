@@ -1,5 +1,8 @@
 #include "nfe/transport/notas_fiscais.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +11,7 @@
 #include "nfe/model/leitor.h"
 #include "nfe/model/nfe_namespaces.h"
 #include "nfe/model/nfe_reescrita.h"
+#include "nfe/transport/dfe_ssl.h"
 #include "nfe/transport/mem_ini.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/xml_utf8.h"
@@ -54,6 +58,72 @@ void colocarInfNFeSupl(std::string& xml, const std::string& grupo) {
         if (f != std::string::npos) ate = f + kFecha.size();
     }
     xml.replace(depois, ate - depois, grupo);
+}
+
+std::size_t ocorrencias(std::string_view texto, std::string_view procurado, std::size_t desde = 0) {
+    std::size_t n = 0;
+    for (auto p = texto.find(procurado, desde); p != std::string_view::npos; p = texto.find(procurado, p + 1))
+        ++n;
+    return n;
+}
+
+bool semPrefixo(xmlNodePtr n) { return !n->ns || !n->ns->prefix; }
+
+bool elementoChamado(xmlNodePtr n, const char* nome) {
+    return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome) && semPrefixo(n);
+}
+
+// True when the document is what validation reads from the text: the NFe
+// element of a text holding nothing else after the declaration.
+bool documentoDoTexto(xmlDocPtr doc, const std::string& texto) {
+    static constexpr std::string_view kFimNFe = "</NFe>";
+    if (!elementoChamado(xmlDocGetRootElement(doc), "NFe") || !str::StartsStr(kDeclaracaoXMLUTF8, texto))
+        return false;
+    const std::string_view corpo = std::string_view(texto).substr(kDeclaracaoXMLUTF8.size());
+    return str::StartsStr("<NFe xmlns=", corpo) && corpo.find(kFimNFe) == corpo.size() - kFimNFe.size();
+}
+
+// colocarInfNFeSupl made in the signed document `doc`, whose text is
+// `assinado`, so that the document stays what the text with the group in
+// place reads as. False when that cannot be seen from the text, or the group
+// does not read in place; the document is then not to be used.
+bool colocarInfNFeSuplNoDocumento(xmlDocPtr doc, const std::string& assinado, const std::string& grupo) {
+    static constexpr std::string_view kFimInfNFe = "</infNFe>";
+    static constexpr std::string_view kAbre = "<infNFeSupl>", kFecha = "</infNFeSupl>";
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!elementoChamado(raiz, "NFe")) return false;
+    // The one end of infNFe in the text is that of the child of NFe.
+    xmlNodePtr inf = raiz->children;
+    while (inf && inf->type != XML_ELEMENT_NODE) inf = inf->next;
+    if (!elementoChamado(inf, "infNFe") || !inf->children || ocorrencias(assinado, kFimInfNFe) != 1)
+        return false;
+    const std::size_t depois = assinado.find(kFimInfNFe) + kFimInfNFe.size();
+    xmlNodePtr substituido = nullptr;
+    if (assinado.compare(depois, kAbre.size(), kAbre) == 0) {
+        substituido = inf->next;
+        if (!elementoChamado(substituido, "infNFeSupl") || ocorrencias(assinado, kFecha, depois) != 1)
+            return false;
+    }
+    xmlNodePtr lista = nullptr;
+    if (xmlParseInNodeContext(raiz, grupo.data(), static_cast<int>(grupo.size()),
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING,
+                              &lista) != XML_ERR_OK) {
+        xmlFreeNodeList(lista);
+        return false;
+    }
+    if (substituido) {
+        xmlUnlinkNode(substituido);
+        xmlFreeNode(substituido);
+    }
+    xmlNodePtr ponto = inf;
+    for (xmlNodePtr n = lista; n;) {
+        xmlNodePtr proximo = n->next;
+        n->next = n->prev = nullptr;
+        n->parent = nullptr;
+        ponto = xmlAddNextSibling(ponto, n);
+        n = proximo;
+    }
+    return true;
 }
 
 std::string lerArquivo(const std::string& caminho) {
@@ -204,7 +274,10 @@ void NotaFiscal::Assinar() {
         } marca(FAssinando);
         GerarXML();
     }
-    std::string assinado = ssl.Assinar(ConverterXMLParaUTF8(FXMLOriginal), "NFe", "infNFe");
+    FDocAssinado.reset();
+    FTextoDocAssinado.clear();
+    std::unique_ptr<TDocumentoXML> documento;
+    std::string assinado = ssl.Assinar(ConverterXMLParaUTF8(FXMLOriginal), "NFe", "infNFe", documento);
     // The signature is ours now: written in the default namespace, and what
     // the reading could not carry no longer matters.
     FAvisosLeitura.clear();
@@ -229,11 +302,17 @@ void NotaFiscal::Assinar() {
         // signed text in place of the one generated before the QR code was
         // known, and the signature stays valid. The document is not written
         // a second time.
-        colocarInfNFeSupl(assinado, FNFeW->TextoInfNFeSupl());
+        const std::string grupo = FNFeW->TextoInfNFeSupl();
+        if (!colocarInfNFeSuplNoDocumento(documento->doc(), assinado, grupo)) documento.reset();
+        colocarInfNFeSupl(assinado, grupo);
         FAlertas = alertasComAvisos(FNFeW->Gerador.ListaDeAlertas);
     }
     FXMLAssinado = assinado;
     FXMLOriginal = std::move(assinado);
+    if (documento && documentoDoTexto(documento->doc(), FXMLAssinado)) {
+        FDocAssinado = std::move(documento);
+        FTextoDocAssinado = FXMLAssinado;
+    }
 
     TArquivosConfNFe& arquivos = Configuracoes().Arquivos();
     if (arquivos.Salvar && !arquivos.SalvarApenasNFeProcessadas)
@@ -243,7 +322,12 @@ void NotaFiscal::Assinar() {
 void NotaFiscal::Validar() {
     TZvNFe& c = componente();
     const std::string& xml = FXMLAssinado.empty() ? FXMLOriginal : FXMLAssinado;
-    const std::string documento = ExtrairElementoDFe(xml, "NFe", kNsNFe);
+    // The document just signed is validated as it stands in memory, once,
+    // while the text is still the one signed; any other text is read.
+    std::unique_ptr<TDocumentoXML> emMemoria = std::move(FDocAssinado);
+    if (emMemoria && xml != FTextoDocAssinado) emMemoria.reset();
+    FTextoDocAssinado.clear();
+    const std::string documento = emMemoria ? std::string() : ExtrairElementoDFe(xml, "NFe", kNsNFe);
 
     TNFe& d = *FNFe;
     bool ok = false;
@@ -253,11 +337,12 @@ void NotaFiscal::Validar() {
 
     std::string mensagem;
     bool valido = false;
-    if (documento.empty()) {
+    if (!emMemoria && documento.empty()) {
         mensagem = "NFe não encontrada no XML";
     } else {
         const std::string schema = c.GerarNomeArqSchema(layout, d.infNFe.Versao);
-        valido = c.SSL().Validar(documento, schema, mensagem);
+        valido = emMemoria ? c.SSL().Validar(*emMemoria, schema, mensagem)
+                           : c.SSL().Validar(documento, schema, mensagem);
     }
     if (valido) return;
     FErroValidacao = "Falha na validação dos dados da nota: " + std::to_string(d.Ide.nNF) + "\n" + FAlertas;

@@ -29,6 +29,7 @@ namespace zv {
 
 class TZvNFe;
 class TNotasFiscais;
+class TDocumentoXML;
 
 class NotaFiscal {
 public:
@@ -136,6 +137,10 @@ private:
     std::string FErroValidacaoCompleto;
     std::string FNomeArq;
     bool FAssinando = false;  // generating for the signature: never indented
+    // The document the last signing left in memory and the text it stands
+    // for: Validar takes it while the note's text is still that one.
+    std::unique_ptr<TDocumentoXML> FDocAssinado;
+    std::string FTextoDocAssinado;
 };
 
 class TNotasFiscais {

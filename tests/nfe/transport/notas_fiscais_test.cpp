@@ -178,6 +178,39 @@ TEST_F(NoteCollection, SigningOtherKindsOfNotes) {
     esperarAssinaturaValida(offline.XMLAssinado());
 }
 
+// The signed text, byte for byte: the XML the note writes, signed by
+// libxml2 and xmlsec called directly, and for an NFC-e the group with the
+// QR code put after infNFe.
+TEST_F(NoteCollection, TheSignedTextIsTheWrittenTextSignedByAPlainSigner) {
+    const AssinadorXmlsec direto(certificadoPadrao().pkcs12, "senha-teste");
+    // From the document element on, without the trailing line break of a
+    // plain libxml2 save.
+    const auto documento = [](const std::string& xml) {
+        const auto inicio = xml.find("<NFe");
+        const auto fim = xml.find_last_not_of("\r\n");
+        return inicio == std::string::npos ? xml : xml.substr(inicio, fim + 1 - inicio);
+    };
+    const auto grupoSupl = [](const std::string& xml) {
+        return str::Between(xml, "</infNFe>", "<Signature");
+    };
+    for (const char* amostra : {"nfce-minima", "nfce-cartao-troco", "nfce-contingencia-offline",
+                                "nfe-icms-ipi-transporte", "nfe-referencia-exportacao"}) {
+        SCOPED_TRACE(amostra);
+        NotaFiscal& assinada = nota(amostra);
+        assinada.Assinar();
+        const std::string& xml = assinada.XMLAssinado();
+        ASSERT_TRUE(str::StartsStr(std::string(kDeclaracaoXMLUTF8) + "<NFe", xml));
+
+        NotaFiscal& gemea = nota(amostra);
+        std::string esperado = documento(direto.Assinar(gemea.GerarXML()));
+        const std::string supl = grupoSupl(xml);
+        EXPECT_EQ(!supl.empty(), assinada.NFe().Ide.modelo == 65) << supl;
+        const auto depois = esperado.find("</infNFe>") + std::string_view("</infNFe>").size();
+        esperado.replace(depois, esperado.find("<Signature") - depois, supl);
+        EXPECT_EQ(xml.substr(kDeclaracaoXMLUTF8.size()), esperado);
+    }
+}
+
 TEST_F(NoteCollection, IndentedSettingNeverBreaksASignature) {
     nfe_.Configuracoes().Geral().IdentarXML = true;
     NotaFiscal& n = nota("nfce-cartao-troco");
@@ -251,6 +284,41 @@ TEST_F(NoteCollection, ValidationMessages) {
 
     nfe_.Configuracoes().Geral().ExibirErroSchema = false;
     EXPECT_EQ(mensagemDe([&] { n.Validar(); }), n.ErroValidacao());
+}
+
+// The note just signed is validated without reading its text again: the
+// first validation after a signing and a later one (which reads the text)
+// say the same, and a text changed after the signing is the one validated.
+TEST_F(NoteCollection, ValidatingTheNoteJustSignedGivesWhatItsTextGives) {
+    const auto validacao = [](NotaFiscal& n) {
+        try {
+            n.Validar();
+            return std::string("válida");
+        } catch (const EZvNFeException& e) {
+            return std::string(e.what());
+        }
+    };
+    for (const char* amostra : {"nfce-minima", "nfce-cartao-troco", "nfe-icms-ipi-transporte"}) {
+        for (const bool invalida : {false, true}) {
+            SCOPED_TRACE(std::string(amostra) + (invalida ? " sem xNome" : ""));
+            NotaFiscal& n = nota(amostra);
+            if (invalida) n.NFe().Emit.xNome.clear();
+            n.Assinar();
+            const std::string primeira = validacao(n);
+            EXPECT_EQ(primeira == "válida", !invalida) << primeira;
+            EXPECT_EQ(validacao(n), primeira);
+            n.Assinar();
+            EXPECT_EQ(validacao(n), primeira);
+        }
+    }
+    NotaFiscal& n = nota("nfce-minima");
+    n.Assinar();
+    std::string alterado = n.XMLAssinado();
+    const std::string ambiente = "<tpAmb>2</tpAmb>";
+    ASSERT_NE(alterado.find(ambiente), std::string::npos);
+    alterado.replace(alterado.find(ambiente), ambiente.size(), "<tpAmb>9</tpAmb>");
+    n.SetXMLAssinado(alterado);
+    EXPECT_NE(validacao(n).find("tpAmb"), std::string::npos);
 }
 
 TEST_F(NoteCollection, ValidatingAProcessedNoteLeavesTheWrapperOut) {
