@@ -817,10 +817,12 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     // The random part of the access key, never the number itself.
     ide.cNF = o.codigoNumerico ? o.codigoNumerico(ide.nNF) : GerarCodigoNumerico(ide.nNF, 8);
 
-    // 22. Generate and save.
+    // 22. Generate and save. The draft is not synced: it is signed and
+    // saved again (synced) before it goes anywhere, and a draft lost to a
+    // power cut is built again from the sale, under the same number.
     std::string rascunho;
     nota.GravarStream(rascunho);
-    nota.GravarXML(nota.NomeArq());
+    nota.GravarXML(nota.NomeArq(), {}, FileSync::Unsynced);
 
     // 23. The sale is marked (with a contingency justification, if any)
     // and points to the note's file.

@@ -187,16 +187,25 @@ bool NFCeEmissao::selecionarVenda() {
                              .arg(QString::fromStdString(tributos.formatBR(2)),
                                   QString::fromStdString((tributos * Currency(100) / total).formatBR(2)));
     venda.edit();
+    // An error before the row's write leaves it as the database holds it.
+    struct EdicaoDaVenda {
+        Dataset& d;
+        ~EdicaoDaVenda() {
+            if (d.isEditing()) d.cancel();
+        }
+    } edicao{venda};
     venda["NFE"].setString(textoTributos);
     venda["Observacao"].setString(
         (semTextoDeTributos(venda["Observacao"].asString()) + QLatin1Char(' ') + textoTributos).left(1000));
     if (venda["TagPgto"].asString().isEmpty()) venda["TagPgto"].setString(QStringLiteral("A VISTA"));
     venda["VendaPresencial"].setString(QStringLiteral("Operação presencial"));
-    venda.post();
+    // The row stays in edit: the tax situations below go with it in one
+    // write.
     estado.impostos = QString::fromStdString(tributos.formatBR(2));
 
     if (!cli.locate(QStringLiteral("RazaoSocial"), cliente) && !cli.locate(QStringLiteral("Nome"), cliente) &&
         !cli.locate(QStringLiteral("Nome"), QStringLiteral("CONSUMIDOR"))) {
+        venda.post();
         dialogs::message(QStringLiteral(
             "O sistema não conseguiu localizar o cliente da venda no cadastro de clientes. \n"
             "Isso pode ocorrer se existir algum filtro no cadastro de clientes em algum local do "
@@ -211,7 +220,6 @@ bool NFCeEmissao::selecionarVenda() {
     if (!cfop.isOpen()) cfop.open();
     const bool achouCfop = cfop.locate(QStringLiteral("Codigo"), venda["CFOP"].asString());
     const bool saida = achouCfop && cfop["Estoque"].asString() == QLatin1String("Saida");
-    venda.edit();
     if (achouCfop && !cfop["OBS"].asString().isEmpty())
         venda["MensagemCFOP"].setString(cfop["OBS"].asString());
     // Tax situations the sale lacks, from the product of its last item and
@@ -229,6 +237,9 @@ bool NFCeEmissao::selecionarVenda() {
     }
     if (!DM1->Empresa.isOpen()) DM1->Empresa.open();
     if (!DM1->Empresa.isEmpty()) padrao("CRN", DM1->Empresa["CRT"].asString());
+    // A shop of the Simples Nacional: the note's CSOSN when nothing gave one
+    // (the build sets it too, for a sale changed since).
+    if (venda["CRN"].asString() == QLatin1String("crtSimplesNacional")) padrao("CSOSN", QStringLiteral("csosn102"));
     venda["DestinoOperacao"].setString(destinoDoCfop(venda["CFOP"].asString()));
     venda.post();
 

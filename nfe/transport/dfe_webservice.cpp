@@ -135,20 +135,27 @@ std::string TDFeWebService::RaizWSDL() { return FPDFeOwner->GetNameSpaceURI() + 
 void TDFeWebService::SalvarPedido() {
     if (FPArqEnv.empty()) return;
     const std::string P = CarimboArquivo();
-    if (FPConfiguracoes->Geral().Salvar)
-        FPDFeOwner->Gravar(P + "-" + FPArqEnv + ".xml", FPDadosMsg, {}, XmlContemAssinatura(FPDadosMsg));
+    // The request and its envelope, whole but not synced: what a request
+    // carries (a note, an event) is saved and synced in its own file before
+    // it is sent, and the request is made again from it; the answer's
+    // record, which nothing else holds, is synced.
+    std::vector<std::pair<std::string, std::string>> arquivos;
+    if (FPConfiguracoes->Geral().Salvar) arquivos.emplace_back(P + "-" + FPArqEnv + ".xml", FPDadosMsg);
     if (FPConfiguracoes->WebServices().Salvar)
-        FPDFeOwner->Gravar(P + "-" + FPArqEnv + "-soap.xml", FPEnvelopeSoap, {},
-                           XmlContemAssinatura(FPEnvelopeSoap));
+        arquivos.emplace_back(P + "-" + FPArqEnv + "-soap.xml", FPEnvelopeSoap);
+    if (!arquivos.empty()) FPDFeOwner->GravarJuntos(arquivos, {}, FileSync::Unsynced);
 }
 
 void TDFeWebService::SalvarRetorno() {
     if (FPArqResp.empty()) return;
     // First: a client may change ArqResp while stamping.
     const std::string P = CarimboArquivo();
-    if (FPConfiguracoes->Geral().Salvar) FPDFeOwner->Gravar(P + "-" + FPArqResp + ".xml", FPRetWS, {}, true);
+    // The answer and its envelope, with one sync of their folder.
+    std::vector<std::pair<std::string, std::string>> arquivos;
+    if (FPConfiguracoes->Geral().Salvar) arquivos.emplace_back(P + "-" + FPArqResp + ".xml", FPRetWS);
     if (FPConfiguracoes->WebServices().Salvar)
-        FPDFeOwner->Gravar(P + "-" + FPArqResp + "-soap.xml", FPRetornoWS, {}, true);
+        arquivos.emplace_back(P + "-" + FPArqResp + "-soap.xml", FPRetornoWS);
+    if (!arquivos.empty()) FPDFeOwner->GravarJuntos(arquivos);
 }
 
 void TDFeWebService::EnviarEnvelope() {

@@ -365,10 +365,10 @@ bool NotaFiscal::LerXML(const std::string& AXML) {
     return true;
 }
 
-bool NotaFiscal::GravarXML(const std::string& NomeArquivo, const std::string& PathArquivo) {
+bool NotaFiscal::GravarXML(const std::string& NomeArquivo, const std::string& PathArquivo, FileSync Sincronia) {
     if (FXMLOriginal.empty()) GerarXML();
     FNomeArq = CalcularNomeArquivoCompleto(NomeArquivo, PathArquivo);
-    return componente().Gravar(FNomeArq, FXMLOriginal);
+    return componente().Gravar(FNomeArq, FXMLOriginal, {}, true, Sincronia);
 }
 
 bool NotaFiscal::GravarStream(std::string& AStream) {

@@ -24,6 +24,7 @@
 #include "nfe/model/nfe_writer.h"
 #include "nfe/transport/configuracoes.h"
 #include "platform/core/component.h"
+#include "platform/core/whole_file.h"
 
 namespace zv {
 
@@ -101,8 +102,10 @@ public:
     bool LerXML(const std::string& AXML);
     // Writes XMLOriginal (generated first when empty) under
     // CalcularNomeArquivoCompleto(NomeArquivo, PathArquivo), which becomes
-    // NomeArq; the result is that of TZvDFe::Gravar.
-    bool GravarXML(const std::string& NomeArquivo = {}, const std::string& PathArquivo = {});
+    // NomeArq; the result is that of TZvDFe::Gravar. FileSync::Unsynced for
+    // a draft the station builds again when it is lost.
+    bool GravarXML(const std::string& NomeArquivo = {}, const std::string& PathArquivo = {},
+                   FileSync Sincronia = FileSync::Synced);
     // Replaces the stream's bytes with XMLOriginal (generated first when
     // empty). True.
     bool GravarStream(std::string& AStream);

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
+#include <set>
+#include <mutex>
 #include <fstream>
 
 #include "nfe/model/dfe_exception.h"
@@ -72,20 +75,50 @@ bool JaGravado(const std::string& Arquivo, std::string_view Bytes) {
     return feito == lido.size() && std::string_view(lido) == Bytes;
 }
 
+
+// The files this process wrote without their sync and has not synced since,
+// by path. `pendente` true records one; false forgets it, saying whether it
+// was there.
+bool SemSincronia(const std::string& Arquivo, bool pendente) {
+    static std::mutex guarda;
+    static std::set<std::string> arquivos;
+    const std::lock_guard<std::mutex> trava(guarda);
+    if (pendente) return !arquivos.insert(Arquivo).second;
+    return arquivos.erase(Arquivo) > 0;
+}
+
+// A file written without its sync, synced where it stands with its folder.
+void SincronizarGravado(const std::string& Arquivo) {
+    const int fd = ::open(Arquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw EZvDFeException("Não foi possível gravar o arquivo " + Arquivo + ": " + std::strerror(errno));
+    const std::string pasta = std::filesystem::path(Arquivo).parent_path().string();
+    const int dir = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
 }  // namespace
 
-void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes) {
+void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes, FileSync Sincronia) {
     // Whole or not at all, synced before it takes the name, and readable by
     // this account only: the notes carry customers' data. A file of this
     // account, for it alone, that already holds these bytes was written so
     // (a processed note saved by the send and again by its caller) and is
-    // left as it is.
-    if (JaGravado(Arquivo, Bytes)) return;
+    // left as it is, but for one written without its sync: that is synced
+    // now.
+    if (JaGravado(Arquivo, Bytes)) {
+        if (Sincronia == FileSync::Synced && SemSincronia(Arquivo, false)) SincronizarGravado(Arquivo);
+        return;
+    }
     try {
-        writeWholeFile(Arquivo, Bytes);
+        writeWholeFile(Arquivo, Bytes, 0600, Sincronia);
     } catch (const std::runtime_error& e) {
         throw EZvDFeException(e.what());
     }
+    SemSincronia(Arquivo, Sincronia == FileSync::Unsynced);
 }
 
 TZvDFe::TZvDFe(TZvComponent* AOwner) : TZvComponent(AOwner), FSSL(std::make_unique<TDFeSSL>()) {}
@@ -138,22 +171,57 @@ void TZvDFe::Notification(TZvComponent* AComponent, TOperation Operation) {
 
 // ---- Files, log and errors -------------------------------------------------------
 
-bool TZvDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath,
-                    bool /*ConteudoEhUTF8*/) {
+namespace {
+
+// Where Gravar puts a file: the folder of `NomeArquivo`, else `aPath`,
+// else `salvar`.
+std::string CaminhoParaGravar(const std::string& NomeArquivo, const std::string& aPath, const std::string& salvar) {
     namespace fs = std::filesystem;
+    const fs::path nome(NomeArquivo);
+    if (nome.filename().empty()) throw EZvDFeException("Nome de arquivo não informado");
+    std::string pasta = nome.parent_path().string();
+    if (pasta.empty()) pasta = aPath;
+    if (pasta.empty()) pasta = salvar;
+    return (fs::path(PathWithDelim(pasta)) / nome.filename()).string();
+}
+
+// Our texts are UTF-8 whether flagged or not; one not declared UTF-8 is
+// given the declaration.
+std::string ConteudoParaGravar(const std::string& ConteudoXML) {
+    return ConverterXMLParaUTF8(str::StringReplace(ConteudoXML, "<-><->", ""));
+}
+
+}  // namespace
+
+bool TZvDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath,
+                    bool /*ConteudoEhUTF8*/, FileSync Sincronia) {
     try {
-        const fs::path nome(NomeArquivo);
-        if (nome.filename().empty()) throw EZvDFeException("Nome de arquivo não informado");
-        std::string pasta = nome.parent_path().string();
-        if (pasta.empty()) pasta = aPath;
-        if (pasta.empty()) pasta = Configuracoes().Arquivos().PathSalvar();
-        pasta = PathWithDelim(pasta);
+        GravarArquivoInteiro(CaminhoParaGravar(NomeArquivo, aPath, Configuracoes().Arquivos().PathSalvar()),
+                             ConteudoParaGravar(ConteudoXML), Sincronia);
+        return true;
+    } catch (const std::exception& e) {
+        GerarException("Erro ao salvar.", &e);
+        return false;
+    }
+}
 
-        // Our texts are UTF-8 whether flagged or not; one not declared UTF-8
-        // is given the declaration.
-        const std::string conteudo = ConverterXMLParaUTF8(str::StringReplace(ConteudoXML, "<-><->", ""));
-
-        GravarArquivoInteiro((fs::path(pasta) / nome.filename()).string(), conteudo);
+bool TZvDFe::GravarJuntos(const std::vector<std::pair<std::string, std::string>>& Arquivos,
+                          const std::string& aPath, FileSync Sincronia) {
+    try {
+        std::vector<std::string> conteudos;
+        std::vector<WholeFile> arquivos;
+        conteudos.reserve(Arquivos.size());
+        for (const auto& [nome, xml] : Arquivos) {
+            conteudos.push_back(ConteudoParaGravar(xml));
+            arquivos.push_back({CaminhoParaGravar(nome, aPath, Configuracoes().Arquivos().PathSalvar()), {}});
+        }
+        for (std::size_t i = 0; i < arquivos.size(); ++i) arquivos[i].bytes = conteudos[i];
+        try {
+            writeWholeFiles(arquivos, 0600, Sincronia);
+        } catch (const std::runtime_error& e) {
+            throw EZvDFeException(e.what());
+        }
+        for (const WholeFile& a : arquivos) SemSincronia(a.path, Sincronia == FileSync::Unsynced);
         return true;
     } catch (const std::exception& e) {
         GerarException("Erro ao salvar.", &e);

@@ -19,6 +19,7 @@
 #include "nfe/transport/mem_ini.h"
 #include "nfe/transport/zv_mail.h"
 #include "platform/core/component.h"
+#include "platform/core/whole_file.h"
 
 namespace zv {
 
@@ -42,7 +43,11 @@ using TZvNotifyEvent = std::function<void(TZvComponent& Sender)>;
 // file, the last one's. A file of this account for it alone that already
 // holds exactly these bytes is not written again.
 // EZvDFeException when the folder or the file cannot be written.
-void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes);
+// FileSync::Unsynced: a file made again from what the station keeps (a
+// note's draft): not synced; a later synced write of the same bytes syncs
+// it instead of leaving it as it is.
+void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes,
+                          FileSync Sincronia = FileSync::Synced);
 
 class TZvDFe : public TZvComponent {
 public:
@@ -76,7 +81,12 @@ public:
     // GerarException ("Erro ao salvar." and the cause); false when the log
     // hook handled them.
     bool Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath = {},
-                bool ConteudoEhUTF8 = true);
+                bool ConteudoEhUTF8 = true, FileSync Sincronia = FileSync::Synced);
+    // Several texts, each written as Gravar writes it (name, text), the
+    // folder synced once for them all: a request and its envelope, an
+    // answer and its envelope.
+    bool GravarJuntos(const std::vector<std::pair<std::string, std::string>>& Arquivos,
+                      const std::string& aPath = {}, FileSync Sincronia = FileSync::Synced);
 
     // Tratado := false; the log hook gets Msg when both are there.
     void FazerLog(const std::string& Msg, bool& Tratado);

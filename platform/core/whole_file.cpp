@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -39,7 +40,11 @@ bool makeOwnerOnlyFolder(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-void writeWholeFile(const std::string& path, std::string_view bytes, unsigned mode) {
+namespace {
+
+// The bytes in a temporary file of this writer beside `path`, created with
+// `mode`, synced when asked; its name.
+std::string writeTemporary(const std::string& path, std::string_view bytes, unsigned mode, FileSync sync) {
     const std::string folder = parentOf(path);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 && !makeOwnerOnlyFolder(folder))
@@ -57,20 +62,61 @@ void writeWholeFile(const std::string& path, std::string_view bytes, unsigned mo
         ok = n > 0;
         if (ok) done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    if (sync == FileSync::Synced) ok = ok && ::fsync(fd) == 0;
     const int saved = errno;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
         const std::string why = std::strerror(saved ? saved : errno);
         ::unlink(temporary.c_str());
         throw std::runtime_error("Não foi possível gravar o arquivo " + path + ": " + why);
     }
+    return temporary;
+}
+
+void takeName(const std::string& temporary, const std::string& path) {
+    if (::rename(temporary.c_str(), path.c_str()) == 0) return;
+    const std::string why = reason();
+    ::unlink(temporary.c_str());
+    throw std::runtime_error("Não foi possível gravar o arquivo " + path + ": " + why);
+}
+
+void syncFolder(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+}  // namespace
+
+void writeWholeFile(const std::string& path, std::string_view bytes, unsigned mode, FileSync sync) {
+    takeName(writeTemporary(path, bytes, mode, sync), path);
+    if (sync == FileSync::Synced) syncFolder(parentOf(path));
+}
+
+void writeWholeFiles(const std::vector<WholeFile>& files, unsigned mode, FileSync sync) {
+    std::vector<std::string> temporaries;
+    temporaries.reserve(files.size());
+    try {
+        for (const WholeFile& f : files) temporaries.push_back(writeTemporary(f.path, f.bytes, mode, sync));
+    } catch (...) {
+        for (const std::string& t : temporaries) ::unlink(t.c_str());
+        throw;
+    }
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        try {
+            takeName(temporaries[i], files[i].path);
+        } catch (...) {
+            for (std::size_t k = i + 1; k < files.size(); ++k) ::unlink(temporaries[k].c_str());
+            throw;
+        }
+        const std::string folder = parentOf(files[i].path);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    if (sync == FileSync::Synced)
+        for (const std::string& folder : folders) syncFolder(folder);
 }
 
 }  // namespace zv

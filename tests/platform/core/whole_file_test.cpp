@@ -104,3 +104,24 @@ TEST_F(WholeFile, AnOpenFolderOfThisAccountIsClosedToOthers) {
     EXPECT_EQ(modeOf(dir_ + "/a"), 0700u);
     EXPECT_EQ(modeOf(dir_ + "/a/b/c"), 0700u);
 }
+
+// Several files at once (a request and its envelope): each whole and
+// private, in folders made for them; when one of them cannot be written
+// none takes its name and no temporary file is left, so each file keeps its
+// old content.
+TEST_F(WholeFile, SeveralFilesAreWrittenTogetherOrNoneTakesItsName) {
+    const std::string a = dir_ + "/Docs/1-env-lot.xml", b = dir_ + "/Docs/soap/1-env-lot-soap.xml";
+    for (const zv::FileSync sync : {zv::FileSync::Synced, zv::FileSync::Unsynced}) {
+        const std::string texto = sync == zv::FileSync::Synced ? "<a>sync</a>" : "<a>sem sync</a>";
+        zv::writeWholeFiles({{a, texto}, {b, texto + "!"}}, 0600, sync);
+        EXPECT_EQ(read(a), texto);
+        EXPECT_EQ(read(b), texto + "!");
+        EXPECT_EQ(modeOf(a), 0600u);
+        EXPECT_EQ(modeOf(dir_ + "/Docs/soap"), 0700u);
+    }
+    std::ofstream(dir_ + "/ocupado") << "um arquivo no lugar da pasta";
+    EXPECT_THROW(zv::writeWholeFiles({{a, "<novo/>"}, {dir_ + "/ocupado/b.xml", "<novo/>"}}), std::runtime_error);
+    EXPECT_EQ(read(a), "<a>sem sync</a>") << "the file that could be written kept its old content";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/Docs"), fs::directory_iterator()), 2)
+        << "one file and the folder, no temporary";
+}
