@@ -107,6 +107,15 @@ say_skipped() {
        /^Test Skipped\./ { if (!told) print "skipped: " entry ": " (reason == "" ? "(no reason given)" : reason) }' "$log"
 }
 
+# The builds take about 7 GB (the sanitizer build alone 6 GB): a disk that
+# may not hold them is said first, so that a compiler's "No space left on
+# device" later is read for what it is.
+free_gb=$(df -Pk . | awk 'NR == 2 { printf "%d", $4 / 1048576 }')
+echo "== disk: ${free_gb:-?} GB free here"
+if [ "${free_gb:-0}" -lt 8 ]; then
+  echo "== warning: the builds need about 7 GB and only ${free_gb:-?} GB are free"
+fi
+
 within 10 "packages" ./scripts/install-deps.sh || exit 1
 stage_done "packages"
 
