@@ -2,7 +2,7 @@
 
 #include "ui_frm_aviso.h"
 
-TFrmAviso* FrmAviso = nullptr;
+zv::ScreenInstance<TFrmAviso> FrmAviso;
 
 TFrmAviso::TFrmAviso(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmAviso>()) {
     ui->setupUi(this);

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <memory>
 
+#include "platform/screen_instance.h"
+
 namespace Ui {
 class TFrmAviso;
 }
@@ -20,4 +22,4 @@ public:
 };
 
 // The instance created at start-up; null before.
-extern TFrmAviso* FrmAviso;
+extern zv::ScreenInstance<TFrmAviso> FrmAviso;

@@ -2,7 +2,7 @@
 
 #include "ui_frm_confirma_venda.h"
 
-TFrmConfirmaVenda* FrmConfirmaVenda = nullptr;
+zv::ScreenInstance<TFrmConfirmaVenda> FrmConfirmaVenda;
 
 TFrmConfirmaVenda::TFrmConfirmaVenda(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFrmConfirmaVenda>()) {

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <memory>
 
+#include "platform/screen_instance.h"
+
 namespace Ui {
 class TFrmConfirmaVenda;
 }
@@ -21,4 +23,4 @@ public:
 };
 
 // The instance created at start-up; null before.
-extern TFrmConfirmaVenda* FrmConfirmaVenda;
+extern zv::ScreenInstance<TFrmConfirmaVenda> FrmConfirmaVenda;

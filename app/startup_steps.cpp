@@ -53,7 +53,7 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
                          installSaleDialogs();
                          createScreen(FrmEscolhaProdVenda);
                          if (FrmMenu) FrmMenu->customerDialog();
-                         createScreen(FrmPendentes);
+                         deferScreen(FrmPendentes);
                      },
                      true});
     steps.push_back({QStringLiteral("Criando Login do sistema..."), [] {
@@ -68,17 +68,17 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
                          deferScreen(PassDLG);
                      },
                      true});
-    steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { createScreen(FrmAviso); }, true});
+    steps.push_back({QStringLiteral("Criando FrmAviso..."), [] { deferScreen(FrmAviso); }, true});
     steps.push_back({QStringLiteral("Criando FrmImpresso..."), [] { createScreen(FrmImpresso); }, true});
-    steps.push_back({QStringLiteral("Criando Fechamento..."), [] { createScreen(FrmFechamento); }, true});
+    steps.push_back({QStringLiteral("Criando Fechamento..."), [] { deferScreen(FrmFechamento); }, true});
     steps.push_back({QStringLiteral("Criando FrmComandos..."), [] { deferScreen(FrmComandos); }, true});
     steps.push_back({QStringLiteral("Criando FrmDesconto..."), [] { deferScreen(FrmDesconto); }, true});
     // The table control is the sale screen's page "Mesas / Comandas", made with it.
     steps.push_back({QStringLiteral("Criando ambiente de mesas..."), nullptr, true});
     steps.push_back({QStringLiteral("Criando Adicionais..."), [] { deferScreen(FrmAdicionais); }, true});
-    steps.push_back({QStringLiteral("Criando Cardapio..."), [] { createScreen(FrmCardapio); }, true});
-    steps.push_back({QStringLiteral("Criando CadCli..."), [] { createScreen(FrmCadCli); }, true});
-    steps.push_back({QStringLiteral("Criando FiltrarVendas..."), [] { createScreen(FiltrarVendas); }, true});
+    steps.push_back({QStringLiteral("Criando Cardapio..."), [] { deferScreen(FrmCardapio); }, true});
+    steps.push_back({QStringLiteral("Criando CadCli..."), [] { deferScreen(FrmCadCli); }, true});
+    steps.push_back({QStringLiteral("Criando FiltrarVendas..."), [] { deferScreen(FiltrarVendas); }, true});
     steps.push_back({QStringLiteral("Criando Bairro..."), [] { deferScreen(FrmBairro); }, true});
     steps.push_back({QStringLiteral("Criando EAN..."), [] { createScreen(EAN); }, true});
     // No operation shows a payment-method chooser of its own: nothing to make.
@@ -99,11 +99,13 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     // No operation shows a card-details window of its own: nothing to make.
     steps.push_back({QStringLiteral("Criando FrmPgtoCartoes..."), nullptr, true});
     steps.push_back({QStringLiteral("Criando Menu principal do software..."),
-                     [] { createScreen(FrmConfirmaVenda); }, true});
+                     [] { deferScreen(FrmConfirmaVenda); }, true});
     // The NFC-e screens; the finish hands its sales to the issuing.
     steps.push_back({QStringLiteral("Criando ImportaNFCE..."),
                      [] {
-                         createScreen(FrmImportaNFCE);
+                         // Made later, its state is the one the console's
+                         // opening would have given it: the note on disk.
+                         deferScreen(FrmImportaNFCE);
                          setNfceIssuer(emitirNfceDaVenda);
                      },
                      true});

@@ -40,12 +40,15 @@
 // TFrmMenu before the others: its creation may use only the data module.
 //
 // So that the login window comes up sooner, the screens nothing reaches
-// before the login (the password prompts, FrmComandos, FrmDesconto,
-// FrmAdicionais, FrmBairro, FrmTroco, FrmTroco2, FrmAdicionail, FormNFCE)
-// take their place in the order but are made once the login window shows,
-// one per turn of the event loop, or earlier by whatever reads them first
-// (deferScreen, app/startup.h). Screens whose making reads the clock, opens
-// shared datasets or sets hooks are made in their step as before.
+// before the login (FrmPendentes, the password prompts, FrmAviso,
+// FrmFechamento, FrmComandos, FrmDesconto, FrmAdicionais, FrmCardapio,
+// FrmCadCli, FiltrarVendas, FrmBairro, FrmTroco, FrmTroco2, FrmAdicionail,
+// FrmConfirmaVenda, FrmImportaNFCE, FormNFCE) take their place in the order
+// but are made once the login window shows, one per turn of the event loop,
+// or earlier by whatever reads them first (deferScreen, app/startup.h).
+// FrmFechamento's calendar then takes the date of that moment. Screens whose
+// making opens or listens to the shared datasets of the sale, reads station
+// files or sets hooks others rely on are made in their step as before.
 // The data module joins through dataModuleSteps().
 #pragma once
 

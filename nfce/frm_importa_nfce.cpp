@@ -24,7 +24,7 @@
 #include "platform/mail_program.h"
 #include "ui_frm_importa_nfce.h"
 
-TFrmImportaNFCE* FrmImportaNFCE = nullptr;
+zv::ScreenInstance<TFrmImportaNFCE> FrmImportaNFCE;
 
 namespace {
 

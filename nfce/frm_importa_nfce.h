@@ -13,6 +13,7 @@
 
 #include "nfce/nfce_issuing.h"
 #include "platform/db/dataset.h"
+#include "platform/screen_instance.h"
 
 namespace Ui {
 class TFrmImportaNFCE;
@@ -103,4 +104,4 @@ private:
 };
 
 // The instance created at start-up; null before.
-extern TFrmImportaNFCE* FrmImportaNFCE;
+extern zv::ScreenInstance<TFrmImportaNFCE> FrmImportaNFCE;

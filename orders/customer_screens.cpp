@@ -30,9 +30,9 @@
 namespace dialogs = zv::dialogs;
 using zv::orders::CustomerSet;
 
-TFrmCadCli* FrmCadCli = nullptr;
-TFiltrarVendas* FiltrarVendas = nullptr;
-TFrmPendentes* FrmPendentes = nullptr;
+zv::ScreenInstance<TFrmCadCli> FrmCadCli;
+zv::ScreenInstance<TFiltrarVendas> FiltrarVendas;
+zv::ScreenInstance<TFrmPendentes> FrmPendentes;
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "orders/customers.h"
 #include "platform/net/cep_lookup.h"
+#include "platform/screen_instance.h"
 
 namespace Ui {
 class TFrmBuscaClienteVendas;
@@ -184,6 +185,6 @@ private:
 
 // The instances made at start-up (null before, and after the quick
 // registration was released); the customer dialog makes a missing one.
-extern TFrmCadCli* FrmCadCli;
-extern TFiltrarVendas* FiltrarVendas;
-extern TFrmPendentes* FrmPendentes;
+extern zv::ScreenInstance<TFrmCadCli> FrmCadCli;
+extern zv::ScreenInstance<TFiltrarVendas> FiltrarVendas;
+extern zv::ScreenInstance<TFrmPendentes> FrmPendentes;

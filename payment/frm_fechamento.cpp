@@ -14,7 +14,7 @@
 #include "platform/secrets.h"
 #include "ui_frm_fechamento.h"
 
-TFrmFechamento* FrmFechamento = nullptr;
+zv::ScreenInstance<TFrmFechamento> FrmFechamento;
 
 namespace {
 

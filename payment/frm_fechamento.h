@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "payment/cash_closing.h"
+#include "platform/screen_instance.h"
 
 namespace Ui {
 class TFrmFechamento;
@@ -58,4 +59,4 @@ private:
 };
 
 // The instance created at start-up; null before.
-extern TFrmFechamento* FrmFechamento;
+extern zv::ScreenInstance<TFrmFechamento> FrmFechamento;

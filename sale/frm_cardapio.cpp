@@ -7,7 +7,7 @@
 #include "platform/dataset_navigator.h"
 #include "ui_frm_cardapio.h"
 
-TFrmCardapio* FrmCardapio = nullptr;
+zv::ScreenInstance<TFrmCardapio> FrmCardapio;
 
 TFrmCardapio::TFrmCardapio(QWidget* parent)
     : QDialog(parent),

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/db/dataset.h"
+#include "platform/screen_instance.h"
 
 namespace Ui {
 class TFrmCardapio;
@@ -37,4 +38,4 @@ private:
     zv::DatasetTableModel* model_ = nullptr;
 };
 
-extern TFrmCardapio* FrmCardapio;
+extern zv::ScreenInstance<TFrmCardapio> FrmCardapio;

@@ -4,17 +4,23 @@
 #include <functional>
 #include <utility>
 
+#include "app/frm_aviso.h"
+#include "app/frm_confirma_venda.h"
 #include "app/frm_login.h"
 #include "app/pass_dlg.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
+#include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
+#include "orders/customer_screens.h"
 #include "orders/delivery_screens.h"
 #include "payment/frm_desconto.h"
+#include "payment/frm_fechamento.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
 #include "platform/password_dialog.h"
 #include "sale/frm_adicionais.h"
+#include "sale/frm_cardapio.h"
 #include "sale/frm_comandos.h"
 #include "support/dialog_script.h"
 
@@ -30,17 +36,25 @@ struct PutOff {
 
 const std::vector<PutOff>& putOffScreens() {
     static const std::vector<PutOff> all = {
+        {"FrmPendentes", [] { return FrmPendentes.made(); }, [] { return FrmPendentes.get(); }},
         {"PasswordDlg1", [] { return PasswordDlg1.made(); }, [] { return PasswordDlg1.get(); }},
         {"PasswordDlg", [] { return PasswordDlg.made(); }, [] { return PasswordDlg.get(); }},
         {"Pass", [] { return Pass.made(); }, [] { return Pass.get(); }},
         {"PassDLG", [] { return PassDLG.made(); }, [] { return PassDLG.get(); }},
+        {"FrmAviso", [] { return FrmAviso.made(); }, [] { return FrmAviso.get(); }},
+        {"FrmFechamento", [] { return FrmFechamento.made(); }, [] { return FrmFechamento.get(); }},
         {"FrmComandos", [] { return FrmComandos.made(); }, [] { return FrmComandos.get(); }},
         {"FrmDesconto", [] { return FrmDesconto.made(); }, [] { return FrmDesconto.get(); }},
         {"FrmAdicionais", [] { return FrmAdicionais.made(); }, [] { return FrmAdicionais.get(); }},
+        {"FrmCardapio", [] { return FrmCardapio.made(); }, [] { return FrmCardapio.get(); }},
+        {"FrmCadCli", [] { return FrmCadCli.made(); }, [] { return FrmCadCli.get(); }},
+        {"FiltrarVendas", [] { return FiltrarVendas.made(); }, [] { return FiltrarVendas.get(); }},
         {"FrmBairro", [] { return FrmBairro.made(); }, [] { return FrmBairro.get(); }},
         {"FrmTroco", [] { return FrmTroco.made(); }, [] { return FrmTroco.get(); }},
         {"FrmTroco2", [] { return FrmTroco2.made(); }, [] { return FrmTroco2.get(); }},
         {"FrmAdicionail", [] { return FrmAdicionail.made(); }, [] { return FrmAdicionail.get(); }},
+        {"FrmConfirmaVenda", [] { return FrmConfirmaVenda.made(); }, [] { return FrmConfirmaVenda.get(); }},
+        {"FrmImportaNFCE", [] { return FrmImportaNFCE.made(); }, [] { return FrmImportaNFCE.get(); }},
         {"FormNFCE", [] { return FormNFCE.made(); }, [] { return FormNFCE.get(); }},
     };
     return all;
