@@ -7,8 +7,9 @@
 #include "ui_apres.h"
 
 TApres::TApres(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TApres>()) {
-    ui->setupUi(this);
+    // Before the window has children: changing the flags later moves them all.
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    ui->setupUi(this);
     setAttribute(Qt::WA_QuitOnClose, false);
 }
 
@@ -34,9 +35,8 @@ QString TApres::panelText() const { return ui->Panel1->text(); }
 
 void TApres::setGaugeMaximum(int maximum) { ui->Gauge1->setMaximum(maximum); }
 
-void TApres::setGauge(int value) {
-    ui->Gauge1->setValue(value);
-    ui->Gauge1->repaint();
-}
+void TApres::setGauge(int value) { ui->Gauge1->setValue(value); }
+
+void TApres::paintGauge() { ui->Gauge1->repaint(); }
 
 int TApres::gauge() const { return ui->Gauge1->value(); }

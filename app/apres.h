@@ -23,7 +23,11 @@ public:
     void setPanelText(const QString& text);
     QString panelText() const;
     void setGaugeMaximum(int maximum);
+    // Sets the gauge's value; paintGauge() paints it at once. A run of
+    // values set within a moment is painted once, at its end: the ones
+    // before could not be seen.
     void setGauge(int value);
+    void paintGauge();
     int gauge() const;
 
 private:

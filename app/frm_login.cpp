@@ -12,8 +12,9 @@
 TFrmLogin* FrmLogin = nullptr;
 
 TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmLogin>()) {
-    ui->setupUi(this);
+    // Before the window has children: changing the flags later moves them all.
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    ui->setupUi(this);
     ui->Ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     ui->Cancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     ui->Ok->setIconSize(QSize(28, 28));

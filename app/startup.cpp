@@ -157,6 +157,7 @@ bool StartupRunner::run() {
                     splash->setGauge(v);
                     trail_.push_back(splash->gauge());
                 }
+                splash->paintGauge();
                 counter += kGaugeStepSize;
             }
         }

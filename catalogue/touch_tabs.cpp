@@ -310,12 +310,13 @@ bool TTouchMod2::eventFilter(QObject* watched, QEvent* event) {
 
 namespace zv {
 
-TouchTabs::TouchTabs(std::shared_ptr<Database> menuDb, Database* mainDb, TouchHooks hooks, QObject* parent)
+TouchTabs::TouchTabs(std::shared_ptr<Database> menuDb, Database* mainDb, TouchHooks hooks, QObject* parent,
+                     QWidget* page1, QWidget* page2)
     : QObject(parent),
       catalogue(std::move(menuDb), mainDb),
       hooks_(std::move(hooks)),
-      mod1_(new TTouchMod1),
-      mod2_(new TTouchMod2) {
+      mod1_(new TTouchMod1(page1)),
+      mod2_(new TTouchMod2(page2)) {
     Ui::TTouchMod1& u1 = *mod1_->ui;
     Ui::TTouchMod2& u2 = *mod2_->ui;
     bindList(u1.DBCtrlGrid5, catalogue.Grupos2, &TouchTabs::DBCtrlGrid5Click);

@@ -108,12 +108,15 @@ struct TouchHooks {
 class TouchTabs : public QObject {
     Q_OBJECT
 public:
+    // `page1` and `page2`: the widgets that will hold the two tabs, when
+    // known (made inside them, the tabs are not moved there afterwards).
     TouchTabs(std::shared_ptr<Database> menuDb, Database* mainDb, TouchHooks hooks,
-              QObject* parent = nullptr);
+              QObject* parent = nullptr, QWidget* page1 = nullptr, QWidget* page2 = nullptr);
     ~TouchTabs() override;
 
     TouchCatalogue catalogue;
-    // Owned here until the screen puts them on its pages.
+    // Deleted with this; put on the screen's pages (made inside them when
+    // the pages were given).
     TTouchMod1* mod1() const { return mod1_; }
     TTouchMod2* mod2() const { return mod2_; }
 

@@ -139,7 +139,8 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     touchHooks.usePrice2 = [this] { return ui->ChPreco->isChecked(); };
     touchHooks.tileTouched = [this](const QString& key) { TileClick(key); };
     touchHooks.gridTouched = [this] { DBCtrlGrid3Click(); };
-    touch_ = new zv::TouchTabs(menuDb_, DM1 ? DM1->Database.get() : nullptr, std::move(touchHooks), this);
+    touch_ = new zv::TouchTabs(menuDb_, DM1 ? DM1->Database.get() : nullptr, std::move(touchHooks), this,
+                               ui->TabSheet1, ui->TabSheet8);
     ui->layoutTouch1->insertWidget(1, touch_->mod1(), 1);
     ui->layoutTouch2->addWidget(touch_->mod2(), 1);
     // Their options ride in the bars over the group and subgroup lists.
