@@ -6,6 +6,7 @@
 #include "app/pass_dlg.h"
 #include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
+#include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
 #include "orders/customer_screens.h"
 #include "orders/delivery_screens.h"
@@ -103,8 +104,12 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
     // The NFC-e screens; the finish hands its sales to the issuing.
     steps.push_back({QStringLiteral("Criando ImportaNFCE..."),
                      [] {
-                         // Made later, its state is the one the console's
-                         // opening would have given it: the note on disk.
+                         // The console its making creates is made here: a
+                         // settings file that cannot be read is told during
+                         // start-up, as before. Made later, the screen's state
+                         // is the one the console's opening would have given
+                         // it: the note on disk.
+                         nfceConsole();
                          deferScreen(FrmImportaNFCE);
                          setNfceIssuer(emitirNfceDaVenda);
                      },
