@@ -9,7 +9,9 @@ set -euo pipefail
 if [ "${1:-}" != "--inside" ]; then
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$1" "$work"
+    # Not exec: the work folder is removed when the run inside ends.
+    xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$1" "$work"
+    exit
 fi
 
 zovar=$2

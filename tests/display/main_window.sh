@@ -12,7 +12,9 @@ if [ "${1:-}" != "--inside" ]; then
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$(dirname "$shot")"
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$zovar" "$shot" "$work"
+    # Not exec: the work folder is removed when the run inside ends.
+    xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$zovar" "$shot" "$work"
+    exit
 fi
 
 zovar=$2
