@@ -23,7 +23,8 @@ enum class FileSync { Synced, Unsynced };
 // Writes `bytes` as the whole content of `path`: a temporary file of this
 // writer alone in the same folder, created with `mode` (owner-only unless
 // said) from the start, written, synced, renamed over `path`, the folder
-// synced. The folder is created (owner-only) when missing. Throws
+// synced (neither synced with FileSync::Unsynced). The folder is created
+// (owner-only) when missing. Throws
 // std::runtime_error with a Portuguese message; nothing is left behind.
 void writeWholeFile(const std::string& path, std::string_view bytes, unsigned mode = 0600,
                     FileSync sync = FileSync::Synced);
@@ -31,7 +32,8 @@ void writeWholeFile(const std::string& path, std::string_view bytes, unsigned mo
 // Several files written whole, each as writeWholeFile writes it, with one
 // sync per folder instead of one per file: every temporary is written and
 // synced, then each takes its name, then each folder is synced once. Each
-// file is whole, old or new, after a power cut (not all of them at once).
+// file is whole, old or new, after a power cut (not all of them at once);
+// with FileSync::Unsynced nothing is synced.
 // When one cannot be written none takes its name, and no temporary is
 // left behind.
 struct WholeFile {
