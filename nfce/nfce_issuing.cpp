@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <functional>
 #include <optional>
 
 #include "app/dm1.h"
@@ -67,13 +68,13 @@ void historico(const QString& sentenca) { DM1->writeHistory(loginState().user, s
 
 bool perguntarImpressao() { return station::flag(QStringLiteral("CHPerguntaNF.tvk")); }
 
-// The number's row of a note that went out (authorised, denied, or kept for
-// contingency); the sale records the note even when this row cannot be
-// written, and the operator is told to put the number right.
 void avisarNumeroNaoGravado() {
     dialogs::error(QStringLiteral("O sistema não conseguiu ampliar um número de NFE. Favor AMPLIE MANUALMENTE."));
 }
 
+// The number's row of a note that went out (authorised, denied, or kept for
+// contingency); the sale records the note even when this row cannot be
+// written, and the operator is told to put the number right.
 void registrarNumeroDaNota(int numero, const DestinoNumero& d) {
     try {
         registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero, d);
@@ -82,15 +83,15 @@ void registrarNumeroDaNota(int numero, const DestinoNumero& d) {
     }
 }
 
-// The same inside the transaction of the note's record, in a savepoint of
-// its own; false when the row could not be written. A conflict with another
-// station or a lost connection ends the whole record.
-bool gravarNumeroDaNota(int numero, const DestinoNumero& d) {
-    Database& db = *DM1->Database;
+// A part of a record that may be left out, run inside the record's
+// transaction in a savepoint of its own: false when it could not be
+// written (and nothing of it was). A conflict with another station or a
+// lost connection ends the whole record.
+bool gravarSePossivel(const std::function<void()>& parte) {
     try {
-        Transaction linha(db);
-        registrarNumeroNFCe(db, serieNFCe(), numero, d);
-        linha.commit();
+        Transaction savepoint(*DM1->Database);
+        parte();
+        savepoint.commit();
         return true;
     } catch (const DbError& e) {
         if (e.isConflict() || e.kind() == DbError::Kind::Connection) throw;
@@ -441,20 +442,18 @@ void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r, bool imprimirDan
     bool numeroGravado = true;
     try {
         runTransaction(db, [&] {
-            numeroGravado = gravarNumeroDaNota(numero, {kNumeroAutorizado, r.chave, r.protocolo,
-                                                        r.textoMotivo(), r.xml});
+            // A number's row that cannot be written is told after the record.
+            numeroGravado = gravarSePossivel([&] {
+                registrarNumeroNFCe(db, serieNFCe(), numero,
+                                    {kNumeroAutorizado, r.chave, r.protocolo, r.textoMotivo(), r.xml});
+            });
             gravarNotaNaVenda(venda, QStringLiteral("NFCE ENVIADA"), numero, r);
             receber(codigo, numero);
             // The history is not worth the record: a line that cannot be
             // written is left out.
-            try {
-                Transaction linha(db);
+            gravarSePossivel([&] {
                 historico(QStringLiteral(" GEROU NFCE SOBRE A VENDA Nº %1 Nº da NFE: %2").arg(codigo).arg(numero));
-                linha.commit();
-            } catch (const DbError& e) {
-                if (e.isConflict() || e.kind() == DbError::Kind::Connection) throw;
-            } catch (const std::exception&) {
-            }
+            });
         });
     } catch (...) {
         // Nothing was recorded: the sale is shown as the database holds it.

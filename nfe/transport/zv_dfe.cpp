@@ -11,10 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <cstring>
-#include <set>
-#include <mutex>
 #include <fstream>
+#include <mutex>
+#include <set>
 
 #include "nfe/model/dfe_exception.h"
 #include "nfe/transport/xml_utf8.h"
@@ -87,19 +86,6 @@ bool SemSincronia(const std::string& Arquivo, bool pendente) {
     return arquivos.erase(Arquivo) > 0;
 }
 
-// A file written without its sync, synced where it stands with its folder.
-void SincronizarGravado(const std::string& Arquivo) {
-    const int fd = ::open(Arquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!ok) throw EZvDFeException("Não foi possível gravar o arquivo " + Arquivo + ": " + std::strerror(errno));
-    const std::string pasta = std::filesystem::path(Arquivo).parent_path().string();
-    const int dir = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
 }  // namespace
 
 void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes, FileSync Sincronia) {
@@ -109,11 +95,11 @@ void GravarArquivoInteiro(const std::string& Arquivo, std::string_view Bytes, Fi
     // (a processed note saved by the send and again by its caller) and is
     // left as it is, but for one written without its sync: that is synced
     // now.
-    if (JaGravado(Arquivo, Bytes)) {
-        if (Sincronia == FileSync::Synced && SemSincronia(Arquivo, false)) SincronizarGravado(Arquivo);
-        return;
-    }
     try {
+        if (JaGravado(Arquivo, Bytes)) {
+            if (Sincronia == FileSync::Synced && SemSincronia(Arquivo, false)) syncWholeFile(Arquivo);
+            return;
+        }
         writeWholeFile(Arquivo, Bytes, 0600, Sincronia);
     } catch (const std::runtime_error& e) {
         throw EZvDFeException(e.what());
@@ -208,19 +194,16 @@ bool TZvDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoX
 bool TZvDFe::GravarJuntos(const std::vector<std::pair<std::string, std::string>>& Arquivos,
                           const std::string& aPath, FileSync Sincronia) {
     try {
+        // The texts stay where the files' views see them (reserved).
         std::vector<std::string> conteudos;
         std::vector<WholeFile> arquivos;
         conteudos.reserve(Arquivos.size());
         for (const auto& [nome, xml] : Arquivos) {
             conteudos.push_back(ConteudoParaGravar(xml));
-            arquivos.push_back({CaminhoParaGravar(nome, aPath, Configuracoes().Arquivos().PathSalvar()), {}});
+            arquivos.push_back({CaminhoParaGravar(nome, aPath, Configuracoes().Arquivos().PathSalvar()),
+                                conteudos.back()});
         }
-        for (std::size_t i = 0; i < arquivos.size(); ++i) arquivos[i].bytes = conteudos[i];
-        try {
-            writeWholeFiles(arquivos, 0600, Sincronia);
-        } catch (const std::runtime_error& e) {
-            throw EZvDFeException(e.what());
-        }
+        writeWholeFiles(arquivos, 0600, Sincronia);
         for (const WholeFile& a : arquivos) SemSincronia(a.path, Sincronia == FileSync::Unsynced);
         return true;
     } catch (const std::exception& e) {

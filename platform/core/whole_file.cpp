@@ -95,6 +95,15 @@ void writeWholeFile(const std::string& path, std::string_view bytes, unsigned mo
     if (sync == FileSync::Synced) syncFolder(parentOf(path));
 }
 
+void syncWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    const int saved = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw std::runtime_error("Não foi possível gravar o arquivo " + path + ": " + std::strerror(saved));
+    syncFolder(parentOf(path));
+}
+
 void writeWholeFiles(const std::vector<WholeFile>& files, unsigned mode, FileSync sync) {
     std::vector<std::string> temporaries;
     temporaries.reserve(files.size());

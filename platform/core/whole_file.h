@@ -43,6 +43,11 @@ struct WholeFile {
 void writeWholeFiles(const std::vector<WholeFile>& files, unsigned mode = 0600,
                      FileSync sync = FileSync::Synced);
 
+// Syncs a file written with FileSync::Unsynced, and its folder, where it
+// stands. Throws std::runtime_error with a Portuguese message when the file
+// cannot be synced.
+void syncWholeFile(const std::string& path);
+
 // Creates `folder` and its missing parents for their owner only (0700 from
 // the start); a folder of this account that others could read or enter is
 // closed to them. False (with errno set) when it cannot be made.

@@ -13,6 +13,7 @@
 #include "platform/report_form.h"
 #include "platform/station.h"
 #include "sefaz_station.h"
+#include "support/books_check.h"
 #include "support/pdf_text.h"
 
 namespace zv::test {
@@ -442,6 +443,7 @@ TEST_F(Issuing, AnAuthorisationThatCannotBeRecordedLeavesNothingHalfWritten) {
     // The number's random code was kept with the number when it was taken.
     EXPECT_EQ(db->scalar(QStringLiteral("select CodigoNumerico from NFCEletr where Numero = 1")).toString().size(),
               8);
+    EXPECT_BOOKS_BALANCE(*db);
 }
 
 // The note this station just built, signed or had authorised is used from
@@ -450,7 +452,7 @@ TEST_F(Issuing, AnAuthorisationThatCannotBeRecordedLeavesNothingHalfWritten) {
 TEST_F(Issuing, TheNoteHeldInMemoryGivesWhatItsFileGives) {
     // Signed from memory right after the build, and from its file by a
     // console that never saw it.
-    const qint64 sale = counterSale(4, "6.35", "30");
+    counterSale(4, "6.35", "30");
     ScriptedDialogs script;
     NFCeEmissao e(nfceConsole());
     ASSERT_TRUE(e.selecionarVenda());
