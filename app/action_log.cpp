@@ -17,7 +17,8 @@ void ActionLog::detach() { attach(nullptr); }
 
 void ActionLog::open() {
     if (TabAcoes.isOpen()) return;
-    if (!db_) db_ = Database::openFile(QStringLiteral("Local.udl"));
+    // The station's own log: made the first time the station writes to it.
+    if (!db_) db_ = Database::openFile(QStringLiteral("Local.udl"), Database::Missing::Create);
     ensureActionLogSchema(*db_);
     TabAcoes.setDatabase(db_.get());
     TabAcoes.open();

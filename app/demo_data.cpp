@@ -321,10 +321,11 @@ void writeDemoStationFiles() {
 
 void prepareDemoStation() {
     writeDemoStationFiles();
-    auto main = Database::openFile(QStringLiteral("Vorna.udl"));
+    // The demonstration makes its own databases.
+    auto main = Database::openFile(QStringLiteral("Vorna.udl"), Database::Missing::Create);
     ensureMainSchema(*main);
     seedDemoData(*main);
-    auto local = Database::openFile(QStringLiteral("Local.udl"));
+    auto local = Database::openFile(QStringLiteral("Local.udl"), Database::Missing::Create);
     ensureActionLogSchema(*local);
 }
 

@@ -482,13 +482,18 @@ void OnlineLink::acceptOrder(const QVariant& code) {
                      {{"A", kAccepted}, {"C", code}, {"W", kWaiting}});
 }
 
+bool namesOnlineOrder(const QString& observacaoComercial) {
+    const QString mark = observacaoComercial.trimmed();
+    return !mark.isEmpty() && mark != QLatin1String("ZARPO") && mark != QLatin1String("MESA");
+}
+
 void OnlineLink::markInvoiced(qint64 sale) {
     Database& db = *local_;
     const QString mark = db.scalar(QStringLiteral("select ObservacaoComercial from Venda where Codigo = :C"),
                                    {{"C", sale}})
                              .toString()
                              .trimmed();
-    if (mark.isEmpty() || mark == QLatin1String("ZARPO") || mark == QLatin1String("MESA")) return;
+    if (!namesOnlineOrder(mark)) return;
     // Noted first: whatever happens to the service, the mark is not lost.
     const QString key = QStringLiteral("F") + mark;
     runTransaction(db, [&] {

@@ -101,6 +101,10 @@ struct PollReport {
     QString error;        // the service's failure that cut the poll short; empty: none
 };
 
+// Whether a sale's ObservacaoComercial names an order of the online service
+// (a counter sale has none; "ZARPO" and "MESA" mark no order of its own).
+bool namesOnlineOrder(const QString& observacaoComercial);
+
 class OnlineLink {
 public:
     explicit OnlineLink(std::shared_ptr<Database> local);

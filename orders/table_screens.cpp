@@ -1,5 +1,7 @@
 #include "orders/table_screens.h"
 
+#include <QSqlQuery>
+
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -200,6 +202,26 @@ void TFrameMesas::MESAClick() {
         return;
     }
     if (!zv::requireOpenRegister()) return;
+    // A sale finished meanwhile (or gone) is said before anything is asked.
+    QString refusal;
+    hooks_.run([&] {
+        const qint64 code = currentCode();
+        QSqlQuery q = DM1->Database->run(QStringLiteral("select Status from Venda where Codigo = :PAR1"),
+                                         {{"PAR1", code}});
+        if (!q.next())
+            refusal = QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído. Inicie uma "
+                                     "nova venda (F5).")
+                          .arg(code);
+        else if (zv::orders::isFinishedSale(q.value(0).toString()))
+            refusal = QStringLiteral("A venda %1 já foi finalizada (situação: %2): ela não pode ser registrada "
+                                     "como mesa. Inicie uma nova venda (F5).")
+                          .arg(code)
+                          .arg(q.value(0).toString());
+    });
+    if (!refusal.isEmpty()) {
+        dialogs::warning(refusal);
+        return;
+    }
     if (dialogs::confirm(QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))) {
         // "Estoque ao lançar mesa": the items leave the stock now (once:
         // each item carries its mark), the finish takes only what is left.

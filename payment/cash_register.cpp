@@ -68,6 +68,11 @@ QString plainNumber(Currency value) {
     return QString::fromStdString(value.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+namespace {
+// The largest amount a database of the shop keeps (every engine alike).
+const Currency kLargestWithdrawal(500'000'000'000LL);
+}  // namespace
+
 Currency typedAmount(const QString& text) {
     const std::optional<Currency> v = Currency::parseAny(text.trimmed().toStdString());
     if (!v) throw EZvConvertError("'" + text.toStdString() + "' não é um valor válido");
@@ -294,6 +299,14 @@ bool recordWithdrawal(const QString& mainPrinter) {
         w.amount = typedAmount(typed);
         if (w.amount < Currency(0)) {
             dialogs::error(QStringLiteral("O valor da retirada não pode ser negativo."));
+            return false;
+        }
+        // The largest amount the database keeps; said as typed, before the
+        // withdrawal is written as a negative movement.
+        if (w.amount > kLargestWithdrawal) {
+            dialogs::error(QStringLiteral("O valor da retirada (R$ %1) passa do maior valor aceito (R$ %2). "
+                                          "Digite um valor menor.")
+                               .arg(moneyText(w.amount), moneyText(kLargestWithdrawal)));
             return false;
         }
         w.when = zv::currentDateTime();

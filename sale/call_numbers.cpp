@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <vector>
+
 #include "app/action_log.h"
 #include "app/station_settings.h"
 #include "platform/clock.h"
@@ -32,25 +34,47 @@ void CallNumbers::setDatabase(std::shared_ptr<Database> db) {
 
 int CallNumbers::next(const QString& user) {
     const QDateTime today(zv::currentDate(), QTime(0, 0));
-    DBAutoSenha.open(
-        QStringLiteral("Select * from autosenha where data =:PAR1 and filial =:PAR2 order by senha"),
-        {{"PAR1", today}, {"PAR2", user}});
+    DBAutoSenha.open(QStringLiteral("Select * from autosenha where data =:PAR1 order by senha, ID"),
+                     {{"PAR1", today}});
     DBAutoSenha.append();
     DBAutoSenha["Data"].setDateTime(today);
     DBAutoSenha["Filial"].setString(user);
     // Read at the moment of use: the option takes effect at the next number.
     if (station::flag(QStringLiteral("Sequencial.tvk"))) {
-        DBAutoSenha["Senha"].setInt(static_cast<qint64>(random_(kRandomNumbers)));
+        // One draw among the numbers not given today (any, once all are).
+        std::vector<int> free;
+        std::vector<bool> given(kRandomNumbers, false);
+        const int fSenha = DBAutoSenha.fieldIndex(QStringLiteral("Senha"));
+        for (int r = 0; r < DBAutoSenha.recordCount(); ++r) {
+            const qint64 n = DBAutoSenha.valueAt(r, fSenha).toLongLong();
+            if (n >= 0 && n < static_cast<qint64>(kRandomNumbers)) given[static_cast<size_t>(n)] = true;
+        }
+        for (size_t n = 0; n < given.size(); ++n)
+            if (!given[n]) free.push_back(static_cast<int>(n));
+        const qint64 number = free.empty() ? static_cast<qint64>(random_(kRandomNumbers))
+                                           : free[static_cast<size_t>(random_(free.size()))];
+        DBAutoSenha["Senha"].setInt(number);
         DBAutoSenha.post();
         return DBAutoSenha["Senha"].asInt();
     }
-    // One more than the user's highest number of the day (1 for the first),
-    // taken under a lock so that two stations never issue the same one.
-    return static_cast<int>(DBAutoSenha.postNextCode(QStringLiteral("Senha"), {"Data", "Filial"}));
+    // One more than the day's highest number (1 for the first), taken
+    // under a lock so that two stations never issue the same one.
+    return static_cast<int>(DBAutoSenha.postNextCode(QStringLiteral("Senha"), {"Data"}));
 }
 
-bool CallNumbers::change() {
+QString CallNumbers::ofSale(Dataset& venda, bool hasItems, const QString& user) {
+    if (!venda.isOpen() || venda.isEmpty() || !venda.hasField(QStringLiteral("AutoSenha"))) return {};
+    const QString own = venda["AutoSenha"].asString().trimmed();
+    if (!own.isEmpty() || !hasItems) return own;
+    const QString number = QString::number(next(user));
+    venda.edit();
+    venda["AutoSenha"].setString(number);
+    return number;
+}
+
+bool CallNumbers::change(const QString& shown) {
     if (!dialogs::confirm(QStringLiteral("Você tem certeza que deseja alterar a senha?"))) return false;
+    if (!shown.isEmpty() && DBAutoSenha.isOpen()) DBAutoSenha.locate(QStringLiteral("Senha"), shown.toLongLong());
     if (!DBAutoSenha.isOpen() || DBAutoSenha.isEmpty()) {
         dialogs::warning(QStringLiteral("Nenhuma senha foi emitida ainda para alterar."));
         return false;

@@ -1,8 +1,13 @@
 // Customer call numbers ("senha"): the number called out when an order is
-// ready. Numbers run per logged-in user and per day, in sequence (1, 2, 3 ...)
-// or, while the station file Sequencial.tvk exists, at random from 0 to 998.
-// One row of the table autosenha per number issued; the current row of
-// DBAutoSenha is the number the main screen shows beside "Senha:".
+// ready. Numbers run per day for the whole shop (every station and user, so
+// that two customers are never called by the same number in a day, however
+// often the program is started again), in sequence (1, 2, 3 ...) or, while
+// the station file Sequencial.tvk exists, at random from 0 to 998 among the
+// numbers not yet given that day. One row of the table autosenha per number
+// issued (Filial: the user who took it). A sale gets its number with its
+// first item and keeps it (Venda.AutoSenha): the main screen shows the
+// current sale's own number beside "Senha:", and its tickets, reprints
+// included, print it.
 #pragma once
 
 #include <QString>
@@ -24,13 +29,19 @@ public:
     // The source of random numbers (tests pass their own).
     void setRandomSource(TRandomBelow random) { random_ = std::move(random); }
 
-    // Takes the next number of `user` for today and makes it current.
+    // Takes the next number of today for `user` and makes it current.
     // Throws DbError. Returns the number.
     int next(const QString& user);
 
-    // Changes the current number by hand: confirmation, input box, and the
-    // action-log sentence. False when nothing changed.
-    bool change();
+    // The number of the current sale of `venda` (its AutoSenha). A sale
+    // with items and no number yet takes the next one, set on its row in
+    // edit (the caller posts it). Empty for a sale without items or none.
+    QString ofSale(Dataset& venda, bool hasItems, const QString& user);
+
+    // Changes the number `shown` (the current one when empty) by hand:
+    // confirmation, input box, and the action-log sentence. False when
+    // nothing changed.
+    bool change(const QString& shown = {});
 
     // The current number as the screen shows it; empty when there is none.
     QString currentText();

@@ -122,7 +122,9 @@ std::vector<InterruptedSale> interruptedSales(Database& db) {
         db.run(QStringLiteral(
                    "select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and "
                    "(Status is null or Status = '' or Status = :PAR2) and (Mesa is null or Mesa = '') and "
-                   "exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) order by Codigo desc"),
+                   "(exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) or "
+                   "exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0)) "
+                   "order by Codigo desc"),
                {{"PAR1", stationId()}, {"PAR2", QStringLiteral("Efetuada")}});
     while (q.next()) {
         InterruptedSale s;
@@ -200,11 +202,16 @@ bool CurrentSale::newSale(bool offerInterrupted) {
         if (current) {
             // Asked only when items would be thrown away: a finished sale, a
             // table or an empty sale gives way to the new one at once.
+            // A payment line typed on it counts as much as an item.
             const bool losesItems =
                 openedHere(venda) &&
-                DM1->Database->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
-                                      {{"PAR1", code.toLongLong()}})
-                        .toLongLong() > 0;
+                (DM1->Database->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
+                                       {{"PAR1", code.toLongLong()}})
+                         .toLongLong() > 0 ||
+                 DM1->Database->scalar(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1 and "
+                                                      "Valor <> 0"),
+                                       {{"PAR1", code.toLongLong()}})
+                         .toLongLong() > 0);
             if (losesItems && !dialogs::confirm(QStringLiteral("Você deseja mesmo iniciar uma nova venda?")))
                 return false;
             // A sale whose PIX charge may be paid is not thrown away.
@@ -325,6 +332,19 @@ bool CurrentSale::offerInterrupted() {
     return false;
 }
 
+bool CurrentSale::bringBack(qint64 code) {
+    if (!DM1 || code <= 0) return false;
+    Dataset& venda = DM1->Venda;
+    Dataset other(DM1->Database.get(), QStringLiteral("select * from venda where codigo = :PAR1"));
+    other.open(other.sql(), {{"PAR1", code}});
+    if (!openedHere(other)) return false;
+    if (venda.isEditing()) venda.cancel();
+    venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
+    if (venda.isEmpty()) return false;
+    calculate();
+    return true;
+}
+
 void CurrentSale::openTodaysSales() {
     const QDateTime today(zv::currentDate(), QTime(0, 0));
     Dataset& venda = DM1->Venda;
@@ -376,7 +396,7 @@ bool CurrentSale::startFresh(FreshSale kind) {
     if (venda.state() == Dataset::State::Insert) venda.cancel();
     const QString user = loginState().user;
     if (DM1->Usuario.isOpen()) DM1->Usuario.locate(QStringLiteral("Usuario"), user);
-    numbers_.next(user);
+    // No call number yet: the sale takes its own with its first item.
 
     // The operator's recent sales; the new one is appended to them.
     const Dialect& d = DM1->Database->dialect();
@@ -547,6 +567,9 @@ void CurrentSale::calculate() {
     venda["TotalGeral"].setCurrency(
         amountToPay(s, descontoReal, venda["Valor12"].asCurrency(), venda["DescontoCento"].asCurrency()) -
         advances);
+    // The sale's call number, from its first item on (as stored: the list
+    // may not show it yet).
+    numbers_.ofSale(venda, visible || q > Currency(), loginState().user);
     venda.post();
     reloadSale(codigo, writes);
 }
@@ -616,14 +639,21 @@ void sumSubgroups(bool on) {
 
 void rereadSale(const QVariant& code) {
     Dataset& venda = DM1->Venda;
+    // Each on its own: a sale that cannot be read again (the server away)
+    // leaves the history started afresh all the same, and a line of the
+    // failed operation is never written by the next one.
+    DM1->Historico.cancel();
     try {
         if (venda.isEditing()) venda.cancel();
         venda.requery();
         venda.locate(QStringLiteral("Codigo"), code);
+    } catch (const DbError&) {
+        // The error that brought us here is the one reported.
+    }
+    try {
         // The history keeps the rows it appended: start it afresh.
         DM1->Historico.open();
     } catch (const DbError&) {
-        // The error that brought us here is the one reported.
     }
 }
 

@@ -96,8 +96,9 @@ bool openedHere(Dataset& venda);
 // its lock before it goes.
 void dropEmptyCounterSales(Database& db, qint64 keep);
 
-// A counter sale of this station left open with items, e.g. by a program
-// that ended in the middle of a finish.
+// A counter sale of this station left open with items or a payment line
+// typed, e.g. by a program that ended in the middle of a finish, or an
+// operation cut by a lost connection.
 struct InterruptedSale {
     qint64 code = 0;
     Currency total;
@@ -176,6 +177,12 @@ public:
     // rows are written in one transaction: on a database error nothing of it
     // stays and the error is raised. True when the payment form is to open.
     bool receive(const ReceiveOptions& options = {});
+
+    // Makes the sale `code` current again when it is still this station's
+    // open counter sale (the sale being rung up before a view showed
+    // another): its items, totals and payment rows back on the screen.
+    // False when it is gone, finished or another's (nothing changed).
+    bool bringBack(qint64 code);
 
     // Whether DM1->Venda has a current row, and its code ("" when none).
     bool hasCurrentSale() const;

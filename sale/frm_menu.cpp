@@ -28,6 +28,7 @@
 #include "orders/composition.h"
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
+#include "orders/tables.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
 #include "platform/clock.h"
@@ -631,7 +632,6 @@ void TFrmMenu::FormShow() {
                 if (!picture->isEmpty()) deletePicture_.load(*picture);
             }
             DM1->openCashRegisterQuery(zv::loginState().user);
-            AutosenhaClick();
         } catch (const zv::DbError& e) {
             showError(e.message());
         }
@@ -678,6 +678,7 @@ void TFrmMenu::FormActivate() {
             readRequiredValues({QStringLiteral("Print1.txt")});
             if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
                 setWindowState(windowState() | Qt::WindowMaximized);
+            bringBackShownSale();
             focusCodeField();
             showMissingFilesOnce();
         }
@@ -687,6 +688,22 @@ void TFrmMenu::FormActivate() {
         showError(QString::fromStdString(e.Message()));
     }
     activating_ = false;
+}
+
+void TFrmMenu::bringBackShownSale() {
+    if (!shownSale_ || modalDialogOpen() || !zv::loginState().loggedIn()) return;
+    const qint64 current = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : 0;
+    if (current == shownSale_) return;
+    // Another window (the NFC-e screens) made another sale current: the
+    // sale being rung up comes back while it is open here; a finished sale
+    // left current gives way to a new one.
+    bool back = false;
+    saleOperation([&] { back = sale_->bringBack(shownSale_); });
+    if (back) return;
+    const bool finished =
+        sale_->hasCurrentSale() && zv::orders::isFinishedSale(DM1->Venda["Status"].asString());
+    // Once: the screen now shows what is current (a failure is said once).
+    if (finished && shownSale_ != 0) inserirClick();
 }
 
 void TFrmMenu::focusCodeField() {
@@ -817,6 +834,7 @@ void TFrmMenu::pullSaleState() {
 }
 
 void TFrmMenu::pushSaleState() {
+    shownSale_ = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : 0;
     ui->Subtotal->setText(state_.subtotal);
     ui->Desc->setText(state_.desc);
     ui->Parcial->setText(state_.parcial);
@@ -825,7 +843,7 @@ void TFrmMenu::pushSaleState() {
     ui->LbAncoraMesa->setText(state_.anchorPayments ? QStringLiteral("1") : QStringLiteral("0"));
     ui->ChPreco->setChecked(state_.usePrice2);
     ui->DBEdit6->setEnabled(state_.codeFieldEnabled);
-    ui->DBText1->setText(numbers_.currentText());
+    ui->DBText1->setText(saleCallNumber());
     QString total = kZero;
     if (sale_->hasCurrentSale())
         total = QString::fromStdString(DM1->Venda["TotalGeral"].asCurrency().formatBR(2));
@@ -845,6 +863,11 @@ void TFrmMenu::showLoginState() {
 }
 
 QString TFrmMenu::callNumberText() const { return ui->DBText1->text(); }
+
+QString TFrmMenu::saleCallNumber() const {
+    if (!DM1 || !sale_->hasCurrentSale() || !DM1->Venda.hasField(QStringLiteral("AutoSenha"))) return {};
+    return DM1->Venda["AutoSenha"].asString().trimmed();
+}
 
 void TFrmMenu::inserirClick() {
     saleOperation([this] { sale_->newSale(); });
@@ -991,7 +1014,7 @@ void TFrmMenu::finishSale() {
     }
     zv::FinishOptions options;
     options.checkStock = ui->CheckBox2->isChecked();
-    options.ticketNumber = ui->DBText1->text();
+    options.ticketNumber = saleCallNumber();
     form->fillFinishOptions(options);
     zv::FinishHooks hooks;
     hooks.instalments = [form] { return form->FinanceiroClick(); };
@@ -1098,11 +1121,26 @@ TFrmDesconto* TFrmMenu::discountDialog() {
 }
 
 void TFrmMenu::AutosenhaClick() {
-    saleOperation([this] { numbers_.next(zv::loginState().user); });
+    // A new number for the current sale.
+    saleOperation([this] {
+        const QString number = QString::number(numbers_.next(zv::loginState().user));
+        if (sale_->hasCurrentSale() && DM1->Venda.hasField(QStringLiteral("AutoSenha"))) {
+            DM1->Venda.edit();
+            DM1->Venda["AutoSenha"].setString(number);
+            DM1->Venda.post();
+        }
+    });
 }
 
 void TFrmMenu::SpeedAlteraClick() {
-    saleOperation([this] { numbers_.change(); });
+    saleOperation([this] {
+        if (!numbers_.change(saleCallNumber())) return;
+        if (sale_->hasCurrentSale() && DM1->Venda.hasField(QStringLiteral("AutoSenha"))) {
+            DM1->Venda.edit();
+            DM1->Venda["AutoSenha"].setString(numbers_.currentText());
+            DM1->Venda.post();
+        }
+    });
 }
 
 void TFrmMenu::saleNote() {
@@ -1360,12 +1398,16 @@ void TFrmMenu::TabSheet2Show() {
 
 void TFrmMenu::TabSheet3Show() {
     TabSheet2Show();
-    // Back on an entry page after a view that changed the current sale: a
-    // new counter sale, once.
+    // Back on an entry page after a view that changed the current sale:
+    // the sale being rung up before comes back while it is still open here;
+    // otherwise a new counter sale, once.
     if (CodigoVendaGuardada.isEmpty()) return;
     const QString stored = CodigoVendaGuardada;
     CodigoVendaGuardada.clear();
-    if (sale_->currentCode() != stored) inserirClick();
+    if (sale_->currentCode() == stored) return;
+    bool back = false;
+    saleOperation([&] { back = sale_->bringBack(stored.toLongLong()); });
+    if (!back) inserirClick();
 }
 
 void TFrmMenu::TabSheet8Show() { TabSheet3Show(); }
@@ -1582,8 +1624,17 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
     // (each would be a query while the code is still being typed).
     if (!isEnter(key)) return;
     const QString code = p.code->text();
-    bool found = false;
-    saleOperation([&] { found = zv::lookupByBarcode(code); });
+    bool found = false, looked = false;
+    saleOperation([&] {
+        found = zv::lookupByBarcode(code);
+        looked = true;
+    });
+    // A lookup that failed (the server away) was said as it failed: the
+    // product is not called missing.
+    if (!looked) {
+        focusField(p.code);
+        return;
+    }
     if (code.isEmpty()) focusField(p.code);
     if (found) {
         try {

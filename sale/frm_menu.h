@@ -239,6 +239,9 @@ public:
     // The paid sale `code` of a table order of the service becomes
     // "Faturada" there; a failure is said and tried again by the polls.
     void markOnlineOrderInvoiced(qint64 code);
+    // The current sale's own call number (Venda.AutoSenha; empty before its
+    // first item).
+    QString saleCallNumber() const;
 
     // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
     // tiles that add products: TileClick is the operation of every tile of
@@ -426,6 +429,10 @@ public:
     // The code of the sale that was current when the operator opened the
     // deliveries, pickups or tables view; empty otherwise.
     QString CodigoVendaGuardada;
+    // The sale this screen showed last (0: none): a window of its own that
+    // left another sale current gives it back when the screen is active again.
+    qint64 shownSale_ = 0;
+    void bringBackShownSale();
 
     // Touch tile grid size (rows from Col.tvk, columns from Row.tvk).
     int touchRows() const { return touchRows_; }

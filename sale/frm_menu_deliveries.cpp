@@ -213,7 +213,7 @@ void TFrmMenu::SpeedBalcClick() {
     zv::orders::PlaceRegistration r;
     r.sale = code;
     r.place = PlaceList::Pickups;
-    r.callNumber = callNumberText();
+    r.callNumber = saleCallNumber();
     r.seller = ui->LbVendedor->text();
     bool registered = false;
     runSaleOperation([&] {
@@ -273,7 +273,7 @@ void TFrmMenu::SpeedEntregaClick() {
     zv::orders::PlaceRegistration r;
     r.sale = code;
     r.place = PlaceList::Deliveries;
-    r.callNumber = callNumberText();
+    r.callNumber = saleCallNumber();
     r.seller = ui->LbVendedor->text();
     r.change = change;
     bool registered = false;

@@ -297,6 +297,13 @@ void TFrmMenu::Timer2Timer() {
 
 void TFrmMenu::markOnlineOrderInvoiced(qint64 code) {
     if (!DM1 || !code) return;
+    // A counter sale has no online order: the sale just finished says so
+    // itself, and nothing is asked of the server (which may be away).
+    zv::Dataset& venda = DM1->Venda;
+    if (venda.isOpen() && !venda.isEmpty() && venda["Codigo"].asInt64() == code &&
+        venda.hasField(QStringLiteral("ObservacaoComercial")) &&
+        !zv::orders::namesOnlineOrder(venda["ObservacaoComercial"].asString()))
+        return;
     if (!onlineLink) onlineLink = std::make_unique<zv::orders::OnlineLink>(DM1->Database);
     try {
         onlineLink->markInvoiced(code);

@@ -85,7 +85,6 @@ void TFrmMenu::Speedbutton1Click() {
     // The register's first sale, whether or not the opening went through.
     runSaleOperation([this] {
         zv::createOpeningSale(state_);
-        numbers_.next(zv::loginState().user);
         sale_->calculate();
         state_.desc = QStringLiteral("0,00");
     });

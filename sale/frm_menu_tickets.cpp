@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "app/login_state.h"
 #include "app/dm1.h"
 #include "app/login.h"
 #include "orders/tickets.h"
@@ -63,7 +64,9 @@ zv::orders::TicketStation TFrmMenu::ticketStation() {
     s.rawDelivery = ui->CHOld->isChecked();
     s.deliveryA4 = ui->CHA4->isChecked();
     s.noSecondDeliveryCopy = ui->CheckBox9->isChecked();
-    s.callNumber = callNumberText();
+    // The number of the sale printed (a reprint's own, never the one shown
+    // for the sale being rung up).
+    s.callNumber = saleCallNumber();
     s.operatorName = ui->Label7->text();
     if (const TFrmTroco* payment = paymentForm()) {
         s.amountReceived = payment->form.m.Edit1;
@@ -74,8 +77,9 @@ zv::orders::TicketStation TFrmMenu::ticketStation() {
     s.danfceInPlace = danfceInPlace_;
     s.files = zv::orders::TicketFiles::read();
     s.nextCallNumber = [this] {
-        AutosenhaClick();
-        return callNumberText();
+        QString number;
+        runSaleOperation([&] { number = QString::number(numbers_.next(zv::loginState().user)); });
+        return number;
     };
     s.clearDeliveryMarker = [this] { ui->CH1->setChecked(false); };
     return s;

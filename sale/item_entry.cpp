@@ -12,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "orders/tables.h"
 #include "platform/dialogs.h"
 #include "sale/barcode.h"
 #include "sale/current_sale.h"
@@ -147,6 +148,15 @@ bool saleTakesItems() {
     }
     if (!venda["Transmitido"].asString().isEmpty()) {
         dialogs::message(QStringLiteral("Você não pode mais alterar essa venda."));
+        return false;
+    }
+    // A finished sale on the screen (a note in contingency has no record of
+    // its sending yet) takes no item: said, never silently left out.
+    const QString status = venda["Status"].asString();
+    if (orders::isFinishedSale(status)) {
+        dialogs::warning(QStringLiteral("A venda %1 já foi finalizada (situação: %2): ela não recebe mais itens. "
+                                        "Inicie uma nova venda (F5).")
+                             .arg(venda["Codigo"].asString(), status));
         return false;
     }
     return true;

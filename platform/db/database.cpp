@@ -16,10 +16,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/reconnect.h"
 #include "platform/db/sqlite_functions.h"
+#include "platform/station.h"
 #include "platform/support_log.h"
 #include "platform/core/whole_file.h"
 
@@ -296,15 +299,20 @@ Database::~Database() {
         }
         qdb_.close();
     }
+    // Rows kept from a transaction that never ended go back with it.
+    while (depth_ > 0) {
+        --depth_;
+        ended(false);
+    }
     qdb_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-std::shared_ptr<Database> Database::openFile(const QString& fileName) {
-    return open(readConnectionFile(fileName));
+std::shared_ptr<Database> Database::openFile(const QString& fileName, Missing missing) {
+    return open(readConnectionFile(fileName), missing);
 }
 
-std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
+std::shared_ptr<Database> Database::open(const ConnectionSettings& s, Missing missing) {
     const QString driver = driverName(s.engine);
     if (!QSqlDatabase::isDriverAvailable(driver))
         connectionFailed(s, QStringLiteral("o driver %1 não está instalado.").arg(driver));
@@ -321,6 +329,13 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
     switch (s.engine) {
         case Engine::SQLite: {
             const QString path = s.sqlitePath();
+            if (missing == Missing::Refuse && !s.source.isEmpty() && !QFileInfo::exists(path))
+                throw DbError(DbError::Kind::Connection,
+                              QStringLiteral("O arquivo do banco de dados %1, indicado no arquivo de conexão %2, "
+                                             "não foi encontrado. Corrija o nome ou a pasta (File=) em %2, ou "
+                                             "restaure o arquivo do banco; um banco novo não é criado.")
+                                  .arg(QDir::toNativeSeparators(path),
+                                       QDir::toNativeSeparators(stationPath(s.source))));
             QDir().mkpath(QFileInfo(path).absolutePath());
             q.setDatabaseName(path);
             q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -353,10 +368,24 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
     return db;
 }
 
+void Database::freshConnection() {
+    // The queries of the session that went (statements prepared on it, that
+    // would be freed or run on the new session by name) stay with the old
+    // connection object: it goes, and they with it.
+    const QString name = QStringLiteral("zv_db_%1").arg(++connectionCounter);
+    QSqlDatabase fresh = QSqlDatabase::cloneDatabase(qdb_, name);
+    fresh.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    qdb_.close();
+    qdb_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+    connectionName_ = name;
+    qdb_ = fresh;
+}
+
 void Database::reconnect() {
     if (lastReconnectFailure_.isValid() && lastReconnectFailure_.elapsed() < settings_.reconnectPauseMs)
         throw DbError(DbError::Kind::Connection, reconnectMessage_, reconnectDetail_);
-    qdb_.close();
+    freshConnection();
     try {
         openConnection(*this, qdb_, settings_);
         for (const QString& statement : sessionStatements_) exec(statement);
@@ -706,6 +735,17 @@ void Database::commit() {
     if (depth_ == 0)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para confirmar."));
     --depth_;
+    try {
+        commitLevel();
+    } catch (...) {
+        // Nothing of it was kept.
+        ended(false);
+        throw;
+    }
+    ended(true);
+}
+
+void Database::commitLevel() {
     // The transaction went with a lost connection.
     if (!qdb_.isOpen()) {
         connectionLost();
@@ -735,6 +775,8 @@ void Database::rollback() {
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para desfazer."));
     --depth_;
     ++writes_;
+    // The rows kept in memory go back first, whatever the server says.
+    ended(false);
     // The server undid the whole transaction when the connection dropped.
     if (!qdb_.isOpen()) {
         connectionLost();
@@ -754,6 +796,25 @@ void Database::rollback() {
         return;
     }
     exec(QStringLiteral("ROLLBACK"));
+}
+
+void Database::enlist(TransactionRows* rows) {
+    if (std::find(enlisted_.begin(), enlisted_.end(), rows) == enlisted_.end()) enlisted_.push_back(rows);
+}
+
+void Database::delist(TransactionRows* rows) { std::erase(enlisted_, rows); }
+
+void Database::ended(bool kept) {
+    // A copy: rows delist themselves when the outermost transaction ends.
+    const std::vector<TransactionRows*> rows = enlisted_;
+    for (TransactionRows* r : rows) {
+        try {
+            r->transactionEnded(depth_, kept);
+        } catch (...) {
+            // Each holder puts back its own rows; one that fails stops no other.
+        }
+    }
+    if (depth_ == 0) enlisted_.clear();
 }
 
 void setConnectionHook(std::function<void(Database&, bool open)> hook) { connectionHook() = std::move(hook); }

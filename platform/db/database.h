@@ -49,17 +49,37 @@ struct TableInfo {
     QStringList keyColumns() const;
 };
 
+// What a transaction's end means to rows kept in memory (a dataset's):
+// rows written or read inside a transaction follow it, kept when it is
+// committed into the transaction around it (or for good), undone with it
+// when it is rolled back or goes with a lost connection.
+class TransactionRows {
+public:
+    virtual ~TransactionRows() = default;
+    // The transaction or savepoint that ran at depth `outer` + 1 ended:
+    // `kept` (committed) or undone.
+    virtual void transactionEnded(int outer, bool kept) = 0;
+};
+
 // Values of one row for Database::insert, by column name.
 using ColumnValues = std::vector<std::pair<QString, QVariant>>;
 
 class Database {
 public:
-    // Opens a connection. SQLite: the file is created when missing (and its
-    // folder), write-ahead logging and a 10 s busy wait are switched on.
+    // What opening a SQLite file that is not there does. A station's
+    // connection file names a database that must exist (a file renamed or a
+    // wrong folder is refused, never replaced by an empty one): only the
+    // demonstration and the installation create one, and say so.
+    enum class Missing { Refuse, Create };
+
+    // Opens a connection. SQLite: write-ahead logging and a 10 s busy wait
+    // are switched on; a file missing is created (with its folder) when
+    // `missing` says so or when the settings come from no connection file
+    // (`source` empty: made by the program itself), and refused otherwise.
     // Throws DbError (Kind::Connection) with a Portuguese message.
-    static std::shared_ptr<Database> open(const ConnectionSettings& settings);
+    static std::shared_ptr<Database> open(const ConnectionSettings& settings, Missing missing = Missing::Refuse);
     // Reads the connection file of the station folder and opens it.
-    static std::shared_ptr<Database> openFile(const QString& fileName);
+    static std::shared_ptr<Database> openFile(const QString& fileName, Missing missing = Missing::Refuse);
 
     ~Database();
     Database(const Database&) = delete;
@@ -98,6 +118,10 @@ public:
     void commit();
     void rollback();
     int transactionDepth() const { return depth_; }
+    // Rows told when the transactions they were written in end (only while
+    // a transaction is open; a transaction's end forgets them all).
+    void enlist(TransactionRows* rows);
+    void delist(TransactionRows* rows);
 
     // Runs `statement` (a setting of the session: a time-out, a search
     // path) now, and again each time the connection is opened again.
@@ -127,7 +151,12 @@ private:
     void ensureConnected();
     DbError failure(const QSqlError& error, const QString& statement);
     void connectionLost();
+    // A new connection object of the same settings in place of the one in use.
+    void freshConnection();
     void checkIdleConnection();
+    // The transaction of depth depth_ + 1 ended: tells the enlisted rows.
+    void ended(bool kept);
+    void commitLevel();
 
     ConnectionSettings settings_;
     Dialect dialect_;
@@ -137,6 +166,7 @@ private:
     quint64 writes_ = 0;
     std::map<QString, TableInfo> tables_;  // by lower-case name
     QStringList sessionStatements_;
+    std::vector<TransactionRows*> enlisted_;
     bool lost_ = false;                   // found lost, not yet opened again
     QElapsedTimer lastUsed_;              // since the last statement that worked
     QElapsedTimer lastReconnectFailure_;  // invalid after a reconnection that worked

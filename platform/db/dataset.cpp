@@ -279,7 +279,101 @@ void Field::clear() { setValue(QVariant()); }
 
 Dataset::Dataset(Database* db, const QString& sql, const QString& name) : db_(db), name_(name), sql_(sql) {}
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset() {
+    if (enlistedIn_) enlistedIn_->delist(this);
+}
+
+void Dataset::journal(Undo::Kind kind, int row, Row before) {
+    if (!db_ || db_->transactionDepth() == 0) return;
+    const int depth = db_->transactionDepth();
+    if (kind == Undo::Kind::Replaced) {
+        // The contents before the first reopening at this depth are enough:
+        // later ones are undone back to them.
+        for (const Undo& u : undo_)
+            if (u.kind == Undo::Kind::Replaced && u.depth == depth) return;
+        auto c = std::make_shared<Contents>();
+        c->sql = sql_;
+        c->table = table_;
+        c->params = params_;
+        // Only close() journals a reopening, and it drops these next.
+        c->fields = std::move(fields_);
+        c->rows = std::move(rows_);
+        c->current = current_;
+        c->bof = bof_;
+        c->eof = eof_;
+        undo_.push_back(Undo{kind, depth, -1, {}, std::move(c)});
+    } else {
+        undo_.push_back(Undo{kind, depth, row, std::move(before), nullptr});
+    }
+    if (enlistedIn_ != db_) {
+        if (enlistedIn_) enlistedIn_->delist(this);
+        enlistedIn_ = db_;
+        db_->enlist(this);
+    }
+}
+
+void Dataset::transactionEnded(int outer, bool kept) {
+    bool changed = false;
+    while (!undo_.empty() && undo_.back().depth > outer) {
+        if (kept) {
+            // Into the transaction around it, or for good.
+            for (Undo& u : undo_)
+                if (u.depth > outer) u.depth = outer;
+            break;
+        }
+        Undo u = std::move(undo_.back());
+        undo_.pop_back();
+        changed = true;
+        const int size = recordCount();
+        switch (u.kind) {
+            case Undo::Kind::Inserted:
+                if (u.row >= 0 && u.row < size) rows_.erase(rows_.begin() + u.row);
+                break;
+            case Undo::Kind::Updated:
+                if (u.row >= 0 && u.row < size) rows_[u.row] = std::move(u.before);
+                break;
+            case Undo::Kind::Removed:
+                if (u.row >= 0 && u.row <= size) rows_.insert(rows_.begin() + u.row, std::move(u.before));
+                break;
+            case Undo::Kind::Replaced: {
+                Contents& c = *u.contents;
+                sql_ = c.sql;
+                table_ = c.table;
+                params_ = c.params;
+                fields_ = std::move(c.fields);
+                rows_ = std::move(c.rows);
+                current_ = c.current;
+                bof_ = c.bof;
+                eof_ = c.eof;
+                break;
+            }
+        }
+    }
+    std::erase_if(undo_, [&](const Undo& u) { return u.depth == 0; });
+    if (outer == 0 && enlistedIn_) {
+        undo_.clear();
+        enlistedIn_ = nullptr;  // the database forgets its list itself
+    }
+    if (!changed) return;
+    // A row being typed over rows that went back goes with them.
+    buffer_.clear();
+    modified_.clear();
+    if (state_ == State::Inactive) state_ = State::Browse;
+    else if (isEditing()) state_ = State::Browse;
+    if (current_ >= recordCount()) current_ = recordCount() - 1;
+    if (current_ < 0 && !rows_.empty()) current_ = 0;
+    if (rows_.empty()) current_ = -1;
+    bof_ = bof_ && current_ <= 0;
+    eof_ = rows_.empty() || (eof_ && current_ == recordCount() - 1);
+    notify(Event::Opened);
+}
+
+void Dataset::dropPending() {
+    if (!isEditing()) return;
+    buffer_.clear();
+    modified_.clear();
+    setState(State::Browse);
+}
 
 void Dataset::usage(const QString& message) const {
     const QString who = name_.isEmpty() ? QStringLiteral("conjunto de dados") : name_;
@@ -288,6 +382,9 @@ void Dataset::usage(const QString& message) const {
 
 void Dataset::setDatabase(Database* db) {
     close();
+    if (enlistedIn_) enlistedIn_->delist(this);
+    enlistedIn_ = nullptr;
+    undo_.clear();
     db_ = db;
 }
 
@@ -299,20 +396,45 @@ void Dataset::setSql(const QString& sql) {
 }
 
 void Dataset::open(const QString& sql, const Params& params) {
-    setSql(sql);
+    // A statement that fails leaves the dataset on the one before.
+    const QString oldSql = sql_, oldTable = table_;
+    const Params oldParams = params_;
+    dropPending();
+    sql_ = sql;
+    params_.clear();
+    if (!tableGiven_) table_.clear();
     for (const Param& p : params.items()) params_.set(p.name, p.value);
-    open();
+    const size_t journaled = undo_.size();
+    try {
+        open();
+        // A reopening noted just now is undone to the statement of before.
+        if (undo_.size() > journaled && undo_.back().kind == Undo::Kind::Replaced && undo_.back().contents) {
+            Contents& c = *undo_.back().contents;
+            c.sql = oldSql;
+            c.table = oldTable;
+            c.params = oldParams;
+        }
+    } catch (...) {
+        if (state_ != State::Inactive || sql_ == sql) {
+            sql_ = oldSql;
+            table_ = oldTable;
+            params_ = oldParams;
+        }
+        throw;
+    }
 }
 
 void Dataset::open() {
     if (!db_) usage(QStringLiteral("nenhum banco de dados ligado."));
-    close();
+    // What was being typed goes; the rows held stay until the new ones
+    // are all read (a statement that fails leaves them).
+    dropPending();
     // The table's description first: no other statement may run on the
     // connection while this one's rows are being read.
-    if (!tableGiven_) table_ = sql::analyze(sql_).baseTable;
+    const QString table = tableGiven_ ? table_ : sql::analyze(sql_).baseTable;
     const TableInfo* info = nullptr;
-    if (!table_.isEmpty()) {
-        const TableInfo& t = db_->tableInfo(table_);
+    if (!table.isEmpty()) {
+        const TableInfo& t = db_->tableInfo(table);
         if (t.exists) info = &t;
     }
     QSqlQuery q = db_->run(sql_, params_);
@@ -344,6 +466,8 @@ void Dataset::open() {
     // Rows cut short by a lost connection are an error, never the result.
     db_->checkFetched(q, sql_);
     q.finish();
+    close();
+    table_ = table;
     fields_ = std::move(fields);
     rows_ = std::move(rows);
     current_ = rows_.empty() ? -1 : 0;
@@ -356,6 +480,7 @@ void Dataset::open() {
 
 void Dataset::close() {
     if (state_ == State::Inactive) return;
+    journal(Undo::Kind::Replaced, -1);
     state_ = State::Inactive;
     rows_.clear();
     fields_.clear();
@@ -664,6 +789,7 @@ void Dataset::postUpdate() {
         writeCurrentRow(
             QStringLiteral("UPDATE %1 SET %2").arg(d.name(table), sets.join(QStringLiteral(", "))), params,
             false);
+    journal(Undo::Kind::Updated, current_, rows_[current_]);
     rows_[current_] = buffer_;
 }
 
@@ -707,12 +833,19 @@ void Dataset::postInsert() {
 void Dataset::post() {
     if (!isEditing()) return;
     const bool inserting = state_ == State::Insert;
-    if (!inserting) {
-        postUpdate();
-    } else {
-        postInsert();
-        rows_.push_back(buffer_);
-        current_ = recordCount() - 1;
+    try {
+        if (!inserting) {
+            postUpdate();
+        } else {
+            postInsert();
+            rows_.push_back(buffer_);
+            current_ = recordCount() - 1;
+            journal(Undo::Kind::Inserted, current_);
+        }
+    } catch (...) {
+        // Undone whole: the row is not written later by another post.
+        dropPending();
+        throw;
     }
     buffer_.clear();
     modified_.clear();
@@ -748,6 +881,7 @@ void Dataset::rereadRow(int index) {
             r[i] = Dialect::normalize(q.value(static_cast<int>(i)), fields_[i].kind);
         db_->checkFetched(q, statement);
         q.finish();
+        journal(Undo::Kind::Updated, index, rows_[index]);
         rows_[index] = std::move(r);
         rowsChanged(RowChange::Kind::Updated, index);
         return;
@@ -755,6 +889,7 @@ void Dataset::rereadRow(int index) {
     db_->checkFetched(q, statement);
     q.finish();
     // Deleted meanwhile (another station): it leaves the rows as remove() would.
+    journal(Undo::Kind::Removed, index, rows_[index]);
     rows_.erase(rows_.begin() + index);
     if (current_ > index || current_ >= recordCount()) --current_;
     bof_ = eof_ = rows_.empty();
@@ -806,6 +941,7 @@ qint64 Dataset::postNextCode(const QString& codeField, const QStringList& scope)
             tx.commit();
             rows_.push_back(buffer_);
             current_ = recordCount() - 1;
+            journal(Undo::Kind::Inserted, current_);
             buffer_.clear();
             modified_.clear();
             setState(State::Browse);
@@ -815,7 +951,10 @@ qint64 Dataset::postNextCode(const QString& codeField, const QStringList& scope)
             buffer_ = saved;
             modified_ = savedModified;
             // A writer that numbers without our lock (another program) took the same code: read again.
-            if (!e.isUniqueViolation() || attempt >= 5) throw;
+            if (!e.isUniqueViolation() || attempt >= 5) {
+                dropPending();
+                throw;
+            }
         }
     }
 }
@@ -834,6 +973,7 @@ void Dataset::remove() {
     }
     writeCurrentRow(QStringLiteral("DELETE FROM %1").arg(db_->dialect().name(writeTable())), {}, true);
     const int removed = current_;
+    journal(Undo::Kind::Removed, current_, rows_[current_]);
     rows_.erase(rows_.begin() + current_);
     if (current_ >= recordCount()) current_ = recordCount() - 1;
     bof_ = eof_ = rows_.empty();

@@ -41,6 +41,13 @@
 //   a next()/prior()/moveTo() that changed the row, a locate() that found a
 //   row, append(), remove(), and cancel() of an insert. It never runs on
 //   post() or close().
+// - A failed operation is undone whole, the rows held with it: a post()
+//   that fails drops the pending row (it is never written by a later post,
+//   append or move); an open() or requery() that fails leaves the dataset
+//   as it was (still open on its rows and statement). Rows written, read
+//   again or reopened inside a transaction follow it: when it is rolled
+//   back (or goes with a lost connection) the dataset holds again what it
+//   held before it.
 #pragma once
 
 #include <QDateTime>
@@ -115,7 +122,7 @@ struct LocateOptions {
     bool partialKey = false;  // the field starts with the value
 };
 
-class Dataset {
+class Dataset : private TransactionRows {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     enum class Event { Opened, Closed, Scrolled, StateChanged, ValueChanged, RowsChanged };
@@ -123,7 +130,7 @@ public:
     explicit Dataset(Database* db = nullptr, const QString& sql = {}, const QString& name = {});
     Dataset(const std::shared_ptr<Database>& db, const QString& sql = {}, const QString& name = {})
         : Dataset(db.get(), sql, name) {}
-    ~Dataset();
+    ~Dataset() override;
     Dataset(const Dataset&) = delete;
     Dataset& operator=(const Dataset&) = delete;
 
@@ -226,6 +233,30 @@ private:
     friend class Field;
     using Row = std::vector<QVariant>;
 
+    // What the dataset held before a transaction changed it: one entry per
+    // change, undone newest first.
+    struct Contents {
+        QString sql, table;
+        Params params;
+        std::vector<FieldDef> fields;
+        std::vector<Row> rows;
+        int current = -1;
+        bool bof = true, eof = true;
+    };
+    struct Undo {
+        enum class Kind { Inserted, Updated, Removed, Replaced };
+        Kind kind = Kind::Updated;
+        int depth = 0;  // of the transaction the change was made in
+        int row = -1;
+        Row before;
+        std::shared_ptr<Contents> contents;  // Replaced
+    };
+    void transactionEnded(int outer, bool kept) override;
+    // Notes a change made inside a transaction (nothing outside one).
+    void journal(Undo::Kind kind, int row, Row before = {});
+    // Drops an edit or an insert in progress, as cancel() does.
+    void dropPending();
+
     void requireOpen() const;
     void checkBrowseMode();
     void setCurrent(int index, bool notify);
@@ -266,6 +297,8 @@ private:
     int nextListener_ = 1;
     bool inAfterScroll_ = false;
     RowChange rowChange_;
+    std::vector<Undo> undo_;
+    Database* enlistedIn_ = nullptr;
 };
 
 }  // namespace zv

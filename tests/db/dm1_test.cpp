@@ -179,6 +179,36 @@ TEST(DataModuleStart, MissingConnectionFileEndsStartUp) {
     EXPECT_EQ(DM1, nullptr);
 }
 
+// A connection file naming a SQLite file that is not there (renamed, a
+// wrong folder): the start is refused naming both files, and no empty
+// database takes its place; the demonstration still makes its own.
+TEST(DataModuleStart, AMissingDatabaseFileIsRefusedNeverCreated) {
+    TestDatabase t;
+    for (const QString& named : {QStringLiteral("Loja.db"), QStringLiteral("dados/Loja.db")}) {
+        SCOPED_TRACE(named.toStdString());
+        QFile f(t.station.filePath(QStringLiteral("Vorna.udl")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Engine=SQLite;File=%1\n").arg(named).toUtf8());
+        f.close();
+        const QString path = QDir::toNativeSeparators(t.station.filePath(named));
+        try {
+            TDM1::create();
+            FAIL() << "start-up went on with an empty database";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Connection);
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Vorna.udl"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("não foi encontrado"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(DM1, nullptr);
+        EXPECT_FALSE(QFile::exists(t.station.filePath(named)));
+        EXPECT_FALSE(QDir(t.station.filePath(QStringLiteral("dados"))).exists());
+    }
+    // Made on purpose, it opens.
+    Database::openFile(QStringLiteral("Vorna.udl"), Database::Missing::Create);
+    EXPECT_TRUE(QFile::exists(t.station.filePath(QStringLiteral("dados/Loja.db"))));
+}
+
 TEST(DataModuleStart, UnreachableServerEndsStartUp) {
     TestDatabase t;
     QTcpServer probe;  // a free port with nobody listening once closed

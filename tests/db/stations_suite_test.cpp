@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -29,6 +30,10 @@
 #include <random>
 #include <string>
 
+#include "app/dm1.h"
+#include "payment/frm_troco.h"
+#include "sale/frm_menu.h"
+#include "ui_frm_menu.h"
 #include "payment/instalments.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
@@ -218,6 +223,14 @@ protected:
                 }
             }
         }
+        // The history says each finished sale was finished once, and no
+        // unfinished one was.
+        QSqlQuery sales2 = t.db->run(QStringLiteral("select Codigo, Status from Venda order by Codigo"));
+        std::vector<std::pair<qint64, QString>> states;
+        while (sales2.next()) states.emplace_back(sales2.value(0).toLongLong(), sales2.value(1).toString());
+        for (const auto& [code, status] : states)
+            EXPECT_EQ(finishesInHistory(code), status == QLatin1String("Faturada") ? 1 : 0)
+                << "venda " << code << " (" << status.toStdString() << ")";
         // No receivable of a sale that is not there.
         EXPECT_EQ(
             t.db->scalar(QStringLiteral("select count(*) from ContasReceber c where not exists (select 1 "
@@ -225,6 +238,14 @@ protected:
                              .arg(t.db->dialect().asText(QStringLiteral("v.Codigo"))))
                 .toLongLong(),
             0);
+    }
+
+    // The history lines that say the sale `code` was finished.
+    qint64 finishesInHistory(qint64 code) {
+        return t.db
+            ->scalar(QStringLiteral("select count(*) from HistoricoSistema where Historico like :PAR1"),
+                     {{"PAR1", QStringLiteral("%INSERIU A VENDA Nº: %1 PARA O CLIENTE:%").arg(code)}})
+            .toLongLong();
     }
 
     // Stock: the start less the units of the finished sales, exactly; raw
@@ -424,6 +445,46 @@ TEST_F(StationsSuite, AStationKilledWhileItSellsLeavesNoHalfFinishedSale) {
     EXPECT_BOOKS_BALANCE(t.db);
 }
 
+// Two stations, each started three times, selling at once: every call
+// number of the day is given once, and each sale with items has its own,
+// kept from its first item.
+TEST_F(StationsSuite, TheDaysCallNumbersNeverRepeatAcrossStationsAndRestarts) {
+    const std::vector<QString> folders{stationFolder(0), stationFolder(1)};
+    std::vector<Report> reports;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (int n = 0; n < 2; ++n)
+            procs.push_back(launch(folders[n], 3, 300u + static_cast<unsigned>(10 * round + n)));
+        for (auto& p : procs) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            Report r;
+            r.read(QString::fromUtf8(p->readAllStandardOutput()));
+            EXPECT_TRUE(r.done) << QString::fromUtf8(p->readAllStandardError()).toStdString();
+            EXPECT_EQ(r.sales.size(), 3u);
+            expectQuietDialogs(r);
+            reports.push_back(r);
+        }
+    }
+    QSqlQuery q = t.db->run(QStringLiteral("select Codigo, AutoSenha from Venda v where exists (select 1 from "
+                                           "VendaDados d where d.CodigoVenda = v.Codigo) order by Codigo"));
+    std::map<QString, qint64> saleOf;
+    int sales = 0;
+    while (q.next()) {
+        ++sales;
+        const qint64 code = q.value(0).toLongLong();
+        const QString number = q.value(1).toString().trimmed();
+        EXPECT_FALSE(number.isEmpty()) << "venda " << code << " sem senha";
+        if (number.isEmpty()) continue;
+        EXPECT_EQ(saleOf.count(number), 0u)
+            << "senha " << number.toStdString() << " das vendas " << saleOf[number] << " e " << code;
+        saleOf[number] = code;
+    }
+    EXPECT_EQ(sales, 2 * 3 * 3);
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from autosenha")).toLongLong(),
+              t.db->scalar(QStringLiteral("select count(distinct Senha) from autosenha")).toLongLong());
+    expectWholeRecords(reports);
+}
+
 void StationsSuite::expectStockOfFinishedSales() {
     // Stock: the finished sales' units, whatever the station reported
     // before it was killed.
@@ -565,6 +626,114 @@ TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
             << text.toStdString();
     }
     // No sale finished twice, every finished one whole.
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+// The server ends the station's sessions again and again while it sells
+// (an administrator, a pooler): each operation cut is told as a lost
+// connection, never as a statement refused, no product is called missing,
+// and every finished sale is whole and in the history once.
+TEST_F(ServerRestarts, AStationSellsOnAcrossTerminatedSessions) {
+    const QString folder = stationFolder(0);
+    auto p = launch(folder, 24, 777u);
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (output.count("SALE ") < 2 && p->state() != QProcess::NotRunning && clock.elapsed() < 60000)
+        if (p->waitForReadyRead(100)) output += p->readAllStandardOutput();
+    ASSERT_GE(output.count("SALE "), 2) << output.toStdString();
+    qint64 ended = 0;
+    for (int n = 0; n < 20 && p->state() != QProcess::NotRunning; ++n) {
+        ended += t.db->scalar(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                                             "where datname = current_database() and pid <> pg_backend_pid()"))
+                     .toLongLong();
+        const int pause = 150 + 50 * (n % 5);
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < pause && p->state() != QProcess::NotRunning)
+            if (p->waitForReadyRead(20)) output += p->readAllStandardOutput();
+    }
+    EXPECT_GT(ended, 0);
+    ASSERT_TRUE(p->waitForFinished(120000));
+    output += p->readAllStandardOutput();
+    Report r;
+    r.read(QString::fromUtf8(output));
+    EXPECT_TRUE(r.done) << QString::fromUtf8(p->readAllStandardError()).toStdString();
+    expectQuietDialogs(r, true);
+    for (const QString& text : r.dialogs) {
+        EXPECT_FALSE(text.contains(QStringLiteral("recusou a operação"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("NÃO LOCALIZADO"))) << text.toStdString();
+    }
+    EXPECT_GE(r.sales.size(), 12u) << output.toStdString();
+    std::vector<Report> reports{r};
+    expectWholeRecords(reports);
+    expectStockOfFinishedSales();
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+// The server goes away while the payment form finishes its sale: the
+// operator is told, the form stays open on the sale; once the server is back
+// the same button finishes it (read again first), and the main screen has
+// the next sale current. Then F5 over a sale with items cut by an outage
+// asks before anything is thrown away.
+TEST_F(ServerRestarts, APaymentFormCutByAnOutageFinishesOnceTheServerIsBack) {
+    zvtest::prepareStationFolder(t.station.path(), t.settings);
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver station(dialogs);
+    ASSERT_TRUE(station.start());
+    const QString coke = barcodeOf.rbegin()->second;
+    station.addItem(coke, 2);
+    const qint64 sale = station.currentSale();
+    ASSERT_GT(sale, 0);
+    dialogs.shown.clear();
+    bool halted = false, resumed = false;
+    const qint64 finished = station.receive([&](Dataset&, Currency) {
+        halted = server_.control("halt");
+        QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+        EXPECT_TRUE(FrmTroco->isVisible()) << "o formulário fechou com o servidor fora";
+        resumed = server_.control("resume");
+        // The operator waits past the pause after a failed attempt.
+        QTest::qWait(1200);
+    });
+    ASSERT_TRUE(halted);
+    ASSERT_TRUE(resumed);
+    const QString shown = dialogs.shown.join(u'|');
+    EXPECT_EQ(finished, sale) << shown.toStdString();
+    EXPECT_FALSE(dialogs.shown.filter(QStringLiteral("A conexão com o banco de dados foi perdida")).isEmpty())
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("conjunto de dados está fechado"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("recusou"))) << shown.toStdString();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                  .toString(),
+              QStringLiteral("Faturada"));
+    EXPECT_EQ(finishesInHistory(sale), 1);
+    // The next sale is current on the main screen.
+    const qint64 next = station.currentSale();
+    EXPECT_GT(next, sale);
+
+    // A finish cut by an outage that the operator leaves (Esc): the sale
+    // stays current on the main screen, and F5 over it asks first.
+    station.addItem(coke, 1);
+    ASSERT_EQ(station.currentSale(), next);
+    bool again = false;
+    station.receive([&](Dataset&, Currency) {
+        again = server_.control("halt");
+        QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+        again = server_.control("resume") && again;
+        QTest::qWait(1200);
+        throw DbError(DbError::Kind::Usage, QStringLiteral("O operador deixou o recebimento."));
+    });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(station.currentSale(), next);
+    EXPECT_NE(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", next}})
+                  .toString(),
+              QStringLiteral("Faturada"));
+    dialogs.shown.clear();
+    QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_F5);
+    EXPECT_FALSE(dialogs.shown.filter(QStringLiteral("Você deseja mesmo iniciar uma nova venda?")).isEmpty())
+        << dialogs.shown.join(u'|').toStdString();
+    std::vector<Report> none;
+    expectWholeRecords(none);
     EXPECT_BOOKS_BALANCE(t.db);
 }
 

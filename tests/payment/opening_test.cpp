@@ -67,7 +67,8 @@ TEST_F(Opening, TheFirstOpeningOffersZeroStoresTheFloatPrintsOnRequestAndStartsT
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1 and Valor = 0"),
                     {{"PAR1", venda["Codigo"].asInt64()}}),
               count(QStringLiteral("select count(*) from TabFormas")));
-    EXPECT_FALSE(FrmMenu->callNumberText().isEmpty());
+    // No call number yet: the sale takes its own with its first item.
+    EXPECT_TRUE(FrmMenu->callNumberText().isEmpty());
     EXPECT_EQ(FrmMenu->ui->Desc->text(), QStringLiteral("0,00"));
     EXPECT_EQ(FrmMenu->ui->DBTextStatusCaixa->text(), QStringLiteral("Aberto"));
     EXPECT_EQ(FrmMenu->ui->DBTextValorAbertura->text(), QStringLiteral("150,50"));

@@ -111,6 +111,10 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
         {false, nullptr, "Zovar não aberto"},
         {true, "cinquenta", "'cinquenta' não é um valor válido"},
         {true, "-5", "O valor da retirada não pode ser negativo."},
+        // Beyond what the database keeps: said as typed, never negated.
+        {true, "9999999999999",
+         "O valor da retirada (R$ 9.999.999.999.999,00) passa do maior valor aceito (R$ 500.000.000.000,00). "
+         "Digite um valor menor."},
     };
     for (const Case& c : cases) {
         if (c.open && !cashRegisterOpen()) openTodaysRegister(QStringLiteral("caixa"), brl("100"));

@@ -2,6 +2,8 @@
 // random numbers.
 #include "sale/call_numbers.h"
 
+#include <QSet>
+
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 
@@ -19,17 +21,24 @@ protected:
     CallNumbers numbers;
 };
 
-TEST_F(CallNumbersTest, SequencesRunPerUserAndPerDay) {
+// One sequence a day for the whole shop: two customers are never called by
+// the same number in a day, whoever gave it (the row keeps who did).
+TEST_F(CallNumbersTest, SequencesRunPerDayForTheWholeShop) {
     db->insert(QStringLiteral("autosenha"),
                {{"Senha", 7},
                 {"Data", QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0))},
                 {"Filial", QStringLiteral("caixa")}});
     EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 1);  // yesterday's numbers do not count
     EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 2);
-    EXPECT_EQ(numbers.next(QStringLiteral("gerente")), 1);
-    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 3);
-    EXPECT_EQ(numbers.currentText(), "3");
+    EXPECT_EQ(numbers.next(QStringLiteral("gerente")), 3);
+    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 4);
+    EXPECT_EQ(numbers.currentText(), "4");
     EXPECT_EQ(count(QStringLiteral("select count(*) from autosenha where Filial = 'caixa'")), 4);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from autosenha where Filial = 'gerente'")), 1);
+    // Another program start (a new screen) goes on from the day's highest.
+    CallNumbers again;
+    again.setDatabase(db);
+    EXPECT_EQ(again.next(QStringLiteral("caixa")), 5);
 }
 
 TEST_F(CallNumbersTest, AChangedNumberSteersTheSequenceWhenItIsTheHighest) {
@@ -90,14 +99,18 @@ TEST_F(CallNumbersTest, WithTheStationFileNumbersAreRandomFrom0To998) {
     next = 0;
     EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 0);
     next = 0;
-    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 0);  // numbers may repeat
-    EXPECT_EQ(bounds, (QList<std::uint64_t>{999, 999, 999}));
+    // The draw is among the numbers not given today: 0 is taken, 1 is the first free.
+    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 1);
+    EXPECT_EQ(bounds, (QList<std::uint64_t>{999, 998, 997}));
 
     numbers.setRandomSource(SecureRandomBelow);
+    QSet<int> given{998, 0, 1};
     for (int i = 0; i < 30; ++i) {
         const int n = numbers.next(QStringLiteral("gerente"));
         EXPECT_GE(n, 0);
         EXPECT_LE(n, 998);
+        EXPECT_FALSE(given.contains(n)) << n;
+        given.insert(n);
     }
 }
 

@@ -232,7 +232,9 @@ TEST_F(CurrentSaleTest, WithoutACurrentSaleTheNewSaleIsMadeAtOnceWithItsDefaults
     EXPECT_EQ(methods, (QStringList{"CARTAO/VISTA/3", "CARTAO PRE-PAGO/VISTA/2", "CHEQUE/PRAZO/",
                                     "CREDIARIO/PRAZO/05", "DINHEIRO/VISTA/01", "PIX/VISTA/04"}));
     EXPECT_EQ(DM1->TabPagamentos.recordCount(), 6);
-    EXPECT_EQ(numbers.currentText(), "1");
+    // No call number is spent on a sale without items.
+    EXPECT_EQ(numbers.currentText(), "");
+    EXPECT_TRUE(v["AutoSenha"].asString().isEmpty());
     EXPECT_EQ(state.desc, "0,00");
     EXPECT_EQ(state.parcial, "0,00");
     EXPECT_EQ(state.resto, "0,00");

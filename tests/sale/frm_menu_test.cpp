@@ -427,7 +427,7 @@ TEST_F(MainScreen, LoginOnADayWithSalesEndsWithTheLabelsTheHistoryAndOneNewSale)
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1 and Valor = 0"),
                     {{"PAR1", v["Codigo"].asInt64()}}),
               6);
-    EXPECT_EQ(ui().DBText1->text(), "1");  // caixa's first number of the day
+    EXPECT_EQ(ui().DBText1->text(), "");  // no number before the sale's first item
     for (QLabel* l : {ui().Subtotal, ui().Desc, ui().Parcial, ui().RESTO}) EXPECT_EQ(l->text(), "0,00");
 
     FrmMenu->FormActivate();  // logged in: no second login
@@ -491,6 +491,7 @@ TEST_F(MainScreen, F5AndTheButtonAskBeforeReplacingTheCurrentSaleAndF9Totals) {
     EXPECT_EQ(ui().DBTotalGeral->text(), "37,80");
     EXPECT_EQ(ui().Label32->text(), "1");  // item lines: "Somar quantidades" is off
     EXPECT_EQ(ui().DBGrid4->model()->rowCount(), 1);
+    EXPECT_EQ(ui().DBText1->text(), "1");  // the day's first number, the sale's own
     {
         test::ScriptedDialogs script;
         script.cancel(kNewSale);
@@ -503,7 +504,7 @@ TEST_F(MainScreen, F5AndTheButtonAskBeforeReplacingTheCurrentSaleAndF9Totals) {
     EXPECT_NE(DM1->Venda["Codigo"].asInt64(), first);
     EXPECT_EQ(ui().DBTotalGeral->text(), "0,00");
     EXPECT_EQ(ui().DBGrid4->model()->rowCount(), 0);
-    EXPECT_EQ(ui().DBText1->text(), "2");
+    EXPECT_EQ(ui().DBText1->text(), "");  // the new sale's number comes with its first item
 }
 
 // ------------------------------------------------------------ timers
@@ -729,7 +730,10 @@ TEST_F(MainScreen, AWheelTurnIsAnArrowKeyForTheFocusedControlOfAnyScreen) {
 
 // ---------------------------------------------------------------- pages
 
-TEST_F(MainScreen, BackOnTheEntryPagesANewSaleOnlyAfterAViewChangedTheCurrentSale) {
+// Back on an entry page after a view that made another sale current: the
+// sale being rung up comes back while it is open here; one finished
+// meanwhile gives way to a new sale.
+TEST_F(MainScreen, BackOnTheEntryPagesTheSaleBeingRungUpComesBack) {
     start();
     FrmMenu->FormActivate();
     const qint64 first = DM1->Venda["Codigo"].asInt64();
@@ -742,12 +746,51 @@ TEST_F(MainScreen, BackOnTheEntryPagesANewSaleOnlyAfterAViewChangedTheCurrentSal
     ui().PageControl2->setCurrentWidget(ui().TabSheet7);
     const qint64 table = addSale(QStringLiteral("Aberta"));
     DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", table}});
-    test::ScriptedDialogs script;  // the table stays: the new sale comes unasked
+    test::ScriptedDialogs script;  // the table stays, the sale of before comes back unasked
     ui().PageControl2->setCurrentWidget(ui().TabSheet8);
-    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), table);
-    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), first);
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), first);
     ui().PageControl2->setCurrentWidget(ui().TabSheet5);
     ui().PageControl2->setCurrentWidget(ui().TabSheet3);  // once only
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), first);
+    // The sale of before finished meanwhile: a new one.
+    ui().PageControl2->setCurrentWidget(ui().TabSheet7);
+    DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", table}});
+    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :PAR1"), {{"PAR1", first}});
+    ui().PageControl2->setCurrentWidget(ui().TabSheet3);
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), table);
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), first);
+    EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));
+}
+
+// A window of its own (the NFC-e screens) that leaves a finished sale
+// current on the data module: when the main screen is active again it shows
+// the sale being rung up, its items, totals and call number.
+TEST_F(MainScreen, AfterAnotherWindowTheScreenShowsTheSaleBeingRungUp) {
+    start();
+    FrmMenu->FormActivate();
+    const qint64 ringing = DM1->Venda["Codigo"].asInt64();
+    addItem(ringing, QStringLiteral("X-BURGUER"), Currency(2), *Currency::parseBR("37,80"));
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F9);
+    const QString number = ui().DBText1->text();
+    EXPECT_FALSE(number.isEmpty());
+    const qint64 finished = addSale(QStringLiteral("NFCE OFFLINE"));
+    addItem(finished, QStringLiteral("SUCO"), Currency(1), Currency(8));
+    DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", finished}});
+    test::ScriptedDialogs script;  // nothing is asked
+    FrmMenu->FormActivate();
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), ringing);
+    EXPECT_EQ(ui().DBText1->text(), number);
+    EXPECT_EQ(ui().Subtotal->text(), "37,80");
+    EXPECT_EQ(ui().DBGrid4->model()->rowCount(), 1);
+    // The sale being rung up finished meanwhile (elsewhere): a new sale
+    // takes the place of the finished one left current.
+    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :PAR1"), {{"PAR1", ringing}});
+    DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", finished}});
+    FrmMenu->FormActivate();
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), ringing);
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), finished);
+    EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));
+    EXPECT_EQ(ui().DBGrid4->model()->rowCount(), 0);
 }
 
 TEST_F(MainScreen, SidePanelsAndTheCompactLayout) {

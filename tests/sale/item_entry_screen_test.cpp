@@ -87,6 +87,33 @@ TEST_F(EntryScreen, EnterFromCodeToQuantityToTheItem) {
     EXPECT_TRUE(addOns.isEmpty());
 }
 
+// A code typed over a finished sale left on the screen (a note in
+// contingency, finished with nothing sent yet) adds nothing and says why;
+// over the sale being rung up it adds the item.
+TEST_F(EntryScreen, ACodeOverAFinishedSaleSaysWhyItAddsNothing) {
+    const qint64 open = saleCode();
+    for (const char* status : {"NFCE OFFLINE", "Faturada"}) {
+        SCOPED_TRACE(status);
+        db->execute(QStringLiteral("update Venda set Status = :PAR2 where Codigo = :PAR1"),
+                    {{"PAR1", open}, {"PAR2", QString::fromLatin1(status)}});
+        if (DM1->Venda.isEditing()) DM1->Venda.cancel();
+        DM1->Venda.requery();
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        scan(ui().DBEdit6, "7890000000001");
+        QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+        EXPECT_TRUE(rows().empty());
+        EXPECT_FALSE(script.texts().filter(QStringLiteral("já foi finalizada")).isEmpty())
+            << script.texts().join(u'|').toStdString();
+    }
+    db->execute(QStringLiteral("update Venda set Status = 'Efetuada' where Codigo = :PAR1"), {{"PAR1", open}});
+    DM1->Venda.requery();
+    test::ScriptedDialogs script;
+    scan(ui().DBEdit6, "7890000000001");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
 TEST_F(EntryScreen, TheTouchPanelAddsTheSameWay) {
     test::ScriptedDialogs script;
     FrmMenu->focusField(ui().Edit5);
