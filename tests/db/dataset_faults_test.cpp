@@ -1,0 +1,172 @@
+// What a failed operation leaves in a dataset and on the connection: no
+// stale row for the next write, the rows of before when a transaction is
+// undone, and no statement of a session the server ended on the new one.
+#include <QSqlQuery>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/db/schema.h"
+#include "test_db.h"
+
+using namespace zv;
+using zvtest::TestDatabase;
+
+namespace {
+
+class DatasetFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureTable(*t.db, {QStringLiteral("Teste"),
+                            {identity("ID"), text("Nome", 100), integer("Numero"), decimal("Valor")},
+                            {},
+                            {}});
+    }
+    qint64 insertRow(const QString& nome, int numero) {
+        return t.db->insert(QStringLiteral("Teste"), {{"Nome", nome}, {"Numero", numero}}).toLongLong();
+    }
+    void insertFive() {
+        for (int i = 1; i <= 5; ++i) insertRow(QStringLiteral("nome %1").arg(i), i * 10);
+    }
+    qint64 count(const QString& where = QStringLiteral("1 = 1"), const Params& p = {}) {
+        return t.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Teste WHERE ") + where, p).toLongLong();
+    }
+    // The server ends the connection of `pid`, seen from `admin`: true once
+    // the server no longer lists it.
+    static bool endConnection(Database& admin, const QVariant& pid) {
+        admin.scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}});
+        for (int i = 0; i < 500; ++i) {
+            if (admin.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :P"), {{"P", pid}})
+                    .toLongLong() == 0)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    TestDatabase t;
+};
+
+}  // namespace
+
+// A failed operation leaves nothing behind in the dataset: a row whose post
+// failed is never written by the next post of the same dataset (with its old
+// values, its old time), and rows posted inside a transaction that is then
+// undone go back with it, so that the dataset holds what the database holds.
+TEST_F(DatasetFaults, AFailedOperationLeavesNoStaleRowForTheNextWrite) {
+    insertFive();
+    struct Case {
+        const char* name;
+        // Makes the first post fail (or the transaction around it).
+        std::function<void(Dataset&)> fail;
+    };
+    const std::vector<Case> cases = {
+        {"post refused",
+         [&](Dataset& ds) {
+             ds.append();
+             ds["Nome"].setString(QStringLiteral("primeira"));
+             ds["Numero"].setInt(1);
+             // A key the table holds already: refused by the database.
+             ds["ID"].setInt(t.db->scalar(QStringLiteral("select min(ID) from Teste")).toLongLong());
+             ds.post();
+         }},
+        {"transaction undone after the post",
+         [&](Dataset& ds) {
+             Transaction tx(*t.db);
+             ds.append();
+             ds["Nome"].setString(QStringLiteral("primeira"));
+             ds["Numero"].setInt(1);
+             ds.post();
+             throw DbError(DbError::Kind::Connection, QStringLiteral("A conexão com o banco de dados foi perdida."));
+         }},
+        {"savepoint undone after the post",
+         [&](Dataset& ds) {
+             Transaction outer(*t.db);
+             {
+                 Transaction inner(*t.db);
+                 ds.append();
+                 ds["Nome"].setString(QStringLiteral("primeira"));
+                 ds["Numero"].setInt(1);
+                 ds.post();
+                 inner.rollback();
+             }
+             outer.commit();
+             throw DbError(DbError::Kind::Statement, QStringLiteral("desfeito"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.db->execute(QStringLiteral("delete from Teste where Numero < 10"));
+        Dataset ds(t.db, QStringLiteral("select * from Teste where ID > 999999999"));
+        ds.open();
+        EXPECT_THROW(c.fail(ds), DbError);
+        // Nothing pending, nothing held that the database does not hold.
+        EXPECT_FALSE(ds.isEditing());
+        EXPECT_EQ(ds.recordCount(), 0);
+        // The next write of the same dataset writes its own row only.
+        ds.append();
+        ds["Nome"].setString(QStringLiteral("segunda"));
+        ds["Numero"].setInt(2);
+        ds.post();
+        EXPECT_EQ(count(QStringLiteral("Numero = 1")), 0);
+        EXPECT_EQ(count(QStringLiteral("Numero = 2")), 1);
+        EXPECT_EQ(ds.recordCount(), 1);
+    }
+    // A reopening inside a transaction that is undone leaves the rows of before.
+    Dataset ds(t.db, QStringLiteral("select * from Teste where Numero = 10"));
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 1);
+    try {
+        Transaction tx(*t.db);
+        ds.open(QStringLiteral("select * from Teste where Numero >= 20 order by Numero"));
+        EXPECT_EQ(ds.recordCount(), 4);
+        throw std::runtime_error("falha");
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds["Numero"].asInt(), 10);
+    EXPECT_EQ(ds.sql(), QStringLiteral("select * from Teste where Numero = 10"));
+    // A statement that fails leaves the dataset open on its rows.
+    EXPECT_THROW(ds.open(QStringLiteral("select * from NaoExiste")), DbError);
+    EXPECT_TRUE(ds.isOpen());
+    EXPECT_EQ(ds["Numero"].asInt(), 10);
+}
+
+#ifdef ZV_TEST_PG
+// After the server ended a session, statements prepared on it (queries the
+// program still holds) stay with it: freeing them never touches the new
+// session, and a transaction on the new session is never refused for them.
+TEST_F(DatasetFaults, StatementsOfAnEndedSessionNeverReachTheNewOne) {
+    auto admin = t.connect();
+    insertFive();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QVariant pid = t.db->scalar(QStringLiteral("select pg_backend_pid()"));
+        // Prepared on the session that goes (a statement with values).
+        std::vector<QSqlQuery> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(t.db->run(QStringLiteral("select Numero from Teste where Numero > :P"), {{"P", i}}));
+            while (held.back().next()) {
+            }
+        }
+        ASSERT_TRUE(endConnection(*admin, pid));
+        // A read finds it gone and runs again on a new session.
+        EXPECT_EQ(count(QStringLiteral("Numero > :P"), {{"P", 0}}), 5 + round);
+        try {
+            Transaction tx(*t.db);
+            held.clear();  // freed inside the new session's transaction
+            insertRow(QStringLiteral("depois"), 100 + round);
+            EXPECT_EQ(count(QStringLiteral("Numero = :P"), {{"P", 100 + round}}), 1);
+            tx.commit();
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.message().toStdString() << " | " << e.detail().toStdString();
+        }
+        EXPECT_EQ(count(QStringLiteral("Numero = :P"), {{"P", 100 + round}}), 1);
+    }
+}
+#endif
