@@ -367,7 +367,8 @@ void createIndex(Database& db, const QString& name, const QString& table, const 
 // entries by date (and the first one at start-up), a sale's receipts by
 // their text and by their document, and this station's open counter sales
 // (the sales a finish, a new sale or a start-up looks for: no status yet or
-// "Efetuada"). The statistics are read again so that SQLite's planner knows
+// "Efetuada"), a customer's open accounts and a sale's stock movements.
+// The statistics are read again so that SQLite's planner knows
 // how the tables are made.
 void historyIndexes(Database& db) {
     createIndex(db, S("ix_nfceletr_numero"), S("NFCEletr"), S("Numero"));
@@ -376,6 +377,11 @@ void historyIndexes(Database& db) {
     createIndex(db, S("ix_contasreceber_descricao_numdocumento"), S("ContasReceber"), S("Descricao, NumDocumento"));
     createIndex(db, S("ix_contasreceber_numdocumento_planocontas"), S("ContasReceber"),
                 S("NumDocumento, PlanoContas"));
+    // A customer's open accounts (the credit check of a sale on credit, the
+    // overdue accounts of the customer screens).
+    createIndex(db, S("ix_contasreceber_cliente_status"), S("ContasReceber"), S("Cliente, Status"));
+    // The stock movements of a sale (an order removed, a note cancelled).
+    createIndex(db, S("ix_lancamentosestoques_justificativa"), S("LancamentosEstoques"), S("Justificativa"));
     // SQL Server keeps no OR in the condition of an index: there the index
     // holds every sale.
     if (db.engine() == Engine::SqlServer)
