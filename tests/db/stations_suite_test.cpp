@@ -315,7 +315,9 @@ protected:
             const bool expected =
                 (lostConnection &&
                  (text.contains(QStringLiteral("A conexão com o banco de dados foi perdida")) ||
-                  text.startsWith(QStringLiteral("Nenhuma venda ativa.")))) ||
+                  text.startsWith(QStringLiteral("Nenhuma venda ativa.")) ||
+                  // every item of the sale was cut: F7 finds none
+                  text == QLatin1String("NENHUM ITEM EXISTENTE PARA FINALIZAR A COMANDA"))) ||
                 text == QLatin1String("Venda a prazo") ||
                 text.startsWith(QStringLiteral("Deseja verificar as formas de pagamento")) ||
                 text == QLatin1String("Deseja CPF/CNPJ na nota?") ||

@@ -378,6 +378,32 @@ TEST_F(TwoStations, AStationStartingLeavesAnotherStationsOpenSaleAlone) {
               QStringLiteral("Faturada"));
 }
 
+// A sale of this station left open with a payment line typed and no item
+// (an operation cut by a lost connection) is never left behind: the next
+// start offers it back, and the operator's answer is what happens to it.
+TEST_F(TwoStations, AnOpenSaleWithAPaymentLineIsOfferedBackAtTheNextStart) {
+    beThisStation();
+    const qint64 left =
+        t.db->insert(QStringLiteral("Venda"), {{"Data", QDateTime::currentDateTime()},
+                                               {"Status", QStringLiteral("Efetuada")},
+                                               {"Cliente", QStringLiteral("CONSUMIDOR")},
+                                               {"Vendedor", QStringLiteral("CAIXA 1")},
+                                               {"TotalGeral", QVariant::fromValue(Currency(56))},
+                                               {"Estacao", stationId()}})
+            .toLongLong();
+    createPaymentRows(*t.db, left);
+    t.db->execute(
+        QStringLiteral("update pagamentos set Valor = 56 where NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
+        {{"PAR1", left}});
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver station(dialogs);
+    ASSERT_TRUE(station.start());
+    EXPECT_FALSE(dialogs.shown.filter(QStringLiteral("A venda Nº %1 desta estação").arg(left)).isEmpty())
+        << dialogs.shown.join(u'|').toStdString();
+    // Continued: it is the current sale.
+    EXPECT_EQ(station.currentSale(), left);
+}
+
 namespace {
 
 // Bad input typed into the sale screen's own fields and dialogs.
