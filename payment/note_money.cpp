@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 
+#include "payment/money_rules.h"
 #include "platform/db/database.h"
 #include "platform/db/dialect.h"
 
@@ -13,8 +14,6 @@ Currency decimalOf(const QVariant& raw) {
     const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
     return v.isValid() ? v.value<Currency>() : Currency();
 }
-
-QString rs(Currency v) { return QStringLiteral("R$ ") + QString::fromStdString(v.formatBR(2)); }
 
 // Half a cent: what the lines may fall short of the total by rounding.
 const Currency kHalfCent = Currency::fromRaw(50);
@@ -31,12 +30,16 @@ NoteMoney readNoteMoney(Database& db, qint64 sale) {
         m.status = q.value(0).toString().trimmed();
         m.total = decimalOf(q.value(1));
     }
-    QSqlQuery q = db.run(QStringLiteral("select Valor from pagamentos where NumVenda = :PAR1 order by ID"),
-                         {{"PAR1", sale}});
+    QSqlQuery q = db.run(
+        QStringLiteral("select FormaPGTO, Valor from pagamentos where NumVenda = :PAR1 order by ID"), {{"PAR1", sale}});
     while (q.next()) {
-        const Currency v = decimalOf(q.value(0));
-        if (v < Currency()) m.negativeLine = true;
-        else m.received += v;
+        const Currency v = decimalOf(q.value(1));
+        const MoneyCheck line = checkAmount(v, QStringLiteral("O valor de %1").arg(q.value(0).toString().trimmed()));
+        if (!line) {
+            if (m.badLine.isEmpty()) m.badLine = line.refusal;
+            continue;
+        }
+        m.received += v;
     }
     return m;
 }
@@ -59,13 +62,13 @@ QString noteMoneyRefusal(const NoteMoney& m, qint64 sale) {
         return prefix + QStringLiteral("a venda ainda não foi recebida (situação: %1). Receba-a pelo \"[F7] "
                                        "Receber\": a nota é emitida ao finalizar.")
                             .arg(s.isEmpty() ? QStringLiteral("sem situação") : s);
-    if (m.negativeLine)
-        return prefix + QStringLiteral("uma forma de pagamento da venda tem valor negativo. Corrija o recebimento "
-                                       "antes de emitir a nota.");
+    if (!m.badLine.isEmpty())
+        return prefix + m.badLine + QStringLiteral(" Corrija o recebimento da venda antes de emitir a nota.");
+    if (const MoneyCheck due = checkAmountDue(m.total); !due) return prefix + due.refusal;
     if (m.received + kHalfCent < m.total)
         return prefix + QStringLiteral("as formas de pagamento somam %1 para uma venda de %2 (faltam %3). A nota "
                                        "declara o dinheiro recebido: receba o restante antes de emiti-la.")
-                            .arg(rs(m.received), rs(m.total), rs(m.total - m.received));
+                            .arg(reais(m.received), reais(m.total), reais(m.total - m.received));
     return {};
 }
 

@@ -11,7 +11,8 @@
 //     payment was recorded);
 //   - its payment lines (pagamentos, net of the change) hold at least its
 //     total (TotalGeral, already less the tab's advances, which the note
-//     declares on their own lines), none of them negative.
+//     declares on their own lines), each an amount the money rules take
+//     (payment/money_rules.h: 0 or more, within the limit).
 // The finish's own road (the payment form) hands the sale to the issuing
 // after its lines are settled and is not gated here.
 #pragma once
@@ -28,7 +29,7 @@ struct NoteMoney {
     QString status;
     Currency total;     // TotalGeral
     Currency received;  // the payment lines' sum
-    bool negativeLine = false;
+    QString badLine;    // a line the money rules refuse (negative, beyond the limit)
     bool found = false;
 };
 

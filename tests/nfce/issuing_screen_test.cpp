@@ -73,7 +73,7 @@ TEST_F(IssuingScreen, ANoteIsIssuedOnlyForMoneyReceived) {
         {"Rascunho", "", "0", "pré-venda (rascunho)"},
         {"Cancelada", "", "0", "foi cancelada"},
         {"Faturada", "", "10", "faltam R$ 11,50"},
-        {"Faturada", "", "-21,50", "valor negativo"},
+        {"Faturada", "", "-21,50", "não pode ser negativo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.status) + " " + c.cash);
