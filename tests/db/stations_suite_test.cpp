@@ -637,7 +637,7 @@ TEST_F(ServerRestarts, AStationSellsOnAcrossAnImmediateRestart) {
 // and every finished sale is whole and in the history once.
 TEST_F(ServerRestarts, AStationSellsOnAcrossTerminatedSessions) {
     const QString folder = stationFolder(0);
-    auto p = launch(folder, 24, 777u);
+    auto p = launch(folder, 40, 777u);
     QByteArray output;
     QElapsedTimer clock;
     clock.start();
@@ -656,7 +656,8 @@ TEST_F(ServerRestarts, AStationSellsOnAcrossTerminatedSessions) {
             if (p->waitForReadyRead(20)) output += p->readAllStandardOutput();
     }
     EXPECT_GT(ended, 0);
-    ASSERT_TRUE(p->waitForFinished(120000));
+    if (p->state() != QProcess::NotRunning) ASSERT_TRUE(p->waitForFinished(120000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     output += p->readAllStandardOutput();
     Report r;
     r.read(QString::fromUtf8(output));
