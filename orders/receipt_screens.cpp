@@ -311,7 +311,18 @@ void receiveByProduct(const zv::orders::OrderScreenHooks& hooks) {
         }
         total = dialog.ui->subtotal->text();
     }
-    // The partial sale received on its own, as any sale.
+    // The partial sale received on its own, as any sale; it takes with its
+    // goods the advances that what is left on the table no longer covers.
+    bool ready = false;
+    hooks.run([&] {
+        try {
+            zv::orders::takeAdvanceForPartial(db(), table, partial);
+            ready = true;
+        } catch (const OrderRefused& e) {
+            dialogs::error(e.message());
+        }
+    });
+    if (!ready) return;
     hooks.run([&] { makeCurrent(hooks, partial); });
     hooks.chooseCustomer();
     hooks.receive();

@@ -513,7 +513,10 @@ TEST_F(AppOrders, FinishingAllIfoodOrdersPaysThoseWithAnIfoodMethodAndKeepsTheOt
     t.db->insert(QStringLiteral("TabFormas"), {{"FormaPGTO", QStringLiteral("IFOOD ONLINE")}, {"Tipo", QStringLiteral("VISTA")}});
     auto ifoodOrder = [&](Currency total) {
         const qint64 s = order(QStringLiteral("IFOOD"), QString(), 0);
+        // The order's item is what it costs: the books hold the money to the goods.
         t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :C"),
+                      {{"T", QVariant::fromValue(total)}, {"C", s}});
+        t.db->execute(QStringLiteral("update VendaDados set ValorUnit = :T, ValorTotal = :T where CodigoVenda = :C"),
                       {{"T", QVariant::fromValue(total)}, {"C", s}});
         return s;
     };

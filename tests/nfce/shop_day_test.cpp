@@ -413,8 +413,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
             .answerText(QStringLiteral("Cliente desistiu da compra no caixa"), DialogButton::Ok,
                         QStringLiteral("motivo do cancelamento"))
             .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-            .answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("permissão de estorno"))
-            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+            .answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("permissão de estorno"));
         QTest::mouseClick(i.Button2, Qt::LeftButton);
     });
     ASSERT_EQ(status(cardSale), QStringLiteral("NFCE CANCELADA"));
