@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "payment/money_rules.h"
 #include "pix/screens/pix_charges.h"
 #include "platform/db/dialect.h"
 #include "sale/current_sale.h"
@@ -18,8 +19,6 @@ Currency decimal(const QVariant& v) {
 }
 
 QVariant money(Currency c) { return QVariant::fromValue(c); }
-
-QString reaisText(Currency c) { return QStringLiteral("R$ ") + QString::fromStdString(c.formatBR(2)); }
 
 struct AdvanceRow {
     QVariant id;
@@ -131,7 +130,7 @@ QString heldAdvanceRefusal(Database& db, qint64 sale, const QString& what) {
     if (m.advances <= Currency()) return {};
     return QStringLiteral("%1 tem %2 pagos em adiantamento: receba-a (o adiantamento é descontado do que ela "
                           "deve) em vez de excluí-la.")
-        .arg(what, reaisText(m.advances));
+        .arg(what, reais(m.advances));
 }
 
 QString openPixRefusal(Database& db, qint64 sale, const QString& what) {
@@ -141,14 +140,17 @@ QString openPixRefusal(Database& db, qint64 sale, const QString& what) {
         .arg(what);
 }
 
+QString advanceRefusal(Database& db, qint64 tab, Currency amount) {
+    return checkAdvance(amount, tabMoney(db, tab).owed()).refusal;
+}
+
 QString dueRefusal(Database& db, qint64 sale) {
     const TabMoney m = tabMoney(db, sale);
-    if (m.net < Currency())
-        return QStringLiteral("O total da venda ficou negativo (%1): diminua o desconto.").arg(reaisText(m.net));
+    if (const MoneyCheck due = checkAmountDue(m.net); !due) return due.refusal;
     if (m.visibleItems && m.owed() < Currency())
         return QStringLiteral("Os adiantamentos desta comanda (%1) passam do que ela deve (%2): lance os itens "
                               "que faltam antes de recebê-la.")
-            .arg(reaisText(m.advances), reaisText(m.net));
+            .arg(reais(m.advances), reais(m.net));
     return {};
 }
 

@@ -68,6 +68,11 @@ QString heldAdvanceRefusal(Database& db, qint64 sale, const QString& what);
 // it has a PIX charge that may be paid. Empty when it has none.
 QString openPixRefusal(Database& db, qint64 sale, const QString& what);
 
+// Why an advance of `amount` may not be paid on `tab` now: more than the
+// tab still owes (its goods less discounts less the advances already
+// paid), or no amount. Empty when it may.
+QString advanceRefusal(Database& db, qint64 tab, Currency amount);
+
 // The amount due of a sale about to be received: never negative. Empty when
 // it may be received; otherwise the refusal, naming what to change.
 QString dueRefusal(Database& db, qint64 sale);

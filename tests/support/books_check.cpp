@@ -361,6 +361,10 @@ private:
             const bool open = q.value(3).toString() != QLatin1String("Fechado");
             periods.push_back({q.value(0).toString(), moment(q.value(1)), open ? QDateTime() : moment(q.value(2))});
         }
+        // Books with no opening at all come from stations driven below the
+        // screens (no one logged in, no register): there is no period to
+        // hold their sales to.
+        if (periods.empty()) return;
         for (const auto& [code, s] : sales_) {
             if (!finished(s.status) || (s.items == 0 && s.paid.isZero())) continue;
             int inside = 0;
