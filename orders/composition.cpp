@@ -4,6 +4,7 @@
 
 #include "orders/table_close.h"
 #include "orders/tables.h"
+#include "payment/money_rules.h"
 #include "payment/tab_money_rules.h"
 #include "platform/db/dataset.h"
 #include "sale/current_sale.h"
@@ -23,6 +24,7 @@ Currency decimal(const QVariant& v) {
 
 void launchPayment(Database& db, qint64 tab, const QString& method, Currency value, Currency launched,
                    Currency bill) {
+    if (const MoneyCheck c = checkAmount(value, QStringLiteral("O valor")); !c) throw OrderRefused(c.refusal);
     if (launched + value > bill) throw OrderRefused(QStringLiteral("Valor de soma maior do que o valor da conta"));
     runTransaction(db, [&] {
         requireSale(db, tab, false);

@@ -797,3 +797,58 @@ TEST_F(TabMoney, AnOrderHoldingMoneyIsNeitherDeletedNorJoinedAway) {
         << "the counter sale with its PIX charge is kept";
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", counter}}), 1);
 }
+
+// Hostile amounts on "Compor pagamento": each refused with its Portuguese
+// message and nothing composed, or the amount booked exactly, the tab's
+// goods paid once.
+TEST_F(TabMoney, HostileAmountsOnTheCompositionAreRefusedOrBookedExactly) {
+    struct Case {
+        const char* typed;
+        const char* told;  // the refusal; empty when it is composed
+    };
+    const Case cases[] = {
+        {"-10", "O valor não pode ser negativo"},
+        {"0", "Digite um valor maior que zero."},
+        {"52,91", "Valor de soma maior do que o valor da conta"},
+        {"9999999999999", "passa do limite de R$ 999.999,99"},
+        {"99999999999999999999999", "O valor passa do limite de R$ 999.999,99"},
+        {"999999999", "passa do limite de R$ 999.999,99"},
+        {"dez reais", "não é um valor"},
+        {"20", ""},
+        {"32,91", "Valor de soma maior do que o valor da conta"},
+    };
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ModalOperator op;
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    table = registerAs(script, "40", "ANA");
+    chooseTable();
+    qint64 advanceSale = 0;
+    op.expect("TFrmComposicao", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmComposicao*>(w);
+        Currency composed;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            const qsizetype before = script.texts().size();
+            dialog->ui->Edit1->setText(QString::fromLatin1(c.typed));
+            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
+            dialog->Button1Click();
+            if (*c.told) {
+                ASSERT_GT(script.texts().size(), before);
+                EXPECT_TRUE(script.texts().last().contains(QString::fromUtf8(c.told)))
+                    << script.texts().last().toStdString();
+            } else {
+                composed += *Currency::parseBR(c.typed);
+            }
+            EXPECT_EQ(dialog->launched(), composed);
+        }
+        script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+        dialog->SpeedButton1Click();
+    });
+    payWhenAsked(op, script, std::nullopt, &advanceSale);
+    pageButton("SpeedComporMesa")->click();
+    EXPECT_EQ(statusOf(advanceSale), "Faturada");
+    EXPECT_EQ(received(advanceSale), Currency(20));
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("32,90"));
+    EXPECT_BOOKS_BALANCE(db);
+}
