@@ -31,6 +31,9 @@
 #include "ui_frm_parcial.h"
 #include "ui_frm_unir_comandas.h"
 
+// Amounts in failure messages as the cashier reads them.
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.formatBR(2); }
+
 using namespace zv;
 using zv::test::ModalOperator;
 
