@@ -633,7 +633,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             // A note built and never sent (refused here before it left):
             // the sale is not finished without its money, nor left looking
             // finished. It goes back to open, with the reason on it.
-            if (const QString reason = noteLeftUnsent(db, codigo); !reason.isNull()) {
+            // (A contingency note signed under its number is issued: its
+            // sale is completed when the note is sent.)
+            if (const QString reason = issued == NfceOutcome::NotSent ? noteLeftUnsent(db, codigo) : QString();
+                !reason.isNull()) {
                 runTransaction(db, [&] {
                     orders::lockSale(db, codigo);
                     db.execute(QStringLiteral("update Venda set Status = :S, Status2 = :P, Status3 = :I where "
