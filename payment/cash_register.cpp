@@ -1,5 +1,7 @@
 #include "payment/cash_register.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -93,7 +95,9 @@ std::optional<Currency> floatAmount(const QString& text, const QString& what) {
     } catch (const std::overflow_error&) {
         tooLarge = true;
     }
-    if (!parsed && !tooLarge) typedAmount(text);  // throws: no number
+    // Digits beyond what money holds are a number too large, not no number.
+    static const QRegularExpression digitsOnly(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
+    if (!parsed && !tooLarge && !digitsOnly.match(text.trimmed()).hasMatch()) typedAmount(text);  // throws
     dialogs::error(check.refusal);
     return std::nullopt;
 }

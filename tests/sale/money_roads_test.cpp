@@ -23,6 +23,23 @@ namespace {
 
 Currency brl(const char* text) { return *Currency::parseBR(text); }
 
+// The consumer's document on the note ("Deseja CPF/CNPJ na nota?") is
+// asked whenever the note is due, which the methods' codes decide: answered
+// No wherever it comes, every other dialog left to `script`.
+class NoDocument : public DialogBackend {
+public:
+    explicit NoDocument(DialogBackend& script) : script_(script), previous_(setDialogBackend(this)) {}
+    ~NoDocument() override { setDialogBackend(previous_); }
+    DialogAnswer show(const DialogRequest& request) override {
+        if (request.text.contains(QStringLiteral("Deseja CPF/CNPJ na nota?"))) return {DialogButton::No, {}};
+        return script_.show(request);
+    }
+
+private:
+    DialogBackend& script_;
+    DialogBackend* previous_;
+};
+
 class MoneyRoads : public test::CounterStation {
 protected:
     void TearDown() override {
@@ -98,15 +115,15 @@ protected:
         return id;
     }
     // The function key of `method` on the second payment form.
-    static int keyOf(TFrmTroco& form, const QString& method) {
+    static Qt::Key keyOf(TFrmTroco& form, const QString& method) {
         auto* two = qobject_cast<TFrmTroco2*>(&form);
-        if (!two) return 0;
-        const int keys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3,  Qt::Key_F5,  Qt::Key_F6,
-                            Qt::Key_F7, Qt::Key_F8, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12};
+        if (!two) return Qt::Key_unknown;
+        const Qt::Key keys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3,  Qt::Key_F5,  Qt::Key_F6,
+                                Qt::Key_F7, Qt::Key_F8, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12};
         for (int r = 0; r < two->SGComandos->rowCount() && r < 10; ++r)
             if (two->SGComandos->item(r, 1) && two->SGComandos->item(r, 1)->text() == method) return keys[r];
         ADD_FAILURE() << "no key for " << method.toStdString();
-        return 0;
+        return Qt::Key_unknown;
     }
 
     // A payment case worked: refused with its message and nothing written,
@@ -184,9 +201,10 @@ TEST_F(MoneyRoads, TheDiscountDialogRefusesWhatTheGoodsDoNotJustify) {
         const std::string name = std::string(c.admin ? "adm " : "") + c.percent + " / " + c.amount;
         const qint64 code = DM1->Venda["Codigo"].asInt64();
         db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", code}});
-        db->execute(QStringLiteral("update Venda set DescontoReal = 0, DescontoCento = 0 where Codigo = :PAR1"),
-                    {{"PAR1", code}});
-        DM1->Venda.rereadRow(DM1->Venda.currentIndex());
+        DM1->Venda.edit();
+        DM1->Venda["DescontoReal"].setCurrency(Currency());
+        DM1->Venda["DescontoCento"].setCurrency(Currency());
+        DM1->Venda.post();
         addItem(code, QStringLiteral("X-BURGER"), Currency(2), brl("60,00"));
         FrmMenu->SQL();
         FrmMenu->CalcularClick();
@@ -249,16 +267,27 @@ TEST_F(MoneyRoads, TheGridFormTakesOnlyWhatTheSaleOwes) {
          "O valor de CARTAO não pode ser negativo. O valor da linha voltou a 0,00.",
          {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
         {"negative without Enter", {{"CARTAO", "-10", false}}, true, "O valor de CARTAO não pode ser negativo.", {}},
-        {"9999999999999 with Enter",
+        {"9999999999999 with Enter: nothing written, all in cash",
          {{"DINHEIRO", "9999999999999", true}},
          true,
-         "passa do limite de R$ 999.999,99",
+         "passa do maior valor aceito",
          {{"DINHEIRO", "25,00"}}},
         {"9999999999999 without Enter",
          {{"CARTAO", "9999999999999", false}},
+         true,
+         "passa do maior valor aceito",
+         {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
+        {"past the counter's limit with Enter",
+         {{"DINHEIRO", "1000000", true}},
+         true,
+         "O valor de DINHEIRO (R$ 1.000.000,00) passa do limite de R$ 999.999,99: digite um valor menor. O valor "
+         "da linha voltou a 0,00.",
+         {{"DINHEIRO", "25,00"}}},
+        {"a card line past the total is cut to the total",
+         {{"CARTAO", "1000", false}},
          false,
          "",
-         {{"CARTAO", "25,00"}}},  // one card line over the total is cut to the total
+         {{"CARTAO", "25,00"}}},
         {"cash short, not committed", {{"DINHEIRO", "10", false}}, true, "Faltam R$ 15,00 para fechar a venda.", {}},
         {"cash short", {{"DINHEIRO", "10", true}}, true, "Faltam R$ 15,00 para fechar a venda.", {}},
         {"two non-cash lines over the total",
@@ -279,6 +308,7 @@ TEST_F(MoneyRoads, TheGridFormTakesOnlyWhatTheSaleOwes) {
     for (const PaymentCase& c : cases) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
+        NoDocument noDocument(script);
         bool open = false;
         const qint64 code = receive([&](TFrmTroco& form) {
             for (const auto& [method, amount, enter] : c.typed) {
@@ -288,7 +318,6 @@ TEST_F(MoneyRoads, TheGridFormTakesOnlyWhatTheSaleOwes) {
                     typeInCell(form, QString::fromUtf8(method), QString::fromUtf8(amount));
             }
             if (c.asks) script.cancel(QStringLiteral("Deseja verificar as formas de pagamento?"));
-            if (!c.booked.empty()) script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
             QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
             open = form.isVisible();
         });
@@ -338,6 +367,7 @@ TEST_F(MoneyRoads, TheFunctionKeyFormTakesOnlyWhatTheSaleOwes) {
     for (const PaymentCase& c : cases) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
+        NoDocument noDocument(script);
         bool open = false;
         QStringList proposals;
         const qint64 code = receive([&](TFrmTroco& form) {
@@ -349,14 +379,13 @@ TEST_F(MoneyRoads, TheFunctionKeyFormTakesOnlyWhatTheSaleOwes) {
                 }
                 script.answerText(QString::fromUtf8(amount), DialogButton::Ok, QStringLiteral("Digite o valor para ") + m);
                 const int before = script.shown().size();
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.ui->DBGrid1,
-                                keyOf(form, m));
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && form.isAncestorOf(focus) ? focus : form.ui->DBGrid1, keyOf(form, m));
                 for (int i = before; i < script.shown().size(); ++i)
                     if (script.shown()[i].request.text.startsWith(QStringLiteral("Digite o valor para ")))
                         proposals << script.shown()[i].request.defaultText;
             }
             if (c.asks) script.cancel(QStringLiteral("Deseja verificar as formas de pagamento?"));
-            if (!c.booked.empty()) script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
             QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
             open = form.isVisible();
         });
@@ -392,6 +421,7 @@ TEST_F(MoneyRoads, ThePrepaidCardPaysOnlyFromItsOwnCreditOnTheGridForm) {
     {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
+        NoDocument noDocument(script);
         bool open = false;
         const qint64 code = receive([&](TFrmTroco& form) {
             enterOnLine(form, QStringLiteral("CARTAO PRE-PAGO"), QStringLiteral("10"));
@@ -410,12 +440,11 @@ TEST_F(MoneyRoads, ThePrepaidCardPaysOnlyFromItsOwnCreditOnTheGridForm) {
     {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        NoDocument noDocument(script);
         const qint64 code = receive(
             [&](TFrmTroco& form) {
                 enterOnLine(form, QStringLiteral("CARTAO PRE-PAGO"), QStringLiteral("20"));
                 enterOnLine(form, QStringLiteral("DINHEIRO"), QStringLiteral("5"));
-                script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
                 QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
                 EXPECT_FALSE(form.isVisible()) << script.texts().join(" | ").toStdString();
             },
@@ -434,14 +463,10 @@ TEST_F(MoneyRoads, ThePrepaidCardPaysOnlyFromItsOwnCreditOnTheFunctionKeyForm) {
     const qint64 card = loadCard(QStringLiteral("5006"), "20,00");
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
+    NoDocument noDocument(script);
     const qint64 code = receive([&](TFrmTroco& form) {
-        auto* two = qobject_cast<TFrmTroco2*>(&form);
-        ASSERT_NE(two, nullptr);
-        int prepaidKey = 0;
-        const int keyCodes[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6};
-        for (int r = 0; r < 5; ++r)
-            if (two->SGComandos->item(r, 1)->text() == QLatin1String("CARTAO PRE-PAGO")) prepaidKey = keyCodes[r];
-        ASSERT_NE(prepaidKey, 0);
+        const Qt::Key prepaidKey = keyOf(form, QStringLiteral("CARTAO PRE-PAGO"));
+        ASSERT_NE(prepaidKey, Qt::Key_unknown);
         script.answerText(QStringLiteral("25"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
         QTest::keyClick(form.ui->DBGrid1, prepaidKey);
         EXPECT_EQ(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("CARTAO PRE-PAGO")) &&
@@ -452,15 +477,7 @@ TEST_F(MoneyRoads, ThePrepaidCardPaysOnlyFromItsOwnCreditOnTheFunctionKeyForm) {
         script.answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
         QTest::keyClick(form.ui->DBGrid1, prepaidKey);  // 25 on the line: refused
         script.answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite o valor para DINHEIRO"));
-        const int cashRow = [&] {
-            for (int r = 0; r < 6; ++r)
-                if (two->SGComandos->item(r, 1)->text() == QLatin1String("DINHEIRO")) return r;
-            return -1;
-        }();
-        const int rowKeys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7};
-        ASSERT_GE(cashRow, 0);
-        QTest::keyClick(form.ui->DBGrid1, rowKeys[cashRow]);
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        QTest::keyClick(form.ui->DBGrid1, keyOf(form, QStringLiteral("DINHEIRO")));
         QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
         EXPECT_FALSE(form.isVisible()) << script.texts().join(" | ").toStdString();
     });
@@ -481,11 +498,12 @@ TEST_F(MoneyRoads, TheReceiptsOfASaleWithACustomerCarryTheCustomer) {
     const qint64 jose = db->insert(QStringLiteral("Cli_fornec"), {{"Nome", QStringLiteral("JOSE DA SILVA")}})
                             .toLongLong();
     startCounter();
-    db->execute(QStringLiteral("update Venda set Cliente = 'JOSE DA SILVA' where Codigo = :PAR1"),
-                {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
-    DM1->Venda.rereadRow(DM1->Venda.currentIndex());
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
+    // "[F10] Indicar nome do cliente", the customer list left elsewhere.
+    script.answerText(QStringLiteral("JOSE DA SILVA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+    FrmMenu->SpeedIndicarClick();
+    if (DM1->CadCliFornec.isOpen()) DM1->CadCliFornec.locate(QStringLiteral("Nome"), QStringLiteral("CONSUMIDOR"));
     const qint64 code = sell(script);
     EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada"));
     const Params byCode{{"PAR1", QString::number(code)}};

@@ -47,11 +47,10 @@ protected:
     qint64 code = 0;
 };
 
-// Space on the PIX line puts what is missing on it; the QR code refused at
-// Enter, the "PIX" button then charges exactly that amount (never 0,00).
+// Space on the PIX line puts what is missing on it (and asks for no QR
+// code); the "PIX" button then charges exactly that amount (never 0,00).
 TEST_F(PixMoney, SpaceThenThePixButtonChargesTheLinesAmount) {
     test::ScriptedDialogs script;
-    script.cancel(kAskQr);
     receive([&] {
         ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("PIX")));
         FrmTroco->DBGrid1KeyDown(Qt::Key_Space);
