@@ -456,6 +456,34 @@ TEST_F(MoneyRoads, ThePrepaidCardPaysOnlyFromItsOwnCreditOnTheGridForm) {
     }
 }
 
+// The card's credit is read again when the sale is finished: spent
+// meanwhile at another station, what the screen still shows is not taken.
+TEST_F(MoneyRoads, ThePrepaidCardsCreditIsReadAgainAtTheFinish) {
+    startCounter();
+    const qint64 card = loadCard(QStringLiteral("5007"), "20,00");
+    ASSERT_EQ(ui().CreditoCartao->text(), QStringLiteral("20,00"));
+    // Another station takes 15,00 of it.
+    db->execute(QStringLiteral("update CartoesPDV set Valor = 5 where ID = :PAR1"), {{"PAR1", card}});
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    NoDocument noDocument(script);
+    bool open = false;
+    const qint64 code = receive([&](TFrmTroco& form) {
+        enterOnLine(form, QStringLiteral("CARTAO PRE-PAGO"), QStringLiteral("10"));
+        enterOnLine(form, QStringLiteral("DINHEIRO"), QStringLiteral("15"));
+        QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
+        open = form.isVisible();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(script.texts().join(" | ").contains(
+        QStringLiteral("Valor maior que o crédito remanescente do cartão pré-pago (R$ 5,00): digite no máximo R$ 5,00.")))
+        << script.texts().join(" | ").toStdString();
+    EXPECT_NE(saleField(code, "Status"), QStringLiteral("Faturada"));
+    EXPECT_EQ(cardCredit(card), brl("5,00"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from LancamentosCreditos where IDCartao = :PAR1"), {{"PAR1", card}}),
+              0);
+}
+
 // On the function-key form the prepaid key takes only a loaded card's
 // credit: past it, refused with what is left.
 TEST_F(MoneyRoads, ThePrepaidCardPaysOnlyFromItsOwnCreditOnTheFunctionKeyForm) {
