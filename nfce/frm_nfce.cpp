@@ -478,13 +478,22 @@ void TFormNFCE::btnInutilizarClick() {
             zv::dialogs::error(erroDe(e));
         }
         ui->memoLog->appendPlainText(QStringLiteral("Arquivo gravado em: ") + r.arquivo);
+        // The report goes where the DANFCe's format sends it; written to a
+        // PDF instead of paper, the operator is told where.
+        QString ondeFoi;
         try {
             console().imprimirInutilizacao();
+            if (!console().ultimoPdf().isEmpty())
+                ondeFoi = QStringLiteral("\nO comprovante da inutilização (folha A4) não foi impresso: foi gravado em "
+                                         "PDF em %1")
+                              .arg(console().ultimoPdf());
         } catch (const std::exception& e) {
             zv::dialogs::error(QStringLiteral("Erro ao tentar imprimir a inutilização.\n") + erroDe(e));
         }
+        if (!ondeFoi.isEmpty()) ui->memoLog->appendPlainText(ondeFoi.trimmed());
         zv::dialogs::information(
-            QStringLiteral("Números %1 a %2 inutilizados. Protocolo: %3").arg(de).arg(ate).arg(r.protocolo));
+            QStringLiteral("Números %1 a %2 inutilizados. Protocolo: %3").arg(de).arg(ate).arg(r.protocolo) +
+            ondeFoi);
     }
 }
 

@@ -209,8 +209,8 @@ QString NFCeConsole::impedimentoLocal() {
         necessarios << QStringLiteral("Geral/CSRT");
     for (const QString& chave : necessarios)
         if (s.naoLidos.contains(chave))
-            return QStringLiteral("Não foi possível ler o valor %1 da configuração: %2. Informe-o de novo%3.")
-                .arg(chave, s.naoLidos.value(chave), config);
+            return QStringLiteral("Não foi possível ler %1 na configuração da NFC-e (%2). Informe-o de novo%3.")
+                .arg(descricaoDoValorNFCe(chave), semPontoFinal(s.naoLidos.value(chave)), config);
     TDFeSSL& ssl = nfe_->SSL();
     const std::string& pfx = nfe_->Configuracoes().Certificados().ArquivoPFX();
     if (pfx.empty() && nfe_->Configuracoes().Certificados().DadosPFX().empty())
@@ -222,7 +222,7 @@ QString NFCeConsole::impedimentoLocal() {
     } catch (const std::exception& e) {
         const auto* zv = dynamic_cast<const EZvException*>(&e);
         return QStringLiteral("Certificado digital recusado (senha incorreta ou arquivo danificado): %1")
-                   .arg(zv ? q(zv->Message()) : QString::fromUtf8(e.what())) +
+                   .arg(semPontoFinal(zv ? q(zv->Message()) : QString::fromUtf8(e.what()))) +
                config;
     }
     const TDateTime vence = ssl.CertDataVenc();
