@@ -152,7 +152,7 @@ TEST_F(CounterSale, DeniedRefusedAndRepeatedAnswers) {
 
 // Each sale's payment is declared to the authority as what it was paid
 // with: store credit in instalments as store credit "a prazo", the debit
-// card with its card group, PIX as an instant payment; the stand-in refuses
+// and the credit card each as what it is, with its card group, PIX as an instant payment; the stand-in refuses
 // a payment group that does not fit the sale.
 TEST_F(CounterSale, EachPaymentIsDeclaredToTheAuthorityAsWhatItIs) {
     changeSettings([](NFCeSettings& s) { s.geral.pixPagamentoInstantaneo = true; });
@@ -171,6 +171,7 @@ TEST_F(CounterSale, EachPaymentIsDeclaredToTheAuthorityAsWhatItIs) {
                              DialogButton::Ok, QStringLiteral("primeiro recebimento"));
          }},
         {"CARTAO", "", {"04", ""}, [](ScriptedDialogs&) {}},
+        {"CARTAO CREDITO", "", {"03", ""}, [](ScriptedDialogs&) {}},
         {"PIX", "", {"17", ""}, [](ScriptedDialogs&) {}},
     };
     for (const Case& c : cases) {
@@ -195,6 +196,10 @@ TEST_F(CounterSale, EachPaymentIsDeclaredToTheAuthorityAsWhatItIs) {
         const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
         ASSERT_TRUE(held);
         EXPECT_NE(held->xml.find("<tPag>" + c.declared.tPag + "</tPag>"), std::string::npos);
+        // A card, credit or debit, carries its card group.
+        if (method.startsWith(QLatin1String("CARTAO"))) {
+            EXPECT_NE(held->xml.find("<card><tpIntegra>2</tpIntegra></card>"), std::string::npos) << held->xml;
+        }
     }
 
     // A payment group that does not fit the sale's method is refused.
