@@ -25,6 +25,7 @@
 #include "nfce/frm_status.h"
 #include "nfce/nfce_numbering.h"
 #include "nfe/transport/dfe_ssl.h"
+#include "orders/deliveries.h"
 #include "orders/delivery_screens.h"
 #include "orders/modal_operator.h"
 #include "orders/receipt_screens.h"
@@ -942,6 +943,54 @@ TEST_F(CounterSale, OrdersFinishedInBulkAreNamedForTheirNotesAndIssuedLater) {
     EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
         << saleField(order, "MotivoNFCE").toString().toStdString();
     EXPECT_EQ(sefaz->pendingPaymentExpectations(), 0u);
+}
+
+// Deliveries registered at the counter, one with the change it takes in
+// cash: "Finalizar todas" pays them in cash and names every note that
+// became due, each to be issued from "Gerar NFCE".
+TEST_F(CounterSale, BulkFinishingNamesEveryDeliveryWhoseNoteBecameDue) {
+    std::vector<qint64> orders;
+    for (const char* handed : {"", "50"}) {
+        const qint64 order = ringDrinks();
+        zv::orders::PlaceRegistration r;
+        r.sale = order;
+        r.place = zv::orders::PlaceList::Deliveries;
+        r.change = *handed ? zv::orders::deliveryChange(QString::fromLatin1(handed), QStringLiteral("DINHEIRO"),
+                                                        DM1->Venda["TotalGeral"].asCurrency())
+                           : zv::orders::noDeliveryChange();
+        zv::orders::registerPlace(*db, r);
+        orders.push_back(order);
+        {
+            ScriptedDialogs next;  // the counter's next sale (F5)
+            next.acknowledgeMessages();
+            QTest::keyClick(ui().DBEdit6, Qt::Key_F5);
+        }
+    }
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    ASSERT_EQ(DM1->Venda2.recordCount(), 2);
+    QStringList told;
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok,
+                      QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. Continuar mesmo?"));
+        script.acknowledgeMessages();
+        FrmMenu->entregas->ui->SpeedFinalizar->click();
+        told = script.texts();
+    }
+    EXPECT_TRUE(told.contains(QStringLiteral("A NFC-e dos pedidos nº %1, %2 ainda não foi emitida: emita-a pela "
+                                             "tela \"Gerar NFCE\".")
+                                  .arg(orders[0])
+                                  .arg(orders[1])))
+        << told.join(u'|').toStdString();
+    for (const qint64 order : orders) {
+        EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("Faturada"));
+        EXPECT_EQ(Dialect::normalize(db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = "
+                                                               ":PAR1"),
+                                                {{"PAR1", order}}),
+                                     FieldKind::Decimal)
+                      .value<Currency>(),
+                  *Currency::parseBR("21,50"));
+    }
 }
 
 }  // namespace
