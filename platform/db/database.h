@@ -77,6 +77,11 @@ public:
     // Inserts one row and returns the identity the database gave it (null
     // when the table has no identity column). No values: a row of defaults.
     QVariant insert(const QString& table, const ColumnValues& values);
+    // Inserts `rows`, each a value for every column of `columns` in order,
+    // many rows to a statement (within one transaction when the caller
+    // holds one); nothing is handed back. Texts are refused beyond their
+    // column as by insert().
+    void insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
     // Runs a statement and hands back the executed query (forward only), for
     // readers that walk a result themselves.
     QSqlQuery run(const QString& statement, const Params& params = {});
@@ -89,6 +94,11 @@ public:
     // was taken are still as stored, as far as this connection knows, while
     // the count is unchanged.
     quint64 writes() const { return writes_; }
+    // Sees every statement as the engine receives it, with the values bound
+    // to its placeholders in order, just before it runs (a reader of what
+    // an operation asks of the database, such as the query-plan checks).
+    using StatementObserver = std::function<void(const QString& sql, const QVariantList& values)>;
+    void setStatementObserver(StatementObserver observer) { observer_ = std::move(observer); }
 
     // Transactions. begin() inside a transaction sets a savepoint: the inner
     // commit() keeps its work for the outer one, the inner rollback() undoes
@@ -141,6 +151,7 @@ private:
     QSqlDatabase qdb_;
     int depth_ = 0;
     quint64 writes_ = 0;
+    StatementObserver observer_;
     std::map<QString, TableInfo> tables_;  // by lower-case name
     QStringList sessionStatements_;
     bool lost_ = false;                   // found lost, not yet opened again
