@@ -219,9 +219,9 @@ void TZvMailSmtp::Send() {
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK) {
         // The library's own (English) text is for support.
-        supportNote(std::string("smtp: ") + (erro[0] ? erro : curl_easy_strerror(rc)) + " (" +
-                    std::to_string(static_cast<int>(rc)) + ")");
-        std::string motivo = FalhaDeTransporte(static_cast<int>(rc));
+        const std::string tecnico = erro[0] ? erro : curl_easy_strerror(rc);
+        supportNote("smtp: " + tecnico + " (" + std::to_string(static_cast<int>(rc)) + ")");
+        std::string motivo = FalhaDeTransporte(static_cast<int>(rc), tecnico);
         if (rc == CURLE_LOGIN_DENIED) motivo = "usuário ou senha recusados pelo servidor";
         if (rc == CURLE_USE_SSL_FAILED) motivo = "o servidor não oferece conexão segura (STARTTLS)";
         throw EZvException("Falha ao enviar o e-mail (" + Host + ":" + std::to_string(porta) +

@@ -138,8 +138,16 @@ struct Lista {
 
 // What the operator reads for a failure of the transport library; the
 // library's own (English) text goes only to the support log.
-std::string FalhaDeTransporte(int codigo) {
+std::string FalhaDeTransporte(int codigo, std::string_view tecnico) {
     const auto rc = static_cast<CURLcode>(codigo);
+    // The server's TLS alert refused the client's certificate (or asked for
+    // one): told as such whatever step of the link it came at.
+    const auto tem = [&](const char* parte) {
+        return str::LowerCase(std::string(tecnico)).find(parte) != std::string::npos;
+    };
+    if ((rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_SSL_CONNECT_ERROR) && tem("alert") &&
+        (tem("certificate") || tem("unknown ca") || tem("access denied")))
+        return "O servidor recusou o certificado do cliente (alerta da conexão segura)";
     switch (rc) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -414,7 +422,7 @@ bool TZvHTTPSend::HTTPMethod(const std::string& method, const std::string& url) 
         std::string tecnico = erro[0] ? std::string(erro) : std::string(curl_easy_strerror(rc));
         if (tecnico.size() > 1000) tecnico.resize(1000);
         supportNote("http: " + str::TrimRight(tecnico) + " (" + std::to_string(static_cast<int>(rc)) + ")");
-        return semResposta(static_cast<int>(rc), FalhaDeTransporte(static_cast<int>(rc)));
+        return semResposta(static_cast<int>(rc), FalhaDeTransporte(static_cast<int>(rc), tecnico));
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
