@@ -746,8 +746,7 @@ TEST_F(CounterSale, TheDrawerTagInAJustificationOpensNoDrawer) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
         script.answerText(motivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
-            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"));
         QTest::mouseClick(i.Button2, Qt::LeftButton);
     });
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
