@@ -28,6 +28,7 @@
 #include "orders/composition.h"
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
+#include "orders/online_worker.h"
 #include "orders/tables.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
@@ -306,6 +307,8 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
 }
 
 TFrmMenu::~TFrmMenu() {
+    // The link's thread ends before the hooks it might reach.
+    onlineLink.reset();
     zv::setConnectionHook({});
     qApp->removeEventFilter(this);
     // The controls go after this screen's own part: their focus moves are no

@@ -67,6 +67,8 @@ enum class Approval;
 
 namespace zv::orders {
 class OnlineLink;
+class OnlineWorker;
+struct PollReport;
 struct SaleScreenHooks;
 }  // namespace zv::orders
 
@@ -220,7 +222,10 @@ public:
     // polled by TimerZarpo), its alert (PnZarpo: Label129Click shows the page
     // of the last kind taken in, LbStatus), the link's last failure (LbLog),
     // the app orders (Timer2) and the page "IFOOD".
-    std::unique_ptr<zv::orders::OnlineLink> onlineLink;
+    // The link runs on a thread of its own (orders/online_worker.h): a slow
+    // service never freezes the counter; what it did is handled here once
+    // it is done.
+    std::unique_ptr<zv::orders::OnlineWorker> onlineLink;
     QFrame* PnZarpo = nullptr;
     QLabel* LbStatus = nullptr;
     QLabel* LbLog = nullptr;
@@ -242,6 +247,10 @@ public:
     // The current sale's own call number (Venda.AutoSenha; empty before its
     // first item).
     QString saleCallNumber() const;
+    // What one poll of the link brought, on this screen's thread.
+    void takeOnlinePoll(const zv::orders::PollReport& r);
+    // The link, made on first use.
+    zv::orders::OnlineWorker& onlineWorker();
 
     // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
     // tiles that add products: TileClick is the operation of every tile of
