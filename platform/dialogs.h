@@ -3,7 +3,7 @@
 // the same Portuguese ones everywhere and tests can script the answers
 // (platform/dialog_script.h) instead of real windows.
 //
-//   zv::dialogs::warning("Zovar não aberto");
+//   zv::dialogs::warning("Caixa não aberto");
 //   if (!zv::dialogs::confirm("Imprimir as fichas?")) ...;            // OK / Cancelar
 //   if (zv::dialogs::ask(zv::DialogKind::Confirmation, "Deseja CPF/CNPJ na nota?", {},
 //                        zv::DialogButtons::YesNo) == zv::DialogButton::Yes) ...;

@@ -94,7 +94,7 @@ TEST(DialogService, QuestionsAndMessagesAreRecordedWithTheirKindAndButtons) {
     EXPECT_FALSE(dialogs::confirm("Você deseja cadastrar os cheques?", {}, DialogButtons::YesNo));
     EXPECT_EQ(dialogs::ask(DialogKind::Warning, "Deseja verificar as formas de pagamento?", "Atenção"),
               DialogButton::Cancel);
-    dialogs::warning("Zovar não aberto");
+    dialogs::warning("Caixa não aberto");
     dialogs::error("Senha incorreta", "Erro");
 
     ASSERT_EQ(script.shown().size(), 7);
