@@ -61,7 +61,9 @@ TDM1::TDM1(std::shared_ptr<zv::Database> database)
       Bairro(Database, "Select * from Bairro", "Bairro"),
       Entregador(Database, "Select * from Entregador", "Entregador"),
       CadFunc(Database, "Select * from Cad_func order by nome", "CadFunc"),
-      NumNFCE(Database, "Select top 1* from NFCEletr order by numero DESC", "NumNFCE"),
+      // The last number taken, from the index on Numero: never the notes' XML.
+      NumNFCE(Database, "Select top 1 ID, Numero, IDEmpresa, Modelo, Serie from NFCEletr order by Numero DESC",
+              "NumNFCE"),
       HistoricoEst(Database, "Select TOP 0* from HistoricoEstoques", "HistoricoEst"),
       LancEstoque(Database, "Select TOP 0* from LancamentosEstoques", "LancEstoque"),
       ICMS(Database, "Select * from icms", "ICMS"),

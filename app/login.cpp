@@ -1,6 +1,7 @@
 #include "app/login.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 
 #include "app/dm1.h"
 #include "app/frm_advertencia.h"
@@ -8,11 +9,51 @@
 #include "app/login_state.h"
 #include "pix/screens/pix_counter.h"
 #include "platform/core/password_hash.h"
+#include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/frm_menu.h"
 
 namespace zv {
+
+namespace {
+
+// The sales whose status speaks of "offline" (a note issued in
+// contingency), as "select * from venda where fold(status) like
+// '%offline%'" finds them, without reading every sale: the distinct
+// statuses are walked on the status index, one seek each, and the sales
+// read are those of the statuses that match.
+void openOfflineSales(Dataset& sales) {
+    Database& db = *sales.database();
+    const Dialect& d = db.dialect();
+    const Params like{{"PAR1", likeContains(QStringLiteral("offline"))}};
+    if (db.engine() == Engine::SqlServer) {
+        sales.open(QStringLiteral("select * from venda where %1")
+                       .arg(d.likeFolded(QStringLiteral("status"), QStringLiteral(":PAR1"))),
+                   like);
+        return;
+    }
+    QSqlQuery q = db.run(
+        QStringLiteral("with recursive s(st) as (select min(Status) from Venda union all "
+                       "select (select min(Status) from Venda where Status > s.st) from s where s.st is not null) "
+                       "select st from s where st is not null and %1")
+            .arg(d.likeFolded(QStringLiteral("st"), QStringLiteral(":PAR1"))),
+        like);
+    QStringList keys;
+    Params params;
+    while (q.next()) {
+        keys << QStringLiteral(":S%1").arg(keys.size());
+        params.set(keys.back().mid(1), q.value(0).toString());
+    }
+    db.checkFetched(q, QStringLiteral("situações das vendas"));
+    if (keys.isEmpty())
+        sales.open(QStringLiteral("select TOP 0* from venda"));
+    else
+        sales.open(QStringLiteral("select * from venda where Status in (%1)").arg(keys.join(QStringLiteral(", "))),
+                   params);
+}
+
+}  // namespace
 
 namespace {
 
@@ -133,10 +174,7 @@ void completeLogin(const UserRecord& user) {
     try {
         DM1->openCashRegisterQuery(user.usuario);
         DM1->writeHistory(user.vendedor, QStringLiteral(" EFETUOU LOGIN"));
-        const Dialect& d = DM1->Database->dialect();
-        DM1->VendaOFF.open(QStringLiteral("select * from venda where %1")
-                               .arg(d.likeFolded(QStringLiteral("status"), QStringLiteral(":PAR1"))),
-                           {{"PAR1", likeContains(QStringLiteral("offline"))}});
+        openOfflineSales(DM1->VendaOFF);
         offline = DM1->VendaOFF.recordCount();
     } catch (const DbError& e) {
         dialogs::error(e.message());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 
 namespace zv {
 
@@ -348,6 +349,69 @@ void advancesOutOfDiscounts(Database& db) {
                    {{"V", Dialect::normalize(amount, FieldKind::Decimal)}, {"C", tab}});
 }
 
+// Creates an index unless one of that name is there already (the back
+// office may have made it). `where` makes it partial (SQLite, PostgreSQL).
+void createIndex(Database& db, const QString& name, const QString& table, const QString& columns,
+                 const QString& where = {}) {
+    const QString partial = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    if (db.engine() == Engine::SqlServer) {
+        db.execute(S("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = '%1') CREATE INDEX %1 ON %2 (%3)")
+                       .arg(name, table, columns));
+        return;
+    }
+    db.execute(S("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)%4").arg(name, table, columns, partial));
+}
+
+// The searches the counter waits for, each answered from an index whatever
+// the shop's history: the last NFC-e number and a sale's number, the bank
+// entries by date (and the first one at start-up), a sale's receipts by
+// their text and by their document, and this station's open counter sales
+// (the sales a finish, a new sale or a start-up looks for: no status yet or
+// "Efetuada"), a customer's open accounts and a sale's stock movements.
+// The statistics are read again so that SQLite's planner knows
+// how the tables are made.
+void historyIndexes(Database& db) {
+    createIndex(db, S("ix_nfceletr_numero"), S("NFCEletr"), S("Numero"));
+    createIndex(db, S("ix_nfceletr_nf"), S("NFCEletr"), S("NF"));
+    createIndex(db, S("ix_lancbancario_data"), S("LancBancario"), S("Data"));
+    createIndex(db, S("ix_contasreceber_descricao_numdocumento"), S("ContasReceber"), S("Descricao, NumDocumento"));
+    createIndex(db, S("ix_contasreceber_numdocumento_planocontas"), S("ContasReceber"),
+                S("NumDocumento, PlanoContas"));
+    // A customer's open accounts (the credit check of a sale on credit, the
+    // overdue accounts of the customer screens).
+    createIndex(db, S("ix_contasreceber_cliente_status"), S("ContasReceber"), S("Cliente, Status"));
+    // The stock movements of a sale (an order removed, a note cancelled).
+    createIndex(db, S("ix_lancamentosestoques_justificativa"), S("LancamentosEstoques"), S("Justificativa"));
+    // SQL Server keeps no OR in the condition of an index: there the index
+    // holds every sale.
+    if (db.engine() == Engine::SqlServer)
+        createIndex(db, S("ix_venda_estacao_aberta"), S("Venda"), S("Estacao, Status"));
+    else
+        createIndex(db, S("ix_venda_estacao_aberta"), S("Venda"), S("Estacao, Codigo"), S(kOpenCounterSale));
+    if (db.engine() == Engine::PostgreSQL) {
+        // The customer search looks for the typed text anywhere in the name
+        // and the phones: trigram indexes, where the server has them.
+        Transaction trigrams(db);
+        try {
+            db.execute(S("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+            const QString folded = db.dialect().fold(S("Nome"));
+            db.execute(S("CREATE INDEX IF NOT EXISTS ix_cli_fornec_nome_trgm ON Cli_fornec USING gin ((%1) "
+                         "gin_trgm_ops)")
+                           .arg(folded));
+            for (const char* phone : {"Fone1", "Celular"})
+                db.execute(S("CREATE INDEX IF NOT EXISTS ix_cli_fornec_%1_trgm ON Cli_fornec USING gin (%2 "
+                             "gin_trgm_ops)")
+                               .arg(S(phone).toLower(), S(phone)));
+            trigrams.commit();
+        } catch (const DbError&) {
+            // Without the extension (or the right to add it) the search
+            // reads the customers as before.
+            trigrams.rollback();
+        }
+    }
+    if (db.engine() != Engine::SqlServer) db.execute(S("ANALYZE"));
+}
+
 }  // namespace
 
 const std::vector<SchemaStep>& mainSchema() {
@@ -438,6 +502,7 @@ const std::vector<SchemaStep>& mainSchema() {
              integer("NumVenda"), text("Compensado", 3), dateTime("DataCompensacao"), text("Usuario", 80)},
             {}, {{{"NumVenda"}}, {{"DataVencimento"}}})},
          nullptr},
+        {17, S("Índices das consultas do caixa"), {}, historyIndexes},
     };
     return steps;
 }

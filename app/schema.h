@@ -21,6 +21,12 @@ class Database;
 inline constexpr const char* kMainSchemaModule = "principal";
 inline constexpr const char* kActionLogSchemaModule = "movimento";
 
+// The condition of a counter sale still open (no status yet, or
+// "Efetuada"), as the queries of a station's open sales write it: the index
+// of those sales is kept for it (written the same in a query, the planner
+// takes the index).
+inline constexpr const char* kOpenCounterSale = "(Status is null or Status = '' or Status = 'Efetuada')";
+
 // Steps of the main (shop) database.
 const std::vector<SchemaStep>& mainSchema();
 // Steps of the action-log database (TabMovimento).

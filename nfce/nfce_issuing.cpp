@@ -294,7 +294,11 @@ NfceOutcome NFCeEmissao::gerar() {
     Database& db = *DM1->Database;
     const SerieNFCe serie = serieNFCe();
     Dataset& numeros = DM1->NumNFCE;
-    numeros.open(QStringLiteral("Select * from NFCEletr where IDEmpresa = :PAR1 order by Numero"),
+    // The issuer's highest number, one row from the index (IDEmpresa,
+    // Numero): the first row in descending order is the last one in
+    // ascending order on every engine, wherever it puts the empty numbers.
+    numeros.open(QStringLiteral("Select top 1 ID, Numero, IDEmpresa, Modelo, Serie from NFCEletr "
+                                "where IDEmpresa = :PAR1 order by Numero DESC"),
                  {{"PAR1", serie.idEmpresa}});
     console_.settings().inicioNFE = ultimoNumeroDaSerie(db, serie);
     if (venda.recordCount() > 1) return NfceOutcome::NotSent;

@@ -48,6 +48,14 @@ bool administrativeName(const QString& user) {
 }
 
 // "v.CFOP in ('5101', ...)": the codes are the program's own constants.
+// The finished-sale condition of a query that finds the sales by their date:
+// on SQLite the "+" keeps the planner off the status index, through which
+// it would visit every finished sale the shop ever made.
+QString finishedByDate(const Dialect& d, const QString& alias) {
+    const QString condition = finishedSaleCondition(alias);
+    return d.engine() == Engine::SQLite ? QLatin1Char('+') + condition : condition;
+}
+
 QString cfopList(const QString& column) {
     return column + QStringLiteral(" in ('") + closingCfops().join(QStringLiteral("', '")) +
            QStringLiteral("')");
@@ -151,7 +159,7 @@ QString closingSalesFilter(const Dialect& d, Params& params, const QString& user
     params.set(QStringLiteral("cfStart"), period.start);
     params.set(QStringLiteral("cfEnd"), period.end);
     return QStringLiteral("%1 and %2 and v.Data >= :cfStart and v.Data <= :cfEnd and %3")
-        .arg(finishedSaleCondition(QStringLiteral("v")),
+        .arg(finishedByDate(d, QStringLiteral("v")),
              d.likeFolded(QStringLiteral("v.QuemAtende"), QStringLiteral(":cfUser")),
              cfopList(QStringLiteral("v.CFOP")));
 }
@@ -352,7 +360,7 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
                                "where %1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
                                "and v.QuemAtende = :PAR3 and d.ValorTotal > 0 "
                                "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
-                    .arg(cfopList(QStringLiteral("v.CFOP")), finishedSaleCondition(QStringLiteral("v"))),
+                    .arg(cfopList(QStringLiteral("v.CFOP")), finishedByDate(db.dialect(), QStringLiteral("v"))),
                 {{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}});
         } catch (const DbError&) {
             dialogs::warning(QStringLiteral("Busca da soma e agrupamento dos produtos falhou."));
@@ -660,7 +668,7 @@ void produceClosingReports(const ClosingPeriod& period, const QString& user, con
             db.scalar(
                   QStringLiteral("select count(*) from Venda where Vendedor = :PAR1 and Data >= :PAR2 and "
                                  "Data < :PAR3 and %1")
-                      .arg(finishedSaleCondition(QString())),
+                      .arg(finishedByDate(db.dialect(), QString())),
                   {{"PAR1", result.inForce.vendedor}, {"PAR2", period.start}, {"PAR3", period.end}})
                 .toLongLong());
     } catch (const DbError&) {

@@ -10,6 +10,7 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "app/schema.h"
 #include "orders/tables.h"
 #include "payment/finish_sale.h"
 #include "pix/screens/pix_charges.h"
@@ -20,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/station.h"
 #include "sale/call_numbers.h"
+#include "sale/consumer_customer.h"
 
 namespace zv {
 
@@ -120,10 +122,11 @@ std::vector<InterruptedSale> interruptedSales(Database& db) {
     if (!db.tableInfo(QStringLiteral("Venda")).column(QStringLiteral("Estacao"))) return out;
     QSqlQuery q =
         db.run(QStringLiteral(
-                   "select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and "
-                   "(Status is null or Status = '' or Status = :PAR2) and (Mesa is null or Mesa = '') and "
-                   "exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) order by Codigo desc"),
-               {{"PAR1", stationId()}, {"PAR2", QStringLiteral("Efetuada")}});
+                   "select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and %1 and "
+                   "(Mesa is null or Mesa = '') and "
+                   "exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) order by Codigo desc")
+                   .arg(QLatin1String(kOpenCounterSale)),
+               {{"PAR1", stationId()}});
     while (q.next()) {
         InterruptedSale s;
         s.code = q.value(0).toLongLong();
@@ -161,7 +164,6 @@ QString CurrentSale::currentCode() const {
 bool CurrentSale::newSale(bool offerInterrupted) {
     if (!DM1) return false;
     Dataset& venda = DM1->Venda;
-    const Dialect& d = DM1->Database->dialect();
     // The login can be asked for twice: when the sale is about to be made
     // nobody may be logged in after all.
     for (int round = 0; round < 2; ++round) {
@@ -172,9 +174,7 @@ bool CurrentSale::newSale(bool offerInterrupted) {
             return loginState().loggedIn() && hasCurrentSale();
         }
         if (programEnding() || !requireOpenRegister()) return false;
-        DM1->CadCliFornec.open(
-            QStringLiteral("select * from cli_fornec where %1").arg(d.likeFolded("nome", ":PAR1")),
-            {{"PAR1", QStringLiteral("%CONSUMIDOR%")}});
+        openConsumerCustomers(DM1->CadCliFornec, QStringLiteral("%CONSUMIDOR%"));
 
         const QString code = currentCode();
         if (Currency::parseAny(state_.resto.toStdString()).value_or(Currency()) != Currency()) {
@@ -234,9 +234,12 @@ QString keptBecause(Database& db, qint64 code) {
     if (!status) return {};
     if (!status->isEmpty() && *status != QLatin1String("Efetuada"))
         return QStringLiteral("ela está na situação \"%1\"").arg(*status);
-    QSqlQuery row = db.run(QStringLiteral("select Transmitido, NumNFCE from Venda where Codigo = :PAR1"),
+    QSqlQuery row = db.run(QStringLiteral("select Transmitido, NumNFCE, Data from Venda where Codigo = :PAR1"),
                            {{"PAR1", code}});
+    QDateTime since(QDate(1900, 1, 1), QTime(0, 0));
     if (row.next()) {
+        const QDateTime opened = Dialect::normalize(row.value(2), FieldKind::DateTime).toDateTime();
+        if (opened.isValid()) since = QDateTime(opened.date(), QTime(0, 0));
         if (!row.value(0).toString().trimmed().isEmpty()) return QStringLiteral("ela já foi finalizada");
         if (row.value(1).toLongLong() > 0) return QStringLiteral("ela tem a NFC-e nº %1").arg(row.value(1).toLongLong());
     }
@@ -245,8 +248,10 @@ QString keptBecause(Database& db, qint64 code) {
                   {{"PAR1", text}, {"PAR2", QStringLiteral("RECEBIMENTO DE CONTAS")}})
             .toLongLong() > 0)
         return QStringLiteral("ela tem recebimentos");
-    if (db.scalar(QStringLiteral("select count(*) from LancBancario where Historico like :PAR1"),
-                  {{"PAR1", QStringLiteral("VENDA NÚM.: ") + text + QStringLiteral(" -%")}})
+    // A sale's bank entries are written by its finish, on or after the day
+    // the sale was opened: the date index finds them.
+    if (db.scalar(QStringLiteral("select count(*) from LancBancario where Data >= :PAR2 and Historico like :PAR1"),
+                  {{"PAR1", QStringLiteral("VENDA NÚM.: ") + text + QStringLiteral(" -%")}, {"PAR2", since}})
             .toLongLong() > 0)
         return QStringLiteral("ela tem lançamentos bancários");
     if (db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and Estoque = :PAR2"),
@@ -336,9 +341,8 @@ void CurrentSale::openTodaysSales() {
 }
 
 void dropEmptyCounterSales(Database& db, qint64 keep) {
-    const QString empty = QStringLiteral(
-        "(v.Status is null or v.Status = '' or v.Status = :EF) and "
-        "(v.Transmitido is null or v.Transmitido = '') and (v.NumNFCE is null or v.NumNFCE = 0) and "
+    const QString empty = QLatin1String(kOpenCounterSale) + QStringLiteral(
+        " and (v.Transmitido is null or v.Transmitido = '') and (v.NumNFCE is null or v.NumNFCE = 0) and "
         "not exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) and "
         "not exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0) and "
         "not exists (select 1 from PixCobrancas x where x.NumVenda = v.Codigo)");
@@ -347,14 +351,14 @@ void dropEmptyCounterSales(Database& db, qint64 keep) {
         QSqlQuery q = db.run(QStringLiteral("select v.Codigo from Venda v where v.Estacao = :ST and v.Codigo <> :K "
                                             "and %1 order by v.Codigo")
                                  .arg(empty),
-                             {{"ST", stationId()}, {"K", keep}, {"EF", QStringLiteral("Efetuada")}});
+                             {{"ST", stationId()}, {"K", keep}});
         while (q.next()) codes.push_back(q.value(0).toLongLong());
     }
     for (qint64 code : codes) {
         runTransaction(db, [&] {
             if (!orders::lockSale(db, code)) return;
             if (db.scalar(QStringLiteral("select count(*) from Venda v where v.Codigo = :C and %1").arg(empty),
-                          {{"C", code}, {"EF", QStringLiteral("Efetuada")}})
+                          {{"C", code}})
                     .toLongLong() == 0)
                 return;
             db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), {{"PAR1", code}});
@@ -367,10 +371,7 @@ bool CurrentSale::startFresh(FreshSale kind) {
     if (!DM1) return false;
     Dataset& venda = DM1->Venda;
     const bool afterFinish = kind == FreshSale::AfterFinish;
-    if (afterFinish)
-        DM1->CadCliFornec.open(QStringLiteral("select * from cli_fornec where %1")
-                                   .arg(DM1->Database->dialect().likeFolded("nome", ":PAR1")),
-                               {{"PAR1", QStringLiteral("%CONSUMIDOR%")}});
+    if (afterFinish) openConsumerCustomers(DM1->CadCliFornec, QStringLiteral("%CONSUMIDOR%"));
     state_.codeFieldEnabled = true;
     state_.desc = kZero;
     if (venda.state() == Dataset::State::Insert) venda.cancel();
@@ -378,10 +379,12 @@ bool CurrentSale::startFresh(FreshSale kind) {
     if (DM1->Usuario.isOpen()) DM1->Usuario.locate(QStringLiteral("Usuario"), user);
     numbers_.next(user);
 
-    // The operator's recent sales; the new one is appended to them.
+    // The operator's recent sales; the new one is appended to them. They
+    // are found by the date index and sorted afterwards ("+codigo": SQLite
+    // would otherwise walk every sale in key order to skip the sort).
     const Dialect& d = DM1->Database->dialect();
     venda.open(
-        QStringLiteral("select * from venda where %1 and data >=:PAR2 order by codigo")
+        QStringLiteral("select * from venda where %1 and data >=:PAR2 order by +codigo")
             .arg(d.likeFolded("vendedor", ":PAR1")),
         {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(zv::currentDate().addDays(-1), QTime(0, 0))}});
     state_.usePrice2 = false;

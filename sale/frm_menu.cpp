@@ -39,6 +39,7 @@
 #include "platform/dialogs.h"
 #include "platform/style.h"
 #include "sale/barcode.h"
+#include "sale/consumer_customer.h"
 #include "sale/frm_ean.h"
 #include "sale/frm_escolha_prod_venda.h"
 #include "sale/sale_items_model.h"
@@ -935,12 +936,7 @@ void TFrmMenu::SalvarClick() {
     if (ready) {
         TrocoClick();
         if (ui->RadioCodigo->isChecked()) ui->PageControl2->setCurrentWidget(ui->TabSheet3);
-        saleOperation([] {
-            DM1->CadCliFornec.open(QStringLiteral("Select * from cli_fornec where %1")
-                                       .arg(DM1->Database->dialect().likeFolded(QStringLiteral("nome"),
-                                                                                QStringLiteral(":PAR1"))),
-                                   {{"PAR1", QStringLiteral("Consumidor")}});
-        });
+        saleOperation([] { zv::openConsumerCustomers(DM1->CadCliFornec, QStringLiteral("Consumidor")); });
     }
     if (refresh && !ui->ChAtualizaAuto->isChecked()) ui->ChAtualizaAuto->click();
 }

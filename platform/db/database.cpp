@@ -572,6 +572,7 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
 QSqlQuery Database::run(const QString& statement, const Params& params) {
     QVariantList values;
     const QString sql = dialect_.render(statement, params, values);
+    if (observer_) observer_(sql, values);
     ensureConnected();
     const bool reads = onlyReads(sql);
     if (!reads) {

@@ -89,6 +89,11 @@ public:
     // was taken are still as stored, as far as this connection knows, while
     // the count is unchanged.
     quint64 writes() const { return writes_; }
+    // Sees every statement as the engine receives it, with the values bound
+    // to its placeholders in order, just before it runs (a reader of what
+    // an operation asks of the database, such as the query-plan checks).
+    using StatementObserver = std::function<void(const QString& sql, const QVariantList& values)>;
+    void setStatementObserver(StatementObserver observer) { observer_ = std::move(observer); }
 
     // Transactions. begin() inside a transaction sets a savepoint: the inner
     // commit() keeps its work for the outer one, the inner rollback() undoes
@@ -135,6 +140,7 @@ private:
     QSqlDatabase qdb_;
     int depth_ = 0;
     quint64 writes_ = 0;
+    StatementObserver observer_;
     std::map<QString, TableInfo> tables_;  // by lower-case name
     QStringList sessionStatements_;
     bool lost_ = false;                   // found lost, not yet opened again

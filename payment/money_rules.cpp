@@ -1,0 +1,212 @@
+#include "payment/money_rules.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <stdexcept>
+
+#include "payment/cash_register.h"
+
+namespace zv {
+
+namespace {
+
+// Amounts are compared to the cent.
+Currency cents(Currency c) { return c.rounded(2); }
+
+}  // namespace
+
+QString reais(Currency amount) { return QStringLiteral("R$ ") + QString::fromStdString(amount.formatBR(2)); }
+
+MoneyCheck checkAmount(Currency amount, const QString& what) {
+    if (cents(amount) < Currency())
+        return MoneyCheck::refused(what + QStringLiteral(" não pode ser negativo."));
+    if (amount > kMaxAmount)
+        return MoneyCheck::refused(what + QStringLiteral(" (") + reais(amount) +
+                                   QStringLiteral(") passa do limite de ") + reais(kMaxAmount) +
+                                   QStringLiteral(": digite um valor menor."));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkTypedAmount(const QString& text, const QString& what, Currency* out) {
+    const MoneyCheck notANumber = MoneyCheck::refused(
+        what + QStringLiteral(" não é um valor: digite um número como 10,50."));
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return notANumber;
+    const MoneyCheck tooLarge = MoneyCheck::refused(what + QStringLiteral(" passa do limite de ") +
+                                                    reais(kMaxAmount) + QStringLiteral(": digite um valor menor."));
+    std::optional<Currency> value;
+    try {
+        value = Currency::parseAny(t.toStdString());
+    } catch (const std::overflow_error&) {
+        return tooLarge;
+    }
+    if (!value) {
+        // Digits beyond what money holds are far past the limit.
+        static const QRegularExpression digitsOnly(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
+        return digitsOnly.match(t).hasMatch() ? tooLarge : notANumber;
+    }
+    MoneyCheck check = checkAmount(*value, what);
+    if (check && out) *out = *value;
+    return check;
+}
+
+MoneyCheck checkAmountDue(Currency due) {
+    if (cents(due) < Currency())
+        return MoneyCheck::refused(QStringLiteral("O total da venda ficou negativo (") + reais(due) +
+                                   QStringLiteral("): diminua o desconto ou o adiantamento."));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkDiscount(Currency discount, Currency goods, const DiscountAllowance& allowance) {
+    if (cents(discount) < Currency()) return MoneyCheck::refused(QStringLiteral("O desconto não pode ser negativo."));
+    if (cents(discount) > cents(goods))
+        return MoneyCheck::refused(QStringLiteral("O desconto de ") + reais(discount) +
+                                   QStringLiteral(" passa do valor dos produtos (") + reais(goods) +
+                                   QStringLiteral("): digite no máximo ") + reais(goods) + QStringLiteral("."));
+    if (!allowance.admin) {
+        const Currency allowed = (allowance.percent * goods / Currency(100)).rounded(2);
+        if (cents(discount) > allowed)
+            return MoneyCheck::refused(
+                QStringLiteral("O desconto de ") + reais(discount) + QStringLiteral(" passa do permitido (") +
+                QString::fromStdString(allowance.percent.formatBR(2)) + QStringLiteral(" % = ") + reais(allowed) +
+                QStringLiteral("): digite no máximo ") + reais(allowed) +
+                QStringLiteral(" ou peça o desconto administrativo."));
+    }
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkDiscountPercent(Currency percent) {
+    if (percent < Currency()) return MoneyCheck::refused(QStringLiteral("O desconto não pode ser negativo."));
+    if (percent > Currency(100))
+        return MoneyCheck::refused(QStringLiteral("O desconto de ") + QString::fromStdString(percent.formatBR(2)) +
+                                   QStringLiteral(" % passa de 100 %: digite no máximo 100."));
+    return MoneyCheck::allowed();
+}
+
+std::vector<MoneyLine> moneyLines(const std::vector<PaymentLine>& lines) {
+    std::vector<MoneyLine> out;
+    out.reserve(lines.size());
+    for (const PaymentLine& l : lines) out.push_back(MoneyLine{l.formaPgto, l.valor, isCashMethod(l.formaPgto)});
+    return out;
+}
+
+namespace {
+
+QString valueOf(const QString& method) { return QStringLiteral("O valor de ") + method; }
+
+MoneyCheck eachLine(const std::vector<MoneyLine>& lines) {
+    for (const MoneyLine& l : lines)
+        if (MoneyCheck c = checkAmount(l.amount, valueOf(l.method)); !c) return c;
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck shortBy(Currency missing) {
+    return MoneyCheck::refused(QStringLiteral("Faltam ") + reais(missing) +
+                               QStringLiteral(" para fechar a venda."));
+}
+
+}  // namespace
+
+Currency changeOf(const std::vector<MoneyLine>& lines, Currency due) {
+    Currency sum;
+    for (const MoneyLine& l : lines) sum += l.amount;
+    return sum > due ? sum - due : Currency();
+}
+
+MoneyCheck checkTypedLines(const std::vector<MoneyLine>& lines, Currency due) {
+    if (MoneyCheck c = eachLine(lines); !c) return c;
+    if (MoneyCheck c = checkAmountDue(due); !c) return c;
+    Currency cash, other;
+    QStringList others;
+    for (const MoneyLine& l : lines) {
+        if (l.cash) {
+            cash += l.amount;
+        } else if (cents(l.amount) > Currency()) {
+            other += l.amount;
+            others << l.method;
+        }
+    }
+    if (cents(other) > cents(due))
+        return MoneyCheck::refused(others.join(QStringLiteral(", ")) + QStringLiteral(" somam ") + reais(other) +
+                                   QStringLiteral(" e passam do total de ") + reais(due) +
+                                   QStringLiteral(": só o dinheiro dá troco. Diminua esses valores."));
+    if (cents(cash + other) < cents(due)) return shortBy(cents(due) - cents(cash + other));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkSettledLines(const std::vector<MoneyLine>& lines, Currency due) {
+    if (MoneyCheck c = eachLine(lines); !c) return c;
+    if (MoneyCheck c = checkAmountDue(due); !c) return c;
+    Currency sum;
+    for (const MoneyLine& l : lines) sum += l.amount;
+    if (cents(sum) < cents(due)) return shortBy(cents(due) - cents(sum));
+    if (cents(sum) > cents(due))
+        return MoneyCheck::refused(QStringLiteral("As formas de pagamento passam do total de ") + reais(due) +
+                                   QStringLiteral(" em ") + reais(cents(sum) - cents(due)) +
+                                   QStringLiteral(": só o dinheiro dá troco. Diminua os valores que não são "
+                                                  "dinheiro."));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkPrepaidAmount(bool cardLoaded, Currency credit, Currency amount) {
+    if (MoneyCheck c = checkAmount(amount, QStringLiteral("O valor do cartão pré-pago")); !c) return c;
+    if (cents(amount).isZero()) return MoneyCheck::allowed();
+    if (!cardLoaded)
+        return MoneyCheck::refused(
+            QStringLiteral("Essa forma de pagamento só vale com o cartão pré-pago do cliente: feche o pagamento, "
+                           "busque o cartão em \"Buscar cartão pré-pago\" e receba de novo."));
+    if (cents(credit) < cents(amount))
+        return MoneyCheck::refused(QStringLiteral("Valor maior que o crédito remanescente do cartão pré-pago (") +
+                                   reais(credit) + QStringLiteral("): digite no máximo ") +
+                                   reais(credit < Currency() ? Currency() : credit) + QStringLiteral("."));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkPixLine(Currency amount) {
+    if (MoneyCheck c = checkAmount(amount, QStringLiteral("O valor PIX")); !c) return c;
+    if (amount > Currency() && amount < kMinPixAmount)
+        return MoneyCheck::refused(QStringLiteral("O valor PIX de ") + reais(amount) +
+                                   QStringLiteral(" é menor que o mínimo de ") + reais(kMinPixAmount) +
+                                   QStringLiteral(" de uma cobrança: ponha esse valor em outra forma de "
+                                                  "pagamento ou deixe a linha PIX em 0,00."));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkPixCharge(Currency amount) {
+    if (MoneyCheck c = checkAmount(amount, QStringLiteral("O valor da cobrança PIX")); !c) return c;
+    if (amount < kMinPixAmount)
+        return MoneyCheck::refused(QStringLiteral("Não há valor PIX a cobrar (") + reais(amount) +
+                                   QStringLiteral("): digite na linha PIX o valor a pagar em PIX, de pelo "
+                                                  "menos ") +
+                                   reais(kMinPixAmount) + QStringLiteral(", e confirme com Enter."));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkPixConfirmed(Currency confirmed, Currency pixLines) {
+    if (cents(confirmed) == cents(pixLines)) return MoneyCheck::allowed();
+    if (cents(confirmed) < cents(pixLines))
+        return MoneyCheck::refused(
+            QStringLiteral("O valor PIX confirmado (") + reais(confirmed) +
+            QStringLiteral(") é menor que o valor em PIX da venda (") + reais(pixLines) +
+            QStringLiteral("). Ponha ") + reais(confirmed) +
+            QStringLiteral(" na linha PIX e receba o restante em outra forma de pagamento, ou gere uma "
+                           "nova cobrança PIX do que falta."));
+    return MoneyCheck::refused(QStringLiteral("O valor PIX confirmado (") + reais(confirmed) +
+                               QStringLiteral(") é maior que o valor em PIX da venda (") + reais(pixLines) +
+                               QStringLiteral("). Ponha ") + reais(confirmed) +
+                               QStringLiteral(" na linha PIX e diminua as outras formas de pagamento, ou "
+                                              "estorne o pagamento PIX e gere uma nova cobrança."));
+}
+
+MoneyCheck checkAdvance(Currency advance, Currency owed) {
+    if (MoneyCheck c = checkAmount(advance, QStringLiteral("O adiantamento")); !c) return c;
+    const Currency left = owed < Currency() ? Currency() : owed;
+    if (cents(advance) > cents(left))
+        return MoneyCheck::refused(QStringLiteral("O adiantamento de ") + reais(advance) +
+                                   QStringLiteral(" passa do que ainda falta pagar (") + reais(left) +
+                                   QStringLiteral("): digite no máximo ") + reais(left) + QStringLiteral("."));
+    return MoneyCheck::allowed();
+}
+
+}  // namespace zv

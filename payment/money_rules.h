@@ -1,0 +1,141 @@
+// The money rules of a sale: what every road that writes money (the payment
+// forms, the finish, the discount, the register's float, tables and tabs,
+// orders, PIX) checks before it writes. Each rule is a plain function over
+// values; it answers a MoneyCheck, empty when the money may be written and
+// otherwise the refusal to show, in Portuguese, naming what to change
+// ("O desconto não pode ser negativo", "Faltam R$ 30,00 para fechar a
+// venda"). A road that is refused writes nothing.
+//
+// The rules:
+//   - every amount (a payment line, a discount, a float, an advance) is
+//     0 or more and at most kMaxAmount (R$ 999.999,99);
+//   - the amount due of a sale is never negative;
+//   - a discount lies between 0 and the goods, and outside the
+//     administrative mode within the operator's allowance (per cent of the
+//     goods);
+//   - the payment lines, less the change, equal the amount due to the cent,
+//     and only cash ("Dinheiro...") gives change: the other lines together
+//     never pass what is due;
+//   - a prepaid card pays only from a loaded card and within its credit;
+//   - a PIX line is paid only by a confirmed charge of its own amount, and
+//     a charge is made only for an amount of 0,02 or more;
+//   - an advance is never more than what the order still owes.
+// Money is Currency (ten-thousandths); amounts are compared to the cent.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "payment/payment_lines.h"
+#include "platform/core/currency.h"
+
+namespace zv {
+
+// What a rule answered: empty when the money may be written.
+struct MoneyCheck {
+    QString refusal;
+
+    bool ok() const { return refusal.isEmpty(); }
+    explicit operator bool() const { return ok(); }
+    static MoneyCheck allowed() { return {}; }
+    static MoneyCheck refused(QString why) { return MoneyCheck{std::move(why)}; }
+};
+
+// The largest amount the counter takes in one entry: R$ 999.999,99.
+inline constexpr Currency kMaxAmount = Currency::fromRaw(9'999'999'900);
+// The smallest amount a PIX charge is made for: R$ 0,02.
+inline constexpr Currency kMinPixAmount = Currency::fromRaw(200);
+
+// "R$ 1.234,56" (negative: "R$ -12,00").
+QString reais(Currency amount);
+
+// ------------------------------------------------------------- amounts
+
+// `what` names the amount as the message opens with it ("O desconto",
+// "O valor de CARTAO", "O valor da abertura do caixa"):
+//   -10        "<what> não pode ser negativo."
+//   1.000.000  "<what> (R$ 1.000.000,00) passa do limite de R$ 999.999,99: digite um valor menor."
+MoneyCheck checkAmount(Currency amount, const QString& what);
+
+// An amount typed by the operator (Brazilian form "1.234,56", or "10.5"),
+// read and checked as checkAmount. Empty text, or text that is no number
+// (or too large to be one), is refused with "<what> não é um valor: digite
+// um número como 10,50." `out` gets the amount when it passes.
+MoneyCheck checkTypedAmount(const QString& text, const QString& what, Currency* out = nullptr);
+
+// The amount due of a sale (its total): never negative ("O total da venda
+// ficou negativo (R$ -25,00): diminua o desconto ou o adiantamento.").
+MoneyCheck checkAmountDue(Currency due);
+
+// ------------------------------------------------------------ discount
+
+struct DiscountAllowance {
+    Currency percent;    // the operator's DescontoPermitido (per cent of the goods)
+    bool admin = false;  // the administrative mode: up to the whole goods
+};
+
+// A discount `discount` on `goods` (the sum of the sale's items): 0 or
+// more, at most the goods, and outside the administrative mode at most
+// `percent` per cent of the goods (to the cent).
+MoneyCheck checkDiscount(Currency discount, Currency goods, const DiscountAllowance& allowance);
+// A discount typed as a percentage: between 0 and 100.
+MoneyCheck checkDiscountPercent(Currency percent);
+
+// ------------------------------------------------------- payment lines
+
+// A line of money as the rules see it: its method, its amount and whether
+// it is cash (the only kind that gives change).
+struct MoneyLine {
+    QString method;
+    Currency amount;
+    bool cash = false;
+};
+
+// The lines of the payment form as the rules see them; cash is the method
+// whose name begins with "Dinheiro", ignoring case (isCashMethod).
+std::vector<MoneyLine> moneyLines(const std::vector<PaymentLine>& lines);
+
+// The lines as typed, before the change is taken off the cash: every line
+// passes checkAmount; the lines that are not cash together do not pass
+// `due` ("CARTAO, CREDIARIO somam R$ 60,00 e passam do total de R$ 50,00:
+// só o dinheiro dá troco. Diminua esses valores."); the change is not more
+// than the cash typed; together they reach `due` ("Faltam R$ 30,00 para
+// fechar a venda.").
+MoneyCheck checkTypedLines(const std::vector<MoneyLine>& lines, Currency due);
+// The change the typed lines give: what they pass `due` by, 0 when short.
+Currency changeOf(const std::vector<MoneyLine>& lines, Currency due);
+
+// The lines as they are to be written (the change already off the cash):
+// every line passes checkAmount and together they equal `due` to the cent
+// ("Faltam R$ 30,00 para fechar a venda." when short; "As formas de
+// pagamento passam do total em R$ 10,00: ..." when over).
+MoneyCheck checkSettledLines(const std::vector<MoneyLine>& lines, Currency due);
+
+// ---------------------------------------------------------- prepaid card
+
+// A prepaid-card amount: nothing to check for 0; otherwise a card must be
+// loaded and its credit (read again where it is to be consumed) cover it.
+MoneyCheck checkPrepaidAmount(bool cardLoaded, Currency credit, Currency amount);
+
+// ------------------------------------------------------------------ PIX
+
+// A PIX line's amount: 0 (no PIX) or at least kMinPixAmount.
+MoneyCheck checkPixLine(Currency amount);
+// The amount a PIX charge is to be created for: at least kMinPixAmount.
+MoneyCheck checkPixCharge(Currency amount);
+// The charges confirmed paid for the sale against its PIX lines: equal to
+// the cent. A difference tells the operator how to finish the sale: put the
+// confirmed amount on the PIX line (the rest goes to another method), or
+// refund a payment that was more than the sale's.
+MoneyCheck checkPixConfirmed(Currency confirmed, Currency pixLines);
+
+// ------------------------------------------------------------- advances
+
+// An advance paid on an order that still owes `owed`: 0 or more and at
+// most what is owed ("O adiantamento de R$ 30,00 passa do que ainda falta
+// pagar (R$ 20,00): ...").
+MoneyCheck checkAdvance(Currency advance, Currency owed);
+
+}  // namespace zv

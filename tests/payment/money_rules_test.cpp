@@ -1,0 +1,181 @@
+// The money rules over plain values: each rule with the amounts a cashier
+// may type (negative, zero, exact, over the total, over 100 %, over the
+// allowance, over the card's credit, absurdly large), refused with the
+// message that names what to change, or let through.
+#include <gtest/gtest.h>
+
+#include "payment/cash_register.h"
+#include "payment/money_rules.h"
+
+using namespace zv;
+
+namespace {
+
+Currency brl(const char* text) { return *Currency::parseBR(text); }
+
+MoneyLine cash(const char* v) { return MoneyLine{QStringLiteral("DINHEIRO"), brl(v), true}; }
+MoneyLine other(const char* method, const char* v) { return MoneyLine{QString::fromUtf8(method), brl(v), false}; }
+
+// A case: what the rule answered, against the message expected (empty:
+// allowed; otherwise a part the refusal must contain).
+void expectAnswer(const MoneyCheck& got, const char* expected, const char* label) {
+    const QString want = QString::fromUtf8(expected);
+    if (want.isEmpty()) {
+        EXPECT_TRUE(got.ok()) << label << ": " << got.refusal.toStdString();
+    } else {
+        EXPECT_FALSE(got.ok()) << label;
+        EXPECT_TRUE(got.refusal.contains(want)) << label << ": " << got.refusal.toStdString();
+    }
+}
+
+}  // namespace
+
+TEST(MoneyRules, AmountsAreNeverNegativeAndBounded) {
+    struct Case {
+        const char* typed;
+        const char* refusal;
+    } cases[] = {
+        {"10,50", ""},
+        {"0", ""},
+        {"999.999,99", ""},
+        {"-10", "O valor de CARTAO não pode ser negativo."},
+        {"-0,01", "não pode ser negativo"},
+        {"1.000.000,00", "passa do limite de R$ 999.999,99"},
+        {"9999999999999", "(R$ 9.999.999.999.999,00) passa do limite de R$ 999.999,99: digite um valor menor."},
+        {"99999999999999999999999", "passa do limite de R$ 999.999,99"},
+        {"", "não é um valor: digite um número como 10,50."},
+        {"dez", "não é um valor"},
+    };
+    for (const Case& c : cases) {
+        Currency out = brl("1,23");
+        const MoneyCheck check = checkTypedAmount(QString::fromUtf8(c.typed), QStringLiteral("O valor de CARTAO"), &out);
+        expectAnswer(check, c.refusal, c.typed);
+        if (check) {
+            EXPECT_EQ(out, *Currency::parseAny(c.typed)) << c.typed;
+        } else {
+            EXPECT_EQ(out, brl("1,23")) << c.typed << ": a refused amount is not handed out";
+        }
+    }
+}
+
+TEST(MoneyRules, TheAmountDueIsNeverNegative) {
+    expectAnswer(checkAmountDue(brl("0")), "", "zero");
+    expectAnswer(checkAmountDue(brl("59,80")), "", "goods");
+    expectAnswer(checkAmountDue(brl("-25,00")), "O total da venda ficou negativo (R$ -25,00)", "negative");
+}
+
+TEST(MoneyRules, ADiscountLiesBetweenZeroAndTheGoodsWithinTheAllowance) {
+    const DiscountAllowance cashier{brl("5"), false};
+    const DiscountAllowance admin{brl("0"), true};
+    struct Case {
+        const char* discount;
+        const char* goods;
+        DiscountAllowance allowance;
+        const char* refusal;
+    } cases[] = {
+        {"0", "59,80", cashier, ""},
+        {"2,99", "59,80", cashier, ""},  // 5 % of 59,80 = 2,99
+        {"3,00", "59,80", cashier, "passa do permitido (5,00 % = R$ 2,99): digite no máximo R$ 2,99"},
+        {"-50", "59,80", cashier, "O desconto não pode ser negativo."},
+        {"-50", "59,80", admin, "O desconto não pode ser negativo."},
+        {"59,80", "59,80", admin, ""},
+        {"89,70", "59,80", admin, "O desconto de R$ 89,70 passa do valor dos produtos (R$ 59,80)"},
+        {"9999999999999", "59,80", admin, "passa do valor dos produtos"},
+    };
+    for (const Case& c : cases)
+        expectAnswer(checkDiscount(brl(c.discount), brl(c.goods), c.allowance), c.refusal, c.discount);
+    expectAnswer(checkDiscountPercent(brl("100")), "", "100 %");
+    expectAnswer(checkDiscountPercent(brl("150")), "passa de 100 %", "150 %");
+    expectAnswer(checkDiscountPercent(brl("-1")), "não pode ser negativo", "-1 %");
+}
+
+TEST(MoneyRules, TypedLinesReachTheTotalAndOnlyCashGivesChange) {
+    struct Case {
+        const char* label;
+        std::vector<MoneyLine> lines;
+        const char* due;
+        const char* refusal;
+        const char* change;
+    } cases[] = {
+        {"exact cash", {cash("50,00"), other("CARTAO", "0")}, "50,00", "", "0"},
+        {"cash with change", {cash("100,00"), other("CARTAO", "0")}, "50,00", "", "50,00"},
+        {"card and cash change", {cash("30,00"), other("CARTAO", "30,00")}, "50,00", "", "10,00"},
+        {"short", {cash("20,00"), other("CARTAO", "0")}, "50,00", "Faltam R$ 30,00 para fechar a venda.", "0"},
+        {"negative card", {cash("25,00"), other("CARTAO", "-5,00")}, "20,00", "O valor de CARTAO não pode ser negativo.",
+         "0"},
+        {"card and credit over", {cash("0"), other("CARTAO", "30,00"), other("CREDIARIO", "30,00")}, "50,00",
+         "CARTAO, CREDIARIO somam R$ 60,00 e passam do total de R$ 50,00: só o dinheiro dá troco.", "10,00"},
+        {"absurd cash", {cash("9999999999999")}, "50,00", "passa do limite", "0"},
+        {"negative due", {cash("0")}, "-25,00", "O total da venda ficou negativo", "25,00"},
+    };
+    for (const Case& c : cases) {
+        expectAnswer(checkTypedLines(c.lines, brl(c.due)), c.refusal, c.label);
+        if (QString::fromUtf8(c.refusal).isEmpty()) EXPECT_EQ(changeOf(c.lines, brl(c.due)), brl(c.change)) << c.label;
+    }
+}
+
+TEST(MoneyRules, SettledLinesEqualTheAmountDueToTheCent) {
+    struct Case {
+        const char* label;
+        std::vector<MoneyLine> lines;
+        const char* due;
+        const char* refusal;
+    } cases[] = {
+        {"exact", {cash("20,00"), other("CARTAO", "30,00")}, "50,00", ""},
+        {"zero sale", {cash("0")}, "0", ""},
+        {"short", {cash("20,00")}, "50,00", "Faltam R$ 30,00 para fechar a venda."},
+        {"over", {cash("0"), other("CARTAO", "30,00"), other("CREDIARIO", "30,00")}, "50,00",
+         "As formas de pagamento passam do total de R$ 50,00 em R$ 10,00"},
+        {"negative cash after change", {cash("-5,00"), other("CARTAO", "55,00")}, "50,00",
+         "O valor de DINHEIRO não pode ser negativo."},
+        {"a cent short", {cash("49,99")}, "50,00", "Faltam R$ 0,01"},
+    };
+    for (const Case& c : cases) expectAnswer(checkSettledLines(c.lines, brl(c.due)), c.refusal, c.label);
+}
+
+TEST(MoneyRules, APrepaidCardPaysOnlyWhenLoadedAndWithinItsCredit) {
+    expectAnswer(checkPrepaidAmount(false, brl("0"), brl("0")), "", "nothing on the card's line");
+    expectAnswer(checkPrepaidAmount(false, brl("0"), brl("20,00")), "só vale com o cartão pré-pago", "no card");
+    expectAnswer(checkPrepaidAmount(true, brl("50,00"), brl("50,00")), "", "the whole credit");
+    expectAnswer(checkPrepaidAmount(true, brl("50,00"), brl("70,00")),
+                 "Valor maior que o crédito remanescente do cartão pré-pago (R$ 50,00): digite no máximo R$ 50,00",
+                 "over the credit");
+    expectAnswer(checkPrepaidAmount(true, brl("50,00"), brl("-10,00")), "não pode ser negativo", "negative");
+}
+
+TEST(MoneyRules, APixLineIsPaidOnlyByAConfirmedChargeOfItsOwnAmount) {
+    expectAnswer(checkPixLine(brl("0")), "", "no PIX");
+    expectAnswer(checkPixLine(brl("0,01")), "O valor PIX de R$ 0,01 é menor que o mínimo de R$ 0,02", "a cent");
+    expectAnswer(checkPixLine(brl("0,02")), "", "two cents");
+    expectAnswer(checkPixLine(brl("-1")), "não pode ser negativo", "negative");
+    expectAnswer(checkPixCharge(brl("0")), "Não há valor PIX a cobrar (R$ 0,00)", "a charge of nothing");
+    expectAnswer(checkPixCharge(brl("25,50")), "", "a charge");
+    expectAnswer(checkPixConfirmed(brl("25,50"), brl("25,50")), "", "confirmed exactly");
+    expectAnswer(checkPixConfirmed(brl("0"), brl("25,50")),
+                 "O valor PIX confirmado (R$ 0,00) é menor que o valor em PIX da venda (R$ 25,50). Ponha R$ 0,00 na "
+                 "linha PIX",
+                 "confirmed less");
+    expectAnswer(checkPixConfirmed(brl("30,00"), brl("25,50")), "é maior que o valor em PIX da venda", "confirmed more");
+}
+
+TEST(MoneyRules, AnAdvanceIsNeverMoreThanWhatIsOwed) {
+    expectAnswer(checkAdvance(brl("20,00"), brl("52,90")), "", "part");
+    expectAnswer(checkAdvance(brl("52,90"), brl("52,90")), "", "all");
+    expectAnswer(checkAdvance(brl("72,90"), brl("52,90")),
+                 "O adiantamento de R$ 72,90 passa do que ainda falta pagar (R$ 52,90)", "over");
+    expectAnswer(checkAdvance(brl("-1"), brl("52,90")), "O adiantamento não pode ser negativo.", "negative");
+    expectAnswer(checkAdvance(brl("1"), brl("-3")), "ainda falta pagar (R$ 0,00)", "nothing owed");
+}
+
+TEST(MoneyRules, CashIsTheMethodWhoseNameBeginsWithDinheiro) {
+    EXPECT_TRUE(isCashMethod(QStringLiteral("DINHEIRO")));
+    EXPECT_TRUE(isCashMethod(QStringLiteral("Dinheiro (troco)")));
+    EXPECT_FALSE(isCashMethod(QStringLiteral("CARTAO")));
+    PaymentLine l;
+    l.formaPgto = QStringLiteral("dinheiro");
+    l.valor = brl("5");
+    const std::vector<MoneyLine> m = moneyLines({l});
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(m[0].cash);
+    EXPECT_EQ(m[0].amount, brl("5"));
+}

@@ -1,0 +1,253 @@
+#include "support/sales_history.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/core/currency.h"
+#include "platform/db/database.h"
+
+namespace zvtest {
+
+namespace {
+
+
+using zv::Database;
+
+// Rows of one table, written `kBatch` to an INSERT.
+class RowWriter {
+public:
+    static constexpr int kBatch = 100;
+
+    RowWriter(Database& db, const QString& table, QStringList columns)
+        : db_(db), table_(table), columns_(std::move(columns)) {}
+
+    void add(std::initializer_list<QVariant> row) {
+        for (const QVariant& v : row) pending_ << db_.dialect().toBind(v);
+        if (++rows_ == kBatch) flush();
+    }
+
+    void flush() {
+        if (rows_ == 0) return;
+        QSqlQuery& q = rows_ == kBatch ? full_ : partial_;
+        if (rows_ != kBatch || !fullPrepared_) {
+            q = QSqlQuery(db_.qt());
+            if (!q.prepare(statement(rows_)))
+                throw std::runtime_error(("history fill: " + q.lastError().text()).toStdString());
+            if (rows_ == kBatch) fullPrepared_ = true;
+        }
+        for (const QVariant& v : pending_) q.addBindValue(v);
+        if (!q.exec()) throw std::runtime_error(("history fill: " + q.lastError().text()).toStdString());
+        pending_.clear();
+        rows_ = 0;
+    }
+
+private:
+    QString statement(int rows) const {
+        QStringList names;
+        for (const QString& c : columns_) names << db_.dialect().name(c);
+        const QString one = u'(' + QStringList(columns_.size(), QStringLiteral("?")).join(u',') + u')';
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+            .arg(table_, names.join(QStringLiteral(", ")), QStringList(rows, one).join(u','));
+    }
+
+    Database& db_;
+    QString table_;
+    QStringList columns_;
+    QVariantList pending_;
+    int rows_ = 0;
+    QSqlQuery full_, partial_;
+    bool fullPrepared_ = false;
+};
+
+qint64 nextOf(Database& db, const QString& sql) {
+    const QVariant v = db.scalar(sql);
+    return v.isValid() ? v.toLongLong() + 1 : 1;
+}
+
+QVariant money(Currency c) { return QVariant::fromValue(c); }
+
+QString padXml(qint64 sale, int number, const QString& key, int bytes) {
+    QString xml = QStringLiteral("<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe%1\"><ide><nNF>%2</nNF></ide>")
+                      .arg(key)
+                      .arg(number);
+    const QString det = QStringLiteral("<det nItem=\"1\"><prod><cProd>%1</cProd><xProd>PRODUTO</xProd></prod></det>")
+                            .arg(sale);
+    while (xml.size() + det.size() + 24 < bytes) xml += det;
+    return xml + QStringLiteral("</infNFe></NFe></nfeProc>");
+}
+
+}  // namespace
+
+void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
+    if (count <= 0) return;
+    struct Product {
+        qint64 indice;
+        QString description;
+        Currency price;
+    };
+    std::vector<Product> products;
+    {
+        QSqlQuery q = db.run(QStringLiteral("select Indice, Descricao, PrecoVendaR from Cad_prod order by Indice"));
+        while (q.next())
+            products.push_back({q.value(0).toLongLong(), q.value(1).toString(),
+                                Currency::fromDouble(std::max(1.0, q.value(2).toDouble()))});
+    }
+    if (products.empty()) products.push_back({1, QStringLiteral("PRODUTO"), Currency(5)});
+    struct Method {
+        QString name, type;
+    };
+    std::vector<Method> methods;
+    {
+        QSqlQuery q = db.run(QStringLiteral("select FormaPGTO, Tipo from TabFormas order by FormaPGTO"));
+        while (q.next()) methods.push_back({q.value(0).toString(), q.value(1).toString()});
+    }
+    if (methods.empty()) methods.push_back({QStringLiteral("DINHEIRO"), QStringLiteral("VISTA")});
+    size_t cash = 0;
+    for (size_t i = 0; i < methods.size(); ++i)
+        if (methods[i].name.startsWith(QLatin1String("DINHEIRO"), Qt::CaseInsensitive)) {
+            cash = i;
+            break;
+        }
+
+    qint64 code = nextOf(db, QStringLiteral("select max(Codigo) from Venda"));
+    qint64 receipt = nextOf(db, QStringLiteral("select max(Codigo) from ContasReceber"));
+    qint64 bank = nextOf(db, QStringLiteral("select max(Codigo) from LancBancario"));
+    qint64 move = nextOf(db, QStringLiteral("select max(Codigo) from LancamentosEstoques"));
+    int number = static_cast<int>(nextOf(db, QStringLiteral("select max(Numero) from NFCEletr")));
+    const QDate lastDay = shape.lastDay.isValid() ? shape.lastDay : QDate::currentDate().addDays(-1);
+    const int perDay = std::max(1, shape.salesPerDay);
+    const int days = (count + perDay - 1) / perDay;
+
+    RowWriter venda(db, QStringLiteral("Venda"),
+                    {"Codigo", "Data", "HoraEntrada", "PrevisaoSaida", "QuemAtende", "Vendedor", "Filial",
+                     "Cliente", "CFOP", "CFOP1", "FinanceiroLiberado", "ComercialLiberado", "Status", "Status2",
+                     "Mesa", "TotalGeral", "FormaPGTO", "Transmitido", "NumNFCE", "Estacao", "ChaveNFE",
+                     "ProtocoloNFE"});
+    RowWriter itens(db, QStringLiteral("VendaDados"),
+                    {"CodigoVenda", "CodigoProduto", "Descricao", "Quant", "ValorUnit", "ValorTotal", "Data",
+                     "Local", "Operador", "Estoque"});
+    RowWriter pagamentos(db, QStringLiteral("pagamentos"), {"NumVenda", "FormaPGTO", "Valor", "Tipo", "Data"});
+    RowWriter receber(db, QStringLiteral("ContasReceber"),
+                      {"Codigo", "CodCli", "Cliente", "NumDocumento", "Descricao", "DataConta", "DataVencimento",
+                       "Vencimento", "DataRecebimento", "Valor", "PlanoContas", "Status", "Estilo", "Parcelas",
+                       "Portador"});
+    RowWriter historico(db, QStringLiteral("HistoricoSistema"), {"Data", "Historico"});
+    RowWriter lancamento(db, QStringLiteral("LancBancario"),
+                         {"Codigo", "Data", "Competencia", "Banco", "Conta", "Operacao", "Especie", "Valor",
+                          "Historico", "SaldoAnterior", "SaldoAtual"});
+    RowWriter estoque(db, QStringLiteral("HistoricoEstoques"),
+                      {"Codigo", "Data", "Produto", "Quant", "EstAnterior", "EstAtual", "Tipo", "Referencia",
+                       "Usuario"});
+    RowWriter movimento(db, QStringLiteral("LancamentosEstoques"),
+                        {"Codigo", "Data", "Produto", "Quant", "Tipo", "Estoque", "Referencia", "Usuario",
+                         "Justificativa"});
+    RowWriter notas(db, QStringLiteral("NFCEletr"),
+                    {"Numero", "NF", "Data", "IDEmpresa", "Modelo", "Serie", "Situacao", "Chave", "Protocolo",
+                     "Motivo", "XML", "CodigoNumerico", "Estacao"});
+    RowWriter* all[] = {&venda, &itens, &pagamentos, &receber, &historico, &lancamento, &estoque, &movimento, &notas};
+
+    constexpr int kSalesPerTransaction = 2000;
+    db.begin();
+    for (int i = 0; i < count; ++i) {
+        const int day = i / perDay;
+        const int inDay = i % perDay;
+        const QDate date = lastDay.addDays(day - days + 1);
+        const QDateTime when(date, QTime(8, 0).addSecs(static_cast<int>(14LL * 3600 * inDay / perDay)));
+        const QString text = QString::number(code);
+        Currency total;
+        const int n = std::max(1, shape.itemsPerSale);
+        for (int k = 0; k < n; ++k) {
+            const Product& p = products[static_cast<size_t>(i + k) % products.size()];
+            const Currency quant(1 + (i + k) % 3);
+            const Currency line = p.price * quant;
+            total += line;
+            itens.add({code, QString::number(p.indice), p.description, money(quant), money(p.price), money(line),
+                       when, QStringLiteral("P1"), shape.user, QStringLiteral("*")});
+            estoque.add({p.indice, when, p.description, quant.toDouble(), 100.0, 100.0 - quant.toDouble(),
+                         QStringLiteral("Saída"), p.indice, shape.user});
+            movimento.add({move++, when, p.description, quant.toDouble(), QStringLiteral("Saída"),
+                           QStringLiteral("QuantFilial01"), QString::number(p.indice), shape.user,
+                           QStringLiteral("VENDA EFETUADA NÚMERO: \"%1\"").arg(code)});
+        }
+        const QString key = QStringLiteral("41%1%2").arg(date.toString(QStringLiteral("yyMM"))).arg(number, 36, 10,
+                                                                                                     QLatin1Char('0'));
+        venda.add({code, when, when.time().toString(QStringLiteral("hh:mm:ss")),
+                   when.time().addSecs(2400).toString(QStringLiteral("hh:mm:ss")), shape.user, shape.user,
+                   QStringLiteral("MATRIZ"), QStringLiteral("CONSUMIDOR"), QStringLiteral("5102"),
+                   QStringLiteral("Venda de Mercadorias - DE"), QStringLiteral("Sim"), QStringLiteral("Sim"),
+                   QStringLiteral("NFCE ENVIADA"), QStringLiteral("Gerado"), QString(), money(total),
+                   methods[cash].name, QStringLiteral("Não"), number, shape.station, key,
+                   QStringLiteral("141%1").arg(number, 12, 10, QLatin1Char('0'))});
+        for (size_t m = 0; m < methods.size(); ++m)
+            pagamentos.add({code, methods[m].name, money(m == cash ? total : Currency()), methods[m].type, when});
+        receber.add({receipt++, QVariant(), QStringLiteral("CONSUMIDOR"), text,
+                     QStringLiteral("REF. VENDA ") + text + QStringLiteral(" Forma pgto.: ") + methods[cash].name,
+                     date, date, date, date, total.toDouble(), QStringLiteral("RECEBIMENTO DE CONTAS"),
+                     QStringLiteral("Recebida em: ") + date.toString(QStringLiteral("dd/MM/yyyy")),
+                     QStringLiteral("UN"), QStringLiteral("0"), methods[cash].name});
+        historico.add({when, QStringLiteral("O USUÁRIO: %1 INSERIU A CONTA A RECEBER PARA O CLIENTE: CONSUMIDOR sobre "
+                                            "a venda: %2")
+                                 .arg(shape.user, text)});
+        historico.add({when, QStringLiteral("O USUÁRIO: %1 INSERIU A VENDA Nº: %2 PARA O CLIENTE: CONSUMIDOR")
+                                 .arg(shape.user, text)});
+        lancamento.add({bank++, date, date, QStringLiteral("CAIXA"), QStringLiteral("1"), QStringLiteral("Crédito"),
+                        methods[cash].name, total.toDouble(), QStringLiteral("VENDA NÚM.: ") + text +
+                        QStringLiteral(" - CONSUMIDOR"), 0.0, total.toDouble()});
+        notas.add({number, text, date.toString(QStringLiteral("dd/MM/yyyy")), shape.idEmpresa, 65, shape.serie,
+                   QStringLiteral("AUTORIZADA"), key, QStringLiteral("141%1").arg(number, 12, 10, QLatin1Char('0')),
+                   QStringLiteral("Autorizado o uso da NF-e"), padXml(code, number, key, shape.xmlBytes),
+                   QStringLiteral("%1").arg(number % 100000000, 8, 10, QLatin1Char('0')), shape.station});
+        ++code;
+        ++number;
+        if ((i + 1) % kSalesPerTransaction == 0) {
+            for (RowWriter* w : all) w->flush();
+            db.commit();
+            db.begin();
+        }
+    }
+    for (RowWriter* w : all) w->flush();
+    db.commit();
+    // The sales' keys were given here: the next sale the database numbers
+    // comes after them.
+    if (db.engine() == zv::Engine::PostgreSQL)
+        db.scalar(QStringLiteral("select setval(pg_get_serial_sequence('venda', 'codigo'), (select max(Codigo) "
+                                 "from Venda))"));
+}
+
+void fillCustomers(Database& db, int count) {
+    static const char* first[] = {"MARIA", "JOSÉ", "ANA", "JOÃO", "ANTÔNIO", "FRANCISCA", "CARLOS", "PAULO",
+                                  "LUCAS", "JULIANA", "MÁRCIA", "PEDRO", "ADRIANA", "RAFAEL", "LUÍS", "SANDRA"};
+    static const char* last[] = {"DA SILVA", "DOS SANTOS", "OLIVEIRA", "SOUZA", "RODRIGUES", "FERREIRA",
+                                 "ALVES", "PEREIRA", "LIMA", "GOMES", "COSTA", "RIBEIRO", "MARTINS", "CARVALHO"};
+    qint64 codigo = nextOf(db, QStringLiteral("select max(Codigo) from Cli_fornec"));
+    RowWriter clientes(db, QStringLiteral("Cli_fornec"),
+                       {"Codigo", "Nome", "RazaoSocial", "Fone1", "Celular", "Endereco", "Numero", "Bairro",
+                        "Cidade", "UF", "Pessoa", "Status", "Credito"});
+    db.begin();
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1 %2 %3")
+                                 .arg(QString::fromUtf8(first[i % 16]), QString::fromUtf8(last[(i / 16) % 14]))
+                                 .arg(i);
+        clientes.add({codigo++, name, name, QStringLiteral("(44) 3%1").arg(i % 10000000, 7, 10, QLatin1Char('0')),
+                      QStringLiteral("(44) 9%1").arg((i * 7919) % 100000000, 8, 10, QLatin1Char('0')),
+                      QStringLiteral("RUA DAS FLORES"), QString::number(i % 2000), QStringLiteral("CENTRO"),
+                      QStringLiteral("MARINGÁ"), QStringLiteral("PR"), QStringLiteral("Física"),
+                      QStringLiteral("Ativo"), 500.0});
+    }
+    clientes.flush();
+    db.commit();
+}
+
+void analyze(Database& db) {
+    if (db.engine() != zv::Engine::SqlServer) db.execute(QStringLiteral("ANALYZE"));
+}
+
+}  // namespace zvtest
