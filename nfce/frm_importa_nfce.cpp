@@ -6,15 +6,18 @@
 #include <QDateTime>
 #include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 
 #include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "nfce/frm_nfce.h"
+#include "nfce/frm_importa_nfce_grids.h"
 #include "nfce/nfce_cancelamento.h"
 #include "nfce/nfce_numbering.h"
 #include "nfce/nfce_venda_fiscal.h"
+#include "payment/note_money.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
@@ -69,30 +72,50 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(5);
     }
+    // The sale's columns and the item's, two fields to a cell where they
+    // belong together, so that both lists fit the counter's 1024x768 screen
+    // without scrolling sideways: the narrow columns as wide as what they
+    // show, the long texts (customer and observation, the authority's
+    // answer, the description) sharing what is left, cut with "…" and
+    // whole in the cell's tip.
     using C = zv::DatasetTableModel::Column;
     using K = zv::DatasetTableModel::Kind;
-    modeloVendas_ =
-        new zv::DatasetTableModel({C{QStringLiteral("Codigo"), QStringLiteral("Venda")},
-                                   C{QStringLiteral("Cliente"), QStringLiteral("Cliente")},
-                                   C{QStringLiteral("TotalGeral"), QStringLiteral("Total"), K::Money},
-                                   C{QStringLiteral("Status"), QStringLiteral("Situação")},
-                                   C{QStringLiteral("NumNFCE"), QStringLiteral("NFC-e")},
-                                   C{QStringLiteral("MotivoNFCE"), QStringLiteral("Resposta da SEFAZ")}},
-                                  this);
+    modeloVendas_ = new zv::DatasetTableModel(
+        {C{QStringLiteral("Codigo"), QStringLiteral("Venda\nNúm. NFC-e"), K::Text, false, QStringLiteral("NumNFCE")},
+         C{QStringLiteral("Data"), QStringLiteral("Data\nPedido"), K::Text, false, QStringLiteral("CodPedido")},
+         C{QStringLiteral("TotalGeral"), QStringLiteral("Total\nPagamento"), K::Money, false, QStringLiteral("FormaPGTO"),
+           K::Text},
+         C{QStringLiteral("Status"), QStringLiteral("Situação\nOrigem"), K::Text, false, QStringLiteral("Status2")},
+         C{QStringLiteral("CFOP"), QStringLiteral("CFOP\nNatureza"), K::Text, false, QStringLiteral("CFOP1")},
+         C{QStringLiteral("Cliente"), QStringLiteral("Cliente\nObservação"), K::Text, false,
+           QStringLiteral("Observacao")},
+         C{QStringLiteral("MotivoNFCE"), QStringLiteral("Resposta\nda SEFAZ")}},
+        this);
     ui->DBGrid1->setModel(modeloVendas_);
-    ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    modeloItens_ =
-        new zv::DatasetTableModel({C{QStringLiteral("Descricao"), QStringLiteral("Descrição")},
-                                   C{QStringLiteral("NCM"), QStringLiteral("NCM")},
-                                   C{QStringLiteral("Quant"), QStringLiteral("Qtde"), K::Money},
-                                   C{QStringLiteral("ValorUnit"), QStringLiteral("Unitário"), K::Money},
-                                   C{QStringLiteral("ValorTotal"), QStringLiteral("Total"), K::Money}},
-                                  this);
+    modeloItens_ = new zv::DatasetTableModel(
+        {C{QStringLiteral("CodigoProduto"), QStringLiteral("Produto\nItem"), K::Text, false,
+           QStringLiteral("CodigoItem")},
+         C{QStringLiteral("Descricao"), QStringLiteral("Descrição\nClass. fiscal"), K::Text, false,
+           QStringLiteral("ClassFiscal")},
+         C{QStringLiteral("Quant"), QStringLiteral("Qtde\nUnitário"), K::Quantity, false, QStringLiteral("ValorUnit"),
+           K::Money},
+         C{QStringLiteral("ValorTotal"), QStringLiteral("Total\nLocal"), K::Money, false, QStringLiteral("Local"),
+           K::Text},
+         C{QStringLiteral("NCM"), QStringLiteral("NCM\nMVA / IVA"), K::Text, false, QStringLiteral("MVA")},
+         C{QStringLiteral("SitTribut"), QStringLiteral("Sit. trib.\nEstoque"), K::Text, false,
+           QStringLiteral("Estoque")},
+         C{QStringLiteral("CFOP"), QStringLiteral("CFOP\nNatureza"), K::Text, false, QStringLiteral("CFOP1")},
+         C{QStringLiteral("IPI"), QStringLiteral("IPI\nICMS"), K::Quantity, false, QStringLiteral("ICMS")}},
+        this);
     ui->DBGrid2->setModel(modeloItens_);
-    ui->DBGrid2->horizontalHeader()->setStretchLastSection(true);
-    // Every column as wide as what it shows; the last one takes the rest.
-    for (QTableView* grid : {ui->DBGrid1, ui->DBGrid2})
-        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    zv::ajustarColunasEmissao(*ui->DBGrid1,
+                              {QStringLiteral("000000"), QStringLiteral("00/00/0000 00:00:00"),
+                               QStringLiteral("CARTAO CREDITO"), QStringLiteral("NFCE REJEITADA"), {}, {}, {}},
+                              {4, 5, 6});
+    zv::ajustarColunasEmissao(*ui->DBGrid2,
+                              {QStringLiteral("000000"), {}, QStringLiteral("0.000,00"), QStringLiteral("00.000,00"),
+                               QStringLiteral("00000000"), QStringLiteral("csosn102"), {}, QStringLiteral("00,00")},
+                              {1, 6});
 
     connect(ui->DBGrid1, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
     // The keyboard moving through the list selects the sale it lands on.
@@ -132,7 +155,9 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     on(ui->Salvar, &TFrmImportaNFCE::SalvarClick);
     ui->DateTimePicker1->setDate(zv::currentDate());
     ui->DateTimePicker2->setDate(zv::currentDate());
-    connect(ui->btnFechar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btnFechar, &QPushButton::clicked, this, [this] {
+        if (resolverCamposPendentes(QStringLiteral("fechar a tela"))) accept();
+    });
     emissao_ = std::make_unique<zv::NFCeEmissao>(zv::nfceConsole());
     zv::aoAbrirConsole([this] {
         emissao_->estado.lblocal = zv::kLocalDoArquivo;
@@ -332,8 +357,15 @@ void TFrmImportaNFCE::Button2Click() {
     const qint64 venda = DM1->Venda["Codigo"].asInt64();
     const int numero = DM1->Venda["NumNFCE"].asInt();
     const QString arquivo = emissao_->estado.lblocal;
+    // The sale acted on is named: the one selected, whatever the list shows.
     const zv::DialogAnswer motivo = zv::dialogs::inputAnswer(
-        QStringLiteral("Cancelamento"), QStringLiteral("Digite o motivo do cancelamento (ao menos 15 caracteres)"));
+        QStringLiteral("Cancelamento da NFC-e nº %1").arg(numero),
+        QStringLiteral("Cancelar a NFC-e nº %1 da venda %2 (%3, R$ %4).\nDigite o motivo do cancelamento (ao menos "
+                       "15 caracteres)")
+            .arg(numero)
+            .arg(venda)
+            .arg(DM1->Venda["Cliente"].asString(),
+                 QString::fromStdString(DM1->Venda["TotalGeral"].asCurrency().formatBR(2))));
     if (motivo.button != zv::DialogButton::Ok) return;
     if (motivo.text.simplified().size() < 15) {
         zv::dialogs::error(QStringLiteral("O motivo do cancelamento deve ter ao menos 15 caracteres."));
@@ -536,7 +568,28 @@ void TFrmImportaNFCE::mostrarCamposFiscais() {
     ui->Memo1->setText(c.observacao);
     ui->DBText1->setText(DM1->Venda["DescontoCento"].asString());
     ui->Salvar->setEnabled(false);
+    vendaDosCampos_ = DM1->Venda["Codigo"].asInt64();
     carregandoCampos_ = false;
+}
+
+bool TFrmImportaNFCE::camposPendentes() const { return ui->Salvar->isEnabled() && vendaDosCampos_ > 0; }
+
+bool TFrmImportaNFCE::resolverCamposPendentes(const QString& acao) {
+    if (!camposPendentes()) return true;
+    const zv::DialogButton b = zv::dialogs::ask(
+        zv::DialogKind::Confirmation,
+        QStringLiteral("Os dados fiscais alterados da venda %1 ainda não foram salvos. Deseja salvá-los antes de "
+                       "%2?\n(Não: as alterações são descartadas.)")
+            .arg(vendaDosCampos_)
+            .arg(acao),
+        {}, zv::DialogButtons::YesNoCancel);
+    if (b == zv::DialogButton::Yes) {
+        salvarCampos();
+        return true;
+    }
+    if (b != zv::DialogButton::No) return false;
+    ui->Salvar->setEnabled(false);
+    return true;
 }
 
 void TFrmImportaNFCE::CB1Change() {
@@ -554,7 +607,9 @@ void TFrmImportaNFCE::DBComboBox1Change() {
     if (!carregandoCampos_) ui->Salvar->setEnabled(true);
 }
 
-void TFrmImportaNFCE::SalvarClick() {
+void TFrmImportaNFCE::SalvarClick() { salvarCampos(); }
+
+void TFrmImportaNFCE::salvarCampos() {
     if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
     zv::CamposFiscaisVenda c;
     c.cfop = ui->CB1->currentText();
@@ -569,7 +624,9 @@ void TFrmImportaNFCE::SalvarClick() {
     c.destinoOperacao = ui->DBComboBox9->currentText();
     c.vendaPresencial = ui->DBComboBox10->currentText();
     c.observacao = ui->Memo1->text();
-    const qint64 venda = DM1->Venda["Codigo"].asInt64();
+    // The fields are those of the sale they were shown for.
+    const qint64 venda = vendaDosCampos_ > 0 ? vendaDosCampos_ : DM1->Venda["Codigo"].asInt64();
+    ui->Salvar->setEnabled(false);
     bool gravou = false;
     executar([&] {
         gravou = zv::gravarCamposFiscais(*DM1->Database, venda, c);
@@ -623,7 +680,11 @@ void TFrmImportaNFCE::mostrarEstado() {
     const QString vermelho = e.cfopEmVermelho ? QStringLiteral("background: #fecaca;") : QString();
     ui->CB1->setStyleSheet(vermelho);
     ui->DBComboBox1->setStyleSheet(vermelho);
-    mostrarCamposFiscais();
+    // What the operator typed and did not save yet stays on the editors
+    // while the sale they belong to is the selected one.
+    const bool mesmaVenda = DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty() &&
+                            DM1->Venda["Codigo"].asInt64() == vendaDosCampos_;
+    if (!(camposPendentes() && mesmaVenda)) mostrarCamposFiscais();
 }
 
 void TFrmImportaNFCE::DBGrid1CellClick() {
@@ -631,6 +692,10 @@ void TFrmImportaNFCE::DBGrid1CellClick() {
     const QModelIndex i = ui->DBGrid1->currentIndex();
     if (i.isValid()) vendas_.moveTo(i.row());
     const qint64 codigo = vendas_["Codigo"].asInt64();
+    if (codigo != vendaDosCampos_ && !resolverCamposPendentes(QStringLiteral("escolher outra venda"))) {
+        selecionarNaLista(vendaDosCampos_);
+        return;
+    }
     executar([this, codigo] {
         DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", codigo}});
         emissao_->selecionarVenda();
@@ -640,8 +705,33 @@ void TFrmImportaNFCE::DBGrid1CellClick() {
 
 void TFrmImportaNFCE::btnGerarNFEClick() {
     lerOpcoes();
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
+    // The fiscal fields typed for this sale go on its note.
+    if (camposPendentes()) salvarCampos();
+    const qint64 venda = DM1->Venda["Codigo"].asInt64();
+    if (!recebida(venda)) return;
     executar([this] { emissao_->gerar(); });
     carregarVendas();
+    selecionarNaLista(venda);
+}
+
+bool TFrmImportaNFCE::recebida(qint64 venda) {
+    // A sale with its number is refused by the issuing itself ("já foi
+    // atrelado"); one without is issued only for money received.
+    if (!DM1->Venda["NumNFCE"].isNull() && !DM1->Venda["NumNFCE"].asString().isEmpty()) return true;
+    QString recusa;
+    executar([&] { recusa = zv::noteMoneyRefusal(*DM1->Database, venda); });
+    if (recusa.isEmpty()) return true;
+    zv::dialogs::error(recusa);
+    return false;
+}
+
+void TFrmImportaNFCE::selecionarNaLista(qint64 venda) {
+    if (venda <= 0 || !vendas_.isOpen() || !vendas_.locate(QStringLiteral("Codigo"), venda)) return;
+    const QModelIndex linha = modeloVendas_->index(vendas_.currentIndex(), 0);
+    QItemSelectionModel* s = ui->DBGrid1->selectionModel();
+    if (s) s->setCurrentIndex(linha, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui->DBGrid1->scrollTo(linha);
 }
 
 void TFrmImportaNFCE::btnValidarXMLClick() {
@@ -654,8 +744,13 @@ void TFrmImportaNFCE::BtnAssinarClick() {
 
 void TFrmImportaNFCE::btnCriarEnviarClick() {
     lerOpcoes();
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
+    if (camposPendentes()) salvarCampos();
+    const qint64 venda = DM1->Venda["Codigo"].asInt64();
+    if (!recebida(venda)) return;
     executar([this] { emissao_->enviar(); });
     carregarVendas();
+    selecionarNaLista(venda);
 }
 
 void TFrmImportaNFCE::btnImprimirClick() {

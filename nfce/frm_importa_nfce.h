@@ -95,7 +95,19 @@ private:
     // The fiscal editors from the selected sale; the CFOP codes offered.
     void mostrarCamposFiscais();
     void carregarCfops();
+    // The fields typed and not saved: saved ("Salvar"), or, before another
+    // sale is chosen or the screen closes, kept or dropped as the operator
+    // answers (false: Cancel, nothing changes).
+    bool camposPendentes() const;
+    void salvarCampos();
+    bool resolverCamposPendentes(const QString& acao);
+    // The sale's money was received (its note may be issued); else the
+    // refusal is shown.
+    bool recebida(qint64 venda);
+    // The sale `venda` as the list's selected row, when the list shows it.
+    void selecionarNaLista(qint64 venda);
     bool carregandoCampos_ = false;
+    qint64 vendaDosCampos_ = 0;  // the sale the fiscal editors show
 
     std::unique_ptr<zv::NFCeEmissao> emissao_;
     zv::Dataset vendas_;

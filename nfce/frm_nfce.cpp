@@ -1,5 +1,7 @@
 #include "nfce/frm_nfce.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -478,13 +480,22 @@ void TFormNFCE::btnInutilizarClick() {
             zv::dialogs::error(erroDe(e));
         }
         ui->memoLog->appendPlainText(QStringLiteral("Arquivo gravado em: ") + r.arquivo);
+        // The report goes where the DANFCe's format sends it; written to a
+        // PDF instead of paper, the operator is told where.
+        QString ondeFoi;
         try {
             console().imprimirInutilizacao();
+            if (!console().ultimoPdf().isEmpty())
+                ondeFoi = QStringLiteral("\nO comprovante da inutilização (folha A4) não foi impresso: foi gravado em "
+                                         "PDF em %1")
+                              .arg(console().ultimoPdf());
         } catch (const std::exception& e) {
             zv::dialogs::error(QStringLiteral("Erro ao tentar imprimir a inutilização.\n") + erroDe(e));
         }
+        if (!ondeFoi.isEmpty()) ui->memoLog->appendPlainText(ondeFoi.trimmed());
         zv::dialogs::information(
-            QStringLiteral("Números %1 a %2 inutilizados. Protocolo: %3").arg(de).arg(ate).arg(r.protocolo));
+            QStringLiteral("Números %1 a %2 inutilizados. Protocolo: %3").arg(de).arg(ate).arg(r.protocolo) +
+            ondeFoi);
     }
 }
 
@@ -498,15 +509,26 @@ void TFormNFCE::btnEnviarContingenciaClick() {
             {{"PAR1", QStringLiteral("NFCE OFFLINE")}});
         while (q.next()) vendas << q.value(0).toLongLong();
     }
+    // A sale whose record of its contingency note failed: its number holds
+    // the note.
+    for (qint64 v : zv::vendasEmContingencia(*DM1->Database, zv::serieNFCeDaEstacao()))
+        if (!vendas.contains(v)) vendas << v;
+    std::sort(vendas.begin(), vendas.end());
     if (vendas.isEmpty()) {
         zv::dialogs::information(QStringLiteral("Nenhuma NFC-e em contingência para enviar."));
         return;
     }
     int enviadas = 0;
+    int substituidas = 0;
+    int nadaAEnviar = 0;  // a number's row behind its sale, which holds the answer
     QStringList deixadas;
     for (qint64 v : vendas) {
         try {
             DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", v}});
+            if (!zv::completarVendaEmContingencia(v)) {
+                ++nadaAEnviar;
+                continue;
+            }
             // Only a note whose file is here: another station's stays for it.
             if (!zv::notaDaVendaNestaEstacao(DM1->Venda)) {
                 deixadas << QString::number(v);
@@ -515,15 +537,21 @@ void TFormNFCE::btnEnviarContingenciaClick() {
             zv::NFCeEmissao e(console());
             e.estado.lblocal = DM1->Venda["LocalXML2"].asString();
             if (e.enviar() == zv::NfceOutcome::Sent) ++enviadas;
+            if (e.substituida) ++substituidas;
         } catch (const std::exception& ex) {
             zv::dialogs::error(QStringLiteral("Venda %1: ").arg(v) + erroDe(ex));
         }
     }
     mostrarRespostas();
-    const int destaEstacao = static_cast<int>(vendas.size()) - static_cast<int>(deixadas.size());
+    const int destaEstacao =
+        static_cast<int>(vendas.size()) - static_cast<int>(deixadas.size()) - nadaAEnviar;
     QString texto = QStringLiteral("%1 de %2 NFC-e em contingência enviada(s) à SEFAZ.")
                         .arg(enviadas)
                         .arg(destaEstacao);
+    if (substituidas > 0)
+        texto += QStringLiteral("\n%1 venda(s) ficaram com a NFC-e enviada antes da contingência, que a SEFAZ "
+                                "já tinha autorizado: o DANFCe foi impresso de novo.")
+                     .arg(substituidas);
     if (!deixadas.isEmpty())
         texto += QStringLiteral("\n%1 NFC-e em contingência de outras estações não foram enviadas daqui (o "
                                 "arquivo da nota está na estação que a emitiu): vendas %2.")

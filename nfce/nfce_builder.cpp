@@ -822,7 +822,9 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     // power cut is built again from the sale, under the same number.
     std::string rascunho;
     nota.GravarStream(rascunho);
-    nota.GravarXML(nota.NomeArq(), {}, FileSync::Unsynced);
+    if (!nota.GravarXML(nota.NomeArq(), {}, FileSync::Unsynced))
+        throw NFCeBuildError(u8(QStringLiteral("Não foi possível gravar a nota em %1.")
+                                    .arg(QString::fromStdString(nota.NomeArq()))));
 
     // 23. The sale is marked (with a contingency justification, if any)
     // and points to the note's file.

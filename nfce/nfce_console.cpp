@@ -58,6 +58,24 @@ QByteArray lerBytes(const QString& arquivo) {
 
 QString lerTexto(const QString& arquivo) { return QString::fromUtf8(lerBytes(arquivo)).trimmed(); }
 
+// A consult of a cancelled note writes the authorisation's protocol into
+// the note, never the cancellation's: the note's file keeps its
+// authorisation, and the cancellation has its event file.
+class NotaMantemAutorizacao {
+public:
+    explicit NotaMantemAutorizacao(TZvNFe& nfe)
+        : geral_(nfe.Configuracoes().Geral()), antes_(geral_.AtualizarXMLCancelado) {
+        geral_.AtualizarXMLCancelado = false;
+    }
+    ~NotaMantemAutorizacao() { geral_.AtualizarXMLCancelado = antes_; }
+    NotaMantemAutorizacao(const NotaMantemAutorizacao&) = delete;
+    NotaMantemAutorizacao& operator=(const NotaMantemAutorizacao&) = delete;
+
+private:
+    TGeralConfNFe& geral_;
+    bool antes_;
+};
+
 std::unique_ptr<NFCeConsole>& instancia() {
     static std::unique_ptr<NFCeConsole> c;
     return c;
@@ -154,7 +172,17 @@ void NFCeConsole::configurarRenderizadores() {
     danfeA4_->ExibeCampoFatura = false;
 }
 
-void NFCeConsole::recarregar() { carregarConsoleNFCe(settings_, *nfe_, arquivo_); }
+void NFCeConsole::recarregar() {
+    carregarConsoleNFCe(settings_, *nfe_, arquivo_);
+    // The issuer is the shop's record: a station just started (no sale
+    // issued yet, a settings file without the issuer) voids, consults and
+    // cancels as the shop.
+    try {
+        copiarEmitenteDaEmpresa();
+    } catch (const std::exception&) {
+        // No database yet: the file's issuer until the next copy.
+    }
+}
 
 void NFCeConsole::salvarConfig() { salvarConfiguracoesNFCe(settings_, *nfe_, arquivo_); }
 
@@ -212,8 +240,8 @@ QString NFCeConsole::impedimentoLocal() {
         necessarios << QStringLiteral("Geral/CSRT");
     for (const QString& chave : necessarios)
         if (s.naoLidos.contains(chave))
-            return QStringLiteral("Não foi possível ler o valor %1 da configuração: %2. Informe-o de novo%3.")
-                .arg(chave, s.naoLidos.value(chave), config);
+            return QStringLiteral("Não foi possível ler %1 na configuração da NFC-e (%2). Informe-o de novo%3.")
+                .arg(descricaoDoValorNFCe(chave), semPontoFinal(s.naoLidos.value(chave)), config);
     TDFeSSL& ssl = nfe_->SSL();
     const std::string& pfx = nfe_->Configuracoes().Certificados().ArquivoPFX();
     if (pfx.empty() && nfe_->Configuracoes().Certificados().DadosPFX().empty())
@@ -225,7 +253,7 @@ QString NFCeConsole::impedimentoLocal() {
     } catch (const std::exception& e) {
         const auto* zv = dynamic_cast<const EZvException*>(&e);
         return QStringLiteral("Certificado digital recusado (senha incorreta ou arquivo danificado): %1")
-                   .arg(zv ? q(zv->Message()) : QString::fromUtf8(e.what())) +
+                   .arg(semPontoFinal(zv ? q(zv->Message()) : QString::fromUtf8(e.what()))) +
                config;
     }
     const TDateTime vence = ssl.CertDataVenc();
@@ -305,10 +333,11 @@ ResultadoEnvio NFCeConsole::consultar(NotaFiscal& nota, const QString& arquivo) 
     r.arquivo = arquivo;
     r.chave = q(nota.NumID());
     try {
+        const NotaMantemAutorizacao autorizacao(*nfe_);
         chamarSefaz(*nfe_, [&] { nfe_->Consultar(); });
     } catch (const std::exception& e) {
         r.desfecho = DesfechoEnvio::SemResposta;
-        r.motivo = QString::fromUtf8(e.what());
+        r.motivo = textoDaFalha(e);
         return r;
     }
     const TNFeConsulta& c = nfe_->WebServices().Consulta();
@@ -346,10 +375,15 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
     r.chave = q(nota.NumID());
 
     QString erro;
+    // Whether a failed send may have reached the authority.
+    bool podeTerChegado = true;
     try {
         chamarSefaz(*nfe_, [&] { nfe_->Enviar("1", false, true, false); });
+    } catch (const FalhaDeConexaoSefaz& e) {
+        erro = textoDaFalha(e);
+        podeTerChegado = e.podeTerChegado();
     } catch (const std::exception& e) {
-        erro = QString::fromUtf8(e.what());
+        erro = textoDaFalha(e);
     }
     TWebServices& ws = nfe_->WebServices();
     const bool porRecibo = !ws.Retorno().Recibo().empty();
@@ -383,7 +417,10 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
     if (!respondeu) {
         // Maybe it got through and the answer was lost: ask for the note.
         ResultadoEnvio c = consultar(nota, arquivo);
-        if (c.desfecho == DesfechoEnvio::SemResposta) c.motivo = erro.isEmpty() ? c.motivo : erro;
+        if (c.desfecho == DesfechoEnvio::SemResposta) {
+            c.talvezNaSefaz = podeTerChegado && c.cStat != 217;
+            c.motivo = erro.isEmpty() ? c.motivo : erro;
+        }
         return c;
     }
     if (autorizada(cStat) || denegada(cStat)) return desfechoDaNota(nota, arquivo);
@@ -391,6 +428,8 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
         // A duplicate holds the protocol of an earlier send; a batch still
         // in processing or a paused service may yet have it.
         ResultadoEnvio c = consultar(nota, arquivo);
+        // A batch still in processing may yet be authorised.
+        if (c.desfecho == DesfechoEnvio::SemResposta && cStat == 105) c.talvezNaSefaz = c.cStat != 217;
         if (c.desfecho == DesfechoEnvio::SemResposta && cStat == 204) {
             c.desfecho = DesfechoEnvio::Rejeitada;
             c.cStat = cStat;
@@ -408,6 +447,7 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
         if (!outro.isEmpty() && QFile::exists(outro)) {
             carregarNota(outro);
             ResultadoEnvio c = consultar(nfe_->NotasFiscais()[0], outro);
+            c.outraChave = true;
             if (c.desfecho == DesfechoEnvio::Autorizada) return c;
         }
     }
@@ -446,7 +486,10 @@ QString NFCeConsole::statusServico() {
 
 const TNFeConsulta& NFCeConsole::consultarNota(const QString& arquivo) {
     carregarNota(arquivo);
-    chamarSefaz(*nfe_, [&] { nfe_->Consultar(); });
+    {
+        const NotaMantemAutorizacao autorizacao(*nfe_);
+        chamarSefaz(*nfe_, [&] { nfe_->Consultar(); });
+    }
     const TNFeConsulta& c = nfe_->WebServices().Consulta();
     memoResp = q(c.RetWS());
     memoRespWS = q(c.RetornoWS());
@@ -588,7 +631,12 @@ ResultadoEvento NFCeConsole::cancelarNota(const QString& arquivo, const QString&
 }
 
 ResultadoInutilizacao NFCeConsole::inutilizar(int serie, int inicio, int fim, const QString& justificativa) {
+    copiarEmitenteDaEmpresa();
     const QString cnpj = settings_.emitente.cnpj;
+    if (cnpj.trimmed().isEmpty())
+        throw EZvNFeException(
+            "CNPJ do emitente não informado: preencha o cadastro da empresa (CNPJ, inscrição estadual, "
+            "endereço) ou o Emitente da Config. NFCE.");
     const int ano = zv::currentDate().year() % 100;
     chamarSefaz(*nfe_, [&] {
         nfe_->Inutilizar(u8(cnpj), u8(justificativa.simplified()), ano, 65, serie, inicio, fim);

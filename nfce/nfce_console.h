@@ -49,6 +49,13 @@ struct ResultadoEnvio {
     QString protocolo;  // authorisation (or denial) protocol
     QString arquivo;    // the note's file, holding the processed XML when answered
     QString xml;        // that file's text
+    // No answer, and no consult said the authority does not hold the note:
+    // it went out and may have been authorised under its key.
+    bool talvezNaSefaz = false;
+    // Authorised under another key than the note sent: the authority held
+    // an earlier note of the same number (a duplicate with a different key,
+    // 539), which is the one answered for.
+    bool outraChave = false;
     // "cStat - motivo", or the failure alone.
     QString textoMotivo() const;
 };

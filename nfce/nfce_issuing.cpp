@@ -1,9 +1,13 @@
 #include "nfce/nfce_issuing.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <functional>
+#include <utility>
 #include <optional>
 
 #include "app/dm1.h"
@@ -14,10 +18,12 @@
 #include "nfce/nfce_venda_fiscal.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/whole_file.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/fit_to_column.h"
 #include "platform/dialogs.h"
+#include "platform/station.h"
 
 namespace zv {
 
@@ -106,6 +112,13 @@ QString naVenda(const char* coluna, const QString& texto) {
     return fitToColumn(*DM1->Database, QStringLiteral("Venda"), QString::fromLatin1(coluna), texto);
 }
 
+// What the cashier reads of a send that got no answer: what happened on
+// the way, or what the authority said instead of taking the note.
+QString semResposta(const ResultadoEnvio& r) {
+    if (r.cStat > 0 && r.cStat != 217) return QStringLiteral("A SEFAZ não atendeu (%1)").arg(r.textoMotivo());
+    return r.motivo.isEmpty() ? QStringLiteral("A SEFAZ não respondeu") : r.motivo;
+}
+
 // The note the authority answered for, on the sale's row; an answer longer
 // than the columns is cut to them, never left unrecorded.
 void gravarNotaNaVenda(Dataset& venda, const QString& status, int numero, const ResultadoEnvio& r) {
@@ -117,6 +130,18 @@ void gravarNotaNaVenda(Dataset& venda, const QString& status, int numero, const 
     venda["NotaCompleta"].setString(r.xml);
     venda["LocalXML2"].setString(r.arquivo);
     venda["MotivoNFCE"].setString(naVenda("MotivoNFCE", r.textoMotivo()));
+    venda.post();
+}
+
+// The sale's contingency note: its number, key, XML and file.
+void gravarContingenciaNaVenda(Dataset& venda, int numero, const QString& chave, const QString& xml,
+                               const QString& arquivo) {
+    venda.edit();
+    venda["Status"].setString(QStringLiteral("NFCE OFFLINE"));
+    venda["NumNFCE"].setInt(numero);
+    venda["ChaveNFE"].setString(chave);
+    venda["NotaCompleta"].setString(xml);
+    venda["LocalXML2"].setString(arquivo);
     venda.post();
 }
 
@@ -330,7 +355,12 @@ NfceOutcome NFCeEmissao::gerar() {
     };
     opcoes.codigoNumerico = [&](int numero) { return codigoNumericoDaNota(db, serie, numero); };
     numero_ = 0;
-    const NFCeBuildResult r = gerarNFCe(console_.nfe(), console_.settings(), opcoes);
+    NFCeBuildResult r;
+    try {
+        r = gerarNFCe(console_.nfe(), console_.settings(), opcoes);
+    } catch (const std::exception& e) {
+        numeroSemNota(e);
+    }
     if (!r.gerada) return NfceOutcome::NotSent;
     console_.notaGravada(r.arquivo);
     console_.memoResp = r.xml;
@@ -342,10 +372,45 @@ NfceOutcome NFCeEmissao::gerar() {
     return enviar();
 }
 
+void NFCeEmissao::numeroSemNota(const std::exception& e) {
+    const int numero = std::exchange(numero_, 0);
+    const QString erro = textoDoErro(e);
+    if (numero <= 0) throw;
+    const QString motivo = QStringLiteral("Falha na estação depois da numeração: ") + erro;
+    const qint64 codigo = DM1->Venda["Codigo"].asInt64();
+    // The number never carried a note out of the station: kept for voiding
+    // with its reason, and the sale says why it has no note.
+    bool guardado = true;
+    try {
+        registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero, {kNumeroInutilizar, {}, {}, motivo, {}});
+    } catch (const std::exception&) {
+        guardado = false;
+    }
+    try {
+        if (DM1->Venda.isEditing()) DM1->Venda.cancel();
+        DM1->Database->execute(QStringLiteral("update Venda set MotivoNFCE = :PAR1 where Codigo = :PAR2"),
+                               {{"PAR1", naVenda("MotivoNFCE", motivo)}, {"PAR2", codigo}});
+        DM1->Venda.requery();
+    } catch (const std::exception&) {
+    }
+    throw NFCeBuildError(
+        (erro + (guardado ? QStringLiteral("\nO número %1 não foi usado e fica para inutilização (Config. NFCE, "
+                                           "\"Inutilizar Numeração\").")
+                                .arg(numero)
+                          : QStringLiteral("\nO número %1 não foi usado e não pôde ser registrado para "
+                                           "inutilização: registre-o pela Config. NFCE.")
+                                .arg(numero)))
+            .toStdString());
+}
+
 NfceOutcome NFCeEmissao::emitirOffline(const QString& arquivo) {
     // Signed (with its offline QR code), checked against the schema, and
     // kept in its file until it is sent.
-    console_.assinarArquivo(arquivo, true);
+    try {
+        console_.assinarArquivo(arquivo, true);
+    } catch (const std::exception& e) {
+        numeroSemNota(e);
+    }
     estado.imprimir = true;
     Dataset& venda = DM1->Venda;
     const qint64 codigo = venda["Codigo"].asInt64();
@@ -355,18 +420,38 @@ NfceOutcome NFCeEmissao::emitirOffline(const QString& arquivo) {
     const QString chave = QString::fromStdString(console_.nfe().NotasFiscais()[0].NumID());
     registrarNumeroDaNota(numero, {kNumeroContingencia, chave, {}, {}, texto});
     try {
-        venda.edit();
-        venda["Status"].setString(QStringLiteral("NFCE OFFLINE"));
-        venda["NumNFCE"].setInt(numero);
-        venda["ChaveNFE"].setString(chave);
-        venda["NotaCompleta"].setString(texto);
-        venda.post();
-        receber(codigo, numero);
-        historico(QStringLiteral(" GEROU NFCE (OFFLINE) SOBRE A VENDA Nº %1 Nº da NFCE: %2")
-                      .arg(codigo)
-                      .arg(numero));
-    } catch (const std::exception&) {
+        runTransaction(*DM1->Database, [&] {
+            gravarContingenciaNaVenda(venda, numero, chave, texto, arquivo);
+            receber(codigo, numero);
+            gravarSePossivel([&] {
+                historico(QStringLiteral(" GEROU NFCE (OFFLINE) SOBRE A VENDA Nº %1 Nº da NFCE: %2")
+                              .arg(codigo)
+                              .arg(numero));
+            });
+        });
+    } catch (const std::exception& e) {
+        // The note is signed and its number says it is in contingency: the
+        // sale keeps the reason and where its note is, and the contingency
+        // send completes it and sends the note.
         if (venda.isEditing()) venda.cancel();
+        const QString erro = textoDoErro(e);
+        try {
+            DM1->Database->execute(
+                QStringLiteral("update Venda set MotivoNFCE = :PAR1, LocalXML2 = :PAR2 where Codigo = :PAR3"),
+                {{"PAR1", naVenda("MotivoNFCE", QStringLiteral("Contingência nº %1 não gravada na venda: %2")
+                                                    .arg(numero)
+                                                    .arg(erro))},
+                 {"PAR2", arquivo},
+                 {"PAR3", codigo}});
+            venda.requery();
+        } catch (const std::exception&) {
+        }
+        dialogs::error(QStringLiteral("A NFC-e nº %1 foi emitida em contingência, mas a venda não pôde ser "
+                                      "gravada com ela: %2\nA nota fica guardada com o seu número e será "
+                                      "enviada à SEFAZ por \"Enviar notas em contingência\" (Config. NFCE), "
+                                      "que completa a venda.")
+                           .arg(numero)
+                           .arg(erro));
     }
     imprimir();
     return NfceOutcome::Offline;
@@ -383,11 +468,30 @@ NfceOutcome NFCeEmissao::enviar() {
         dialogs::error(QStringLiteral("Escolha uma nota para poder enviar!"));
         return NfceOutcome::NotSent;
     }
-    ultimo = console_.enviarArquivo(arquivo);
+    substituida = false;
     Dataset& venda = DM1->Venda;
     const bool temNumero = !venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty();
+    // A contingency note goes only once the notes sent before it, whose
+    // answers were lost, are known not to be authorised.
+    if (temNumero)
+        if (const std::optional<NfceOutcome> o = consultarNotasAnteriores()) return *o;
+    ultimo = console_.enviarArquivo(arquivo);
     switch (ultimo.desfecho) {
         case DesfechoEnvio::Autorizada:
+            if (ultimo.outraChave && temNumero) {
+                // The authority holds an earlier note of this number: the
+                // sale takes it, and the receipt printed is replaced.
+                const int numero = venda["NumNFCE"].asInt();
+                registrarAutorizacao(ultimo, true);
+                substituida = true;
+                dialogs::warning(
+                    QStringLiteral("A SEFAZ já tinha autorizado a NFC-e nº %1 com outra chave (%2): a venda "
+                                   "fica com essa nota.\nO DANFCe impresso em contingência foi substituído "
+                                   "pelo DANFCe impresso agora.")
+                        .arg(numero)
+                        .arg(ultimo.chave));
+                return NfceOutcome::Sent;
+            }
             // A note issued offline had its DANFCe printed then: the
             // authorisation prints nothing again ("Visualizar/Imprimir"
             // prints it when asked).
@@ -407,16 +511,23 @@ NfceOutcome NFCeEmissao::enviar() {
     }
     if (temNumero) {
         // A note already issued offline stays so until the authority answers.
-        dialogs::warning(
-            QStringLiteral("A SEFAZ não respondeu (%1).\nA NFC-e continua em contingência offline; "
-                           "envie-a novamente mais tarde.")
-                .arg(ultimo.textoMotivo()));
+        dialogs::warning(semResposta(ultimo) +
+                         QStringLiteral("; a NFC-e continua em contingência offline: envie-a novamente mais "
+                                        "tarde."));
         return NfceOutcome::Offline;
     }
-    dialogs::warning(
-        QStringLiteral("A SEFAZ não respondeu (%1).\nA NFC-e será emitida em contingência offline e "
-                       "deve ser enviada à SEFAZ assim que o serviço voltar.")
-            .arg(ultimo.textoMotivo()));
+    // The note may be at the authority under its key: its number is never
+    // used again under another one.
+    QString depois;
+    if (ultimo.talvezNaSefaz) {
+        depois = QStringLiteral("\nA NFC-e nº %1 pode ter chegado à SEFAZ: ela é consultada antes do envio da "
+                                "contingência, que leva outro número.")
+                     .arg(guardarParaConsulta());
+    }
+    dialogs::warning(semResposta(ultimo) +
+                     QStringLiteral("; a nota será emitida em contingência.\nEnvie-a à SEFAZ assim que o serviço "
+                                    "voltar (\"Enviar notas em contingência\").") +
+                     depois);
     const bool antes = console_.contingencia();
     console_.alternarContingencia(true);
     NfceOutcome o = NfceOutcome::NotSent;
@@ -427,6 +538,96 @@ NfceOutcome NFCeEmissao::enviar() {
     }
     console_.alternarContingencia(antes);
     return o;
+}
+
+int NFCeEmissao::guardarParaConsulta() {
+    QFile f(estado.lblocal);
+    const QString texto = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    const int numero = numero_ > 0 ? numero_ : numeroDaNota(texto);
+    if (numero > 0) registrarNumeroDaNota(numero, {kNumeroAConsultar, ultimo.chave, {}, ultimo.textoMotivo(), texto});
+    return numero;
+}
+
+std::optional<NfceOutcome> NFCeEmissao::consultarNotasAnteriores() {
+    Dataset& venda = DM1->Venda;
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const int contingencia = venda["NumNFCE"].asInt();
+    for (const NumeroAConsultar& a : numerosAConsultar(*DM1->Database, serieNFCe(), codigo)) {
+        // The note as it was sent, in its own file beside the sale's.
+        const QString arquivo = QFileInfo(estado.lblocal).dir().filePath(a.chave + QStringLiteral("-nfe.xml"));
+        ResultadoEnvio c;
+        try {
+            if (!QFile::exists(arquivo)) writeWholeFile(arquivo.toStdString(), a.xml.toUtf8().toStdString());
+            c = console_.consultarArquivo(arquivo);
+        } catch (const std::exception& e) {
+            dialogs::warning(QStringLiteral("A SEFAZ não respondeu à consulta da NFC-e nº %1, enviada antes da "
+                                            "contingência (%2).\nA NFC-e em contingência nº %3 só será enviada "
+                                            "depois que a SEFAZ disser se tem a nº %1: envie-a novamente mais "
+                                            "tarde.")
+                                 .arg(a.numero)
+                                 .arg(textoDoErro(e))
+                                 .arg(contingencia));
+            return NfceOutcome::Offline;
+        }
+        if (c.desfecho == DesfechoEnvio::Autorizada) {
+            tomarNotaAnterior(a.numero, c);
+            return NfceOutcome::Sent;
+        }
+        if (c.desfecho == DesfechoEnvio::Denegada) {
+            registrarNumeroDaNota(a.numero, {kNumeroDenegado, c.chave, c.protocolo, c.textoMotivo(), c.xml});
+            continue;
+        }
+        // The authority does not hold it: the number carried no note.
+        registrarNumeroDaNota(a.numero, {kNumeroInutilizar, a.chave, {},
+                                         QStringLiteral("Não consta na SEFAZ: ") + c.textoMotivo(), {}});
+    }
+    return std::nullopt;
+}
+
+void NFCeEmissao::tomarNotaAnterior(int numeroAnterior, const ResultadoEnvio& c) {
+    Dataset& venda = DM1->Venda;
+    Database& db = *DM1->Database;
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const int contingencia = venda["NumNFCE"].asInt();
+    try {
+        runTransaction(db, [&] {
+            registrarNumeroNFCe(db, serieNFCe(), numeroAnterior,
+                                {kNumeroAutorizado, c.chave, c.protocolo, c.textoMotivo(), c.xml});
+            gravarNotaNaVenda(venda, QStringLiteral("NFCE ENVIADA"), numeroAnterior, c);
+            receber(codigo, numeroAnterior);
+            // The contingency note never went: its number is voided.
+            if (contingencia > 0 && contingencia != numeroAnterior)
+                registrarNumeroNFCe(db, serieNFCe(), contingencia,
+                                    {kNumeroInutilizar, {}, {},
+                                     QStringLiteral("Contingência não enviada: a venda ficou com a NFC-e nº %1")
+                                         .arg(numeroAnterior),
+                                     {}});
+            gravarSePossivel([&] {
+                historico(QStringLiteral(" GEROU NFCE SOBRE A VENDA Nº %1 Nº da NFE: %2")
+                              .arg(codigo)
+                              .arg(numeroAnterior));
+            });
+        });
+    } catch (...) {
+        if (venda.isEditing()) venda.cancel();
+        try {
+            venda.requery();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    ultimo = c;
+    substituida = true;
+    estado.lblocal = c.arquivo;
+    estado.imprimir = true;
+    imprimirNota(c.arquivo);
+    dialogs::warning(QStringLiteral("A NFC-e nº %1, enviada antes da contingência, foi autorizada pela SEFAZ: "
+                                    "a venda fica com ela (chave %2).\nO DANFCe impresso em contingência "
+                                    "(NFC-e nº %3) foi substituído pelo DANFCe impresso agora; o número %3 "
+                                    "fica para inutilização.")
+                         .arg(numeroAnterior)
+                         .arg(c.chave)
+                         .arg(contingencia));
 }
 
 int NFCeEmissao::numeroDaNota(const QString& xml) const {
@@ -582,6 +783,47 @@ bool notaDaVendaNestaEstacao(Dataset& venda) {
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QString chave = venda["ChaveNFE"].asString().trimmed();
     return chave.isEmpty() || f.read(4 * 1024 * 1024).contains(chave.toLatin1());
+}
+
+bool completarVendaEmContingencia(qint64 codigo) {
+    Dataset& venda = DM1->Venda;
+    if (venda["Codigo"].asInt64() != codigo)
+        venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", codigo}});
+    const QString status = venda["Status"].asString();
+    if (status == QLatin1String("NFCE OFFLINE")) return true;
+    // A sale that holds an answer of the authority keeps it.
+    static const QStringList respondidas{QStringLiteral("NFCE ENVIADA"), QStringLiteral("NFCE DENEGADA"),
+                                         QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE CANCELADA")};
+    if (venda.isEmpty() || respondidas.contains(status)) return false;
+    Database& db = *DM1->Database;
+    const SerieNFCe serie = serieNFCe();
+    const std::optional<int> numero = numeroDaVenda(db, serie, codigo);
+    if (!numero) return false;
+    QSqlQuery q = db.run(QStringLiteral("select Chave, XML, Situacao from NFCEletr where IDEmpresa = :PAR1 and "
+                                        "Numero = :PAR2 and NF = :PAR3"),
+                         {{"PAR1", serie.idEmpresa}, {"PAR2", *numero}, {"PAR3", QString::number(codigo)}});
+    if (!q.next() || q.value(2).toString() != kNumeroContingencia) return false;
+    const QString chave = q.value(0).toString().trimmed();
+    const QString xml = q.value(1).toString();
+    if (chave.isEmpty() || xml.isEmpty()) return false;
+    // The note's file where the sale said it was, or beside the station's
+    // notes when the sale could not say it.
+    QString arquivo = venda["LocalXML2"].asString().trimmed();
+    if (arquivo.isEmpty()) arquivo = QDir(stationPath(QStringLiteral("NFCe"))).filePath(chave + QStringLiteral("-nfe.xml"));
+    if (!QFile::exists(arquivo)) {
+        QDir().mkpath(QFileInfo(arquivo).absolutePath());
+        writeWholeFile(arquivo.toStdString(), xml.toUtf8().toStdString());
+    }
+    runTransaction(db, [&] {
+        gravarContingenciaNaVenda(venda, *numero, chave, xml, arquivo);
+        receber(codigo, *numero);
+        gravarSePossivel([&] {
+            historico(QStringLiteral(" GEROU NFCE (OFFLINE) SOBRE A VENDA Nº %1 Nº da NFCE: %2")
+                          .arg(codigo)
+                          .arg(*numero));
+        });
+    });
+    return true;
 }
 
 // ------------------------------------------------------------ the finish

@@ -31,6 +31,9 @@
 
 #include <QString>
 
+#include <exception>
+#include <optional>
+
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_numbering.h"
 #include "payment/finish_sale.h"
@@ -63,6 +66,11 @@ public:
     EstadoEmissao estado;
     // The authority's answer of the last send.
     ResultadoEnvio ultimo;
+    // The last send found the sale's note authorised under another key than
+    // the contingency note printed (the note sent before the contingency,
+    // or an earlier note of its number): the sale took that note and its
+    // DANFCe was printed again.
+    bool substituida = false;
 
     // Selects the current sale of DM1->Venda: reloads it with its items and
     // customer and completes its fiscal fields. False (message shown) when
@@ -82,6 +90,21 @@ public:
 
 private:
     NfceOutcome emitirOffline(const QString& arquivo);
+    // Before a contingency note is sent: the notes the sale sent before it
+    // whose answer was lost, consulted by their keys. One found authorised
+    // is the sale's note (the outcome returned); one the authority does not
+    // hold leaves its number for voiding; without an answer the contingency
+    // note waits (Offline). None left to consult: nothing returned.
+    std::optional<NfceOutcome> consultarNotasAnteriores();
+    void tomarNotaAnterior(int numeroAnterior, const ResultadoEnvio& c);
+    // The number of the note just sent, whose answer was lost, kept for the
+    // consult by its key ("A CONSULTAR"); the number.
+    int guardarParaConsulta();
+    // A failure of this station (`e`) after the note's number was taken and
+    // before the note went anywhere: the number is kept for voiding with the
+    // reason, the sale says it; throws the failure with the number named.
+    // Without a number taken, `e` goes on as it is.
+    [[noreturn]] void numeroSemNota(const std::exception& e);
     void registrarAutorizacao(const ResultadoEnvio& r, bool imprimirDanfce);
     void registrarDenegacao(const ResultadoEnvio& r);
     void registrarRejeicao(const ResultadoEnvio& r);
@@ -96,6 +119,13 @@ private:
 // Whether this station holds the note of the sale `venda` (a row on Venda):
 // its file (LocalXML2) can be read here and is the note of the sale's key.
 bool notaDaVendaNestaEstacao(Dataset& venda);
+
+// A sale whose contingency note is in its number's row ("CONTINGENCIA")
+// but whose own record of it failed: the sale takes it (number, key, XML,
+// file, receivables) as the offline issue would have written it. True when
+// the sale is in contingency now; false for a sale with nothing to
+// complete (or that holds an answer of the authority).
+bool completarVendaEmContingencia(qint64 venda);
 
 // The station's NFC-e series: the issuer (Empresa.Codigo), the series of
 // "Serie.txt" (1 without it), model 65.

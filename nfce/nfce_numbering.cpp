@@ -99,7 +99,14 @@ bool reservarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, qint64 ven
     const QVariant dono = db.scalar(
         QStringLiteral("SELECT NF FROM NFCEletr WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"),
         p);
-    if (dono.isValid() && !dono.isNull()) return dono.toString() == QString::number(venda);
+    if (dono.isValid() && !dono.isNull()) {
+        // A number whose note the authority may hold is never built again.
+        const QString situacao = db.scalar(QStringLiteral("SELECT Situacao FROM NFCEletr WHERE ") + daSerie(s) +
+                                               QStringLiteral(" AND Numero = :N"),
+                                           p)
+                                     .toString();
+        return dono.toString() == QString::number(venda) && situacao != kNumeroAConsultar;
+    }
     inserirEmEmissao(db, s, numero, venda);
     tx.commit();
     return true;
@@ -115,6 +122,33 @@ std::optional<int> numeroDaVenda(Database& db, const SerieNFCe& s, qint64 venda)
                                  p);
     if (!v.isValid() || v.isNull()) return std::nullopt;
     return v.toInt();
+}
+
+std::vector<NumeroAConsultar> numerosAConsultar(Database& db, const SerieNFCe& s, qint64 venda) {
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("V"), QString::number(venda));
+    p.set(QStringLiteral("SIT"), kNumeroAConsultar);
+    QSqlQuery q = db.run(QStringLiteral("SELECT Numero, Chave, XML FROM NFCEletr WHERE ") + daSerie(s) +
+                             QStringLiteral(" AND NF = :V AND Situacao = :SIT ORDER BY Numero"),
+                         p);
+    std::vector<NumeroAConsultar> r;
+    while (q.next()) r.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString()});
+    return r;
+}
+
+std::vector<qint64> vendasEmContingencia(Database& db, const SerieNFCe& s) {
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("SIT"), kNumeroContingencia);
+    QSqlQuery q = db.run(QStringLiteral("SELECT NF FROM NFCEletr WHERE ") + daSerie(s) +
+                             QStringLiteral(" AND Situacao = :SIT ORDER BY Numero"),
+                         p);
+    std::vector<qint64> r;
+    while (q.next()) {
+        bool ok = false;
+        const qint64 v = q.value(0).toString().trimmed().toLongLong(&ok);
+        if (ok) r.push_back(v);
+    }
+    return r;
 }
 
 void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const DestinoNumero& d) {

@@ -6,6 +6,11 @@
 //   "EM EMISSAO"    taken; the note is being built or sent
 //   "AUTORIZADA"    authorised by the authority (key, protocol and XML kept)
 //   "CONTINGENCIA"  issued offline; still to be sent
+//   "A CONSULTAR"   sent, and neither the answer nor a consult came back:
+//                   the authority may hold its note, so the number is never
+//                   used again under another key; the sale's note goes in
+//                   contingency under a number of its own, and this one is
+//                   consulted by its key before that note is sent
 //   "DENEGADA"      use denied by the authority: the number is spent
 //   "INUTILIZAR"    not used (the note was refused, or never left the
 //                   station, or the operator skipped it): kept so that the
@@ -32,6 +37,7 @@ class Database;
 inline const QString kNumeroEmEmissao = QStringLiteral("EM EMISSAO");
 inline const QString kNumeroAutorizado = QStringLiteral("AUTORIZADA");
 inline const QString kNumeroContingencia = QStringLiteral("CONTINGENCIA");
+inline const QString kNumeroAConsultar = QStringLiteral("A CONSULTAR");
 inline const QString kNumeroDenegado = QStringLiteral("DENEGADA");
 inline const QString kNumeroInutilizar = QStringLiteral("INUTILIZAR");
 inline const QString kNumeroInutilizado = QStringLiteral("INUTILIZADA");
@@ -70,6 +76,20 @@ struct DestinoNumero {
     QString xml;
 };
 void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const DestinoNumero& d);
+
+// The numbers of the sale `venda` whose note the authority may hold
+// ("A CONSULTAR"), in order: each with the key and XML of its note.
+struct NumeroAConsultar {
+    int numero = 0;
+    QString chave;
+    QString xml;
+};
+std::vector<NumeroAConsultar> numerosAConsultar(Database& db, const SerieNFCe& s, qint64 venda);
+
+// The sales with a note issued offline that is still to be sent (their
+// numbers "CONTINGENCIA"), in order; a sale whose own record of it failed
+// is among them.
+std::vector<qint64> vendasEmContingencia(Database& db, const SerieNFCe& s);
 
 // The random numeric code (cNF) of the note of a number: the one kept with
 // the number, else a new one (8 digits, never the number itself nor a code

@@ -82,9 +82,34 @@ std::optional<int> integerField(const QString& text, const char* name) {
 
 }  // namespace
 
+QString descricaoDoValorNFCe(const QString& chave) {
+    static const std::pair<const char*, const char*> nomes[] = {
+        {"Certificado/Senha", "a senha do certificado digital (página Certificado)"},
+        {"Geral/Token", "o código de segurança do contribuinte, CSC (página Geral, Token)"},
+        {"Geral/CSRT", "o código do responsável técnico, CSRT (página Geral)"},
+        {"Proxy/Pass", "a senha do proxy (página WebService, Proxy)"},
+        {"Email/Pass", "a senha do e-mail (página Email)"},
+    };
+    for (const auto& [k, nome] : nomes)
+        if (chave == QLatin1String(k)) return QString::fromUtf8(nome);
+    const QString pagina = chave.section(QLatin1Char('/'), 0, 0);
+    const QString campo = chave.section(QLatin1Char('/'), 1);
+    return QStringLiteral("o campo %1 (página %2)").arg(campo, pagina);
+}
+
+QString semPontoFinal(QString texto) {
+    texto = texto.trimmed();
+    while (texto.endsWith(QLatin1Char('.')) && !texto.endsWith(QLatin1String("..."))) texto.chop(1);
+    return texto;
+}
+
 QString NFCeSettings::textoNaoLidos() const {
     QStringList linhas;
-    for (auto it = naoLidos.cbegin(); it != naoLidos.cend(); ++it) linhas << it.key() + QStringLiteral(": ") + it.value();
+    for (auto it = naoLidos.cbegin(); it != naoLidos.cend(); ++it) {
+        QString nome = descricaoDoValorNFCe(it.key());
+        nome[0] = nome[0].toUpper();
+        linhas << nome + QStringLiteral(": ") + semPontoFinal(it.value()) + QLatin1Char('.');
+    }
     return linhas.join(QLatin1Char('\n'));
 }
 

@@ -124,9 +124,19 @@ struct NFCeSettings {
     // stored text back as it was.
     QMap<QString, QString> naoLidos;
     QMap<QString, QString> guardadosIlegiveis;  // key -> the stored text
-    // "Certificado/Senha: ..." lines of naoLidos; empty when all were read.
+    // One line per value of naoLidos, the value named in words with the page
+    // of Config. NFCE that holds it ("A senha do certificado digital
+    // (Certificado): ..."); empty when all were read.
     QString textoNaoLidos() const;
 };
+
+// A key of the settings file in words, with the page of Config. NFCE where
+// it is typed: "Certificado/Senha" is "a senha do certificado digital
+// (página Certificado)"; a key without words of its own is named by its
+// page and field.
+QString descricaoDoValorNFCe(const QString& chave);
+// A sentence without its final full stop, to be followed by more text.
+QString semPontoFinal(QString texto);
 
 // A settings value the component cannot take ("Aguardar" that is not a
 // number ...); the message is Portuguese.

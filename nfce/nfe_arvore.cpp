@@ -18,8 +18,24 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The values as the tree writes them after their labels.
-QString decimal(double v) { return QLocale().toString(v, 'g', 15); }
-QString decimal(Currency v) { return decimal(v.toDouble()); }
+// Decimals without a thousands separator, in the station's decimal sign.
+QLocale semMilhar() {
+    QLocale l;
+    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+    return l;
+}
+QString decimal(double v) { return semMilhar().toString(v, 'g', 15); }
+// Money and quantities exactly as the fixed-point value holds them, with no
+// trailing zeros: 123456.78 is "123456,78".
+QString decimal(Currency v) {
+    QString t = QString::fromStdString(v.toString(4));
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    }
+    if (t == QLatin1String("-0")) t = QStringLiteral("0");
+    return t.replace(QLatin1Char('.'), semMilhar().decimalPoint());
+}
 QDateTime qdt(TDateTime d) {
     const TDateTimeParts p = DecodeDateTime(d);
     return {QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second)};

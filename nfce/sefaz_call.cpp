@@ -10,15 +10,121 @@
 #include <vector>
 
 #include "nfce/frm_status.h"
+#include "nfe/transport/dfe_ssl.h"
 #include "nfe/transport/zv_nfe.h"
+#include "platform/support_log.h"
 #include "platform/dialogs.h"
 
 namespace zv {
 
+namespace {
+
+// The transport's codes (libcurl's) this layer tells apart.
+enum CodigoDeTransporte {
+    kProtocolo = 1,
+    kEndereco = 3,
+    kProxyNaoEncontrado = 5,
+    kServidorNaoEncontrado = 6,
+    kConexaoRecusada = 7,
+    kTempoEsgotado = 28,
+    kConexaoSegura = 35,
+    kSemResposta = 52,
+    kEnvio = 55,
+    kRecebimento = 56,
+    kCertificadoDaEmpresa = 58,
+    kServidorNaoConfiavel = 60,
+    kRespostaGrande = 63,
+    kArquivoDeAutoridades = 77,
+};
+
+bool contem(const std::string& texto, const char* parte) {
+    return QString::fromStdString(texto).contains(QLatin1String(parte), Qt::CaseInsensitive);
+}
+
+// The server's TLS alert refused the station's certificate (or asked for
+// one): a refusal, not a connection lost.
+bool certificadoRecusado(const std::string& texto) {
+    return contem(texto, "alert") && (contem(texto, "certificate") || contem(texto, "unknown ca") ||
+                                      contem(texto, "access denied"));
+}
+
+// The call's failure as the cashier reads it; the transport's own text in
+// the support log.
+[[noreturn]] void relancar(TZvNFe& nfe, std::exception_ptr erro) {
+    const int codigo = nfe.SSL().InternalErrorCode;
+    if (codigo == 0) std::rethrow_exception(erro);
+    std::string texto;
+    try {
+        std::rethrow_exception(erro);
+    } catch (const std::exception& e) {
+        texto = e.what();
+    } catch (...) {
+    }
+    const FalhaDeTransporte f = falhaDeTransporte(codigo, texto);
+    supportLog(QStringLiteral("SEFAZ: %1 (código %2): %3").arg(f.oQueHouve).arg(codigo).arg(QString::fromStdString(texto)));
+    throw FalhaDeConexaoSefaz(f.oQueHouve, f.podeTerChegado);
+}
+
+}  // namespace
+
+FalhaDeTransporte falhaDeTransporte(int codigo, const std::string& texto) {
+    // The request went out and its answer did not come back: it may have
+    // reached the authority. A connection that never opened (refused, the
+    // server not found, the handshake refused or cut) sent nothing.
+    switch (codigo) {
+        case kTempoEsgotado:
+            return {QStringLiteral("A SEFAZ não respondeu (tempo de espera esgotado)"), true};
+        case kSemResposta:
+            return {QStringLiteral("A SEFAZ não respondeu (conexão encerrada sem resposta)"), true};
+        case kEnvio:
+        case kRecebimento:
+            if (certificadoRecusado(texto))
+                return {QStringLiteral("A SEFAZ recusou o certificado digital da empresa (confira o certificado "
+                                       "na Config. NFCE)"),
+                        false};
+            return {QStringLiteral("A SEFAZ não respondeu (conexão interrompida)"), true};
+        case kRespostaGrande:
+            return {QStringLiteral("A resposta da SEFAZ passou do tamanho permitido"), true};
+        case kConexaoSegura:
+            if (certificadoRecusado(texto))
+                return {QStringLiteral("A SEFAZ recusou o certificado digital da empresa (confira o certificado "
+                                       "na Config. NFCE)"),
+                        false};
+            return {QStringLiteral("A SEFAZ não respondeu (conexão interrompida)"), false};
+        case kConexaoRecusada:
+            return {QStringLiteral("A SEFAZ recusou a conexão (serviço fora do ar)"), false};
+        case kServidorNaoEncontrado:
+        case kProxyNaoEncontrado:
+            return {QStringLiteral("O endereço da SEFAZ não foi encontrado (confira a internet da loja)"), false};
+        case kServidorNaoConfiavel:
+            return {QStringLiteral("O servidor não foi reconhecido como a SEFAZ: o certificado dele não é "
+                                   "confiável (confira o arquivo de autoridades na Config. NFCE)"),
+                    false};
+        case kCertificadoDaEmpresa:
+            return {QStringLiteral("O certificado digital da empresa não pôde ser usado (confira o certificado "
+                                   "e a senha na Config. NFCE)"),
+                    false};
+        case kArquivoDeAutoridades:
+            return {QStringLiteral("O arquivo de autoridades (CA) da Config. NFCE é inválido"), false};
+        case kProtocolo:
+        case kEndereco:
+            return {QStringLiteral("O endereço da SEFAZ na tabela de serviços é inválido (somente https)"),
+                    false};
+        default:
+            return {QStringLiteral("Falha na comunicação com a SEFAZ"), true};
+    }
+}
+
 void chamarSefaz(TZvNFe& nfe, const std::function<void()>& operacao) {
+    // The code of this call's failure only.
+    nfe.SSL().InternalErrorCode = 0;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
-        operacao();
+        try {
+            operacao();
+        } catch (...) {
+            relancar(nfe, std::current_exception());
+        }
         return;
     }
     auto statusAntes = nfe.OnStatusChange;
@@ -57,7 +163,7 @@ void chamarSefaz(TZvNFe& nfe, const std::function<void()>& operacao) {
     nfe.OnGerarLog = logAntes;
     if (nfe.Configuracoes().WebServices().Visualizar)
         for (const std::string& l : linhas) dialogs::information(QString::fromStdString(l));
-    if (erro) std::rethrow_exception(erro);
+    if (erro) relancar(nfe, erro);
 }
 
 }  // namespace zv

@@ -10,13 +10,45 @@
 // The operation must not touch the database or the screens: only the
 // component. The component's log lines are kept back during the call and
 // shown afterwards when the settings ask to see them (WebServices.Visualizar).
+//
+// A call that failed on the way (no connection, no answer, the secure
+// connection refused) throws FalhaDeConexaoSefaz: what happened, said in
+// Portuguese for the cashier; the transport's own text (the TLS library's)
+// goes to the support log only.
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <string>
+
+#include "nfe/transport/nfe_exception.h"
 
 namespace zv {
 
 class TZvNFe;
+
+class FalhaDeConexaoSefaz : public EZvNFeException {
+public:
+    FalhaDeConexaoSefaz(const QString& oQueHouve, bool podeTerChegado)
+        : EZvNFeException(oQueHouve.toStdString()), podeTerChegado_(podeTerChegado) {}
+    // The request may have reached the authority (it went out and the
+    // answer did not come back), as opposed to a connection that never
+    // opened (refused, not found, the secure connection refused).
+    bool podeTerChegado() const { return podeTerChegado_; }
+
+private:
+    bool podeTerChegado_;
+};
+
+// What a transport failure (the transport's code and its own text) means,
+// in Portuguese ("A SEFAZ não respondeu (tempo de espera esgotado)"); and
+// whether the request may have reached the authority.
+struct FalhaDeTransporte {
+    QString oQueHouve;
+    bool podeTerChegado = true;
+};
+FalhaDeTransporte falhaDeTransporte(int codigo, const std::string& texto);
 
 void chamarSefaz(TZvNFe& nfe, const std::function<void()>& operacao);
 

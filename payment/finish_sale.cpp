@@ -370,10 +370,13 @@ std::optional<SaleState> readSaleState(Database& db, qint64 codigo) {
 }
 
 // A note issued (or refused) whose record is still to be written: the
-// statuses the issuing gives a sale it issued.
+// statuses the issuing gives a sale it issued, and the one of a note built
+// whose outcome the sale could not take (its record failed after the note
+// was signed, or the note never left the station).
 bool issuedNotRecorded(const SaleState& s) {
     static const QStringList issued{QStringLiteral("NFCE ENVIADA"), QStringLiteral("NFCE OFFLINE"),
-                                    QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA")};
+                                    QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA"),
+                                    QStringLiteral("NFCE FATURADA")};
     return !s.recorded && issued.contains(s.status);
 }
 

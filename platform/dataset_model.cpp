@@ -89,7 +89,8 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const QString text = cellText(dataset_->valueAt(index.row(), fields_[index.column()]), col.kind);
     if (below_[index.column()] < 0 || role == Qt::EditRole) return text;
-    return text + QLatin1Char('\n') + cellText(dataset_->valueAt(index.row(), below_[index.column()]), col.kind);
+    return text + QLatin1Char('\n') +
+           cellText(dataset_->valueAt(index.row(), below_[index.column()]), col.belowKind.value_or(col.kind));
 }
 
 bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace zv {
@@ -28,8 +29,10 @@ public:
         Kind kind = Kind::Text;
         bool editable = false;
         // A second field shown on a line of its own under the first (the
-        // cell holds both; not editable).
+        // cell holds both; not editable), shown as `belowKind` (none: as the
+        // first).
         QString below = {};
+        std::optional<Kind> belowKind = {};
     };
 
     explicit DatasetTableModel(std::vector<Column> columns, QObject* parent = nullptr);

@@ -13,7 +13,9 @@
 #   sefaz-stand-in.sh modo DIR MODO [ATRASO_MS]
 #                                   what it answers from now on: autorizar, recibo,
 #                                   denegar, rejeitar, duplicidade, lento (with the
-#                                   delay), fora (no answer at all)
+#                                   delay), fora (no answer at all), perder (the
+#                                   note taken, its answer and every later call
+#                                   lost)
 #   sefaz-stand-in.sh demo STATION  the demo issuer of STATION: a throw-away
 #                                   certificate made here with openssl (the key
 #                                   leaves only inside the PKCS#12, its password

@@ -47,25 +47,8 @@
 namespace zv::test {
 namespace {
 
-const QString kMotivo = QStringLiteral("Cliente desistiu da compra no caixa");
-
 class CounterSale : public CounterStation {
 protected:
-    // "Gerar NFCE": the sale's note cancelled with a motive, the sale
-    // reversed with its receivables; what the operator was told.
-    QStringList cancelReversing(qint64 sale) {
-        QStringList told;
-        onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
-            ScriptedDialogs script;
-            script.acknowledgeMessages();
-            script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
-                .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-                .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
-            QTest::mouseClick(i.Button2, Qt::LeftButton);
-            told = script.texts();
-        });
-        return told;
-    }
     void cancelWithTrouble(const std::function<void(const QString& nota)>& trouble, const QString& told);
 };
 
@@ -279,24 +262,6 @@ TEST_F(CounterSale, WithTheAuthorityDownTheNoteIsIssuedOfflineAndSentLater) {
     ASSERT_TRUE(held);
     EXPECT_EQ(held->tpEmis, 9);
     EXPECT_EQ(numberState(1), kNumeroAutorizado);
-}
-
-// The console "Config. NFCE": `act` runs while it is open.
-void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        struct Fecha {
-            ~Fecha() { FormNFCE->accept(); }
-        } fecha;
-        act(*FormNFCE->ui);
-        ran = true;
-    });
-    // The console holds the certificate's password: the cashier opens it
-    // with an administrator's.
-    ScriptedDialogs admin;
-    admin.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("configurações da NFC-e"));
-    QTest::mouseClick(FrmMenu->ui->SpeedButton9, Qt::LeftButton);
-    EXPECT_TRUE(ran);
 }
 
 // A sale refused for want of a CFOP is mended on the issuing screen the

@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "nfce/frm_importa_nfce.h"
+#include "nfce/frm_nfce.h"
 #include "payment/frm_troco.h"
 #include "sefaz_station.h"
 #include "support/books_check.h"
@@ -24,9 +25,12 @@
 #include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
+#include "ui_frm_nfce.h"
 #include "ui_frm_troco.h"
 
 namespace zv::test {
+
+inline const QString kMotivo = QStringLiteral("Cliente desistiu da compra no caixa");
 
 class CounterStation : public SefazStation {
 protected:
@@ -157,6 +161,10 @@ protected:
         return !FrmTroco->isVisible();
     }
 
+    // "Gerar NFCE": the sale's note cancelled with a motive, the sale
+    // reversed with its receivables; what the operator was told.
+    QStringList cancelReversing(qint64 sale);
+
     QString change;
     QStringList shown;
 };
@@ -178,6 +186,38 @@ inline void onIssuingScreen(qint64 sale, const std::function<void(Ui::TFrmImport
     });
     QTest::mouseClick(FrmMenu->ui->But, Qt::LeftButton);  // "Gerar NFCE"
     EXPECT_TRUE(ran);
+}
+
+// The console "Config. NFCE": `act` runs while it is open.
+inline void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        struct Fecha {
+            ~Fecha() { FormNFCE->accept(); }
+        } fecha;
+        act(*FormNFCE->ui);
+        ran = true;
+    });
+    // The console holds the certificate's password: the cashier opens it
+    // with an administrator's.
+    ScriptedDialogs admin;
+    admin.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("configurações da NFC-e"));
+    QTest::mouseClick(FrmMenu->ui->SpeedButton9, Qt::LeftButton);
+    EXPECT_TRUE(ran);
+}
+
+inline QStringList CounterStation::cancelReversing(qint64 sale) {
+    QStringList told;
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
+            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+        QTest::mouseClick(i.Button2, Qt::LeftButton);
+        told = script.texts();
+    });
+    return told;
 }
 
 }  // namespace zv::test

@@ -225,7 +225,11 @@ TEST_F(NFCeSettingsFile, AValueOfAnotherInstallationIsNamedAndEveryOtherValueKep
     dialogs.acknowledgeMessages();
     carregarConsoleNFCe(s, nfe, file);
     ASSERT_EQ(dialogs.texts().size(), 1);
-    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("Certificado/Senha")));
+    // Named in words, as the operator finds it in Config. NFCE.
+    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("A senha do certificado digital (página Certificado)")))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_FALSE(dialogs.texts()[0].contains(QStringLiteral("Certificado/Senha")));
+    EXPECT_FALSE(dialogs.texts()[0].contains(QStringLiteral(".."))) << dialogs.texts()[0].toStdString();
     EXPECT_TRUE(s.naoLidos.contains(QStringLiteral("Certificado/Senha")));
     EXPECT_TRUE(s.certificado.senha.isEmpty());
     EXPECT_EQ(s.webService.uf, QStringLiteral("PR"));

@@ -3,6 +3,7 @@
 // the item's declarations, vehicle, medicines, weapons and fuel, the
 // carrier's groups with the seal chain, the observations and the optional
 // groups each where the note puts them.
+#include <QLocale>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,27 @@ TEST(NFeArvore, TransportSealsObservationsAndTheOptionalGroups) {
                                            "Transp", "Cobr", "InfAdic", "exporta", "compra"}));
         }
     }
+}
+
+// On a Brazilian station the values are written with the decimal comma and
+// no thousands separator: 123456,78, never 123.456,78.
+TEST(NFeArvore, DecimalsCarryNoThousandsSeparator) {
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    TZvNFe componente;
+    TNFe& nfe = componente.NotasFiscais().Add().NFe();
+    TProd& p = nfe.Det.New().Prod;
+    p.qCom = *Currency::parse("1500.5");
+    p.vUnCom = 82.2794;
+    p.vProd = *Currency::parse("123456.78");
+    nfe.Total.ICMSTot.vNF = *Currency::parse("1234567");
+    QTreeWidget arvore;
+    MostrarNFeEmArvore(arvore, componente.NotasFiscais());
+    QLocale::setDefault(antes);
+    for (const char* texto : {"qCom=1500,5", "vUnCom=82,2794", "vProd=123456,78", "vNF=1234567"})
+        EXPECT_FALSE(arvore.findItems(QString::fromLatin1(texto), Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
+            << texto;
+    EXPECT_TRUE(arvore.findItems(QStringLiteral("123.456"), Qt::MatchContains | Qt::MatchRecursive).isEmpty());
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ protected:
         s.webService.timeOut = QStringLiteral("5000");
         s.webService.formatoImpresso = QStringLiteral("Direta");
         s.webService.portaImpresso = printer->address();
+        stationSettings(s);
         escreverIniNFCe(s, nfceSettingsFile());
         descartarNfceConsole();
         nfceConsole().nfe().Configuracoes().WebServices().TimeZoneConf = {tzManual, "-03:00"};
@@ -63,6 +64,10 @@ protected:
         printer.reset();
         NFCeStation::TearDown();
     }
+
+    // What a fixture changes in the station's settings file before the
+    // station starts.
+    virtual void stationSettings(NFCeSettings&) {}
 
     // Changes the station's console settings and reads them again.
     void changeSettings(const std::function<void(NFCeSettings&)>& change) {

@@ -478,6 +478,16 @@ void Server::serve(int fd) {
         if (SSL_accept(ssl) <= 0) {
             ERR_clear_error();
             SSL_free(ssl);
+            // A lingering close, as web servers do: the refusal (its TLS
+            // alert) reaches the client instead of being lost to the reset
+            // that the bytes the client sent meanwhile would cause.
+            ::shutdown(fd, SHUT_WR);
+            char resto[4096];
+            for (int i = 0; i < 20 && !stop_; ++i) {
+                pollfd p = {fd, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                if (::read(fd, resto, sizeof resto) <= 0) break;
+            }
             return;
         }
     }
@@ -529,8 +539,8 @@ void Server::serve(int fd) {
             else
                 [[maybe_unused]] auto w = ::write(fd, texto.data(), texto.size());
         }
-        if (a.endless) {
-            // Sent until the client left.
+        if (a.endless || a.dropped) {
+            // Sent until the client left; or nothing at all.
         } else if (a.silent || a.stallAfter >= 0) {
             // Until the client gives up (or the server stops).
             while (!stop_) {

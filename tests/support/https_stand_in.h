@@ -59,6 +59,7 @@ struct Answer {
     std::vector<std::string> headers;  // "Name: value"
     std::string body;
     bool silent = false;  // never answer: hold the connection until the client gives up
+    bool dropped = false;  // never answer: the connection is closed once the request is read
     // >= 0: the status line, the headers and only that many bytes of the
     // body go out, then the connection is held as with `silent` (a transfer
     // that stalls halfway).

@@ -16,6 +16,7 @@
 //     cash; and, when the test says what the sale was paid with
 //     (expectPayments), that the codes declare it;
 //   - a key or a number it already holds (204, 539);
+//   - a number range voided before (256);
 // and keeps every note it took, so a consult answers what it holds.
 //
 // What it answers is set by the test (setMode) or, for the standalone
@@ -32,6 +33,10 @@
 //              voiding held back by the delay (setDelay); the note is taken
 //              before the wait
 //   down       no answer: every connection closed at once
+//   lose       a note sent for authorisation is taken (authorised, as
+//              authorise) but the connection is closed before its answer;
+//              every other request is closed unanswered (the authority went
+//              away right after)
 //
 // The service table is open: addService("NFeXxx4", handler) adds or replaces
 // a service by the name of its SOAP namespace.
@@ -57,10 +62,10 @@
 
 namespace standin {
 
-enum class SefazMode { authorise, receipt, deny, reject, duplicate, slow, down };
+enum class SefazMode { authorise, receipt, deny, reject, duplicate, slow, down, lose };
 
 // "autorizar", "recibo", "denegar", "rejeitar", "duplicidade", "lento",
-// "fora" (and the English names) to a mode; none for another text.
+// "fora", "perder" (and the English names) to a mode; none for another text.
 std::optional<SefazMode> sefazModeFromName(const std::string& name);
 std::string sefazModeName(SefazMode mode);
 

@@ -8,7 +8,8 @@
 // authority of its certificate, for the station to trust) and
 // "ZvNFeServicos.ini" (the service-address table pointing at it); it reads
 // "modo" there twice a second: its first word is the mode ("autorizar",
-// "recibo", "denegar", "rejeitar", "duplicidade", "lento", "fora"), the
+// "recibo", "denegar", "rejeitar", "duplicidade", "lento", "fora",
+// "perder"), the
 // second, when given, the delay of "lento" in milliseconds. It runs until
 // SIGTERM or SIGINT.
 #include <chrono>
