@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "app/dm1.h"
@@ -67,19 +69,35 @@ void take(Database& db, const Take& t, const QString& column) {
 // takes its rows in this one order (before the movement table's lock), so
 // two stations meeting the same products never wait for each other in a
 // circle. SQLite holds the whole file for the transaction already.
+constexpr size_t kLockChunk = 300;
+
 void lockProducts(Database& db, std::vector<qint64> products) {
     std::sort(products.begin(), products.end());
     products.erase(std::unique(products.begin(), products.end()), products.end());
     if (products.empty() || db.engine() == Engine::SQLite) return;
-    for (qint64 p : products) {
-        if (db.engine() == Engine::PostgreSQL)
-            db.scalar(QStringLiteral("select Indice from Cad_prod where Indice = :PAR1 for update"),
-                      {{"PAR1", p}});
-        else
-            db.scalar(
-                QStringLiteral("select Indice from Cad_prod with (updlock, rowlock) where Indice = :PAR1"),
-                {{"PAR1", p}});
+    if (db.engine() == Engine::PostgreSQL) {
+        // Many rows to a statement: PostgreSQL locks them as it hands them
+        // out, in the order asked for.
+        for (size_t at = 0; at < products.size(); at += kLockChunk) {
+            Params params;
+            QStringList marks;
+            for (size_t i = at; i < std::min(products.size(), at + kLockChunk); ++i) {
+                marks << QStringLiteral(":K%1").arg(i - at);
+                params.add(QStringLiteral("K%1").arg(i - at), products[i]);
+            }
+            QSqlQuery q = db.run(QStringLiteral("select Indice from Cad_prod where Indice in (%1) order by Indice "
+                                                "for update")
+                                     .arg(marks.join(QStringLiteral(", "))),
+                                 params);
+            while (q.next()) {
+            }
+            db.checkFetched(q, QStringLiteral("bloqueio dos produtos"));
+        }
+        return;
     }
+    for (qint64 p : products)
+        db.scalar(QStringLiteral("select Indice from Cad_prod with (updlock, rowlock) where Indice = :PAR1"),
+                  {{"PAR1", p}});
 }
 
 // The stock books a movement writes to, opened empty to append to: the
@@ -149,6 +167,269 @@ std::vector<Take> rawMaterials(Database& db, qint64 indice, Currency itemQuant) 
         out.push_back({material.toLongLong(), composition[QStringLiteral("Quant")].asCurrency() * itemQuant});
     }
     return out;
+}
+
+// Values at most a statement binds for a list (under every engine's limit).
+constexpr size_t kListChunk = 300;
+
+// The `keys` as ":<prefix>0, :<prefix>1, ..." with their values in `params`.
+QString keyList(const std::vector<qint64>& keys, size_t begin, size_t end, const QString& prefix, Params& params) {
+    QStringList marks;
+    for (size_t i = begin; i < end; ++i) {
+        const QString name = prefix + QString::number(i - begin);
+        marks << u':' + name;
+        params.add(name, keys[i]);
+    }
+    return marks.join(QStringLiteral(", "));
+}
+
+std::vector<qint64> distinct(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+// The products whose code (their Indice as text, as productOfCode finds
+// them) is among `codes`, by code, read by their key. A code that is not
+// an Indice written out in digits names no product.
+std::map<QString, qint64> productsOfCodes(Database& db, const QStringList& codes) {
+    std::map<QString, qint64> wanted;
+    for (const QString& code : codes) {
+        bool ok = false;
+        const qint64 n = code.toLongLong(&ok);
+        if (ok && QString::number(n) == code) wanted[code] = n;
+    }
+    std::vector<qint64> keys;
+    for (const auto& [code, n] : wanted) keys.push_back(n);
+    keys = distinct(std::move(keys));
+    std::set<qint64> present;
+    for (size_t at = 0; at < keys.size(); at += kListChunk) {
+        Params params;
+        const QString list = keyList(keys, at, std::min(keys.size(), at + kListChunk), QStringLiteral("K"), params);
+        QSqlQuery q =
+            db.run(QStringLiteral("select Indice from Cad_prod where Indice in (%1)").arg(list), params);
+        while (q.next()) present.insert(q.value(0).toLongLong());
+        db.checkFetched(q, QStringLiteral("produtos dos itens"));
+    }
+    std::map<QString, qint64> out;
+    for (const auto& [code, n] : wanted)
+        if (present.count(n)) out[code] = n;
+    return out;
+}
+
+// The raw-material rows of the compositions of `products`, read for all of
+// them at once; materials() gives one product's as rawMaterials() would.
+class Compositions {
+public:
+    Compositions(Database& db, const std::vector<qint64>& products) : db_(db) {
+        const std::vector<qint64> keys = distinct(products);
+        const Dialect& d = db.dialect();
+        for (size_t at = 0; at < keys.size(); at += kListChunk) {
+            Params params;
+            const QString list =
+                keyList(keys, at, std::min(keys.size(), at + kListChunk), QStringLiteral("K"), params);
+            params.set(QStringLiteral("T"), QStringLiteral("Matéria"));
+            Dataset rows(&db, {}, QStringLiteral("CadAtacadoDados"));
+            rows.open(QStringLiteral("Select * from CadAtacadoDados where codigoitem in (%1) and %2 = %3 "
+                                     "order by codigoitem, Codigo")
+                          .arg(list, d.fold(QStringLiteral("tipo")), d.fold(QStringLiteral(":T"))),
+                      params);
+            for (rows.first(); !rows.eof(); rows.next())
+                rows_[rows[QStringLiteral("CodigoItem")].asInt64()].push_back(
+                    {rows[QStringLiteral("Descricao")].asString(), rows[QStringLiteral("Quant")].asCurrency()});
+        }
+    }
+
+    // The raw materials of `product`, each taken `itemQuant` times its
+    // quantity per unit; a material is found by its description (the first
+    // product of that description), one not found is skipped.
+    std::vector<Take> materials(qint64 product, Currency itemQuant) const {
+        std::vector<Take> out;
+        const auto it = rows_.find(product);
+        if (it == rows_.end()) return out;
+        for (const Row& r : it->second) {
+            const QVariant material = materialOf(r.description);
+            if (!material.isValid()) continue;
+            out.push_back({material.toLongLong(), r.quant * itemQuant});
+        }
+        return out;
+    }
+
+private:
+    struct Row {
+        QString description;
+        Currency quant;
+    };
+
+    QVariant materialOf(const QString& description) const {
+        const auto known = materials_.find(description);
+        if (known != materials_.end()) return known->second;
+        const QVariant material = db_.scalar(
+            db_.dialect().limitRows(
+                QStringLiteral("Select Indice from Cad_prod where descricao = :PAR1 order by Indice"), 1),
+            {{"PAR1", description}});
+        materials_[description] = material;
+        return material;
+    }
+
+    Database& db_;
+    std::map<qint64, std::vector<Row>> rows_;
+    mutable std::map<QString, QVariant> materials_;
+};
+
+// The stock of the products a stock-out touches, locked (lockProducts) and
+// read once, then carried forward in memory as the items take from it: the
+// history line of each item gives the levels a reading of the row at that
+// point would find. write() sends what was taken, one relative update per
+// location column for all the products (column = column - quantity, the
+// total summed again), the rows still locked.
+class StockLevels {
+public:
+    StockLevels(Database& db, std::vector<qint64> products) {
+        products = distinct(std::move(products));
+        lockProducts(db, products);
+        const QStringList& columns = stockLocationColumns();
+        const Dialect& d = db.dialect();
+        QStringList names{d.name(QStringLiteral("QtdEstoque"))};
+        for (const QString& c : columns) names << d.name(c);
+        for (size_t at = 0; at < products.size(); at += kListChunk) {
+            Params params;
+            const QString list =
+                keyList(products, at, std::min(products.size(), at + kListChunk), QStringLiteral("K"), params);
+            QSqlQuery q = db.run(QStringLiteral("select Indice, %1 from Cad_prod where Indice in (%2)")
+                                     .arg(names.join(QStringLiteral(", ")), list),
+                                 params);
+            while (q.next()) {
+                Stock& s = stock_[q.value(0).toLongLong()];
+                s.total = money(q.value(1));
+                for (int i = 0; i < columns.size(); ++i) s.locations.push_back(money(q.value(i + 2)));
+            }
+            db.checkFetched(q, QStringLiteral("estoque dos produtos"));
+        }
+    }
+
+    // What a reading of the row would give now (zero for a product that is
+    // not there).
+    Levels levels(qint64 product, int column) const {
+        const auto it = stock_.find(product);
+        if (it == stock_.end()) return {};
+        return {it->second.total, it->second.locations[static_cast<size_t>(column)]};
+    }
+
+    void take(qint64 product, int column, Currency quant) {
+        const auto it = stock_.find(product);
+        if (it == stock_.end()) return;
+        Stock& s = it->second;
+        s.locations[static_cast<size_t>(column)] -= quant;
+        s.total = Currency();
+        for (const Currency& l : s.locations) s.total += l;
+        taken_[column][product] += quant;
+    }
+
+    void write(Database& db) const {
+        const QStringList& columns = stockLocationColumns();
+        const Dialect& d = db.dialect();
+        for (const auto& [column, byProduct] : taken_) {
+            std::vector<qint64> products;
+            for (const auto& [p, q] : byProduct) products.push_back(p);
+            for (size_t at = 0; at < products.size(); at += kListChunk / 2) {
+                const size_t end = std::min(products.size(), at + kListChunk / 2);
+                Params params;
+                const QString list = keyList(products, at, end, QStringLiteral("K"), params);
+                QString cases = QStringLiteral("CASE Indice");
+                for (size_t i = at; i < end; ++i) {
+                    const QString n = QString::number(i - at);
+                    cases += QStringLiteral(" WHEN :K%1 THEN CAST(:Q%1 AS DECIMAL(19,4))").arg(n);
+                    params.add(QStringLiteral("Q") + n, QVariant::fromValue(byProduct.at(products[i])));
+                }
+                cases += QStringLiteral(" END");
+                const QString target = d.name(columns[column]);
+                const QString after = QStringLiteral("(COALESCE(%1, 0) - %2)").arg(target, cases);
+                QStringList terms;
+                for (int c = 0; c < columns.size(); ++c)
+                    terms << (c == column ? after : QStringLiteral("COALESCE(%1, 0)").arg(d.name(columns[c])));
+                db.execute(QStringLiteral("update Cad_prod set %1 = %2, QtdEstoque = %3 where Indice in (%4)")
+                               .arg(target, after, terms.join(QStringLiteral(" + ")), list),
+                           params);
+            }
+        }
+    }
+
+private:
+    struct Stock {
+        Currency total;
+        std::vector<Currency> locations;  // as stockLocationColumns()
+    };
+
+    static Currency money(const QVariant& raw) {
+        const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
+        return v.isValid() && v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>() : Currency();
+    }
+
+    std::map<qint64, Stock> stock_;
+    std::map<int, std::map<qint64, Currency>> taken_;
+};
+
+// The items of `keys` (VendaDados.CodigoItem) marked taken, the date of
+// those without one set to `now`. RowNotFound when one of them is gone (another
+// station removed it), as the post of the row would.
+void markTaken(Database& db, const std::vector<QVariant>& keys, const QDateTime& now) {
+    std::vector<qint64> codes;
+    for (const QVariant& k : keys) codes.push_back(k.toLongLong());
+    codes = distinct(std::move(codes));
+    for (size_t at = 0; at < codes.size(); at += kListChunk) {
+        const size_t end = std::min(codes.size(), at + kListChunk);
+        Params params;
+        const QString list = keyList(codes, at, end, QStringLiteral("K"), params);
+        params.set(QStringLiteral("E"), kTaken);
+        params.set(QStringLiteral("N"), now);
+        const int changed = db.execute(
+            QStringLiteral("update VendaDados set Estoque = :E, Data = COALESCE(Data, :N) where CodigoItem in (%1)")
+                .arg(list),
+            params);
+        if (changed != static_cast<int>(end - at))
+            throw DbError(DbError::Kind::RowNotFound,
+                          QStringLiteral("O registro de VendaDados não foi encontrado para gravar: outra estação "
+                                         "pode tê-lo alterado ou excluído."));
+    }
+}
+
+// The movement entries (Data, Estoque, Tipo, Quant, Referencia, Produto,
+// Justificativa, Usuario), numbered after the highest Codigo under the
+// table's lock as Dataset::postNextCode numbers one.
+void appendMovements(Database& db, const std::vector<QVariantList>& rows) {
+    if (rows.empty()) return;
+    const Dialect& d = db.dialect();
+    QString highest = QStringLiteral("SELECT MAX(%1) FROM %2")
+                          .arg(d.name(QStringLiteral("Codigo")), d.name(QStringLiteral("LancamentosEstoques")));
+    if (db.engine() == Engine::SqlServer) highest += QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(db);
+            if (db.engine() == Engine::PostgreSQL)
+                db.execute(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
+                               .arg(d.name(QStringLiteral("LancamentosEstoques"))));
+            const QVariant top = db.scalar(highest);
+            qint64 code = std::max<qint64>(top.isValid() ? top.toLongLong() : 0, 0);
+            std::vector<QVariantList> numbered;
+            numbered.reserve(rows.size());
+            for (const QVariantList& r : rows) {
+                QVariantList row{++code};
+                row += r;
+                numbered.push_back(std::move(row));
+            }
+            db.insertRows(QStringLiteral("LancamentosEstoques"),
+                          {QStringLiteral("Codigo"), QStringLiteral("Data"), QStringLiteral("Estoque"),
+                           QStringLiteral("Tipo"), QStringLiteral("Quant"), QStringLiteral("Referencia"),
+                           QStringLiteral("Produto"), QStringLiteral("Justificativa"), QStringLiteral("Usuario")},
+                          numbered);
+            tx.commit();
+            return;
+        } catch (const DbError& e) {
+            // A writer that numbers without our lock (another program) took the same code: read again.
+            if (!e.isUniqueViolation() || attempt >= 5) throw;
+        }
+    }
 }
 
 }  // namespace
@@ -255,62 +536,81 @@ int takeStock(const StockOut& out) {
             // list as the database holds it.
             if (++attempt > 1 && items.isOpen()) items.requery();
             taken = 0;
-            // What is to be taken, before any row is locked.
-            std::vector<ItemTake> work;
+            // What is to be taken, before any row is locked: the products
+            // of the items' codes and their compositions, each read for all
+            // the items at once.
+            struct Pending {
+                int row;
+                QString code;
+                qint64 product = 0;
+                bool found = false;
+            };
+            std::vector<Pending> pending;
+            QStringList codes;
             for (items.first(); !items.eof(); items.next()) {
                 if (items[QStringLiteral("Estoque")].asString() == kTaken) continue;
                 const QString code = items[QStringLiteral("CodigoProduto")].asString().trimmed();
                 if (code.isEmpty()) continue;
-                const QVariant indice = productOfCode(db, code);
-                if (!indice.isValid()) continue;
+                pending.push_back({items.currentIndex(), code});
+                codes << code;
+            }
+            const std::map<QString, qint64> products = productsOfCodes(db, codes);
+            std::vector<qint64> found;
+            for (Pending& p : pending) {
+                const auto it = products.find(p.code);
+                if (it == products.end()) continue;
+                p.product = it->second;
+                p.found = true;
+                found.push_back(p.product);
+            }
+            const Compositions compositions(db, found);
+            std::vector<ItemTake> work;
+            std::vector<QVariant> keys;
+            for (const Pending& p : pending) {
+                if (!p.found) continue;
+                items.moveTo(p.row);
                 ItemTake it;
-                it.row = items.currentIndex();
-                it.code = code;
+                it.row = p.row;
+                it.code = p.code;
                 it.description = items[QStringLiteral("Descricao")].asString();
-                it.product = {indice.toLongLong(), items[QStringLiteral("Quant")].asCurrency()};
-                it.materials = rawMaterials(db, it.product.product, it.product.quant);
+                it.product = {p.product, items[QStringLiteral("Quant")].asCurrency()};
+                it.materials = compositions.materials(p.product, it.product.quant);
+                keys.push_back(items[QStringLiteral("CodigoItem")].value());
                 work.push_back(std::move(it));
             }
+            if (work.empty()) return;
 
-            StockBooks books(db, work);
-            Dataset& history = books.history;
-            Dataset& movement = books.movement;
+            // The rows locked and read once; each item's history line
+            // gives the stock as the takes before it left it.
+            std::vector<qint64> touched;
             for (const ItemTake& it : work) {
-                const Levels before = levelsOf(db, it.product.product, column);
-                take(db, it.product, column);
-                history.append();
-                history[QStringLiteral("Codigo")].setInt(it.product.product);
-                history[QStringLiteral("Referencia")].setInt(it.product.product);
-                history[QStringLiteral("Produto")].setString(it.description);
-                history[QStringLiteral("EstAnterior")].setDouble(before.total.toDouble());
-                history[QStringLiteral("Quant")].setDouble(it.product.quant.toDouble());
-                history[QStringLiteral("Tipo")].setString(kOut);
-                history[QStringLiteral("Data")].setDateTime(out.now);
-                history[QStringLiteral("EstAtual")].setDouble(
-                    (before.location - it.product.quant).toDouble());
-                history.post();
-
-                for (const Take& m : it.materials) take(db, m, column);
-
-                items.moveTo(it.row);
-                items.edit();
-                if (items[QStringLiteral("Data")].isNull())
-                    items[QStringLiteral("Data")].setDateTime(out.now);
-                items[QStringLiteral("Estoque")].setString(kTaken);
-                items.post();
-
-                movement.append();
-                movement[QStringLiteral("Data")].setDateTime(out.now);
-                movement[QStringLiteral("Estoque")].setString(column);
-                movement[QStringLiteral("Tipo")].setString(kOut);
-                movement[QStringLiteral("Quant")].setDouble(it.product.quant.toDouble());
-                movement[QStringLiteral("Referencia")].setString(it.code);
-                movement[QStringLiteral("Produto")].setString(it.description);
-                movement[QStringLiteral("Justificativa")].setString(stockJustification(out.saleCode));
-                movement[QStringLiteral("Usuario")].setString(out.user);
-                movement.postNextCode(QStringLiteral("Codigo"));
-                ++taken;
+                touched.push_back(it.product.product);
+                for (const Take& m : it.materials) touched.push_back(m.product);
             }
+            StockLevels levels(db, std::move(touched));
+            const int col = static_cast<int>(stockLocationColumns().indexOf(column));
+            std::vector<QVariantList> history, movement;
+            for (const ItemTake& it : work) {
+                const Levels before = levels.levels(it.product.product, col);
+                levels.take(it.product.product, col, it.product.quant);
+                history.push_back({it.product.product, it.product.product, it.description,
+                                   before.total.toDouble(), it.product.quant.toDouble(), kOut, out.now,
+                                   (before.location - it.product.quant).toDouble()});
+                for (const Take& m : it.materials) levels.take(m.product, col, m.quant);
+                movement.push_back({out.now, column, kOut, it.product.quant.toDouble(), it.code, it.description,
+                                    stockJustification(out.saleCode), out.user});
+            }
+            levels.write(db);
+            db.insertRows(QStringLiteral("HistoricoEstoques"),
+                          {QStringLiteral("Codigo"), QStringLiteral("Referencia"), QStringLiteral("Produto"),
+                           QStringLiteral("EstAnterior"), QStringLiteral("Quant"), QStringLiteral("Tipo"),
+                           QStringLiteral("Data"), QStringLiteral("EstAtual")},
+                          history);
+            markTaken(db, keys, out.now);
+            appendMovements(db, movement);
+            taken = static_cast<int>(work.size());
+            // The list as the database holds it now, the items marked.
+            items.requery();
         });
     } catch (...) {
         // The marks set in the list were undone with the rest: read it again.

@@ -621,6 +621,50 @@ QVariant Database::scalar(const QString& statement, const Params& params) {
     return v.isNull() ? QVariant() : v;
 }
 
+void Database::insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
+    if (rows.empty()) return;
+    if (columns.isEmpty())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Nenhuma coluna para gravar em %1.").arg(table));
+    const TableInfo& info = tableInfo(table);
+    std::vector<int> sizes;
+    QStringList names;
+    for (const QString& col : columns) {
+        const ColumnInfo* c = info.column(col);
+        sizes.push_back(c && c->kind == FieldKind::Text ? c->size : 0);
+        names << dialect_.name(col);
+    }
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                             .arg(dialect_.name(table), names.join(QStringLiteral(", ")));
+    // At most 900 values to a statement: under the limit of every engine.
+    const size_t perStatement = std::max<size_t>(1, 900 / static_cast<size_t>(columns.size()));
+    for (size_t start = 0; start < rows.size(); start += perStatement) {
+        const size_t end = std::min(rows.size(), start + perStatement);
+        Params params;
+        QStringList tuples;
+        int n = 0;
+        for (size_t r = start; r < end; ++r) {
+            const QVariantList& row = rows[r];
+            if (row.size() != columns.size())
+                throw DbError(DbError::Kind::Usage,
+                              QStringLiteral("Uma linha para %1 tem %2 valores para %3 colunas.")
+                                  .arg(table)
+                                  .arg(row.size())
+                                  .arg(columns.size()));
+            QStringList marks;
+            for (int i = 0; i < row.size(); ++i) {
+                const QVariant& value = row[i];
+                if (value.metaType().id() == QMetaType::QString)
+                    checkText(value.toString(), sizes[static_cast<size_t>(i)], columns[i]);
+                const QString p = QStringLiteral("zr%1").arg(++n);
+                marks << u':' + p;
+                params.add(p, value);
+            }
+            tuples << u'(' + marks.join(QStringLiteral(", ")) + u')';
+        }
+        execute(head + tuples.join(QStringLiteral(", ")), params);
+    }
+}
+
 QVariant Database::insert(const QString& table, const ColumnValues& values) {
     const TableInfo& info = tableInfo(table);
     const QString identity = info.identityColumn();

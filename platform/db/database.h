@@ -77,6 +77,11 @@ public:
     // Inserts one row and returns the identity the database gave it (null
     // when the table has no identity column). No values: a row of defaults.
     QVariant insert(const QString& table, const ColumnValues& values);
+    // Inserts `rows`, each a value for every column of `columns` in order,
+    // many rows to a statement (within one transaction when the caller
+    // holds one); nothing is handed back. Texts are refused beyond their
+    // column as by insert().
+    void insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
     // Runs a statement and hands back the executed query (forward only), for
     // readers that walk a result themselves.
     QSqlQuery run(const QString& statement, const Params& params = {});

@@ -1,6 +1,8 @@
 #include "platform/db/dialect.h"
 
+#include <QHash>
 #include <QMetaType>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -132,8 +134,17 @@ QString Dialect::render(const QString& statement, const Params& params, QVariant
         QString with;
     };
     std::vector<Span> spans;
+    // Long lists of values (many rows to a statement) are found by name
+    // through a table rather than by walking the list for each one.
+    const bool many = params.items().size() > 16;
+    QHash<QString, const QVariant*> byName;
+    QSet<QString> named;
+    if (many) {
+        for (const Param& p : params.items()) byName.insert(p.name.toLower(), &p.value);
+        for (const sql::Placeholder& p : a.placeholders) named.insert(p.name.toLower());
+    }
     for (const sql::Placeholder& p : a.placeholders) {
-        const QVariant* v = params.find(p.name);
+        const QVariant* v = many ? byName.value(p.name.toLower()) : params.find(p.name);
         if (!v)
             throw DbError(DbError::Kind::Usage,
                           QStringLiteral("O parâmetro %1 não recebeu valor.").arg(p.name), statement);
@@ -141,9 +152,10 @@ QString Dialect::render(const QString& statement, const Params& params, QVariant
         values << toBind(*v);
     }
     for (const Param& p : params.items()) {
-        bool used = std::any_of(
-            a.placeholders.begin(), a.placeholders.end(),
-            [&](const sql::Placeholder& ph) { return ph.name.compare(p.name, Qt::CaseInsensitive) == 0; });
+        bool used = many ? named.contains(p.name.toLower())
+                         : std::any_of(a.placeholders.begin(), a.placeholders.end(), [&](const sql::Placeholder& ph) {
+                               return ph.name.compare(p.name, Qt::CaseInsensitive) == 0;
+                           });
         if (!used)
             throw DbError(DbError::Kind::Usage,
                           QStringLiteral("O parâmetro %1 não existe no comando.").arg(p.name), statement);

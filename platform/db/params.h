@@ -49,6 +49,9 @@ public:
     template <typename T>
     requires std::same_as<T, Currency>
     void set(const QString& name, T value) { set(name, QVariant::fromValue(value)); }
+    // Adds a value under a name not set yet (no look-up: for the long lists
+    // of values of a statement that writes many rows).
+    void add(const QString& name, const QVariant& value) { items_.push_back(Param(name, value)); }
 
     // The value of `name`, or nullptr when it was never set.
     const QVariant* find(const QString& name) const {

@@ -230,4 +230,77 @@ TEST_F(StockTest, TheMainScreensStockOutUsesTheOperatorsRowAndTheCurrentSale) {
     EXPECT_THROW(takeSaleStock(QStringLiteral("ninguem")), DbError);
 }
 
+// Each item's history line gives the stock as the items before it left it:
+// the same product twice, and a product that is also another item's raw
+// material. The expected levels come from the test's own ledger.
+TEST_F(StockTest, EachItemSeesTheStockTheItemsBeforeItLeft) {
+    const qint64 cola = product(QStringLiteral("COLA"), "2", "20", "1");
+    const qint64 combo = product(QStringLiteral("COMBO"), "0", "5", "0");
+    rawMaterial(combo, QStringLiteral("COLA"), 0.5);
+    item(cola, QStringLiteral("COLA"), "2");
+    item(combo, QStringLiteral("COMBO"), "4");  // takes 2 colas
+    item(cola, QStringLiteral("COLA"), "3");
+
+    EXPECT_EQ(run(), 3);
+
+    // cola: 20 at the location, 23 in all; -2, then -2 (combo), then -3.
+    struct Line {
+        qint64 product;
+        double before, quant, after;
+    };
+    const std::vector<Line> expected{{cola, 23, 2, 18}, {combo, 5, 4, 1}, {cola, 19, 3, 13}};
+    Dataset history(db, QStringLiteral("select * from HistoricoEstoques order by ID"));
+    history.open();
+    ASSERT_EQ(history.recordCount(), 3);
+    for (size_t i = 0; i < expected.size(); ++i, history.next()) {
+        EXPECT_EQ(history["Codigo"].asInt64(), expected[i].product) << i;
+        EXPECT_EQ(history["EstAnterior"].asDouble(), expected[i].before) << i;
+        EXPECT_EQ(history["Quant"].asDouble(), expected[i].quant) << i;
+        EXPECT_EQ(history["EstAtual"].asDouble(), expected[i].after) << i;
+    }
+    EXPECT_EQ(stock(cola, kLocation), money("13"));
+    EXPECT_EQ(stock(cola, QStringLiteral("QtdEstoque")), money("16"));
+    EXPECT_EQ(stock(combo, kLocation), money("1"));
+    EXPECT_EQ(stock(combo, QStringLiteral("QtdEstoque")), money("1"));
+    // The movements in the order of the items, numbered one after another.
+    Dataset movement(db, QStringLiteral("select * from LancamentosEstoques order by Codigo"));
+    movement.open();
+    ASSERT_EQ(movement.recordCount(), 3);
+    for (const char* name : {"COLA", "COMBO", "COLA"}) {
+        EXPECT_EQ(movement["Produto"].asString(), QString::fromLatin1(name));
+        movement.next();
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("select max(Codigo) from LancamentosEstoques")).toLongLong(), 3);
+}
+
+// A long sale (more items than a statement lists) takes every item once.
+TEST_F(StockTest, ALongSaleTakesEveryItemOnce) {
+    constexpr int kProducts = 420;
+    std::vector<qint64> products;
+    {
+        Transaction tx(*db);
+        for (int i = 0; i < kProducts; ++i) {
+            const qint64 p = product(QStringLiteral("PRODUTO %1").arg(i), "0", "100", "0");
+            products.push_back(p);
+            item(p, QStringLiteral("PRODUTO %1").arg(i), "1");
+            if (i % 3 == 0) item(p, QStringLiteral("PRODUTO %1").arg(i), "2");
+        }
+        tx.commit();
+    }
+    const int items = kProducts + (kProducts + 2) / 3;
+
+    EXPECT_EQ(run(), items);
+
+    for (int i = 0; i < kProducts; ++i) {
+        const Currency left = i % 3 == 0 ? money("97") : money("99");
+        ASSERT_EQ(stock(products[static_cast<size_t>(i)], kLocation), left) << i;
+        ASSERT_EQ(stock(products[static_cast<size_t>(i)], QStringLiteral("QtdEstoque")), left) << i;
+    }
+    EXPECT_EQ(rows("HistoricoEstoques"), items);
+    EXPECT_EQ(rows("LancamentosEstoques"), items);
+    EXPECT_EQ(count(QStringLiteral("select count(distinct Codigo) from LancamentosEstoques")), items);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Estoque = '*'")), items);
+    EXPECT_EQ(run(), 0);
+}
+
 }  // namespace
