@@ -7,6 +7,7 @@
 //   inicio       start-up to the login window
 //   item         one item rung up (barcode, Enter, quantity, Enter)
 //   receber      F7 on a 10-item cash sale, its finish, the next sale ready
+//   receber_400  the same with 400 items
 //   nova_venda   "NOVA VENDA" over a sale with an item (it is thrown away)
 //   nfce_numero  the NFC-e number of a sale taken and read back, with the
 //                series' last number (what the issuing reads of the notes)
@@ -313,7 +314,7 @@ void item(benchmark::State& state, bool postgres, int size) {
     }
 }
 
-void receive(benchmark::State& state, bool postgres, int size) {
+void receiveItems(benchmark::State& state, bool postgres, int size, int items) {
     Shop& s = shop(postgres);
     if (!ready(state, s, size)) return;
     Station st(s);
@@ -321,17 +322,24 @@ void receive(benchmark::State& state, bool postgres, int size) {
         state.SkipWithError("a estação não entrou");
         return;
     }
+    // The statements the finish sends (the last one measured).
+    int statements = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < 10; ++i) st.driver->addItem(st.coca, 1);
+        for (int i = 0; i < items; ++i) st.driver->addItem(st.coca, 1);
         QApplication::processEvents();
+        statements = 0;
+        DM1->Database->setStatementObserver([&](const QString&, const QVariantList&) { ++statements; });
         state.ResumeTiming();
-        if (st.driver->receive(zvtest::PayKind::Cash) == 0) {
+        const qint64 finished = st.driver->receive(zvtest::PayKind::Cash);
+        DM1->Database->setStatementObserver({});
+        if (finished == 0) {
             state.SkipWithError(st.dialogs.shown.join(u'|').toStdString().c_str());
             break;
         }
         QApplication::processEvents();
     }
+    state.counters["comandos"] = statements;
 }
 
 void newSale(benchmark::State& state, bool postgres, int size) {
@@ -438,7 +446,8 @@ void registerAll() {
             };
             add("inicio", startup, 5);
             add("item", item, 40);
-            add("receber", receive, 10);
+            add("receber", [](benchmark::State& st, bool p, int s) { receiveItems(st, p, s, 10); }, 10);
+            add("receber_400", [](benchmark::State& st, bool p, int s) { receiveItems(st, p, s, 400); }, 2);
             add("nova_venda", newSale, 10);
             add("nfce_numero", nfceNumber, 20);
             add("cliente", customer, 30);

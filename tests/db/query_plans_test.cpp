@@ -20,6 +20,7 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "nfce/nfce_numbering.h"
+#include "orders/customers.h"
 #include "payment/cash_closing.h"
 #include "platform/clock.h"
 #include "platform/db/dataset.h"
@@ -186,6 +187,45 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
     }
     EXPECT_TRUE(scans.isEmpty()) << zvtest::engineLabel() << ":\n"
                                  << scans.join(QStringLiteral("\n")).toStdString();
+}
+
+// The customer search as the operator types it (part of a name, part of a
+// phone, a mobile with punctuation): on PostgreSQL the trigram indexes of
+// the folded name and of the phones can answer it: with whole-table and
+// whole-index walks refused (the planner may prefer them on a small test
+// table), its plan still reads Cli_fornec through them. SQLite has no
+// such index: there the search reads the customers.
+TEST(CustomerSearchPlan, TheTypedTextIsFoundThroughTheTrigramIndexes) {
+    if (zvtest::testEngine() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite: a busca lê os clientes";
+    TestDatabase t{zvtest::Content::Empty};
+    zvtest::prepareSuiteDatabase(*t.db);
+    ASSERT_EQ(t.db->scalar(QStringLiteral("select count(*) from pg_extension where extname = 'pg_trgm'")).toLongLong(),
+              1);
+    zvtest::fillCustomers(*t.db, 2000);
+    zvtest::analyze(*t.db);
+    for (const QString& typed : {QStringLiteral("maria da s"), QStringLiteral("3000123"),
+                                 QStringLiteral("(44) 9123-4")}) {
+        std::vector<Read> reads;
+        t.db->setStatementObserver([&](const QString& sql, const QVariantList& values) {
+            if (isRead(sql)) reads.push_back({sql, values});
+        });
+        Dataset customers(t.db);
+        orders::searchCustomers(customers, typed);
+        t.db->setStatementObserver({});
+        ASSERT_EQ(reads.size(), 1u) << typed.toStdString();
+        QStringList plan;
+        {
+            Transaction tx(*t.db);
+            t.db->execute(QStringLiteral("SET LOCAL enable_seqscan = off"));
+            t.db->execute(QStringLiteral("SET LOCAL enable_indexscan = off"));
+            QSqlQuery q = t.db->run(QStringLiteral("EXPLAIN ") + withValues(*t.db, reads.front()));
+            while (q.next()) plan << q.value(0).toString();
+            tx.rollback();
+        }
+        const QString text = plan.join(QStringLiteral(" / "));
+        EXPECT_FALSE(text.contains(QLatin1String("Seq Scan"))) << typed.toStdString() << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("_trgm"))) << typed.toStdString() << ": " << text.toStdString();
+    }
 }
 
 }  // namespace
