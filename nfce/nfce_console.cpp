@@ -58,6 +58,24 @@ QByteArray lerBytes(const QString& arquivo) {
 
 QString lerTexto(const QString& arquivo) { return QString::fromUtf8(lerBytes(arquivo)).trimmed(); }
 
+// Whether two notes are of the same sale: the same customer, items, totals
+// and payments (what differs between a note and its contingency copy is the
+// key, the time and form, and the signature).
+bool mesmaVenda(const QString& a, const QString& b) {
+    const auto parte = [](const QString& xml) {
+        const qsizetype dest = xml.indexOf(QLatin1String("<dest"));
+        const qsizetype det = xml.indexOf(QLatin1String("<det "));
+        const qsizetype pag = xml.indexOf(QLatin1String("</pag>"));
+        const qsizetype total = pag >= 0 ? pag : xml.indexOf(QLatin1String("</total>"));
+        if (det < 0 || total < det) return QString();
+        const QString destino =
+            dest >= 0 && dest < det ? xml.mid(dest, xml.indexOf(QLatin1String("</dest>"), dest) - dest) : QString();
+        return destino + xml.mid(det, total - det);
+    };
+    const QString pa = parte(a);
+    return !pa.isEmpty() && pa == parte(b);
+}
+
 // A consult of a cancelled note writes the authorisation's protocol into
 // the note, never the cancellation's: the note's file keeps its
 // authorisation, and the cancellation has its event file.
@@ -444,12 +462,16 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
         const QString outro =
             m.hasMatch() ? QFileInfo(arquivo).dir().filePath(m.captured(1) + QStringLiteral("-nfe.xml"))
                          : QString();
-        if (!outro.isEmpty() && QFile::exists(outro)) {
+        // Only a note of the same sale (the same goods, total and
+        // customer) is taken for it: another sale's note keeps its number,
+        // and this one is refused for it.
+        if (!outro.isEmpty() && QFile::exists(outro) && mesmaVenda(lerTexto(arquivo), lerTexto(outro))) {
             carregarNota(outro);
             ResultadoEnvio c = consultar(nfe_->NotasFiscais()[0], outro);
             c.outraChave = true;
             if (c.desfecho == DesfechoEnvio::Autorizada) return c;
         }
+        if (m.hasMatch()) r.chaveDoNumero = m.captured(1);
     }
     r.cStat = cStat;
     r.motivo = motivo.isEmpty() ? erro : motivo;

@@ -56,6 +56,9 @@ struct ResultadoEnvio {
     // an earlier note of the same number (a duplicate with a different key,
     // 539), which is the one answered for.
     bool outraChave = false;
+    // Refused with 539 for a note of another sale: the key the authority
+    // holds under the number.
+    QString chaveDoNumero;
     // "cStat - motivo", or the failure alone.
     QString textoMotivo() const;
 };

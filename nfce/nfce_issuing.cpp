@@ -478,6 +478,8 @@ NfceOutcome NFCeEmissao::enviar() {
     ultimo = console_.enviarArquivo(arquivo);
     switch (ultimo.desfecho) {
         case DesfechoEnvio::Autorizada:
+            if (ultimo.outraChave && temNumero && notaDeOutraVenda(ultimo.chave))
+                return numeroDeOutraNota(ultimo.chave);
             if (ultimo.outraChave && temNumero) {
                 // The authority holds an earlier note of this number: the
                 // sale takes it, and the receipt printed is replaced.
@@ -501,6 +503,7 @@ NfceOutcome NFCeEmissao::enviar() {
             registrarDenegacao(ultimo);
             return NfceOutcome::Rejected;
         case DesfechoEnvio::Rejeitada:
+            if (ultimo.cStat == 539 && temNumero) return numeroDeOutraNota(ultimo.chaveDoNumero);
             registrarRejeicao(ultimo);
             return NfceOutcome::Rejected;
         case DesfechoEnvio::FalhaLocal:
@@ -538,6 +541,53 @@ NfceOutcome NFCeEmissao::enviar() {
     }
     console_.alternarContingencia(antes);
     return o;
+}
+
+bool NFCeEmissao::notaDeOutraVenda(const QString& chave) const {
+    return DM1->Database
+               ->scalar(QStringLiteral("select count(*) from Venda where ChaveNFE = :PAR1 and Codigo <> :PAR2"),
+                        {{"PAR1", chave}, {"PAR2", DM1->Venda["Codigo"].asInt64()}})
+               .toInt() > 0;
+}
+
+NfceOutcome NFCeEmissao::numeroDeOutraNota(const QString& chaveDoNumero) {
+    Dataset& venda = DM1->Venda;
+    Database& db = *DM1->Database;
+    const qint64 codigo = venda["Codigo"].asInt64();
+    const int numero = venda["NumNFCE"].asInt();
+    const QString chave = chaveDoNumero.isEmpty() ? QStringLiteral("não informada") : chaveDoNumero;
+    const QString motivo = QStringLiteral("539 - NFC-e nº %1 já autorizada na SEFAZ com outra chave (%2)")
+                               .arg(numero)
+                               .arg(chave);
+    // The number is the other note's: spent. The sale has no note again and
+    // is issued anew under a number of its own.
+    try {
+        runTransaction(db, [&] {
+            registrarNumeroNFCe(db, serieNFCe(), numero, {kNumeroDeOutraNota, chaveDoNumero, {}, motivo, {}});
+            venda.edit();
+            venda["Status"].setString(QStringLiteral("NFCE REJEITADA"));
+            venda["NumNFCE"].clear();
+            venda["ChaveNFE"].clear();
+            venda["NotaCompleta"].clear();
+            venda["MotivoNFCE"].setString(naVenda("MotivoNFCE", motivo));
+            venda.post();
+        });
+    } catch (...) {
+        if (venda.isEditing()) venda.cancel();
+        try {
+            venda.requery();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    dialogs::error(QStringLiteral("A SEFAZ recusou a NFC-e em contingência nº %1 da venda %2: esse número já tem "
+                                  "outra NFC-e autorizada (chave %3), que não é a desta venda.\nO DANFCe impresso "
+                                  "em contingência não vale: emita a NFC-e da venda de novo pela tela \"Gerar "
+                                  "NFCE\" (ela leva outro número) e entregue o novo DANFCe ao cliente.")
+                       .arg(numero)
+                       .arg(codigo)
+                       .arg(chave));
+    return NfceOutcome::Rejected;
 }
 
 int NFCeEmissao::guardarParaConsulta() {

@@ -100,6 +100,13 @@ private:
     // The number of the note just sent, whose answer was lost, kept for the
     // consult by its key ("A CONSULTAR"); the number.
     int guardarParaConsulta();
+    // Whether the database gives the note of `chave` to another sale.
+    bool notaDeOutraVenda(const QString& chave) const;
+    // The sale's contingency note refused because the authority holds
+    // another note (`chaveDoNumero`) under its number: the number is that
+    // note's, the sale is left without a note to be issued anew, and the
+    // cashier is told the printed DANFCe is void.
+    NfceOutcome numeroDeOutraNota(const QString& chaveDoNumero);
     // A failure of this station (`e`) after the note's number was taken and
     // before the note went anywhere: the number is kept for voiding with the
     // reason, the sale says it; throws the failure with the number named.

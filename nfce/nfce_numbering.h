@@ -11,6 +11,8 @@
 //                   used again under another key; the sale's note goes in
 //                   contingency under a number of its own, and this one is
 //                   consulted by its key before that note is sent
+//   "OUTRA NOTA"    the authority holds another note under it (its key
+//                   kept), not the one of the sale that took it: spent
 //   "DENEGADA"      use denied by the authority: the number is spent
 //   "INUTILIZAR"    not used (the note was refused, or never left the
 //                   station, or the operator skipped it): kept so that the
@@ -38,6 +40,7 @@ inline const QString kNumeroEmEmissao = QStringLiteral("EM EMISSAO");
 inline const QString kNumeroAutorizado = QStringLiteral("AUTORIZADA");
 inline const QString kNumeroContingencia = QStringLiteral("CONTINGENCIA");
 inline const QString kNumeroAConsultar = QStringLiteral("A CONSULTAR");
+inline const QString kNumeroDeOutraNota = QStringLiteral("OUTRA NOTA");
 inline const QString kNumeroDenegado = QStringLiteral("DENEGADA");
 inline const QString kNumeroInutilizar = QStringLiteral("INUTILIZAR");
 inline const QString kNumeroInutilizado = QStringLiteral("INUTILIZADA");

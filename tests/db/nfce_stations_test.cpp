@@ -209,6 +209,63 @@ TEST(NfceAnswers, AnAnswerLongerThanTheColumnsIsRecordedCutToThem) {
     secret::setKeyFile({});
 }
 
+// The authority takes a note and goes away before its answer and before
+// the consult after it: the number is held for a consult by its key, and
+// the sale's contingency note takes a number of its own. Once it is back,
+// the contingency send consults the first note, finds it authorised and
+// gives it to the sale; the contingency number is left for voiding. The
+// same on every engine.
+TEST(NfceAnswers, ANoteWhoseAnswerWasLostIsTakenByItsSaleUnderItsOwnKey) {
+    zvtest::TestDatabase t{zvtest::Content::MainSchemaAndDemo};
+    standin::SefazStandIn sefaz(sefazOptions());
+    ASSERT_NO_FATAL_FAILURE(issuingStation(t, sefaz));
+    TDM1::create(t.db);
+    loginState().user = QStringLiteral("caixa");
+    DialogScript script;
+    script.acknowledgeMessages();
+    script.setFailureHandler([](const QString& why) { ADD_FAILURE() << why.toStdString(); });
+    auto situacao = [&](int numero) {
+        return t.db->scalar(QStringLiteral("select Situacao from NFCEletr where Numero = :N"), {{"N", numero}})
+            .toString();
+    };
+    auto venda = [&](qint64 sale, const char* coluna) {
+        return t.db->scalar(QStringLiteral("select %1 from Venda where Codigo = :C").arg(QLatin1String(coluna)),
+                            {{"C", sale}});
+    };
+
+    sefaz.setMode(standin::SefazMode::lose);
+    const qint64 sale = threeCans(*t.db);
+    EXPECT_EQ(emitirNfceDaVenda(sale), NfceOutcome::Offline);
+    ASSERT_EQ(sefaz.notes().size(), 1u);
+    const std::string first = sefaz.notes()[0].key;
+    EXPECT_EQ(situacao(1), kNumeroAConsultar);
+    EXPECT_EQ(situacao(2), kNumeroContingencia);
+    EXPECT_EQ(venda(sale, "Status").toString(), QStringLiteral("NFCE OFFLINE"));
+    EXPECT_EQ(venda(sale, "NumNFCE").toInt(), 2);
+    EXPECT_EQ(vendasEmContingencia(*t.db, serieNFCeDaEstacao()), std::vector<qint64>{sale});
+    EXPECT_EQ(numerosAConsultar(*t.db, serieNFCeDaEstacao(), sale).size(), 1u);
+
+    // The contingency send, as the console's button does it.
+    sefaz.setMode(standin::SefazMode::authorise);
+    ASSERT_TRUE(completarVendaEmContingencia(sale));
+    NFCeEmissao e(nfceConsole());
+    e.estado.lblocal = DM1->Venda["LocalXML2"].asString();
+    EXPECT_EQ(e.enviar(), NfceOutcome::Sent);
+    EXPECT_TRUE(e.substituida);
+    EXPECT_EQ(venda(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(venda(sale, "NumNFCE").toInt(), 1);
+    EXPECT_EQ(venda(sale, "ChaveNFE").toString().toStdString(), first);
+    EXPECT_EQ(situacao(1), kNumeroAutorizado);
+    EXPECT_EQ(situacao(2), kNumeroInutilizar);
+    EXPECT_EQ(sefaz.notes().size(), 1u) << "the contingency note never went";
+    EXPECT_TRUE(numerosAConsultar(*t.db, serieNFCeDaEstacao(), sale).empty());
+    EXPECT_BOOKS_BALANCE(t.db);
+    descartarNfceConsole();
+    TDM1::destroy();
+    loginState().reset();
+    secret::setKeyFile({});
+}
+
 }  // namespace
 
 #ifdef ZV_TEST_PG

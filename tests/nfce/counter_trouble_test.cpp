@@ -71,7 +71,7 @@ TEST_F(CounterTrouble, ANoteWhoseAnswerWasLostIsConsultedBeforeItsNumberIsUsedAg
     EXPECT_EQ(numberState(1), kNumeroAConsultar);
     EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 2) << "never number 1 under another key";
     EXPECT_NE(saleField(sale, "ChaveNFE").toString().toStdString(), first.key);
-    ASSERT_TRUE(printer->waitForJobs(1));
+    ASSERT_TRUE(printer->waitForJobs(2)) << "the contingency DANFCe's two copies";
     EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos);
     printer->clear();
 
@@ -99,6 +99,50 @@ TEST_F(CounterTrouble, ANoteWhoseAnswerWasLostIsConsultedBeforeItsNumberIsUsedAg
         QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
         EXPECT_EQ(script.shown().value(0).request.defaultText, QStringLiteral("2"));
     });
+}
+
+// The station's record of its numbers is lost (a database restored from
+// before a sale) and a contingency note takes a number the authority holds
+// under another sale's note: the send is refused (539), the other sale
+// keeps its note, the cashier is told the contingency DANFCe is void, and
+// the sale is issued anew under a number of its own.
+TEST_F(CounterTrouble, AContingencyNoteWhoseNumberTheAuthorityHoldsForAnotherSaleIsToldAndIssuedAnew) {
+    const qint64 first = sell(QStringLiteral("100"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(first, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    const QString firstKey = saleField(first, "ChaveNFE").toString();
+    ASSERT_TRUE(printer->waitForJobs(1));
+    printer->clear();
+    db->execute(QStringLiteral("delete from NFCEletr"));
+
+    changeSettings([](NFCeSettings& s) { s.geral.offline = true; });
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE OFFLINE"));
+    ASSERT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
+    ASSERT_TRUE(printer->waitForJobs(2)) << "the contingency DANFCe's two copies";
+    printer->clear();
+
+    changeSettings([](NFCeSettings& s) { s.geral.offline = false; });
+    const QString said = sendContingencyNotes();
+    EXPECT_TRUE(said.contains(QStringLiteral("esse número já tem outra NFC-e autorizada (chave %1)").arg(firstKey)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("O DANFCe impresso em contingência não vale"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("0 de 1 NFC-e em contingência enviada(s)"))) << said.toStdString();
+    EXPECT_EQ(saleField(first, "ChaveNFE").toString(), firstKey) << "the other sale keeps its note";
+    EXPECT_EQ(saleField(first, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
+    EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
+    EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().startsWith(QStringLiteral("539"))) << saleField(sale, "MotivoNFCE").toString().toStdString();
+    EXPECT_EQ(numberState(1), kNumeroDeOutraNota);
+
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 2);
+    EXPECT_TRUE(sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString()));
+    EXPECT_TRUE(printer->waitForJobs(1)) << "the new DANFCe";
 }
 
 // The note folder cannot be written once the number is taken: the number
@@ -152,7 +196,7 @@ TEST_F(CounterTrouble, AContingencyNoteWhoseSaleRecordFailedIsToldAndSentLater) 
     EXPECT_EQ(numberState(1), kNumeroContingencia);
     EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().startsWith(QStringLiteral("Contingência nº 1")))
         << saleField(sale, "MotivoNFCE").toString().toStdString();
-    ASSERT_TRUE(printer->waitForJobs(1)) << "the contingency DANFCe";
+    ASSERT_TRUE(printer->waitForJobs(2)) << "the contingency DANFCe's two copies";
     EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos);
 
     db->execute(QStringLiteral("drop trigger sem_offline"));
