@@ -58,7 +58,8 @@ bool seedDemoData(Database& db) {
     };
 
     // Users: an administrator and an operator (passwords in docs/demo.md);
-    // the administrator also holds the NFC-e console's right (NFE).
+    // the administrator also holds the NFC-e console's right (NFE) and the
+    // reversal of a cancelled note's sale (Estorno).
     const User users[] = {
         {"gerente", "4321", "Administrador", "GERENTE", "100", "Sim", "Sim"},
         {"caixa", "1234", "Operador", "CAIXA 1", "5", "Não", "Não"},
@@ -77,7 +78,8 @@ bool seedDemoData(Database& db) {
                         {"IndicesParcelas", QString::fromUtf8(u.indices)},
                         {"Vendas", QString::fromUtf8(u.indices)},
                         {"Estoque", QStringLiteral("QuantFilial01")},
-                        {"NFE", QString::fromUtf8(u.excluir)}});
+                        {"NFE", QString::fromUtf8(u.excluir)},
+                        {"Estorno", QString::fromUtf8(u.excluir)}});
     // The users' cash registers start closed: the operator opens one with a
     // float ("ABRIR CAIXA") before the first sale.
 

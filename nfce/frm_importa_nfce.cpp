@@ -422,8 +422,9 @@ void TFrmImportaNFCE::Button2Click() {
         zv::OpcoesEstorno o;
         o.usuario = usuario;
         o.aprovador = aprovador;
-        o.financeiro =
-            zv::dialogs::confirm(QStringLiteral("Deseja excluir o financeiro gerado por essa venda?"));
+        // The cancelled note's money leaves the books whole: its receipts,
+        // bank credits and instalments with its payment lines.
+        o.financeiro = true;
         if (DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty()) {
             o.banco = DM1->TabParametros["BancoPreferencia"].asString();
             o.conta = DM1->TabParametros["ContaPreferencia"].asString();

@@ -12,6 +12,7 @@
 #include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
 #include "nfe/transport/zv_nfe.h"
+#include "payment/tab_money_rules.h"
 #include "platform/core/date_time.h"
 #include "platform/core/validators.h"
 #include "platform/dialogs.h"
@@ -519,23 +520,14 @@ void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstant
     const Currency vNF = nfe.Total.ICMSTot.vNF;
     // What the tab received in advance, line by line with its own method:
     // paid before the note, it is part of the note's payment.
+    // (A tab's advance whose goods went partly to a receipt by product is
+    // declared in parts: each sale its own part of the advance's lines.)
     Currency adiantado;
-    {
-        Dataset adiantamentos(DM1->Database.get(),
-                              QStringLiteral("select p.FormaPGTO, p.Tipo, p.Valor from PagamentoAntecipado a "
-                                             "join pagamentos p on p.NumVenda = a.VendaPagamento "
-                                             "where a.VendaComanda = :PAR1 and a.Aplicado = :PAR2 and p.Valor > 0 "
-                                             "order by a.ID, p.ID"),
-                              QStringLiteral("Adiantamentos"));
-        adiantamentos.open(adiantamentos.sql(), {{"PAR1", codigo}, {"PAR2", QStringLiteral("Sim")}});
-        for (adiantamentos.first(); !adiantamentos.eof(); adiantamentos.next()) {
-            auto& linha = nfe.pag.Add();
-            linhaDePagamento(linha,
-                             metodoDe(adiantamentos["FormaPGTO"].asString(), adiantamentos["Tipo"].asString()),
-                             adiantamentos["Valor"].asCurrency(), pixPagamentoInstantaneo);
-            soma.pagamentos += linha.vPag;
-            adiantado += linha.vPag;
-        }
+    for (const AdvanceLine& a : advanceLinesOf(*DM1->Database, codigo)) {
+        auto& linha = nfe.pag.Add();
+        linhaDePagamento(linha, metodoDe(a.method, a.kind), a.value, pixPagamentoInstantaneo);
+        soma.pagamentos += linha.vPag;
+        adiantado += linha.vPag;
     }
     auto& pag = DM1->TabPagamentos;
     pag.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 and valor > 0"), {{"PAR1", codigo}});

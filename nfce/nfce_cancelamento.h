@@ -29,7 +29,7 @@ void registrarCancelamento(Database& db, qint64 venda, const SerieNFCe& serie, i
 bool podeEstornar(Database& db, const QString& usuario);
 
 struct OpcoesEstorno {
-    bool financeiro = true;  // "Deseja excluir o financeiro gerado por essa venda?"
+    bool financeiro = true;  // its receivables and bank credits are undone too
     QString usuario;
     QString aprovador;  // the user who approved it for an operator without the right (history)
     QString banco, conta;  // of the bank debits (the parameters' preferred ones)

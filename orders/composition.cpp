@@ -4,6 +4,8 @@
 
 #include "orders/table_close.h"
 #include "orders/tables.h"
+#include "payment/money_rules.h"
+#include "payment/tab_money_rules.h"
 #include "platform/db/dataset.h"
 #include "sale/current_sale.h"
 
@@ -22,6 +24,7 @@ Currency decimal(const QVariant& v) {
 
 void launchPayment(Database& db, qint64 tab, const QString& method, Currency value, Currency launched,
                    Currency bill) {
+    if (const MoneyCheck c = checkAmount(value, QStringLiteral("O valor")); !c) throw OrderRefused(c.refusal);
     if (launched + value > bill) throw OrderRefused(QStringLiteral("Valor de soma maior do que o valor da conta"));
     runTransaction(db, [&] {
         requireSale(db, tab, false);
@@ -49,6 +52,10 @@ qint64 createAdvancePayment(Database& db, const AdvanceRequest& r) {
     qint64 code = 0;
     runTransaction(db, [&] {
         requireSale(db, r.tab, false);
+        // Read again under the tab's lock: another station may have taken
+        // items off it, or paid an advance, since the form opened.
+        if (const QString refusal = advanceRefusal(db, r.tab, r.amount); !refusal.isEmpty())
+            throw OrderRefused(refusal);
         QSqlQuery tab = db.run(QStringLiteral("select Mesa, Valor5 from Venda where Codigo = :PAR1"),
                                {{"PAR1", r.tab}});
         tab.next();

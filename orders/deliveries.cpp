@@ -287,9 +287,18 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
             pay.edit();
             pay["Valor"].setCurrency(total);
             pay.post();
+            // An order that came in from outside with no one attending it
+            // is booked to the user who finished it: its money is counted
+            // in that user's register closing.
             db.execute(QStringLiteral("update Venda set FormaPGTO = :F, Status = :S, Status2 = NULL, Transmitido = "
-                                      ":T where codigo = :PAR1"),
-                       {{"F", method}, {"S", QStringLiteral("Faturada")}, {"T", QStringLiteral("Não")}, {"PAR1", code}});
+                                      ":T, QuemAtende = case when QuemAtende is null or QuemAtende = :EMPTY then :U "
+                                      "else QuemAtende end where codigo = :PAR1"),
+                       {{"F", method},
+                        {"S", QStringLiteral("Faturada")},
+                        {"T", QStringLiteral("Não")},
+                        {"EMPTY", QString(QLatin1String(""))},
+                        {"U", user},
+                        {"PAR1", code}});
             recordFinishedOrder(db, code, pay["FormaPGTO"].asString(), total, user, now);
             ++out.finished;
             out.finishedOrders.push_back(code);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 
 #include "orders/online_numbers.h"
 #include "orders/open_orders.h"
@@ -15,6 +16,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/report_form.h"
+#include "platform/station.h"
 
 namespace zv::orders {
 
@@ -59,8 +61,39 @@ void claim(Database& db, const QString& key, qint64 sale, const QString& kind, c
                {QStringLiteral("Data"), now}});
 }
 
+// The Indice of the shop's product whose code (Cad_prod.Codigo) is `code`;
+// null when none.
+QVariant productWithCode(Database& db, const QString& code) {
+    bool ok = false;
+    const qint64 n = code.trimmed().toLongLong(&ok);
+    if (!ok) return {};
+    const QVariant v = db.scalar(
+        db.dialect().limitRows(QStringLiteral("select Indice from Cad_prod where Codigo = :C order by Indice"), 1),
+        {{"C", n}});
+    return v.isValid() && !v.isNull() ? v : QVariant();
+}
+
+bool productWithIndex(Database& db, const QString& index) {
+    bool ok = false;
+    const qint64 n = index.trimmed().toLongLong(&ok);
+    return ok && db.scalar(QStringLiteral("select count(*) from Cad_prod where Indice = :I"), {{"I", n}}).toLongLong() > 0;
+}
+
+}  // namespace
+
+QVariant orderItemProduct(Database& db, const QString& code) {
+    if (QVariant found = productWithCode(db, code); found.isValid()) return found;
+    // The shop's product for what the catalogue here does not know.
+    QFile f(stationPath(QString::fromLatin1(kOnlineProductFile)));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return productWithCode(db, QString::fromLatin1(f.read(32)).trimmed());
+}
+
+namespace {
+
 // Copies the remote items `items` (all of them, or those not yet taken in
-// when `claimItems`) onto the local sale `sale`.
+// when `claimItems`) onto the local sale `sale`, each with the shop's
+// product that stands for it (orderItemProduct).
 int copyItems(Database& db, Dataset& items, qint64 sale, bool claimItems, const QDateTime& now) {
     int n = 0;
     for (items.first(); !items.eof(); items.next()) {
@@ -69,8 +102,11 @@ int copyItems(Database& db, Dataset& items, qint64 sale, bool claimItems, const 
             if (itemImported(db, code)) continue;
             claim(db, itemKey(code), sale, QStringLiteral("Item"), now);
         }
-        db.insert(QStringLiteral("VendaDados"),
-                  copyRecordFields(items, db, QStringLiteral("VendaDados"), {{QStringLiteral("CodigoVenda"), sale}}));
+        ColumnValues fixed{{QStringLiteral("CodigoVenda"), sale}};
+        const int at = items.fieldIndex(QStringLiteral("codigoproduto"));
+        const QVariant product = orderItemProduct(db, at < 0 ? QString() : items.field(at).asString());
+        if (product.isValid()) fixed.push_back({QStringLiteral("CodigoProduto"), product.toString()});
+        db.insert(QStringLiteral("VendaDados"), copyRecordFields(items, db, QStringLiteral("VendaDados"), fixed));
         ++n;
     }
     return n;
@@ -529,6 +565,22 @@ int OnlineLink::retryInvoices() {
 
 // ------------------------------------------------------------- app orders
 
+void giveItemsTheirProducts(Database& db, qint64 sale) {
+    std::vector<std::pair<qint64, QString>> items;
+    QSqlQuery q = db.run(QStringLiteral("select CodigoItem, CodigoProduto from VendaDados where CodigoVenda = :PAR1 "
+                                        "order by CodigoItem"),
+                         {{"PAR1", sale}});
+    while (q.next()) items.emplace_back(q.value(0).toLongLong(), q.value(1).toString());
+    q.finish();
+    for (const auto& [item, code] : items) {
+        if (productWithIndex(db, code)) continue;
+        const QVariant product = orderItemProduct(db, code);
+        if (product.isValid())
+            db.execute(QStringLiteral("update VendaDados set CodigoProduto = :P where CodigoItem = :I"),
+                       {{"P", product.toString()}, {"I", item}});
+    }
+}
+
 AppOrdersReport appOrdersTick(Database& db, const TicketStation& station, bool printMobile,
                               const std::function<void(qint64 sale)>& printBill) {
     AppOrdersReport out;
@@ -544,6 +596,7 @@ AppOrdersReport appOrdersTick(Database& db, const TicketStation& station, bool p
         const qint64 code = orders[QStringLiteral("Codigo")].asInt64();
         const QString status = orders[QStringLiteral("Status2")].asString();
         try {
+            giveItemsTheirProducts(db, code);
             const Currency items =
                 Dialect::normalize(db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados "
                                                             "where CodigoVenda = :PAR1"),

@@ -160,6 +160,21 @@ private:
     bool on_ = false;
 };
 
+// The station file naming the shop's product (its code, Cad_prod.Codigo)
+// that stands for an item of an order from outside whose product the
+// catalogue here does not know.
+inline constexpr const char* kOnlineProductFile = "ProdutoZP.txt";
+
+// The shop's product (its Indice) for an item of an order from outside
+// whose product code is `code`: the product whose code (Cad_prod.Codigo) it
+// is, else the product that kOnlineProductFile names. Null when none: the item's note
+// cannot be made until the catalogue or the file names one.
+QVariant orderItemProduct(Database& db, const QString& code);
+
+// An app order's items that name no product of the shop (by Indice) get
+// the product orderItemProduct finds for their code.
+void giveItemsTheirProducts(Database& db, qint64 sale);
+
 // ------------------------------------------------------------- app orders
 
 // One tick of the app-order timer: every local sale whose Status2 is

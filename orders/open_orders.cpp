@@ -7,6 +7,7 @@
 #include "app/approval.h"
 #include "orders/deliveries.h"
 #include "orders/tables.h"
+#include "payment/tab_money_rules.h"
 #include "platform/core/currency.h"
 #include "sale/stock.h"
 
@@ -47,6 +48,10 @@ void deleteOrder(Database& db, qint64 sale, const QString& user) {
     runTransaction(db, [&] {
         lockTableNumbers(db);
         requireSale(db, sale, true);
+        // Money taken for it stays with it: a paid advance, a PIX charge.
+        const QString what = QStringLiteral("A comanda %1").arg(sale);
+        for (const QString& refusal : {heldAdvanceRefusal(db, sale, what), openPixRefusal(db, sale, what)})
+            if (!refusal.isEmpty()) throw OrderRefused(refusal);
         removeOrderRows(db, sale, user);
     });
 }

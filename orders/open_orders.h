@@ -37,7 +37,8 @@ void removeOrderRows(Database& db, qint64 sale, const QString& user);
 // the stock its items took given back in `user`'s name (nothing of it
 // stays behind, counted as sold or as a sale without items), under the
 // table-number lock and the row's own. Refused (OrderRefused) when it is no
-// longer an open order: another station received or deleted it meanwhile.
+// longer an open order: another station received or deleted it meanwhile,
+// and when it holds money: a paid advance, or a PIX charge that may be paid.
 void deleteOrder(Database& db, qint64 sale, const QString& user = {});
 
 struct FinishOutcome {

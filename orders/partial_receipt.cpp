@@ -8,6 +8,7 @@
 
 #include "orders/table_close.h"
 #include "orders/tables.h"
+#include "payment/tab_money_rules.h"
 #include "sale/current_sale.h"
 
 namespace zv::orders {
@@ -191,11 +192,21 @@ void cancelPartial(Database& db, qint64 table, qint64 partial) {
     runTransaction(db, [&] {
         lockBoth(db, table, partial);
         for (const Row& r : rowsOf(db, partial)) backToTable(db, table, r, nullptr);
+        returnAdvanceToTab(db, partial, table);
         const Params byCode{{"PAR1", partial}};
         db.execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), byCode);
         db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), byCode);
         db.execute(QStringLiteral("delete from Venda where Codigo = :PAR1"), byCode);
         recomputeTotal(db, table);
+    });
+}
+
+void takeAdvanceForPartial(Database& db, qint64 table, qint64 partial) {
+    runTransaction(db, [&] {
+        lockBoth(db, table, partial);
+        carryAdvanceToPartial(db, table, partial);
+        recomputeTotal(db, table);
+        recomputeTotal(db, partial);
     });
 }
 

@@ -58,7 +58,8 @@ void setItemOperator(Database& db, qint64 item, const QString& name);
 void giveBack(Database& db, qint64 table, qint64 partial, qint64 item, const QString& seller);
 
 // "[ESC] Cancelar recebimento": every item of the partial sale back to the
-// table, once each, and the partial sale deleted. Refused when the table was
+// table, once each, with the advances that went with it, and the partial
+// sale deleted. Refused when the table was
 // received or deleted meanwhile: its items stay on the partial sale, to be
 // received.
 void cancelPartial(Database& db, qint64 table, qint64 partial);
@@ -77,6 +78,11 @@ Currency addPartialServiceCharge(Database& db, qint64 table, qint64 partial, Cur
                                  const QString& user);
 // "Excluir taxa de serviço": its first service charge, when it has one.
 bool removePartialServiceCharge(Database& db, qint64 partial);
+
+// "[F10] Receber": the part of the table's advances that the goods left on
+// the table no longer cover goes with the partial sale (see
+// tab_money_rules.h), and both are totalled again. Under both locks.
+void takeAdvanceForPartial(Database& db, qint64 table, qint64 partial);
 
 // After the partial sale was received: the table's DadosAdicionais gets
 // "Pgto. parcial Produtos: " and, per item, the time, "   Prod.: ",

@@ -14,6 +14,7 @@
 #include "orders/table_close.h"
 #include "orders/tables.h"
 #include "orders/ticket_text.h"
+#include "payment/money_rules.h"
 #include "pix/screens/pix_charges.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset_model.h"
@@ -317,7 +318,18 @@ void receiveByProduct(const zv::orders::OrderScreenHooks& hooks) {
         }
         total = dialog.ui->subtotal->text();
     }
-    // The partial sale received on its own, as any sale.
+    // The partial sale received on its own, as any sale; it takes with its
+    // goods the advances that what is left on the table no longer covers.
+    bool ready = false;
+    hooks.run([&] {
+        try {
+            zv::orders::takeAdvanceForPartial(db(), table, partial);
+            ready = true;
+        } catch (const OrderRefused& e) {
+            dialogs::error(e.message());
+        }
+    });
+    if (!ready) return;
     hooks.run([&] { makeCurrent(hooks, partial); });
     hooks.chooseCustomer();
     hooks.receive();
@@ -419,8 +431,15 @@ void TFrmComposicao::Button1Click() {
         ui->ComboBox1->setCurrentIndex(-1);
         ui->Edit1->setFocus();
     };
-    const std::optional<Currency> value = typedNumber(ui->Edit1->text());
-    if (!value) return;
+    // Read and checked as every amount of a sale: a number, not negative,
+    // within the counter's limit.
+    Currency typed;
+    if (const zv::MoneyCheck c = zv::checkTypedAmount(ui->Edit1->text(), QStringLiteral("O valor"), &typed); !c) {
+        dialogs::error(c.refusal);
+        again();
+        return;
+    }
+    const std::optional<Currency> value = typed;
     const QString method = ui->ComboBox1->currentText();
     if (method.isEmpty()) {
         dialogs::warning(QStringLiteral("Selecione a forma de pagamento"));

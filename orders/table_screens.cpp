@@ -212,6 +212,7 @@ void TFrameMesas::MESAClick() {
             });
             if (DM1->VendaDados.isOpen()) DM1->VendaDados.first();
         }
+        bool refused = false;
         if (stockDone) hooks_.run([&] {
             hooks_.setOption(QStringLiteral("CH1"), false);
             postCurrentSale();
@@ -235,9 +236,18 @@ void TFrameMesas::MESAClick() {
             // The new items go to the kitchen; a printer that fails is said
             // and the registration goes on.
             const zv::orders::TicketStation station = zv::orders::ticketStation();
-            const zv::orders::RegisterResult res = zv::orders::registerTable(
-                db, r,
-                [&](zv::Database& on, qint64 sale) { zv::orders::printProductionRound(on, sale, station); });
+            zv::orders::RegisterResult res;
+            try {
+                res = zv::orders::registerTable(
+                    db, r,
+                    [&](zv::Database& on, qint64 sale) { zv::orders::printProductionRound(on, sale, station); });
+            } catch (const zv::orders::OrderRefused& e) {
+                // Nothing was registered: the sale stays as it was, current.
+                dialogs::error(e.message());
+                hooks_.reload();
+                refused = true;
+                return;
+            }
             if (!res.joined) {
                 try {
                     zv::actionLog().write(QStringLiteral(" registrou a comanda: %1 como MESA").arg(r.sale));
@@ -252,6 +262,7 @@ void TFrameMesas::MESAClick() {
             hooks_.storeSale(QString::number(currentCode()));
             zv::orders::loadTableList(DM1->Venda2, TableList::Registration);
         });
+        if (refused) return;
     }
     if (hooks_.option(QStringLiteral("RadioCodigo"))) hooks_.showPage(QStringLiteral("TabSheet3"));
     hooks_.run(walkInCustomer);

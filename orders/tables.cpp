@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "payment/tab_money_rules.h"
 #include "platform/core/currency.h"
 #include "sale/current_sale.h"
 
@@ -196,6 +197,10 @@ Currency tabAdvances(Database& db, qint64 tab) {
 }
 
 void absorbSale(Database& db, qint64 from, qint64 into) {
+    // A PIX charge that may be paid belongs to its own sale: joined away,
+    // its payment would find no sale to finish.
+    if (const QString refusal = openPixRefusal(db, from, QStringLiteral("A venda %1").arg(from)); !refusal.isEmpty())
+        throw OrderRefused(refusal);
     const Params fromCode{{"PAR1", from}};
     auto decimal = [](const QVariant& v) {
         const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
@@ -523,6 +528,9 @@ int joinEqualNumbers(Database& db) {
         for (qint64 c : codes) {
             const std::optional<QString> status = lockSale(db, c);
             if (!status || !isOpenOrder(*status)) gone.push_back(c);
+            // One with a PIX charge that may be paid stays as it is.
+            else if (!openPixRefusal(db, c, QString()).isEmpty())
+                gone.push_back(c);
         }
         removed = 0;
         qint64 keep = 0;

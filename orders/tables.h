@@ -79,6 +79,7 @@ Currency tabAdvances(Database& db, qint64 tab);
 // items, its advance payments, the amounts composed on its payment rows and
 // its discounts (a percentage worked out in money on its items) go to
 // `into`; its payment rows and its row are deleted; `into` is totalled again.
+// Refused (OrderRefused) when `from` has a PIX charge that may be paid.
 void absorbSale(Database& db, qint64 from, qint64 into);
 
 // A new open sale beside a table (a partial receipt, a tab's payment):
@@ -176,7 +177,8 @@ bool searchMergeList(Dataset& list, const QString& number);
 
 // "Agrupar mesas nº igual": the open tables that share a number are joined
 // into the first of them in the list's order, whose total is worked out
-// again. The number of sales removed.
+// again; one with a PIX charge that may be paid is left apart. The number
+// of sales removed.
 int joinEqualNumbers(Database& db);
 
 }  // namespace zv::orders

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "orders/tables.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -62,6 +63,7 @@ TicketSale loadTicketSale(Database& db, qint64 code) {
     s.descontoReal = v["DescontoReal"].asCurrency();
     s.troco = v["Troco"].asCurrency();
     s.codCli = v["CodCli"].asInt64();
+    s.advances = tabAdvances(db, s.codigo);
     return s;
 }
 

@@ -30,6 +30,7 @@ struct TicketSale {
     QString formaPgto, vTroco;
     QVariant valor5;  // the table number; null for a sale that is no table
     Currency totalGeral, descontoReal, troco;
+    Currency advances;  // paid in advance on it (a tab), already off TotalGeral
     qint64 codCli = 0;
 
     // Valor5 as the reports show it ("12"), empty when null.

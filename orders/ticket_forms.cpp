@@ -384,6 +384,9 @@ ReportForm billForm(const ShopLines& shop, const TicketSale& sale, const std::ve
     pricedItems(f, items);
     ReportBand& s = f.summary();
     s.rule();
+    // What was paid before: the total is what is left to pay.
+    if (sale.advances > Currency())
+        field(s, QStringLiteral("Pagamento adiantado:"), QStringLiteral("-") + ticketMoney(sale.advances));
     field(s, QStringLiteral("Valor Total:"), ticketMoney(sale.totalGeral), kTitle);
     field(s, QStringLiteral("Comanda:"), QString::number(sale.codigo));
     brand(s);

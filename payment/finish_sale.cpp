@@ -429,6 +429,20 @@ QString recipientDocument(const QString& xml) {
     return m.hasMatch() && (end < 0 || m.capturedStart(2) < end) ? m.captured(2) : QString();
 }
 
+// The status the issuing gives a note it built and has not sent.
+const QString kBuiltNotSent = QStringLiteral("NFCE FATURADA");
+
+// When the issuing left the sale's note built and not sent (checked
+// locally and refused, or never sent), its reason ("" when it gave none);
+// a null text otherwise.
+QString noteLeftUnsent(Database& db, qint64 codigo) {
+    QSqlQuery q = db.run(QStringLiteral("select Status, MotivoNFCE from Venda where Codigo = :PAR1"),
+                         {{"PAR1", codigo}});
+    if (!q.next() || q.value(0).toString() != kBuiltNotSent) return QString();
+    const QString reason = q.value(1).toString().trimmed();
+    return reason.isNull() ? QStringLiteral("") : reason;
+}
+
 // What the issuing made of a sale, from the status it wrote.
 NfceOutcome outcomeOfStatus(const QString& status) {
     if (status == QLatin1String("NFCE ENVIADA")) return NfceOutcome::Sent;
@@ -551,6 +565,8 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     // The sale as its payment form was opened, before any transaction
     // (a transaction run again reads the sale again).
     const QString openedStatus = venda["Status"].asString();
+    const QVariant openedPlace = venda["Status2"].value();
+    const QVariant openedIfood = venda["Status3"].value();
     const Currency openedTotal = PaymentForm::saleTotal();
     auto writeHeader = [&] {
         requireSaleAsOpened(db, codigo, openedStatus, openedTotal);
@@ -614,6 +630,32 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             });
             venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), byCode);
             issued = issueSaleNfce(codigo);
+            // A note built and never sent (refused here before it left):
+            // the sale is not finished without its money, nor left looking
+            // finished. It goes back to open, with the reason on it.
+            // (A contingency note signed under its number is issued: its
+            // sale is completed when the note is sent.)
+            if (const QString reason = issued == NfceOutcome::NotSent ? noteLeftUnsent(db, codigo) : QString();
+                !reason.isNull()) {
+                runTransaction(db, [&] {
+                    orders::lockSale(db, codigo);
+                    db.execute(QStringLiteral("update Venda set Status = :S, Status2 = :P, Status3 = :I where "
+                                              "Codigo = :PAR1 and Status = :B"),
+                               {{"S", openedStatus.isEmpty() ? QVariant() : QVariant(openedStatus)},
+                                {"P", openedPlace},
+                                {"I", openedIfood},
+                                {"B", kBuiltNotSent},
+                                {"PAR1", codigo}});
+                });
+                rereadSale(code);
+                lines.requery();
+                dialogs::warning(QStringLiteral("A NFC-e da venda %1 não pôde ser gerada%2. A venda continua em "
+                                                "aberto e nada foi recebido: corrija o que a nota pede, ou desmarque "
+                                                "a NFC-e, e receba a venda de novo.")
+                                     .arg(codigo)
+                                     .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+                return FinishResult::Stopped;
+            }
             attempt = 1;  // what the issuing wrote is read first
             runTransaction(db, [&] {
                 fresh();

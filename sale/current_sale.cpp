@@ -13,6 +13,7 @@
 #include "app/schema.h"
 #include "orders/tables.h"
 #include "payment/finish_sale.h"
+#include "payment/tab_money_rules.h"
 #include "pix/screens/pix_charges.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
@@ -669,6 +670,12 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
             return false;
         case SaleStanding::Open:
             break;
+    }
+    // Nothing is received for less than nothing: a tab whose advances pass
+    // its goods, a discount beyond them.
+    if (const QString refusal = dueRefusal(db, codigo); !refusal.isEmpty()) {
+        dialogs::warning(refusal);
+        return false;
     }
 
     // A percentage discount becomes money on the total last calculated.

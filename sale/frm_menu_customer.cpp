@@ -146,6 +146,8 @@ void TFrmMenu::ButClick() {
     // screen gets its own current sale back afterwards, with its totals.
     const QString current = sale_->currentCode();
     FrmImportaNFCE->exec();
+    // A note cancelled or issued there changes the register's money.
+    showRegisterBalance();
     if (current.isEmpty() || !DM1 || sale_->currentCode() == current) return;
     runSaleOperation([this, current] {
         zv::Dataset& venda = DM1->Venda;

@@ -53,7 +53,7 @@ public:
         instalment(credit, QStringLiteral("CREDIARIO"), "55,00");
         history(credit);
         // An open table and the station's empty counter sale.
-        const qint64 table = sale(QStringLiteral("Aberta"), "12,00");
+        table = sale(QStringLiteral("Aberta"), "12,00");
         item(table, "9", "1", "12,00", false);
         sale(QStringLiteral("Efetuada"), "0,00");
         // The closing of the register.
@@ -135,6 +135,26 @@ public:
                        QStringLiteral("O USUÁRIO: caixa INSERIU A VENDA Nº: %1 PARA O CLIENTE: CONSUMIDOR")
                            .arg(sale)}});
     }
+    // A tab's advance of `value`, received in cash by a sale of its own
+    // and taken off the tab's bill.
+    void advance(qint64 tab, const char* value) {
+        const qint64 s = sale(QStringLiteral("Faturada"), value);
+        t.db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", s},
+                                                    {"Descricao", QStringLiteral("Pagamento adiantado")},
+                                                    {"Quant", brl("1")},
+                                                    {"ValorTotal", brl(value)},
+                                                    {"Estoque", QStringLiteral("*")}});
+        payment(s, QStringLiteral("DINHEIRO"), value, QStringLiteral("VISTA"));
+        receipt(s, QStringLiteral("DINHEIRO"), value);
+        bank(s, QStringLiteral("Crédito"), QStringLiteral("DINHEIRO"), value);
+        history(s);
+        t.db->insert(QStringLiteral("PagamentoAntecipado"), {{"VendaPagamento", s},
+                                                             {"VendaComanda", tab},
+                                                             {"Valor", brl(value)},
+                                                             {"Aplicado", QStringLiteral("Sim")}});
+        t.db->execute(QStringLiteral("update FechamentoCaixa set Sistema = Sistema + :V where FormaPGTO = 'DINHEIRO'"),
+                      {{"V", brl(value)}});
+    }
     void closingLine(const QString& method, const char* value) {
         t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
                                                          {"Operador", QStringLiteral("caixa")},
@@ -145,7 +165,7 @@ public:
 
     zvtest::TestDatabase t;
     QDateTime opened, closed;
-    qint64 cashCard = 0, credit = 0;
+    qint64 cashCard = 0, credit = 0, table = 0;
     int receivables = 0, entries = 0, movements = 0;
 };
 
@@ -238,6 +258,110 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
                  QStringLiteral("update FechamentoCaixa set Sistema = 70.40 where FormaPGTO = 'DINHEIRO'"));
          },
          "sistema [CARTAO 20,00; CREDIARIO 100,00; DINHEIRO 70,40]"},
+        // What an accountant holds the money to.
+        {"a sale finished with nothing received",
+         [](BooksCheck& b) {
+             const qint64 s = b.sale(QStringLiteral("Faturada"), "10,00");
+             b.item(s, "9", "1", "10,00", false);
+         },
+         "dinheiro recebido 0,00 para mercadorias menos descontos e adiantamentos de 10,00"},
+        {"money taken beyond the goods",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update VendaDados set ValorTotal = 30 where CodigoVenda = :PAR1"),
+                             {{"PAR1", b.cashCard}});
+         },
+         "dinheiro recebido 40,40 para mercadorias menos descontos e adiantamentos de 30,00"},
+        {"a negative total",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update Venda set TotalGeral = -5 where Status = 'Aberta'"));
+         },
+         "total negativo"},
+        {"a negative item", [](BooksCheck& b) { b.item(b.table, "9", "1", "-5,00", false); },
+         "item com valor negativo"},
+        {"a negative payment line",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = -5 where FormaPGTO = 'CARTAO'"));
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 45.40 where FormaPGTO = 'DINHEIRO'"));
+         },
+         "linha de pagamento negativa"},
+        {"a negative discount",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update Venda set DescontoReal = -10 where Codigo = :PAR1"),
+                             {{"PAR1", b.table}});
+         },
+         "desconto negativo"},
+        {"a discount beyond the goods",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update Venda set DescontoCento = 150 where Codigo = :PAR1"),
+                             {{"PAR1", b.table}});
+         },
+         "desconto maior que as mercadorias (12,00)"},
+        {"an advance counted twice",
+         [](BooksCheck& b) {
+             b.advance(b.table, "5,00");
+             b.t.db->execute(QStringLiteral("update PagamentoAntecipado set Valor = 5"));
+             b.t.db->insert(QStringLiteral("PagamentoAntecipado"),
+                            {{"VendaPagamento", b.t.db->scalar(QStringLiteral("select max(VendaPagamento) from "
+                                                                              "PagamentoAntecipado"))},
+                             {"VendaComanda", b.table},
+                             {"Valor", brl("5,00")},
+                             {"Aplicado", QStringLiteral("Sim")}});
+         },
+         "adiantamento recebido de 5,00 descontado 10,00 nas comandas"},
+        {"an advance beyond what the tab owes", [](BooksCheck& b) { b.advance(b.table, "20,00"); },
+         "adiantamentos de 20,00 além do que a comanda deve (12,00)"},
+        {"a note declaring other money",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update Venda set NumNFCE = 7, NotaCompleta = :X where Codigo = :PAR1"),
+                             {{"PAR1", b.cashCard},
+                              {"X", QStringLiteral("<total><vNF>50.00</vNF></total><pag><vPag>50.00</vPag></pag>")}});
+         },
+         "a NFC-e nº 7 declara 50,00 para 40,40 recebidos"},
+        {"a cancelled note whose receipts and bank entries stay",
+         [](BooksCheck& b) {
+             b.t.db->execute(
+                 QStringLiteral("update Venda set Status = 'NFCE CANCELADA' where Codigo = :PAR1"),
+                 {{"PAR1", b.cashCard}});
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = :PAR1"),
+                             {{"PAR1", b.cashCard}});
+         },
+         "2 contas a receber que não deviam existir"},
+        {"a cancelled note whose bank entries stay",
+         [](BooksCheck& b) {
+             b.t.db->execute(
+                 QStringLiteral("update Venda set Status = 'NFCE CANCELADA' where Codigo = :PAR1"),
+                 {{"PAR1", b.cashCard}});
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = :PAR1"),
+                             {{"PAR1", b.cashCard}});
+             b.t.db->execute(QStringLiteral("delete from ContasReceber where NumDocumento = :PAR1"),
+                             {{"PAR1", QString::number(b.cashCard)}});
+         },
+         "lançamentos bancários somam 40,40"},
+        {"a sale finished outside any opening of the register",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update Venda set Data = :D where Codigo = :PAR1"),
+                             {{"PAR1", b.credit}, {"D", b.opened.addDays(-1)}});
+         },
+         "finalizada em 0 aberturas do caixa de caixa"},
+        {"a sale inside two openings of the register",
+         [](BooksCheck& b) {
+             b.t.db->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
+                                                              {"Data", b.opened.addSecs(60)},
+                                                              {"Valor", brl("0,00")},
+                                                              {"Status", QStringLiteral("Aberto")}});
+         },
+         "finalizada em 2 aberturas do caixa de caixa"},
+        {"a receipt of a cash sale left open",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update ContasReceber set Status = 'Aberta' where Portador = 'DINHEIRO'"));
+         },
+         "recebimento de 20,40 (DINHEIRO) em aberto"},
+        {"a prepaid card below zero",
+         [](BooksCheck& b) {
+             b.t.db->insert(QStringLiteral("CartoesPDV"),
+                            {{"NumeroCartao", QStringLiteral("1234")}, {"Valor", brl("-20,00")}});
+         },
+         "Cartão pré-pago 1234 com crédito negativo de -20,00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -31,6 +32,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/report_form.h"
+#include "platform/station.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "support/printer_stand_in.h"
@@ -306,6 +308,38 @@ TEST_F(OnlineLinkTest, APollTakesInEachWaitingOrderOnceWithItsItemsAndCustomerAn
 // order whose table is NaN, infinite, negative or beyond any table waits in
 // the service with a message, and a price that is no number is left out;
 // the good orders of the same poll go in.
+// Every item taken in names a product of the shop, so that its note is
+// valid: the product whose code the service gives, else the shop's product
+// for online sales that the station's setting names.
+TEST_F(OnlineLinkTest, EveryItemTakenInCarriesAProductOfTheShop) {
+    ASSERT_TRUE(writeStationFile(QString::fromLatin1(kOnlineProductFile), "4"));
+    const qint64 o = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {});
+    auto item = [&](const char* code, const char* description) {
+        svc->db->insert(QStringLiteral("vendadados"), {{"codigovenda", o},
+                                                       {"codigoproduto", QString::fromLatin1(code)},
+                                                       {"descricao", QString::fromLatin1(description)},
+                                                       {"quant", QVariant::fromValue(Currency(1))},
+                                                       {"valorunit", QVariant::fromValue(Currency(10))},
+                                                       {"valortotal", QVariant::fromValue(Currency(10))}});
+    };
+    item("8", "CERVEJA");
+    item("Z-77", "PRATO DO DIA");
+    svc->db->execute(QStringLiteral("update venda set totalgeral = 20 where codigo = :C"), {{"C", o}});
+    OnlineLink l(local.db);
+    l.open(link());
+    EXPECT_EQ(l.poll(QDateTime(QDate::currentDate(), QTime(23, 30))).error, QString());
+    const qint64 sale = localSaleOf(o);
+    ASSERT_GT(sale, 0);
+    QSqlQuery q = local.db->run(QStringLiteral("select p.Codigo from VendaDados d left join Cad_prod p on "
+                                               "cast(p.Indice as varchar(20)) = d.CodigoProduto where d.CodigoVenda = :C "
+                                               "order by d.CodigoItem"),
+                                {{"C", sale}});
+    std::vector<qint64> products;
+    while (q.next()) products.push_back(q.value(0).toLongLong());
+    EXPECT_EQ(products, (std::vector<qint64>{8, 4}));
+    QFile::remove(stationPath(QString::fromLatin1(kOnlineProductFile)));
+}
+
 TEST_F(OnlineLinkTest, NumbersOutOfRangeNeverBecomeATableOrAnAmount) {
     const qint64 good = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 12, {{"X-BURGUER", 1, 18}});
     std::vector<qint64> bad;
@@ -513,7 +547,10 @@ TEST_F(AppOrders, FinishingAllIfoodOrdersPaysThoseWithAnIfoodMethodAndKeepsTheOt
     t.db->insert(QStringLiteral("TabFormas"), {{"FormaPGTO", QStringLiteral("IFOOD ONLINE")}, {"Tipo", QStringLiteral("VISTA")}});
     auto ifoodOrder = [&](Currency total) {
         const qint64 s = order(QStringLiteral("IFOOD"), QString(), 0);
+        // The order's item is what it costs: the books hold the money to the goods.
         t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :C"),
+                      {{"T", QVariant::fromValue(total)}, {"C", s}});
+        t.db->execute(QStringLiteral("update VendaDados set ValorUnit = :T, ValorTotal = :T where CodigoVenda = :C"),
                       {{"T", QVariant::fromValue(total)}, {"C", s}});
         return s;
     };

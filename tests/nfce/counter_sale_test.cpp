@@ -723,8 +723,7 @@ TEST_F(CounterSale, ACashierCancelsANoteAndAnApproverReversesItsMoney) {
         script.acknowledgeMessages();
         script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
             .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-            .answerText(QStringLiteral("4321"), DialogButton::Ok)
-            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+            .answerText(QStringLiteral("4321"), DialogButton::Ok);
         QTest::mouseClick(i.Button2, Qt::LeftButton);
         const QString told = script.texts().join(u'|');
         EXPECT_TRUE(told.contains(QStringLiteral("Peça a senha de um usuário com permissão de estorno")))

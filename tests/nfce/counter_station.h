@@ -212,8 +212,7 @@ inline QStringList CounterStation::cancelReversing(qint64 sale) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
         script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
-            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"));
         QTest::mouseClick(i.Button2, Qt::LeftButton);
         told = script.texts();
     });

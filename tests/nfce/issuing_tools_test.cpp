@@ -365,8 +365,7 @@ TEST_F(IssuingTools, CancellingAnNcnbSaleGivesTheDiscountBackToThePromotionalCre
         script
             .answerText(QStringLiteral("Cliente desistiu da compra no caixa"), DialogButton::Ok,
                         QStringLiteral("motivo do cancelamento"))
-            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-            .answer(DialogButton::Cancel, QStringLiteral("excluir o financeiro"));
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"));
         QTest::mouseClick(tela().Button2, Qt::LeftButton);
     }
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));

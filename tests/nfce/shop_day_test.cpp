@@ -2,14 +2,19 @@
 // the stand-ins (SEFAZ, PIX provider, printers), counted at night as a
 // manager counts it: the register opened with a float; counter sales in
 // cash with change, by card, on credit in instalments and by PIX, one with
-// a discount; a table paid in advance, in part by product and joined to
-// another; a token sale; a delivery left unpaid and an app order left open;
-// a note cancelled by the cashier with an administrator's approval; a
-// withdrawal; then "Ver movimentos" and the closing with the drawer counted
-// exactly. Every method closes with no difference, the movements and the
-// closing show the same cash, the open orders are named and not counted,
-// and the books balance.
+// a discount; a table paid in advance, in part by product (the goods take
+// with them the part of the advance the table no longer covers) and joined
+// to another; a token sale; an order of the shop's app paid in cash, with
+// its note; a sale on a prepaid card; a delivery left unpaid and an app
+// order left open; a cash sale's note cancelled by the cashier and its
+// money reversed with the manager's approval; a withdrawal; then "Ver
+// movimentos" and the closing. The expected money is the test's own ledger
+// of what the cashier took in, from the shop's price board, never the
+// program's totals: the movements show it, the closing typed from it closes
+// at 0,00 on every line, the open orders are named and not counted, and the
+// books balance.
 #include <QAction>
+#include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +30,7 @@
 #include "orders/delivery_screens.h"
 #include "orders/modal_operator.h"
 #include "orders/modal_steps.h"
+#include "orders/online_orders.h"
 #include "orders/receipt_screens.h"
 #include "orders/table_screens.h"
 #include "payment/cash_closing.h"
@@ -36,6 +42,7 @@
 #include "pix/screens/frm_pix.h"
 #include "pix/screens/pix_providers.h"
 #include "pix/screens/pix_settings.h"
+#include "platform/station.h"
 #include "support/books_check.h"
 #include "support/pdf_printer.h"
 #include "support/psp_stand_in_process.h"
@@ -58,6 +65,14 @@ namespace {
 Currency brl(const char* text) { return *Currency::parseBR(text); }
 QString brlText(Currency c) { return QString::fromStdString(c.formatBR(2)); }
 
+// The shop's price board, as the cashier reads it: product code, price.
+const std::map<int, Currency> kPrice{{5, brl("6,50")}, {6, brl("6,00")}, {7, brl("9,00")}, {8, brl("8,50")}};
+Currency priceOf(std::initializer_list<int> codes) {
+    Currency sum;
+    for (int code : codes) sum += kPrice.at(code);
+    return sum;
+}
+
 class ShopDay : public CounterStation {
 protected:
     void SetUp() override {
@@ -66,11 +81,10 @@ protected:
         pix::setPixSettingsFile(dir.filePath(QStringLiteral("zovar.ini")));
         writePixStandInSettings(psp, pix::kBradesco);
         TFrmPix::timing() = {80, 80, 40, 0};
-        // The cashier may not reverse a sale; the manager may, and may see
-        // the movements.
+        // The cashier may not reverse a sale; the manager may (as the demo
+        // has it), and may see the movements.
         db->execute(QStringLiteral("update Cad_usu set Estorno = 'Não' where Usuario = 'caixa'"));
-        db->execute(QStringLiteral(
-            "update Cad_usu set Estorno = 'Sim', IndicesParcelas = 'Sim' where Usuario = 'gerente'"));
+        db->execute(QStringLiteral("update Cad_usu set IndicesParcelas = 'Sim' where Usuario = 'gerente'"));
         DM1->Usuario.requery();
     }
     void TearDown() override {
@@ -88,6 +102,14 @@ protected:
         return v.isValid() ? v.value<Currency>() : Currency();
     }
     QString status(qint64 sale) { return saleField(sale, "Status").toString(); }
+    Currency money(const QString& sql, const Params& p = {}) {
+        const QVariant v = Dialect::normalize(db->scalar(sql, p), FieldKind::Decimal);
+        return v.isValid() ? v.value<Currency>() : Currency();
+    }
+    // What the sale's payment lines hold, by the program.
+    Currency paid(qint64 sale) {
+        return money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"), {{"PAR1", sale}});
+    }
 
     // Products by their code, through the code field.
     void ring(std::initializer_list<int> codes) {
@@ -166,10 +188,11 @@ protected:
 
 TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
     const Currency opening = Currency(100);  // the float of the register the fixture opened
-    std::map<QString, Currency> received;    // what the day's finished sales took in, by method
-    std::vector<qint64> finished;
+    // The ledger: what the cashier took in, method by method, as the
+    // customers handed it over (the change given back already off).
+    std::map<QString, Currency> received;
 
-    // 1. Cash with change: 50,00 handed over.
+    // 1. Cash with change: 50,00 handed over for 21,50.
     ring({5, 6, 7});
     const qint64 cashSale = current();
     ASSERT_TRUE(pay([&] {
@@ -179,26 +202,27 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         finish();
     }));
     ASSERT_EQ(status(cashSale), QStringLiteral("NFCE ENVIADA"));
-    received[QStringLiteral("DINHEIRO")] += total(cashSale);
+    received[QStringLiteral("DINHEIRO")] += priceOf({5, 6, 7});
+    EXPECT_EQ(paid(cashSale), priceOf({5, 6, 7}));
 
     // 2. By card.
     ring({5, 6});
     const qint64 cardSale = current();
     ASSERT_TRUE(pay([&] {
-        line("CARTAO", total(cardSale));
+        line("CARTAO", priceOf({5, 6}));
         ScriptedDialogs script;
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
         finish();
     }));
     ASSERT_EQ(status(cardSale), QStringLiteral("NFCE ENVIADA"));
-    received[QStringLiteral("CARTAO")] += total(cardSale);
+    received[QStringLiteral("CARTAO")] += priceOf({5, 6});
 
     // 3. On credit, three instalments with interest, over the walk-in
     // customer's limit: the manager approves it.
     ring({6, 7});
     const qint64 creditSale = current();
     ASSERT_TRUE(pay([&] {
-        line("CREDIARIO", total(creditSale), QStringLiteral("30/60/90"));
+        line("CREDIARIO", priceOf({6, 7}), QStringLiteral("30/60/90"));
         ScriptedDialogs script;
         script.acknowledgeMessages();
         script.answer(DialogButton::Ok, QStringLiteral("Digite a data do primeiro recebimento"))
@@ -208,7 +232,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         finish();
     }));
     ASSERT_FALSE(status(creditSale).isEmpty());
-    received[QStringLiteral("CREDIARIO")] += total(creditSale);
+    received[QStringLiteral("CREDIARIO")] += priceOf({6, 7});
     EXPECT_EQ(
         count(QStringLiteral(
                   "select count(*) from ContasReceber where NumDocumento = :PAR1 and Status = 'Aberta'"),
@@ -222,7 +246,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         ScriptedDialogs script;
         script.answer(DialogButton::Ok, QStringLiteral("Deseja gerar o QRCode?"))
             .answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
-        line("PIX", total(pixSale));
+        line("PIX", priceOf({7}));
         ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("PIX")));
         FrmTroco->DBGrid1KeyDown(Qt::Key_Return);
         ASSERT_TRUE(
@@ -231,7 +255,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !FrmTroco->isVisible(); }, 20000));
     }));
     ASSERT_EQ(status(pixSale), QStringLiteral("NFCE ENVIADA"));
-    received[QStringLiteral("PIX")] += total(pixSale);
+    received[QStringLiteral("PIX")] += priceOf({7});
 
     // 5. A discount of 1,00 granted by the manager, paid in cash.
     ring({5, 5});
@@ -249,7 +273,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         FrmDesconto->OKBtnClick();
     }
     ASSERT_TRUE(pay([&] {
-        line("DINHEIRO", total(discountSale));
+        line("DINHEIRO", priceOf({5, 5}) - Currency(1));
         ScriptedDialogs script;
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
         finish();
@@ -257,11 +281,13 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
     EXPECT_EQ(
         Dialect::normalize(saleField(discountSale, "DescontoReal"), FieldKind::Decimal).value<Currency>(),
         Currency(1));
-    received[QStringLiteral("DINHEIRO")] += total(discountSale);
+    received[QStringLiteral("DINHEIRO")] += priceOf({5, 5}) - Currency(1);
 
-    // 6. Table 5 and table 6; 10,00 paid in advance on table 5 in cash; one item of
-    // table 5 received by product by card; table 5 joined to table 6, which
-    // is received in cash for what is left.
+    // 6. Table 5 (a coke and a guaraná, 12,50) and table 6 (a juice); 10,00
+    // paid in advance on table 5 in cash; the coke received by product by
+    // card: the guaraná left on the table covers 6,00 of the advance, the
+    // other 4,00 go with the coke, which is paid 2,50; table 5, with nothing
+    // left to pay, joined to table 6, which is received in cash for its juice.
     qint64 advanceSale = 0, partSale = 0, table6 = 0;
     {
         ScriptedDialogs tables;
@@ -292,12 +318,12 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         pageButton("SpeedComporMesa")->click();
         ASSERT_EQ(status(advanceSale), QStringLiteral("Faturada"));
         received[QStringLiteral("DINHEIRO")] += Currency(10);
-        const Currency table5Items = total(table5) + Currency(10);
+        const Currency coke = kPrice.at(5), byCard = coke - (Currency(10) - kPrice.at(6));
 
         chooseTable(table5);
         op.expect("TFrmParcial", [&](QWidget* w) {
             auto* dialog = static_cast<TFrmParcial*>(w);
-            DM1->VendaDados.first();
+            ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("COCA-COLA LATA 350ML")));
             tables
                 .answerText(QStringLiteral("1"), DialogButton::Ok,
                             QStringLiteral("Digite a quantidade a receber"))
@@ -309,15 +335,17 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         op.expect("TFrmTroco", [&](QWidget*) {
             partSale = current();
             issueNote();
-            line("CARTAO", total(partSale));
+            EXPECT_EQ(total(partSale), byCard) << "the receipt opens on what it owes";
+            line("CARTAO", byCard);
             tables.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
             finish();
         });
         FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
         ASSERT_NE(partSale, 0);
         ASSERT_FALSE(status(partSale).isEmpty());
-        received[QStringLiteral("CARTAO")] += total(partSale);
-        EXPECT_EQ(total(table5), table5Items - total(partSale) - Currency(10));
+        received[QStringLiteral("CARTAO")] += byCard;
+        EXPECT_EQ(paid(partSale), byCard);
+        EXPECT_EQ(total(table5), Currency()) << "the advance pays the guaraná left";
 
         chooseTable(table6);
         op.expect("TFrmUnirComandas", [&](QWidget* w) {
@@ -330,20 +358,20 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
             dialog->SpeedUnirClick();
             if (dialog->isVisible()) dialog->reject();
         });
-        const Currency leftOn5 = total(table5);
-        const Currency on6 = total(table6);
         pageButton("SpeedButton20")->click();
-        EXPECT_EQ(total(table6), on6 + leftOn5) << "the advance went with the tab";
+        EXPECT_EQ(total(table6), kPrice.at(7)) << "the advance went with the tab";
         chooseTable(table6);
         op.expect("TFrmTroco", [&](QWidget*) {
             issueNote();
-            line("DINHEIRO", total(table6));
+            line("DINHEIRO", kPrice.at(7));
             tables.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
             finish();
         });
         QTest::mouseClick(ui().Salvar, Qt::LeftButton);
         ASSERT_EQ(status(table6), QStringLiteral("NFCE ENVIADA"));
-        received[QStringLiteral("DINHEIRO")] += total(table6);
+        received[QStringLiteral("DINHEIRO")] += kPrice.at(7);
+        EXPECT_EQ(paid(advanceSale) + paid(partSale) + paid(table6), priceOf({5, 6, 7}))
+            << "the tables' goods are paid once";
     }
 
     // 7. A token sale, paid in cash.
@@ -358,7 +386,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         ModalOperator op;
         op.expect("TFrmTroco", [&](QWidget*) {
             issueNote();
-            line("DINHEIRO", total(tokenSale));
+            line("DINHEIRO", kPrice.at(5));
             finish();
         });
         const qsizetype printed = printer->printed.size();
@@ -366,7 +394,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         EXPECT_EQ(printer->printed.size(), printed + 1) << "one token for its one unit";
     }
     ASSERT_EQ(status(tokenSale), QStringLiteral("NFCE ENVIADA"));
-    received[QStringLiteral("DINHEIRO")] += total(tokenSale);
+    received[QStringLiteral("DINHEIRO")] += kPrice.at(5);
 
     // 8. A delivery for a known customer, registered and left unpaid.
     ring({6});
@@ -404,21 +432,92 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
                                               {"ValorUnit", QVariant::fromValue(brl("8,00"))},
                                               {"ValorTotal", QVariant::fromValue(brl("8,00"))}});
 
-    // 10. The card sale's note cancelled by the cashier; the manager approves
-    // the reversal of its money.
-    onIssuingScreen(cardSale, [&](Ui::TFrmImportaNFCE& i) {
+    // 9b. An order of the shop's app for table 31: a beer by the product
+    // code the app knows, and a dish the catalogue here does not know,
+    // which the station's setting gives the shop's product for online
+    // sales. The app's timer takes it in; the cashier receives it in cash,
+    // with its note.
+    {
+        QFile setting(stationPath(QString::fromLatin1(orders::kOnlineProductFile)));
+        ASSERT_TRUE(setting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        setting.write("4\n");  // the shop's product for what comes from outside
+    }
+    const Currency dish = brl("12,00");
+    const qint64 appPaid =
+        db->insert(QStringLiteral("Venda"), {{"Status", QStringLiteral("Aberta")},
+                                             {"Status2", QStringLiteral("Remoto")},
+                                             {"Mesa", QStringLiteral("31")},
+                                             {"Cliente", QStringLiteral("PEDIDO APP")},
+                                             {"Data", QDateTime::currentDateTime()}})
+            .toLongLong();
+    auto appItem = [&](const char* code, const char* description, Currency price) {
+        db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", appPaid},
+                                                  {"CodigoProduto", QString::fromLatin1(code)},
+                                                  {"Descricao", QString::fromUtf8(description)},
+                                                  {"Quant", QVariant::fromValue(Currency(1))},
+                                                  {"ValorUnit", QVariant::fromValue(price)},
+                                                  {"ValorTotal", QVariant::fromValue(price)}});
+    };
+    appItem("8", "CERVEJA LONG NECK", kPrice.at(8));
+    appItem("APP-991", "ESCONDIDINHO DA CASA", dish);
+    FrmMenu->Timer2Timer();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados d join Cad_prod p on p.Indice = "
+                                   "d.CodigoProduto where d.CodigoVenda = :PAR1"),
+                    {{"PAR1", appPaid}}),
+              2)
+        << "every item of the order is a product of the shop";
+    chooseTable(appPaid);
+    ASSERT_TRUE(pay([&] {
+        line("DINHEIRO", kPrice.at(8) + dish);
+        ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        finish();
+    }, [&] { QTest::mouseClick(ui().Salvar, Qt::LeftButton); }));
+    ASSERT_EQ(status(appPaid), QStringLiteral("NFCE ENVIADA"));
+    received[QStringLiteral("DINHEIRO")] += kPrice.at(8) + dish;
+
+    // 9c. A juice on a prepaid card loaded with 40,00.
+    db->insert(QStringLiteral("CartoesPDV"),
+               {{"NumeroCartao", QStringLiteral("5001")}, {"Valor", QVariant::fromValue(Currency(40))}});
+    QTest::keyClicks(ui().EdtNumCartao, QStringLiteral("5001"));
+    QTest::keyClick(ui().EdtNumCartao, Qt::Key_Return);
+    EXPECT_EQ(ui().CreditoCartao->text(), QStringLiteral("40,00"));
+    ring({7});
+    const qint64 prepaidSale = current();
+    ASSERT_TRUE(pay([&] {
+        line("CARTAO PRE-PAGO", kPrice.at(7));
+        ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        finish();
+    }));
+    ASSERT_EQ(status(prepaidSale), QStringLiteral("NFCE ENVIADA"));
+    received[QStringLiteral("CARTAO PRE-PAGO")] += kPrice.at(7);
+    EXPECT_EQ(money(QStringLiteral("select Valor from CartoesPDV where NumeroCartao = '5001'")),
+              Currency(40) - kPrice.at(7));
+
+    // 10. The discount sale's note cancelled by the cashier; the manager
+    // approves the reversal of its money, and the register's balance
+    // drops at once.
+    const Currency cashBefore = opening + received[QStringLiteral("DINHEIRO")];
+    FrmMenu->showRegisterBalance();
+    EXPECT_EQ(ui().DBTextSaldoCaixa->text(), brlText(cashBefore));
+    onIssuingScreen(discountSale, [&](Ui::TFrmImportaNFCE& i) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
         script
             .answerText(QStringLiteral("Cliente desistiu da compra no caixa"), DialogButton::Ok,
                         QStringLiteral("motivo do cancelamento"))
             .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"))
-            .answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("permissão de estorno"))
-            .answer(DialogButton::Ok, QStringLiteral("excluir o financeiro"));
+            .answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("permissão de estorno"));
         QTest::mouseClick(i.Button2, Qt::LeftButton);
     });
-    ASSERT_EQ(status(cardSale), QStringLiteral("NFCE CANCELADA"));
-    received[QStringLiteral("CARTAO")] -= total(cardSale);
+    ASSERT_EQ(status(discountSale), QStringLiteral("NFCE CANCELADA"));
+    received[QStringLiteral("DINHEIRO")] -= priceOf({5, 5}) - Currency(1);
+    EXPECT_EQ(ui().DBTextSaldoCaixa->text(), brlText(cashBefore - (priceOf({5, 5}) - Currency(1))));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1"),
+                    {{"PAR1", QString::number(discountSale)}}),
+              0)
+        << "its receipt went with its payment lines";
 
     // 11. A withdrawal of 30,00.
     const Currency withdrawn = Currency(30);
@@ -490,7 +589,10 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
     for (lines.first(); !lines.eof(); lines.next()) {
         const QString method = lines["FormaPGTO"].asString();
         if (!lines["Sistema"].asCurrency().isZero()) closing[method] = lines["Sistema"].asCurrency();
-        const Currency counted = method == QLatin1String("DINHEIRO") ? drawer : lines["Sistema"].asCurrency();
+        const auto inLedger = received.find(method);
+        const Currency counted = method == QLatin1String("DINHEIRO") ? drawer
+                                 : inLedger == received.end()    ? Currency()
+                                                                 : inLedger->second;
         lines.edit();
         lines["Digitado"].setCurrency(counted);
         lines.post();

@@ -23,12 +23,16 @@
 #include "orders/screen_station.h"
 #include "orders/table_screens.h"
 #include "payment/frm_troco.h"
+#include "pix/screens/pix_charges.h"
 #include "platform/raw_port.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "ui_frm_composicao.h"
 #include "ui_frm_parcial.h"
 #include "ui_frm_unir_comandas.h"
+
+// Amounts in failure messages as the cashier reads them.
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.formatBR(2); }
 
 using namespace zv;
 using zv::test::ModalOperator;
@@ -75,10 +79,11 @@ protected:
     // then its finish with no CPF (an advance has no note: nobody asks)
     // and the tickets printed.
     void payWhenAsked(ModalOperator& op, test::ScriptedDialogs& script, std::optional<Currency> cash,
-                      qint64* paid = nullptr) {
-        op.expect("TFrmTroco", [this, &script, cash, paid](QWidget*) {
+                      qint64* paid = nullptr, Currency* openedOn = nullptr) {
+        op.expect("TFrmTroco", [this, &script, cash, paid, openedOn](QWidget*) {
             const qint64 sale = current();
             if (paid) *paid = sale;
+            if (openedOn) *openedOn = DM1->Venda["TotalGeral"].asCurrency();
             if (cash)
                 db->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :S and "
                                            "FormaPGTO = 'DINHEIRO'"),
@@ -547,7 +552,7 @@ TEST_F(TableBill, APreSaleIsImportedAndTheSalespersonIsAskedAndStored) {
     QTest::mouseClick(ui().Salvar, Qt::LeftButton);  // no salesperson asked for a pre-sale
 
     // With no pre-sale the import says so and keeps the current sale.
-    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Status = 'Rascunho'"));
+    db->execute(QStringLiteral("update Venda set Status = 'Cancelada' where Status = 'Rascunho'"));
     op.expect("TFrmPrevenda", [&](QWidget* w) {
         static_cast<TFrmPrevenda*>(w)->Button1Click();
         EXPECT_EQ(script.texts().last(), "Você deve possuir alguma pré-venda para importar");
@@ -617,3 +622,244 @@ TEST_F(TableBill, TheStockOfARoundLeavesAtRegistrationOnce) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- money held
+
+class TabMoney : public TableBill {
+protected:
+    qint64 registerAs(test::ScriptedDialogs& script, const char* number, const char* customer) {
+        const qint64 sale = current();
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+            .answerText(QString::fromLatin1(number), DialogButton::Ok, QStringLiteral("Digite o número da mesa"));
+        if (customer)
+            script.answerText(QString::fromLatin1(customer), DialogButton::Ok,
+                              QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+        return sale;
+    }
+    // "Compor pagamento (antecipado)": `amount` in cash, received at once.
+    qint64 payInAdvance(ModalOperator& op, test::ScriptedDialogs& script, const char* amount) {
+        chooseTable();
+        qint64 advanceSale = 0;
+        op.expect("TFrmComposicao", [&](QWidget* w) {
+            auto* dialog = static_cast<TFrmComposicao*>(w);
+            dialog->ui->Edit1->setText(QString::fromLatin1(amount));
+            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
+            dialog->Button1Click();
+            script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+            dialog->SpeedButton1Click();
+        });
+        payWhenAsked(op, script, std::nullopt, &advanceSale);
+        pageButton("SpeedComporMesa")->click();
+        EXPECT_EQ(statusOf(advanceSale), "Faturada");
+        return advanceSale;
+    }
+    // "Receb. p/ prod." of the pizza, paid with `cash`; the receipt's code.
+    qint64 pizzaByProduct(ModalOperator& op, test::ScriptedDialogs& script, Currency cash, Currency* opened) {
+        chooseTable();
+        op.expect("TFrmParcial", [&](QWidget* w) {
+            auto* dialog = static_cast<TFrmParcial*>(w);
+            ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
+            script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
+                .answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok, QStringLiteral("Profissional:"));
+            dialog->Button1Click();
+            dialog->Button2Click();
+        });
+        qint64 partial = 0;
+        payWhenAsked(op, script, cash, &partial, opened);
+        FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+        return partial;
+    }
+    qint64 pendingPix(qint64 sale) {
+        pix::PixCharge c;
+        c.sale = sale;
+        c.txid = QStringLiteral("TX%1").arg(sale);
+        c.valor = Currency(10);
+        c.status = QStringLiteral("ATIVA");
+        c.created = c.updated = QDateTime::currentDateTime();
+        return pix::PixChargeStore(*db).record(c);
+    }
+};
+
+// A tab's advance is taken once, and never for more than the tab still
+// owes: the goods received by product take with them the part of the
+// advance that the goods left on the tab no longer cover. The money taken
+// adds up to the goods, and the bill shows the advance.
+TEST_F(TabMoney, AnAdvanceGoesWithTheGoodsReceivedByProductAndIsTakenOnce) {
+    struct Case {
+        const char* what;
+        int cokes;                 // besides the pizza (52,90), at 6,50 each
+        const char* advance;
+        const char* partialOwes;   // what the pizza's receipt opens on
+        const char* tabOwesAfter;  // what the tab opens on afterwards
+    };
+    const Case cases[] = {
+        {"the only item of a tab of 52,90 with 20,00 paid", 0, "20", "32,90", "0,00"},
+        {"the pizza of a tab of 65,90 with 55,00 paid", 2, "55", "10,90", "0,00"},
+        {"the pizza of a tab of 72,40 with 10,00 paid", 3, "10", "52,90", "9,50"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        ModalOperator op;
+        FrmMenu->currentSale().startFresh();
+        ring(QStringLiteral("PIZZA CALABRESA"));
+        if (c.cokes) ring(QStringLiteral("COCA-COLA LATA 350ML"), c.cokes);
+        table = registerAs(script, QByteArray::number(20 + n++).constData(), "ANA");
+        const Currency goods = totalOf(table);
+        const qint64 advanceSale = payInAdvance(op, script, c.advance);
+
+        // The bill says what was paid before.
+        chooseTable();
+        script.answer(DialogButton::Cancel, QStringLiteral("Deseja incluir taxa de serviço?"));
+        const size_t printed = forms.printed.size();
+        pageButton("FecharMesa")->click();
+        ASSERT_EQ(forms.printed.size(), printed + 1);
+        const QString bill = forms.printed.back().form.textLines().join(QLatin1Char('\n'));
+        EXPECT_TRUE(bill.contains(QStringLiteral("Pagamento adiantado:"))) << bill.toStdString();
+        EXPECT_TRUE(bill.contains(QString::fromStdString((*Currency::parseBR(c.advance)).formatBR(2))))
+            << bill.toStdString();
+
+        Currency opened;
+        const Currency partialOwes = *Currency::parseBR(c.partialOwes);
+        const qint64 partial = pizzaByProduct(op, script, partialOwes, &opened);
+        EXPECT_EQ(opened, partialOwes);
+        EXPECT_EQ(statusOf(partial), "Faturada");
+        EXPECT_EQ(received(partial), partialOwes);
+
+        // The tab opens on what is left, never below nothing, and is paid.
+        const Currency tabOwes = *Currency::parseBR(c.tabOwesAfter);
+        EXPECT_EQ(totalOf(table), tabOwes);
+        chooseTable();
+        if (c.cokes) {
+            payWhenAsked(op, script, tabOwes.isZero() ? std::nullopt : std::optional<Currency>(tabOwes), nullptr,
+                         &opened);
+            QTest::mouseClick(ui().Salvar, Qt::LeftButton);
+            EXPECT_EQ(opened, tabOwes);
+            EXPECT_EQ(statusOf(table), "Faturada");
+        }
+        EXPECT_EQ(received(advanceSale) + received(partial) + received(table), goods);
+        EXPECT_BOOKS_BALANCE(db);
+    }
+}
+
+// An order holding money is never deleted nor joined away: "Excluir Mesa"
+// refuses a tab with a paid advance (the manager's approval does not change
+// that), and a sale with an open PIX charge is neither deleted, nor merged
+// by "Unir mesas", nor joined to a table by its number.
+TEST_F(TabMoney, AnOrderHoldingMoneyIsNeitherDeletedNorJoinedAway) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ModalOperator op;
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    table = registerAs(script, "30", "ANA");
+    payInAdvance(op, script, "20");
+    ui().PageControl2->setCurrentWidget(ui().TabSheet2);
+    ui().Edit1->setText(QStringLiteral("4321"));
+    button(FrmMenu->vendasGerais, "Button5")->click();  // "Liberar"
+    auto deleteTable = [&] {
+        chooseTable();
+        script.answerText(QStringLiteral("4321"), DialogButton::Ok,
+                          QStringLiteral("Senha do administrador para excluir a mesa"))
+            .answer(DialogButton::Ok, QStringLiteral("Deseja excluir a mesa"));
+        pageButton("SpeedDeletarMesa")->click();
+    };
+    deleteTable();
+    EXPECT_EQ(statusOf(table), "Aberta");
+    EXPECT_TRUE(script.texts().last().contains(QStringLiteral("tem R$ 20,00 pagos em adiantamento")))
+        << script.texts().last().toStdString();
+
+    // A table with an open PIX charge.
+    FrmMenu->currentSale().startFresh();
+    ring(QStringLiteral("COCA-COLA LATA 350ML"));
+    const qint64 withPix = registerAs(script, "31", "BRUNO");
+    pendingPix(withPix);
+    table = withPix;
+    deleteTable();
+    EXPECT_EQ(statusOf(withPix), "Aberta");
+    EXPECT_TRUE(script.texts().last().contains(QStringLiteral("cobrança PIX em aberto")))
+        << script.texts().last().toStdString();
+
+    // "Unir mesas" of it into the tab.
+    table = count(QStringLiteral("select Codigo from Venda where Valor5 = 30"));
+    chooseTable();
+    op.expect("TFrmUnirComandas", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmUnirComandas*>(w);
+        dialog->ui->Edit1->setText(QStringLiteral("31"));
+        dialog->SpeedButton1Click();
+        ASSERT_TRUE(dialog->VendaMesas.locate(QStringLiteral("Codigo"), withPix));
+        script.answer(DialogButton::Ok, QStringLiteral("Deseja importar os itens dessa comanda"));
+        dialog->SpeedUnirClick();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    pageButton("SpeedButton20")->click();
+    EXPECT_EQ(statusOf(withPix), "Aberta");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", withPix}}), 1);
+
+    // A counter sale with a PIX charge registered on the tab's number.
+    FrmMenu->currentSale().startFresh();
+    ring(QStringLiteral("COCA-COLA LATA 350ML"));
+    const qint64 counter = current();
+    pendingPix(counter);
+    registerAs(script, "30", nullptr);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Codigo = :S"), {{"S", counter}}), 1)
+        << "the counter sale with its PIX charge is kept";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", counter}}), 1);
+}
+
+// Hostile amounts on "Compor pagamento": each refused with its Portuguese
+// message and nothing composed, or the amount booked exactly, the tab's
+// goods paid once.
+TEST_F(TabMoney, HostileAmountsOnTheCompositionAreRefusedOrBookedExactly) {
+    struct Case {
+        const char* typed;
+        const char* told;  // the refusal; empty when it is composed
+    };
+    const Case cases[] = {
+        {"-10", "O valor não pode ser negativo"},
+        {"0", "Digite um valor maior que zero."},
+        {"52,91", "Valor de soma maior do que o valor da conta"},
+        {"9999999999999", "passa do limite de R$ 999.999,99"},
+        {"99999999999999999999999", "O valor passa do limite de R$ 999.999,99"},
+        {"999999999", "passa do limite de R$ 999.999,99"},
+        {"dez reais", "não é um valor"},
+        {"20", ""},
+        {"32,91", "Valor de soma maior do que o valor da conta"},
+    };
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ModalOperator op;
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    table = registerAs(script, "40", "ANA");
+    chooseTable();
+    qint64 advanceSale = 0;
+    op.expect("TFrmComposicao", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmComposicao*>(w);
+        Currency composed;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            const qsizetype before = script.texts().size();
+            dialog->ui->Edit1->setText(QString::fromLatin1(c.typed));
+            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
+            dialog->Button1Click();
+            if (*c.told) {
+                ASSERT_GT(script.texts().size(), before);
+                EXPECT_TRUE(script.texts().last().contains(QString::fromUtf8(c.told)))
+                    << script.texts().last().toStdString();
+            } else {
+                composed += *Currency::parseBR(c.typed);
+            }
+            EXPECT_EQ(dialog->launched(), composed);
+        }
+        script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+        dialog->SpeedButton1Click();
+    });
+    payWhenAsked(op, script, std::nullopt, &advanceSale);
+    pageButton("SpeedComporMesa")->click();
+    EXPECT_EQ(statusOf(advanceSale), "Faturada");
+    EXPECT_EQ(received(advanceSale), Currency(20));
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("32,90"));
+    EXPECT_BOOKS_BALANCE(db);
+}

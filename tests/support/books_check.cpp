@@ -28,6 +28,14 @@ Currency cents(const QVariant& raw) {
     return Currency::fromDouble(raw.toDouble()).rounded(2);
 }
 
+// Any stored amount as it is, to the ten-thousandth.
+Currency exact(const QVariant& raw) {
+    if (raw.isNull() || !raw.isValid()) return Currency();
+    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
+    if (v.isValid() && v.metaType() == QMetaType::fromType<Currency>()) return v.value<Currency>();
+    return Currency::fromDouble(raw.toDouble());
+}
+
 QDateTime moment(const QVariant& raw) {
     const QVariant v = Dialect::normalize(raw, FieldKind::DateTime);
     return v.isValid() ? v.toDateTime() : QDateTime();
@@ -60,6 +68,10 @@ struct Sale {
     QDateTime date;
     qint64 nfce = 0;
     int items = 0;
+    Currency goods;                 // every item's value, unrounded
+    Currency descontoReal, descontoCento, valor12;
+    bool negativeItem = false;
+    bool negativeLine = false;
     std::vector<std::pair<QString, Currency>> cashLines;   // VISTA, 0,02 and more
     std::vector<std::pair<QString, QString>> creditPlans;  // PRAZO: method, plan
     std::vector<Currency> creditValues;
@@ -71,6 +83,13 @@ struct Sale {
 struct Receivable {
     QString document, plan, bearer, status;
     Currency value;
+};
+
+struct Advance {
+    qint64 sale = 0;  // the sale that received it
+    qint64 tab = 0;   // the sale whose bill it pays
+    Currency value;
+    bool applied = false;
 };
 
 struct BankEntry {
@@ -113,8 +132,13 @@ public:
 
     QStringList run() {
         readSales();
+        readAdvances();
         readFinancialCfops();
         checkSales();
+        checkMoneyAgainstGoods();
+        checkAdvances();
+        checkRegisterPeriods();
+        checkPrepaidCards();
         checkOrphanItems();
         checkReceivables();
         checkBank();
@@ -135,7 +159,7 @@ private:
     void readSales() {
         QSqlQuery q =
             run(QStringLiteral("select Codigo, Status, TotalGeral, CFOP, QuemAtende, Data, NumNFCE, "
-                               "Estacao from Venda order by Codigo"));
+                               "Estacao, DescontoReal, DescontoCento, Valor12 from Venda order by Codigo"));
         while (q.next()) {
             Sale s;
             s.code = q.value(0).toLongLong();
@@ -146,13 +170,19 @@ private:
             s.date = moment(q.value(5));
             s.nfce = q.value(6).toLongLong();
             s.station = q.value(7).toString();
+            s.descontoReal = exact(q.value(8));
+            s.descontoCento = exact(q.value(9));
+            s.valor12 = q.value(10).isNull() ? Currency() : Currency::fromDouble(q.value(10).toDouble()).rounded(2);
             sales_[s.code] = s;
         }
-        QSqlQuery items =
-            run(QStringLiteral("select CodigoVenda, count(*) from VendaDados group by CodigoVenda"));
+        QSqlQuery items = run(QStringLiteral(
+            "select CodigoVenda, count(*), sum(ValorTotal), min(ValorTotal) from VendaDados group by CodigoVenda"));
         while (items.next()) {
             auto it = sales_.find(items.value(0).toLongLong());
-            if (it != sales_.end()) it->second.items = items.value(1).toInt();
+            if (it == sales_.end()) continue;
+            it->second.items = items.value(1).toInt();
+            it->second.goods = exact(items.value(2));
+            it->second.negativeItem = exact(items.value(3)) < Currency();
         }
         QSqlQuery p =
             run(QStringLiteral("select NumVenda, FormaPGTO, Valor, Tipo, Parcelas from pagamentos "
@@ -165,6 +195,7 @@ private:
             const Currency value = cents(p.value(2));
             const QString kind = p.value(3).toString();
             s.paid += value;
+            if (value < Currency()) s.negativeLine = true;
             if (!value.isZero()) s.byMethod[method] += value;
             if (method.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive) && value > Currency())
                 s.cashHoldsMoney = true;
@@ -221,6 +252,139 @@ private:
                           .arg(codes.join(QStringLiteral(", "))));
     }
 
+    // What a sale's goods come to, as an accountant works it out: the
+    // items less the money discount, the amount of Valor12 and the
+    // percentage on the items, rounded once to the cent (half to even).
+    static Currency goodsLessDiscounts(const Sale& s) {
+        const __int128 goods = s.goods.raw();
+        const __int128 net = (goods - s.descontoReal.raw() - s.valor12.raw()) * 1'000'000 - goods * s.descontoCento.raw();
+        const __int128 unit = 100'000'000;
+        __int128 q = net / unit;
+        const __int128 r = net - q * unit;
+        const __int128 twice = (r < 0 ? -r : r) * 2;
+        if (twice > unit || (twice == unit && (q % 2) != 0)) q += r < 0 ? -1 : 1;
+        return Currency::fromRaw(static_cast<std::int64_t>(q * 100));
+    }
+
+    // What the customer owed for the sale: its goods less discounts less
+    // what was paid in advance on it (a tab).
+    Currency owed(const Sale& s) const {
+        if (s.items == 0) return Currency();
+        const auto a = advanceOn_.find(s.code);
+        return goodsLessDiscounts(s) - (a == advanceOn_.end() ? Currency() : a->second);
+    }
+
+    void checkMoneyAgainstGoods() {
+        for (const auto& [code, s] : sales_) {
+            if (s.total < Currency())
+                fault(describe(s) + QStringLiteral(": total negativo"));
+            if (s.negativeItem) fault(describe(s) + QStringLiteral(": item com valor negativo"));
+            if (s.negativeLine) fault(describe(s) + QStringLiteral(": linha de pagamento negativa"));
+            if (s.descontoReal < Currency() || s.descontoCento < Currency() || s.valor12 < Currency())
+                fault(describe(s) + QStringLiteral(": desconto negativo"));
+            if (s.items > 0 && !cancelled(s.status) &&
+                (s.descontoCento > Currency(100) || goodsLessDiscounts(s) < Currency()))
+                fault(describe(s) + QStringLiteral(": desconto maior que as mercadorias (%1)").arg(money(s.goods.rounded(2))));
+            if (!finished(s.status) || s.items == 0) continue;
+            const Currency due = owed(s);
+            const bool changeLeft = s.paid > due && !s.cashHoldsMoney;
+            if (s.paid != due && !changeLeft)
+                fault(describe(s) + QStringLiteral(": dinheiro recebido %1 para mercadorias menos descontos e "
+                                                   "adiantamentos de %2")
+                                        .arg(money(s.paid), money(due)));
+            else if (s.total != due)
+                fault(describe(s) + QStringLiteral(": o total gravado não confere com as mercadorias menos "
+                                                   "descontos e adiantamentos (%1)")
+                                        .arg(money(due)));
+        }
+    }
+
+    void readAdvances() {
+        QSqlQuery q = run(QStringLiteral("select VendaPagamento, VendaComanda, Valor, Aplicado from PagamentoAntecipado "
+                                         "order by ID"));
+        while (q.next()) {
+            Advance a{q.value(0).toLongLong(), q.value(1).toLongLong(), cents(q.value(2)),
+                      q.value(3).toString() == QLatin1String("Sim")};
+            advances_.push_back(a);
+            if (a.applied) advanceOn_[a.tab] += a.value;
+        }
+    }
+
+    // An advance is money received once, by its own sale, and taken off
+    // the bill of one sale of its tab (the tab, or the receipts by product
+    // that took its goods), never beyond what that sale still owed.
+    void checkAdvances() {
+        std::map<qint64, Currency> applied;
+        for (const Advance& a : advances_) {
+            const auto paying = sales_.find(a.sale);
+            if (a.value < Currency())
+                fault(QStringLiteral("Adiantamento negativo de %1 da venda %2").arg(money(a.value)).arg(a.sale));
+            if (!a.applied) continue;
+            applied[a.sale] += a.value;
+            if (paying == sales_.end() || !finished(paying->second.status))
+                fault(QStringLiteral("Adiantamento de %1 descontado da comanda %2 sem a venda %3 recebida")
+                          .arg(money(a.value))
+                          .arg(a.tab)
+                          .arg(a.sale));
+            if (sales_.count(a.tab) == 0)
+                fault(QStringLiteral("Adiantamento de %1 da venda %2 numa comanda %3 que não existe mais")
+                          .arg(money(a.value))
+                          .arg(a.sale)
+                          .arg(a.tab));
+        }
+        for (const auto& [sale, value] : applied) {
+            const auto it = sales_.find(sale);
+            if (it == sales_.end() || !finished(it->second.status)) continue;
+            if (value != it->second.paid)
+                fault(describe(it->second) + QStringLiteral(": adiantamento recebido de %1 descontado %2 nas comandas")
+                                                 .arg(money(it->second.paid), money(value)));
+        }
+        for (const auto& [tab, value] : advanceOn_) {
+            const auto it = sales_.find(tab);
+            if (it == sales_.end() || cancelled(it->second.status) || it->second.items == 0) continue;
+            if (value > goodsLessDiscounts(it->second))
+                fault(describe(it->second) + QStringLiteral(": adiantamentos de %1 além do que a comanda deve (%2)")
+                                                 .arg(money(value), money(goodsLessDiscounts(it->second))));
+        }
+    }
+
+    // Every finished sale was made inside one opening of its user's
+    // register (from its opening to its closing, or still open).
+    void checkRegisterPeriods() {
+        struct Period {
+            QString user;
+            QDateTime from, to;
+        };
+        std::vector<Period> periods;
+        QSqlQuery q = run(QStringLiteral("select Usuario, Data, DataFechamento, Status from AberturaCaixa order by ID"));
+        while (q.next()) {
+            const bool open = q.value(3).toString() != QLatin1String("Fechado");
+            periods.push_back({q.value(0).toString(), moment(q.value(1)), open ? QDateTime() : moment(q.value(2))});
+        }
+        // Books with no opening at all come from stations driven below the
+        // screens (no one logged in, no register): there is no period to
+        // hold their sales to.
+        if (periods.empty()) return;
+        for (const auto& [code, s] : sales_) {
+            if (!finished(s.status) || (s.items == 0 && s.paid.isZero())) continue;
+            int inside = 0;
+            for (const Period& p : periods)
+                if (p.user == s.user && p.from.isValid() && s.date >= p.from && (!p.to.isValid() || s.date <= p.to))
+                    ++inside;
+            if (inside != 1)
+                fault(describe(s) + QStringLiteral(": finalizada em %1 aberturas do caixa de %2")
+                                        .arg(inside)
+                                        .arg(s.user.isEmpty() ? QStringLiteral("(sem usuário)") : s.user));
+        }
+    }
+
+    void checkPrepaidCards() {
+        QSqlQuery q = run(QStringLiteral("select NumeroCartao, Valor from CartoesPDV where Valor < 0 order by ID"));
+        while (q.next())
+            fault(QStringLiteral("Cartão pré-pago %1 com crédito negativo de %2")
+                      .arg(q.value(0).toString(), money(cents(q.value(1)))));
+    }
+
     void checkOrphanItems() {
         QSqlQuery q =
             run(QStringLiteral("select d.CodigoVenda, count(*) from VendaDados d left join Venda v on "
@@ -268,8 +432,12 @@ private:
             std::vector<std::pair<QString, Currency>> receipts;
             std::map<QString, Currency> instalments;
             for (const Receivable& r : rs) {
-                if (r.plan == QLatin1String("RECEBIMENTO DE CONTAS"))
+                if (r.plan == QLatin1String("RECEBIMENTO DE CONTAS")) {
                     receipts.emplace_back(r.bearer, r.value);
+                    if (finished(s.status) && !r.status.startsWith(QLatin1String("Recebida")))
+                        fault(describe(s) + QStringLiteral(": recebimento de %1 (%2) em aberto")
+                                                .arg(money(r.value), r.bearer));
+                }
                 else
                     instalments[r.bearer] += r.value;
             }
@@ -450,6 +618,13 @@ private:
             if (vnf.front() != s.total && vnf.front() != s.total + advances(code))
                 fault(describe(s) +
                       QStringLiteral(": a NFC-e nº %1 tem vNF %2").arg(s.nfce).arg(money(vnf.front())));
+            // The note declares the money received: its own and the
+            // advances paid on it before.
+            const Currency received = (s.items == 0 ? s.paid : owed(s)) + advances(code);
+            if (vnf.front() != received)
+                fault(describe(s) + QStringLiteral(": a NFC-e nº %1 declara %2 para %3 recebidos")
+                                        .arg(s.nfce)
+                                        .arg(money(vnf.front()), money(received)));
             Currency groups;
             for (Currency v : xmlValues(xml, QStringLiteral("vPag"))) groups += v;
             const std::vector<Currency> change = xmlValues(xml, QStringLiteral("vTroco"));
@@ -515,6 +690,8 @@ private:
 
     Database& db_;
     std::map<qint64, Sale> sales_;
+    std::vector<Advance> advances_;
+    std::map<qint64, Currency> advanceOn_;  // applied advances by the sale they pay
     std::set<QString> financialCfops_;
     QStringList faults_;
 };

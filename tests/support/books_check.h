@@ -40,6 +40,23 @@
 //   - a closed cash register's closing lines ("Fechamento") hold, method by
 //     method, exactly the payments received by its user's finished sales
 //     between its opening and its closing.
+//
+// and the rules an accountant holds the money to, each named in Portuguese
+// when broken:
+//   - the money received for a finished sale (its payment lines, less the
+//     change) equals its goods (service charge and fees are items too)
+//     less its discounts less the advances already paid on it, to the
+//     cent, and so does its recorded total;
+//   - no negative total, item, payment line or discount; no discount beyond
+//     the goods (nor above 100 %);
+//   - an advance is received once by its own finished sale and taken off
+//     the bills of its tab's sales exactly once, never beyond what the sale
+//     it pays owes;
+//   - a note's vNF is the money received for it (the advances included);
+//   - every finished sale lies inside exactly one opening of its user's
+//     register;
+//   - no receipt ("RECEBIMENTO DE CONTAS") of a finished sale left open;
+//   - no prepaid card's credit below zero.
 #pragma once
 
 #include <QString>

@@ -1,0 +1,157 @@
+#include "payment/tab_money_rules.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+#include "payment/money_rules.h"
+#include "pix/screens/pix_charges.h"
+#include "platform/db/dialect.h"
+#include "sale/current_sale.h"
+
+namespace zv {
+
+namespace {
+
+Currency decimal(const QVariant& v) {
+    const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
+    return d.isValid() ? d.value<Currency>() : Currency();
+}
+
+QVariant money(Currency c) { return QVariant::fromValue(c); }
+
+struct AdvanceRow {
+    QVariant id;
+    qint64 paying = 0;
+    Currency value;
+};
+
+// The applied advances on `sale`, in the order of their rows.
+std::vector<AdvanceRow> advanceRows(Database& db, qint64 sale) {
+    QSqlQuery q = db.run(QStringLiteral("select ID, VendaPagamento, Valor from PagamentoAntecipado where "
+                                        "VendaComanda = :PAR1 and Aplicado = :S order by ID"),
+                         {{"PAR1", sale}, {"S", QStringLiteral("Sim")}});
+    std::vector<AdvanceRow> out;
+    while (q.next()) out.push_back({q.value(0), q.value(1).toLongLong(), decimal(q.value(2))});
+    return out;
+}
+
+}  // namespace
+
+TabMoney tabMoney(Database& db, qint64 sale) {
+    TabMoney m;
+    const Params byCode{{"PAR1", sale}};
+    m.goods = decimal(
+        db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"), byCode));
+    m.visibleItems = db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and "
+                                              "(ClassFiscal <> :H or ClassFiscal is null)"),
+                               {{"PAR1", sale}, {"H", QStringLiteral("(IA)")}})
+                         .toLongLong() > 0;
+    QSqlQuery q = db.run(
+        QStringLiteral("select DescontoReal, Valor12, DescontoCento from Venda where Codigo = :PAR1"), byCode);
+    if (q.next()) {
+        const Currency valor12 = q.value(1).isNull() ? Currency() : Currency::fromDouble(q.value(1).toDouble());
+        m.net = amountToPay(m.goods, m.visibleItems ? decimal(q.value(0)) : Currency(), valor12, decimal(q.value(2)));
+    }
+    q.finish();
+    for (const AdvanceRow& r : advanceRows(db, sale)) m.advances += r.value;
+    return m;
+}
+
+Currency carryAdvanceToPartial(Database& db, qint64 tab, qint64 partial) {
+    const TabMoney left = tabMoney(db, tab);
+    const Currency uncovered = left.advances - std::max(left.net, Currency());
+    if (uncovered <= Currency()) return Currency();
+    const TabMoney receipt = tabMoney(db, partial);
+    Currency toCarry = std::min(uncovered, receipt.owed());
+    if (toCarry <= Currency()) return Currency();
+    const Currency carried = toCarry;
+    // The newest advances go first; an advance split keeps its first part
+    // on the tab.
+    std::vector<AdvanceRow> rows = advanceRows(db, tab);
+    std::reverse(rows.begin(), rows.end());
+    for (const AdvanceRow& r : rows) {
+        if (toCarry <= Currency()) break;
+        if (r.value <= toCarry) {
+            db.execute(QStringLiteral("update PagamentoAntecipado set VendaComanda = :TO where ID = :ID"),
+                       {{"TO", partial}, {"ID", r.id}});
+            toCarry -= r.value;
+            continue;
+        }
+        db.execute(QStringLiteral("update PagamentoAntecipado set Valor = :V where ID = :ID"),
+                   {{"V", money(r.value - toCarry)}, {"ID", r.id}});
+        QSqlQuery row = db.run(QStringLiteral("select ValorConta, Data, Usuario from PagamentoAntecipado where ID = :ID"),
+                               {{"ID", r.id}});
+        row.next();
+        db.insert(QStringLiteral("PagamentoAntecipado"), {{QStringLiteral("VendaPagamento"), r.paying},
+                                                          {QStringLiteral("VendaComanda"), partial},
+                                                          {QStringLiteral("Valor"), money(toCarry)},
+                                                          {QStringLiteral("ValorConta"), row.value(0)},
+                                                          {QStringLiteral("Data"), row.value(1)},
+                                                          {QStringLiteral("Usuario"), row.value(2)},
+                                                          {QStringLiteral("Aplicado"), QStringLiteral("Sim")}});
+        toCarry = Currency();
+    }
+    return carried;
+}
+
+void returnAdvanceToTab(Database& db, qint64 partial, qint64 tab) {
+    db.execute(QStringLiteral("update PagamentoAntecipado set VendaComanda = :TO where VendaComanda = :FROM"),
+               {{"TO", tab}, {"FROM", partial}});
+}
+
+std::vector<AdvanceLine> advanceLinesOf(Database& db, qint64 sale) {
+    std::vector<AdvanceLine> out;
+    for (const AdvanceRow& r : advanceRows(db, sale)) {
+        // Where this row's part of its advance starts.
+        Currency skip = decimal(db.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where "
+                                                         "VendaPagamento = :P and Aplicado = :S and ID < :ID"),
+                                          {{"P", r.paying}, {"S", QStringLiteral("Sim")}, {"ID", r.id}}));
+        Currency take = r.value;
+        QSqlQuery lines = db.run(QStringLiteral("select FormaPGTO, Tipo, Valor from pagamentos where NumVenda = :P "
+                                                "and Valor > 0 order by ID"),
+                                 {{"P", r.paying}});
+        while (take > Currency() && lines.next()) {
+            Currency value = decimal(lines.value(2));
+            const Currency skipped = std::min(skip, value);
+            skip -= skipped;
+            value -= skipped;
+            if (value <= Currency()) continue;
+            const Currency part = std::min(value, take);
+            take -= part;
+            out.push_back({lines.value(0).toString(), lines.value(1).toString(), part});
+        }
+    }
+    return out;
+}
+
+QString heldAdvanceRefusal(Database& db, qint64 sale, const QString& what) {
+    const TabMoney m = tabMoney(db, sale);
+    if (m.advances <= Currency()) return {};
+    return QStringLiteral("%1 tem %2 pagos em adiantamento: receba-a (o adiantamento é descontado do que ela "
+                          "deve) em vez de excluí-la.")
+        .arg(what, reais(m.advances));
+}
+
+QString openPixRefusal(Database& db, qint64 sale, const QString& what) {
+    if (!pix::PixChargeStore(db).pendingOfSale(sale)) return {};
+    return QStringLiteral("%1 tem uma cobrança PIX em aberto ou paga: finalize-a, ou cancele a cobrança pelo PIX, "
+                          "antes de excluí-la ou juntá-la a outra.")
+        .arg(what);
+}
+
+QString advanceRefusal(Database& db, qint64 tab, Currency amount) {
+    return checkAdvance(amount, tabMoney(db, tab).owed()).refusal;
+}
+
+QString dueRefusal(Database& db, qint64 sale) {
+    const TabMoney m = tabMoney(db, sale);
+    if (const MoneyCheck due = checkAmountDue(m.net); !due) return due.refusal;
+    if (m.visibleItems && m.owed() < Currency())
+        return QStringLiteral("Os adiantamentos desta comanda (%1) passam do que ela deve (%2): lance os itens "
+                              "que faltam antes de recebê-la.")
+            .arg(reais(m.advances), reais(m.net));
+    return {};
+}
+
+}  // namespace zv
