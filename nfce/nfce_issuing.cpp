@@ -286,6 +286,16 @@ NfceOutcome NFCeEmissao::gerar() {
                            .arg(venda["NumNFCE"].asString()));
         return NfceOutcome::NotSent;
     }
+    // A contingency note signed for the sale whose record of it failed: its
+    // DANFCe went to the customer, so that note (never a new one) is the
+    // sale's, and it is sent.
+    if (completarVendaEmContingencia(venda["Codigo"].asInt64())) {
+        estado.lblocal = venda["LocalXML2"].asString();
+        dialogs::information(QStringLiteral("A NFC-e nº %1 desta venda já foi emitida em contingência (DANFCe "
+                                            "impresso): ela é enviada à SEFAZ agora.")
+                                 .arg(venda["NumNFCE"].asString()));
+        return enviar();
+    }
     console_.copiarEmitenteDaEmpresa();
     venda.edit();
     if (venda["CRN"].asString() == QLatin1String("crtSimplesNacional") && venda["CSOSN"].asString().isEmpty())

@@ -1,12 +1,17 @@
 #include "payment/cash_register.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "app/action_log.h"
 #include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "payment/money_rules.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/random.h"
@@ -74,6 +79,31 @@ Currency typedAmount(const QString& text) {
     return *v;
 }
 
+namespace {
+
+// An amount of the register's float as typed: text that is no number is
+// refused as typedAmount refuses it (EZvConvertError); a number outside the
+// money rules (negative, past the limit) is said here and gives nothing.
+std::optional<Currency> floatAmount(const QString& text, const QString& what) {
+    Currency amount;
+    const MoneyCheck check = checkTypedAmount(text, what, &amount);
+    if (check) return amount;
+    std::optional<Currency> parsed;
+    bool tooLarge = false;
+    try {
+        parsed = Currency::parseAny(text.trimmed().toStdString());
+    } catch (const std::overflow_error&) {
+        tooLarge = true;
+    }
+    // Digits beyond what money holds are a number too large, not no number.
+    static const QRegularExpression digitsOnly(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
+    if (!parsed && !tooLarge && !digitsOnly.match(text.trimmed()).hasMatch()) typedAmount(text);  // throws
+    dialogs::error(check.refusal);
+    return std::nullopt;
+}
+
+}  // namespace
+
 void loadOperatorRegister(const QString& user, RegisterFallback fallback) {
     DM1->openCashRegisterQuery(user);
     Dataset& reg = DM1->TabAberturaCaixa;
@@ -123,9 +153,12 @@ Opening openRegister(OpeningPrintout& printout) {
             dialogs::warning(kAlreadyOpen);
             return Opening::AlreadyOpen;
         }
-        const Currency amount = typedAmount(
+        const std::optional<Currency> typed = floatAmount(
             dialogs::input(QStringLiteral("Valor"), QStringLiteral("Digite o valor do início do movimento"),
-                           floatPrompt(offered)));
+                           floatPrompt(offered)),
+            QStringLiteral("O valor da abertura do caixa"));
+        if (!typed) return Opening::Failed;  // said: nothing opened
+        const Currency amount = *typed;
         const UserRecord op = operatorRecord();
         {
             Transaction tx(db);
@@ -188,9 +221,16 @@ void addToFloat(OpeningPrintout& printout, const QString& mainPrinter) {
         QStringLiteral("Valor"), QStringLiteral("Digite o valor da inclusão"), QStringLiteral("0,00"));
     Dataset& reg = DM1->TabAberturaCaixa;
     try {
-        const Currency amount = typedAmount(typed);
+        const std::optional<Currency> amount = floatAmount(typed, QStringLiteral("O valor da inclusão"));
+        if (!amount) return;  // said: nothing added
+        if (const MoneyCheck c = checkAmount(reg["Valor"].asCurrency() + *amount,
+                                             QStringLiteral("O valor da abertura do caixa"));
+            !c) {
+            dialogs::error(c.refusal);
+            return;
+        }
         reg.edit();
-        reg["Valor"].setCurrency(reg["Valor"].asCurrency() + amount);
+        reg["Valor"].setCurrency(reg["Valor"].asCurrency() + *amount);
         reg.post();
     } catch (const std::exception& e) {
         if (reg.isEditing()) reg.cancel();

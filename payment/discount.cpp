@@ -8,7 +8,9 @@
 #include "app/action_log.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "payment/money_rules.h"
 #include "platform/clock.h"
+#include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -57,6 +59,15 @@ DiscountDecision decide(const DiscountEntry& entry, const DiscountLimits& limits
     // A total of 0 or a field that is no number cannot be worked out.
     if (limits.total.isZero() || !amount || !percent) return d;
 
+    // Neither field takes money back, nor more than the whole.
+    auto refused = [&d](const MoneyCheck& c) {
+        d.kind = DiscountDecision::Kind::Refused;
+        d.refusal = c.refusal;
+        return d;
+    };
+    if (const MoneyCheck c = checkAmount(*amount, QStringLiteral("O desconto")); !c) return refused(c);
+    if (const MoneyCheck c = checkDiscountPercent(*percent); !c) return refused(c);
+
     d.label4 = amountAsPercentText(*amount, limits.total);
     const Currency amountPercent = number(d.label4).value_or(Currency());
     d.kind = DiscountDecision::Kind::OverLimit;
@@ -64,8 +75,14 @@ DiscountDecision decide(const DiscountEntry& entry, const DiscountLimits& limits
     if (!limits.admin && limits.permitted < *percent) return d;
     if (const std::optional<Currency> max = number(limits.maxAmount); max && *max < *amount) return d;
 
+    const Currency granted = (*amount + *percent * limits.total / Currency(100)).rounded(2);
+    // Both fields together: within the goods and the allowance.
+    if (const MoneyCheck c = checkDiscount(granted, limits.goods.value_or(limits.total),
+                                           DiscountAllowance{limits.permitted, limits.admin});
+        !c)
+        return refused(c);
     d.kind = DiscountDecision::Kind::Grant;
-    d.descontoReal = (*amount + *percent * limits.total / Currency(100)).rounded(2);
+    d.descontoReal = granted;
     return d;
 }
 
@@ -103,6 +120,9 @@ QString grantDiscount(Currency descontoReal, const QString& reason,
         venda["DescontoReal"].setCurrency(descontoReal);
         venda.post();
         if (recalculate) recalculate();
+        // The discount never leaves the sale owing less than nothing.
+        if (const MoneyCheck c = checkAmountDue(venda["TotalGeral"].asCurrency()); !c)
+            throw EZvException(c.refusal.toStdString());
         sentence = discountSentence(loginState().user, venda["DescontoReal"].asCurrency(),
                                     venda["Codigo"].asString(), venda["TotalGeral"].asCurrency(), reason);
         Dataset& history = DM1->Historico;

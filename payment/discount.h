@@ -8,12 +8,16 @@
 // The dialog's two fields are checked separately: the amount as a share of
 // the total and the percentage against the allowance (ordinary mode only),
 // then the amount against the largest amount (Label6, both modes). A granted
-// entry adds both: amount + percentage × total / 100, rounded to the cent.
+// entry adds both: amount + percentage × total / 100, rounded to the cent,
+// and that discount then passes the sale's money rules (payment/money_rules.h):
+// neither field negative, the percentage at most 100, the discount at most
+// the goods and, outside the administrative mode, within the allowance.
 #pragma once
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "platform/core/currency.h"
 
@@ -27,6 +31,9 @@ struct DiscountEntry {
 
 struct DiscountLimits {
     Currency total;      // Venda.TotalGeral
+    // The sum of the sale's items (what a discount may take at most);
+    // nothing: the total.
+    std::optional<Currency> goods;
     Currency permitted;  // the operator's DescontoPermitido
     bool admin = false;  // LbAdm "1"
     QString maxAmount;   // Label6
@@ -39,10 +46,12 @@ struct DiscountDecision {
         Grant,      // descontoReal is the sale's new amount
         Fail,  // the entry cannot be worked (a total of 0, a field that is no number): close, nothing granted
         OutOfRange,  // kOutOfRangeDiscount shown: an amount beyond what money holds; the dialog stays
+        Refused,     // refusal shown (a money rule): the dialog stays, nothing written
     };
     Kind kind = Kind::Fail;
     QString label4;         // the amount as a percentage of the total, when worked out
     Currency descontoReal;  // Grant: amount + percentage of the total, to the cent
+    QString refusal;        // Refused: what to change, in Portuguese
 };
 
 DiscountDecision decideDiscount(const DiscountEntry& entry, const DiscountLimits& limits);

@@ -14,6 +14,8 @@
 #include "app/login_state.h"
 #include "orders/tables.h"
 #include "payment/instalments.h"
+#include "payment/money_rules.h"
+#include "pix/screens/pix_charges.h"
 #include "pix/screens/pix_counter.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
@@ -188,6 +190,53 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
     return approved();
 }
 
+// A line below the 0,02 the pass counts holds nothing once the sale is
+// written: what the lines keep is what was counted.
+Currency counted(Currency value) { return value > Currency() && value < kTakesPart ? Currency() : value; }
+
+// The money rules over the sale's lines as the pass would settle them,
+// every credit line let through: a refusal before anything is asked or
+// written. A pass that stops on its own says why itself.
+MoneyCheck checkSaleMoney(const std::vector<PaymentLine>& lines, Currency due) {
+    if (MoneyCheck c = checkLinesWithinDue(moneyLines(lines), due); !c) return c;
+    for (const PaymentLine& l : lines)
+        if (isPixCode(l.ecf))
+            if (MoneyCheck c = checkPixLine(l.valor); !c) return c;
+    const Settlement dry = settleLines(lines, due, {});
+    if (dry.stop != SettleStop::None) return MoneyCheck::allowed();
+    std::vector<PaymentLine> settled = lines;
+    for (size_t i = 0; i < settled.size() && i < dry.values.size(); ++i) settled[i].valor = counted(dry.values[i]);
+    return checkSettledLines(moneyLines(settled), due);
+}
+
+// The credit left on the prepaid card `id` as the database holds it now,
+// its row locked until the transaction ends where there is one (PostgreSQL
+// and SQL Server; SQLite holds the whole file already). Nothing when the
+// card is gone.
+std::optional<Currency> prepaidCredit(Database& db, const QVariant& id) {
+    QString statement = QStringLiteral("select Valor from CartoesPDV where ID = :PAR1");
+    if (db.transactionDepth() > 0) {
+        if (db.engine() == Engine::PostgreSQL)
+            statement += QStringLiteral(" for update");
+        else if (db.engine() == Engine::SqlServer)
+            statement = QStringLiteral("select Valor from CartoesPDV with (updlock, rowlock) where ID = :PAR1");
+    }
+    QSqlQuery q = db.run(statement, {{"PAR1", id}});
+    if (!q.next()) return std::nullopt;
+    const QVariant v = Dialect::normalize(q.value(0), FieldKind::Decimal);
+    return v.isValid() ? v.value<Currency>() : Currency();
+}
+
+// The prepaid credit the sale takes, against the card loaded for it, read
+// again from the database: empty when the card pays it.
+MoneyCheck checkPrepaidCard(Database& db, Currency abater) {
+    if (!(abater > Currency())) return MoneyCheck::allowed();
+    Dataset& card = DM1->TabCartoesPDV;
+    const bool loaded = card.isOpen() && !card.isEmpty();
+    const std::optional<Currency> credit = loaded ? prepaidCredit(db, card["ID"].value()) : std::nullopt;
+    return checkPrepaidAmount(loaded && credit, credit.value_or(Currency()), abater);
+}
+
 }  // namespace
 
 CashReceipts::CashReceipts(Database& db)
@@ -266,11 +315,17 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
         const QString shown = options.methods.contains(venda["FormaPGTO"].asString())
                                   ? venda["FormaPGTO"].asString()
                                   : QString();
+        // The sale's own customer, wherever the customer list stands: its
+        // record by name, or the name alone for a customer not registered.
         QVariant codCli;
-        QString cliente;
-        if (DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty()) {
-            codCli = DM1->CadCliFornec["ID"].value();
-            cliente = DM1->CadCliFornec["Nome"].asString();
+        QString cliente = venda["Cliente"].asString();
+        if (!cliente.isEmpty()) {
+            QSqlQuery found = db.run(
+                QStringLiteral("select ID, Nome from Cli_fornec where Nome = :PAR1 order by ID"), {{"PAR1", cliente}});
+            if (found.next()) {
+                codCli = found.value(0);
+                cliente = found.value(1).toString();
+            }
         }
         const QVariant filial = db.scalar(QStringLiteral("select Filial from Cad_usu where Usuario = :PAR1"),
                                           {{"PAR1", login.user}});
@@ -336,8 +391,13 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
                    {"FormaPGTO", QStringLiteral("Venda")},
                    {"Justificativa", QStringLiteral("Saída - Venda:  ") + code},
                    {"Valor", QVariant::fromValue(s.abater)}});
-        db.execute(QStringLiteral("update CartoesPDV set Valor = Valor - :PAR1 where ID = :PAR2"),
-                   {{"PAR1", QVariant::fromValue(s.abater)}, {"PAR2", card["ID"].value()}});
+        // Taken only while the card still holds it.
+        if (db.execute(QStringLiteral("update CartoesPDV set Valor = Valor - :PAR1 where ID = :PAR2 and "
+                                      "Valor >= :PAR3"),
+                       {{"PAR1", QVariant::fromValue(s.abater)},
+                        {"PAR2", card["ID"].value()},
+                        {"PAR3", QVariant::fromValue(s.abater)}}) != 1)
+            throw EZvException(checkPrepaidCard(db, s.abater).refusal.toStdString());
     }
 
     DM1->writeHistory(login.user, QStringLiteral(" INSERIU A VENDA Nº: ") + code +
@@ -471,7 +531,9 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     Database& db = *DM1->Database;
     if (venda.isEditing()) venda.post();
 
-    form.sum();
+    // Lines the sum could not bring within the total (it said so) are
+    // redone before anything else.
+    if (!form.sum()) return FinishResult::Stopped;
     if (form.m.CheckEmissao) form.m.LbMarca = QStringLiteral("1");
     if (form.m.LbVerificar != QLatin1String("1") &&
         dialogs::ask(
@@ -501,9 +563,14 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     // The lines as the pass walks them; every value found afterwards goes
     // back to its own line by the line's key.
     const std::vector<PaymentLine> before = readLines(lines);
+    auto refuse = [&](const MoneyCheck& c) {
+        dialogs::error(c.refusal);
+        return FinishResult::Stopped;
+    };
+    if (const MoneyCheck c = checkSaleMoney(before, PaymentForm::saleTotal()); !c) return refuse(c);
     std::vector<InstalmentPlan> plans;
     Currency pending;
-    const Settlement s = settleLines(before, PaymentForm::saleTotal(), [&](int index) {
+    Settlement s = settleLines(before, PaymentForm::saleTotal(), [&](int index) {
         lines.moveTo(index);
         std::optional<InstalmentPlan> plan = approveCredit(db, hooks, pending);
         if (!plan) return false;
@@ -527,6 +594,14 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         case SettleStop::None:
             break;
     }
+    for (Currency& v : s.values) v = counted(v);
+    {
+        std::vector<PaymentLine> settled = before;
+        for (size_t i = 0; i < settled.size() && i < s.values.size(); ++i) settled[i].valor = s.values[i];
+        if (const MoneyCheck c = checkSettledLines(moneyLines(settled), PaymentForm::saleTotal()); !c)
+            return refuse(c);
+    }
+    if (const MoneyCheck c = checkPrepaidCard(db, s.abater); !c) return refuse(c);
 
     // PIX lines count only with their charge confirmed paid by the provider.
     Currency pixAmount;
@@ -535,6 +610,11 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     const QString pixRefusal = pix::checkSalePixPayment(db, codigo, pixAmount);
     if (!pixRefusal.isEmpty()) {
         dialogs::warning(pixRefusal);
+        return FinishResult::Stopped;
+    }
+    // Exactly the confirmed charges: no PIX money left out of the sale.
+    if (const MoneyCheck c = checkPixConfirmed(pix::PixChargeStore(db).confirmedOfSale(codigo), pixAmount); !c) {
+        dialogs::warning(QStringLiteral("A venda não pode ser finalizada: ") + c.refusal);
         return FinishResult::Stopped;
     }
 
@@ -570,6 +650,8 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     const Currency openedTotal = PaymentForm::saleTotal();
     auto writeHeader = [&] {
         requireSaleAsOpened(db, codigo, openedStatus, openedTotal);
+        // The card's credit read again under the sale's lock.
+        if (const MoneyCheck c = checkPrepaidCard(db, s.abater); !c) throw EZvException(c.refusal.toStdString());
         venda.edit();
         venda["FormaPGTO"].setString(s.formaPgto.left(kFormaWidth));
         if (venda["Status2"].asString() == QLatin1String("IFOOD"))

@@ -9,6 +9,7 @@
 #include "payment/cash_register.h"
 #include "payment/discount.h"
 #include "platform/core/exceptions.h"
+#include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "ui_frm_desconto.h"
@@ -20,6 +21,17 @@ namespace {
 Currency saleTotal() {
     if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return Currency();
     return DM1->Venda["TotalGeral"].asCurrency();
+}
+
+// The goods of the current sale: the sum of its items as the database holds
+// them (what a discount may take at most).
+Currency saleGoods() {
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return Currency();
+    const QVariant sum = zv::Dialect::normalize(
+        DM1->Database->scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"),
+                              {{"PAR1", DM1->Venda["Codigo"].asInt64()}}),
+        zv::FieldKind::Decimal);
+    return sum.isValid() ? sum.value<Currency>() : Currency();
 }
 
 }  // namespace
@@ -128,6 +140,12 @@ void TFrmDesconto::OKBtnClick() {
     limits.permitted = zv::operatorRecord().descontoPermitido;
     limits.admin = ui->LbAdm->text() == QLatin1String("1");
     limits.maxAmount = ui->Label6->text();
+    try {
+        limits.goods = saleGoods();
+    } catch (const zv::DbError& e) {
+        zv::dialogs::error(QStringLiteral("O desconto não foi gravado: ") + e.message());
+        return;
+    }
     const zv::DiscountDecision d = zv::decideDiscount(entry, limits);
     if (!d.label4.isEmpty()) ui->Label4->setText(d.label4);
     switch (d.kind) {
@@ -138,6 +156,11 @@ void TFrmDesconto::OKBtnClick() {
             return;
         case zv::DiscountDecision::Kind::OutOfRange:
             zv::dialogs::error(QString::fromUtf8(zv::kOutOfRangeDiscount));
+            return;
+        case zv::DiscountDecision::Kind::Refused:
+            // Nothing reaches the sale; the amount is typed again.
+            ui->Label3->hide();
+            zv::dialogs::error(d.refusal);
             return;
         case zv::DiscountDecision::Kind::Fail:
             ui->Label3->hide();

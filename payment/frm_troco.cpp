@@ -375,6 +375,7 @@ bool TFrmTroco::eventFilter(QObject* watched, QEvent* event) {
 // ------------------------------------------------------------- buttons
 
 void TFrmTroco::BitBtn2Click() {
+    commitTypedAmount();
     run([this] { form.sum(); });
 }
 
@@ -383,6 +384,7 @@ void TFrmTroco::OKClick() {
 }
 
 void TFrmTroco::Image3Click() {
+    commitTypedAmount();
     run([this] { form.pix(); });
 }
 
@@ -396,7 +398,35 @@ void TFrmTroco::Solicitar1Click() {
     ConfirmaNovoClick();
 }
 
+bool TFrmTroco::commitTypedAmount() {
+    // An amount still in a cell's editor (typed without Enter) is the
+    // line's amount: it is saved before anything reads the lines. The
+    // editor is the grid's viewport child that holds the focus, or the one
+    // open when the focus is elsewhere (a shortcut key).
+    QTableView* grid = ui->DBGrid1;
+    QWidget* viewport = grid->viewport();
+    QWidget* editor = nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w && w != grid; w = w->parentWidget())
+        if (w->parentWidget() == viewport) {
+            editor = w;
+            break;
+        }
+    if (!editor)
+        for (QWidget* w : viewport->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) {
+                editor = w;
+                break;
+            }
+    if (!editor) return false;
+    QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    grid->setFocus();
+    return true;
+}
+
 void TFrmTroco::ConfirmaNovoClick() {
+    commitTypedAmount();
     if (finishing) run(finishing);
 }
 

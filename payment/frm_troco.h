@@ -83,6 +83,10 @@ public:
     void fillFinishOptions(zv::FinishOptions& options) const;
     // The payment grid takes the focus (after a refused finish).
     void focusLines();
+    // An amount still being typed in a payment cell is saved to its line
+    // (the finish, "Somar" and the PIX read the lines); false when no cell
+    // was being edited.
+    bool commitTypedAmount();
     // The current sale as the PIX form charges for it.
     zv::pix::PixSale pixSale();
 

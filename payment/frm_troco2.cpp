@@ -6,7 +6,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <stdexcept>
+
 #include "app/dm1.h"
+#include "payment/money_rules.h"
 #include "payment/payment_lines.h"
 #include "platform/dataset_navigator.h"
 #include "platform/db/dataset.h"
@@ -49,7 +53,9 @@ int shortcutRow(int qtKey) {
 
 Currency proposedAmount(const QString& changeBox, Currency saleTotal) {
     if (changeBox.trimmed().isEmpty()) return saleTotal;
-    return -boxAmount(changeBox);
+    // Change shown (nothing missing): nothing more to propose.
+    const Currency missing = -boxAmount(changeBox);
+    return missing > Currency() ? missing : Currency();
 }
 
 }  // namespace zv
@@ -120,6 +126,9 @@ void TFrmTroco2::addToMethod(int row) {
         zv::dialogs::warning(QStringLiteral("Comando não atrelado a forma de pagamento"));
         return;
     }
+    // An amount still typed in a cell is the line's before the key adds
+    // to any line, and the proposal counts it.
+    if (commitTypedAmount()) BitBtn2Click();
     const Currency proposal = zv::proposedAmount(ui->Edit3->text(), zv::PaymentForm::saleTotal());
     zv::Dataset& lines = DM1->TabPagamentos;
     // Only the method's own line takes the amount.
@@ -132,11 +141,33 @@ void TFrmTroco2::addToMethod(int row) {
                                  QString::fromStdString(proposal.formatBR(2, false)));
     if (!answer.accepted()) return;
     // A text that is no number changes nothing.
-    const std::optional<Currency> typed = Currency::parseBR(answer.text.toStdString());
-    if (!typed) return;
+    bool tooLarge = false;
+    std::optional<Currency> typed;
+    try {
+        typed = Currency::parseBR(answer.text.toStdString());
+    } catch (const std::overflow_error&) {
+        tooLarge = true;
+    }
+    if (!typed && !tooLarge) return;
+    // The amount typed and the line it makes are within the money rules:
+    // never negative, never absurd; the prepaid card's line only from a
+    // loaded card and within its credit.
+    Currency amount;
+    zv::MoneyCheck check = zv::checkTypedAmount(answer.text, QStringLiteral("O valor para ") + method, &amount);
+    const Currency line = lines["Valor"].asCurrency() + (check ? amount : Currency());
+    if (check) check = zv::checkAmount(line, QStringLiteral("O valor de ") + method);
+    if (check && zv::isPrepaidCode(lines["ECF"].asString())) {
+        zv::Dataset& card = DM1->TabCartoesPDV;
+        const bool loaded = card.isOpen() && !card.isEmpty();
+        check = zv::checkPrepaidAmount(loaded, loaded ? card["Valor"].asCurrency() : Currency(), line);
+    }
+    if (!check) {
+        zv::dialogs::error(check.refusal);
+        return;
+    }
     try {
         lines.edit();
-        lines["Valor"].setCurrency(lines["Valor"].asCurrency() + *typed);
+        lines["Valor"].setCurrency(line);
         lines.post();
     } catch (const std::exception& e) {
         // The line keeps its amount; a database failure is said.

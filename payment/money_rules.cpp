@@ -114,24 +114,32 @@ Currency changeOf(const std::vector<MoneyLine>& lines, Currency due) {
     return sum > due ? sum - due : Currency();
 }
 
-MoneyCheck checkTypedLines(const std::vector<MoneyLine>& lines, Currency due) {
+MoneyCheck checkLinesWithinDue(const std::vector<MoneyLine>& lines, Currency due) {
     if (MoneyCheck c = eachLine(lines); !c) return c;
     if (MoneyCheck c = checkAmountDue(due); !c) return c;
-    Currency cash, other;
+    Currency other;
     QStringList others;
     for (const MoneyLine& l : lines) {
-        if (l.cash) {
-            cash += l.amount;
-        } else if (cents(l.amount) > Currency()) {
-            other += l.amount;
-            others << l.method;
-        }
+        if (l.cash || !(cents(l.amount) > Currency())) continue;
+        other += l.amount;
+        others << l.method;
     }
     if (cents(other) > cents(due))
-        return MoneyCheck::refused(others.join(QStringLiteral(", ")) + QStringLiteral(" somam ") + reais(other) +
-                                   QStringLiteral(" e passam do total de ") + reais(due) +
-                                   QStringLiteral(": só o dinheiro dá troco. Diminua esses valores."));
-    if (cents(cash + other) < cents(due)) return shortBy(cents(due) - cents(cash + other));
+        return MoneyCheck::refused(others.join(QStringLiteral(", ")) +
+                                   (others.size() > 1 ? QStringLiteral(" somam ") : QStringLiteral(" soma ")) +
+                                   reais(other) + QStringLiteral(" e passa") +
+                                   (others.size() > 1 ? QStringLiteral("m") : QString()) +
+                                   QStringLiteral(" do total de ") + reais(due) +
+                                   QStringLiteral(": só o dinheiro dá troco. Diminua ") +
+                                   (others.size() > 1 ? QStringLiteral("esses valores.") : QStringLiteral("esse valor.")));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkTypedLines(const std::vector<MoneyLine>& lines, Currency due) {
+    if (MoneyCheck c = checkLinesWithinDue(lines, due); !c) return c;
+    Currency sum;
+    for (const MoneyLine& l : lines) sum += l.amount;
+    if (cents(sum) < cents(due)) return shortBy(cents(due) - cents(sum));
     return MoneyCheck::allowed();
 }
 
@@ -190,8 +198,7 @@ MoneyCheck checkPixConfirmed(Currency confirmed, Currency pixLines) {
             QStringLiteral("O valor PIX confirmado (") + reais(confirmed) +
             QStringLiteral(") é menor que o valor em PIX da venda (") + reais(pixLines) +
             QStringLiteral("). Ponha ") + reais(confirmed) +
-            QStringLiteral(" na linha PIX e receba o restante em outra forma de pagamento, ou gere uma "
-                           "nova cobrança PIX do que falta."));
+            QStringLiteral(" na linha PIX e receba o restante em outra forma de pagamento."));
     return MoneyCheck::refused(QStringLiteral("O valor PIX confirmado (") + reais(confirmed) +
                                QStringLiteral(") é maior que o valor em PIX da venda (") + reais(pixLines) +
                                QStringLiteral("). Ponha ") + reais(confirmed) +

@@ -97,6 +97,11 @@ struct MoneyLine {
 // whose name begins with "Dinheiro", ignoring case (isCashMethod).
 std::vector<MoneyLine> moneyLines(const std::vector<PaymentLine>& lines);
 
+// The lines as typed, whatever they still miss: every line passes
+// checkAmount, `due` is not negative, and the lines that are not cash
+// together do not pass `due` (only cash gives change).
+MoneyCheck checkLinesWithinDue(const std::vector<MoneyLine>& lines, Currency due);
+
 // The lines as typed, before the change is taken off the cash: every line
 // passes checkAmount; the lines that are not cash together do not pass
 // `due` ("CARTAO, CREDIARIO somam R$ 60,00 e passam do total de R$ 50,00:
@@ -127,8 +132,8 @@ MoneyCheck checkPixLine(Currency amount);
 MoneyCheck checkPixCharge(Currency amount);
 // The charges confirmed paid for the sale against its PIX lines: equal to
 // the cent. A difference tells the operator how to finish the sale: put the
-// confirmed amount on the PIX line (the rest goes to another method), or
-// refund a payment that was more than the sale's.
+// confirmed amount on the PIX line (the rest goes to another method, or the
+// other methods give way to it), or refund the PIX payment.
 MoneyCheck checkPixConfirmed(Currency confirmed, Currency pixLines);
 
 // ------------------------------------------------------------- advances

@@ -4,6 +4,7 @@
 #include "app/login.h"
 #include "app/station_settings.h"
 #include "payment/cash_register.h"
+#include "payment/money_rules.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/dialogs.h"
@@ -404,6 +405,18 @@ void PaymentForm::guardPrepaid() {
     lines.post();
 }
 
+bool PaymentForm::guardAmount() {
+    Dataset& lines = DM1->TabPagamentos;
+    const MoneyCheck check =
+        checkAmount(lines["Valor"].asCurrency(), QStringLiteral("O valor de ") + lines["FormaPGTO"].asString());
+    if (check) return true;
+    dialogs::error(check.refusal + QStringLiteral(" O valor da linha voltou a 0,00."));
+    lines.edit();
+    lines["Valor"].setCurrency(Currency());
+    lines.post();
+    return false;
+}
+
 void PaymentForm::enter() {
     Dataset& lines = DM1->TabPagamentos;
     if (!lines.isOpen() || lines.isEmpty()) return;
@@ -412,6 +425,7 @@ void PaymentForm::enter() {
     if (atEnd) {
         Currency walked;
         for (lines.first(); !lines.eof(); lines.next()) {
+            if (!guardAmount()) continue;
             if (isPrepaidCode(lines["ECF"].asString())) guardPrepaid();
             const Currency v = lines["Valor"].asCurrency();
             if (v > Currency()) walked += v;
@@ -421,8 +435,9 @@ void PaymentForm::enter() {
         return;
     }
     if (lines.isEditing()) lines.post();
-    if (isPrepaidCode(lines["ECF"].asString())) guardPrepaid();
-    if (isPixCode(lines["ECF"].asString())) {
+    const bool amountTaken = guardAmount();
+    if (amountTaken && isPrepaidCode(lines["ECF"].asString())) guardPrepaid();
+    if (amountTaken && isPixCode(lines["ECF"].asString())) {
         m.LbPix = plainNumber(lines["Valor"].asCurrency());
         if (dialogs::confirm(
                 QStringLiteral("Você indicou uma forma de pagamento que indica PIX. Deseja gerar o QRCode?")))
@@ -442,6 +457,17 @@ void PaymentForm::pix() {
     if (m.LbVerificar != QLatin1String("1")) {
         dialogs::warning(
             QStringLiteral("Você deve completar as formas de pagamentos para poder buscar o pix"));
+        return;
+    }
+    // The charge is for what the sale's PIX lines hold now, however it was
+    // put there (Enter, Space, a function key), never for an amount left
+    // from another line or sale.
+    Currency onPix;
+    for (const PaymentLine& l : readLines(DM1->TabPagamentos))
+        if (isPixCode(l.ecf) && l.valor > Currency()) onPix += l.valor;
+    m.LbPix = plainNumber(onPix);
+    if (const MoneyCheck c = checkPixCharge(onPix); !c) {
+        dialogs::warning(c.refusal);
         return;
     }
     if (hooks.openPix) hooks.openPix(m.LbPix);

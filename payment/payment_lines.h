@@ -182,6 +182,9 @@ private:
     void tickIfFiscal(const QString& ecf);
     // The prepaid guard of the current line: a refused line is written 0.
     void guardPrepaid();
+    // The amount of the current line within the money rules (not negative,
+    // not absurd): a refused line is said and written 0 (false).
+    bool guardAmount();
     // The box "Emissão da NFC-E" was ticked by a sum whose paid method makes
     // the note due (not by the operator, a line's key or the station): the
     // next sum without such a method unticks it again.

@@ -1,5 +1,7 @@
 #include "platform/dataset_model.h"
 
+#include <stdexcept>
+
 #include <QLabel>
 
 #include "platform/core/currency.h"
@@ -103,8 +105,12 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
     try {
         dataset_->moveTo(index.row());
         if (col.kind != Kind::Text) {
-            const std::optional<Currency> amount =
-                text.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parseAny(text.toStdString());
+            std::optional<Currency> amount;
+            try {
+                amount = text.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parseAny(text.toStdString());
+            } catch (const std::overflow_error&) {
+                // Digits beyond what money holds are no value either.
+            }
             if (!amount) {
                 writing_ = false;
                 dialogs::error(QStringLiteral("'%1' não é um valor válido").arg(text));

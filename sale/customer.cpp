@@ -6,12 +6,15 @@
 namespace zv {
 
 bool selectPrepaidCard(Dataset& cards, const QString& number) {
-    // The number typed is a pattern ('%' and '_' are wildcards); a '\\' in
-    // it is only a character.
-    cards.open(
-        QStringLiteral("select * from cartoespdv where %1 order by ID")
-            .arg(cards.database()->dialect().like(QStringLiteral("numerocartao"), QStringLiteral(":PAR1"))),
-        {{"PAR1", escapeLikeEscapes(number)}});
+    // The card whose number is exactly the one typed (blanks around it
+    // aside): a '%' or '_' typed is only a character, never another card.
+    const QString typed = number.trimmed();
+    if (typed.isEmpty()) {
+        if (cards.isOpen()) cards.close();
+        return false;
+    }
+    cards.open(QStringLiteral("select * from cartoespdv where numerocartao = :PAR1 order by ID"),
+               {{"PAR1", typed}});
     if (!cards.isEmpty()) return true;
     cards.close();
     return false;

@@ -13,9 +13,10 @@ namespace zv {
 class Dataset;
 
 // Looks the prepaid card `number` up in `cards` (DM1->TabCartoesPDV): the
-// cards whose NumeroCartao is LIKE the typed text (bound as a parameter, so
-// "%" and "_" typed in it act as wildcards), the first one selected. True
-// when one was found; otherwise `cards` is closed: no card is selected.
+// card whose NumeroCartao equals the typed text, blanks around it aside
+// (bound as a parameter; "%" and "_" are characters like any other, so
+// no pattern ever selects another customer's card). True when it was found;
+// otherwise `cards` is closed: no card is selected.
 bool selectPrepaidCard(Dataset& cards, const QString& number);
 
 // The card selected in `cards`, for the captions beside the lookup; empty

@@ -299,6 +299,10 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
         bool whole = false;
         rows = quantityText.trimmed().toInt(&whole);
         if (!whole) return r;  // NotBuilt, nothing said
+        if (!divideRowsAllowed(rows)) {
+            r.outcome = EntryOutcome::BadQuantity;
+            return r;
+        }
         perRow = Currency(1);
     }
     try {
@@ -384,5 +388,22 @@ void resetItemEntryHooks() { itemEntryHooks() = standInHooks(); }
 QString notFoundLabel() { return QStringLiteral("CÓDIGO NÃO LOCALIZADO"); }
 
 QString codeNotFoundMessage() { return QStringLiteral("Código não localizado"); }
+
+bool divideRowsAllowed(int rows) {
+    if (rows > kDivideMostRows) {
+        dialogs::error(QStringLiteral("\"Dividir ao lançar\" lança no máximo %1 itens de uma vez e a quantidade "
+                                      "digitada é %2: digite uma quantidade menor ou desmarque \"Dividir ao "
+                                      "lançar\".")
+                           .arg(kDivideMostRows)
+                           .arg(rows));
+        return false;
+    }
+    if (rows <= kDivideAskFrom) return true;
+    return dialogs::ask(DialogKind::Confirmation,
+                        QStringLiteral("\"Dividir ao lançar\" vai lançar %1 itens de quantidade 1. Deseja "
+                                       "continuar?")
+                            .arg(rows),
+                        {}, DialogButtons::YesNo) == DialogButton::Yes;
+}
 
 }  // namespace zv

@@ -124,6 +124,14 @@ struct EntryOptions {
     bool addOnsByGroup = false;  // "Adicional por grupo"
 };
 
+// "Dividir ao lançar" puts a quantity N as N rows of 1. Past
+// kDivideAskFrom rows the operator is asked first ("... vai lançar 60 itens
+// de quantidade 1. Deseja continuar?"); past kDivideMostRows it is refused
+// with what to do. True when the N rows may be written.
+inline constexpr int kDivideAskFrom = 50;
+inline constexpr int kDivideMostRows = 500;
+bool divideRowsAllowed(int rows);
+
 enum class EntryOutcome {
     Added,           // rows written
     RegisterClosed,  // "Caixa não aberto" shown: focus the code field

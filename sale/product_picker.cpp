@@ -138,6 +138,7 @@ PickOutcome addPickedProduct(const PickerEntry& entry, const QDateTime& now) {
             dialogs::error(notANumberMessage(text));
             return PickOutcome::BadQuantity;
         }
+        if (!divideRowsAllowed(rows)) return PickOutcome::BadQuantity;
     }
     if (!saleTakesItems()) return PickOutcome::NoSale;
     const Currency unit = entry.usePrice2 ? p.precoVendaR : p.precoVendaVarR;

@@ -385,6 +385,13 @@ void TFrmPix::btFluxoPagarClick() {
         if (RetomarCobrancaPendente()) return;  // a refund not made: the payment stands
     }
 
+    // No charge for less than a provider can be paid.
+    if (FluxoDados.Total < PixCharge::kMinCharge) {
+        message(QStringLiteral("Não há valor a cobrar (%1): uma cobrança PIX é de pelo menos %2. Digite o valor "
+                               "a pagar em PIX.")
+                    .arg(totalTexto(FluxoDados.Total), totalTexto(PixCharge::kMinCharge)));
+        return;
+    }
     TZvPSP* psp = pix.client().PSP();
     if (!psp) throw EZvPixException("PSP configurado é inválido");
     const Devedor devedor = devedorDoFluxo(ui->edFluxoClienteDoc->text(), ui->edFluxoClienteNome->text());

@@ -83,7 +83,7 @@ std::vector<PixCharge> PixChargeStore::ofSale(qint64 sale) {
 std::optional<PixCharge> PixChargeStore::pendingOfSale(qint64 sale) {
     const std::vector<PixCharge> all = ofSale(sale);
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (it->open() || it->confirmed()) return *it;
+        if ((it->open() || it->confirmed()) && it->holdsMoney()) return *it;
     return std::nullopt;
 }
 

@@ -37,6 +37,11 @@ struct PixCharge {
     QString user;
 
     bool open() const { return status == QLatin1String("ATIVA"); }
+    // A charge of less than 0,02 holds no money a sale could count: it is
+    // never taken up again, offered or waited for (a sale left with one
+    // finishes without it, or gets a charge of its own amount).
+    bool holdsMoney() const { return valor >= kMinCharge; }
+    static constexpr Currency kMinCharge = Currency::fromRaw(200);
     bool confirmed() const {
         return status == QLatin1String("CONCLUIDA") && refund != QLatin1String("EM_PROCESSAMENTO") &&
                refund != QLatin1String("DEVOLVIDO");
@@ -54,8 +59,8 @@ public:
                 const QString& refund);
     // The charges of a sale, oldest first.
     std::vector<PixCharge> ofSale(qint64 sale);
-    // The newest charge of a sale that is open or confirmed: the one the
-    // next attempt takes up again.
+    // The newest charge of a sale that is open or confirmed and holds money:
+    // the one the next attempt takes up again.
     std::optional<PixCharge> pendingOfSale(qint64 sale);
     // The sum of the sale's confirmed charges.
     Currency confirmedOfSale(qint64 sale);

@@ -101,6 +101,13 @@ TFrmPix* openPixSettings(QWidget* parent) {
 Currency refundsInProcess(PixProviders& providers, Database& db, qint64 sale) {
     PixChargeStore store(db);
     std::vector<PixCharge> charges = store.ofSale(sale);
+    // A charge of no money (0,00) is none.
+    auto moneyOnly = [](std::vector<PixCharge> all) {
+        all.erase(std::remove_if(all.begin(), all.end(), [](const PixCharge& c) { return !c.holdsMoney(); }),
+                  all.end());
+        return all;
+    };
+    charges = moneyOnly(charges);
     if (std::none_of(charges.begin(), charges.end(), refundPending)) return {};
     TZvPSP* bound = providers.client().PSP();
     for (const PixCharge& c : charges)
@@ -144,6 +151,13 @@ QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount) {
     // A charge still open may have been paid since its window closed.
     QString unread;
     std::vector<PixCharge> charges = store.ofSale(sale);
+    // A charge of no money (0,00) is none.
+    auto moneyOnly = [](std::vector<PixCharge> all) {
+        all.erase(std::remove_if(all.begin(), all.end(), [](const PixCharge& c) { return !c.holdsMoney(); }),
+                  all.end());
+        return all;
+    };
+    charges = moneyOnly(charges);
     if (std::any_of(charges.begin(), charges.end(), [](const PixCharge& c) { return c.open(); })) {
         try {
             PixProviders providers;
@@ -158,7 +172,7 @@ QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount) {
         }
         const Currency confirmed = store.confirmedOfSale(sale);
         if (confirmed >= pixAmount) return {};
-        charges = store.ofSale(sale);
+        charges = moneyOnly(store.ofSale(sale));
     }
 
     const QString head = QStringLiteral("A venda não pode ser finalizada: ");
@@ -187,7 +201,7 @@ QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount) {
 std::vector<qint64> salesWithPendingPix(Database& db, const QString& user) {
     std::vector<qint64> sales;
     QSqlQuery q =
-        db.run(QStringLiteral("select p.NumVenda, p.ID, p.Status, p.Devolucao from PixCobrancas p inner "
+        db.run(QStringLiteral("select p.NumVenda, p.ID, p.Status, p.Devolucao, p.Valor from PixCobrancas p inner "
                               "join Venda v on v.Codigo = p.NumVenda where p.Usuario = :U and (v.Status is "
                               "null or v.Status in (:E, :S1, :S2, :S3, :S4)) and (v.Status in (:S3, :S4) or "
                               "v.Estacao = :ST) order by p.ID desc"),
@@ -202,8 +216,10 @@ std::vector<qint64> salesWithPendingPix(Database& db, const QString& user) {
         PixCharge c;
         c.status = q.value(2).toString();
         c.refund = q.value(3).toString();
+        const QVariant valor = Dialect::normalize(q.value(4), FieldKind::Decimal);
+        c.valor = valor.isValid() ? valor.value<Currency>() : Currency();
         const qint64 sale = q.value(0).toLongLong();
-        if ((c.open() || c.confirmed()) && std::find(sales.begin(), sales.end(), sale) == sales.end())
+        if ((c.open() || c.confirmed()) && c.holdsMoney() && std::find(sales.begin(), sales.end(), sale) == sales.end())
             sales.push_back(sale);
     }
     return sales;

@@ -214,6 +214,36 @@ TEST_F(CounterTrouble, AContingencyNoteWhoseSaleRecordFailedIsToldAndSentLater) 
               1);
 }
 
+// The same failed record, and the cashier issues the sale again from
+// "Gerar NFCE": the contingency note whose DANFCe the customer holds is the
+// one sent, never a new note under another key.
+TEST_F(CounterTrouble, AContingencyNoteWhoseSaleRecordFailedIsTheOneSentFromTheIssuingScreen) {
+    changeSettings([](NFCeSettings& s) { s.geral.offline = true; });
+    db->execute(QStringLiteral("create trigger sem_offline before update on Venda when new.Status = "
+                               "'NFCE OFFLINE' begin select raise(abort, 'disco cheio'); end"));
+    const qint64 sale = sell(QStringLiteral("100"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    ASSERT_EQ(numberState(1), kNumeroContingencia);
+    const QString printed =
+        db->scalar(QStringLiteral("select Chave from NFCEletr where Numero = 1")).toString();
+    ASSERT_FALSE(printed.isEmpty());
+
+    db->execute(QStringLiteral("drop trigger sem_offline"));
+    changeSettings([](NFCeSettings& s) { s.geral.offline = false; });
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
+        EXPECT_TRUE(script.texts().join(u'|').contains(QStringLiteral("já foi emitida em contingência")))
+            << script.texts().join(u'|').toStdString();
+    });
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
+    EXPECT_EQ(saleField(sale, "ChaveNFE").toString(), printed) << "the note on the customer's DANFCe";
+    ASSERT_EQ(sefaz->notes().size(), 1u);
+    EXPECT_EQ(sefaz->notes()[0].key, printed.toStdString());
+    EXPECT_EQ(numberState(1), kNumeroAutorizado);
+}
+
 // What the cashier reads when the authority cannot be reached: what
 // happened, in Portuguese, and that the note goes in contingency; the TLS
 // library's own text only in the support log.

@@ -45,7 +45,13 @@ TEST(DiscountLimits, EachFieldIsCheckedAgainstTheAllowance) {
         {"", "20,01", "200,00", "10", false, Kind::OverLimit, ""},
         {"10", "", "200,00", "10", false, Kind::Grant, "20,00"},
         {"11", "", "200,00", "10", false, Kind::OverLimit, ""},
-        {"10", "20,00", "200,00", "10", false, Kind::Grant, "40,00"},  // tested separately, added together
+        // Each field within the allowance, together past it: refused.
+        {"10", "20,00", "200,00", "10", false, Kind::Refused, ""},
+        {"5", "10,00", "200,00", "10", false, Kind::Grant, "20,00"},
+        {"", "-50", "59,80", "5", false, Kind::Refused, ""},  // never negative
+        {"-5", "", "59,80", "5", false, Kind::Refused, ""},
+        {"150", "", "50,00", "0", true, Kind::Refused, ""},  // never past 100 %
+        {"60", "40,00", "80,00", "0", true, Kind::Refused, ""},  // 88,00: past the goods
         {"0", "1,00", "200,00", "0", false, Kind::OverLimit, ""},      // no allowance
         {"", "80,00", "80,00", "0", true, Kind::Grant, "80,00"},
         {"", "80,01", "80,00", "0", true, Kind::OverLimit, ""},
@@ -62,6 +68,13 @@ TEST(DiscountLimits, EachFieldIsCheckedAgainstTheAllowance) {
         }
     }
     EXPECT_EQ(decideDiscount({QString(), QStringLiteral("1"), QString()}, {}).kind, Kind::NoReason);
+    // The refusals name what to change.
+    EXPECT_EQ(decide("", "-50", "59,80", "5").refusal, QStringLiteral("O desconto não pode ser negativo."));
+    EXPECT_EQ(decide("150", "", "50,00", "0", true).refusal,
+              QStringLiteral("O desconto de 150,00 % passa de 100 %: digite no máximo 100."));
+    EXPECT_EQ(decide("10", "20,00", "200,00", "10").refusal,
+              QStringLiteral("O desconto de R$ 40,00 passa do permitido (10,00 % = R$ 20,00): digite no máximo "
+                             "R$ 20,00 ou peça o desconto administrativo."));
 }
 
 TEST(DiscountLimits, TextsOfTheLimitsAndTheSentence) {

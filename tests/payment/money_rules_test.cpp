@@ -116,6 +116,16 @@ TEST(MoneyRules, TypedLinesReachTheTotalAndOnlyCashGivesChange) {
     }
 }
 
+TEST(MoneyRules, LinesStillBeingTypedMayFallShortButNeverPassTheTotalOutsideCash) {
+    expectAnswer(checkLinesWithinDue({cash("20,00"), other("CARTAO", "0")}, brl("50,00")), "", "short");
+    expectAnswer(checkLinesWithinDue({cash("80,00"), other("CARTAO", "50,00")}, brl("50,00")), "", "cash over");
+    expectAnswer(checkLinesWithinDue({cash("0"), other("CARTAO", "50,01")}, brl("50,00")),
+                 "CARTAO soma R$ 50,01 e passa do total de R$ 50,00: só o dinheiro dá troco. Diminua esse valor.",
+                 "one card over");
+    expectAnswer(checkLinesWithinDue({cash("0"), other("CARTAO", "-1")}, brl("50,00")), "não pode ser negativo",
+                 "negative");
+}
+
 TEST(MoneyRules, SettledLinesEqualTheAmountDueToTheCent) {
     struct Case {
         const char* label;

@@ -109,6 +109,50 @@ TEST_F(Opening, AFloatThatIsNoNumberStoresNoRegisterButTheFirstSaleIsMadeAllTheS
     EXPECT_TRUE(printer.printed.empty());
 }
 
+// A float outside the money rules opens no register and says what to type:
+// negative, past the limit; zero and an ordinary float open it exactly.
+TEST_F(Opening, AFloatOutsideTheMoneyRulesOpensNoRegister) {
+    struct Case {
+        const char* typed;
+        const char* said;  // refused with this; empty: opened with `stored`
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"-500,00", "O valor da abertura do caixa não pode ser negativo.", ""},
+        {"-0,01", "O valor da abertura do caixa não pode ser negativo.", ""},
+        {"9999999999999", "passa do limite de R$ 999.999,99: digite um valor menor.", ""},
+        {"99999999999999999999999", "passa do limite de R$ 999.999,99: digite um valor menor.", ""},
+        {"0", "", "0"},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedDialogs script;
+        script.answerText(QString::fromUtf8(c.typed), DialogButton::Ok, kFloatPrompt);
+        if (*c.said)
+            script.answer(DialogButton::Ok, QString::fromUtf8(c.said));
+        else
+            script.cancel(kPrintQuestion);
+        FrmMenu->Speedbutton1Click();
+        if (*c.said) {
+            EXPECT_EQ(script.shown().back().request.kind, DialogKind::Error) << c.typed;
+            EXPECT_EQ(count(QStringLiteral("select count(*) from AberturaCaixa")), 0) << c.typed;
+            EXPECT_FALSE(cashRegisterOpen()) << c.typed;
+        } else {
+            EXPECT_EQ(registers(), 1) << c.typed;
+            EXPECT_EQ(money(QStringLiteral("select Valor from AberturaCaixa where Status = 'Aberto'")),
+                      brl(c.stored))
+                << c.typed;
+        }
+    }
+    // "Incluir Valores" takes nothing negative either.
+    {
+        test::ScriptedDialogs script;
+        script.answerText(QStringLiteral("-50"), DialogButton::Ok, QStringLiteral("Digite o valor da inclusão"))
+            .answer(DialogButton::Ok, QStringLiteral("O valor da inclusão não pode ser negativo."));
+        FrmMenu->SpeedValoresClick();
+    }
+    EXPECT_EQ(money(QStringLiteral("select Valor from AberturaCaixa where Status = 'Aberto'")), Currency());
+}
+
 TEST_F(Opening, APrinterFailureAfterTheOpeningSaysTheRegisterIsOpenAndThePrintoutFailed) {
     printer.failing = true;
     const qint64 before = sales();

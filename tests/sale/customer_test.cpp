@@ -105,19 +105,25 @@ TEST_F(CustomerScreen, ACardFoundIsSelectedAndShownAndOneNotFoundDropsTheSelecti
     EXPECT_TRUE(ui().NumCartao->text().isEmpty());
 }
 
-TEST_F(CustomerScreen, TheCardNumberIsALikePatternBoundAsAValue) {
+TEST_F(CustomerScreen, TheCardNumberIsMatchedExactlyAndBoundAsAValue) {
     card(QStringLiteral("2001"), "10", QStringLiteral("ANA"));
     card(QStringLiteral("2002"), "20", QStringLiteral("BIA"));
-    // Wildcards act as such; the first card returned is selected.
-    EXPECT_TRUE(selectPrepaidCard(DM1->TabCartoesPDV, QStringLiteral("200_")));
-    EXPECT_EQ(DM1->TabCartoesPDV.recordCount(), 2);
-    EXPECT_EQ(DM1->TabCartoesPDV["NomeCliente"].asString(), QStringLiteral("ANA"));
-    EXPECT_TRUE(selectPrepaidCard(DM1->TabCartoesPDV, QStringLiteral("%2")));
+    card(QStringLiteral("20%1"), "30", QStringLiteral("CIDA"));
+    // Wildcards of a pattern select no other customer's card.
+    for (const char* typed : {"200_", "%2", "%", "_", "2%", "20%", "200", ""}) {
+        EXPECT_FALSE(selectPrepaidCard(DM1->TabCartoesPDV, QString::fromUtf8(typed))) << typed;
+        EXPECT_FALSE(DM1->TabCartoesPDV.isOpen()) << typed;
+    }
+    EXPECT_TRUE(selectPrepaidCard(DM1->TabCartoesPDV, QStringLiteral(" 2002 ")));
+    EXPECT_EQ(DM1->TabCartoesPDV.recordCount(), 1);
     EXPECT_EQ(DM1->TabCartoesPDV["NomeCliente"].asString(), QStringLiteral("BIA"));
+    // A card whose number holds a '%' is found by that number only.
+    EXPECT_TRUE(selectPrepaidCard(DM1->TabCartoesPDV, QStringLiteral("20%1")));
+    EXPECT_EQ(DM1->TabCartoesPDV["NomeCliente"].asString(), QStringLiteral("CIDA"));
     // A quote typed in the number is only a character of the value.
     EXPECT_FALSE(selectPrepaidCard(DM1->TabCartoesPDV, QStringLiteral("' or '1'='1")));
     EXPECT_FALSE(DM1->TabCartoesPDV.isOpen());
-    EXPECT_EQ(count(QStringLiteral("select count(*) from CartoesPDV")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from CartoesPDV")), 3);
 }
 
 TEST_F(CustomerScreen, TheCustomerNameIsTypedIntoTheSaleAndCancelEmptiesIt) {

@@ -216,6 +216,46 @@ TEST_F(EntryScreen, LettersOpenThePickerUnlessTheyAreAllowed) {
     EXPECT_EQ(ui().DBEdit6->text(), "X");
 }
 
+// "Dividir ao lançar" with a large quantity: past 50 rows the operator is
+// asked, past 500 it is refused with what to do; nothing is written unless
+// the operator goes on.
+TEST_F(EntryScreen, DividingALargeQuantityAsksFirstAndIsBounded) {
+    ui().CHDividir->setChecked(true);
+    struct Case {
+        const char* quantity;
+        const char* said;  // a question (answered by `yes`) or the refusal
+        bool yes;
+        size_t rows;  // rows of the sale afterwards
+    };
+    const Case cases[] = {
+        {"3000", "\"Dividir ao lançar\" lança no máximo 500 itens de uma vez e a quantidade digitada é 3000", false, 0},
+        {"501", "lança no máximo 500 itens", false, 0},
+        {"60", "\"Dividir ao lançar\" vai lançar 60 itens de quantidade 1. Deseja continuar?", false, 0},
+        {"51", "vai lançar 51 itens", true, 51},
+        {"50", "", false, 101},  // asked for nothing
+    };
+    for (const Case& c : cases) {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        // The question takes an answer; the refusal is only acknowledged.
+        if (QString::fromUtf8(c.said).contains(QStringLiteral("vai lançar")))
+            script.answer(c.yes ? DialogButton::Yes : DialogButton::No, QString::fromUtf8(c.said));
+        scan(ui().DBEdit6, "7890000000001");
+        ui().DBEdit8->setText(QString::fromUtf8(c.quantity));
+        QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+        if (*c.said) {
+            EXPECT_TRUE(script.texts().join(" | ").contains(QString::fromUtf8(c.said)))
+                << c.quantity << ": " << script.texts().join(" | ").toStdString();
+        } else {
+            EXPECT_TRUE(script.shown().isEmpty()) << c.quantity << ": " << script.texts().join(" | ").toStdString();
+        }
+        EXPECT_EQ(rows().size(), c.rows) << c.quantity;
+        for (const auto& r : rows()) EXPECT_EQ(r.quant, Currency(1)) << c.quantity;
+        ui().DBEdit6->clear();
+        FrmMenu->focusField(ui().DBEdit6);
+    }
+}
+
 TEST_F(EntryScreen, QuantityChecks) {
     {
         // A comma while only whole numbers are accepted.

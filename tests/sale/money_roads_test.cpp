@@ -1,0 +1,549 @@
+// Hostile amounts through the counter's real screens: the discount dialog
+// (ordinary and administrative), both payment forms (the grid and the
+// function keys), the prepaid card and the receipts of a sale with a
+// customer. Each case is refused with its message and writes nothing, or is
+// booked exactly; each ends with the accounting check. The expected money
+// comes from the case's own figures, never from the program's totals.
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QtTest/QTest>
+
+#include "payment/frm_desconto.h"
+#include "payment/frm_troco.h"
+#include "payment/frm_troco2.h"
+#include "support/books_check.h"
+#include "counter_station.h"
+#include "ui_frm_desconto.h"
+#include "ui_frm_menu.h"
+#include "ui_frm_troco.h"
+
+using namespace zv;
+
+namespace {
+
+Currency brl(const char* text) { return *Currency::parseBR(text); }
+
+// The consumer's document on the note ("Deseja CPF/CNPJ na nota?") is
+// asked whenever the note is due, which the methods' codes decide: answered
+// No wherever it comes, every other dialog left to `script`.
+class NoDocument : public DialogBackend {
+public:
+    explicit NoDocument(DialogBackend& script) : script_(script), previous_(setDialogBackend(this)) {}
+    ~NoDocument() override { setDialogBackend(previous_); }
+    DialogAnswer show(const DialogRequest& request) override {
+        if (request.text.contains(QStringLiteral("Deseja CPF/CNPJ na nota?"))) return {DialogButton::No, {}};
+        return script_.show(request);
+    }
+
+private:
+    DialogBackend& script_;
+    DialogBackend* previous_;
+};
+
+class MoneyRoads : public test::CounterStation {
+protected:
+    void TearDown() override {
+        EXPECT_BOOKS_BALANCE(db);
+        delete FrmDesconto;
+        FrmDesconto = nullptr;
+        delete FrmTroco2;
+        FrmTroco2 = nullptr;
+        delete FrmTroco;
+        FrmTroco = nullptr;
+        CounterStation::TearDown();
+    }
+
+    void startCounter(bool functionKeys = false) {
+        if (functionKeys) writeStationFile(QStringLiteral("Troco.txt"));
+        start(QString(), QString());
+        ui().CHNaoImprimir->click();
+    }
+
+    Currency money(const QString& statement, const Params& params = {}) {
+        const QVariant v = Dialect::normalize(db->scalar(statement, params), FieldKind::Decimal);
+        return v.isValid() ? v.value<Currency>() : Currency();
+    }
+    Currency saleMoney(qint64 code, const char* column) {
+        return money(QStringLiteral("select %1 from Venda where Codigo = :PAR1").arg(QString::fromLatin1(column)),
+                     {{"PAR1", code}});
+    }
+    Currency line(qint64 code, const QString& method) {
+        return money(QStringLiteral("select Valor from pagamentos where NumVenda = :PAR1 and FormaPGTO = :PAR2"),
+                     {{"PAR1", code}, {"PAR2", method}});
+    }
+    // What the sale's receipts hold, every method together.
+    Currency received(qint64 code) {
+        return money(QStringLiteral("select sum(Valor) from ContasReceber where NumDocumento = :PAR1"),
+                     {{"PAR1", QString::number(code)}});
+    }
+
+    // The payment line of `method` current, its value cell being edited
+    // with `typed` in it, and no Enter pressed.
+    static void typeInCell(TFrmTroco& form, const QString& method, const QString& typed) {
+        Dataset& lines = DM1->TabPagamentos;
+        ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), method));
+        QTableView* grid = form.ui->DBGrid1;
+        const QModelIndex cell = grid->model()->index(lines.currentIndex(), 3);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QLineEdit* editor = nullptr;
+        for (QWidget* w : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        editor->insert(typed);
+    }
+    // `typed` on the line of `method`, then Enter.
+    static void enterOnLine(TFrmTroco& form, const QString& method, const QString& typed) {
+        typeInCell(form, method, typed);
+        QWidget* editor = QApplication::focusWidget();
+        QTableView* grid = form.ui->DBGrid1;
+        if (!editor || !grid->isAncestorOf(editor))
+            for (QWidget* w : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible()) editor = w;
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+
+    // The prepaid card `number` with `credit`, looked up on the sale screen.
+    qint64 loadCard(const QString& number, const char* credit) {
+        const qint64 id = db->insert(QStringLiteral("CartoesPDV"), {{"NumeroCartao", number},
+                                                                    {"Valor", QVariant::fromValue(brl(credit))},
+                                                                    {"NomeCliente", QStringLiteral("ANA")}})
+                              .toLongLong();
+        ui().EdtNumCartao->setText(number);
+        FrmMenu->ButBuscaCartaoClick();
+        return id;
+    }
+    // The function key of `method` on the second payment form.
+    static Qt::Key keyOf(TFrmTroco& form, const QString& method) {
+        auto* two = qobject_cast<TFrmTroco2*>(&form);
+        if (!two) return Qt::Key_unknown;
+        const Qt::Key keys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3,  Qt::Key_F5,  Qt::Key_F6,
+                                Qt::Key_F7, Qt::Key_F8, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12};
+        for (int r = 0; r < two->SGComandos->rowCount() && r < 10; ++r)
+            if (two->SGComandos->item(r, 1) && two->SGComandos->item(r, 1)->text() == method) return keys[r];
+        ADD_FAILURE() << "no key for " << method.toStdString();
+        return Qt::Key_unknown;
+    }
+
+    // A payment case worked: refused with its message and nothing written,
+    // or finished with exactly its lines; the books balance either way.
+    template <class Case>
+    void checkCase(const Case& c, qint64 code, bool open, const test::ScriptedDialogs& script) {
+        const QString said = script.texts().join(QStringLiteral(" | "));
+        if (*c.said) EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << c.name << ": " << said.toStdString();
+        if (c.booked.empty()) {
+            EXPECT_TRUE(open) << c.name;
+            EXPECT_NE(saleField(code, "Status"), QStringLiteral("Faturada")) << c.name;
+            EXPECT_EQ(received(code), Currency()) << c.name;
+            EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), code) << c.name << ": the sale stays current";
+            // The form restored the lines; the next case starts from no item.
+            EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"),
+                            {{"PAR1", code}}),
+                      Currency())
+                << c.name;
+            db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", code}});
+            FrmMenu->SQL();
+            FrmMenu->CalcularClick();
+        } else {
+            EXPECT_FALSE(open) << c.name << ": " << said.toStdString();
+            EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada")) << c.name << ": " << said.toStdString();
+            Currency booked;
+            for (const auto& [method, amount] : c.booked) {
+                EXPECT_EQ(line(code, QString::fromUtf8(method)), brl(amount)) << c.name << " " << method;
+                booked += brl(amount);
+            }
+            EXPECT_EQ(booked, brl("25,00")) << c.name;
+            EXPECT_EQ(received(code), brl("25,00")) << c.name;
+            EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"),
+                            {{"PAR1", code}}),
+                      brl("25,00"))
+                << c.name;
+        }
+        EXPECT_BOOKS_BALANCE(db) << c.name;
+    }
+
+    Currency cardCredit(qint64 id) {
+        return money(QStringLiteral("select Valor from CartoesPDV where ID = :PAR1"), {{"PAR1", id}});
+    }
+};
+
+// ---------------------------------------------------------------- discount
+
+// The discount dialog through the sale screen's buttons: every hostile
+// entry is refused with what to change and leaves the sale as it was; an
+// entry within the rules is granted to the cent.
+TEST_F(MoneyRoads, TheDiscountDialogRefusesWhatTheGoodsDoNotJustify) {
+    struct Case {
+        bool admin;
+        const char* percent;
+        const char* amount;
+        const char* said;     // empty: the warning label of the allowance
+        const char* granted;  // refused when empty
+    };
+    // 60,00 of goods; "caixa" may give 5 % (3,00).
+    const Case cases[] = {
+        {false, "", "-50", "O desconto não pode ser negativo.", ""},
+        {false, "-5", "", "O desconto não pode ser negativo.", ""},
+        {false, "", "3,01", "", ""},  // over the allowance: the dialog's own warning
+        {false, "5", "3", "O desconto de R$ 6,00 passa do permitido (5,00 % = R$ 3,00)", ""},
+        {false, "", "9999999999999", "passa do limite de R$ 999.999,99", ""},
+        {true, "150", "", "O desconto de 150,00 % passa de 100 %: digite no máximo 100.", ""},
+        {true, "-10", "", "O desconto não pode ser negativo.", ""},
+        {true, "", "-1", "O desconto não pode ser negativo.", ""},
+        {true, "50", "40", "O desconto de R$ 70,00 passa do valor dos produtos (R$ 60,00)", ""},
+        {true, "", "60,01", "", ""},  // over the largest amount: the dialog's own warning
+        {false, "", "3,00", "", "3,00"},
+        {true, "100", "", "", "60,00"},
+    };
+    startCounter();
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.admin ? "adm " : "") + c.percent + " / " + c.amount;
+        const qint64 code = DM1->Venda["Codigo"].asInt64();
+        db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", code}});
+        DM1->Venda.edit();
+        DM1->Venda["DescontoReal"].setCurrency(Currency());
+        DM1->Venda["DescontoCento"].setCurrency(Currency());
+        DM1->Venda.post();
+        addItem(code, QStringLiteral("X-BURGER"), Currency(2), brl("60,00"));
+        FrmMenu->SQL();
+        FrmMenu->CalcularClick();
+        ASSERT_EQ(saleMoney(code, "TotalGeral"), brl("60,00")) << name;
+
+        test::ScriptedDialogs script;
+        bool warned = false;
+        auto work = [&](TFrmDesconto& dialog) {
+            dialog.ui->ComboMotivo->setEditText(QStringLiteral("CLIENTE FIEL"));
+            dialog.ui->DBEdit13->setText(QString::fromUtf8(c.percent));
+            dialog.ui->DBEdit1->setText(QString::fromUtf8(c.amount));
+            if (*c.said) script.answer(DialogButton::Ok, QString::fromUtf8(c.said));
+            dialog.OKBtnClick();
+            warned = !dialog.ui->Label3->isHidden();
+            if (dialog.isVisible()) dialog.CancelBtnClick();
+        };
+        if (c.admin) {
+            script.answerText(QStringLiteral("4321"));  // the manager's approval
+            ui().Button14->click();
+            ASSERT_TRUE(FrmDesconto && FrmDesconto->isVisible()) << name;
+            work(*FrmDesconto);
+        } else {
+            whenModal<TFrmDesconto>(work);
+            ui().SpeedButton15->click();
+        }
+        EXPECT_EQ(script.pending(), 0) << name << ": " << script.texts().join(" | ").toStdString();
+        if (*c.granted) {
+            EXPECT_EQ(saleMoney(code, "DescontoReal"), brl(c.granted)) << name;
+            EXPECT_EQ(saleMoney(code, "TotalGeral"), brl("60,00") - brl(c.granted)) << name;
+        } else {
+            if (!*c.said) EXPECT_TRUE(warned) << name;
+            EXPECT_EQ(saleMoney(code, "DescontoReal"), Currency()) << name;
+            EXPECT_EQ(saleMoney(code, "TotalGeral"), brl("60,00")) << name;
+        }
+        EXPECT_BOOKS_BALANCE(db) << name;
+    }
+}
+
+// ----------------------------------------------------------- grid payment form
+
+// A case of a payment form: what the operator does, whether the finish asks
+// "Deseja verificar…" (answered Cancel: go on), what is said, and what is
+// booked (nothing: the sale stays open, nothing written).
+struct PaymentCase {
+    const char* name;
+    std::vector<std::tuple<const char*, const char*, bool>> typed;  // method, amount, Enter (grid) / key
+    bool asks;
+    const char* said;
+    std::vector<std::pair<const char*, const char*>> booked;  // method, amount
+};
+
+// The first payment form: amounts typed in the grid, with Enter or not,
+// finished with F4 ("[F9] Fechar" does the same) and Cancel on
+// "Deseja verificar…". Every sale is 25,00.
+TEST_F(MoneyRoads, TheGridFormTakesOnlyWhatTheSaleOwes) {
+    const PaymentCase cases[] = {
+        {"negative with Enter: the line back to 0, the rest in cash",
+         {{"CARTAO", "-10", true}},
+         true,
+         "O valor de CARTAO não pode ser negativo. O valor da linha voltou a 0,00.",
+         {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
+        {"negative without Enter", {{"CARTAO", "-10", false}}, true, "O valor de CARTAO não pode ser negativo.", {}},
+        {"9999999999999 with Enter: nothing written, all in cash",
+         {{"DINHEIRO", "9999999999999", true}},
+         true,
+         "passa do maior valor aceito",
+         {{"DINHEIRO", "25,00"}}},
+        {"9999999999999 without Enter",
+         {{"CARTAO", "9999999999999", false}},
+         true,
+         "passa do maior valor aceito",
+         {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
+        {"past the counter's limit with Enter",
+         {{"DINHEIRO", "1000000", true}},
+         true,
+         "O valor de DINHEIRO (R$ 1.000.000,00) passa do limite de R$ 999.999,99: digite um valor menor. O valor "
+         "da linha voltou a 0,00.",
+         {{"DINHEIRO", "25,00"}}},
+        {"a card line past the total is cut to the total",
+         {{"CARTAO", "1000", false}},
+         false,
+         "",
+         {{"CARTAO", "25,00"}}},
+        {"cash short, not committed", {{"DINHEIRO", "10", false}}, true, "Faltam R$ 15,00 para fechar a venda.", {}},
+        {"cash short", {{"DINHEIRO", "10", true}}, true, "Faltam R$ 15,00 para fechar a venda.", {}},
+        {"two non-cash lines over the total",
+         {{"CARTAO", "15", true}, {"CREDIARIO", "15", true}},
+         false,
+         "Por favor refaça as formas de pagamento.",
+         {}},
+        {"card not committed with Enter", {{"CARTAO", "25", false}}, false, "", {{"CARTAO", "25,00"}}},
+        {"cash over the total: the change", {{"DINHEIRO", "100", true}}, false, "", {{"DINHEIRO", "25,00"}}},
+        {"card and cash with change, the cash not committed",
+         {{"CARTAO", "20", true}, {"DINHEIRO", "10", false}},
+         false,
+         "",
+         {{"CARTAO", "20,00"}, {"DINHEIRO", "5,00"}}},
+        {"nothing typed: all cash", {}, true, "", {{"DINHEIRO", "25,00"}}},
+    };
+    startCounter();
+    for (const PaymentCase& c : cases) {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        NoDocument noDocument(script);
+        bool open = false;
+        const qint64 code = receive([&](TFrmTroco& form) {
+            for (const auto& [method, amount, enter] : c.typed) {
+                if (enter)
+                    enterOnLine(form, QString::fromUtf8(method), QString::fromUtf8(amount));
+                else
+                    typeInCell(form, QString::fromUtf8(method), QString::fromUtf8(amount));
+            }
+            if (c.asks) script.cancel(QStringLiteral("Deseja verificar as formas de pagamento?"));
+            QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
+            open = form.isVisible();
+        });
+        checkCase(c, code, open, script);
+    }
+}
+
+// ----------------------------------------------------- function-key payment form
+
+// The second payment form: each function key adds the amount typed to its
+// method's line; nothing negative, nothing absurd, no prepaid money without
+// a card, and never a negative proposal after an overpayment.
+TEST_F(MoneyRoads, TheFunctionKeyFormTakesOnlyWhatTheSaleOwes) {
+    const PaymentCase cases[] = {
+        {"negative: refused, the rest in cash",
+         {{"CARTAO", "-10", true}},
+         true,
+         "O valor para CARTAO não pode ser negativo.",
+         {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
+        {"9999999999999", {{"DINHEIRO", "9999999999999", true}}, true, "passa do limite de R$ 999.999,99",
+         {{"DINHEIRO", "25,00"}}},
+        {"prepaid without a card",
+         {{"CARTAO PRE-PAGO", "25", true}},
+         true,
+         "Essa forma de pagamento só vale com o cartão pré-pago do cliente",
+         {{"DINHEIRO", "25,00"}, {"CARTAO PRE-PAGO", "0,00"}}},
+        {"cash short", {{"DINHEIRO", "20", true}}, true, "Faltam R$ 5,00 para fechar a venda.", {}},
+        {"overpaid in cash, then the card's proposal taken",
+         {{"DINHEIRO", "30", true}, {"CARTAO", "0,00", true}},
+         false,
+         "",
+         {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
+        {"card, then cash", {{"CARTAO", "20", true}, {"DINHEIRO", "5", true}}, false, "",
+         {{"CARTAO", "20,00"}, {"DINHEIRO", "5,00"}}},
+        {"two non-cash lines over the total",
+         {{"CARTAO", "15", true}, {"CREDIARIO", "15", true}},
+         false,
+         "Por favor refaça as formas de pagamento.",
+         {}},
+        {"card typed in the grid without Enter, then cash by key",
+         {{"CARTAO", "20", false}, {"DINHEIRO", "5", true}},
+         false,
+         "",
+         {{"CARTAO", "20,00"}, {"DINHEIRO", "5,00"}}},
+    };
+    startCounter(true);
+    for (const PaymentCase& c : cases) {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        NoDocument noDocument(script);
+        bool open = false;
+        QStringList proposals;
+        const qint64 code = receive([&](TFrmTroco& form) {
+            for (const auto& [method, amount, byKey] : c.typed) {
+                const QString m = QString::fromUtf8(method);
+                if (!byKey) {
+                    typeInCell(form, m, QString::fromUtf8(amount));
+                    continue;
+                }
+                script.answerText(QString::fromUtf8(amount), DialogButton::Ok, QStringLiteral("Digite o valor para ") + m);
+                const int before = script.shown().size();
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && form.isAncestorOf(focus) ? focus : form.ui->DBGrid1, keyOf(form, m));
+                for (int i = before; i < script.shown().size(); ++i)
+                    if (script.shown()[i].request.text.startsWith(QStringLiteral("Digite o valor para ")))
+                        proposals << script.shown()[i].request.defaultText;
+            }
+            if (c.asks) script.cancel(QStringLiteral("Deseja verificar as formas de pagamento?"));
+            QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
+            open = form.isVisible();
+        });
+        for (const QString& p : proposals)
+            EXPECT_FALSE(p.startsWith(QLatin1Char('-'))) << c.name << ": proposed " << p.toStdString();
+        if (QString::fromUtf8(c.name).startsWith(QStringLiteral("overpaid"))) {
+            EXPECT_EQ(proposals.value(1), QStringLiteral("0,00")) << "after 5,00 of change nothing is missing";
+        }
+        checkCase(c, code, open, script);
+    }
+}
+
+// ----------------------------------------------------------- prepaid card
+
+// A '%' typed as the card number finds no card; on the grid form an amount
+// changed after Enter past the card's credit is refused at the finish, and
+// within it the card pays exactly.
+TEST_F(MoneyRoads, ThePrepaidCardPaysOnlyFromItsOwnCreditOnTheGridForm) {
+    startCounter();
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Cartão não localizado"));
+        db->insert(QStringLiteral("CartoesPDV"), {{"NumeroCartao", QStringLiteral("7001")},
+                                                  {"Valor", QVariant::fromValue(brl("500,00"))},
+                                                  {"NomeCliente", QStringLiteral("OUTRO")}});
+        ui().EdtNumCartao->setText(QStringLiteral("%"));
+        FrmMenu->ButBuscaCartaoClick();
+        EXPECT_FALSE(DM1->TabCartoesPDV.isOpen());
+        EXPECT_TRUE(ui().NumCartao->text().isEmpty());
+    }
+    const qint64 card = loadCard(QStringLiteral("5005"), "20,00");
+    ASSERT_TRUE(DM1->TabCartoesPDV.isOpen());
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        NoDocument noDocument(script);
+        bool open = false;
+        const qint64 code = receive([&](TFrmTroco& form) {
+            enterOnLine(form, QStringLiteral("CARTAO PRE-PAGO"), QStringLiteral("10"));
+            typeInCell(form, QStringLiteral("CARTAO PRE-PAGO"), QStringLiteral("25"));  // changed, no Enter
+            QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
+            open = form.isVisible();
+        });
+        EXPECT_TRUE(open);
+        EXPECT_TRUE(script.texts().join(" | ").contains(
+            QStringLiteral("Valor maior que o crédito remanescente do cartão pré-pago (R$ 20,00)")))
+            << script.texts().join(" | ").toStdString();
+        EXPECT_NE(saleField(code, "Status"), QStringLiteral("Faturada"));
+        EXPECT_EQ(cardCredit(card), brl("20,00"));
+        EXPECT_BOOKS_BALANCE(db);
+    }
+    {
+        test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        NoDocument noDocument(script);
+        const qint64 code = receive(
+            [&](TFrmTroco& form) {
+                enterOnLine(form, QStringLiteral("CARTAO PRE-PAGO"), QStringLiteral("20"));
+                enterOnLine(form, QStringLiteral("DINHEIRO"), QStringLiteral("5"));
+                QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
+                EXPECT_FALSE(form.isVisible()) << script.texts().join(" | ").toStdString();
+            },
+            false);
+        EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada"));
+        EXPECT_EQ(line(code, QStringLiteral("CARTAO PRE-PAGO")), brl("20,00"));
+        EXPECT_EQ(cardCredit(card), Currency());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from CartoesPDV where Valor < 0")), 0);
+    }
+}
+
+// The card's credit is read again when the sale is finished: spent
+// meanwhile at another station, what the screen still shows is not taken.
+TEST_F(MoneyRoads, ThePrepaidCardsCreditIsReadAgainAtTheFinish) {
+    startCounter();
+    const qint64 card = loadCard(QStringLiteral("5007"), "20,00");
+    ASSERT_EQ(ui().CreditoCartao->text(), QStringLiteral("20,00"));
+    // Another station takes 15,00 of it.
+    db->execute(QStringLiteral("update CartoesPDV set Valor = 5 where ID = :PAR1"), {{"PAR1", card}});
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    NoDocument noDocument(script);
+    bool open = false;
+    const qint64 code = receive([&](TFrmTroco& form) {
+        enterOnLine(form, QStringLiteral("CARTAO PRE-PAGO"), QStringLiteral("10"));
+        enterOnLine(form, QStringLiteral("DINHEIRO"), QStringLiteral("15"));
+        QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
+        open = form.isVisible();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(script.texts().join(" | ").contains(
+        QStringLiteral("Valor maior que o crédito remanescente do cartão pré-pago (R$ 5,00): digite no máximo R$ 5,00.")))
+        << script.texts().join(" | ").toStdString();
+    EXPECT_NE(saleField(code, "Status"), QStringLiteral("Faturada"));
+    EXPECT_EQ(cardCredit(card), brl("5,00"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from LancamentosCreditos where IDCartao = :PAR1"), {{"PAR1", card}}),
+              0);
+}
+
+// On the function-key form the prepaid key takes only a loaded card's
+// credit: past it, refused with what is left.
+TEST_F(MoneyRoads, ThePrepaidCardPaysOnlyFromItsOwnCreditOnTheFunctionKeyForm) {
+    startCounter(true);
+    const qint64 card = loadCard(QStringLiteral("5006"), "20,00");
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    NoDocument noDocument(script);
+    const qint64 code = receive([&](TFrmTroco& form) {
+        const Qt::Key prepaidKey = keyOf(form, QStringLiteral("CARTAO PRE-PAGO"));
+        ASSERT_NE(prepaidKey, Qt::Key_unknown);
+        script.answerText(QStringLiteral("25"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
+        QTest::keyClick(form.ui->DBGrid1, prepaidKey);
+        EXPECT_EQ(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("CARTAO PRE-PAGO")) &&
+                      DM1->TabPagamentos["Valor"].asCurrency().isZero(),
+                  true);
+        script.answerText(QStringLiteral("15"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
+        QTest::keyClick(form.ui->DBGrid1, prepaidKey);
+        script.answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
+        QTest::keyClick(form.ui->DBGrid1, prepaidKey);  // 25 on the line: refused
+        script.answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite o valor para DINHEIRO"));
+        QTest::keyClick(form.ui->DBGrid1, keyOf(form, QStringLiteral("DINHEIRO")));
+        QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
+        EXPECT_FALSE(form.isVisible()) << script.texts().join(" | ").toStdString();
+    });
+    const QString said = script.texts().join(" | ");
+    EXPECT_EQ(said.count(QStringLiteral("Valor maior que o crédito remanescente do cartão pré-pago (R$ 20,00)")), 2)
+        << said.toStdString();
+    EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada"));
+    EXPECT_EQ(line(code, QStringLiteral("CARTAO PRE-PAGO")), brl("15,00"));
+    EXPECT_EQ(line(code, QStringLiteral("DINHEIRO")), brl("10,00"));
+    EXPECT_EQ(cardCredit(card), brl("5,00"));
+}
+
+// ------------------------------------------------------------- the customer
+
+// The receipts and bank entries of a sale with a customer carry that
+// customer, wherever the customer list stood.
+TEST_F(MoneyRoads, TheReceiptsOfASaleWithACustomerCarryTheCustomer) {
+    const qint64 jose = db->insert(QStringLiteral("Cli_fornec"), {{"Nome", QStringLiteral("JOSE DA SILVA")}})
+                            .toLongLong();
+    startCounter();
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    // "[F10] Indicar nome do cliente", the customer list left elsewhere.
+    script.answerText(QStringLiteral("JOSE DA SILVA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+    FrmMenu->SpeedIndicarClick();
+    if (DM1->CadCliFornec.isOpen()) DM1->CadCliFornec.locate(QStringLiteral("Nome"), QStringLiteral("CONSUMIDOR"));
+    const qint64 code = sell(script);
+    EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada"));
+    const Params byCode{{"PAR1", QString::number(code)}};
+    EXPECT_EQ(db->scalar(QStringLiteral("select Cliente from ContasReceber where NumDocumento = :PAR1"), byCode)
+                  .toString(),
+              QStringLiteral("JOSE DA SILVA"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select CodCli from ContasReceber where NumDocumento = :PAR1"), byCode)
+                  .toLongLong(),
+              jose);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from LancBancario where Historico = :PAR1"),
+                    {{"PAR1", QStringLiteral("VENDA NÚM.: %1 - JOSE DA SILVA").arg(code)}}),
+              1);
+}
+
+}  // namespace
