@@ -84,12 +84,15 @@ bool seedDemoData(Database& db) {
     // float ("ABRIR CAIXA") before the first sale.
 
     // Payment methods: name, type, code (copied into pagamentos.ECF), action.
-    // The code says what the NFC-e declares: "3" a debit card, "04" PIX,
-    // "2" the shop's prepaid card (store credit); the cheque is declared by
-    // its action and the term method as store credit "a prazo", so neither
-    // carries a card's code.
+    // The code says what the NFC-e declares: "3" a debit card ("CARTAO"),
+    // "02" a credit card, each with its card group; "04" PIX, "2" the
+    // shop's prepaid card (store credit); the cheque is declared by its
+    // action and the term method as store credit "a prazo", so neither
+    // carries a card's code. The cashier says credit or debit by the line
+    // of the payment form the card's amount goes on.
     const char* methods[][4] = {
-        {"CARTAO", "VISTA", "3", ""},      {"CARTAO PRE-PAGO", "VISTA", "2", ""},
+        {"CARTAO", "VISTA", "3", ""},      {"CARTAO CREDITO", "VISTA", "02", ""},
+        {"CARTAO PRE-PAGO", "VISTA", "2", ""},
         {"CHEQUE", "PRAZO", "", "CHEQUE"}, {"CREDIARIO", "PRAZO", "05", ""},
         {"DINHEIRO", "VISTA", "01", ""},   {"PIX", "VISTA", "04", ""},
     };

@@ -25,6 +25,7 @@
 #include "nfce/frm_status.h"
 #include "nfce/nfce_numbering.h"
 #include "nfe/transport/dfe_ssl.h"
+#include "orders/deliveries.h"
 #include "orders/delivery_screens.h"
 #include "orders/modal_operator.h"
 #include "orders/receipt_screens.h"
@@ -132,7 +133,7 @@ TEST_F(CounterSale, DeniedRefusedAndRepeatedAnswers) {
 
 // Each sale's payment is declared to the authority as what it was paid
 // with: store credit in instalments as store credit "a prazo", the debit
-// card with its card group, PIX as an instant payment; the stand-in refuses
+// and the credit card each as what it is, with its card group, PIX as an instant payment; the stand-in refuses
 // a payment group that does not fit the sale.
 TEST_F(CounterSale, EachPaymentIsDeclaredToTheAuthorityAsWhatItIs) {
     changeSettings([](NFCeSettings& s) { s.geral.pixPagamentoInstantaneo = true; });
@@ -151,6 +152,7 @@ TEST_F(CounterSale, EachPaymentIsDeclaredToTheAuthorityAsWhatItIs) {
                              DialogButton::Ok, QStringLiteral("primeiro recebimento"));
          }},
         {"CARTAO", "", {"04", ""}, [](ScriptedDialogs&) {}},
+        {"CARTAO CREDITO", "", {"03", ""}, [](ScriptedDialogs&) {}},
         {"PIX", "", {"17", ""}, [](ScriptedDialogs&) {}},
     };
     for (const Case& c : cases) {
@@ -175,6 +177,10 @@ TEST_F(CounterSale, EachPaymentIsDeclaredToTheAuthorityAsWhatItIs) {
         const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
         ASSERT_TRUE(held);
         EXPECT_NE(held->xml.find("<tPag>" + c.declared.tPag + "</tPag>"), std::string::npos);
+        // A card, credit or debit, carries its card group.
+        if (method.startsWith(QLatin1String("CARTAO"))) {
+            EXPECT_NE(held->xml.find("<card><tpIntegra>2</tpIntegra></card>"), std::string::npos) << held->xml;
+        }
     }
 
     // A payment group that does not fit the sale's method is refused.
@@ -957,6 +963,54 @@ TEST_F(CounterSale, OrdersFinishedInBulkAreNamedForTheirNotesAndIssuedLater) {
     EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
         << saleField(order, "MotivoNFCE").toString().toStdString();
     EXPECT_EQ(sefaz->pendingPaymentExpectations(), 0u);
+}
+
+// Deliveries registered at the counter, one with the change it takes in
+// cash: "Finalizar todas" pays them in cash and names every note that
+// became due, each to be issued from "Gerar NFCE".
+TEST_F(CounterSale, BulkFinishingNamesEveryDeliveryWhoseNoteBecameDue) {
+    std::vector<qint64> orders;
+    for (const char* handed : {"", "50"}) {
+        const qint64 order = ringDrinks();
+        zv::orders::PlaceRegistration r;
+        r.sale = order;
+        r.place = zv::orders::PlaceList::Deliveries;
+        r.change = *handed ? zv::orders::deliveryChange(QString::fromLatin1(handed), QStringLiteral("DINHEIRO"),
+                                                        DM1->Venda["TotalGeral"].asCurrency())
+                           : zv::orders::noDeliveryChange();
+        zv::orders::registerPlace(*db, r);
+        orders.push_back(order);
+        {
+            ScriptedDialogs next;  // the counter's next sale (F5)
+            next.acknowledgeMessages();
+            QTest::keyClick(ui().DBEdit6, Qt::Key_F5);
+        }
+    }
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    ASSERT_EQ(DM1->Venda2.recordCount(), 2);
+    QStringList told;
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok,
+                      QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. Continuar mesmo?"));
+        script.acknowledgeMessages();
+        FrmMenu->entregas->ui->SpeedFinalizar->click();
+        told = script.texts();
+    }
+    EXPECT_TRUE(told.contains(QStringLiteral("A NFC-e dos pedidos nº %1, %2 ainda não foi emitida: emita-a pela "
+                                             "tela \"Gerar NFCE\".")
+                                  .arg(orders[0])
+                                  .arg(orders[1])))
+        << told.join(u'|').toStdString();
+    for (const qint64 order : orders) {
+        EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("Faturada"));
+        EXPECT_EQ(Dialect::normalize(db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = "
+                                                               ":PAR1"),
+                                                {{"PAR1", order}}),
+                                     FieldKind::Decimal)
+                      .value<Currency>(),
+                  *Currency::parseBR("21,50"));
+    }
 }
 
 }  // namespace

@@ -330,7 +330,8 @@ TEST_F(NFCeBuild, PaymentLines) {
 // they are (the demo declares PIX with its own code).
 TEST_F(NFCeBuild, TheDemoMethodsAreDeclaredAsWhatTheyAre) {
     const std::pair<const char*, TpcnFormaPagamento> expected[] = {
-        {"DINHEIRO", fpDinheiro},       {"CARTAO", fpCartaoDebito}, {"CARTAO PRE-PAGO", fpCreditoLoja},
+        {"DINHEIRO", fpDinheiro},       {"CARTAO", fpCartaoDebito}, {"CARTAO CREDITO", fpCartaoCredito},
+        {"CARTAO PRE-PAGO", fpCreditoLoja},
         {"CHEQUE", fpCheque},           {"CREDIARIO", fpCreditoLoja}, {"PIX", fpPagamentoInstantaneo}};
     Dataset formas(db.get(), QStringLiteral("select * from TabFormas order by FormaPGTO"));
     formas.open();
@@ -344,6 +345,8 @@ TEST_F(NFCeBuild, TheDemoMethodsAreDeclaredAsWhatTheyAre) {
             true);
         EXPECT_EQ(d.tPag, tPag);
         EXPECT_EQ(d.indPag, formas["Tipo"].asString() == QLatin1String("PRAZO") ? ipPrazo : ipNenhum);
+        // The cards, credit and debit, with their card group.
+        if (tPag == fpCartaoCredito || tPag == fpCartaoDebito) EXPECT_EQ(d.tpIntegra, tiPagNaoIntegrado);
     }
 }
 

@@ -140,7 +140,7 @@ TEST_F(TablesTest, ANewTableGetsItsColumnsPaymentRowsAndIsPrintedAfterwards) {
         EXPECT_EQ(venda(s, QString::fromUtf8(column)).toString(), value.toString()) << column;
     EXPECT_DOUBLE_EQ(venda(s, "Valor5").toDouble(), 12.0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", s}}),
-              6);
+              7);
     EXPECT_EQ(itemsOn(s), 1);
 }
 
@@ -152,7 +152,7 @@ TEST_F(TablesTest, RegisteringATableAgainKeepsItsNumberCustomerAndPaymentRows) {
     EXPECT_EQ(venda(s, "Mesa").toString(), "4");
     EXPECT_EQ(venda(s, "Cliente").toString(), "MARIA");
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", s}}),
-              6);
+              7);
 }
 
 TEST_F(TablesTest, JoiningAnOpenTableSumsTheSameProductAndMovesTheRest) {

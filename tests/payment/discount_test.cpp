@@ -267,7 +267,7 @@ TEST_F(DiscountStation, TheDeliveryChoiceTakesAMethodOrTheCashTendered) {
     EXPECT_EQ(dialog.answer(), QStringLiteral("CARTAO"));
     EXPECT_FALSE(dialog.ui->Edit1->isEnabled());
 
-    const int cash = 4;  // DINHEIRO
+    const int cash = 5;  // DINHEIRO, after the cards, the cheque and the store credit
     dialog.DBGrid2CellClick(cash);
     EXPECT_TRUE(dialog.ui->Edit1->isEnabled());
     EXPECT_TRUE(dialog.answer().isEmpty());

@@ -105,7 +105,7 @@ TEST_F(Opening, AFloatThatIsNoNumberStoresNoRegisterButTheFirstSaleIsMadeAllTheS
     EXPECT_EQ(sales(), before + 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"),
                     {{"PAR1", DM1->Venda["Codigo"].asInt64()}}),
-              6);
+              7);
     EXPECT_TRUE(printer.printed.empty());
 }
 

@@ -179,7 +179,7 @@ TEST_F(PaymentFormTest, ActivationResetsTheMarkersAndFillsTheLists) {
     EXPECT_TRUE(form.m.Edit3.isEmpty());
     EXPECT_EQ(DM1->Venda["FormaPGTO"].asString(), QStringLiteral("DINHEIRO"));
     EXPECT_EQ(lists.methods.first(), QStringLiteral("DINHEIRO"));
-    EXPECT_EQ(lists.methods.size(), 7);
+    EXPECT_EQ(lists.methods.size(), 8);
     EXPECT_EQ(lists.plans,
               (QStringList{QStringLiteral("A VISTA"), QStringLiteral("1+1"), QStringLiteral("30/60/90")}));
     EXPECT_EQ(lists.cfopCodes, QStringList{QStringLiteral("5102")});

@@ -260,7 +260,7 @@ TEST_F(CounterTools, TheSecondPaymentFormPutsAmountsOnMethodsByFunctionKey) {
         for (formas.first(); !formas.eof(); formas.next()) methods << formas["FormaPGTO"].asString();
     }
     ASSERT_GE(methods.size(), 2);
-    ASSERT_LT(methods.size(), 7) << "the seventh key (F8) is to have no method";
+    ASSERT_LT(methods.size(), 8) << "the eighth key (F10) is to have no method";
     test::ScriptedDialogs script;
     QString first;
     const qint64 code = receive([&](TFrmTroco& form) {
@@ -291,7 +291,7 @@ TEST_F(CounterTools, TheSecondPaymentFormPutsAmountsOnMethodsByFunctionKey) {
         QTest::keyClick(keys, Qt::Key_F1);
         // A key without a method.
         script.acknowledgeMessages();
-        QTest::keyClick(keys, Qt::Key_F8);
+        QTest::keyClick(keys, Qt::Key_F10);
         EXPECT_EQ(script.texts().last(), QStringLiteral("Comando não atrelado a forma de pagamento"));
         EXPECT_EQ(form.ui->Edit3->text(), QStringLiteral("-10,00"));
         // F4 finishes; what is missing goes to cash.

@@ -182,7 +182,7 @@ TEST_F(CurrentSaleTest, TheReloadHidesCommandRowsAndBringsThePaymentRows) {
     sale->reload();
     EXPECT_EQ(DM1->VendaDados.recordCount(), 2);
     EXPECT_EQ(DM1->VendaDados["Descricao"].asString(), "SUCO");  // the newest is current
-    EXPECT_EQ(DM1->TabPagamentos.recordCount(), 6);
+    EXPECT_EQ(DM1->TabPagamentos.recordCount(), 7);
 }
 
 TEST_F(CurrentSaleTest, ANewSaleNeedsTheOpenRegister) {
@@ -229,9 +229,9 @@ TEST_F(CurrentSaleTest, WithoutACurrentSaleTheNewSaleIsMadeAtOnceWithItsDefaults
         EXPECT_EQ(pag["Valor"].asCurrency(), Currency(0));
         EXPECT_EQ(pag["Data"].asDate(), QDate::currentDate());
     }
-    EXPECT_EQ(methods, (QStringList{"CARTAO/VISTA/3", "CARTAO PRE-PAGO/VISTA/2", "CHEQUE/PRAZO/",
+    EXPECT_EQ(methods, (QStringList{"CARTAO/VISTA/3", "CARTAO CREDITO/VISTA/02", "CARTAO PRE-PAGO/VISTA/2", "CHEQUE/PRAZO/",
                                     "CREDIARIO/PRAZO/05", "DINHEIRO/VISTA/01", "PIX/VISTA/04"}));
-    EXPECT_EQ(DM1->TabPagamentos.recordCount(), 6);
+    EXPECT_EQ(DM1->TabPagamentos.recordCount(), 7);
     EXPECT_EQ(numbers.currentText(), "1");
     EXPECT_EQ(state.desc, "0,00");
     EXPECT_EQ(state.parcial, "0,00");
@@ -263,7 +263,7 @@ TEST_F(CurrentSaleTest, AnUnfinishedCounterSaleIsDeletedAfterTheQuestionItsPayme
         count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"), {{"PAR1", old}}),
         0);
     EXPECT_EQ(
-        count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", old}}), 6);
+        count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", old}}), 7);
     EXPECT_EQ(sales(), 1);
     const QString code = QString::number(old);
     EXPECT_EQ(actionLogLines(),
@@ -422,7 +422,7 @@ TEST_F(CurrentSaleTest, TheReopeningAppendsOneSaleWithoutStatusOnlyOnADayWithSal
     EXPECT_EQ(DM1->Venda["TotalGeral"].asCurrency(), Currency(0));
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"),
                     {{"PAR1", DM1->Venda["Codigo"].asInt64()}}),
-              6);
+              7);
     EXPECT_EQ(actionLogLines(),
               QStringList{"O usuário Não logado ampliou a sequencia de senha do sistema em uma nova "
                           "ativação do ambiente(REABERTURA)"});

@@ -426,7 +426,7 @@ TEST_F(MainScreen, LoginOnADayWithSalesEndsWithTheLabelsTheHistoryAndOneNewSale)
     EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Vendedor = 'CAIXA 1'")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1 and Valor = 0"),
                     {{"PAR1", v["Codigo"].asInt64()}}),
-              6);
+              7);
     EXPECT_EQ(ui().DBText1->text(), "1");  // caixa's first number of the day
     for (QLabel* l : {ui().Subtotal, ui().Desc, ui().Parcial, ui().RESTO}) EXPECT_EQ(l->text(), "0,00");
 

@@ -85,7 +85,7 @@ TEST_F(Receive, ASaleWithItemsIsStampedTotalledLoggedAndReadyForThePaymentForm) 
     EXPECT_FALSE(v["HoraEntrega"].asString().isEmpty());
     EXPECT_EQ(paid(codigo), Currency());  // amounts typed before are reset
     EXPECT_EQ(history(QStringLiteral("O USUÁRIO: caixa SALVOU UMA VENDA")), 1);
-    EXPECT_EQ(DM1->TabPagamentos.recordCount(), 6);
+    EXPECT_EQ(DM1->TabPagamentos.recordCount(), 7);
     EXPECT_EQ(DM1->VendaDados.recordCount(), 1);
 }
 
@@ -119,7 +119,7 @@ TEST_F(Receive, MissingPaymentRowsAreCreated) {
     EXPECT_TRUE(sale->receive());
     EXPECT_EQ(
         count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), {{"PAR1", codigo}}),
-        6);
+        7);
 }
 
 // A sale without items is refused after the receive values were stamped;
@@ -196,7 +196,7 @@ TEST_F(Receive, AFailurePartWayLeavesNothingWritten) {
                        "raise(abort, 'disco cheio'); end"));
     EXPECT_ANY_THROW(sale->receive());
     EXPECT_EQ(status(codigo), QStringLiteral("Efetuada"));
-    EXPECT_EQ(paid(codigo), money("24,00"));
+    EXPECT_EQ(paid(codigo), money("28,00"));  // 4,00 on each of the 7 lines
     EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), codigo);
     EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));
 }
