@@ -305,8 +305,9 @@ void TFrmImportaNFCE::Button5Click() {
         QStringLiteral("Busca"), QStringLiteral("Digite o nome ou parte do nome do cliente"));
     if (a.button != zv::DialogButton::Ok) return;
     // The typed text is a value of the statement, never part of it.
-    QString sql = QStringLiteral("Select * from Venda where Cliente like :PAR1");
-    zv::Params p{{"PAR1", QLatin1Char('%') + a.text.trimmed() + QLatin1Char('%')}};
+    QString sql = QStringLiteral("Select * from Venda where ") +
+                  DM1->Database->dialect().like(QStringLiteral("Cliente"), QStringLiteral(":PAR1"));
+    zv::Params p{{"PAR1", zv::likeContains(a.text.trimmed())}};
     const QString status = statusDoFiltro();
     if (!status.isEmpty()) {
         sql += QStringLiteral(" and Status like :PAR2");
@@ -524,13 +525,18 @@ void TFrmImportaNFCE::ButtClienteClick() {
     }
     desabilitarPassos();
     if (!DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
-    // The sale's customer, by its company or its own name.
+    // The sale's customer: by its key when the sale has it, else by its
+    // company or its own name, exactly (a name is no pattern: a customer
+    // named "%" is that customer alone).
+    const qint64 codigo = DM1->Venda["CodCli"].asInt64();
     const QString cliente = DM1->Venda["Cliente"].asString();
     executar([&] {
-        DM1->CadCliFornec.open(
-            QStringLiteral("Select * from cli_fornec where RazaoSocial like :PAR1 or Nome like "
-                           ":PAR2 order by Codigo"),
-            {{"PAR1", cliente}, {"PAR2", cliente}});
+        if (codigo > 0)
+            DM1->CadCliFornec.open(QStringLiteral("Select * from cli_fornec where ID = :PAR1"), {{"PAR1", codigo}});
+        else
+            DM1->CadCliFornec.open(
+                QStringLiteral("Select * from cli_fornec where RazaoSocial = :PAR1 or Nome = :PAR2 order by Codigo"),
+                {{"PAR1", cliente}, {"PAR2", cliente}});
     });
 }
 

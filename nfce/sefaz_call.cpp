@@ -44,6 +44,7 @@ bool contem(const std::string& texto, const char* parte) {
 // The server's TLS alert refused the station's certificate (or asked for
 // one): a refusal, not a connection lost.
 bool certificadoRecusado(const std::string& texto) {
+    if (contem(texto, "recusou o certificado do cliente")) return true;  // as the HTTP client tells it
     return contem(texto, "alert") && (contem(texto, "certificate") || contem(texto, "unknown ca") ||
                                       contem(texto, "access denied"));
 }

@@ -147,12 +147,12 @@ ConnectionSettings onlineLinkSettings(const QString& clientName, const QString& 
                       QStringLiteral("O servidor do Zarpo não está configurado (HostZP.txt ou Zarpo.udl)."));
     s.database = clientName.trimmed();
     s.connectTimeout = kOnlineLinkTimeoutSeconds;
+    // The client's own deadline on a statement, past the server's time-out:
+    // a link that trickles ends the poll all the same.
+    s.commandTimeout = 2 * kOnlineLinkTimeoutSeconds;
     s.source = QString::fromLatin1(kOnlineLinkFile);
     return s;
 }
-
-TextTooLong::TextTooLong(QString t, QString c, int l, int r)
-    : std::runtime_error("text too long"), table(std::move(t)), column(std::move(c)), length(l), room(r) {}
 
 QString textTooLongMessage(const QVariant& code, const TextTooLong& e) {
     // The columns an order's free text goes to, as the shop calls them.
@@ -191,28 +191,8 @@ ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& 
         bool taken = false;
         for (const auto& [done, v] : out) taken = taken || done.compare(col->name, Qt::CaseInsensitive) == 0;
         if (taken) continue;
-        const QVariant value = source.field(i).value();
-        if (value.isNull() || !value.isValid()) {
-            out.emplace_back(col->name, QVariant());
-            continue;
-        }
-        // NaN, infinities and numbers beyond any sale are left out.
-        if (const int id = value.metaType().id();
-            (id == QMetaType::Double || id == QMetaType::Float) && !onlineNumberInRange(value.toDouble()))
-            continue;
-        QVariant converted = Dialect::normalize(value, col->kind);
-        if (!converted.isValid()) continue;
-        // A number column takes numbers only ("NaN" read as text included).
-        const bool numberColumn =
-            col->kind == FieldKind::Integer || col->kind == FieldKind::Decimal || col->kind == FieldKind::Float;
-        if (numberColumn && (converted.metaType().id() == QMetaType::QString ||
-                             converted.metaType().id() == QMetaType::QByteArray))
-            continue;
-        if (col->kind == FieldKind::Text && col->size > 0) {
-            const QString text = converted.toString();
-            if (text.size() > col->size) throw TextTooLong(table, col->name, int(text.size()), col->size);
-        }
-        out.emplace_back(col->name, converted);
+        if (auto v = importedValue(source.field(i).value(), col->kind, col->size, table, col->name))
+            out.emplace_back(col->name, std::move(*v));
     }
     for (const auto& o : overrides) out.push_back(o);
     return out;
@@ -518,13 +498,12 @@ void OnlineLink::acceptOrder(const QVariant& code) {
                      {{"A", kAccepted}, {"C", code}, {"W", kWaiting}});
 }
 
-void OnlineLink::markInvoiced(qint64 sale) {
-    Database& db = *local_;
+bool noteInvoiceDue(Database& db, qint64 sale) {
     const QString mark = db.scalar(QStringLiteral("select ObservacaoComercial from Venda where Codigo = :C"),
                                    {{"C", sale}})
                              .toString()
                              .trimmed();
-    if (mark.isEmpty() || mark == QLatin1String("ZARPO") || mark == QLatin1String("MESA")) return;
+    if (mark.isEmpty() || mark == QLatin1String("ZARPO") || mark == QLatin1String("MESA")) return false;
     // Noted first: whatever happens to the service, the mark is not lost.
     const QString key = QStringLiteral("F") + mark;
     runTransaction(db, [&] {
@@ -536,6 +515,14 @@ void OnlineLink::markInvoiced(qint64 sale) {
                                                             {QStringLiteral("Data"), zv::currentDateTime()},
                                                             {QStringLiteral("Faturar"), QStringLiteral("Pendente")}});
     });
+    return true;
+}
+
+void OnlineLink::markInvoiced(qint64 sale) {
+    if (noteInvoiceDue(*local_, sale)) sendInvoices();
+}
+
+void OnlineLink::sendInvoices() {
     if (!on_) return;
     try {
         connectRemote();

@@ -38,6 +38,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "orders/online_import.h"
 #include "orders/ticket_station.h"
 #include "platform/clock.h"
 #include "platform/db/connection.h"
@@ -59,17 +60,6 @@ inline constexpr int kOnlineLinkTimeoutSeconds = 5;
 // 1433). Throws DbError with a Portuguese message when Zarpo.udl is missing
 // or wrong.
 ConnectionSettings onlineLinkSettings(const QString& clientName, const QString& hostText);
-
-// A text of the service longer than the column that would hold it here.
-// Nothing is cut: the order it belongs to is not taken in.
-class TextTooLong : public std::runtime_error {
-public:
-    TextTooLong(QString table, QString column, int length, int room);
-    QString table;
-    QString column;
-    int length = 0;
-    int room = 0;
-};
 
 // Copies the current row of `source` into a new row for `table` of `target`:
 // every column of the source that the table has (same name, any case), but
@@ -130,6 +120,9 @@ public:
     // PedidosImportados and every poll tries it again; throws DbError then,
     // so the caller can say so.
     void markInvoiced(qint64 sale);
+    // The marks waiting (noteInvoiceDue) sent to the service, when the link
+    // is on. Throws DbError when the service cannot be reached.
+    void sendInvoices();
     // The marks still waiting; the number done.
     int retryInvoices();
 
@@ -159,6 +152,11 @@ private:
     ConnectionSettings settings_;
     bool on_ = false;
 };
+
+// The first half of OnlineLink::markInvoiced, on the shop's database alone:
+// the paid local sale `sale` of a table order of the service is noted in
+// PedidosImportados as a mark to send. False for a sale of no table order.
+bool noteInvoiceDue(Database& local, qint64 sale);
 
 // The station file naming the shop's product (its code, Cad_prod.Codigo)
 // that stands for an item of an order from outside whose product the

@@ -14,11 +14,6 @@
 namespace zv {
 namespace {
 
-// How TextoImprimivel keeps a "<" of outside text: a character of the
-// private-use area, which no code page has and the translation turns back
-// into "<" after the tags are read.
-constexpr std::string_view kMenorLiteral = "\xEE\x80\xBC";  // U+E03C
-
 constexpr char ESC = 0x1B, GS = 0x1D, FS = 0x1C;
 constexpr int kAlturaLinhaPadrao = 30;  // dots of a text line at the printer's own spacing
 
@@ -253,31 +248,6 @@ bool TZvPosPrinter::TagSuportada(std::string_view tag) const {
     for (const std::string& t : TagsNaoSuportadas())
         if (familia(t) == f) return false;
     return true;
-}
-
-std::string TextoImprimivel(std::string_view texto) {
-    std::string out;
-    out.reserve(texto.size());
-    for (std::size_t i = 0; i < texto.size();) {
-        const auto b = static_cast<unsigned char>(texto[i]);
-        const std::size_t n = std::max<std::size_t>(str::Utf8CharSize(texto, i), 1);
-        const std::string_view c = texto.substr(i, n);
-        i += n;
-        if (b >= 0x80 && (n == 1 || !str::IsValidUtf8(c))) {
-            out += '?';
-        } else if (n == 1 && (b < 0x20 || b == 0x7F)) {
-            out += ' ';
-        } else if (n == 2 && b == 0xC2 && static_cast<unsigned char>(c[1]) <= 0x9F) {
-            out += ' ';  // C1 controls
-        } else if (c == "<") {
-            out += kMenorLiteral;
-        } else if (c == kMenorLiteral) {
-            out += '?';
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 std::string TZvPosPrinter::Traduzir(std::string_view texto, bool DecodificarTags,

@@ -40,16 +40,9 @@
 
 #include "platform/core/component.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/printer_text.h"
 
 namespace zv {
-
-// Text from outside the program (a customer's or a product's name, an
-// address, notes, an answer of the authority) made fit for the markup: each
-// control character (C0, DEL, C1) becomes a blank, a byte that is no UTF-8
-// becomes "?", and "<" is kept as a character that the translation prints
-// as "<" but never reads as the start of a tag. Tags come only from the
-// program's own layouts.
-std::string TextoImprimivel(std::string_view texto);
 
 // A printer that cannot be reached or written to; Portuguese message.
 class EPosPrinterException : public EZvException {

@@ -484,8 +484,10 @@ QString printableText(const QString& original) {
     QString text = original;
     for (QChar& c : text) {
         const char16_t u = c.unicode();
-        const bool layout = u == u'\t' || u == u'\r' || u == u'\n';  // move the paper, command nothing
-        if ((u < 0x20 && !layout) || (u >= 0x7F && u <= 0x9F)) c = QLatin1Char(' ');
+        // A tab moves along the line and commands nothing; CR and LF from
+        // data would start lines of their own (the ticket's lines are ended
+        // by the layout alone).
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F)) c = QLatin1Char(' ');
     }
     return text;
 }

@@ -73,9 +73,9 @@ RawDestination rawDestination(const QString& setting);
 // emptied and then written. Throws RawPortError.
 void sendRaw(const RawDestination& destination, const QByteArray& bytes, int timeoutMs);
 
-// `text` with every control character (C0 but TAB, CR and LF, DEL, C1)
-// made a blank: what reaches a printer from a customer, an order or the
-// database is printed, never obeyed.
+// `text` with every control character (C0 but TAB, DEL, C1) made a blank,
+// CR and LF included: what reaches a printer from a customer, an order or the
+// database is printed, never obeyed, and never adds a line of its own.
 QString printableText(const QString& text);
 // The bytes of `text` in the printers' code page (Windows-1252; a character
 // it does not have becomes "?"), without a line end; printable characters

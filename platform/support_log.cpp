@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 
 #include "platform/core/station_folder.h"
+#include "platform/core/support_note.h"
 
 namespace zv {
 
@@ -20,6 +21,15 @@ QMutex& logMutex() {
     static QMutex m;
     return m;
 }
+
+// The technical notes of the code without Qt (platform/core/support_note.h)
+// go to this log in every program that links it.
+const bool routed = [] {
+    setSupportNoteSink([](std::string_view text) {
+        supportLog(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    });
+    return true;
+}();
 
 }  // namespace
 

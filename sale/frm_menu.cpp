@@ -30,6 +30,7 @@
 #include "orders/composition.h"
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
+#include "orders/online_worker.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
 #include "platform/clock.h"
@@ -307,6 +308,8 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
 }
 
 TFrmMenu::~TFrmMenu() {
+    // The link's thread ends before the hooks it might reach.
+    onlineLink.reset();
     zv::setConnectionHook({});
     qApp->removeEventFilter(this);
     // The controls go after this screen's own part: their focus moves are no

@@ -67,6 +67,8 @@ enum class Approval;
 
 namespace zv::orders {
 class OnlineLink;
+class OnlineWorker;
+struct PollReport;
 struct SaleScreenHooks;
 }  // namespace zv::orders
 
@@ -222,7 +224,10 @@ public:
     // polled by TimerZarpo), its alert (PnZarpo: Label129Click shows the page
     // of the last kind taken in, LbStatus), the link's last failure (LbLog),
     // the app orders (Timer2) and the page "IFOOD".
-    std::unique_ptr<zv::orders::OnlineLink> onlineLink;
+    // The link runs on a thread of its own (orders/online_worker.h): a slow
+    // service never freezes the counter; what it did is handled here once
+    // it is done.
+    std::unique_ptr<zv::orders::OnlineWorker> onlineLink;
     QFrame* PnZarpo = nullptr;
     QLabel* LbStatus = nullptr;
     QLabel* LbLog = nullptr;
@@ -241,6 +246,10 @@ public:
     // The paid sale `code` of a table order of the service becomes
     // "Faturada" there; a failure is said and tried again by the polls.
     void markOnlineOrderInvoiced(qint64 code);
+    // What one poll of the link brought, on this screen's thread.
+    void takeOnlinePoll(const zv::orders::PollReport& r);
+    // The link, made on first use.
+    zv::orders::OnlineWorker& onlineWorker();
 
     // Touch tabs. The catalogue's lists and pages (zv::TouchTabs) and the
     // tiles that add products: TileClick is the operation of every tile of

@@ -19,6 +19,7 @@
 #include "app/station_settings.h"
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
+#include "orders/online_worker.h"
 #include "orders/tickets.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -117,15 +118,28 @@ void TFrmMenu::TabSheet12Show() {
     ifood->TabSheet12Show();
 }
 
+zv::orders::OnlineWorker& TFrmMenu::onlineWorker() {
+    if (!onlineLink) onlineLink = std::make_unique<zv::orders::OnlineWorker>(DM1->Database->settings());
+    return *onlineLink;
+}
+
 // "Conectar ao Zarpo": on, the link to the service's database opens and the
-// shop is open there; off, the shop is closed there and the link ends.
+// shop is open there; off, the shop is closed there and the link ends. The
+// link works on its own thread: the screen goes on at once, and a failure
+// is said once it is known (and no dialog is open).
 void TFrmMenu::CHZPClick() {
     if (!DM1) return;
-    if (!onlineLink) onlineLink = std::make_unique<zv::orders::OnlineLink>(DM1->Database);
     const bool starting = startingLink_;
-    auto failed = [&](const QString& message) {
+    auto failed = [this, starting](const QString& message) {
         showLinkFailure(message);
-        if (!starting) dialogs::error(message);
+        if (!starting) orderMessage(message);
+    };
+    // The link's outcome, once it is known.
+    auto outcome = [this, failed](const QString& error) {
+        if (error.isEmpty())
+            LbLog->hide();
+        else
+            failed(error);
     };
     if (!ui->CHZP->isChecked()) {
         TimerZarpo->stop();
@@ -134,12 +148,7 @@ void TFrmMenu::CHZPClick() {
         } catch (const std::exception& e) {
             failed(messageOf(e));
         }
-        try {
-            onlineLink->close();
-            LbLog->hide();
-        } catch (const std::exception& e) {
-            failed(messageOf(e));
-        }
+        onlineWorker().close(outcome);
         return;
     }
     QString client = ui->MemoZP->text().trimmed();
@@ -173,29 +182,20 @@ void TFrmMenu::CHZPClick() {
     }
     // The polls run from now on, and connect again while the service is away.
     TimerZarpo->start();
-    try {
-        onlineLink->open(settings);
-        LbLog->hide();
-    } catch (const std::exception& e) {
-        failed(messageOf(e));
-    }
+    onlineWorker().open(settings, outcome);
 }
 
-// One poll of the online-ordering service (every 15 s while the link is on).
-// It runs whatever dialog the cashier has open: orders are taken in and
-// accepted, the alert sounds and the customer copy prints at once; the
-// alert panel, the lists and any message wait for the screen.
+// One poll of the online-ordering service (every 15 s while the link is on),
+// on the link's thread; never two at once (a tick while one is under way is
+// skipped). Whatever dialog the cashier has open, orders are taken in and
+// accepted, and once the poll is done the alert sounds and the customer copy
+// prints; the alert panel, the lists and any message wait for the screen.
 void TFrmMenu::TimerZarpoTimer() {
-    // Never twice at once, nor in the middle of another operation's
-    // transaction on the same connection (it goes on at the next tick).
-    if (polling_ || !DM1 || !onlineLink || !onlineLink->isOn() || DM1->Database->transactionDepth() > 0) return;
-    polling_ = true;
-    zv::orders::PollReport r;
-    try {
-        r = onlineLink->poll();
-    } catch (const std::exception& e) {
-        r.error = messageOf(e);
-    }
+    if (!DM1 || !onlineLink || !onlineLink->isOn() || onlineLink->pending() > 0) return;
+    onlineLink->poll([this](const zv::orders::PollReport& r) { takeOnlinePoll(r); });
+}
+
+void TFrmMenu::takeOnlinePoll(const zv::orders::PollReport& r) {
     for (int i = 0; i < r.sounds; ++i)
         if (playAlert) playAlert();
     if (r.deliveryToPrint) {
@@ -212,7 +212,6 @@ void TFrmMenu::TimerZarpoTimer() {
     pendingOrders_.log = r.error;
     // The lists show what came in.
     pendingOrders_.relist = pendingOrders_.relist || r.imported || r.reopened;
-    polling_ = false;
     showPendingOrders();
 }
 
@@ -297,12 +296,13 @@ void TFrmMenu::Timer2Timer() {
 
 void TFrmMenu::markOnlineOrderInvoiced(qint64 code) {
     if (!DM1 || !code) return;
-    if (!onlineLink) onlineLink = std::make_unique<zv::orders::OnlineLink>(DM1->Database);
-    try {
-        onlineLink->markInvoiced(code);
-    } catch (const std::exception& e) {
-        dialogs::error(QStringLiteral("Não foi possível marcar o pedido como faturado no Zarpo: %1\n"
-                                      "O sistema tentará de novo a cada busca de pedidos.")
-                           .arg(messageOf(e)));
-    }
+    // Noted here, in the sale's own moment: the mark is never lost. The
+    // service is told from the link's thread.
+    if (!zv::orders::noteInvoiceDue(*DM1->Database, code) || !onlineLink || !onlineLink->isOn()) return;
+    onlineLink->sendInvoices([this](const QString& error) {
+        if (error.isEmpty()) return;
+        orderMessage(QStringLiteral("Não foi possível marcar o pedido como faturado no Zarpo: %1\n"
+                                    "O sistema tentará de novo a cada busca de pedidos.")
+                         .arg(error));
+    });
 }

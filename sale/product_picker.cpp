@@ -74,7 +74,7 @@ void loadFirstProducts() { loadProducts({}, {}, {}, 500); }
 void searchProducts(const QString& text) {
     const Dialect& d = DM1->Database->dialect();
     loadProducts(d.likeFolded(QStringLiteral("descricao"), QStringLiteral(":PAR1")),
-                 {{"PAR1", QStringLiteral("%") + text + QStringLiteral("%")}});
+                 {{"PAR1", likeContains(text)}});
 }
 
 void loadAllProducts() { loadProducts({}, {}); }

@@ -5,8 +5,9 @@
 //
 // Lists (products that are not raw material, "Matéria"):
 //   first       at most 500, in the database's order
-//   search      Descricao LIKE "%" + text + "%" (bound; "%" and "_" typed
-//               are wildcards; case and accents ignored)
+//   search      Descricao LIKE "%" + text + "%" (bound; every character
+//               typed, "%" and "_" too, is searched for as it stands; case
+//               and accents ignored)
 //   all         every one
 //   group       Grupo = the group's Descricao, ordered by a column
 //   subgroup    SubGrupo = the subgroup's Descricao, ordered by a column

@@ -32,21 +32,9 @@ QString stationRelative(const QString& path) {
     return QDir(stationDir()).filePath(path);
 }
 
-// The version mark of this program's file, which an update's file is read for.
-constexpr char kVersionKey[] = "\nZovarVersao=";
+// The version mark of this program's file, which an update's file is read
+// for (versionInProgramFile).
 [[gnu::used]] const char kVersionMark[] = "\nZovarVersao=" ZOVAR_VERSION "\n";
-
-// "1", "1.4", "1.4.2.7": up to four parts of up to nine digits.
-bool wellFormedVersion(const QByteArray& text) {
-    const QList<QByteArray> parts = text.split('.');
-    if (parts.size() > 4) return false;
-    for (const QByteArray& part : parts) {
-        if (part.isEmpty() || part.size() > 9) return false;
-        for (const char c : part)
-            if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
 
 QString failedVerification(const QString& why) {
     return QStringLiteral("A atualização não passou na verificação e não foi instalada: ") + why;
@@ -268,32 +256,6 @@ QString programVersion() {
     return QString::fromLatin1(kVersionMark + sizeof(kVersionKey) - 1).trimmed();
 }
 
-QString versionInProgramFile(const QByteArray& bytes) {
-    const QByteArrayView key(kVersionKey, sizeof(kVersionKey) - 1);
-    QByteArray found;
-    for (qsizetype at = bytes.indexOf(key); at >= 0; at = bytes.indexOf(key, at + 1)) {
-        const qsizetype start = at + key.size();
-        const qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0 || end - start > 48) continue;
-        const QByteArray version = bytes.mid(start, end - start);
-        if (!wellFormedVersion(version)) continue;
-        if (!found.isEmpty() && found != version) return {};
-        found = version;
-    }
-    return QString::fromLatin1(found);
-}
-
-int compareVersions(const QString& a, const QString& b) {
-    const QStringList x = a.split(u'.');
-    const QStringList y = b.split(u'.');
-    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
-        const qlonglong p = i < x.size() ? x[i].toLongLong() : 0;
-        const qlonglong q = i < y.size() ? y[i].toLongLong() : 0;
-        if (p != q) return p < q ? -1 : 1;
-    }
-    return 0;
-}
-
 bool signatureMatches(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKeyPem) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(publicKeyPem.constData(),
                                                                   static_cast<int>(publicKeyPem.size())),
@@ -314,14 +276,6 @@ bool signatureMatches(const QByteArray& data, const QByteArray& signature, const
 
 QString sha256Hex(const QByteArray& data) {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
-QString publishedDigest(const QByteArray& text) {
-    const QString first = QString::fromLatin1(text).simplified().section(QLatin1Char(' '), 0, 0).toLower();
-    if (first.size() != 64) return {};
-    for (const QChar c : first)
-        if (!c.isDigit() && (c < QLatin1Char('a') || c > QLatin1Char('f'))) return {};
-    return first;
 }
 
 }  // namespace zv

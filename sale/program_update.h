@@ -52,6 +52,8 @@
 
 #include <functional>
 
+#include "sale/update_readers.h"
+
 namespace zv {
 
 // "DezidARA.exe": the previous program file kept in the program folder.
@@ -110,20 +112,11 @@ QString digestOnlyWarning();
 
 // This program's version ("1.4.2"), as its file carries it.
 QString programVersion();
-// The version a program file carries; empty when it carries none, or
-// several that differ.
-QString versionInProgramFile(const QByteArray& bytes);
-// Compares versions part by part as numbers ("1.10" > "1.9"; a missing part
-// is 0): negative, zero or positive.
-int compareVersions(const QString& a, const QString& b);
 
 // Verification of `data` by a detached signature with a PEM public key
 // (SHA-256; pure for Ed25519). False for a key that cannot be read.
 bool signatureMatches(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKeyPem);
 // The SHA-256 of `data` in lower-case hexadecimal.
 QString sha256Hex(const QByteArray& data);
-// The digest a published digest file gives (its first 64 hexadecimal
-// digits, lower case); empty when it holds none.
-QString publishedDigest(const QByteArray& text);
 
 }  // namespace zv

@@ -22,9 +22,12 @@
 # The control page (the address in DIR/controle) lists the charges with a
 # "Pagar" and an "Expirar" button each.
 # ZOVAR_PSP_STAND_IN: the program (default build/tests/zovar-psp-stand-in).
+# ZOVAR_PROGRAM: the station program that protects the demo's secrets
+# (default build/app/zovar).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin=${ZOVAR_PSP_STAND_IN:-$root/build/tests/zovar-psp-stand-in}
+zovar=${ZOVAR_PROGRAM:-$root/build/app/zovar}
 cmd=${1:?uso: psp-stand-in.sh start|stop|demo|pagar|expirar|recusar|travar|ilegivel|normal|cobrancas PASTA [TXID]}
 dir=${2:?uso: psp-stand-in.sh COMANDO PASTA [TXID]}
 
@@ -46,6 +49,13 @@ start_it() {
   exit 1
 }
 
+# A secret in the protected form the program reads and writes
+# (zovar --protect-secret): the provider's secrets never lie in clear in the
+# station's settings.
+protect() {
+  printf '%s\n' "$1" | "$zovar" --protect-secret | tail -n 1
+}
+
 case "$cmd" in
   start) start_it "$dir"; cat "$dir/url" ;;
   stop) stop_it "$dir" ;;
@@ -55,6 +65,10 @@ case "$cmd" in
     url=$(cat "$state/url")
     ini="$dir/zovar.ini"
     if [ ! -f "$ini" ]; then
+      if [ ! -x "$zovar" ]; then
+        echo "Programa Zovar não encontrado: $zovar (rode ./scripts/build.sh)" >&2
+        exit 1
+      fi
       # The demo shop's PIX settings: Shipay (the first provider) against the
       # stand-in; Bradesco is set up too, with the stand-in's client certificate.
       cat >"$ini" <<EOF
@@ -76,15 +90,15 @@ Expiracao=600
 
 [Shipay]
 ClientID=demo-cliente
-SecretKey=demo-segredo
-AccessKey=demo-acesso
+SecretKey=$(protect demo-segredo)
+AccessKey=$(protect demo-acesso)
 
 [Bradesco]
 ChavePIX=demo@lojademonstracao.com.br
 ClientID=demo-bradesco
-ClientSecret=demo-segredo-bradesco
+ClientSecret=$(protect demo-segredo-bradesco)
 ArqPFX=$state/cliente.pfx
-SenhaPFX=$(cat "$state/cliente.senha")
+SenhaPFX=$(protect "$(cat "$state/cliente.senha")")
 EOF
     else
       # The address changes with every start.

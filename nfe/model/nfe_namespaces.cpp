@@ -8,6 +8,8 @@
 
 #include "nfe/model/dfe_types.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/support_note.h"
+#include "platform/core/text_utils.h"
 
 namespace zv {
 namespace {
@@ -159,10 +161,14 @@ TNFeNamespaces RetirarPrefixosNFe(std::string_view texto) {
         xmlCtxtReadMemory(ctx.get(), texto.data(), static_cast<int>(texto.size()), nullptr, "UTF-8",
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) {
+        // The parser's own (English) text is for support; the operator
+        // reads where the text broke.
         const xmlError* e = xmlCtxtGetLastError(ctx.get());
-        std::string msg = e && e->message ? e->message : "texto malformado";
-        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
-        throw EZvException("XML da NF-e inválido: " + msg);
+        if (e && e->message) supportNote("xml: " + str::TrimRight(e->message));
+        throw EZvException("XML da NF-e inválido: " +
+                           (e && e->line > 0 ? "texto malformado na linha " + std::to_string(e->line)
+                                             : std::string("texto malformado")) +
+                           ".");
     }
     if (doc->intSubset || doc->extSubset)
         throw EZvException("XML da NF-e inválido: declaração DOCTYPE não aceita.");

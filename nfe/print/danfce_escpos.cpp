@@ -39,8 +39,9 @@ bool semProtocolo(const TNFe& nfe) { return str::Trim(nfe.procNFe.nProt).empty()
 std::string chaveFormatada(const TNFe& nfe) { return FormatarChaveAcesso(str::OnlyNumber(nfe.infNFe.ID)); }
 
 // The document with every text that came from outside the program (the
-// issuer's and the customer's names and addresses, the products, the notes,
-// the authority's message) made printable: no control byte, and no "<" that
+// issuer's and the customer's names and addresses, the products, the
+// payments, the notes, the QR Code and the address of the consultation, the
+// authority's message) made printable: no control byte, and no "<" that
 // the printer's markup could read as a tag.
 void imprimivel(std::string& t) { t = TextoImprimivel(t); }
 void imprimivel(TEndereco& e) {
@@ -49,10 +50,16 @@ void imprimivel(TEndereco& e) {
 std::unique_ptr<TNFe> textosImprimiveis(const TNFe& original) {
     auto nfe = std::make_unique<TNFe>();
     nfe->Assign(original);
-    for (std::string* t : {&nfe->Emit.xNome, &nfe->Emit.xFant, &nfe->Emit.IE, &nfe->Dest.xNome,
+    for (std::string* t : {&nfe->Emit.xNome, &nfe->Emit.xFant, &nfe->Emit.IE, &nfe->Emit.CNPJCPF,
+                           &nfe->Dest.CNPJCPF, &nfe->Dest.xNome,
                            &nfe->Dest.idEstrangeiro, &nfe->InfAdic.infCpl, &nfe->InfAdic.infAdFisco,
-                           &nfe->procNFe.xMsg, &nfe->procNFe.nProt})
+                           &nfe->procNFe.xMsg, &nfe->procNFe.nProt, &nfe->infNFeSupl.qrCode,
+                           &nfe->infNFeSupl.urlChave})
         imprimivel(*t);
+    for (int i = 0; i < nfe->pag.Count(); ++i) {
+        imprimivel(nfe->pag[i].xPag);
+        imprimivel(nfe->pag[i].cAut);
+    }
     imprimivel(nfe->Emit.EnderEmit);
     imprimivel(nfe->Dest.EnderDest);
     for (int i = 0; i < nfe->Det.Count(); ++i) {
@@ -194,9 +201,9 @@ std::vector<std::string> TZvNFeDANFeESCPOS::MontarEvento(const TNFe& original, c
                       (ret.tpAmb == taProducao ? "PRODUCAO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL"));
         out.push_back(rotulo("Emissão:") + DataHoraDANFCe(e.dhEvento));
         out.push_back(rotulo("Sequencia:") + std::to_string(e.nSeqEvento));
-        out.push_back(rotulo("Versão:") + e.versaoEvento);
-        out.push_back(rotulo("Status:") + ret.xMotivo);
-        out.push_back(rotulo("Protocolo:") + ret.nProt);
+        out.push_back(rotulo("Versão:") + TextoImprimivel(e.versaoEvento));
+        out.push_back(rotulo("Status:") + TextoImprimivel(ret.xMotivo));
+        out.push_back(rotulo("Protocolo:") + TextoImprimivel(ret.nProt));
         // The authority answers in its own zone; the receipt speaks the shop's.
         out.push_back(rotulo("Registro:") + DataHoraDANFCe(FiscalLocalTime(ret.dhRegEvento, ANFe.Ide.cUF)));
         out.push_back("</linha_simples>");
@@ -207,11 +214,11 @@ std::vector<std::string> TZvNFeDANFeESCPOS::MontarEvento(const TNFe& original, c
         if (!str::Trim(d.xJust).empty()) {
             out.push_back("</linha_simples>");
             out.push_back("</fn></ce><n>JUSTIFICATIVA</n>");
-            out.push_back("</fn></ae>" + d.xJust);
+            out.push_back("</fn></ae>" + TextoImprimivel(d.xJust));
         } else if (!str::Trim(d.xCorrecao).empty()) {
             out.push_back("</linha_simples>");
             out.push_back("</fn></ce><n>CORREÇÃO</n>");
-            out.push_back("</fn></ae>" + d.xCorrecao);
+            out.push_back("</fn></ae>" + TextoImprimivel(d.xCorrecao));
         }
     }
     out.push_back("</fn></linha_simples>");
@@ -235,7 +242,7 @@ std::vector<std::string> TZvNFeDANFeESCPOS::MontarInutilizacao(const TNFe* ANFe,
     out.push_back("CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA");
     out.push_back("</linha_simples>");
     if (ANFe) {
-        Cabecalho(*ANFe, out);
+        Cabecalho(*textosImprimiveis(*ANFe), out);
         out.push_back("</linha_simples>");
     }
     auto rotulo = [](const std::string& r) {
@@ -252,13 +259,13 @@ std::vector<std::string> TZvNFeDANFeESCPOS::MontarInutilizacao(const TNFe* ANFe,
     out.push_back(rotulo("SERIE:") + std::to_string(AInut.Serie));
     out.push_back(rotulo("NUM. INUTILIZADA:") + std::to_string(AInut.nNFIni) + " a " +
                   std::to_string(AInut.nNFFin));
-    out.push_back(rotulo("STATUS:") + std::to_string(AInut.cStat) + " - " + AInut.xMotivo);
-    out.push_back(rotulo("NÚM. PROTOCOLO:") + AInut.nProt + " " +
+    out.push_back(rotulo("STATUS:") + std::to_string(AInut.cStat) + " - " + TextoImprimivel(AInut.xMotivo));
+    out.push_back(rotulo("NÚM. PROTOCOLO:") + TextoImprimivel(AInut.nProt) + " " +
                   FormatDateTime("dd/mm/yyyy hh:nn:ss", AInut.dhRecbto));
     out.push_back("</linha_simples>");
     if (!AInut.xJust.empty()) {
         out.push_back("</fn></ce><n>JUSTIFICATIVA</n>");
-        out.push_back("</fn></ae>" + AInut.xJust);
+        out.push_back("</fn></ae>" + TextoImprimivel(AInut.xJust));
         out.push_back("</linha_simples>");
     }
     Rodape(out);

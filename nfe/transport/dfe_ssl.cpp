@@ -38,6 +38,7 @@
 #include "nfe/transport/xml_utf8.h"
 #include "platform/core/openssl_utils.h"
 #include "platform/core/secret_box.h"
+#include "platform/core/support_note.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
 
@@ -177,8 +178,12 @@ Doc lerDocumento(const std::string& xml, std::string& erro) {
     Doc doc(xmlCtxtReadMemory(ctxt, xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) {
+        // The parser's own (English) text is for support; the operator
+        // reads where the document broke.
         const xmlError* e = xmlCtxtGetLastError(ctxt);
-        erro = e && e->message ? str::TrimRight(e->message) : "XML inválido";
+        if (e && e->message) supportNote("xml: " + str::TrimRight(e->message));
+        erro = e && e->line > 0 ? "documento malformado na linha " + std::to_string(e->line)
+                                : std::string("documento malformado");
     } else if (doc->intSubset || doc->extSubset) {
         // Entities of a DTD could make the text expand without bound.
         erro = "declaração DOCTYPE não aceita";
@@ -282,10 +287,70 @@ private:
 
 // ---- Compiled schemas ---------------------------------------------------------------------
 
+// A fault of a schema file (the installation's): where it is, in
+// Portuguese; the library's own (English) text goes to the support log.
 void coletarErroLibXml(void* destino, xmlErrorPtr erro) {
     auto* lista = static_cast<std::vector<std::string>*>(destino);
-    std::string m = erro && erro->message ? str::TrimRight(erro->message) : "erro desconhecido";
+    if (erro && erro->message) supportNote("esquema: " + str::TrimRight(erro->message));
+    std::string m = "arquivo de esquema ilegível ou incompleto";
+    if (erro && erro->file) m += std::string(" (") + erro->file + (erro->line > 0 ? ", linha " + std::to_string(erro->line) : "") + ")";
     lista->push_back(std::move(m));
+}
+
+// A failure of validation as the operator reads it: the field and what is
+// wrong with it, in Portuguese. The library's own (English) text goes to the
+// support log.
+void coletarErroValidacao(void* destino, xmlErrorPtr erro) {
+    auto* lista = static_cast<std::vector<std::string>*>(destino);
+    if (!erro) return;
+    if (erro->message) supportNote("esquema: " + str::TrimRight(erro->message));
+    std::string o;
+    switch (erro->code) {
+        case XML_SCHEMAV_CVC_MAXLENGTH_VALID:
+        case XML_SCHEMAV_CVC_LENGTH_VALID:
+        case XML_SCHEMAV_CVC_MINLENGTH_VALID:
+            o = "tamanho fora do permitido";
+            break;
+        case XML_SCHEMAV_CVC_ENUMERATION_VALID:
+            o = "valor que não está entre os permitidos";
+            break;
+        case XML_SCHEMAV_CVC_PATTERN_VALID:
+        case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1:
+        case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_2:
+        case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_3:
+        case XML_SCHEMAV_CVC_FACET_VALID:
+        case XML_SCHEMAV_CVC_TOTALDIGITS_VALID:
+        case XML_SCHEMAV_CVC_FRACTIONDIGITS_VALID:
+        case XML_SCHEMAV_CVC_MININCLUSIVE_VALID:
+        case XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID:
+        case XML_SCHEMAV_CVC_MINEXCLUSIVE_VALID:
+        case XML_SCHEMAV_CVC_MAXEXCLUSIVE_VALID:
+        case XML_SCHEMAV_CVC_TYPE_3_1_2:
+        case XML_SCHEMAV_CVC_ELT_5_2_2_2_2:
+            o = "valor fora do formato exigido";
+            break;
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_1:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_2:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_3:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_4:
+        case XML_SCHEMAV_ELEMENT_CONTENT:
+        case XML_SCHEMAV_CVC_ELT_1:
+            o = "campo inesperado, fora de ordem, ou faltando um campo obrigatório dentro dele";
+            break;
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_4:
+        case XML_SCHEMAV_CVC_AU:
+            o = "atributo ausente, inesperado ou inválido";
+            break;
+        default:
+            o = "não confere com o esquema (código " + std::to_string(erro->code) + ")";
+    }
+    const auto* no = static_cast<const xmlNode*>(erro->node);
+    const std::string campo = no && no->name ? reinterpret_cast<const char*>(no->name) : std::string();
+    std::string m = campo.empty() ? "Documento" : "Campo " + campo;
+    if (erro->line > 0) m += " (linha " + std::to_string(erro->line) + ")";
+    lista->push_back(m + ": " + o + ".");
 }
 
 struct Esquema {
@@ -341,7 +406,7 @@ const Esquema* esquemaDoArquivo(const std::string& ArqSchema, std::string& MsgEr
 bool validarNoEsquema(xmlDocPtr doc, const Esquema& esquema, std::string& MsgErro) {
     std::vector<std::string> erros;
     xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(esquema.schema);
-    xmlSchemaSetValidStructuredErrors(v, coletarErroLibXml, &erros);
+    xmlSchemaSetValidStructuredErrors(v, coletarErroValidacao, &erros);
     const int r = xmlSchemaValidateDoc(v, doc);
     xmlSchemaFreeValidCtxt(v);
     if (r == 0) return true;

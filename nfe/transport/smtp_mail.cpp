@@ -13,6 +13,8 @@
 
 #include "platform/core/base64.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/support_note.h"
+#include "platform/net/http_send.h"
 
 namespace zv {
 
@@ -216,7 +218,10 @@ void TZvMailSmtp::Send() {
     curl_slist_free_all(destinos);
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK) {
-        std::string motivo = erro[0] ? erro : curl_easy_strerror(rc);
+        // The library's own (English) text is for support.
+        const std::string tecnico = erro[0] ? erro : curl_easy_strerror(rc);
+        supportNote("smtp: " + tecnico + " (" + std::to_string(static_cast<int>(rc)) + ")");
+        std::string motivo = FalhaDeTransporte(static_cast<int>(rc), tecnico);
         if (rc == CURLE_LOGIN_DENIED) motivo = "usuário ou senha recusados pelo servidor";
         if (rc == CURLE_USE_SSL_FAILED) motivo = "o servidor não oferece conexão segura (STARTTLS)";
         throw EZvException("Falha ao enviar o e-mail (" + Host + ":" + std::to_string(porta) +

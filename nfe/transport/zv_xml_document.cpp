@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "nfe/transport/zv_xml_base.h"
+#include "platform/core/support_note.h"
 #include "platform/core/text_utils.h"
 
 namespace zv {
@@ -227,8 +228,12 @@ void TZvXmlDocument::LoadFromXml(std::string_view AXmlDocument) {
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     std::string erro;
     if (!novo) {
+        // The parser's own (English) text is for support; the operator
+        // reads where the document broke.
         const xmlError* e = xmlCtxtGetLastError(ctxt);
-        erro = e && e->message ? str::TrimRight(e->message) : "XML inválido";
+        if (e && e->message) supportNote("xml: " + str::TrimRight(e->message));
+        erro = e && e->line > 0 ? "XML inválido: documento malformado na linha " + std::to_string(e->line)
+                                : std::string("XML inválido: documento malformado");
     }
     xmlFreeParserCtxt(ctxt);
     if (!novo) throw EZvXmlException(erro);

@@ -1,7 +1,12 @@
 #include "pix/psp/zv_pixcd.h"
 
 #include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
 
 #include "pix/pix_brcode.h"
 #include "platform/core/station_folder.h"
@@ -94,9 +99,33 @@ void TZvPixCD::RegistrarLog(const std::string& ALinha) {
     if (tratado || fArqLOG.empty()) return;
     std::filesystem::path arquivo(fArqLOG);
     if (!arquivo.has_parent_path()) arquivo = std::filesystem::path(stationFolder()) / arquivo;
-    std::ofstream f(arquivo, std::ios::binary | std::ios::app);
-    if (!f) return;  // the line is lost
-    f << FormatDateTime("dd/mm/yy hh:nn:ss:zzz", Now()) << " - " << ALinha << "\n";
+    const std::string linha = FormatDateTime("dd/mm/yy hh:nn:ss:zzz", Now()) + " - " + ALinha + "\n";
+    static std::mutex escrita;
+    const std::lock_guard<std::mutex> lock(escrita);
+    // The log carries requests and answers of the provider: only the station's
+    // user reads it, and it never grows past kMaxBytesLog (the previous one is
+    // kept as "<name>.1").
+    std::error_code ec;
+    const auto tamanho = std::filesystem::file_size(arquivo, ec);
+    if (!ec && tamanho + linha.size() > kMaxBytesLog) {
+        std::filesystem::path anterior = arquivo;
+        anterior += ".1";
+        std::filesystem::rename(arquivo, anterior, ec);
+    }
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;  // the line is lost
+    if (::fchmod(fd, 0600) == 0) {
+        const char* p = linha.data();
+        std::size_t falta = linha.size();
+        while (falta > 0) {
+            const ssize_t n = ::write(fd, p, falta);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            p += n;
+            falta -= static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
 }
 
 void TZvPixCD::SetPSP(TZvPSP* value) {

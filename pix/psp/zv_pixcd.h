@@ -6,9 +6,11 @@
 //
 // Log lines go to QuandoGravarLog and, unless that handler takes them, to
 // ArqLOG as "dd/mm/yy hh:nn:ss:zzz - text". The component writes every line
-// it is given: the providers filter by NivelLog before.
+// it is given: the providers filter by NivelLog before. The file is the
+// station user's alone (mode 0600) and is rotated at kMaxBytesLog.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -80,6 +82,9 @@ using TZvGravarLog = std::function<void(const std::string& ALogLine, bool& Trata
 
 class TZvPixCD : public TZvComponent {
 public:
+    // The log file's size limit; past it the file becomes "<name>.1".
+    static constexpr std::uintmax_t kMaxBytesLog = 2 * 1024 * 1024;
+
     explicit TZvPixCD(TZvComponent* AOwner = nullptr);
     ~TZvPixCD() override;
 

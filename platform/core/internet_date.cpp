@@ -21,9 +21,15 @@ bool digitsOnly(std::string_view s) {
     return true;
 }
 
+// A digit run as a number; a run too long for any date part reads as a value
+// no part accepts (the caller's range checks refuse it) instead of overflowing.
 int toInt(std::string_view s) {
+    constexpr int kTooLarge = 1'000'000;
     int v = 0;
-    for (char c : s) v = v * 10 + (c - '0');
+    for (char c : s) {
+        v = v * 10 + (c - '0');
+        if (v >= kTooLarge) return kTooLarge;
+    }
     return v;
 }
 

@@ -4,8 +4,10 @@
 //   scrypt$<log2 N>$<r>$<p>$<salt, base64>$<hash, base64>
 //
 // scrypt is memory-hard: each guess costs 128·r·N bytes of memory as well as
-// the time (32 MiB and about 0.1 s on a counter's processor at the default
-// cost), so every 4-digit PIN of one user takes hours to try, not seconds.
+// the time (32 MiB and about 0.08 s on one core at the default cost). That
+// slows guessing without making a short password safe: the 10,000 4-digit
+// PINs of one user take about 13 minutes per core to try, so whoever can read
+// the users table can find such a PIN within the hour.
 // Hashes of the older form
 //
 //   pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>

@@ -202,6 +202,13 @@ ConnectionSettings ConnectionSettings::parse(const QString& text, const QString&
             if (!ok || t <= 0)
                 fail(label(source) + QStringLiteral(" traz um tempo limite inválido: %1.").arg(value));
             s.connectTimeout = t;
+        } else if (key == u"commandtimeout" || key == u"command timeout") {
+            bool ok = false;
+            const int t = value.toInt(&ok);
+            if (!ok || t < 0 || t > 3600)
+                fail(label(source) + QStringLiteral(" traz um CommandTimeout inválido: %1 (segundos, de 0 a 3600).")
+                                         .arg(value));
+            s.commandTimeout = t;
         } else if (key == u"sslmode" || key == u"ssl mode") {
             s.sslMode = value.trimmed().toLower();
             if (!sslModes().contains(s.sslMode))
@@ -271,6 +278,7 @@ QString ConnectionSettings::toConnectionString() const {
         if (!sslRootCert.isEmpty()) parts << QStringLiteral("SslRootCert=") + quoteValue(sslRootCert);
     }
     if (connectTimeout != 10) parts << QStringLiteral("Timeout=%1").arg(connectTimeout);
+    if (commandTimeout != 30) parts << QStringLiteral("CommandTimeout=%1").arg(commandTimeout);
     return parts.join(u';');
 }
 
@@ -287,7 +295,11 @@ QString ConnectionSettings::sslRootCertPath() const {
 
 QString ConnectionSettings::effectiveSslMode() const {
     if (!sslMode.isEmpty()) return sslMode;
-    return sslRootCert.isEmpty() ? QString() : QStringLiteral("verify-full");
+    return QStringLiteral("verify-full");
+}
+
+bool ConnectionSettings::plainWhenNoTls() const {
+    return engine == Engine::PostgreSQL && sslMode.isEmpty() && sslRootCert.isEmpty();
 }
 
 QString ConnectionSettings::describe() const {
@@ -320,7 +332,10 @@ ConnectionSettings readConnectionFile(const QString& fileName) {
                  .arg(fileName, QDir::toNativeSeparators(stationDir())));
     if (!f.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Não foi possível ler o arquivo de conexão %1: %2.").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    return connectionSettingsFromBytes(f.readAll(), fileName);
+}
+
+ConnectionSettings connectionSettingsFromBytes(const QByteArray& bytes, const QString& fileName) {
     QString text;
     if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
         // Data-link files written by Windows tools are UTF-16 with a byte-order mark.
@@ -329,7 +344,7 @@ ConnectionSettings readConnectionFile(const QString& fileName) {
     } else {
         QStringDecoder dec(QStringDecoder::Utf8);
         text = dec(bytes);
-        if (dec.hasError()) fail(QStringLiteral("O arquivo de conexão %1 não está em UTF-8.").arg(path));
+        if (dec.hasError()) fail(QStringLiteral("O arquivo de conexão %1 não está em UTF-8.").arg(fileName));
         if (text.startsWith(QChar(0xfeff))) text.remove(0, 1);
     }
     return ConnectionSettings::parse(text, fileName);

@@ -17,14 +17,19 @@
 //
 // Encryption of the link is asked for in the same file. PostgreSQL: SslMode
 // (disable, allow, prefer, require, verify-ca, verify-full) and SslRootCert
-// (the authorities' certificates, PEM; relative: station folder); a root
-// certificate given without SslMode means verify-full. SQL Server: Encrypt
+// (the authorities' certificates, PEM; relative: station folder). Without
+// SslMode the link is verify-full: a server that speaks TLS must show a
+// certificate the authorities sign for its name (SslRootCert, else the
+// user's ~/.postgresql/root.crt), and only a server that offers no TLS at
+// all, with neither key given, is reached in clear; another mode is used
+// only when the file names it. SQL Server: Encrypt
 // (yes/no) and TrustServerCertificate (yes/no); an encrypted link checks the
 // server's certificate and name against SslRootCert, or the system's
 // authorities, unless TrustServerCertificate=yes. A TLS key for the other
 // engine is refused, so a file never seems to ask for what it does not get.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace zv {
@@ -45,11 +50,15 @@ struct ConnectionSettings {
     QString odbcDriver;       // SQL Server: ODBC driver name, default "FreeTDS"
     QString tdsVersion;       // SQL Server through FreeTDS, default "7.4"
     int connectTimeout = 10;  // seconds
+    // PostgreSQL: the longest a statement may take, reading its answer
+    // included, before the link is cut on the client's side (seconds; the
+    // file's CommandTimeout, 0: none). See platform/db/statement_deadline.h.
+    int commandTimeout = 30;
     // After an attempt to reconnect failed, the statements of the next
     // moment fail at once with its message instead of each waiting for the
     // server again: one operation takes at most one connection time-out.
     int reconnectPauseMs = 1000;
-    QString sslMode;          // PostgreSQL: one of the six modes; empty: the driver's default
+    QString sslMode;          // PostgreSQL: one of the six modes; empty: verify-full (see above)
     QString sslRootCert;      // PostgreSQL / SQL Server: authorities (PEM) as written in the file
     bool encrypt = false;     // SQL Server: the whole link under TLS
     bool trustServerCertificate = false;  // SQL Server: the certificate is not checked
@@ -65,9 +74,13 @@ struct ConnectionSettings {
     QString sqlitePath() const;
     // The absolute path of SslRootCert; empty when none is given.
     QString sslRootCertPath() const;
-    // The mode PostgreSQL is asked for: SslMode, or verify-full when only a
-    // root certificate is given; empty for the driver's default.
+    // The mode PostgreSQL is asked for: SslMode, else verify-full (a server
+    // that speaks TLS is reached only when its certificate and name check).
     QString effectiveSslMode() const;
+    // Neither SslMode nor SslRootCert given: a PostgreSQL server that offers
+    // no TLS at all is reached in clear (as before TLS was set up); one that
+    // offers it is verified all the same.
+    bool plainWhenNoTls() const;
     // Short description for messages and logs (never the password).
     QString describe() const;
     // Whether both name the same database (same engine and place).
@@ -79,6 +92,9 @@ struct ConnectionSettings {
 // unreadable or wrong, or holds a protected password this installation cannot
 // read.
 ConnectionSettings readConnectionFile(const QString& fileName);
+// The settings of a connection file's bytes (UTF-8, or UTF-16 with its
+// byte-order mark) named `fileName` in messages. Throws DbError as above.
+ConnectionSettings connectionSettingsFromBytes(const QByteArray& bytes, const QString& fileName);
 // Writes a connection file into the station folder (password protected).
 // Throws DbError with a Portuguese message when it cannot.
 void writeConnectionFile(const QString& fileName, const ConnectionSettings& settings);

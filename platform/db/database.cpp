@@ -19,6 +19,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/reconnect.h"
+#include "platform/db/statement_deadline.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/support_log.h"
 #include "platform/core/whole_file.h"
@@ -68,21 +69,76 @@ QString refusalReason(const ConnectionSettings& s, const QString& driverText) {
         return QStringLiteral("o banco de dados do arquivo de conexão não existe nesse servidor.");
     if (t.contains(QLatin1String("unable to open database")) || t.contains(QLatin1String("permission")))
         return QStringLiteral("o arquivo do banco de dados não pode ser aberto (pasta ou permissão).");
+    // TLS: the server's certificate refused here, or no TLS where the file asks for it.
+    if (t.contains(QLatin1String("does not support ssl")))
+        return QStringLiteral("o servidor não aceita conexão segura (TLS), que o arquivo de conexão pede (SslMode).");
+    if (t.contains(QLatin1String("root certificate file")))
+        return QStringLiteral("o servidor usa conexão segura (TLS) e não há certificado das autoridades para "
+                              "verificá-lo; informe SslRootCert no arquivo de conexão.");
+    if (t.contains(QLatin1String("does not match host name")) ||
+        t.contains(QLatin1String("host name from server certificate")))
+        return QStringLiteral("o certificado do servidor não é do endereço %1; verifique Host e SslRootCert no "
+                              "arquivo de conexão.")
+            .arg(s.host);
+    if (t.contains(QLatin1String("certificate")) || t.contains(QLatin1String("ssl error")) ||
+        t.contains(QLatin1String("ssl syscall")) || t.contains(QLatin1String("tls")))
+        return QStringLiteral("o certificado do servidor não foi reconhecido como confiável (conexão segura "
+                              "recusada); verifique SslRootCert no arquivo de conexão.");
     return QStringLiteral("o servidor não responde; verifique a rede e se o servidor está ligado.");
+}
+
+// A value of libpq's connection options, quoted its way.
+QString libpqQuoted(QString value) {
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
+// PostgreSQL's connection options. Keep-alives and the TCP user time-out
+// bound a statement on a cut network; connect_timeout bounds each attempt to
+// connect. TLS as the connection file says (ConnectionSettings::
+// effectiveSslMode); `plain`: the clear link to a server without TLS.
+QString postgresOptions(const ConnectionSettings& s, bool plain) {
+    QString options = QStringLiteral("connect_timeout=%1;application_name=Zovar;keepalives=1;"
+                                     "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
+                                     "tcp_user_timeout=%2")
+                          .arg(s.connectTimeout)
+                          .arg(qMax(s.connectTimeout, 5) * 1000);
+    options += QStringLiteral(";sslmode=") + (plain ? QStringLiteral("disable") : s.effectiveSslMode());
+    if (!s.sslRootCert.isEmpty()) options += QStringLiteral(";sslrootcert=") + libpqQuoted(s.sslRootCertPath());
+    return options;
 }
 
 // Opens `q` (the connection of `db`) and prepares its session: SQLite's
 // functions and pragmas, PostgreSQL's time zone.
 void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
+    // The session's statements run under the connection's deadline too.
+    auto bounded = [&](QSqlQuery& x, const QString& statement) {
+        const StatementDeadline deadline(q, s.commandTimeout * 1000);
+        return x.exec(statement);
+    };
     auto exec = [&](const QString& statement) {
         QSqlQuery x(q);
-        if (!x.exec(statement)) throw db.error(x.lastError(), statement);
+        if (!bounded(x, statement)) throw db.error(x.lastError(), statement);
     };
-    if (!q.open()) {
-        QString why = q.lastError().databaseText().trimmed();
+    if (s.engine == Engine::PostgreSQL) q.setConnectOptions(postgresOptions(s, false));
+    bool opened = q.open();
+    QString why;
+    if (!opened) {
+        why = q.lastError().databaseText().trimmed();
         if (why.isEmpty()) why = q.lastError().text().trimmed();
-        connectionFailed(s, refusalReason(s, why));
+        // A file that names no TLS setting reaches a server that offers no
+        // TLS in clear; one that offers it was verified above.
+        if (s.plainWhenNoTls() && why.contains(QLatin1String("does not support SSL"), Qt::CaseInsensitive)) {
+            q.setConnectOptions(postgresOptions(s, true));
+            opened = q.open();
+            if (!opened) {
+                why = q.lastError().databaseText().trimmed();
+                if (why.isEmpty()) why = q.lastError().text().trimmed();
+            }
+        }
     }
+    if (!opened) connectionFailed(s, refusalReason(s, why));
     try {
         if (s.engine == Engine::SQLite) {
             QVariant h = q.driver()->handle();
@@ -100,7 +156,7 @@ void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
             static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9/_+-]+$"));
             if (!zone.isEmpty() && safe.match(zone).hasMatch()) {
                 QSqlQuery tz(q);
-                if (!tz.exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone))) {
+                if (!bounded(tz, QStringLiteral("SET TIME ZONE '%1'").arg(zone))) {
                     const int offset = QDateTime::currentDateTime().offsetFromUtc();
                     exec(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
                              .arg(offset < 0 ? u'-' : u'+')
@@ -131,22 +187,6 @@ QString odbcBraced(const QString& v) {
     QString s = v;
     s.replace(u'}', QStringLiteral("}}"));
     return u'{' + s + u'}';
-}
-
-// A value of libpq's connection options, quoted its way.
-QString libpqQuoted(QString value) {
-    value.replace(u'\\', QStringLiteral("\\\\"));
-    value.replace(u'\'', QStringLiteral("\\'"));
-    return u'\'' + value + u'\'';
-}
-
-// PostgreSQL's TLS options from the connection file; none: the driver's default.
-QString postgresTlsOptions(const ConnectionSettings& s) {
-    QString options;
-    const QString mode = s.effectiveSslMode();
-    if (!mode.isEmpty()) options += QStringLiteral(";sslmode=") + mode;
-    if (!s.sslRootCert.isEmpty()) options += QStringLiteral(";sslrootcert=") + libpqQuoted(s.sslRootCertPath());
-    return options;
 }
 
 // FreeTDS checks a server's certificate only when its configuration file
@@ -332,14 +372,7 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s) {
             q.setDatabaseName(s.database);
             q.setUserName(s.user);
             q.setPassword(s.password);
-            // Keep-alives and the TCP user time-out bound a statement on a
-            // cut network; connect_timeout bounds each attempt to reconnect.
-            q.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=Zovar;keepalives=1;"
-                                               "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
-                                               "tcp_user_timeout=%2")
-                                    .arg(s.connectTimeout)
-                                    .arg(qMax(s.connectTimeout, 5) * 1000) +
-                                postgresTlsOptions(s));
+            // The options are set at each opening (openConnection).
             break;
         case Engine::SqlServer: {
             q.setDatabaseName(sqlServerConnection(s));
@@ -413,8 +446,9 @@ void Database::checkIdleConnection() {
         lastUsed_.elapsed() < kIdleCheckMs)
         return;
     QSqlQuery probe(qdb_);
-    if (probe.exec(QStringLiteral("select 1"))) return;
-    DbError e = failure(probe.lastError(), QStringLiteral("select 1"));
+    bool late = false;
+    if (bounded([&] { return probe.exec(QStringLiteral("select 1")); }, late)) return;
+    DbError e = late ? overdue(QStringLiteral("select 1")) : failure(probe.lastError(), QStringLiteral("select 1"));
     if (qdb_.isOpen()) throw e;
     reconnect();
 }
@@ -427,8 +461,36 @@ void Database::keepForSession(const QString& statement) {
 void Database::exec(const QString& statement) {
     ensureConnected();
     QSqlQuery q(qdb_);
-    if (!q.exec(statement)) throw failure(q.lastError(), statement);
+    bool late = false;
+    if (!bounded([&] { return q.exec(statement); }, late))
+        throw late ? overdue(statement) : failure(q.lastError(), statement);
     lastUsed_.start();
+}
+
+bool Database::bounded(const std::function<bool()>& attempt, bool& late) {
+    // The deadline is disarmed before anything may close the connection
+    // (its socket is never touched once closed).
+    const StatementDeadline deadline(qdb_, settings_.commandTimeout * 1000);
+    const bool done = attempt();
+    late = !done && deadline.expired();
+    return done;
+}
+
+DbError Database::overdue(const QString& statement) {
+    // A commit, or a write of its own, may have been done by the server
+    // before the link stalled: the operator checks before doing it again.
+    // Inside a transaction the server undoes the whole of it.
+    const bool unsure = statement.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0 ||
+                        (depth_ == 0 && !onlyReads(statement));
+    connectionLost();
+    const QString what = unsure ? QStringLiteral("a operação pode ter sido gravada; confira antes de repeti-la.")
+                                : QStringLiteral("a operação não foi concluída. Verifique a rede e tente de novo.");
+    return DbError(DbError::Kind::Connection,
+                   QStringLiteral("O servidor do banco de dados (%1) não respondeu no prazo de %2 s; %3")
+                       .arg(settings_.describe())
+                       .arg(settings_.commandTimeout)
+                       .arg(what),
+                   statement);
 }
 
 namespace {
@@ -580,7 +642,10 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
         checkIdleConnection();
     }
     auto attempt = [&](QSqlQuery& q) {
-        q.setForwardOnly(true);
+        // PostgreSQL reads the whole answer within exec(), under the
+        // statement's deadline (forward only, rows would come later, each
+        // read unbounded).
+        q.setForwardOnly(engine() != Engine::PostgreSQL);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (values.isEmpty()) return q.exec(sql);
         if (!q.prepare(sql)) return false;
@@ -588,10 +653,13 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
         return q.exec();
     };
     QSqlQuery q(qdb_);
-    if (attempt(q)) {
+    bool late = false;
+    if (bounded([&] { return attempt(q); }, late)) {
         lastUsed_.start();
         return q;
     }
+    // A server that did not answer in time is not asked again.
+    if (late) throw overdue(sql);
     DbError e = failure(q.lastError(), sql);
     // A read outside a transaction runs once more on the connection opened
     // again; a write might have been done before the connection dropped,
@@ -599,7 +667,7 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
     if (qdb_.isOpen() || depth_ > 0 || !reads) throw e;
     reconnect();
     QSqlQuery again(qdb_);
-    if (!attempt(again)) throw failure(again.lastError(), sql);
+    if (!bounded([&] { return attempt(again); }, late)) throw late ? overdue(sql) : failure(again.lastError(), sql);
     lastUsed_.start();
     return again;
 }
@@ -765,8 +833,9 @@ void Database::commit() {
         return;
     }
     QSqlQuery q(qdb_);
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        DbError e = failure(q.lastError(), QStringLiteral("COMMIT"));
+    bool late = false;
+    if (!bounded([&] { return q.exec(QStringLiteral("COMMIT")); }, late)) {
+        DbError e = late ? overdue(QStringLiteral("COMMIT")) : failure(q.lastError(), QStringLiteral("COMMIT"));
         if (qdb_.isOpen()) {
             QSqlQuery r(qdb_);
             r.exec(QStringLiteral("ROLLBACK"));

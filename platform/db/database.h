@@ -136,6 +136,12 @@ private:
     void reconnect();
     void ensureConnected();
     DbError failure(const QSqlError& error, const QString& statement);
+    // The error of a statement whose answer did not come within the
+    // connection's CommandTimeout (the link was cut: lost, as above).
+    DbError overdue(const QString& statement);
+    // Runs `attempt` (a statement of this connection) under the connection's
+    // CommandTimeout; `late`: it failed because the deadline passed.
+    bool bounded(const std::function<bool()>& attempt, bool& late);
     void connectionLost();
     void checkIdleConnection();
 

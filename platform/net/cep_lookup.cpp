@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
 #include "platform/net/content_decoding.h"
 #include "platform/net/http_send.h"
@@ -11,10 +12,31 @@ namespace zv {
 
 namespace {
 
+// A text of the answer as the address takes it: every control character
+// (C0, DEL, C1: a NUL, an ESC, a line break) a blank, blanks at the ends
+// trimmed. The parser has checked the text is UTF-8.
+std::string cleanText(const std::string& t) {
+    std::string out;
+    out.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto b = static_cast<unsigned char>(t[i]);
+        if (b < 0x20 || b == 0x7F) {
+            out += ' ';
+        } else if (b == 0xC2 && i + 1 < t.size() && static_cast<unsigned char>(t[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(t[i + 1]) <= 0x9F) {
+            out += ' ';  // C1
+            ++i;
+        } else {
+            out += t[i];
+        }
+    }
+    return str::Trim(out);
+}
+
 std::string textOf(const nlohmann::json& o, const char* key) {
     const auto it = o.find(key);
     if (it == o.end() || it->is_null()) return {};
-    if (it->is_string()) return it->get<std::string>();
+    if (it->is_string()) return cleanText(it->get<std::string>());
     if (it->is_number_integer()) return std::to_string(it->get<long long>());
     return {};
 }

@@ -13,6 +13,7 @@
 
 #include "platform/core/base64.h"
 #include "platform/core/openssl_utils.h"
+#include "platform/core/support_note.h"
 #include "platform/core/text_utils.h"
 
 namespace zv {
@@ -134,6 +135,63 @@ struct Lista {
 };
 
 }  // namespace
+
+// What the operator reads for a failure of the transport library; the
+// library's own (English) text goes only to the support log.
+std::string FalhaDeTransporte(int codigo, std::string_view tecnico) {
+    const auto rc = static_cast<CURLcode>(codigo);
+    // The server's TLS alert refused the client's certificate (or asked for
+    // one): told as such whatever step of the link it came at.
+    const auto tem = [&](const char* parte) {
+        return str::LowerCase(std::string(tecnico)).find(parte) != std::string::npos;
+    };
+    if ((rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_SSL_CONNECT_ERROR) && tem("alert") &&
+        (tem("certificate") || tem("unknown ca") || tem("access denied")))
+        return "O servidor recusou o certificado do cliente (alerta da conexão segura)";
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "Endereço do servidor não encontrado; verifique o endereço e a rede";
+        case CURLE_COULDNT_CONNECT:
+            return "O servidor não aceitou a conexão; verifique o endereço, a porta e a rede";
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return "O certificado do servidor não foi reconhecido como confiável";
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CLIENTCERT:
+            return "O certificado do cliente não pôde ser usado ou foi recusado";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_USE_SSL_FAILED:
+            return "Falha na conexão segura (TLS) com o servidor";
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return "A conexão com o servidor foi interrompida";
+        case CURLE_GOT_NOTHING:
+            return "Nenhuma resposta do servidor";
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_OUT_OF_MEMORY:
+            return "O servidor respondeu algo que não é uma resposta HTTP aceitável";
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return "Endereço do servidor inválido";
+        case CURLE_LOGIN_DENIED:
+        case CURLE_AUTH_ERROR:
+            return "O servidor (ou o proxy) recusou a autenticação";
+        default:
+            return "Falha na comunicação com o servidor (código " + std::to_string(codigo) + ")";
+    }
+}
+
 
 std::string HeaderValue(const std::vector<std::string>& headers, std::string_view name) {
     for (const std::string& h : headers)
@@ -361,8 +419,10 @@ bool TZvHTTPSend::HTTPMethod(const std::string& method, const std::string& url) 
             return semResposta(CURLE_OPERATION_TIMEDOUT, "Prazo da comunicação esgotado (" +
                                                              std::to_string((prazo + 999) / 1000) + " s)");
         if (t.esgotado) return semResposta(CURLE_OPERATION_TIMEDOUT, "Tempo de espera esgotado");
-        std::string texto = erro[0] ? std::string(erro) : std::string(curl_easy_strerror(rc));
-        return semResposta(static_cast<int>(rc), texto);
+        std::string tecnico = erro[0] ? std::string(erro) : std::string(curl_easy_strerror(rc));
+        if (tecnico.size() > 1000) tecnico.resize(1000);
+        supportNote("http: " + str::TrimRight(tecnico) + " (" + std::to_string(static_cast<int>(rc)) + ")");
+        return semResposta(static_cast<int>(rc), FalhaDeTransporte(static_cast<int>(rc), tecnico));
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -23,6 +23,13 @@
 
 namespace zv {
 
+// What the operator reads for a failure of the transport library (a curl
+// code): in Portuguese, what failed and what to check. The library's own
+// (English) text goes only to the support log (platform/core/support_note.h).
+// `tecnico`: the library's text, which tells a client certificate the
+// server refused.
+std::string FalhaDeTransporte(int codigoCurl, std::string_view tecnico = {});
+
 // The body limit of an answer of a web service (JSON, SOAP, a text file).
 inline constexpr std::size_t kLimiteRespostaPadrao = 4u << 20;
 // The longest a call may take, connection included, unless set otherwise.

@@ -136,6 +136,29 @@ TEST(PostgresTls, VerifyFullReachesOnlyTheServerItsCertificateNames) {
     EXPECT_TRUE(encrypted(*byAuthority));
 }
 
+// A file that names no TLS mode still verifies a server that speaks TLS:
+// a certificate nobody here trusts is refused, and told as a certificate
+// refused, not as a server that does not answer. Only a mode the file names
+// (verify-ca with its authority, prefer) reaches it otherwise.
+TEST(PostgresTls, WithoutSslModeATlsServerIsVerified) {
+    TlsPgServer server;
+    ASSERT_TRUE(server.running());
+    QTemporaryDir station;
+    setStationFolder(station.path().toStdString());
+    qunsetenv("PGSSLROOTCERT");
+    const QString semModo = refusal(server.settings({}));
+    EXPECT_FALSE(semModo.isEmpty()) << "reached a server whose certificate nobody trusts";
+    EXPECT_TRUE(semModo.contains(QStringLiteral("conexão segura (TLS)"))) << semModo.toStdString();
+    EXPECT_TRUE(semModo.contains(QStringLiteral("SslRootCert"))) << semModo.toStdString();
+    EXPECT_FALSE(semModo.contains(QStringLiteral("não responde"))) << semModo.toStdString();
+    const QString estranha =
+        refusal(server.settings(QStringLiteral("SslRootCert=") + server.certificate("estranha.pem")));
+    EXPECT_TRUE(estranha.contains(QStringLiteral("certificado do servidor não foi reconhecido como confiável")))
+        << estranha.toStdString();
+    auto dito = Database::open(server.settings(QStringLiteral("SslMode=prefer")));
+    EXPECT_TRUE(encrypted(*dito));
+}
+
 // A server without TLS (the suite's own) is refused when the file asks for
 // it, rather than reached in clear.
 TEST(PostgresTls, RequireRefusesAServerWithoutTls) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -735,35 +736,48 @@ TEST_F(DatasetTest, ARefusedWriteIsNotALostConnection) {
 }
 
 // The connection goes while a long result is being read: what came before
-// the cut is never taken for the whole result.
+// the cut is never taken for the whole result. On PostgreSQL a result is
+// read whole within its statement (under the link's deadline): the read cut
+// short runs again on a new connection, and the rows a caller walks are
+// all of them.
 TEST_F(DatasetTest, RowsThatStopComingAreAnErrorNeverAShortResult) {
     if (t.db->engine() != Engine::PostgreSQL) GTEST_SKIP() << "a SQLite file has no server";
-    auto admin = t.connect();
     const QVariant pid = t.db->scalar(QStringLiteral("select pg_backend_pid()"));
     HeardConnection heard(*t.db);
     const int total = 200000;
-    const QString sql =
-        QStringLiteral("select g, repeat('x', 200) from generate_series(1, %1) g").arg(total);
+    // On this connection a thousand rows come, then the server pauses, and
+    // the connection is ended meanwhile.
+    const QString sql = QStringLiteral("select g, repeat('x', 200), case when g = 1000 and pg_backend_pid() = %2 "
+                                       "then length(pg_sleep(30)::text) end from generate_series(1, %1) g")
+                            .arg(total)
+                            .arg(pid.toLongLong());
+    bool ended = false;
+    std::thread killer([&] {
+        auto admin = t.connect();
+        for (int i = 0; i < 3000 && !ended; ++i) {
+            if (admin->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :P and "
+                                             "state = 'active'"),
+                              {{"P", pid}})
+                    .toLongLong() > 0) {
+                // The first rows have come; the server sleeps for 30 s.
+                QThread::msleep(1000);
+                ended = endConnection(*admin, pid);
+            } else {
+                QThread::msleep(10);
+            }
+        }
+    });
+    int rows = 0;
     {
         QSqlQuery q = t.db->run(sql);
-        ASSERT_TRUE(q.next());
-        ASSERT_TRUE(endConnection(*admin, pid));
-        int rows = 1;
         while (q.next()) ++rows;
-        EXPECT_LT(rows, total);
-        try {
-            t.db->checkFetched(q, sql);
-            ADD_FAILURE() << rows << " linhas tomadas pelo resultado inteiro";
-        } catch (const DbError& e) {
-            EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.message().toStdString();
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("A conexão com o banco de dados foi perdida")))
-                << e.message().toStdString();
-        }
+        EXPECT_NO_THROW(t.db->checkFetched(q, sql));
     }
-    EXPECT_EQ(heard.told, std::vector<bool>{false});
-    // The next read runs on a new connection.
-    EXPECT_EQ(t.db->scalar(QStringLiteral("select 1")).toInt(), 1);
+    killer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(rows, total);
     EXPECT_EQ(heard.told, (std::vector<bool>{false, true}));
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select 1")).toInt(), 1);
 }
 
 TEST_F(DatasetTest, CurrentDateTimeOfTheDatabase) {

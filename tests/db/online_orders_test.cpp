@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "app/schema.h"
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
+#include "orders/online_worker.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "payment/frm_troco.h"
@@ -38,6 +40,7 @@
 #include "support/printer_stand_in.h"
 #include "support/sale_station.h"
 #include "test_db.h"
+#include "trickle_proxy.h"
 #include "ui_frame_ifood.h"
 #include "ui_frm_menu.h"
 
@@ -371,6 +374,34 @@ TEST_F(OnlineLinkTest, NumbersOutOfRangeNeverBecomeATableOrAnAmount) {
     linkA.close();
 }
 
+// A number the service wrote as text is held to the same range as one it
+// stored as a number: "nan", "inf" or "1e300" in a text column of the
+// service never becomes a quantity or a price here.
+TEST(OnlineImport, NumbersReadFromTextKeepTheRange) {
+    const struct {
+        QVariant value;
+        FieldKind kind;
+        bool kept;
+    } cases[] = {
+        {QStringLiteral("nan"), FieldKind::Float, false},
+        {QStringLiteral("inf"), FieldKind::Float, false},
+        {QStringLiteral("-1e300"), FieldKind::Float, false},
+        {QStringLiteral("99999999999999999"), FieldKind::Integer, false},
+        {QStringLiteral("99999999999999.99"), FieldKind::Decimal, false},
+        {QStringLiteral("2.5"), FieldKind::Float, true},
+        {QStringLiteral("7"), FieldKind::Integer, true},
+        {QStringLiteral("18.90"), FieldKind::Decimal, true},
+        {QVariant(std::nan("")), FieldKind::Float, false},
+        {QVariant(1e13), FieldKind::Integer, false},
+        {QVariant(3.0), FieldKind::Integer, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        const auto v = importedValue(c.value, c.kind, 0, QStringLiteral("VendaDados"), QStringLiteral("Quant"));
+        EXPECT_EQ(v.has_value(), c.kept) << (v ? v->toString().toStdString() : std::string());
+    }
+}
+
 TEST_F(OnlineLinkTest, TwoStationsPollingAtOnceTakeEachOrderInExactlyOnce) {
     std::vector<qint64> orders;
     for (int i = 0; i < 12; ++i)
@@ -629,6 +660,7 @@ protected:
         FrmMenu->playAlert = [this] { ++alerts; };
         FrmMenu->FormShow();
         FrmMenu->currentSale().startFresh();
+        ASSERT_TRUE(linkSettles());
         FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando2"))->setText(kitchen.address());
         FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando3"))->setText(bar.address());
         FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando4"))->setText(dir.filePath(QStringLiteral("p3.prn")));
@@ -645,12 +677,25 @@ protected:
         return count(QStringLiteral("select Venda from PedidosImportados where Chave = :K"),
                      {{"K", QStringLiteral("V%1").arg(remote)}});
     }
-    // Waits for the poll timer to take in `n` more local sales.
+    // Waits for the poll timer to take in `n` more local sales, and for the
+    // screen to have taken what the poll brought.
     bool pollTakesIn(qint64 before, int n) {
         FrmMenu->TimerZarpo->setInterval(20);
-        return QTest::qWaitFor(
+        const bool taken = QTest::qWaitFor(
             [&] { return count(QStringLiteral("select count(*) from PedidosImportados where Tipo <> 'Item'")) >= before + n; },
             10000);
+        FrmMenu->TimerZarpo->setInterval(15000);
+        return linkSettles() && taken;
+    }
+    // Waits for the link's thread to end its jobs and the screen to take
+    // their outcome.
+    bool linkSettles() {
+        return QTest::qWaitFor([&] { return !FrmMenu->onlineLink || FrmMenu->onlineLink->pending() == 0; }, 20000);
+    }
+    // One poll, as the timer runs it, and its outcome on the screen.
+    void pollNow() {
+        FrmMenu->TimerZarpoTimer();
+        EXPECT_TRUE(linkSettles());
     }
 
     std::unique_ptr<ServiceDatabase> svc;
@@ -706,7 +751,7 @@ TEST_F(OnlineScreens, OrdersArriveWithinAPollPrintAndThePaidTableIsInvoicedInThe
 
     // The table asks for its bill through the service.
     svc->reopen(t, QStringLiteral("Remoto - fechar"));
-    FrmMenu->TimerZarpoTimer();
+    pollNow();
     FrmMenu->Timer2Timer();
     ASSERT_EQ(forms.printed.size(), 2);
     EXPECT_TRUE(forms.printed[1].contains(QStringLiteral("FECHAMENTO MESA")));
@@ -735,11 +780,13 @@ TEST_F(OnlineScreens, OrdersArriveWithinAPollPrintAndThePaidTableIsInvoicedInThe
     FrmMenu->SalvarClick();
     EXPECT_EQ(db->scalar(QStringLiteral("select Status from Venda where Codigo = :C"), {{"C", table}}).toString(),
               QStringLiteral("Faturada"));
+    EXPECT_TRUE(linkSettles());
     EXPECT_EQ(svc->column(t, "status"), QStringLiteral("Faturada"));
 
     // Switched off: the shop is closed in the service and ZP.txt is gone.
     ui().CHZP->click();
     EXPECT_FALSE(FrmMenu->TimerZarpo->isActive());
+    EXPECT_TRUE(linkSettles());
     EXPECT_EQ(svc->count(QStringLiteral("select count(*) from empresa where status = 'Fechado'")), 1);
     EXPECT_FALSE(stationFile(QStringLiteral("ZP.txt")));
 }
@@ -766,7 +813,8 @@ TEST_F(OnlineScreens, OrdersAreTakenInWhileADialogIsOpenAndTheAlertWaitsForIt) {
         poll.stop();
         FrmMenu->TimerZarpo->setInterval(20);
         takenUnderTheForm = QTest::qWaitFor(
-            [&] { return svc->column(order, "observacaocomercial") == QLatin1String("PEDIDO ACEITO"); }, 10000);
+            [&] { return svc->column(order, "observacaocomercial") == QLatin1String("PEDIDO ACEITO") && alerts > 0; },
+            10000);
         EXPECT_GE(localOf(order), 1);
         EXPECT_EQ(alerts, 1);
         alertWaited = !FrmMenu->PnZarpo->isVisibleTo(FrmMenu);
@@ -779,6 +827,53 @@ TEST_F(OnlineScreens, OrdersAreTakenInWhileADialogIsOpenAndTheAlertWaitsForIt) {
     EXPECT_TRUE(alertWaited);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FrmMenu->PnZarpo->isVisibleTo(FrmMenu); }, 2000));
     EXPECT_EQ(FrmMenu->LbStatus->text(), QStringLiteral("Entrega"));
+}
+
+// A service that trickles its answers (a byte every 2 s) never freezes the
+// counter: the poll runs on the link's thread while the screen goes on
+// taking its events, and it ends at the link's deadline with a Portuguese
+// message in the footer; with the network sound again the next poll takes
+// the order in.
+TEST_F(OnlineScreens, ATricklingServiceNeverFreezesTheCounter) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    FrmMenu->Timer2->stop();
+    zvtest::TrickleProxy proxy(svc->settings.host, svc->settings.port);
+    ASSERT_GT(proxy.port(), 0);
+    ui().CHZP->click();  // off, and on again through the proxy
+    ASSERT_TRUE(linkSettles());
+    ui().MemoHostZP->setText(QStringLiteral("127.0.0.1, %1").arg(proxy.port()));
+    ui().CHZP->click();
+    ASSERT_TRUE(linkSettles());
+    ASSERT_TRUE(ui().CHZP->isChecked());
+    EXPECT_FALSE(FrmMenu->LbLog->isVisibleTo(FrmMenu)) << FrmMenu->LbLog->toolTip().toStdString();
+    const qint64 order =
+        svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+
+    proxy.trickle(true);
+    FrmMenu->TimerZarpoTimer();
+    ASSERT_GT(FrmMenu->onlineLink->pending(), 0);
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 20; }, 5000));
+    EXPECT_GT(FrmMenu->onlineLink->pending(), 0) << "the poll is still waiting on the service";
+    FrmMenu->TimerZarpoTimer();  // a tick meanwhile starts no second poll
+    EXPECT_EQ(FrmMenu->onlineLink->pending(), 1);
+    ASSERT_TRUE(linkSettles());
+    EXPECT_TRUE(FrmMenu->LbLog->isVisibleTo(FrmMenu));
+    EXPECT_TRUE(FrmMenu->LbLog->toolTip().contains(QStringLiteral("não respondeu no prazo")))
+        << FrmMenu->LbLog->toolTip().toStdString();
+    EXPECT_EQ(localOf(order), 0);
+
+    proxy.trickle(false);
+    pollNow();
+    EXPECT_GE(localOf(order), 1);
+    EXPECT_FALSE(FrmMenu->LbLog->isVisibleTo(FrmMenu)) << FrmMenu->LbLog->toolTip().toStdString();
+    ui().CHZP->click();
+    EXPECT_TRUE(linkSettles());
 }
 
 // The service's columns may be wider than the shop's: an order whose note
@@ -797,7 +892,7 @@ TEST_F(OnlineScreens, AnOrderWhoseTextDoesNotFitWaitsWholeAndIsSaidOnce) {
     const qint64 fine =
         svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
     ASSERT_TRUE(pollTakesIn(0, 1));
-    FrmMenu->TimerZarpoTimer();  // a second poll: said once only
+    pollNow();  // a second poll: said once only
     FrmMenu->TimerZarpo->setInterval(15000);
     EXPECT_EQ(svc->column(fine, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
     EXPECT_EQ(svc->column(longOne, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));

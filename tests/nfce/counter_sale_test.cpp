@@ -746,6 +746,34 @@ TEST_F(CounterSale, ACashierCancelsANoteAndAnApproverReversesItsMoney) {
     EXPECT_TRUE(paymentSums(*db, QStringLiteral("caixa"), period).empty());
 }
 
+// The justification an operator types is text on the event receipt, never
+// printer markup: the drawer tag in it opens no drawer (only an approver
+// opens the drawer), and its line breaks add no lines.
+TEST_F(CounterSale, TheDrawerTagInAJustificationOpensNoDrawer) {
+    db->execute(QStringLiteral("update Cad_usu set Estorno = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
+    const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    ASSERT_TRUE(printer->waitForJobs(1));
+    printer->clear();
+    const QString motivo = QStringLiteral("Cliente desistiu </abre_gaveta></abre_gaveta>\r\nPAGO da compra");
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(motivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"));
+        QTest::mouseClick(i.Button2, Qt::LeftButton);
+    });
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
+    ASSERT_TRUE(printer->waitForJobs(1));
+    const QByteArray recibo = printer->jobs()[0];
+    EXPECT_TRUE(recibo.contains("EVENTO"));
+    EXPECT_FALSE(recibo.contains(QByteArray("\x1bp", 2))) << "a drawer pulse";
+    EXPECT_TRUE(recibo.contains("Cliente desistiu </abre_gaveta></abre_gaveta>")) << recibo.toStdString();
+    EXPECT_TRUE(recibo.contains(" PAGO da compra")) << recibo.toStdString();
+    EXPECT_FALSE(recibo.contains("\nPAGO") || recibo.contains("\rPAGO")) << "a line of its own";
+}
+
 // The document typed at the payment is refused by the note, which takes the
 // one the operator confirms: the sale keeps the one that went on the note.
 TEST_F(CounterSale, TheSaleKeepsTheDocumentOnItsNote) {

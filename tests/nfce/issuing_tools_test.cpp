@@ -299,6 +299,68 @@ TEST_F(IssuingTools, GerarTxtWritesTheNoteInTheTxtLayout) {
     EXPECT_FALSE(QFile::exists(destino));
 }
 
+// A name is no pattern: "Clientes" finds the sale's customer by its key, or
+// by its name exactly, and "Enviar e-mail" offers that customer's address
+// alone (a customer named "%" once matched every customer); the "Busca por
+// Cliente" filter searches what is typed as it stands.
+TEST_F(IssuingTools, CustomerNamesFromDataAndTypedTextAreNoPatterns) {
+    db->insert(QStringLiteral("Cli_fornec"), {{"Codigo", 70},
+                                              {"Nome", QStringLiteral("ANA OUTRA")},
+                                              {"RazaoSocial", QStringLiteral("ANA")},
+                                              {"Email", QStringLiteral("ana@exemplo.com.br")}});
+    db->insert(QStringLiteral("Cli_fornec"), {{"Codigo", 71},
+                                              {"Nome", QStringLiteral("%")},
+                                              {"RazaoSocial", QStringLiteral("%")},
+                                              {"Email", QStringLiteral("porcento@exemplo.com.br")}});
+    db->insert(QStringLiteral("Cli_fornec"), {{"Codigo", 72},
+                                              {"Nome", QStringLiteral("BIA_X")},
+                                              {"RazaoSocial", QStringLiteral("BIA_X")},
+                                              {"Email", QStringLiteral("bia@exemplo.com.br")}});
+    const qint64 porNome = counterSale();
+    emitir(porNome);
+    db->execute(QStringLiteral("update Venda set Cliente = '%', CodCli = 0 where Codigo = :PAR1"), {{"PAR1", porNome}});
+    const qint64 porChave = counterSale();
+    emitir(porChave);
+    const qint64 bia = db->scalar(QStringLiteral("select ID from Cli_fornec where Codigo = 72")).toLongLong();
+    db->execute(QStringLiteral("update Venda set Cliente = 'ANA', CodCli = :PAR1 where Codigo = :PAR2"),
+                {{"PAR1", bia}, {"PAR2", porChave}});
+    direito("ClienteFornec", "Sim");
+    abrir();
+    const struct {
+        qint64 venda;
+        const char* email;
+    } casos[] = {{porNome, "porcento@exemplo.com.br"}, {porChave, "bia@exemplo.com.br"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.email);
+        escolher(c.venda);
+        QTest::mouseClick(tela().ButtCliente, Qt::LeftButton);
+        ASSERT_TRUE(DM1->CadCliFornec.isOpen());
+        EXPECT_EQ(DM1->CadCliFornec.recordCount(), 1);
+        ScriptedDialogs script;
+        script.answer(DialogButton::Yes, QStringLiteral("editor de e-mail"))
+            .answerText(QString(), DialogButton::Cancel, QStringLiteral("Digite o e-mail"));
+        QTest::mouseClick(tela().btnEnviarEmail, Qt::LeftButton);
+        ASSERT_EQ(script.shown().size(), 2);
+        EXPECT_EQ(script.shown()[1].request.defaultText, QString::fromLatin1(c.email));
+    }
+    // The filter takes "%" and "_" as the characters they are.
+    const struct {
+        const char* digitado;
+        QList<qint64> vendas;
+    } buscas[] = {{"%", {porNome}}, {"_", {}}, {"AN", {porChave}}};
+    for (const auto& b : buscas) {
+        SCOPED_TRACE(b.digitado);
+        ScriptedDialogs script;
+        script.answerText(QString::fromLatin1(b.digitado), DialogButton::Ok, QStringLiteral("nome ou parte do nome"));
+        QTest::mouseClick(tela().Button5, Qt::LeftButton);
+        QList<qint64> listadas;
+        Dataset& vendas = FrmImportaNFCE->vendas();
+        for (int i = 0; i < vendas.recordCount(); ++i)
+            listadas << vendas.valueAt(i, vendas.fieldIndex(QStringLiteral("Codigo"))).toLongLong();
+        EXPECT_EQ(listadas, b.vendas);
+    }
+}
+
 TEST_F(IssuingTools, TheNoteOpensInTheUsersMailProgram) {
     const qint64 sale = counterSale();
     emitir(sale);

@@ -452,6 +452,16 @@ TEST_F(DeliveryScreens, TheQuickRegistrationFillsTheAddressOfACep) {
     script.answer(DialogButton::Ok, QStringLiteral("Nenhum Endereço encontrado"));
     form.SpeedButton5Click();
     EXPECT_EQ(form.ui->EdtEndereco->text(), QStringLiteral("AVENIDA BRASIL"));  // what was there stays
+    // Control bytes of the answer (a NUL, an ESC and a line break) reach
+    // neither the form nor the customer's record: they are blanks.
+    service.add("87030001", {std::string("RUA\0DO\x1b[2JSOL", 15), "", "CENTRO\r\nPAGO", "MARINGÁ", "PR",
+                              "4115200"});
+    form.ui->EdtCEP->setText(QStringLiteral("87030-001"));
+    const auto said = script.shown().size();
+    form.SpeedButton5Click();
+    EXPECT_EQ(script.shown().size(), said) << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.ui->EdtEndereco->text(), QStringLiteral("RUA DO [2JSOL"));
+    EXPECT_EQ(form.ui->CmbBairro->currentText(), QStringLiteral("CENTRO  PAGO"));
     service.setMode(standin::CepStandIn::Mode::failing);
     script.answer(DialogButton::Ok, QStringLiteral("A consulta de CEP respondeu 500"));
     form.SpeedButton5Click();

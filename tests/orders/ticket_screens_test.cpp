@@ -193,7 +193,7 @@ TEST_F(TicketScreens, TheTablesPagePrintsTheStatementAndEveryItemAgain) {
 
     button("SpeedExtrato")->click();
     ASSERT_TRUE(ticket.waitForJobs(1));
-    EXPECT_TRUE(ticket.jobs()[0].contains(ansiBytes(QStringLiteral("Extrato de conferência\r\n"))));
+    EXPECT_TRUE(ticket.jobs()[0].contains(ansiBytes(QStringLiteral("Extrato de conferência")) + "\r\n"));
     EXPECT_TRUE(ticket.jobs()[0].contains("Mesa: 9\r\nComanda: "));
     ASSERT_EQ(forms.previewed.size(), 1u);
 
@@ -203,6 +203,25 @@ TEST_F(TicketScreens, TheTablesPagePrintsTheStatementAndEveryItemAgain) {
     ASSERT_TRUE(bar.waitForJobs(2));
     EXPECT_TRUE(kitchen.jobs()[1].contains("1       X-BURGUER \r\n"));
     EXPECT_TRUE(bar.jobs()[1].contains("1       COCA-COLA LATA 350ML  -> R$6,50\r\n"));
+}
+
+// CR and LF in an order's text (an item's name from the database) add no
+// lines of their own to the tickets: "PAGO" after them stays on the item's
+// line, on the customer's and on the kitchen's ticket.
+TEST_F(TicketScreens, LineBreaksInAnItemsNameAddNoLines) {
+    ring(QStringLiteral("X-SALADA"));
+    db->execute(QStringLiteral("update VendaDados set Descricao = :PAR1 where CodigoVenda = :PAR2"),
+                {{"PAR1", QStringLiteral("X-SALADA\r\nPAGO")}, {"PAR2", current()}});
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+        .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+    finishInCash(script);
+    ASSERT_TRUE(ticket.waitForJobs(1));
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    for (const QByteArray& job : {ticket.jobs()[0], kitchen.jobs()[0]}) {
+        EXPECT_TRUE(job.contains("X-SALADA  PAGO")) << job.toStdString();
+        EXPECT_FALSE(job.contains("\nPAGO") || job.contains("\rPAGO")) << job.toStdString();
+    }
 }
 
 TEST_F(TicketScreens, ATokenSalePrintsOneTokenPerUnit) {
@@ -228,7 +247,7 @@ TEST_F(TicketScreens, ATokenSalePrintsOneTokenPerUnit) {
     };
     EXPECT_EQ(withoutTime(tokens[0]), withoutTime(tokens[1]));
     EXPECT_TRUE(tokens[0].contains("\r\nData: "));
-    EXPECT_TRUE(tokens[2].contains(ansiBytes(QStringLiteral("\r\n(1)GUARANÁ LATA 350ML\r\n"))));
+    EXPECT_TRUE(tokens[2].contains("\r\n" + ansiBytes(QStringLiteral("(1)GUARANÁ LATA 350ML")) + "\r\n"));
     EXPECT_TRUE(tokens[0].contains(ansiBytes(QStringLiteral("Núm. Ficha: "))));
 }
 

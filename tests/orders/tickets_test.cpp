@@ -142,9 +142,9 @@ TEST_F(Tickets, AFailedFirstPrinterLeavesItsItemsToTheReserveTicket) {
         orders::printReserveTicket(*db, kSale, orders::loadTicketItems(*db, kSale, ItemScope::All), st));
     const QByteArray reserve = take(QStringLiteral("ticket.prn"));
     for (const char* line :
-         {"2       X-BURGUER * BACON OVO SEM CEBOLA\r\n", "0,5       PORÇÃO DE BATATA FRITA bem passada\r\n",
-          "1       CAFÉ ESPECIAL \r\n", "1       PÃO DE QUEIJO \r\n"})
-        EXPECT_TRUE(reserve.contains(ansiBytes(QString::fromUtf8(line)))) << line;
+         {"2       X-BURGUER * BACON OVO SEM CEBOLA", "0,5       PORÇÃO DE BATATA FRITA bem passada",
+          "1       CAFÉ ESPECIAL ", "1       PÃO DE QUEIJO "})
+        EXPECT_TRUE(reserve.contains(ansiBytes(QString::fromUtf8(line)) + "\r\n")) << line;
     EXPECT_FALSE(reserve.contains("COCA-COLA"));
     EXPECT_EQ(local(QStringLiteral("X-BURGUER")), QStringLiteral("*"));
     EXPECT_EQ(local(QStringLiteral("COCA-COLA LATA 350ML")), QStringLiteral("P1"));

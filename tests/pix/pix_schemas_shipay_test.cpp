@@ -87,6 +87,18 @@ TEST(ShipaySchemas, DateRule) {
               UTCToLocal(EncodeDateTime(2024, 3, 1, 13, 0, 0)));
 }
 
+// Digit runs too long for a date part read as no date: they neither overflow
+// nor wrap round to a plausible year (2^32 + 1994 once read as 1994).
+TEST(ShipaySchemas, OverlongNumbersInADateReadAsNoDate) {
+    for (const char* data : {"Mon 99999999999 Jan", "Sun, 06 Nov 4294969290 08:49:37 GMT",
+                             "Sun, 4294967302 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 4294967304:49:37 GMT"}) {
+        SCOPED_TRACE(data);
+        TShipayOrderInfo i;
+        i.setAsJSON(std::string("{\"order_id\":\"o1\",\"payment_date\":\"") + data + "\"}");
+        EXPECT_EQ(i.payment_date(), 0);
+    }
+}
+
 TEST(ShipaySchemas, DueDateOrderAmountDetails) {
     TShipayOrderDueDate o;
     auto& d = o.amount_details().discount();

@@ -167,13 +167,17 @@ TEST_F(ConnectionFile, TlsSettingsOfEachEngine) {
     EXPECT_TRUE(s.toConnectionString().contains(QStringLiteral("SslMode=verify-full;SslRootCert=ac.pem")))
         << s.toConnectionString().toStdString();
 
-    // A root certificate alone means the full check; nothing at all, the driver's default.
+    // A root certificate alone means the full check; nothing at all, the full
+    // check too, with a clear link only to a server that offers no TLS.
     s = ConnectionSettings::parse(QStringLiteral("Engine=PostgreSQL;Host=h;Database=d;SslRootCert=/etc/ac.pem"));
     EXPECT_EQ(s.effectiveSslMode(), QStringLiteral("verify-full"));
+    EXPECT_FALSE(s.plainWhenNoTls());
     EXPECT_EQ(s.sslRootCertPath(), QStringLiteral("/etc/ac.pem"));
-    EXPECT_TRUE(ConnectionSettings::parse(QStringLiteral("Engine=PostgreSQL;Host=h;Database=d"))
-                    .effectiveSslMode()
-                    .isEmpty());
+    s = ConnectionSettings::parse(QStringLiteral("Engine=PostgreSQL;Host=h;Database=d"));
+    EXPECT_EQ(s.effectiveSslMode(), QStringLiteral("verify-full"));
+    EXPECT_TRUE(s.plainWhenNoTls());
+    EXPECT_FALSE(ConnectionSettings::parse(QStringLiteral("Engine=PostgreSQL;Host=h;Database=d;SslMode=prefer"))
+                     .plainWhenNoTls());
 
     s = ConnectionSettings::parse(
         QStringLiteral("Engine=SQLServer;Host=srv;Database=Vorna;Encrypt=yes;TrustServerCertificate=no"));

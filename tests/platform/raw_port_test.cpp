@@ -72,10 +72,13 @@ TEST_F(RawPort, LinesAreCp1252WithCrLf) {
     // Characters outside the code page do not stop the ticket.
     EXPECT_EQ(ansiBytes(QStringLiteral("a\u2603ç")), QByteArray("a?\xe7"));
     // Text is printed, never obeyed: control characters (the drawer's ESC p,
-    // a real-time DLE DC4, a cut's GS V, C1 controls) become blanks; only
-    // the paper movements of a layout pass.
+    // a real-time DLE DC4, a cut's GS V, C1 controls) become blanks, and so
+    // do CR and LF: a text never adds lines of its own ("PAGO" after CR LF in
+    // a name stays on the name's line). Only a tab passes.
     EXPECT_EQ(ansiBytes(QString::fromUtf8("A\x1bp0\x19\xc3\xba\x10\x14\x01\x1dVB\x7f\xc2\x9b\t1\r\n")),
-              QByteArray("A p0 \xfa    VB  \t1\r\n"));
+              QByteArray("A p0 \xfa    VB  \t1  "));
+    EXPECT_EQ(rawBytes({QStringLiteral("MARIA\r\nPAGO"), QStringLiteral("X\rY\nZ")}),
+              QByteArray("MARIA  PAGO\r\nX Y Z\r\n"));
 }
 
 TEST_F(RawPort, WhereASettingPrints) {

@@ -86,8 +86,11 @@ TEST_F(Picker, ListsLeaveOutRawMaterial) {
     EXPECT_EQ(listed(), (QStringList{"PK SALADA", "PK SUCO"}));
     searchProducts("D'AGUA");  // an apostrophe is searched for
     EXPECT_EQ(listed(), QStringList{"PK COPO D'AGUA"});
-    searchProducts("PK%ER");  // "%" is a wildcard
-    EXPECT_EQ(listed(), QStringList{"PK BURGER"});
+    // "%" and "_" are searched for as typed, never wildcards.
+    for (const char* typed : {"PK%ER", "%", "PK_BURGER", "_"}) {
+        searchProducts(typed);
+        EXPECT_TRUE(listed().isEmpty()) << typed;
+    }
     searchProducts("PK FARINHA");
     EXPECT_TRUE(listed().isEmpty());
     loadGroupProducts("PKLANCHES", "Descricao");

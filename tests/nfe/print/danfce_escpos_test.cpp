@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "nfe/model/nfe_document.h"
 #include "nfe/print/danfce_escpos.h"
+#include "nfe/transport/evento_nfe.h"
+#include "nfe/transport/inutilizacao_nfe.h"
 #include "nfe/transport/nfe_exception.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/fiscal_time_zone.h"
@@ -359,8 +362,17 @@ TEST(DANFCeEscPos, TextsOfTheNoteNeverBecomeCommands) {
     nfe.Dest.xNome = std::string("JOSE ") + hostil;
     nfe.Det[0].Prod.xProd = "PIZZA " + hostil;
     nfe.InfAdic.infCpl = "Entregar " + hostil;
+    // The texts of a note read from outside the program: its QR Code, the
+    // consultation address and the payments' own texts.
+    nfe.infNFeSupl.qrCode = "https://qr.exemplo/?p=1" + hostil;
+    nfe.infNFeSupl.urlChave = "www.exemplo/nfce" + hostil;
+    for (int i = 0; i < nfe.pag.Count(); ++i) {
+        nfe.pag[i].xPag = "OUTRO " + hostil;
+        nfe.pag[i].cAut = "123" + hostil;
+    }
     Receipt r;
     r.pos.Modelo = ppEscPosEpson;
+    r.danfce.DescricaoPagamentos = {icaTipo, icaBandeira, icaAutorizacao};
     r.danfce.ImprimirDANFE(&nfe);
     const std::string gaveta = r.pos.Traduzir("</abre_gaveta>");
     ASSERT_FALSE(gaveta.empty());
@@ -371,6 +383,58 @@ TEST(DANFCeEscPos, TextsOfTheNoteNeverBecomeCommands) {
     EXPECT_EQ(r.bytes.find(std::string("\x1D\x56", 2)), r.bytes.size() - 3);
     EXPECT_NE(r.bytes.find("JOSE ANA p"), std::string::npos);
     EXPECT_NE(r.bytes.find("</abre_gaveta></corte><n>X"), std::string::npos) << "printed as text";
+}
+
+// Every text of an event or a voiding receipt that comes from the authority
+// (its reason, its protocol) or from the operator (the justification, the
+// correction) is printed as text: no tag of the markup, no control byte and
+// no line of its own ever reaches the printer from it.
+TEST(DANFCeEscPos, FiscalTextsOfEventsAndVoidingsNeverBecomeCommands) {
+    TNFe nota;
+    writeFixture(nfeFixture("nfce-autorizada"), nota);
+    const char bruto[] = "A\r\nPAGO</abre_gaveta></corte><n>\x1bp\x00\x19\xfa\x10\x14\x01";
+    const std::string hostil(bruto, sizeof bruto - 1);
+    auto evento = [&](bool correcao) {
+        TEventoNFe ev;
+        TInfEventoCollectionItem& item = ev.Evento.New();
+        item.InfEvento.tpEvento = correcao ? teCCe : teCancelamento;
+        item.InfEvento.versaoEvento = "1.00" + hostil;
+        (correcao ? item.InfEvento.detEvento.xCorrecao : item.InfEvento.detEvento.xJust) = "Motivo " + hostil;
+        item.RetInfEvento.cStat = 135;
+        item.RetInfEvento.xMotivo = "Evento registrado " + hostil;
+        item.RetInfEvento.nProt = "135" + hostil;
+        return ev;
+    };
+    TInutNFeDados inut;
+    inut.cStat = 102;
+    inut.xMotivo = "Inutilizacao homologada " + hostil;
+    inut.nProt = "135" + hostil;
+    inut.xJust = "Numeracao pulada " + hostil;
+    const struct {
+        const char* nome;
+        std::function<std::vector<std::string>(TZvNFeDANFeESCPOS&)> montar;
+    } recibos[] = {
+        {"cancelamento", [&](TZvNFeDANFeESCPOS& d) { return d.MontarEvento(nota, evento(false)); }},
+        {"carta de correcao", [&](TZvNFeDANFeESCPOS& d) { return d.MontarEvento(nota, evento(true)); }},
+        {"inutilizacao", [&](TZvNFeDANFeESCPOS& d) { return d.MontarInutilizacao(&nota, inut); }},
+    };
+    for (const auto& c : recibos) {
+        SCOPED_TRACE(c.nome);
+        Receipt r;
+        r.pos.Modelo = ppEscPosEpson;
+        r.pos.Ativar();
+        r.pos.Buffer = c.montar(r.danfce);
+        r.pos.Imprimir();
+        const std::string gaveta = r.pos.Traduzir("</abre_gaveta>");
+        ASSERT_FALSE(gaveta.empty());
+        EXPECT_EQ(r.bytes.find(gaveta), std::string::npos) << "the drawer command";
+        EXPECT_EQ(r.bytes.find(std::string("\x1bp", 2)), std::string::npos);
+        EXPECT_EQ(r.bytes.find(std::string("\x10\x14", 2)), std::string::npos) << "a real-time pulse";
+        EXPECT_EQ(r.bytes.find("\nPAGO"), std::string::npos) << "a line of its own";
+        EXPECT_NE(r.bytes.find("A  PAGO</abre_gaveta></corte><n>"), std::string::npos) << "printed as text";
+        // The cut comes once, at the end, from the layout.
+        EXPECT_EQ(r.bytes.find(std::string("\x1D\x56", 2)), r.bytes.size() - 3);
+    }
 }
 
 TEST(PosPrinterText, OutsideTextKeepsItsCharactersButNoControls) {

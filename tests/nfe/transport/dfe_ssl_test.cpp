@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "nfe/model/dfe_exception.h"
 #include "nfe/transport/dfe_ssl.h"
+#include "platform/core/support_note.h"
 #include "platform/core/text_utils.h"
 #include "transporte_teste.h"
 
@@ -204,6 +207,32 @@ TEST_F(SecurityLayer, SchemaValidation) {
     EXPECT_FALSE(
         ssl.Validar(str::StringReplace(valido, "<tpAmb>2</tpAmb>", "<tpAmb>7</tpAmb>"), esquema, msg));
     EXPECT_NE(msg.find("tpAmb"), std::string::npos) << msg;
+    // The operator reads the field and what is wrong in Portuguese; the
+    // library's English goes to the support log alone.
+    static std::vector<std::string> notas;
+    notas.clear();
+    const SupportNoteSink antes = setSupportNoteSink([](std::string_view t) { notas.emplace_back(t); });
+    const struct {
+        const char* nome;
+        std::string xml;
+        const char* mensagem;
+    } casos[] = {
+        {"enumeration", str::StringReplace(valido, "<tpAmb>2</tpAmb>", "<tpAmb>7</tpAmb>"),
+         "Campo tpAmb (linha 1): valor"},
+        {"unexpected", str::StringReplace(valido, "<xServ>", "<xNada/><xServ>"), "Campo xNada (linha 1): campo inesperado"},
+        {"too long", str::StringReplace(valido, "<xServ>STATUS", "<xServ>STATUSSTATUSSTATUS"), "Campo xServ (linha 1): "},
+        {"malformed", "<consStatServ", "XML inválido: documento malformado na linha 1"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        notas.clear();
+        EXPECT_FALSE(ssl.Validar(c.xml, esquema, msg));
+        EXPECT_TRUE(str::StartsStr(c.mensagem, msg)) << msg;
+        for (const char* ingles : {"Element", "expected", "not ", "valid", "value", "Premature", "Couldn't"})
+            EXPECT_EQ(msg.find(ingles), std::string::npos) << msg;
+        EXPECT_FALSE(notas.empty());
+    }
+    setSupportNoteSink(antes);
     EXPECT_FALSE(ssl.Validar("<consStatServ", esquema, msg));
     EXPECT_TRUE(str::StartsStr("XML inválido: ", msg)) << msg;
     EXPECT_FALSE(ssl.Validar(valido, pastaEsquemas() + "nada.xsd", msg));

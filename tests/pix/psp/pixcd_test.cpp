@@ -1,6 +1,7 @@
 // The PIX client component: receiver data, binding of one provider, the
 // log (event and file) and the BR Codes of static and dynamic QR codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -196,4 +197,34 @@ TEST(PixCDLog, FileLinesUnlessTheEventTakesThem) {
 
     pix.SetArqLOG((arquivo / "pasta-que-nao-existe" / "x.log").string());
     EXPECT_NO_THROW(pix.RegistrarLog("perdida"));
+}
+
+// The log holds the provider's requests and answers: it is created for the
+// station's user alone, whatever the umask, and it rotates at its limit.
+TEST(PixCDLog, PrivateFileThatRotatesAtItsLimit) {
+    const auto arquivo =
+        std::filesystem::temp_directory_path() / ("zv_pixcd_rot_" + std::to_string(::getpid()) + ".log");
+    auto anterior = arquivo;
+    anterior += ".1";
+    std::filesystem::remove(arquivo);
+    std::filesystem::remove(anterior);
+    const mode_t mascara = ::umask(0022);
+    TZvPixCD pix;
+    pix.SetArqLOG(arquivo.string());
+    pix.RegistrarLog("primeira");
+    ::umask(mascara);
+    struct stat st {};
+    ASSERT_EQ(::stat(arquivo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string longa(64 * 1024, 'x');
+    const std::uintmax_t linhas = TZvPixCD::kMaxBytesLog / longa.size() + 4;
+    for (std::uintmax_t i = 0; i < linhas; ++i) pix.RegistrarLog(longa);
+    EXPECT_LE(std::filesystem::file_size(arquivo), TZvPixCD::kMaxBytesLog);
+    ASSERT_TRUE(std::filesystem::exists(anterior));
+    EXPECT_LE(std::filesystem::file_size(anterior), TZvPixCD::kMaxBytesLog);
+    ASSERT_EQ(::stat(anterior.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::filesystem::remove(arquivo);
+    std::filesystem::remove(anterior);
 }

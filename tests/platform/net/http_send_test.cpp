@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/core/base64.h"
+#include "platform/core/support_note.h"
 #include "support/https_stand_in.h"
 
 using zv::TZvHTTPSend;
@@ -361,4 +362,46 @@ TEST_F(HttpSendTest, AServiceForSecretsCallsOnlyHttps) {
     EXPECT_FALSE(http.HTTPMethod("GET", server.url() + "/x"));
     EXPECT_EQ(http.LastErrorText.rfind("Este serviço só aceita endereços https://", 0), 0u);
     EXPECT_EQ(server.count(), 0u);
+}
+
+// A failure of the transport library is told in Portuguese; the library's
+// own English text reaches only the support log (a header flood, a server
+// whose certificate nobody trusts, a port where nobody listens).
+TEST_F(HttpSendTest, TransportFailuresAreToldInPortuguese) {
+    static std::vector<std::string> notas;
+    notas.clear();
+    const zv::SupportNoteSink antes = zv::setSupportNoteSink([](std::string_view t) { notas.emplace_back(t); });
+    standin::Server server;
+    server.setHandler([](const standin::Request&) {
+        standin::Answer a;
+        for (int i = 0; i < 40; ++i) a.headers.push_back("X-Enchente-" + std::to_string(i) + ": " + std::string(8000, 'h'));
+        return a;
+    });
+    standin::Server estranho(standin::Options{true, false, standin::ServerCert::stranger});
+    int portaLivre = 0;
+    {
+        standin::Server fechado;
+        portaLivre = fechado.port();
+    }
+    const struct {
+        const char* nome;
+        std::string url;
+        const char* erro;
+    } casos[] = {
+        {"header flood", server.url() + "/enchente", nullptr},
+        {"untrusted server", estranho.url() + "/x", "O certificado do servidor não foi reconhecido como confiável"},
+        {"nobody listens", "https://127.0.0.1:" + std::to_string(portaLivre) + "/x",
+         "O servidor não aceitou a conexão; verifique o endereço, a porta e a rede"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        notas.clear();
+        EXPECT_FALSE(http.HTTPMethod("GET", c.url));
+        if (c.erro) EXPECT_EQ(http.LastErrorText, c.erro);
+        for (const char* ingles : {"header", "certificate", "connect", "Failed", "error", "max is"})
+            EXPECT_EQ(http.LastErrorText.find(ingles), std::string::npos) << http.LastErrorText;
+        ASSERT_EQ(notas.size(), 1u);
+        EXPECT_EQ(notas[0].rfind("http: ", 0), 0u) << notas[0];
+    }
+    zv::setSupportNoteSink(antes);
 }

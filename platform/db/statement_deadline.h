@@ -1,0 +1,36 @@
+// The client's own deadline on a statement of a PostgreSQL connection. The
+// server's statement_timeout and the TCP keep-alives do not end a wait for a
+// server that answers a byte at a time (a stalled link, a proxy that
+// trickles): while a deadline is armed, a watchdog thread shuts the
+// connection's socket down once it passes, so the driver's read fails at
+// once and the statement ends with the connection lost. Other engines, and
+// a deadline of 0, arm nothing.
+//
+//   StatementDeadline d(qdb, 30000);
+//   bool ok = query.exec();          // returns by the deadline at the latest
+//   if (!ok && d.expired()) ...      // told as a server that did not answer
+#pragma once
+
+#include <QSqlDatabase>
+
+#include <memory>
+
+namespace zv {
+
+class StatementDeadline {
+public:
+    StatementDeadline(const QSqlDatabase& db, int ms);
+    ~StatementDeadline();
+    StatementDeadline(const StatementDeadline&) = delete;
+    StatementDeadline& operator=(const StatementDeadline&) = delete;
+
+    // Whether the deadline passed and the connection was cut.
+    bool expired() const;
+
+    struct Entry;
+
+private:
+    std::shared_ptr<Entry> entry_;
+};
+
+}  // namespace zv
