@@ -78,7 +78,7 @@ TEST_F(RawPort, LinesAreCp1252WithCrLf) {
     EXPECT_EQ(ansiBytes(QString::fromUtf8("A\x1bp0\x19\xc3\xba\x10\x14\x01\x1dVB\x7f\xc2\x9b\t1\r\n")),
               QByteArray("A p0 \xfa    VB  \t1  "));
     EXPECT_EQ(rawBytes({QStringLiteral("MARIA\r\nPAGO"), QStringLiteral("X\rY\nZ")}),
-              QByteArray("MARIA  PAGO\r\nX Y Z\r\n"));
+              codePageCommand() + QByteArray("MARIA  PAGO\r\nX Y Z\r\n"));
 }
 
 TEST_F(RawPort, WhereASettingPrints) {
