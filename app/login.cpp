@@ -211,7 +211,7 @@ bool cashRegisterOpen() {
 
 bool requireOpenRegister() {
     if (cashRegisterOpen()) return true;
-    dialogs::warning(QStringLiteral("Zovar não aberto"));
+    dialogs::warning(QStringLiteral("Caixa não aberto"));
     return false;
 }
 

@@ -2,7 +2,7 @@
 // starts with.
 //
 //   if (!zv::requireLogin()) return;          // shows the login window when nobody is logged in
-//   if (!zv::requireOpenRegister()) return;   // "Zovar não aberto"
+//   if (!zv::requireOpenRegister()) return;   // "Caixa não aberto"
 //
 // Passwords are checked against Cad_usu.SenhaHash (password_hash.h). A
 // user the back office has not given a hash yet is checked against the
@@ -58,7 +58,7 @@ QString credentialMessage(CredentialCheck check);
 // What a successful login does, in order: the login state (user, seller,
 // branch), the user's open cash register, the history row "O USUÁRIO: " +
 // seller + " EFETUOU LOGIN", the warning about NFC-e still in offline
-// contingency, and a new sale (which reports "Zovar não aberto" when the
+// contingency, and a new sale (which reports "Caixa não aberto" when the
 // user's register is not open, and first offers back the sales this station
 // left unfinished). A database error in the history or the
 // contingency query is shown and ends the steps; the login state stays.
@@ -73,7 +73,7 @@ UserRecord operatorRecord();
 bool requireLogin();
 // Whether the operator's cash register (DM1->TabAberturaCaixa) is open.
 bool cashRegisterOpen();
-// Open-register guard: "Zovar não aberto" and false unless it is open.
+// Open-register guard: "Caixa não aberto" and false unless it is open.
 bool requireOpenRegister();
 
 // Where the login meets the screens; tests replace the members.

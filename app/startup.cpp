@@ -45,7 +45,10 @@ void makePutOff(std::size_t i) {
 }  // namespace
 
 void registerScreen(QObject* screen, std::function<void()> forget) {
-    screens().push_back({screen, std::move(forget)});
+    Screen s;
+    s.object = screen;
+    s.forget = std::move(forget);
+    screens().push_back(std::move(s));
 }
 
 void registerPutOffScreen(const void* instance, std::function<QObject*()> make, std::function<bool()> waiting,

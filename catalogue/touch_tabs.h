@@ -95,7 +95,7 @@ struct TouchHooks {
     // The login check of the page fillers: true when a user is logged in;
     // otherwise the screen has said so and started a new sale.
     std::function<bool()> saleActive;
-    // "Zovar não aberto" unless the operator's register is open.
+    // "Caixa não aberto" unless the operator's register is open.
     std::function<bool()> registerOpen;
     // "Usar preço 2".
     std::function<bool()> usePrice2;

@@ -254,9 +254,12 @@ void TFrmImportaNFCE::Label41Click() {
                p);
         return;
     }
+    // A tab's advance is money on account: it never gets a note of its own,
+    // so it is no sale still to issue.
     QString sql = QStringLiteral(
         "Select * from Venda where (NumNFCE is null or NumNFCE < 1) and Cliente <> :PAR0 "
-        "and Data >= :PAR1 and Data < :PAR2");
+        "and Data >= :PAR1 and Data < :PAR2 "
+        "and not exists (select 1 from PagamentoAntecipado a where a.VendaPagamento = Venda.Codigo)");
     zv::Params p = periodo;
     p.set(QStringLiteral("PAR0"), QString());
     if (!status.isEmpty()) {
@@ -458,8 +461,8 @@ void TFrmImportaNFCE::btnEnviarEmailClick() {
     const zv::DialogButton programa = zv::dialogs::ask(
         zv::DialogKind::Confirmation,
         QStringLiteral(
-            "Você deseja utilizar o editor de e-mail´s padrão do Windows para o envio? Obs.: Caso diga "
-            "NÃO o QUELTA enviará para você."),
+            "Você deseja enviar pelo seu programa de e-mail? Obs.: respondendo Não, o sistema envia o "
+            "e-mail pelo servidor de e-mail configurado."),
         {}, zv::DialogButtons::YesNo);
     if (programa == zv::DialogButton::Yes) {
         const zv::DialogAnswer para = zv::dialogs::inputAnswer(

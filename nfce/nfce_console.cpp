@@ -156,6 +156,9 @@ void NFCeConsole::configurarRenderizadores() {
     pos_->ConfigQRCode.LarguraModulo = 4;
     pos_->ConfigQRCode.ErrorLevel = 0;
     pos_->LinhasEntreCupons = 0;
+    // The station's receipt printers print in one code page, the tickets'
+    // (platform/raw_port.h): the DANFCe selects and writes the same.
+    pos_->PaginaDeCodigo = pc1252;
 
     TZvNFeDANFCeFortes& r = *danfceRelatorio_;
     r.MostraPreview = false;
@@ -817,6 +820,11 @@ void NFCeConsole::imprimirArquivo(const QString& arquivo) {
     TNFe& doc = nfe_->NotasFiscais()[0].NFe();
     const std::string logo = u8(settings_.danfe.logoMarca.trimmed());
     const QString formato = settings_.webService.formatoImpresso;
+    // A note issued in offline contingency (not yet authorised) is printed
+    // twice: the consumer's copy, then the one the shop keeps until the note
+    // is sent. Any other note once, as the consumer's.
+    const bool contingencia = doc.Ide.tpEmis == teOffLine && doc.procNFe.nProt.empty();
+    const std::vector<bool> vias = contingencia ? std::vector<bool>{true, false} : std::vector<bool>{false};
     if (formato == QLatin1String("A4") || formato == QLatin1String("Cupom")) {
         TZvDFeDANFeReport& r = formato == QLatin1String("A4")
                                    ? static_cast<TZvDFeDANFeReport&>(*danfeA4_)
@@ -833,14 +841,22 @@ void NFCeConsole::imprimirArquivo(const QString& arquivo) {
             ultimoPdf_ = q(r.ArquivoPDF);
         } else {
             r.Impressora = u8(impressora);
-            r.ImprimirDANFE(&doc);
+            for (const bool consumidor : vias) {
+                danfceRelatorio_->ViaConsumidor = consumidor;
+                r.ImprimirDANFE(&doc);
+            }
+            danfceRelatorio_->ViaConsumidor = false;
         }
         return;
     }
     // "Direta": the receipt-printer markup to the port of "Local:".
     danfceEscPos_->Logo = logo;
     prepararPortaDireta();
-    danfceEscPos_->ImprimirDANFE(&doc);
+    for (const bool consumidor : vias) {
+        danfceEscPos_->ViaConsumidor = consumidor;
+        danfceEscPos_->ImprimirDANFE(&doc);
+    }
+    danfceEscPos_->ViaConsumidor = false;
 }
 
 }  // namespace zv

@@ -222,7 +222,7 @@ RawRun productionRaw(int printer, const TicketSale& sale, const std::vector<Tick
         }
         itemDashes(t, st);
     }
-    t.line(QStringLiteral("Observacoes: ") + sale.observacao);
+    t.line(QStringLiteral("Observacoes: ") + kitchenObservation(sale.observacao));
     totalLine(t, sale, st);
     if (printer != 1) t.line(shop(10));
     t.line(QStringLiteral("Comanda: ") + QString::number(sale.codigo));
@@ -306,7 +306,7 @@ bool printReserveTicket(Database& db, qint64 saleCode, const std::vector<TicketI
             }
             itemDashes(t, st);
         }
-        t.line(QStringLiteral("Observacoes: ") + sale.observacao);
+        t.line(QStringLiteral("Observacoes: ") + kitchenObservation(sale.observacao));
         totalLine(t, sale, st);
         t.line(QStringLiteral("Comanda: ") + QString::number(sale.codigo));
         t.blank(2);
@@ -374,7 +374,7 @@ void printReprintTicket(Database& db, qint64 saleCode, const TicketStation& st) 
         }
         itemDashes(t, st);
     }
-    t.line(QStringLiteral("Observacoes: ") + sale.observacao);
+    t.line(QStringLiteral("Observacoes: ") + kitchenObservation(sale.observacao));
     totalLine(t, sale, st);
     t.line(QStringLiteral("Comanda: ") + QString::number(sale.codigo));
     t.blank(2);
@@ -454,10 +454,10 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
         }
         itemDashes(t, st);
     }
-    t.line(QStringLiteral("Observacoes: ") + order.observacao);
+    t.line(QStringLiteral("Observacoes: ") + kitchenObservation(order.observacao));
     totalLine(t, order, st);
     t.line(shop(10));
-    t.line(QStringLiteral("Obs: ") + order.observacao);
+    t.line(QStringLiteral("Obs: ") + kitchenObservation(order.observacao));
     t.line(QStringLiteral("Comanda: ") + QString::number(order.codigo));
     t.blank(4);
     if (st.files.corte)

@@ -13,6 +13,7 @@
 #include "orders/partial_receipt.h"
 #include "orders/table_close.h"
 #include "orders/tables.h"
+#include "orders/ticket_text.h"
 #include "payment/money_rules.h"
 #include "pix/screens/pix_charges.h"
 #include "platform/core/exceptions.h"
@@ -152,8 +153,13 @@ void TFrmParcial::refresh() {
 void TFrmParcial::Button1Click() {
     if (!DM1->VendaDados.isOpen() || DM1->VendaDados.isEmpty()) return;
     const qint64 item = DM1->VendaDados["CodigoItem"].asInt64();
-    const zv::DialogAnswer a = dialogs::inputAnswer(
-        QStringLiteral("Quantidade"), QStringLiteral("Digite a quantidade a receber"), QStringLiteral("0"));
+    // One unit offered (the whole item when it is less than one): what a
+    // receipt by product usually takes.
+    const Currency held = DM1->VendaDados["Quant"].asCurrency();
+    const Currency offered = held > Currency() && held < Currency(1) ? held : Currency(1);
+    const zv::DialogAnswer a =
+        dialogs::inputAnswer(QStringLiteral("Quantidade"), QStringLiteral("Digite a quantidade a receber"),
+                             zv::orders::ticketQuantity(offered));
     if (!a.accepted()) return;
     const std::optional<Currency> quantity = typedNumber(a.text);
     if (!quantity) return;

@@ -553,6 +553,7 @@ TFrmtransfere::TFrmtransfere(QWidget* parent) : QDialog(parent), ui(std::make_un
         if (DM1 && i.row() < DM1->Venda.recordCount()) DM1->Venda.moveTo(i.row());
     });
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmtransfere::Button1Click);
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFrmtransfere::~TFrmtransfere() { tiles_->setDataset(nullptr); }
@@ -623,6 +624,7 @@ TFrmUnirComandas::TFrmUnirComandas(zv::orders::OrderScreenHooks hooks, QWidget* 
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &TFrmUnirComandas::SpeedButton1Click);
     connect(ui->Edit1, &QLineEdit::returnPressed, this, &TFrmUnirComandas::SpeedButton1Click);
     connect(ui->SpeedUnir, &QPushButton::clicked, this, &TFrmUnirComandas::SpeedUnirClick);
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFrmUnirComandas::~TFrmUnirComandas() { tiles_->setDataset(nullptr); }

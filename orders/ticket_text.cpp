@@ -1,8 +1,12 @@
 #include "orders/ticket_text.h"
 
+#include <QRegularExpression>
+
 #include "platform/raw_port.h"
 
 namespace zv::orders {
+
+RawTicket::RawTicket(bool machineCut) : data_(codePageCommand()), machineCut_(machineCut) {}
 
 RawTicket& RawTicket::line(const QString& text) {
     data_ += ansiBytes(text) + esc::kLineEnd;
@@ -88,6 +92,14 @@ QString alignedLine(Currency quantity, Currency unitPrice, Currency total, const
                          QLatin1Char(' ') + ticketMoney(total);
     const int pad = left.size() >= 9 && left.size() <= 13 ? 14 - static_cast<int>(left.size()) : 1;
     return left + QString(pad, QLatin1Char(' ')) + marker + description + QLatin1Char(' ') + text;
+}
+
+QString kitchenObservation(const QString& observation) {
+    static const QRegularExpression fiscal(QStringLiteral(
+        "\\s*\\*\\* SENHA ATEND\\.:[^*]*\\*\\* Troco: [-0-9.,]*"
+        "|\\s*(Val Aprox )?Tribut\\. TOTAIS R\\$.*?Fonte: IBPT;?"));
+    QString o = observation;
+    return o.remove(fiscal).trimmed();
 }
 
 }  // namespace zv::orders

@@ -11,8 +11,8 @@
 //   writeRawBytes(device, t.data());
 //
 // Every line ends with CR LF. Texts are in the printers' code page
-// (Windows-1252); the control sequences travel inside the lines, the NUL
-// byte of ESC "W" 0 included.
+// (Windows-1252), which every ticket selects first (ESC "t" 16); the control
+// sequences travel inside the lines, the NUL byte of ESC "W" 0 included.
 //
 // The paper cut: after the line holding ESC "m" (partial cut of the ESC/P
 // dot-matrix and of older receipt printers) comes the standard cut command
@@ -54,7 +54,9 @@ inline const QByteArray kLineEnd("\r\n", 2);
 class RawTicket {
 public:
     // machineCut: the cut command follows every cut sequence ("SemGuilhotina.tvk" absent).
-    explicit RawTicket(bool machineCut = true) : machineCut_(machineCut) {}
+    // Every ticket starts by selecting the printer's code page
+    // (codePageCommand), in which its texts are written.
+    explicit RawTicket(bool machineCut = true);
 
     // A line: the text and CR LF.
     RawTicket& line(const QString& text = {});
@@ -111,5 +113,11 @@ QString addOnLine(Currency quantity, const QString& description, const QString& 
 // (on hidden add-on rows), description, " " and text.
 QString alignedLine(Currency quantity, Currency unitPrice, Currency total, const QString& description,
                     const QString& text, const QString& marker = {});
+
+// The sale's observation as the kitchen reads it: without the texts the
+// finish writes there for the NFC-e (" ** SENHA ATEND.: 12 ** Troco: 0,00"
+// and the approximate taxes "Tribut. TOTAIS R$ 6,56 (14,94%) Fonte: IBPT;"),
+// which are for the consumer's note, not for the cook.
+QString kitchenObservation(const QString& observation);
 
 }  // namespace zv::orders

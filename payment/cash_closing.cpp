@@ -413,7 +413,7 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
         for (rows.first(); !rows.eof(); rows.next())
             r.withdrawalRows.emplace_back(rows["FormaPGTO"].asString(), rows["Sistema"].asCurrency());
     } catch (const DbError&) {
-        dialogs::warning(QStringLiteral("Seleção do Fecha Zovar falhou."));
+        dialogs::warning(QStringLiteral("Seleção do Fecha Caixa falhou."));
         r.withdrawalRows.clear();
         t.withdrawals = Currency();
     }

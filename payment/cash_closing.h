@@ -119,7 +119,7 @@ struct ClosingTotals {
     Currency differenceWithFloat() const {
         return typed - salesWithFloat();
     }                                                               // "Total Diferença com saldo inicial:"
-    Currency registerTotal() const { return sales - withdrawals; }  // "Total Zovar:"
+    Currency registerTotal() const { return sales - withdrawals; }  // "Total Caixa:"
 };
 
 struct ClosingResult {

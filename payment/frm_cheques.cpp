@@ -1,5 +1,6 @@
 #include "payment/frm_cheques.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/touch_rows.h"
 #include "ui_frm_cheques.h"
 
 namespace {
@@ -63,6 +65,8 @@ TFrmCheques::TFrmCheques(QWidget* parent)
     connect(ui->Fechar, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->SpeedButton2, &QPushButton::clicked, this, &TFrmCheques::SpeedButton2Click);
     connect(ui->DBComboBox1, &QComboBox::currentTextChanged, this, [this] { DBComboBox1Change(); });
+    // Drop-downs a finger picks from.
+    for (QComboBox* box : findChildren<QComboBox*>()) zv::touchRows(box);
     // Enter moves on from every field; on the filter fields it filters.
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w))

@@ -1,6 +1,9 @@
 #include "payment/frm_fechar.h"
 
 #include <QHeaderView>
+#include <QTableView>
+
+#include <algorithm>
 
 #include "app/dm1.h"
 #include "platform/dataset_model.h"
@@ -18,7 +21,8 @@ TFrmFechar::TFrmFechar(const zv::Movements& movements, const QDate& day, QWidget
                                    Column{QStringLiteral("Total"), QStringLiteral("Total"), Kind::Money}},
                                   this);
     lines_ =
-        new zv::DatasetTableModel({Column{QStringLiteral("FormaPGTO"), QStringLiteral("Forma Pgto.")},
+        // A withdrawal's row keeps its reason where a payment's keeps its method.
+        new zv::DatasetTableModel({Column{QStringLiteral("FormaPGTO"), QStringLiteral("Motivo")},
                                    Column{QStringLiteral("Sistema"), QStringLiteral("Sistema"), Kind::Money}},
                                   this);
     if (DM1) {
@@ -32,6 +36,15 @@ TFrmFechar::TFrmFechar(const zv::Movements& movements, const QDate& day, QWidget
         grid->verticalHeader()->setDefaultSectionSize(40);
         grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
+
+    // Every method in view without scrolling (there are a handful): the
+    // list takes the room its rows need, the withdrawals the rest.
+    const int rows = methods_->rowCount();
+    QTableView* grid = ui->DBGrid1;
+    grid->setMinimumHeight(std::min(grid->horizontalHeader()->sizeHint().height() + rows * 40 +
+                                        2 * grid->frameWidth() + 2,
+                                    420));
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     ui->DBText1->setText(movements.openedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     ui->DBText2->setText(zv::moneyText(movements.openingFloat));

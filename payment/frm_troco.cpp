@@ -23,6 +23,7 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "platform/raw_port.h"
+#include "platform/touch_rows.h"
 #include "ui_frm_troco.h"
 
 zv::ScreenInstance<TFrmTroco> FrmTroco;
@@ -54,6 +55,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* box = new QComboBox(parent);
         box->setEditable(true);
+        zv::touchRows(box);
         box->addItems(plans);
         return box;
     }
@@ -170,7 +172,8 @@ void TFrmTroco::pushMarkers() {
     ui->LbAbater->setText(m.LbAbater);
     ui->LbAncora->setText(m.LbAncora);
     ui->Label15->setText(m.Label15);
-    ui->CheckEmissao->setChecked(m.CheckEmissao);
+    ui->CheckEmissao->setChecked(m.CheckEmissao && !noNote_);
+    ui->CheckEmissao->setEnabled(!noNote_);
     if (DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty())
         ui->DBText1->setText(zv::moneyText(DM1->Venda["TotalGeral"].asCurrency()));
     const bool card = DM1 && DM1->TabCartoesPDV.isOpen() && !DM1->TabCartoesPDV.isEmpty();
@@ -215,6 +218,12 @@ void TFrmTroco::showEvent(QShowEvent* event) {
 
 bool TFrmTroco::prepare() {
     opened_ = DM1 ? zv::readLines(DM1->TabPagamentos) : std::vector<zv::PaymentLine>();
+    noNote_ = false;
+    try {
+        noNote_ = withoutNote && withoutNote();
+    } catch (const std::exception&) {
+        // Unknown: the box as for any sale; the finish asks again.
+    }
     // One failure is told once: the lists are not read for a sale whose
     // items could not be.
     prepared_ = FormShow() && FormActivate();
@@ -341,6 +350,12 @@ bool TFrmTroco::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_F4) {
         ConfirmaNovoClick();
+        return true;
+    }
+    // F9 is "Solicitar..."'s shortcut; a key the shortcut did not take (no
+    // window active for it) still finishes, as F4 does.
+    if (key->key() == Qt::Key_F9) {
+        Solicitar1Click();
         return true;
     }
     amountToValue(watched, key->text());

@@ -51,6 +51,10 @@ public:
     // let through, when the operator asked for it: modal, the finish goes on
     // when it closes.
     std::function<void(const zv::InstalmentPlan& plan)> chequeWindow;
+    // Whether the current sale gets no NFC-e of its own (a tab's advance):
+    // asked as the form opens; "Emissão da NFC-E" then stays unticked and
+    // cannot be ticked.
+    std::function<bool()> withoutNote;
 
     // The form's reads, done as it is shown: the sale's items and the cash
     // line current (FormShow), the lists and the received box
@@ -105,6 +109,7 @@ private:
     // The grid's cursor on the payment line that is current.
     void followLines();
     bool gridKey(QObject* watched, int key);
+    bool noNote_ = false;  // withoutNote() as the form opened
     void amountToValue(QObject* watched, const QString& typed);
 
     zv::DatasetTableModel* lines_ = nullptr;

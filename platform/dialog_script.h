@@ -63,7 +63,7 @@ public:
 
     DialogAnswer show(const DialogRequest& request) override;
 
-    // "Aviso: Zovar não aberto" style description of a request, for messages.
+    // "Aviso: Caixa não aberto" style description of a request, for messages.
     static QString describe(const DialogRequest& request);
 
 private:

@@ -128,13 +128,20 @@ DialogAnswer showMessageBox(const DialogRequest& r) {
     }
     QMessageBox box(icon, dialogTitle(r.title), r.text, QMessageBox::NoButton, dialogParent());
     QList<DialogButton> order = buttonsOf(r.buttons);
+    // A question asked with OK/Cancelar is answered "Sim" or "Não" on the
+    // screen; the caller still hears OK or Cancelar.
+    const bool question = r.kind == DialogKind::Confirmation && r.buttons == DialogButtons::OkCancel &&
+                          r.text.contains(QLatin1Char('?'));
     QList<QPushButton*> pushes;
     for (DialogButton b : order) {
         QMessageBox::ButtonRole role = b == DialogButton::Ok || b == DialogButton::Yes
                                            ? QMessageBox::AcceptRole
                                        : b == DialogButton::No ? QMessageBox::NoRole
                                                                : QMessageBox::RejectRole;
-        QPushButton* p = box.addButton(buttonCaption(b), role);
+        const DialogButton shown = !question             ? b
+                                   : b == DialogButton::Ok ? DialogButton::Yes
+                                                           : DialogButton::No;
+        QPushButton* p = box.addButton(buttonCaption(shown), role);
         p->setMinimumSize(kTouchButtonWidth, kTouchButtonHeight);
         pushes.append(p);
     }

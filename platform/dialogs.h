@@ -3,8 +3,8 @@
 // the same Portuguese ones everywhere and tests can script the answers
 // (platform/dialog_script.h) instead of real windows.
 //
-//   zv::dialogs::warning("Zovar não aberto");
-//   if (!zv::dialogs::confirm("Imprimir as fichas?")) ...;            // OK / Cancelar
+//   zv::dialogs::warning("Caixa não aberto");
+//   if (!zv::dialogs::confirm("Imprimir as fichas?")) ...;            // Sim / Não
 //   if (zv::dialogs::ask(zv::DialogKind::Confirmation, "Deseja CPF/CNPJ na nota?", {},
 //                        zv::DialogButtons::YesNo) == zv::DialogButton::Yes) ...;
 //   QString obs = zv::dialogs::input("Obs.", "Digite a observação para a venda", current);
@@ -88,7 +88,9 @@ void error(const QString& text, const QString& title = {});
 DialogButton ask(DialogKind kind, const QString& text, const QString& title = {},
                  DialogButtons buttons = DialogButtons::OkCancel,
                  DialogButton defaultButton = DialogButton::None);
-// A confirmation with OK/Cancelar (or another set): true on OK or Sim.
+// A confirmation with OK/Cancelar (or another set): true on OK or Sim. A
+// question (a text with "?") asked with OK/Cancelar shows "Sim" and "Não"
+// for them.
 bool confirm(const QString& text, const QString& title = {}, DialogButtons buttons = DialogButtons::OkCancel);
 
 // Input box: the text typed on OK, `defaultText` on Cancel.

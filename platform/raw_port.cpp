@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "platform/station.h"
+#include "platform/support_log.h"
 
 namespace zv {
 
@@ -34,7 +35,41 @@ namespace {
 
 [[noreturn]] void fail(const QString& message) { throw RawPortError(message.toStdString()); }
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The cashier reads `shown`; the system's own text of the failure (in the
+// system's language) goes to the support log beside it.
+[[noreturn]] void failForSupport(const QString& shown, const QString& systemText) {
+    supportLog(QStringLiteral("impressão: ") + shown + QStringLiteral(" (") + systemText + QLatin1Char(')'));
+    fail(shown);
+}
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// What a device's error means to the cashier, in Portuguese.
+struct DeviceReason {
+    int error;
+    const char* text;
+};
+constexpr DeviceReason kDeviceReasons[] = {
+    {ENOENT, "o dispositivo não existe"},
+    {EACCES, "sem permissão de acesso ao dispositivo"},
+    {EPERM, "sem permissão de acesso ao dispositivo"},
+    {EBUSY, "o dispositivo está em uso"},
+    {ENXIO, "a impressora não está conectada"},
+    {ENODEV, "a impressora não está conectada"},
+    {EIO, "falha de comunicação com a impressora"},
+    {ENOSPC, "não há espaço livre"},
+};
+
+QString deviceReason(int error) {
+    for (const DeviceReason& r : kDeviceReasons)
+        if (r.error == error) return QString::fromUtf8(r.text);
+    return QStringLiteral("erro do sistema %1").arg(error);
+}
+
+// "Não foi possível abrir o dispositivo /dev/lp0: o dispositivo não existe."
+[[noreturn]] void failOnDevice(const QString& what, int error) {
+    failForSupport(what + QStringLiteral(": ") + deviceReason(error) + QLatin1Char('.'), systemText(error));
+}
 
 // The trimmed first line of a station value file, or nothing.
 std::optional<QString> stationValue(const QString& name) {
@@ -185,8 +220,7 @@ void writeAll(int fd, const QByteArray& bytes, const RawDestination& d, const QD
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            fail(QStringLiteral("Não foi possível escrever n%1: %2")
-                     .arg(d.describe().mid(1), systemReason(errno)));
+            failOnDevice(QStringLiteral("Não foi possível escrever n%1").arg(d.describe().mid(1)), errno);
         if (!waitFor(fd, POLLOUT, deadline)) fail(timeoutText(d, timeoutMs));
     }
 }
@@ -195,7 +229,7 @@ void sendToDevice(const RawDestination& d, const QByteArray& bytes, const QDeadl
                   int timeoutMs) {
     Fd fd(::open(QFile::encodeName(d.path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
-        fail(QStringLiteral("Não foi possível abrir %1: %2").arg(d.describe(), systemReason(errno)));
+        failOnDevice(QStringLiteral("Não foi possível abrir %1").arg(d.describe()), errno);
     if (::isatty(fd.get())) {
         // A serial printer gets the bytes as they stand: no LF to CR LF.
         termios t{};
@@ -206,8 +240,7 @@ void sendToDevice(const RawDestination& d, const QByteArray& bytes, const QDeadl
     }
     writeAll(fd.get(), bytes, d, deadline, timeoutMs, false);
     if (::close(fd.release()) != 0 && errno != EINTR)
-        fail(QStringLiteral("Não foi possível escrever n%1: %2")
-                 .arg(d.describe().mid(1), systemReason(errno)));
+        failOnDevice(QStringLiteral("Não foi possível escrever n%1").arg(d.describe().mid(1)), errno);
 }
 
 // Name resolution on a thread of its own, so that a slow name server costs
@@ -253,8 +286,10 @@ void sendToNetwork(const RawDestination& d, const QByteArray& bytes, const QDead
     const std::shared_ptr<Lookup> lookup = resolve(d.host, d.port, deadline);
     if (!lookup) fail(timeoutText(d, timeoutMs));
     if (lookup->status != 0 || !lookup->result)
-        fail(QStringLiteral("O endereço da impressora %1 não foi encontrado: %2")
-                 .arg(d.host, QString::fromLocal8Bit(::gai_strerror(lookup->status))));
+        failForSupport(QStringLiteral("O endereço da impressora %1 não foi encontrado: confira o nome da "
+                                      "impressora na configuração do posto.")
+                           .arg(d.setting.trimmed()),
+                       QString::fromLocal8Bit(::gai_strerror(lookup->status)));
     int lastError = ECONNREFUSED;
     for (addrinfo* a = lookup->result; a; a = a->ai_next) {
         Fd fd(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
@@ -288,12 +323,13 @@ void sendToNetwork(const RawDestination& d, const QByteArray& bytes, const QDead
             if (n == 0) return;
             // A reset: the printer dropped the connection with the job unread.
             if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-                fail(QStringLiteral("A impressora %1 interrompeu a impressão: %2")
-                         .arg(d.setting.trimmed(), systemReason(errno)));
+                failForSupport(QStringLiteral("A impressora %1 interrompeu a impressão.").arg(d.setting.trimmed()),
+                               systemText(errno));
         }
     }
-    fail(QStringLiteral("Não foi possível conectar à impressora %1: %2")
-             .arg(d.setting, systemReason(lastError)));
+    failForSupport(QStringLiteral("A impressora %1 não respondeu: confira se ela está ligada e na rede.")
+                       .arg(d.setting.trimmed()),
+                   systemText(lastError));
 }
 
 void sendToQueue(const RawDestination& d, const QByteArray& bytes, const QDeadlineTimer& deadline,
@@ -317,17 +353,17 @@ void sendToQueue(const RawDestination& d, const QByteArray& bytes, const QDeadli
         fail(timeoutText(d, timeoutMs));
     }
     if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
-        fail(QStringLiteral("A fila CUPS %1 recusou a impressão: %2")
-                 .arg(d.queue, QString::fromLocal8Bit(lp.readAllStandardError()).trimmed()));
+        failForSupport(QStringLiteral("A fila CUPS %1 recusou a impressão.").arg(d.queue),
+                       QString::fromLocal8Bit(lp.readAllStandardError()).trimmed());
 }
 
 void sendToFile(const RawDestination& d, const QByteArray& bytes) {
     QFile file(d.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(QStringLiteral("Não foi possível abrir %1: %2").arg(d.describe(), file.errorString()));
+        failForSupport(QStringLiteral("Não foi possível abrir %1.").arg(d.describe()), file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush())
-        fail(
-            QStringLiteral("Não foi possível escrever n%1: %2").arg(d.describe().mid(1), file.errorString()));
+        failForSupport(QStringLiteral("Não foi possível escrever n%1.").arg(d.describe().mid(1)),
+                       file.errorString());
 }
 
 }  // namespace
@@ -474,8 +510,10 @@ QByteArray ansiBytes(const QString& original) {
     return text.toLatin1();
 }
 
+QByteArray codePageCommand() { return QByteArray("\x1bt\x10", 3); }
+
 QByteArray rawBytes(const QStringList& lines) {
-    QByteArray out;
+    QByteArray out = codePageCommand();
     for (const QString& l : lines) out += ansiBytes(l) + QByteArrayLiteral("\r\n");
     return out;
 }

@@ -81,7 +81,12 @@ QString printableText(const QString& text);
 // it does not have becomes "?"), without a line end; printable characters
 // only (printableText): the control sequences of a ticket travel apart.
 QByteArray ansiBytes(const QString& text);
-// The bytes sent for `lines`: each in the code page, ended by CR LF.
+// ESC "t" 16: the receipt printer's code page, Windows-1252, selected at the
+// start of every ticket (and of the DANFCe, which writes the same page), so
+// that each prints its accents right whatever the printer printed before.
+QByteArray codePageCommand();
+// The bytes sent for `lines`: the code page command, then each line in the
+// code page, ended by CR LF.
 QByteArray rawBytes(const QStringList& lines);
 
 // Sends `bytes` to the printer of the setting `target` within the station's

@@ -54,6 +54,9 @@ public:
 
     friend bool operator==(const ScreenInstance& a, std::nullptr_t) { return a.get() == nullptr; }
     friend bool operator==(const ScreenInstance& a, const T* b) { return b ? a.pointer_ == b : a.get() == nullptr; }
+    // The screen's own `this` compares without a conversion, so neither this
+    // nor the pointer comparison through `operator T*` is a better match.
+    friend bool operator==(const ScreenInstance& a, T* b) { return a == static_cast<const T*>(b); }
     friend bool operator==(const ScreenInstance& a, const ScreenInstance& b) { return a.get() == b.get(); }
 
 private:

@@ -420,7 +420,7 @@ bool CurrentSale::startFresh(FreshSale kind) {
     }
     // A new sale has no items yet: no figure of the sale before stays on the panel.
     state_.quantity = QStringLiteral("0");
-    state_.subtotal = state_.desc = state_.parcial = state_.resto = kZero;
+    state_.subtotal = state_.desc = state_.advance = state_.parcial = state_.resto = kZero;
     postNewSale(venda);
     // The empty sales a start or an earlier new sale left go now; a failure
     // there leaves them for the next new sale.
@@ -539,7 +539,7 @@ void CurrentSale::calculate() {
     if (!hasCurrentSale()) {
         // No sale to total (a new one could not be made): nothing to write.
         state_.quantity = QStringLiteral("0");
-        state_.subtotal = state_.desc = kZero;
+        state_.subtotal = state_.desc = state_.advance = kZero;
         reload();
         return;
     }
@@ -567,7 +567,8 @@ void CurrentSale::calculate() {
     const Currency descontoReal = visible ? venda["DescontoReal"].asCurrency() : Currency();
     const Currency advances = visible ? tabAdvances : Currency();
     state_.subtotal = QString::fromStdString(s.formatBR(2));
-    state_.desc = QString::fromStdString((descontoReal + advances).formatBR(2));
+    state_.desc = QString::fromStdString(descontoReal.formatBR(2));
+    state_.advance = QString::fromStdString(advances.formatBR(2));
     venda["TotalGeral"].setCurrency(
         amountToPay(s, descontoReal, venda["Valor12"].asCurrency(), venda["DescontoCento"].asCurrency()) -
         advances);
@@ -602,7 +603,7 @@ void CurrentSale::showTotals() {
     reload();
     if (!hasCurrentSale()) {
         state_.quantity = QStringLiteral("0");
-        state_.subtotal = state_.desc = kZero;
+        state_.subtotal = state_.desc = state_.advance = kZero;
         return;
     }
     Dataset& venda = DM1->Venda;
@@ -610,6 +611,10 @@ void CurrentSale::showTotals() {
     state_.quantity = plainQuantity(sum.quantity);
     state_.subtotal = QString::fromStdString(sum.items.formatBR(2));
     state_.desc = QString::fromStdString(venda["DescontoReal"].asCurrency().formatBR(2));
+    const bool visible = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
+    const Currency advances =
+        visible ? orders::tabAdvances(sums_ ? *sums_ : *DM1->Database, venda["Codigo"].asInt64()) : Currency();
+    state_.advance = QString::fromStdString(advances.formatBR(2));
 }
 
 void sumSubgroups(bool on) {

@@ -27,6 +27,7 @@ class Dataset;
 struct SaleScreenState {
     QString subtotal = QStringLiteral("0,00");  // Subtotal: sum of the items
     QString desc = QStringLiteral("0,00");      // Desc: money discount
+    QString advance = QStringLiteral("0,00");   // Adiant: a tab's advances, paid and applied
     QString parcial = QStringLiteral("0,00");   // Parcial: partial payment (tabs)
     QString resto = QStringLiteral("0,00");     // RESTO: rest after a partial payment
     QString quantity = QStringLiteral("0");     // Label32: quantity of the items

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTime>
 #include <QTimer>
 #include <QWheelEvent>
@@ -827,6 +829,7 @@ void TFrmMenu::rereadSaleState() {
 void TFrmMenu::pullSaleState() {
     state_.subtotal = ui->Subtotal->text();
     state_.desc = ui->Desc->text();
+    state_.advance = ui->Adiant->text();
     state_.parcial = ui->Parcial->text();
     state_.resto = ui->RESTO->text();
     state_.quantity = ui->Label32->text();
@@ -841,6 +844,12 @@ void TFrmMenu::pushSaleState() {
     shownSale_ = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : 0;
     ui->Subtotal->setText(state_.subtotal);
     ui->Desc->setText(state_.desc);
+    // A tab's advance is money paid, not a discount: its own line, shown
+    // while there is one.
+    ui->Adiant->setText(state_.advance);
+    const bool advance = Currency::parseAny(state_.advance.toStdString()).value_or(Currency()) != Currency();
+    ui->LbAdiant->setVisible(advance);
+    ui->Adiant->setVisible(advance);
     ui->Parcial->setText(state_.parcial);
     ui->RESTO->setText(state_.resto);
     ui->Label32->setText(state_.quantity);
@@ -975,6 +984,11 @@ void TFrmMenu::TrocoClick() {
         payment_ = form;
         if (!form->ticketPort) form->ticketPort = [this] { return ui->Comando->text(); };
         if (!form->finishing) form->finishing = [this] { finishSale(); };
+        if (!form->withoutNote)
+            form->withoutNote = [] {
+                return DM1->Venda.isOpen() && !DM1->Venda.isEmpty() &&
+                       zv::orders::isTabAdvance(*DM1->Database, DM1->Venda["Codigo"].asInt64());
+            };
         // The form's reads first: for a sale they could not read (the
         // connection lost, the server away) it is not opened; the failure
         // was told and the operator receives again.
@@ -1185,6 +1199,16 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Wheel:
             return ScrollMouse(static_cast<QWheelEvent*>(event));
+        case QEvent::ShortcutOverride:
+            // The screen's own shortcuts ("[Ctrl+E] Entrega", Ctrl+M ...) win
+            // over a field's use of the same keys (a line edit's Ctrl+E is the
+            // end of its line): the field is not offered the key.
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
+                isScreenShortcut(static_cast<QKeyEvent*>(event))) {
+                event->ignore();
+                return true;
+            }
+            break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             if (!watched->isWidgetType()) break;
@@ -1211,6 +1235,13 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
             if (!keyResend_ &&
                 std::find(pressedKeys_.begin(), pressedKeys_.end(), pressed) == pressedKeys_.end())
                 pressedKeys_.push_back(pressed);
+            // A key pressed with Ctrl or Alt is part of a shortcut even when
+            // Ctrl is let go before it.
+            if (!keyResend_ && !key->isAutoRepeat()) {
+                std::erase(shortcutKeys_, key->key());
+                if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                    shortcutKeys_.push_back(key->key());
+            }
             if (!keyResend_ && (FormKeyDown(key) || FormKeyPress(watched, key))) return true;
             return fieldKeyDown(watched, key);
         }
@@ -1220,10 +1251,34 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool TFrmMenu::isScreenShortcut(const QKeyEvent* event) const {
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+    const QKeySequence pressed(event->keyCombination());
+    for (const QShortcut* s : findChildren<QShortcut*>())
+        if (s->isEnabled() && s->key() == pressed) return true;
+    for (const QAction* a : actions())
+        if (a->isEnabled() && a->shortcuts().contains(pressed)) return true;
+    return false;
+}
+
+namespace {
+
+bool isOptionControl(const QWidget* w) {
+    if (!w) return false;
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable()) return true;
+    return qobject_cast<const QComboBox*>(w) != nullptr;
+}
+
+}  // namespace
+
 bool TFrmMenu::ScrollMouse(QWheelEvent* event) {
     const int delta = event->angleDelta().y();
     if (delta == 0) return false;
-    if (QWidget* target = QApplication::focusWidget()) {
+    QWidget* target = QApplication::focusWidget();
+    // An option (a box, a round button, a drop-down) changes only when it is
+    // touched: the wheel over the options page is no choice of the cashier.
+    if (isOptionControl(target)) return true;
+    if (target) {
         QKeyEvent press(QEvent::KeyPress, delta > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &press);
     }
@@ -1592,7 +1647,8 @@ bool TFrmMenu::fieldKeyUp(QObject* watched, QKeyEvent* event) {
     EntryFields* p = w ? panelOf(w) : nullptr;
     // A key held with Ctrl or Alt is a shortcut ("[Ctrl+M] Mesa",
     // "[Ctrl+R] Retirada"), not the start of a product's name.
-    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (std::erase(shortcutKeys_, event->key()) > 0) shortcut = true;
     if (p && w == p->code && !shortcut) codeKeyUp(*p, event->key());
     return false;
 }

@@ -97,6 +97,8 @@ public:
     // The program-wide wheel hook: a wheel turn becomes an Up or Down key for
     // the focused control, on every screen.
     bool ScrollMouse(QWheelEvent* event);
+    // A key combination that one of this window's shortcuts or actions takes.
+    bool isScreenShortcut(const QKeyEvent* event) const;
 
     // Timers.
     void Timer1Timer();      // clock
@@ -341,8 +343,8 @@ public:
 
     // Cash register: the options page, the "Menu opções" panels and the
     // pop-up menu.
-    void Speedbutton1Click();  // "ABRIR CAIXA", "Abrir Zovar": opening and the first sale
-    void A1Click();            // pop-up "Abrir Zovar"
+    void Speedbutton1Click();  // "ABRIR CAIXA", "Abrir Caixa": opening and the first sale
+    void A1Click();            // pop-up "Abrir Caixa"
     void SpeedValoresClick();  // "Incluir Valores"
     void TabSheet5Show();      // the options page shown
     // "Saldo do caixa": the final balance of a closed register, the one
@@ -351,8 +353,8 @@ public:
     void SpeedSangriaClick();  // "Sangria"
     void ButFecharClick();     // "Ver movimentos"
     void RelVendasClick();     // "Relat. Vendas" with the password typed in Edit1
-    void FechaCaixaClick();    // "FECHAR CAIXA", "Fechar Zovar": the closing period form
-    void F1Click();            // pop-up "Fechar Zovar"
+    void FechaCaixaClick();    // "FECHAR CAIXA", "Fechar Caixa": the closing period form
+    void F1Click();            // pop-up "Fechar Caixa"
     // The opening printout (its title changes once values are added).
     zv::OpeningPrintout openingPrintout;
 
@@ -605,6 +607,8 @@ private:
     QPointer<TFrmTroco> payment_;  // the payment form last opened
     // Keys pressed on a control of this window whose release is still to come.
     std::vector<std::pair<const QObject*, int>> pressedKeys_;
+    // Keys pressed with Ctrl or Alt whose release is still to come.
+    std::vector<int> shortcutKeys_;
     TFrmBuscaClienteVendas* customerDialog_ = nullptr;
 };
 

@@ -256,7 +256,7 @@ void TFrmMenu::SpeedEntregaClick() {
     const qint64 code = sale_->currentCode().toLongLong();
 
     zv::orders::DeliveryChange change = zv::orders::noDeliveryChange();
-    if (dialogs::confirm(QStringLiteral("Informar o troco?"))) {
+    if (dialogs::confirm(QStringLiteral("Informar o troco?"), {}, zv::DialogButtons::YesNo)) {
         TFrmSelecionaTroco choice(this);
         choice.exec();
         try {
@@ -300,7 +300,8 @@ void TFrmMenu::SpeedEntregaClick() {
     });
     logRegistration(code, true);
     printRegistrationTicket(ticketPrinter.delivery, QStringLiteral("Erro no PRINTDELIVERY"));
-    if (!ui->CheckBox9->isChecked() && dialogs::confirm(QStringLiteral("Imprimir novamente?")))
+    if (!ui->CheckBox9->isChecked() &&
+        dialogs::confirm(QStringLiteral("Imprimir novamente o impresso da entrega?"), {}, zv::DialogButtons::YesNo))
         printRegistrationTicket(ticketPrinter.delivery, QStringLiteral("Erro no PRINTDELIVERY"));
     ValorPagoEntrega.clear();
     TrocoEntrega.clear();

@@ -134,7 +134,7 @@ bool divideRowsAllowed(int rows);
 
 enum class EntryOutcome {
     Added,           // rows written
-    RegisterClosed,  // "Zovar não aberto" shown: focus the code field
+    RegisterClosed,  // "Caixa não aberto" shown: focus the code field
     NoSale,          // no current sale, or one that may no longer change (message shown)
     NoProduct,       // no product found for the code: focus the code field
     EmptyQuantity,   // focus the quantity field

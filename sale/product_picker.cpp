@@ -95,6 +95,8 @@ PickOutcome addPickedProduct(const PickerEntry& entry, const QDateTime& now) {
     const ProductRow p = productOf(DM1->CadProd);
     const PickerQuantity asked = itemEntryHooks().askPickerQuantity(p.precoVendaVarR);
     const QString& text = asked.text;
+    // "Cancelar" answers "0" (OK never does: a 0 typed becomes 1 there).
+    if (text.trimmed() == QStringLiteral("0")) return PickOutcome::Cancelled;
     std::optional<Currency> quantity = readQuantity(text);
     if (!quantity) {
         dialogs::error(notANumberMessage(text));
@@ -102,7 +104,7 @@ PickOutcome addPickedProduct(const PickerEntry& entry, const QDateTime& now) {
     }
     // Sold in bulk: the value typed is the line's total; the quantity is
     // what that total buys at the product's price (1 for a product without
-    // price). A total of 0 or less (Cancelar gives "0") adds nothing.
+    // price). A total of 0 or less adds nothing.
     std::optional<Currency> bulkTotal;
     Currency bulkUnit;
     if (asked.totalPrice && *quantity > Currency()) {

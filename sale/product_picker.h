@@ -44,7 +44,8 @@ enum class PickOutcome {
     Added,
     NoProducts,   // "Nenhum produto para inserir"
     BadQuantity,  // not a number (also a fraction while dividing): the conversion error
-    NotPositive,  // "A quantidade não pode ser menor ou igual a zero" (also a cancelled prompt)
+    NotPositive,  // "A quantidade não pode ser menor ou igual a zero"
+    Cancelled,    // the prompt closed with "Cancelar" (its answer "0"): nothing said
     NoStock,      // "PRODUTO SEM ESTOQUE"
     ShortStock,   // "ESTOQUE MENOR QUE A QUANTIDADE A VENDER "
     NoSale,       // no current sale, or one that may no longer change

@@ -48,7 +48,7 @@ struct TileActions {
 enum class TileOutcome {
     Added,           // a new row
     Grouped,         // the quantity of an equal row raised
-    RegisterClosed,  // "Zovar não aberto"
+    RegisterClosed,  // "Caixa não aberto"
     NotLoggedIn,     // the sale is not active: a new sale was started
     NoProduct,       // an empty tile, an unknown key or an empty result: nothing said
     SaleClosed,      // cancelled or transmitted: "Comanda em status de transmição"

@@ -89,10 +89,25 @@ case "$cmd" in
     ./scripts/build.sh "$build"
     ;;
 esac
+# No display: a virtual one (Xvfb, installed above) at the counter's size,
+# stopped when Zovar ends (the peers keep running).
+xvfb=
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "Sem tela gráfica (DISPLAY vazio): rode numa sessão gráfica ou com xvfb-run -a $0" >&2
-  exit 1
+  for n in $(seq 90 130); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+  done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "A tela virtual (Xvfb) não iniciou em :$n" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "Sem tela gráfica: Zovar roda na tela virtual $DISPLAY (Xvfb 1024x768); uma imagem dela: DISPLAY=$DISPLAY import -window root tela.png"
 fi
+stop_xvfb() { [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true; }
+trap stop_xvfb EXIT
 if [ ! -x "$build/app/zovar" ]; then
   echo "Zovar não foi compilado: rode ./scripts/run-demo.sh (sem argumentos) primeiro." >&2
   exit 1

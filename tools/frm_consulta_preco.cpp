@@ -18,8 +18,8 @@
 
 namespace {
 
-const int kCompactHeight = 273;
-const int kListHeight = 568;
+const int kCompactHeight = 330;
+const int kListHeight = 620;
 
 }  // namespace
 
@@ -59,6 +59,13 @@ TFrmConsultaPreco::TFrmConsultaPreco(zv::Dataset* products, QWidget* parent)
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->hide();
     layout->addWidget(DBGrid1, 1);
+    // A touch counter has no Esc key.
+    auto* close = new QPushButton(QStringLiteral("Fechar"), this);
+    close->setObjectName(QStringLiteral("BtnFechar"));
+    close->setMinimumSize(160, 44);
+    close->setAutoDefault(false);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     using Kind = zv::DatasetTableModel::Kind;
     model_ = new zv::DatasetTableModel(

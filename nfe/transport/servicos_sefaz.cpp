@@ -146,7 +146,9 @@ std::string montarTabela() {
 }  // namespace
 
 std::string NamespaceDaOperacaoSefaz(std::string_view operacao) {
-    return std::string(kNsNFe) + "/wsdl/" + std::string(operacao);
+    std::string ns(kNsNFe);
+    ns.append("/wsdl/").append(operacao);
+    return ns;
 }
 
 std::string TabelaServicosSefaz() {

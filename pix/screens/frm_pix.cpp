@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QThread>
 #include <QUrl>
@@ -232,6 +233,11 @@ void TFrmPix::fillLists() {
 }
 
 void TFrmPix::bindControls() {
+    // A touch counter has no Esc key: "Fechar" closes the form as Esc does.
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(ui->BitBtn4, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn4Click(); }); });
     connect(ui->btFluxoPagar, &QPushButton::clicked, this,
             [this] { guarded([this] { btFluxoPagarClick(); }); });
@@ -527,6 +533,7 @@ void TFrmPix::AbrirJanelaQRCode() {
     if (qrWindow_) qrWindow_->close();
     qrWindow_ = new TFrmPIXGerado(this);
     qrWindow_->showCode(ui->imFluxoQRCode->property("qrImage").value<QImage>());
+    qrWindow_->showAmount(ui->pnFluxoTotalStr->text());
     qrWindow_->show();
 }
 

@@ -129,6 +129,10 @@ public:
     // The settings as the page's controls hold them.
     zv::pix::PixSettings settingsFromControls() const;
 
+    // The status panel and the flow's buttons for a charge and refund
+    // status (an error shown stays).
+    void MostrarStatusFluxo(zv::TZvPIXStatusCobranca cobranca, zv::TZvPIXStatusDevolucao devolucao);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -140,7 +144,6 @@ private:
     // What a refund names the paid payment by (the endToEndId, or Shipay's order).
     std::string chavePagamento() const;
     void EstornarPagamentoFluxo();
-    void MostrarStatusFluxo(zv::TZvPIXStatusCobranca cobranca, zv::TZvPIXStatusDevolucao devolucao);
     void AtualizarBotoesFluxo();
     void HabilitarInclusaoItem();
     void CalcularTotalFluxo();

@@ -35,6 +35,8 @@ void TFrmPIXGerado::showCode(const QImage& qr) {
     ui->Image3->setPixmap(QPixmap::fromImage(qr.scaled(qr.width() * scale, qr.height() * scale)));
 }
 
+void TFrmPIXGerado::showAmount(const QString& amount) { ui->lbValor->setText(amount); }
+
 void TFrmPIXGerado::ConfirmaNovoClick() {
     // Whatever the answer and the outcome, both windows close.
     if (owner_) {

@@ -1,4 +1,4 @@
-// The QR window "PIX" of a waiting charge: its QR code, "Cancelar Cobrança"
+// The QR window "PIX" of a waiting charge: the amount, its QR code, "Cancelar Cobrança"
 // (the PIX form's cancel, then both windows close) and "Imprimir Cobrança"
 // (the QR code printed with the shop, the attendant and the customer).
 #pragma once
@@ -25,6 +25,8 @@ public:
     // The QR picture (one pixel per module), shown enlarged.
     void showCode(const QImage& qr);
     const QImage& code() const { return code_; }
+    // The amount charged ("R$ 12,34"), over the code while it waits.
+    void showAmount(const QString& amount);
 
     void ConfirmaNovoClick();  // "Cancelar Cobrança"
     void Button1Click();       // "Imprimir Cobrança"

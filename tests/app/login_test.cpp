@@ -162,7 +162,7 @@ TEST_F(LoginTest, NoContingencyNoWarningAndNoRegisterNoOpenGuard) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     EXPECT_FALSE(requireOpenRegister());
-    EXPECT_EQ(script.texts(), QStringList{"Zovar não aberto"});
+    EXPECT_EQ(script.texts(), QStringList{"Caixa não aberto"});
 }
 
 TEST_F(LoginTest, ADatabaseErrorAfterTheStateIsSetIsShownAndEndsTheLogin) {

@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
                                   {{"Cliente", QString::fromLatin1(m[0])},
                                    {"Total", QVariant::fromValue(*Currency::parse(m[1]))}});
         DM1->TempValores.open();
-        zv::Movements m{opened, Currency(150), *Currency::parse("731.4"), Currency(-50)};
+        zv::Movements m{opened, Currency(150), *Currency::parse("731.4"), *Currency::parse("412.9"), Currency(-50)};
         TFrmFechar view(m, QDate::currentDate(), FrmMenu);
         view.show();
         shoot(QStringLiteral("movements.png"), &view);

@@ -460,6 +460,17 @@ constexpr Forbidden kForbidden[] = {
     {"None", Match::Word}, {"server", Match::Word}, {"connection", Match::Word}, {"unexpectedly", Match::Word},
     {"statement", Match::Word}, {"SSL_ERROR_SYSCALL", Match::Word}, {"SSL_connect", Match::Word},
     {"Detalhe para o suporte", Match::Word}, {"Configuracao", Match::Word},
+    // The system's own error texts (the C library's, the resolver's, Qt's):
+    // the cashier reads a Portuguese text, support the system's in its log.
+    {"Connection refused", Match::Word}, {"Name or service not known", Match::Word},
+    {"Temporary failure in name resolution", Match::Word}, {"No route to host", Match::Word},
+    {"Network is unreachable", Match::Word}, {"Connection timed out", Match::Word},
+    {"Connection reset by peer", Match::Word}, {"Broken pipe", Match::Word}, {"Permission denied", Match::Word},
+    {"No such file or directory", Match::Word}, {"Device or resource busy", Match::Word},
+    {"Input/output error", Match::Word}, {"Host not found", Match::Word}, {"Unknown error", Match::Word},
+    // The register is the "Caixa", not the program.
+    {"Zovar não aberto", Match::Word}, {"Abrir Zovar", Match::Word}, {"Fechar Zovar", Match::Word},
+    {"Total Zovar", Match::Word}, {"Fecha Zovar", Match::Word},
     // Column names as grid headers.
     {"Descricao", Match::Header}, {"ValorUnit", Match::Header}, {"ECF", Match::Header}, {"ID", Match::Header},
     // The program's name as the caption of a field.
@@ -471,6 +482,35 @@ QString plain(const QString& text) {
     QTextDocument doc;
     doc.setHtml(text);
     return doc.toPlainText();
+}
+
+QStringList forbiddenWords(const QList<ShownText>& texts, const QString& windowTitle, const QString& windowPath) {
+    QStringList problems;
+    for (const ShownText& t : texts)
+        for (const Forbidden& f : kForbidden) {
+            const QString word = QString::fromUtf8(f.text);
+            bool found = false;
+            switch (f.match) {
+                case Match::Word:
+                    found = QRegularExpression(QStringLiteral("(^|\\W)") + QRegularExpression::escape(word) +
+                                               QStringLiteral("($|\\W)"))
+                                .match(t.text)
+                                .hasMatch();
+                    break;
+                case Match::Header:
+                    found = t.header && t.text.trimmed() == word;
+                    break;
+                case Match::WholeLabel:
+                    // The splash bears the program's name: its own window.
+                    found = t.text.trimmed() == word && windowTitle != word && t.where != windowPath;
+                    break;
+            }
+            if (found)
+                problems << t.where + QStringLiteral(" shows \"") + t.text.simplified() +
+                                QStringLiteral("\": \"") + word + QStringLiteral("\" is no word for the cashier");
+        }
+    problems.removeDuplicates();
+    return problems;
 }
 
 }  // namespace
@@ -507,33 +547,13 @@ QList<ShownText> shownTexts(QWidget* window) {
 }
 
 QStringList forbiddenWords(QWidget* window) {
-    QStringList problems;
-    for (const ShownText& t : shownTexts(window))
-        for (const Forbidden& f : kForbidden) {
-            const QString word = QString::fromUtf8(f.text);
-            bool found = false;
-            switch (f.match) {
-                case Match::Word:
-                    found = QRegularExpression(QStringLiteral("(^|\\W)") + QRegularExpression::escape(word) +
-                                               QStringLiteral("($|\\W)"))
-                                .match(t.text)
-                                .hasMatch();
-                    break;
-                case Match::Header:
-                    found = t.header && t.text.trimmed() == word;
-                    break;
-                case Match::WholeLabel:
-                    // The splash bears the program's name: its own window.
-                    found = t.text.trimmed() == word && window->windowTitle() != word &&
-                            t.where != widgetPath(window);
-                    break;
-            }
-            if (found)
-                problems << t.where + QStringLiteral(" shows \"") + t.text.simplified() +
-                                QStringLiteral("\": \"") + word + QStringLiteral("\" is no word for the cashier");
-        }
-    problems.removeDuplicates();
-    return problems;
+    return forbiddenWords(shownTexts(window), window->windowTitle(), widgetPath(window));
+}
+
+QStringList forbiddenWordsInMessages(const QStringList& messages) {
+    QList<ShownText> texts;
+    for (const QString& m : messages) texts.push_back({QStringLiteral("message"), m});
+    return forbiddenWords(texts, {}, {});
 }
 
 void fitsWidth(QTableView* grid) { grid->setProperty(kFitsWidth, true); }

@@ -62,5 +62,9 @@ QList<ShownText> shownTexts(QWidget* window);
 // column names as grid headers ("ECF", "ID", "ValorUnit"), a label that
 // is only the program's name. One line per text found.
 QStringList forbiddenWords(QWidget* window);
+// The same words looked for in the texts of messages and questions (the
+// dialogs a test's script answered): a failure told in the system's words
+// ("Connection refused"), the register called by the program's name.
+QStringList forbiddenWordsInMessages(const QStringList& messages);
 
 }  // namespace zv::test

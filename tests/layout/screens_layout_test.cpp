@@ -9,6 +9,7 @@
 // modal window the way the program does, checks that window and closes it.
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -68,6 +69,7 @@
 #include "tools/frm_consulta_preco.h"
 #include "tools/lot_grid.h"
 #include "ui_frm_importa_nfce.h"
+#include "ui_frm_fechar.h"
 #include "ui_frm_login.h"
 #include "ui_frame_entregas.h"
 #include "ui_frame_fichas.h"
@@ -97,6 +99,7 @@ class Layout : public test::SaleStation, public ::testing::WithParamInterface<Sc
 public:
     using SaleStation::dir;
     using SaleStation::writeStationFile;
+    using SaleStation::db;
 
     void SetUp() override {
         SaleStation::SetUp();
@@ -554,14 +557,63 @@ const ScreenCase kScreens[] = {
      }},
     {"Movimentos",
      [](Layout& l) {
-         const Movements m{QDateTime::currentDateTime(), Currency(150), Currency(700), Currency(-50)};
-         l.check(l.show(new TFrmFechar(m, QDate::currentDate(), &l.main())));
+         l.main();
+         // Every payment method with its takings, and a withdrawal with its reason.
+         int methods = 0;
+         {
+             Dataset formas(l.db, QStringLiteral("select FormaPGTO from TabFormas order by FormaPGTO"));
+             formas.open();
+             l.db->execute(QStringLiteral("delete from tempfinanceiro"));
+             for (formas.first(); !formas.eof(); formas.next(), ++methods)
+                 l.db->insert(QStringLiteral("tempfinanceiro"),
+                              {{"Cliente", formas["FormaPGTO"].asString()},
+                               {"Total", QVariant::fromValue(Currency(1234) + Currency(methods))}});
+         }
+         DM1->TempValores.open();
+         l.db->insert(QStringLiteral("FechamentoCaixa"),
+                      {{"FormaPGTO", QStringLiteral("PAGAMENTO DO ENTREGADOR")},
+                       {"Sistema", QVariant::fromValue(Currency(-50))},
+                       {"Operador", QStringLiteral("caixa")},
+                       {"Tipo", QStringLiteral("Sangria")},
+                       {"Data", QDateTime::currentDateTime()}});
+         const Movements m{QDateTime::currentDateTime(), Currency(150), Currency(700), Currency(420), Currency(-50)};
+         auto* view = l.show(new TFrmFechar(m, QDate::currentDate(), &l.main()));
+         ASSERT_GE(methods, 5);
+         EXPECT_EQ(view->ui->DBGrid1->model()->rowCount(), methods);
+         EXPECT_EQ(view->ui->DBGrid2->model()->rowCount(), 1);
+         // Every method in view, PIX included, without scrolling; the
+         // withdrawals headed by what they hold.
+         test::showsRows(view->ui->DBGrid1, methods);
+         EXPECT_EQ(view->ui->DBGrid2->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Motivo"));
+         l.check(view);
      }},
     {"RelatorioVendas",
      [](Layout& l) { l.check(l.show(new TFrmRelVendas(QDate::currentDate(), &l.main()))); }},
 
     // PIX: the form with each of its pages, and the QR window.
     {"Pix", [](Layout& l) { l.checkEveryPage(l.show(new TFrmPix({}, &l.main()))); }},
+    // The flow page in each state of a charge and of its refund: the status
+    // and the total whole.
+    {"PixEstados",
+     [](Layout& l) {
+         auto* pix = l.show(new TFrmPix({}, &l.main()));
+         pix->findChild<QTabWidget*>(QStringLiteral("pgPrincipal"))->setCurrentIndex(0);  // the flow
+         pix->findChild<QLabel*>(QStringLiteral("pnFluxoTotalStr"))->setText(QStringLiteral("R$ 12.345,67"));
+         const std::pair<TZvPIXStatusCobranca, TZvPIXStatusDevolucao> states[] = {
+             {stcNENHUM, stdNENHUM},
+             {stcATIVA, stdNENHUM},
+             {stcCONCLUIDA, stdNENHUM},
+             {stcREMOVIDA_PELO_USUARIO_RECEBEDOR, stdNENHUM},
+             {stcREMOVIDA_PELO_PSP, stdNENHUM},
+             {stcCONCLUIDA, stdEM_PROCESSAMENTO},
+             {stcCONCLUIDA, stdDEVOLVIDO},
+             {stcCONCLUIDA, stdNAO_REALIZADO},
+         };
+         for (const auto& [charge, refund] : states) {
+             pix->MostrarStatusFluxo(charge, refund);
+             l.check(pix);
+         }
+     }},
     {"PixGerado",
      [](Layout& l) {
          auto* pix = l.show(new TFrmPix({}, &l.main()));
@@ -569,6 +621,12 @@ const ScreenCase kScreens[] = {
          QImage code(29, 29, QImage::Format_Mono);
          code.fill(0);
          qr->showCode(code);
+         qr->showAmount(QStringLiteral("R$ 12.345,67"));
+         // The amount over the code while it waits.
+         auto* amount = qr->findChild<QLabel*>(QStringLiteral("lbValor"));
+         ASSERT_NE(amount, nullptr);
+         EXPECT_TRUE(amount->isVisible());
+         EXPECT_EQ(amount->text(), QStringLiteral("R$ 12.345,67"));
          l.check(qr);
      }},
 
@@ -710,6 +768,8 @@ TEST_P(Layout, EveryCaptionIsReadableAndEveryControlReachable) {
     script.acknowledgeMessages();
     this->script = &script;
     GetParam().open(*this);
+    // The messages and questions shown on the way, in words the cashier reads.
+    words += test::forbiddenWordsInMessages(script.texts());
     EXPECT_GT(checked, 0) << script.texts().join(QLatin1String(" | ")).toStdString();
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n"
                                     << problems.join(QLatin1Char('\n')).toStdString();

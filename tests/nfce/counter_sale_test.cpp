@@ -230,9 +230,18 @@ TEST_F(CounterSale, WithTheAuthorityDownTheNoteIsIssuedOfflineAndSentLater) {
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE OFFLINE"));
     EXPECT_TRUE(
         fileText(saleField(sale, "LocalXML2").toString()).contains(QStringLiteral("<tpEmis>9</tpEmis>")));
-    ASSERT_TRUE(printer->waitForJobs(1));
-    EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos)
-        << "the contingency DANFCe";
+    // Two copies: the consumer's, then the one the shop keeps.
+    ASSERT_TRUE(printer->waitForJobs(2));
+    for (const QByteArray& job : printer->jobs())
+        EXPECT_NE(job.toStdString().find("CONTING"), std::string::npos) << "the contingency DANFCe";
+    EXPECT_TRUE(printer->jobs()[0].contains("Via Consumidor"));
+    EXPECT_TRUE(printer->jobs()[1].contains("Via Empresa"));
+    EXPECT_FALSE(printer->waitForJobs(3, 500)) << "two copies, no more";
+    // The printer's one code page, selected and written: ESC "t" 16, Windows-1252.
+    for (const QByteArray& job : printer->jobs()) {
+        EXPECT_TRUE(job.contains(QByteArray("\x1bt\x10", 3)));
+        EXPECT_FALSE(job.contains(QByteArray("\x1bt\x02", 3))) << "no other code page";
+    }
 
     // Back up: "Gerar NFCE", the sale picked in the list, "Enviar Nota para a Receita".
     sefaz->setMode(standin::SefazMode::authorise);
@@ -617,7 +626,7 @@ TEST_F(CounterSale, TheNoteIsMailedOverTlsWithItsXmlAndDanfce) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
         script
-            .answer(DialogButton::No, QStringLiteral("editor de e-mail"))  // not the desktop's: SMTP
+            .answer(DialogButton::No, QStringLiteral("seu programa de e-mail"))  // not the desktop's: SMTP
             .answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok,
                         QStringLiteral("Email de destino"));
         QTest::mouseClick(i.btnEnviarEmail, Qt::LeftButton);
@@ -671,7 +680,7 @@ TEST_F(CounterSale, TheMailPasswordNeverGoesToAServerWithoutTls) {
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
     onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
         ScriptedDialogs script;
-        script.answer(DialogButton::No, QStringLiteral("editor de e-mail"))
+        script.answer(DialogButton::No, QStringLiteral("seu programa de e-mail"))
             .answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok,
                         QStringLiteral("Email de destino"))
             .answer(DialogButton::Ok, QStringLiteral("Problemas ao enviar E-mail"));
@@ -855,7 +864,7 @@ TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
         ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), tab);
     };
 
-    // 10,00 in advance by card, with the NFC-e box ticked by the operator.
+    // 10,00 in advance by card.
     chooseTab();
     qint64 advance = 0;
     {
@@ -873,8 +882,12 @@ TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
         op.expect("TFrmTroco", [&](QWidget*) {
             advance = DM1->Venda["Codigo"].asInt64();
             Ui::TFrmTroco& t = *FrmTroco->ui;
-            if (!t.CheckEmissao->isChecked())
-                QTest::mouseClick(t.CheckEmissao, Qt::LeftButton, {}, QPoint(6, t.CheckEmissao->height() / 2));
+            // No note for an advance: "Emissão da NFC-E" is not ticked and
+            // cannot be ticked.
+            EXPECT_FALSE(t.CheckEmissao->isChecked());
+            EXPECT_FALSE(t.CheckEmissao->isEnabled());
+            QTest::mouseClick(t.CheckEmissao, Qt::LeftButton, {}, QPoint(6, t.CheckEmissao->height() / 2));
+            EXPECT_FALSE(t.CheckEmissao->isChecked());
             QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
             if (FrmTroco->isVisible()) {
                 ADD_FAILURE() << "the advance was not finished";
@@ -883,8 +896,6 @@ TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
         });
         FrmMenu->mesas->findChild<QPushButton*>(QStringLiteral("SpeedComporMesa"))->click();
         const QString told = script.texts().join(u'|');
-        EXPECT_TRUE(told.contains(QStringLiteral("Pagamento antecipado da comanda: ele não tem NFC-e própria")))
-            << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("CPF/CNPJ"))) << told.toStdString();
     }
     ASSERT_NE(advance, 0);
@@ -922,8 +933,9 @@ TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
                               .value<Currency>();
     EXPECT_TRUE(xml.contains(QStringLiteral("<tPag>01</tPag><vPag>%1</vPag>").arg(QString::fromStdString(cash.toString(2)))))
         << xml.toStdString();
-    if (cash > Currency::fromDouble(11.5))
+    if (cash > Currency::fromDouble(11.5)) {
         EXPECT_TRUE(xml.contains(QStringLiteral("<vTroco>8.50</vTroco>"))) << xml.toStdString();
+    }
     EXPECT_EQ(sefaz->notes().size(), 1u);
 
     // "Gerar NFCE" refuses the advance a note of its own.
@@ -935,6 +947,14 @@ TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
     EXPECT_TRUE(saleField(advance, "NumNFCE").isNull());
     EXPECT_EQ(sefaz->notes().size(), 1u);
     EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 1);
+
+    // Nor does it list it among the sales still to issue ("Abertas").
+    onIssuingScreen(tab, [&](Ui::TFrmImportaNFCE& i) {
+        i.RBAbertas->setChecked(true);
+        QTest::mouseClick(i.Label41, Qt::LeftButton);
+        EXPECT_TRUE(FrmImportaNFCE->vendas().isOpen());
+        EXPECT_FALSE(FrmImportaNFCE->vendas().locate(QStringLiteral("Codigo"), advance));
+    });
 }
 
 // "Finalizar todas" on the deliveries page pays every order it lists in

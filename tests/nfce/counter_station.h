@@ -47,7 +47,7 @@ protected:
             ScriptedDialogs script;
             script.acknowledgeMessages();
             FrmMenu->FormActivate();  // the login; the register is still closed
-            EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Zovar não aberto")});
+            EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Caixa não aberto")});
         }
         {
             ScriptedDialogs script;

@@ -71,7 +71,7 @@ TEST_F(CounterTrouble, ANoteWhoseAnswerWasLostIsConsultedBeforeItsNumberIsUsedAg
     EXPECT_EQ(numberState(1), kNumeroAConsultar);
     EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 2) << "never number 1 under another key";
     EXPECT_NE(saleField(sale, "ChaveNFE").toString().toStdString(), first.key);
-    ASSERT_TRUE(printer->waitForJobs(1));
+    ASSERT_TRUE(printer->waitForJobs(2)) << "the contingency DANFCe's two copies";
     EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos);
     printer->clear();
 
@@ -118,7 +118,7 @@ TEST_F(CounterTrouble, AContingencyNoteWhoseNumberTheAuthorityHoldsForAnotherSal
     const qint64 sale = sell(QStringLiteral("50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE OFFLINE"));
     ASSERT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
-    ASSERT_TRUE(printer->waitForJobs(1));
+    ASSERT_TRUE(printer->waitForJobs(2)) << "the contingency DANFCe's two copies";
     printer->clear();
 
     changeSettings([](NFCeSettings& s) { s.geral.offline = false; });
@@ -196,7 +196,7 @@ TEST_F(CounterTrouble, AContingencyNoteWhoseSaleRecordFailedIsToldAndSentLater) 
     EXPECT_EQ(numberState(1), kNumeroContingencia);
     EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().startsWith(QStringLiteral("Contingência nº 1")))
         << saleField(sale, "MotivoNFCE").toString().toStdString();
-    ASSERT_TRUE(printer->waitForJobs(1)) << "the contingency DANFCe";
+    ASSERT_TRUE(printer->waitForJobs(2)) << "the contingency DANFCe's two copies";
     EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos);
 
     db->execute(QStringLiteral("drop trigger sem_offline"));

@@ -337,7 +337,7 @@ TEST_F(IssuingTools, CustomerNamesFromDataAndTypedTextAreNoPatterns) {
         ASSERT_TRUE(DM1->CadCliFornec.isOpen());
         EXPECT_EQ(DM1->CadCliFornec.recordCount(), 1);
         ScriptedDialogs script;
-        script.answer(DialogButton::Yes, QStringLiteral("editor de e-mail"))
+        script.answer(DialogButton::Yes, QStringLiteral("seu programa de e-mail"))
             .answerText(QString(), DialogButton::Cancel, QStringLiteral("Digite o e-mail"));
         QTest::mouseClick(tela().btnEnviarEmail, Qt::LeftButton);
         ASSERT_EQ(script.shown().size(), 2);
@@ -386,7 +386,7 @@ TEST_F(IssuingTools, TheNoteOpensInTheUsersMailProgram) {
     qputenv("PATH", bin.path().toUtf8() + ':' + path);
     auto enviar = [&](const QString& para, bool aceita) {
         ScriptedDialogs script;
-        script.answer(DialogButton::Yes, QStringLiteral("editor de e-mail"))
+        script.answer(DialogButton::Yes, QStringLiteral("seu programa de e-mail"))
             .answerText(para, DialogButton::Ok, QStringLiteral("Digite o e-mail"));
         if (!aceita) script.answer(DialogButton::Ok, QStringLiteral("Error while trying to send email"));
         QTest::mouseClick(tela().btnEnviarEmail, Qt::LeftButton);

@@ -316,8 +316,9 @@ TEST_F(NFCeBuild, PaymentLines) {
             EXPECT_EQ(d.pag[i].vPag, money(c.lines[i].second)) << i;
         }
         EXPECT_EQ(d.pag.vTroco, money(c.troco));
-        if (c.rows.size() == 1 && QLatin1String(c.rows[0].first) == QLatin1String("CREDIARIO"))
+        if (c.rows.size() == 1 && QLatin1String(c.rows[0].first) == QLatin1String("CREDIARIO")) {
             EXPECT_EQ(d.pag[0].indPag, ipPrazo) << "a sale on store credit is a term sale";
+        }
         if (c.rows.size() == 2 && QLatin1String(c.rows[0].first) == QLatin1String("VALE")) {
             EXPECT_EQ(d.pag[0].xPag, "VALE");
             EXPECT_EQ(d.pag[1].xPag, "PIX");

@@ -277,9 +277,11 @@ TEST_F(Issuing, DownGoesOfflineAndTheNoteIsSentLater) {
     EXPECT_TRUE(xml.contains(QStringLiteral("<Signature")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<qrCode>")));
     EXPECT_FALSE(nfceConsole().contingencia()) << "the switch is back off";
-    // The contingency DANFCe.
-    ASSERT_TRUE(printer->waitForJobs(1));
+    // The contingency DANFCe, the consumer's copy and the shop's.
+    ASSERT_TRUE(printer->waitForJobs(2));
     EXPECT_NE(printer->jobs()[0].toStdString().find("CONTING"), std::string::npos);
+    EXPECT_NE(printer->jobs()[0].toStdString().find("Via Consumidor"), std::string::npos);
+    EXPECT_NE(printer->jobs()[1].toStdString().find("Via Empresa"), std::string::npos);
     EXPECT_TRUE(sefaz->notes().empty());
 
     // The note built again offline kept the random code of the note first

@@ -308,15 +308,15 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         });
         op.expect("TFrmTroco", [&](QWidget*) {
             advanceSale = current();
-            // Ticked or not, the advance gets no note of its own (the tab's
-            // note declares it), and the operator is told.
+            // The advance gets no note of its own (the tab's note declares
+            // it): the form does not offer one.
             issueNote();
+            EXPECT_FALSE(FrmTroco->ui->CheckEmissao->isChecked());
+            EXPECT_FALSE(FrmTroco->ui->CheckEmissao->isEnabled());
             finish();
         });
         pageButton("SpeedComporMesa")->click();
         ASSERT_EQ(status(advanceSale), QStringLiteral("Faturada"));
-        EXPECT_TRUE(tables.texts().join(u'|').contains(QStringLiteral("ele não tem NFC-e própria")))
-            << tables.texts().join(u'|').toStdString();
         received[QStringLiteral("DINHEIRO")] += Currency(10);
         const Currency coke = kPrice.at(5), byCard = coke - (Currency(10) - kPrice.at(6));
 
@@ -405,8 +405,8 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
         script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como Entrega"))
-            .answer(DialogButton::Cancel, QStringLiteral("Informar o troco?"))
-            .answer(DialogButton::Cancel, QStringLiteral("Imprimir novamente?"));
+            .answer(DialogButton::No, QStringLiteral("Informar o troco?"))
+            .answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
         ModalSteps steps;
         steps.then<TFrmBuscaClienteVendas>([](TFrmBuscaClienteVendas& d) {
             QTest::keyClicks(d.ui->Edit1, QStringLiteral("paula"));

@@ -6,16 +6,21 @@
 // input typed into the quick registration.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include "orders/customer_screens.h"
 #include "orders/delivery_screens.h"
 #include "orders/modal_steps.h"
 #include "payment/frm_seleciona_troco.h"
 #include "payment/frm_troco.h"
+#include "platform/support_log.h"
 #include "support/books_check.h"
 #include "support/cep_stand_in.h"
 #include "support/dialog_script.h"
@@ -146,8 +151,8 @@ TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
     const qint64 order = current();
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kDelivery)
-        .answer(DialogButton::Ok, QStringLiteral("Informar o troco?"))
-        .answer(DialogButton::Cancel, QStringLiteral("Imprimir novamente?"));
+        .answer(DialogButton::Yes, QStringLiteral("Informar o troco?"))
+        .answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
     ModalSteps steps;
     steps.then<TFrmBuscaClienteVendas>([this](TFrmBuscaClienteVendas& d) {
         // The caller's phone: nobody yet.
@@ -179,6 +184,13 @@ TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
         choice.BitBtn1Click();
     });
     deliver->click();
+    // Both questions are answered Sim or Não.
+    for (const ShownDialog& d : script.shown()) {
+        if (d.request.text.startsWith(QStringLiteral("Informar o troco")) ||
+            d.request.text.startsWith(QStringLiteral("Imprimir novamente"))) {
+            EXPECT_EQ(d.request.buttons, DialogButtons::YesNo) << d.request.text.toStdString();
+        }
+    }
 
     // Registered: the customer, the fee item, the change.
     EXPECT_EQ(column(order, "Status").toString(), "Aberta");
@@ -285,6 +297,33 @@ TEST_F(DeliveryScreens, APickupFromTheCustomerSearchToItsFinish) {
     EXPECT_EQ(column(order, "Status").toString(), "Faturada");
     ui().PageControl2->setCurrentWidget(ui().TabSheet9);
     EXPECT_EQ(page.rowOf(order), -1);
+}
+
+TEST_F(DeliveryScreens, APrinterThatDoesNotAnswerIsToldInPortuguese) {
+    // The ticket printer is off.
+    ticket.setMode(test::PrinterStandIn::Mode::Refuse);
+    ring("X-BURGUER", "18,00");
+    test::ScriptedDialogs script;
+    ModalSteps steps;
+    steps.then<TFrmBuscaClienteVendas>([](TFrmBuscaClienteVendas& d) {
+        QTest::keyClicks(d.ui->Edit1, QStringLiteral("paula"));
+        QTest::keyClick(d.ui->Edit1, Qt::Key_Return);
+    });
+    FrmMenu->ReiniciaClick();
+    script.answer(DialogButton::Ok, kPickup)
+        .answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda do cliente?"));
+    script.acknowledgeMessages();
+    touchButton("BtnTouchRetirada")->click();
+    EXPECT_EQ(script.pending(), 0) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(script.texts().contains(QStringLiteral("IMPRESSORA COM PROBLEMA")))
+        << script.texts().join('|').toStdString();
+    // The system's own words are for the support log only.
+    const QString system = QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
+    for (const QString& shown : script.texts())
+        EXPECT_FALSE(shown.contains(system)) << shown.toStdString();
+    QFile log(supportLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(system));
 }
 
 TEST_F(DeliveryScreens, ACustomerOverTheCreditLimitIsStoppedUnlessAnAdministratorApproves) {

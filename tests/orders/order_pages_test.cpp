@@ -147,8 +147,8 @@ TEST_F(OrderPages, ADeliveryAndAPickupKeepTheCustomerChosenWithF11) {
     {
         test::ScriptedDialogs script;
         script.answer(DialogButton::Ok, kDelivery)
-            .answer(DialogButton::Cancel, QStringLiteral("Informar o troco?"))
-            .answer(DialogButton::Cancel, QStringLiteral("Imprimir novamente?"));
+            .answer(DialogButton::No, QStringLiteral("Informar o troco?"))
+            .answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
         button(FrmMenu, "SpeedEntrega")->click();
     }
     EXPECT_EQ(column(delivery, "Status2").toString(), "Entrega");
@@ -218,8 +218,8 @@ TEST_F(OrderPages, TheChangeDialogTakesATouchOnAMethod) {
     });
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kDelivery)
-        .answer(DialogButton::Ok, QStringLiteral("Informar o troco?"))
-        .answer(DialogButton::Cancel, QStringLiteral("Imprimir novamente?"));
+        .answer(DialogButton::Yes, QStringLiteral("Informar o troco?"))
+        .answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
     button(FrmMenu, "SpeedEntrega")->click();
     const QString note = column(delivery, "Observacao").toString();
     EXPECT_TRUE(note.contains(QStringLiteral("Forma pgto.: CARTAO"))) << note.toStdString();

@@ -209,6 +209,8 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
         script.answerText(QStringLiteral("1"), DialogButton::Ok,
                           QStringLiteral("Digite a quantidade a receber"));
         dialog->Button1Click();
+        // One of the three offered, not 0.
+        EXPECT_EQ(script.shown().last().request.defaultText, QStringLiteral("1"));
         script.answer(DialogButton::Ok, QStringLiteral("Deseja incluir taxa de serviço? Lembre-se"))
             .answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite a taxa de serviços"));
         dialog->Button4Click();
@@ -354,6 +356,12 @@ TEST_F(TableBill, ATabsAdvanceIsChargedOnceWhateverBecomesOfItsItems) {
     pageButton("SpeedComporMesa")->click();
     ASSERT_EQ(statusOf(advanceSale), "Faturada");
     EXPECT_EQ(totalOf(tab), pizza - advance);
+    // The main screen shows the advance as money paid, not as a discount.
+    chooseTable();
+    EXPECT_EQ(FrmMenu->ui->Desc->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(FrmMenu->ui->Adiant->text(), QString::fromStdString(advance.formatBR(2)));
+    EXPECT_TRUE(FrmMenu->ui->Adiant->isVisibleTo(FrmMenu->ui->PanelTotais));
+    EXPECT_EQ(FrmMenu->ui->LbAdiant->text(), QStringLiteral("Adiantado:"));
 
     // The pizza out by product, and the receipt cancelled.
     auto movePizza = [&](TFrmParcial* dialog) {

@@ -79,6 +79,11 @@ TEST_F(TicketScreens, AFinishedCounterSaleSendsEachPrinterItsTicket) {
     EXPECT_TRUE(oven.jobs()[0].contains(("Comanda: " + code).toLatin1()));
     EXPECT_EQ(kitchen.jobCount() + bar.jobCount() + oven.jobCount(), 3);
     EXPECT_EQ(courier.jobCount(), 0);
+    // Each ticket selects the printer's code page first (ESC "t" 16,
+    // Windows-1252) and its accents are written in it.
+    for (const QByteArray& job : {customer, kitchen.jobs()[0], bar.jobs()[0], oven.jobs()[0]})
+        EXPECT_TRUE(job.startsWith(QByteArray("\x1bt\x10", 3))) << job.left(16).toHex().toStdString();
+    EXPECT_TRUE(customer.contains("PREFER\xCANCIA"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Local = '*'"),
                     {{"S", code}}),
               3);
@@ -113,6 +118,34 @@ TEST_F(TicketScreens, AfterAnNfceTheTicketQuestionIsAskedOnlyWhenItsTicketWouldP
         EXPECT_EQ(ticket.jobs()[0].contains("X-SALADA"), !danfcePrinted);
         EXPECT_EQ(ticket.jobCount(), 1);
     }
+}
+
+// The kitchen reads the sale's own observation, never the texts written
+// there for the NFC-e (the call number and change, the approximate taxes).
+TEST_F(TicketScreens, TheKitchenTicketCarriesNoFiscalText) {
+    setNfceIssuer([&](qint64 code) {
+        // As the issuing does: the taxes' text after the observation.
+        db->execute(QStringLiteral("update Venda set Status = 'NFCE ENVIADA', Observacao = Observacao || :T "
+                                   "where Codigo = :PAR1"),
+                    {{"PAR1", code}, {"T", QStringLiteral(" Tribut. TOTAIS R$ 6,56 (14,94%) Fonte: IBPT; ")}});
+        reportDanfcePrinted(true);
+        return NfceOutcome::Sent;
+    });
+    ring(QStringLiteral("X-SALADA"));
+    const qint64 code = current();
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+        .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+    finishInCash(script);
+    setNfceIssuer({});
+    const QString observation =
+        db->scalar(QStringLiteral("select Observacao from Venda where Codigo = :PAR1"), {{"PAR1", code}}).toString();
+    ASSERT_TRUE(observation.contains(QStringLiteral("Troco"))) << observation.toStdString();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    const QByteArray job = kitchen.jobs()[0];
+    EXPECT_TRUE(job.contains("Observacoes: \r\n")) << job.toStdString();
+    for (const char* fiscal : {"Troco", "SENHA ATEND", "Tribut", "IBPT"})
+        EXPECT_FALSE(job.contains(fiscal)) << fiscal << "\n" << job.toStdString();
 }
 
 TEST_F(TicketScreens, ARegisteredTableSendsItsProductionTicket) {
@@ -152,7 +185,7 @@ TEST_F(TicketScreens, TheTablesPagePrintsTheStatementAndEveryItemAgain) {
     // With the register closed the statement prints nothing.
     db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
     DM1->openCashRegisterQuery(QStringLiteral("caixa"));
-    script.answer(DialogButton::Ok, QStringLiteral("Zovar não aberto"));
+    script.answer(DialogButton::Ok, QStringLiteral("Caixa não aberto"));
     button("SpeedExtrato")->click();
     EXPECT_EQ(ticket.jobCount(), 0);
     db->execute(QStringLiteral("update AberturaCaixa set Status = 'Aberto'"));
@@ -334,7 +367,7 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
     db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
     DM1->openCashRegisterQuery(QStringLiteral("caixa"));
     button("SpeedButton5")->click();
-    EXPECT_EQ(script.texts().last(), QStringLiteral("Zovar não aberto"));
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Caixa não aberto"));
     db->execute(QStringLiteral("update AberturaCaixa set Status = 'Aberto'"));
     DM1->openCashRegisterQuery(QStringLiteral("caixa"));
     button("SpeedButton5")->click();
@@ -354,7 +387,7 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
     EXPECT_EQ(script.texts().size(), said) << script.texts().last().toStdString();
     ASSERT_TRUE(kitchen.waitForJobs(1));
     const QByteArray reprint = kitchen.jobs()[0];
-    EXPECT_TRUE(reprint.startsWith("  COMANDA DE CONFERENCIA\r\n"));
+    EXPECT_TRUE(reprint.startsWith(codePageCommand() + "  COMANDA DE CONFERENCIA\r\n"));
     EXPECT_TRUE(reprint.contains("1       X-SALADA \r\n"));
     EXPECT_TRUE(reprint.contains("2       COCA-COLA LATA 350ML \r\n"));
     EXPECT_TRUE(reprint.contains("1       PIZZA CALABRESA \r\n"));

@@ -216,7 +216,7 @@ TEST_F(DiscountStation, TheOpenersOfTheSaleScreen) {
     logIn(QStringLiteral("bia"), QStringLiteral("6666"));
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Zovar não aberto"));
+        script.answer(DialogButton::Ok, QStringLiteral("Caixa não aberto"));
         FrmMenu->SpeedButton7Click();
     }
     openTodaysRegister(QStringLiteral("bia"), brl("50"));

@@ -110,7 +110,9 @@ TEST(MoneyRules, TypedLinesReachTheTotalAndOnlyCashGivesChange) {
     };
     for (const Case& c : cases) {
         expectAnswer(checkTypedLines(c.lines, brl(c.due)), c.refusal, c.label);
-        if (QString::fromUtf8(c.refusal).isEmpty()) EXPECT_EQ(changeOf(c.lines, brl(c.due)), brl(c.change)) << c.label;
+        if (QString::fromUtf8(c.refusal).isEmpty()) {
+            EXPECT_EQ(changeOf(c.lines, brl(c.due)), brl(c.change)) << c.label;
+        }
     }
 }
 

@@ -238,7 +238,7 @@ TEST_F(Opening, IncluirValoresAddsToTheFloatAndReprintsWithTheNewTitle) {
 TEST_F(Opening, IncluirValoresNeedsAnOpenRegisterAndANumber) {
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Zovar não aberto"));
+        script.answer(DialogButton::Ok, QStringLiteral("Caixa não aberto"));
         FrmMenu->SpeedValoresClick();
     }
     openTodaysRegister(QStringLiteral("caixa"), brl("100"));

@@ -2,15 +2,19 @@
 // and Enter on the lines, the prepaid-card guard, the PIX question, the
 // NFC-e box, the activation's lists and boxes, the instalments of a credit
 // line, and the screen itself (grid keys, the voucher ticket, F4).
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QAbstractItemView>
 #include <QTest>
 
 #include "app/dm1.h"
 #include "payment/frm_cheques.h"
 #include "payment/frm_troco.h"
+#include "payment/frm_troco2.h"
 #include "payment/instalments.h"
 #include "payment/payment_lines.h"
 #include "payment/register_station.h"
@@ -389,6 +393,24 @@ TEST_F(PaymentFormTest, TheScreenShowsTheSaleAndWorksTheGridKeys) {
     EXPECT_TRUE(troco.ui->CheckEmissao->isChecked());
 }
 
+// F9, as the finishing button says ("[F9] Fechar/Receb. venda - NFC-e"),
+// asks for the NFC-e and finishes on either payment form.
+TEST_F(PaymentFormTest, F9FinishesOnEitherPaymentForm) {
+    currentSale(brl("30,00"));
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "TFrmTroco2" : "TFrmTroco");
+        std::unique_ptr<TFrmTroco> troco = second ? std::make_unique<TFrmTroco2>() : std::make_unique<TFrmTroco>();
+        int finished = 0;
+        troco->finishing = [&] { ++finished; };
+        troco->show();
+        troco->activateWindow();
+        troco->ui->DBGrid1->setFocus();
+        QTest::keyClick(troco->ui->DBGrid1, Qt::Key_F9);
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(troco->ui->CheckEmissao->isChecked());
+    }
+}
+
 TEST_F(PaymentFormTest, TheChangeVoucherGoesToTheTicketPort) {
     currentSale(brl("30,00"));
     TFrmTroco troco;
@@ -399,7 +421,9 @@ TEST_F(PaymentFormTest, TheChangeVoucherGoesToTheTicketPort) {
     troco.SpeedButton1Click();
     QFile f(rawPrintFolder() + QStringLiteral("/Vale.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    const QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.startsWith(codePageCommand()));
+    const QStringList lines = QString::fromLatin1(bytes.mid(codePageCommand().size())).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.value(0), QStringLiteral("LANCHONETE ZOVAR DEMO"));
     EXPECT_EQ(lines.value(4), QStringLiteral("     C O N T R A - V A L E"));
     EXPECT_EQ(lines.value(6), QStringLiteral("ATENDENTE: caixa"));
@@ -419,6 +443,37 @@ TEST_F(PaymentFormTest, TheChangeVoucherGoesToTheTicketPort) {
 }  // namespace
 
 namespace {
+
+// The drop-downs of a payment line's instalment plan and of the cheque
+// window have rows a finger can pick, not the list's 19 px.
+TEST_F(InstalmentsTest, TheInstalmentPlanAndChequeDropDownsHaveRowsForAFinger) {
+    currentSale(brl("30,00"));
+    auto rowsTallEnough = [](QComboBox* box) {
+        if (box->count() == 0) box->addItem(QStringLiteral("30/60/90"));
+        box->showPopup();
+        const int height = box->view()->visualRect(box->view()->model()->index(0, 0)).height();
+        box->hidePopup();
+        EXPECT_GE(height, 44) << box->objectName().toStdString();
+    };
+    {
+        TFrmTroco troco;
+        troco.show();
+        QTableView* grid = troco.ui->DBGrid1;
+        int plan = -1;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Parcelas")) plan = c;
+        ASSERT_GE(plan, 0);
+        const QModelIndex cell = grid->model()->index(0, plan);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto* box = grid->viewport()->findChild<QComboBox*>();
+        ASSERT_NE(box, nullptr);
+        rowsTallEnough(box);
+    }
+    TFrmCheques cheques;
+    cheques.show();
+    for (QComboBox* box : cheques.findChildren<QComboBox*>()) rowsTallEnough(box);
+}
 
 TEST_F(InstalmentsTest, TheChequeWindowListsTheBanksAndTheirAccounts) {
     currentSale(brl("10,00"));

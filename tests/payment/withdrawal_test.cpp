@@ -108,7 +108,7 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
         const char* amount;
         const char* message;
     } cases[] = {
-        {false, nullptr, "Zovar não aberto"},
+        {false, nullptr, "Caixa não aberto"},
         {true, "cinquenta", "'cinquenta' não é um valor válido"},
         {true, "-5", "O valor da retirada não pode ser negativo."},
         // Beyond what the database keeps: said as typed, never negated.
@@ -234,7 +234,7 @@ TEST_F(Movements, AClosedRegisterShowsNoView) {
 TEST_F(Withdrawals, TheSalesReportNeedsAnOpenRegisterAndAnAdministratorsPassword) {
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Zovar não aberto"));
+        script.answer(DialogButton::Ok, QStringLiteral("Caixa não aberto"));
         FrmMenu->RelVendasClick();
     }
     openTodaysRegister(QStringLiteral("caixa"), brl("100"));

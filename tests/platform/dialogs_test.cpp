@@ -94,7 +94,7 @@ TEST(DialogService, QuestionsAndMessagesAreRecordedWithTheirKindAndButtons) {
     EXPECT_FALSE(dialogs::confirm("Você deseja cadastrar os cheques?", {}, DialogButtons::YesNo));
     EXPECT_EQ(dialogs::ask(DialogKind::Warning, "Deseja verificar as formas de pagamento?", "Atenção"),
               DialogButton::Cancel);
-    dialogs::warning("Zovar não aberto");
+    dialogs::warning("Caixa não aberto");
     dialogs::error("Senha incorreta", "Erro");
 
     ASSERT_EQ(script.shown().size(), 7);
@@ -198,19 +198,27 @@ protected:
 };
 
 TEST_F(RealDialogs, MessageBoxesHavePortugueseButtonsAndTellWhichWasPressed) {
+    // A question is answered Sim or Não, also where the caller asks
+    // OK/Cancelar; a statement to go on from keeps OK and Cancelar.
+    const QString question = QStringLiteral("Deseja CPF/CNPJ na nota?");
+    const QString statement = QStringLiteral("Essa ação não terá retorno.");
     struct Case {
         DialogButtons buttons;
+        QString text;
         QStringList captions;
         QString press;  // empty: Escape
         DialogButton expected;
     } cases[] = {
-        {DialogButtons::Ok, {"OK"}, "OK", DialogButton::Ok},
-        {DialogButtons::Ok, {"OK"}, "", DialogButton::Ok},
-        {DialogButtons::OkCancel, {"Cancelar", "OK"}, "Cancelar", DialogButton::Cancel},
-        {DialogButtons::OkCancel, {"Cancelar", "OK"}, "", DialogButton::Cancel},
-        {DialogButtons::YesNo, {"Não", "Sim"}, "Sim", DialogButton::Yes},
-        {DialogButtons::YesNo, {"Não", "Sim"}, "", DialogButton::No},
-        {DialogButtons::YesNoCancel, {"Cancelar", "Não", "Sim"}, "Não", DialogButton::No},
+        {DialogButtons::Ok, question, {"OK"}, "OK", DialogButton::Ok},
+        {DialogButtons::Ok, question, {"OK"}, "", DialogButton::Ok},
+        {DialogButtons::OkCancel, statement, {"Cancelar", "OK"}, "Cancelar", DialogButton::Cancel},
+        {DialogButtons::OkCancel, statement, {"Cancelar", "OK"}, "", DialogButton::Cancel},
+        {DialogButtons::OkCancel, question, {"Não", "Sim"}, "Sim", DialogButton::Ok},
+        {DialogButtons::OkCancel, question, {"Não", "Sim"}, "Não", DialogButton::Cancel},
+        {DialogButtons::OkCancel, question, {"Não", "Sim"}, "", DialogButton::Cancel},
+        {DialogButtons::YesNo, question, {"Não", "Sim"}, "Sim", DialogButton::Yes},
+        {DialogButtons::YesNo, question, {"Não", "Sim"}, "", DialogButton::No},
+        {DialogButtons::YesNoCancel, question, {"Cancelar", "Não", "Sim"}, "Não", DialogButton::No},
     };
     for (const Case& c : cases) {
         QString title, text;
@@ -224,11 +232,10 @@ TEST_F(RealDialogs, MessageBoxesHavePortugueseButtonsAndTellWhichWasPressed) {
             else
                 buttonCaptioned(w, c.press)->click();
         });
-        EXPECT_EQ(dialogs::ask(DialogKind::Confirmation, "Deseja CPF/CNPJ na nota?", {}, c.buttons),
-                  c.expected)
+        EXPECT_EQ(dialogs::ask(DialogKind::Confirmation, c.text, {}, c.buttons), c.expected)
             << c.press.toStdString();
         EXPECT_EQ(title, "Zovar");
-        EXPECT_EQ(text, "Deseja CPF/CNPJ na nota?");
+        EXPECT_EQ(text, c.text);
         EXPECT_EQ(captions, c.captions);
     }
 }

@@ -33,8 +33,8 @@ TEST(PosPrinter, RulesFollowTheColumnsOfTheCurrentFont) {
     TZvPosPrinter pos;
     pos.ColunasFonteNormal = 42;
     pos.ColunasFonteCondensada = 56;
-    EXPECT_EQ(pos.Traduzir("</linha_simples>"), std::string(42, '-') + "\n");
-    EXPECT_EQ(pos.Traduzir("<c></linha_simples>"), b({0x1B, '!', 1}) + std::string(56, '-') + "\n");
+    EXPECT_EQ(pos.Traduzir("</linha_simples>"), std::string(42, '-').append("\n"));
+    EXPECT_EQ(pos.Traduzir("<c></linha_simples>"), b({0x1B, '!', 1}).append(56, '-').append("\n"));
 }
 
 TEST(PosPrinter, QrCodeCarriesItsSettingsAndTheTextBytes) {

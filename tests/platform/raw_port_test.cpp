@@ -16,11 +16,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/core/station_folder.h"
 #include "platform/raw_port.h"
+#include "platform/support_log.h"
 #include "support/cups_stand_in.h"
 #include "support/printer_stand_in.h"
 
@@ -62,8 +65,10 @@ protected:
 };
 
 TEST_F(RawPort, LinesAreCp1252WithCrLf) {
+    // The code page selected first (ESC "t" 16), then the lines in it.
+    EXPECT_EQ(codePageCommand(), QByteArray("\x1bt\x10", 3));
     EXPECT_EQ(rawBytes({QStringLiteral("Número"), QStringLiteral("R$ 5,00")}),
-              QByteArray("N\xfamero\r\nR$ 5,00\r\n"));
+              codePageCommand() + QByteArray("N\xfamero\r\nR$ 5,00\r\n"));
     // Characters outside the code page do not stop the ticket.
     EXPECT_EQ(ansiBytes(QStringLiteral("a\u2603ç")), QByteArray("a?\xe7"));
     // Text is printed, never obeyed: control characters (the drawer's ESC p,
@@ -73,7 +78,7 @@ TEST_F(RawPort, LinesAreCp1252WithCrLf) {
     EXPECT_EQ(ansiBytes(QString::fromUtf8("A\x1bp0\x19\xc3\xba\x10\x14\x01\x1dVB\x7f\xc2\x9b\t1\r\n")),
               QByteArray("A p0 \xfa    VB  \t1  "));
     EXPECT_EQ(rawBytes({QStringLiteral("MARIA\r\nPAGO"), QStringLiteral("X\rY\nZ")}),
-              QByteArray("MARIA  PAGO\r\nX Y Z\r\n"));
+              codePageCommand() + QByteArray("MARIA  PAGO\r\nX Y Z\r\n"));
 }
 
 TEST_F(RawPort, WhereASettingPrints) {
@@ -136,7 +141,7 @@ TEST_F(RawPort, ATypedNameNeverWritesOutsideThePrintFolder) {
 TEST_F(RawPort, AFileOfThePrintFolderIsRewrittenEachTime) {
     writeRawLines(QStringLiteral("Ticket.txt"), {QStringLiteral("primeiro ticket, mais longo")});
     writeRawLines(QStringLiteral("Ticket.txt"), {QStringLiteral("segundo")});
-    EXPECT_EQ(read(rawPrintFolder() + QStringLiteral("/Ticket.txt")), QByteArray("segundo\r\n"));
+    EXPECT_EQ(read(rawPrintFolder() + QStringLiteral("/Ticket.txt")), codePageCommand() + QByteArray("segundo\r\n"));
 }
 
 TEST_F(RawPort, PortNamesTakeTheStationsPrinterOrSayThereIsNone) {
@@ -218,8 +223,16 @@ TEST_F(RawPort, ANetworkPrinterTakesTheJobRefusesOrStallsWithinTheTimeOut) {
         sendRaw(rawDestination(printer.address()), job, 2000);
         FAIL() << "refused printer accepted the job";
     } catch (const RawPortError& e) {
-        EXPECT_TRUE(
-            QString::fromStdString(e.Message()).startsWith(QStringLiteral("Não foi possível conectar")));
+        // Said in Portuguese; the system's own words go to the support log.
+        EXPECT_EQ(QString::fromStdString(e.Message()),
+                  QStringLiteral("A impressora %1 não respondeu: confira se ela está ligada e na rede.")
+                      .arg(printer.address()));
+        QFile log(supportLogFile());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(logged.contains(QStringLiteral("A impressora %1 não respondeu").arg(printer.address())) &&
+                    logged.contains(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))))
+            << logged.toStdString();
     }
 
     printer.setMode(test::PrinterStandIn::Mode::Stall);
@@ -239,7 +252,7 @@ TEST_F(RawPort, ANetworkPrinterTakesTheJobRefusesOrStallsWithinTheTimeOut) {
     printer.setMode(test::PrinterStandIn::Mode::Accept);
     writeRawLines(printer.address(), {QStringLiteral("de volta")});
     ASSERT_TRUE(printer.waitForJobs(2));
-    EXPECT_EQ(printer.jobs().at(1), QByteArray("de volta\r\n"));
+    EXPECT_EQ(printer.jobs().at(1), codePageCommand() + QByteArray("de volta\r\n"));
 }
 
 TEST_F(RawPort, ACupsQueuePrintsRaw) {

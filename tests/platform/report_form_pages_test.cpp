@@ -125,7 +125,7 @@ TEST(ReportFormPages, Code128BarCodeReadsBack) {
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), png});
     zbar.waitForFinished(30000);
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), QString::fromStdString(key));
-    EXPECT_THROW(EncodeCode128(std::string("\xff\xfe", 2) + std::string(200, 'x')), EZvException);
+    EXPECT_THROW(EncodeCode128(std::string("\xff\xfe", 2).append(200, 'x')), EZvException);
 }
 
 namespace {

@@ -252,8 +252,9 @@ TEST_F(CounterRoads, ThePaymentFormTakesWhatIsTypedAndShowsTheNoteDue) {
         QTableView* grid = form.ui->DBGrid1;
         for (int c = 0; c < grid->model()->columnCount(); ++c) {
             const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
-            if (title == QLatin1String("ID") || title == QLatin1String("Venda") || title == QLatin1String("ECF"))
+            if (title == QLatin1String("ID") || title == QLatin1String("Venda") || title == QLatin1String("ECF")) {
                 EXPECT_TRUE(grid->isColumnHidden(c)) << title.toStdString();
+            }
         }
         // The cash line, touched on its name: "30" typed goes to its value.
         int cash = -1;

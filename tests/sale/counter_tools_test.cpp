@@ -23,6 +23,7 @@
 #include "sale/cash_drawer.h"
 #include "sale/media_player.h"
 #include "sale/program_update.h"
+#include "platform/raw_port.h"
 #include "support/dialog_script.h"
 #include "support/https_stand_in.h"
 #include "support/printer_stand_in.h"
@@ -87,7 +88,7 @@ TEST_F(CounterTools, F12OpensTheDrawerThroughThePrinterAfterAnAdministratorsPass
     ASSERT_TRUE(printer.waitForJobs(1));
     EXPECT_EQ(printer.jobCount(), jobs);
     EXPECT_TRUE(printer.jobs()[0].endsWith(drawerKick()));
-    EXPECT_TRUE(printer.jobs()[0].startsWith("Abertura de caixa "));
+    EXPECT_TRUE(printer.jobs()[0].startsWith(codePageCommand() + "Abertura de caixa "));
 
     // No drawer port of its own: the ticket printer's channel, from the button.
     delete FrmMenu;
@@ -191,11 +192,15 @@ TEST_F(CounterTools, TheTicketOptionsChangeTheCustomerTicketsOfTheFinish) {
             if (c.ask) script.answer(c.answer, QStringLiteral("Deseja imprimir a 1ª ficha?"));
         });
         EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada"));
-        if (c.tickets) ASSERT_TRUE(printer.waitForJobs(c.tickets));
+        if (c.tickets) {
+            ASSERT_TRUE(printer.waitForJobs(c.tickets));
+        }
         EXPECT_EQ(printer.jobCount(), c.tickets) << script.texts().join(" | ").toStdString();
         // The second copy is the same ticket; only its printing time may
         // have moved on by a second.
-        if (c.tickets == 2) EXPECT_EQ(withoutTime(printer.jobs()[0]), withoutTime(printer.jobs()[1]));
+        if (c.tickets == 2) {
+            EXPECT_EQ(withoutTime(printer.jobs()[0]), withoutTime(printer.jobs()[1]));
+        }
     }
 }
 
@@ -302,6 +307,43 @@ TEST_F(CounterTools, TheSecondPaymentFormPutsAmountsOnMethodsByFunctionKey) {
     EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada"))
         << script.texts().join(" | ").toStdString();
 }
+
+// F9 on either payment form asks for the NFC-e and finishes, as its
+// button says ("[F9] Fechar/Receb. venda - NFC-e"), whatever window the
+// system takes for the active one.
+class F9OnThePaymentForm : public CounterTools, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(F9OnThePaymentForm, FinishesTheSale) {
+    const bool second = GetParam();
+    if (second) writeStationFile(QStringLiteral("Troco.txt"));
+    start(QString(), QString());
+    ui().CHNaoImprimir->click();
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+    bool finishing = false;
+    const qint64 code = receive([&](TFrmTroco& form) {
+        EXPECT_EQ(qobject_cast<TFrmTroco2*>(&form) != nullptr, second);
+        db->execute(QStringLiteral("update pagamentos set Valor = 25 where NumVenda = :PAR1 and "
+                                   "FormaPGTO = 'DINHEIRO'"),
+                    {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+        DM1->TabPagamentos.requery();
+        form.finishing = [&, previous = form.finishing] {
+            finishing = true;
+            EXPECT_TRUE(form.ui->CheckEmissao->isChecked()) << "the NFC-e asked for";
+            previous();
+        };
+        QTest::keyClick(form.ui->DBGrid1, Qt::Key_F9);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_TRUE(finishing) << script.texts().join(" | ").toStdString();
+    EXPECT_NE(saleField(code, "Status"), QStringLiteral("Efetuada")) << script.texts().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, F9OnThePaymentForm, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "Second" : "First");
+                         });
 
 // ------------------------------------------------------------ program update
 

@@ -189,7 +189,7 @@ TEST_F(CurrentSaleTest, ANewSaleNeedsTheOpenRegister) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     EXPECT_FALSE(sale->newSale());
-    EXPECT_EQ(script.texts(), QStringList{"Zovar não aberto"});
+    EXPECT_EQ(script.texts(), QStringList{"Caixa não aberto"});
     EXPECT_EQ(sales(), 0);
 }
 

@@ -27,7 +27,7 @@ using test::money;
 namespace {
 
 const QString kNotFound = QStringLiteral("Cartão não localizado");
-const QString kNotOpen = QStringLiteral("Zovar não aberto");
+const QString kNotOpen = QStringLiteral("Caixa não aberto");
 
 class CustomerScreen : public test::ItemStation {
 protected:

@@ -451,7 +451,7 @@ TEST_F(MainScreen, ALoginWithoutAnOpenRegisterSaysSoAndMakesNoSale) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     FrmMenu->FormActivate();
-    EXPECT_EQ(script.texts(), QStringList{"Zovar não aberto"});
+    EXPECT_EQ(script.texts(), QStringList{"Caixa não aberto"});
     EXPECT_EQ(ui().Label7->text(), "gerente");
     EXPECT_EQ(salesToday(), 0);
 }
@@ -728,6 +728,35 @@ TEST_F(MainScreen, AWheelTurnIsAnArrowKeyForTheFocusedControlOfAnyScreen) {
     EXPECT_EQ(other.currentRow(), 0);
 }
 
+// The wheel over the "Venda" options changes none of them: an option
+// changes only when it is touched.
+TEST_F(MainScreen, AWheelTurnLeavesEveryOptionAsItWas) {
+    start();
+    FrmMenu->FormActivate();
+    ui().PageControl2->setCurrentWidget(ui().TabSheet5);
+    test::ScriptedDialogs script;  // no question, no restart asked
+    QAbstractButton* const options[] = {ui().RadioButton4, ui().RadioButton5, ui().CHNaoImprimir};
+    for (QAbstractButton* option : options) {
+        SCOPED_TRACE(option->objectName().toStdString());
+        QApplication::setActiveWindow(FrmMenu);
+        option->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), option);
+        const bool radio4 = ui().RadioButton4->isChecked();
+        const bool ticked = option->isChecked();
+        for (const int delta : {-120, 120, -120}) {
+            QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(option, &e);
+        }
+        EXPECT_EQ(option->isChecked(), ticked);
+        EXPECT_EQ(ui().RadioButton4->isChecked(), radio4);
+        EXPECT_EQ(QApplication::focusWidget(), option);
+    }
+    EXPECT_TRUE(ui().RadioButton4->isChecked());
+    EXPECT_FALSE(stationFile(QStringLiteral("AdicValor.tvk")));
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(" | ").toStdString();
+}
+
 // ---------------------------------------------------------------- pages
 
 // Back on an entry page after a view that made another sale current: the
@@ -836,7 +865,7 @@ TEST_F(MainScreen, ItemCommandsNeedAnOpenRegister) {
     for (const auto& [name, run] : commands) {
         const qsizetype before = script.shown().size();
         run();
-        EXPECT_EQ(script.texts().mid(before), QStringList{QStringLiteral("Zovar não aberto")}) << name;
+        EXPECT_EQ(script.texts().mid(before), QStringList{QStringLiteral("Caixa não aberto")}) << name;
     }
 }
 
@@ -906,13 +935,13 @@ TEST_F(MainScreen, EnterOnTheRegisterClosedBoxClosesItForGood) {
         script.acknowledgeMessages();
         start();
         FrmMenu->FormActivate();
-        ASSERT_EQ(script.texts(), QStringList{"Zovar não aberto"});  // the login's new sale
+        ASSERT_EQ(script.texts(), QStringList{"Caixa não aberto"});  // the login's new sale
     }
     FrmMenu->show();
     FrmMenu->focusField(ui().DBEdit6);
     KeyboardCashier cashier;
     cashier.enter(ui().DBEdit6);
-    EXPECT_EQ(cashier.texts, QStringList{"Zovar não aberto"});
+    EXPECT_EQ(cashier.texts, QStringList{"Caixa não aberto"});
     // The Enter that closed the box: its release is no new Enter.
     QTest::keyRelease(ui().DBEdit6, Qt::Key_Return);
     test::settle();
@@ -952,5 +981,5 @@ TEST_F(MainScreen, TheLoginWithTheRegisterClosedSaysSoOnce) {
     test::settle();
     EXPECT_EQ(loginWindows, 1);
     EXPECT_EQ(ui().Label7->text(), "caixa");
-    EXPECT_EQ(cashier.texts, QStringList{"Zovar não aberto"});
+    EXPECT_EQ(cashier.texts, QStringList{"Caixa não aberto"});
 }

@@ -287,7 +287,7 @@ TEST_F(ItemChangesTest, NothingToDeleteAndARegisterThatIsNotOpen) {
     EXPECT_FALSE(changes->removeOneUnit());
     EXPECT_FALSE(changes->setItemTotal());
     EXPECT_FALSE(changes->toggleDeletePermission());
-    EXPECT_EQ(script.texts(), QStringList(4, "Zovar não aberto"));
+    EXPECT_EQ(script.texts(), QStringList(4, "Caixa não aberto"));
     EXPECT_TRUE(asked.isEmpty());
 }
 

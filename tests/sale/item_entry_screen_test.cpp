@@ -431,6 +431,55 @@ TEST_F(EntryScreen, ShortcutKeysInTheCodeFieldNeverOpenThePicker) {
     EXPECT_EQ(picker, QStringList{"X"});
 }
 
+// The screen's shortcuts pressed in the code field, where the cursor waits:
+// each does its command (its first question, answered Cancelar), none opens
+// the product picker, also when Ctrl is let go before the letter; Ctrl+A
+// stays the field's own.
+TEST_F(EntryScreen, TheScreensShortcutsWorkFromTheCodeField) {
+    FrmMenu->show();
+    FrmMenu->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FrmMenu));
+    {
+        test::ScriptedDialogs script;
+        scan(ui().DBEdit6, "7890000000001");
+        QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    }
+    ASSERT_EQ(rows().size(), 1u);
+    struct Case {
+        Qt::Key key;
+        const char* question;  // nullptr: the field's own key
+    };
+    const Case cases[] = {
+        {Qt::Key_E, "Você deseja mesmo registrar essa venda como Entrega?"},
+        {Qt::Key_R, "Você deseja mesmo registrar essa venda como RETIRADA BALCÃO?"},
+        {Qt::Key_M, "Você deseja mesmo registrar essa venda como mesa?"},
+        {Qt::Key_A, nullptr},
+    };
+    for (const Case& c : cases)
+        for (bool ctrlFirst : {false, true}) {
+            SCOPED_TRACE(QKeySequence(c.key).toString().toStdString() + (ctrlFirst ? " Ctrl let go first" : ""));
+            test::ScriptedDialogs script;
+            if (c.question) script.cancel(QString::fromUtf8(c.question));
+            FrmMenu->focusField(ui().DBEdit6);
+            ui().DBEdit6->setText(QStringLiteral("78"));
+            if (ctrlFirst) {
+                QTest::keyPress(ui().DBEdit6, Qt::Key_Control);
+                QTest::keyPress(ui().DBEdit6, c.key, Qt::ControlModifier);
+                QTest::keyRelease(ui().DBEdit6, Qt::Key_Control, Qt::ControlModifier);
+                QTest::keyRelease(QApplication::focusWidget(), c.key);
+            } else {
+                QTest::keyClick(ui().DBEdit6, c.key, Qt::ControlModifier);
+            }
+            EXPECT_TRUE(picker.isEmpty()) << picker.join(',').toStdString();
+            EXPECT_EQ(script.shown().size(), c.question ? 1 : 0) << script.texts().join('|').toStdString();
+            if (!c.question) {
+                EXPECT_EQ(ui().DBEdit6->selectedText(), QStringLiteral("78"));
+            }
+            picker.clear();
+        }
+    ASSERT_EQ(rows().size(), 1u);  // nothing registered
+}
+
 TEST_F(EntryScreen, ChangingTheQuantityShowsTheNewTotalsBeforeThePriceIsAsked) {
     scan(ui().DBEdit6, "7890000000001");
     QTest::keyClick(ui().DBEdit8, Qt::Key_Return);

@@ -344,7 +344,7 @@ TEST_F(ItemEntry, RefusalsWriteNothing) {
         test::ScriptedDialogs script;
         script.acknowledgeMessages();
         EXPECT_EQ(add("1").outcome, EntryOutcome::RegisterClosed);
-        EXPECT_EQ(script.texts(), QStringList{"Zovar não aberto"});
+        EXPECT_EQ(script.texts(), QStringList{"Caixa não aberto"});
     }
     EXPECT_TRUE(rows().empty());
 }

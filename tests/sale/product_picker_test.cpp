@@ -137,7 +137,6 @@ TEST_F(Picker, RefusalsAddNothingAndKeepThePickerOpen) {
         PickOutcome outcome;
         const char* message;
     } cases[] = {
-        {"0", "Sim", false, PickOutcome::NotPositive, "A quantidade não pode ser menor ou igual a zero"},
         {"-2", "Sim", false, PickOutcome::NotPositive, "A quantidade não pode ser menor ou igual a zero"},
         {"abc", "Sim", false, PickOutcome::BadQuantity, "'abc' não é um número válido."},
         {"", "Sim", false, PickOutcome::BadQuantity, "não é um número válido"},
@@ -284,12 +283,43 @@ TEST_F(PickerScreen, TheBulkBoxTakesTheTotalPriceAndWorksOutTheQuantity) {
             prompt->Button1Click();
         });
         EXPECT_EQ(addPickedProduct(entry), PickOutcome::Added);
-        if (c.bulk) EXPECT_EQ(shown, QStringLiteral("Preço total|4,00"));
+        if (c.bulk) {
+            EXPECT_EQ(shown, QStringLiteral("Preço total|4,00"));
+        }
         ASSERT_FALSE(rows().empty());
         EXPECT_EQ(rows().back().quant, money(c.quant)) << c.typed;
         EXPECT_EQ(rows().back().unit, money("4,00"));
         EXPECT_EQ(rows().back().total, money(c.total));
     }
+}
+
+// "Cancelar" in the picker's quantity window adds nothing and says nothing;
+// OK with a 0 typed is told and takes 1.
+TEST_F(PickerScreen, CancelInTheQuantityWindowCancelsQuietly) {
+    test::ScriptedDialogs script;
+    bulkPrompt = true;
+    choose("PK BURGER");
+    QTimer::singleShot(0, [] {
+        auto* prompt = qobject_cast<TFrmQuantidade*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        prompt->ui->Edit1->setText(QStringLiteral("3"));
+        prompt->ui->Button3->click();  // Cancelar
+    });
+    EXPECT_EQ(addPickedProduct(entry), PickOutcome::Cancelled);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(script.shown().isEmpty()) << script.texts().join('|').toStdString();
+
+    choose("PK BURGER");
+    script.answer(DialogButton::Ok, QStringLiteral("A quantidade não pode ser menor ou igual a zero"));
+    QTimer::singleShot(0, [] {
+        auto* prompt = qobject_cast<TFrmQuantidade*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        prompt->ui->Edit1->setText(QStringLiteral("0"));
+        prompt->ui->Button1->click();  // OK
+    });
+    EXPECT_EQ(addPickedProduct(entry), PickOutcome::Added);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].quant, Currency(1));
 }
 
 TEST_F(PickerScreen, CreationListsTheFirstProductsAndTheGroups) {
@@ -373,7 +403,7 @@ TEST_F(PickerScreen, WithoutAutomaticSearchEnterSearchesAndTheGridAdds) {
 TEST_F(PickerScreen, F6OpensThePickerOnlyForAnOpenRegister) {
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, "Zovar não aberto");
+        script.answer(DialogButton::Ok, "Caixa não aberto");
         db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
         DM1->openCashRegisterQuery(QStringLiteral("caixa"));
         FrmMenu->IncluirClick();

@@ -182,7 +182,7 @@ TEST_F(Receive, AClosedRegisterRefusesWithNothingChanged) {
     db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
     DM1->openCashRegisterQuery(QStringLiteral("caixa"));
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, QStringLiteral("Zovar não aberto"));
+    script.answer(DialogButton::Ok, QStringLiteral("Caixa não aberto"));
     EXPECT_FALSE(sale->receive());
     EXPECT_EQ(status(codigo), QStringLiteral("Faturada"));
 }

@@ -118,7 +118,7 @@ TEST_F(TouchTiles, GuardsOfTheFirstTab) {
     {
         // A closed register comes first, also for an empty tile.
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Zovar não aberto"));
+        script.answer(DialogButton::Ok, QStringLiteral("Caixa não aberto"));
         db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
         DM1->openCashRegisterQuery(QStringLiteral("caixa"));
         EXPECT_EQ(addFromKey(QStringLiteral("\"\""), *lookup, {}, actions), TileOutcome::RegisterClosed);

@@ -175,7 +175,7 @@ TEST_F(TouchScreen, OrderChoicesAndOrdenarPor) {
     db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
     DM1->openCashRegisterQuery(QStringLiteral("caixa"));
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, QStringLiteral("Zovar não aberto"));
+    script.answer(DialogButton::Ok, QStringLiteral("Caixa não aberto"));
     FrmMenu->O1Click();
 }
 

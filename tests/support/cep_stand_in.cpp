@@ -75,12 +75,12 @@ Answer CepStandIn::answer(const Request& request) {
     }
     if (mode_ == Mode::endless || mode_ == Mode::trickling) {
         a.endless = true;
-        a.body = "{\"logradouro\":\"" + std::string(64, 'x');
+        a.body.assign("{\"logradouro\":\"").append(64, 'x');
         if (mode_ == Mode::trickling) a.trickleMs = 200;
         return a;
     }
     if (mode_ == Mode::gzipBomb) {
-        a.headers.push_back("Content-Encoding: gzip");
+        a.headers.emplace_back(std::string_view("Content-Encoding: gzip"));
         a.body = gzipBomb();
         return a;
     }

@@ -215,7 +215,7 @@ std::string dynamicBrCode(const std::string& location, const std::string& mercha
 
 PspStandIn::PspStandIn() {
     provider_ = std::make_unique<Server>();
-    control_ = std::make_unique<Server>(Options{false, false, ServerCert::good});
+    control_ = std::make_unique<Server>(Options{.tls = false, .requireClientCert = false, .cert = ServerCert::good, .port = 0, .certPem = {}, .keyPem = {}});
     provider_->setHandler([this](const Request& r) { return provider(r); });
     control_->setHandler([this](const Request& r) { return control(r); });
 }

@@ -78,13 +78,13 @@ TEST_F(PriceLookup, OneProductShowsCompactSeveralShowTheGridNoneShowsTheLabel) {
     EXPECT_EQ(w.LbPreco->text(), QStringLiteral("1,50"));
     EXPECT_TRUE(w.DBGrid1->isHidden());
     EXPECT_TRUE(w.LbNaoLocalizado->isHidden());
-    EXPECT_EQ(w.height(), 273);
+    EXPECT_EQ(w.height(), 330);  // room for "Fechar" below
 
     w.DBEdit6->setText(QStringLiteral("REFRIGERANTE"));
     w.Image31Click();
     EXPECT_FALSE(w.DBGrid1->isHidden());
     EXPECT_EQ(w.DBGrid1->model()->rowCount(), 2);
-    EXPECT_EQ(w.height(), 568);
+    EXPECT_EQ(w.height(), 620);
     EXPECT_TRUE(w.DBEdit6->text().isEmpty());
 
     w.DBEdit6->setText(QStringLiteral("XYZ"));

@@ -550,5 +550,7 @@ std::string withNamespacePrefixes(const std::string& xml) {
 }
 
 std::string nfeSchemaPath(std::string_view schemaFile) {
-    return std::string(ZV_SOURCE_DIR) + "/nfe/schemas/PL_009_V4/" + std::string(schemaFile);
+    std::string path(ZV_SOURCE_DIR);
+    path.append("/nfe/schemas/PL_009_V4/").append(schemaFile);
+    return path;
 }

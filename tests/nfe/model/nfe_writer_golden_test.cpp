@@ -28,8 +28,8 @@ std::string lerArquivo(const std::string& caminho) {
 class ArquivoDeReferencia : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ArquivoDeReferencia, TextoIgualByteAByte) {
-    const std::string caminho =
-        std::string(ZV_TEST_DATA) + "/nfe/model/" + nomeDeArquivo(GetParam()) + ".xml";
+    std::string caminho(ZV_TEST_DATA);
+    caminho.append("/nfe/model/").append(nomeDeArquivo(GetParam())).append(".xml");
     const std::string xml = writeFixture(nfeFixture(GetParam()));
     if (const char* atualizar = std::getenv("ZV_UPDATE_GOLDEN"); atualizar && std::string(atualizar) == "1") {
         std::ofstream(caminho, std::ios::binary) << xml;

@@ -525,9 +525,10 @@ TEST(DANFeA4, LandscapeNotesReadBackFromTheirPages) {
               "FL. 1/"})
             EXPECT_TRUE(pagina1.contains(test::nfkc(QString::fromUtf8(esperado))))
                 << itens << ": " << esperado;
-        if (itens == 4)
+        if (itens == 4) {
             EXPECT_TRUE(pagina1.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 3")))
                 << pagina1.toStdString();
+        }
         const std::vector<Palavra> ps = palavras(pdf, 1);
         for (const char* titulo : {"DESTINATÁRIO", "REMETENTE", "CÁLCULO", "IMPOSTO", "TRANSPORTADOR",
                                    "DADOS", "ADICIONAIS", "RECEBEMOS", "RECEBIMENTO"})

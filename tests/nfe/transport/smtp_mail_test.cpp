@@ -101,7 +101,9 @@ TEST(SmtpMail, APasswordTravelsOnlyInsideTls) {
         bool tlsOn = c.implicitTls;
         for (const std::string& line : said) {
             if (line.rfind("STARTTLS", 0) == 0 || line.rfind("starttls", 0) == 0) tlsOn = c.offersStarttls;
-            if (line.rfind("AUTH", 0) == 0) EXPECT_TRUE(tlsOn) << "AUTH in clear";
+            if (line.rfind("AUTH", 0) == 0) {
+                EXPECT_TRUE(tlsOn) << "AUTH in clear";
+            }
         }
     }
 }

@@ -2,6 +2,8 @@
 // items, the reading of a consultation) and the flow page of the PIX form.
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
+#include <QtTest/QTest>
 
 #include "pix/pix_schemas_cob.h"
 #include "pix/screens/frm_pix_gerado.h"
@@ -253,6 +255,37 @@ TEST_F(PixMainScreen, ConfigPixOpensANewPixFormOnItsFirstPage) {
     EXPECT_FALSE(first->sale().hasSale());
     FrmMenu->ui->SpeedButton34->click();
     EXPECT_NE(FrmPix.data(), first.data()) << "a new form at every click";
+}
+
+TEST_F(PixMainScreen, ConfigPixClosesWithATouchOrEscAndOpensNothingElse) {
+    test::ScriptedDialogs script;
+    for (int i = 0; i < 2; ++i)
+        script.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("configurações do PIX"));
+    auto visibleForms = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFrmPix*>(w) && w->isVisible()) ++n;
+        return n;
+    };
+    // A touch on "Fechar".
+    FrmMenu->ui->SpeedButton34->click();
+    QPointer<TFrmPix> first = FrmPix;
+    ASSERT_FALSE(first.isNull());
+    ASSERT_TRUE(first->ui->BtnFechar->isVisible());
+    QTest::mouseClick(first->ui->BtnFechar, Qt::LeftButton, {}, first->ui->BtnFechar->rect().center());
+    QApplication::processEvents();
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_EQ(visibleForms(), 0);
+    // Esc on the form closes it and opens no other.
+    FrmMenu->ui->SpeedButton34->click();
+    QPointer<TFrmPix> second = FrmPix;
+    ASSERT_FALSE(second.isNull());
+    QApplication::setActiveWindow(second);
+    QTest::keyClick(second->ui->pgPrincipal, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(second.isNull() || !second->isVisible());
+    EXPECT_EQ(visibleForms(), 0);
+    EXPECT_EQ(FrmPix.data(), second.data()) << "no new PIX form";
 }
 
 TEST_F(PixMainScreen, ASaleWithAPixChargePendingIsNotThrownAwayByANewSale) {

@@ -136,7 +136,7 @@ TEST_F(HttpSendTest, PeersThatFailVerificationGetNoRequest) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        standin::Server server({true, false, c.cert});
+        standin::Server server({.tls = true, .requireClientCert = false, .cert = c.cert, .port = 0, .certPem = {}, .keyPem = {}});
         TZvHTTPSend h;
         if (c.confiarNaAutoridade) h.CABundle = standin::pki().caPem;
         EXPECT_FALSE(h.HTTPMethod("POST", server.url() + "/token"));
@@ -189,7 +189,7 @@ TEST_F(HttpSendTest, ClientCertificateInEveryForm) {
              h.SetKeyPassword(standin::kKeyPassword);
          }},
     };
-    standin::Server server({true, true});
+    standin::Server server({.tls = true, .requireClientCert = true, .cert = standin::ServerCert::good, .port = 0, .certPem = {}, .keyPem = {}});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         TZvHTTPSend h;
@@ -206,7 +206,7 @@ TEST_F(HttpSendTest, ClientCertificateInEveryForm) {
 }
 
 TEST_F(HttpSendTest, ClientCertificateRefusedOrMissing) {
-    standin::Server server({true, true});
+    standin::Server server({.tls = true, .requireClientCert = true, .cert = standin::ServerCert::good, .port = 0, .certPem = {}, .keyPem = {}});
     struct Caso {
         const char* nome;
         std::function<void(TZvHTTPSend&)> configurar;
