@@ -656,7 +656,9 @@ TEST_F(ServerRestarts, AStationSellsOnAcrossTerminatedSessions) {
             if (p->waitForReadyRead(20)) output += p->readAllStandardOutput();
     }
     EXPECT_GT(ended, 0);
-    if (p->state() != QProcess::NotRunning) ASSERT_TRUE(p->waitForFinished(120000));
+    if (p->state() != QProcess::NotRunning) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+    }
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     output += p->readAllStandardOutput();
     Report r;
