@@ -15,6 +15,7 @@
 #include "payment/tab_money_rules.h"
 #include "platform/core/date_time.h"
 #include "platform/core/validators.h"
+#include "platform/db/dialect.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 
@@ -289,8 +290,9 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
             linhaDoProduto = &DM1->CadProd;
             ultimoProduto.reset();
             Dataset& prod = DM1->CadProd;
-            prod.open(QStringLiteral("select * from cad_prod where descricao like :PAR1"),
-                      {{"PAR1", descricao}});
+            prod.open(QStringLiteral("select * from cad_prod where ") +
+                          DM1->Database->dialect().like(QStringLiteral("descricao"), QStringLiteral(":PAR1")),
+                      {{"PAR1", escapeLike(descricao)}});
             if (prod.isEmpty()) prod.open(QStringLiteral("select top 50* from cad_prod"));
             venda.edit();
             venda["Status2"].setString(QString());
@@ -336,7 +338,9 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
         const QString lote = itens["Lote"].asString();
         if (!lote.isEmpty()) {
             auto& lotes = DM1->TabLotes;
-            lotes.open(QStringLiteral("select * from lotes where lote like :PAR1"), {{"PAR1", lote}});
+            lotes.open(QStringLiteral("select * from lotes where ") +
+                           DM1->Database->dialect().like(QStringLiteral("lote"), QStringLiteral(":PAR1")),
+                       {{"PAR1", escapeLike(lote)}});
             const bool temLote = !lotes.isEmpty();
             const TDateTime hoje = Today();
             auto& r = p.rastro.Add();

@@ -236,6 +236,35 @@ TEST_F(NFCeBuild, BatchesAndMedicines) {
     EXPECT_EQ(d.Det[1].Prod.med.Count(), 0);
 }
 
+// A lot or a description from the sale is taken as it is written: "%" and
+// "_" in it are characters, never a pattern that matches another row.
+TEST_F(NFCeBuild, ALotOrDescriptionFromTheSaleMatchesOnlyItself) {
+    const qint64 med = addProduct({QStringLiteral("DIPIRONA")});
+    db->insert(QStringLiteral("lotes"), {{"Lote", QStringLiteral("L1")},
+                                         {"DataFabricacao", QDateTime(QDate(2026, 1, 10), QTime(0, 0))}});
+    const qint64 sale = addFiscalSale();
+    addItemRow(sale, med, QStringLiteral("DIPIRONA"), Currency(1), money("9"), money("9"),
+               {{"Lote", QStringLiteral("L%")}});
+    addItemRow(sale, med, QStringLiteral("DIPIRONA"), Currency(1), money("9"), money("9"),
+               {{"Lote", QStringLiteral("L_")}});
+    addItemRow(sale, 9999, QStringLiteral("%"), Currency(1), money("1"), money("1"));
+    db->execute(QStringLiteral("update Venda set Status2 = 'APP' where Codigo = :PAR1"), {{"PAR1", sale}});
+    selectSale(sale);
+    TNFe d;
+    NFCeRunning soma;
+    montarItensNFCe(d, soma, {});
+    ASSERT_EQ(d.Det.Count(), 3);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(d.Det[i].Prod.rastro.Count(), 1);
+        EXPECT_EQ(d.Det[i].Prod.rastro[0].dFab, IncDay(Today(), -15)) << "item " << i;
+    }
+    // The description "%" found no product: the sale's origin is cleared as
+    // for any product not found.
+    EXPECT_EQ(db->scalar(QStringLiteral("select Status2 from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                  .toString(),
+              QString());
+}
+
 TEST_F(NFCeBuild, AProductNotFoundTakesTheFirstAndClearsTheSaleOrigin) {
     addProduct({QStringLiteral("PRIMEIRO")});
     const qint64 sale = addFiscalSale();
@@ -346,7 +375,9 @@ TEST_F(NFCeBuild, TheDemoMethodsAreDeclaredAsWhatTheyAre) {
         EXPECT_EQ(d.tPag, tPag);
         EXPECT_EQ(d.indPag, formas["Tipo"].asString() == QLatin1String("PRAZO") ? ipPrazo : ipNenhum);
         // The cards, credit and debit, with their card group.
-        if (tPag == fpCartaoCredito || tPag == fpCartaoDebito) EXPECT_EQ(d.tpIntegra, tiPagNaoIntegrado);
+        if (tPag == fpCartaoCredito || tPag == fpCartaoDebito) {
+            EXPECT_EQ(d.tpIntegra, tiPagNaoIntegrado);
+        }
     }
 }
 

@@ -131,7 +131,9 @@ protected:
     template <class Case>
     void checkCase(const Case& c, qint64 code, bool open, const test::ScriptedDialogs& script) {
         const QString said = script.texts().join(QStringLiteral(" | "));
-        if (*c.said) EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << c.name << ": " << said.toStdString();
+        if (*c.said) {
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << c.name << ": " << said.toStdString();
+        }
         if (c.booked.empty()) {
             EXPECT_TRUE(open) << c.name;
             EXPECT_NE(saleField(code, "Status"), QStringLiteral("Faturada")) << c.name;
@@ -235,7 +237,9 @@ TEST_F(MoneyRoads, TheDiscountDialogRefusesWhatTheGoodsDoNotJustify) {
             EXPECT_EQ(saleMoney(code, "DescontoReal"), brl(c.granted)) << name;
             EXPECT_EQ(saleMoney(code, "TotalGeral"), brl("60,00") - brl(c.granted)) << name;
         } else {
-            if (!*c.said) EXPECT_TRUE(warned) << name;
+            if (!*c.said) {
+                EXPECT_TRUE(warned) << name;
+            }
             EXPECT_EQ(saleMoney(code, "DescontoReal"), Currency()) << name;
             EXPECT_EQ(saleMoney(code, "TotalGeral"), brl("60,00")) << name;
         }

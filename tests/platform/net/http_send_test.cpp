@@ -377,7 +377,9 @@ TEST_F(HttpSendTest, TransportFailuresAreToldInPortuguese) {
         for (int i = 0; i < 40; ++i) a.headers.push_back("X-Enchente-" + std::to_string(i) + ": " + std::string(8000, 'h'));
         return a;
     });
-    standin::Server estranho(standin::Options{true, false, standin::ServerCert::stranger});
+    standin::Options deOutro;
+    deOutro.cert = standin::ServerCert::stranger;
+    standin::Server estranho(deOutro);
     int portaLivre = 0;
     {
         standin::Server fechado;
@@ -397,7 +399,9 @@ TEST_F(HttpSendTest, TransportFailuresAreToldInPortuguese) {
         SCOPED_TRACE(c.nome);
         notas.clear();
         EXPECT_FALSE(http.HTTPMethod("GET", c.url));
-        if (c.erro) EXPECT_EQ(http.LastErrorText, c.erro);
+        if (c.erro) {
+            EXPECT_EQ(http.LastErrorText, c.erro);
+        }
         for (const char* ingles : {"header", "certificate", "connect", "Failed", "error", "max is"})
             EXPECT_EQ(http.LastErrorText.find(ingles), std::string::npos) << http.LastErrorText;
         ASSERT_EQ(notas.size(), 1u);
