@@ -29,6 +29,17 @@ namespace zv {
 
 namespace {
 
+// After a record that failed: the sale's dataset drops its edit and shows the
+// sale as the database holds it (a read that fails too leaves it as it is;
+// the caller reports the first error).
+void mostrarComoGravada(Dataset& venda) {
+    if (venda.isEditing()) venda.cancel();
+    try {
+        venda.requery();
+    } catch (const std::exception&) {
+    }
+}
+
 QString textoDoErro(const std::exception& e) {
     if (auto* db = dynamic_cast<const DbError*>(&e)) return db->message();
     if (auto* zv = dynamic_cast<const EZvException*>(&e)) return QString::fromStdString(zv->Message());
@@ -583,11 +594,7 @@ NfceOutcome NFCeEmissao::numeroDeOutraNota(const QString& chaveDoNumero) {
             venda.post();
         });
     } catch (...) {
-        if (venda.isEditing()) venda.cancel();
-        try {
-            venda.requery();
-        } catch (const std::exception&) {
-        }
+        mostrarComoGravada(venda);
         throw;
     }
     dialogs::error(QStringLiteral("A SEFAZ recusou a NFC-e em contingência nº %1 da venda %2: esse número já tem "
@@ -669,11 +676,7 @@ void NFCeEmissao::tomarNotaAnterior(int numeroAnterior, const ResultadoEnvio& c)
             });
         });
     } catch (...) {
-        if (venda.isEditing()) venda.cancel();
-        try {
-            venda.requery();
-        } catch (const std::exception&) {
-        }
+        mostrarComoGravada(venda);
         throw;
     }
     ultimo = c;
@@ -722,11 +725,7 @@ void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r, bool imprimirDan
         });
     } catch (...) {
         // Nothing was recorded: the sale is shown as the database holds it.
-        if (venda.isEditing()) venda.cancel();
-        try {
-            venda.requery();
-        } catch (const std::exception&) {
-        }
+        mostrarComoGravada(venda);
         throw;
     }
     if (!numeroGravado) avisarNumeroNaoGravado();

@@ -12,6 +12,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/schema.h"
+#include "dataset_fixture.h"
 #include "test_db.h"
 
 using namespace zv;
@@ -19,38 +20,7 @@ using zvtest::TestDatabase;
 
 namespace {
 
-class DatasetFaults : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ensureTable(*t.db, {QStringLiteral("Teste"),
-                            {identity("ID"), text("Nome", 100), integer("Numero"), decimal("Valor")},
-                            {},
-                            {}});
-    }
-    qint64 insertRow(const QString& nome, int numero) {
-        return t.db->insert(QStringLiteral("Teste"), {{"Nome", nome}, {"Numero", numero}}).toLongLong();
-    }
-    void insertFive() {
-        for (int i = 1; i <= 5; ++i) insertRow(QStringLiteral("nome %1").arg(i), i * 10);
-    }
-    qint64 count(const QString& where = QStringLiteral("1 = 1"), const Params& p = {}) {
-        return t.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Teste WHERE ") + where, p).toLongLong();
-    }
-    // The server ends the connection of `pid`, seen from `admin`: true once
-    // the server no longer lists it.
-    static bool endConnection(Database& admin, const QVariant& pid) {
-        admin.scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}});
-        for (int i = 0; i < 500; ++i) {
-            if (admin.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :P"), {{"P", pid}})
-                    .toLongLong() == 0)
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-
-    TestDatabase t;
-};
+class DatasetFaults : public zvtest::DatasetTest {};
 
 }  // namespace
 
