@@ -557,7 +557,7 @@ const ScreenCase kScreens[] = {
      }},
     {"Movimentos",
      [](Layout& l) {
-         l.main();
+         TFrmMenu& menu = l.main();
          // Every payment method with its takings, and a withdrawal with its reason.
          int methods = 0;
          {
@@ -577,7 +577,7 @@ const ScreenCase kScreens[] = {
                        {"Tipo", QStringLiteral("Sangria")},
                        {"Data", QDateTime::currentDateTime()}});
          const Movements m{QDateTime::currentDateTime(), Currency(150), Currency(700), Currency(420), Currency(-50)};
-         auto* view = l.show(new TFrmFechar(m, QDate::currentDate(), &l.main()));
+         auto* view = l.show(new TFrmFechar(m, QDate::currentDate(), &menu));
          ASSERT_GE(methods, 5);
          EXPECT_EQ(view->ui->DBGrid1->model()->rowCount(), methods);
          EXPECT_EQ(view->ui->DBGrid2->model()->rowCount(), 1);

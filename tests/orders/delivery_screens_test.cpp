@@ -454,7 +454,7 @@ TEST_F(DeliveryScreens, TheQuickRegistrationFillsTheAddressOfACep) {
     EXPECT_EQ(form.ui->EdtEndereco->text(), QStringLiteral("AVENIDA BRASIL"));  // what was there stays
     // Control bytes of the answer (a NUL, an ESC and a line break) reach
     // neither the form nor the customer's record: they are blanks.
-    service.add("87030001", {std::string("RUA\0DO\x1b[2JSOL", 15), "", "CENTRO\r\nPAGO", "MARINGÁ", "PR",
+    service.add("87030001", {std::string("RUA\0DO\x1b[2JSOL", 13), "", "CENTRO\r\nPAGO", "MARINGÁ", "PR",
                               "4115200"});
     form.ui->EdtCEP->setText(QStringLiteral("87030-001"));
     const auto said = script.shown().size();
