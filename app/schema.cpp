@@ -363,16 +363,21 @@ void createIndex(Database& db, const QString& name, const QString& table, const 
 }
 
 // The searches the counter waits for, each answered from an index whatever
-// the shop's history: the last NFC-e number and a sale's number, the bank
-// entries by date (and the first one at start-up), a sale's receipts by
+// the shop's history: the last NFC-e number and a sale's number, the numbers
+// in a state of their own, the bank entries by date (and the first one at
+// start-up), a sale's receipts by
 // their text and by their document, and this station's open counter sales
 // (the sales a finish, a new sale or a start-up looks for: no status yet or
-// "Efetuada"), a customer's open accounts and a sale's stock movements.
+// "Efetuada"), a customer by name and their open accounts, and a sale's
+// stock movements.
 // The statistics are read again so that SQLite's planner knows
 // how the tables are made.
 void historyIndexes(Database& db) {
     createIndex(db, S("ix_nfceletr_numero"), S("NFCEletr"), S("Numero"));
     createIndex(db, S("ix_nfceletr_nf"), S("NFCEletr"), S("NF"));
+    // The numbers in a state of their own (to consult, in contingency, to
+    // void): a handful among every note the shop ever issued.
+    createIndex(db, S("ix_nfceletr_situacao"), S("NFCEletr"), S("Situacao"));
     createIndex(db, S("ix_lancbancario_data"), S("LancBancario"), S("Data"));
     createIndex(db, S("ix_contasreceber_descricao_numdocumento"), S("ContasReceber"), S("Descricao, NumDocumento"));
     createIndex(db, S("ix_contasreceber_numdocumento_planocontas"), S("ContasReceber"),
@@ -380,6 +385,8 @@ void historyIndexes(Database& db) {
     // A customer's open accounts (the credit check of a sale on credit, the
     // overdue accounts of the customer screens).
     createIndex(db, S("ix_contasreceber_cliente_status"), S("ContasReceber"), S("Cliente, Status"));
+    // A sale's customer by name (the receipts and bank entries of a finish).
+    createIndex(db, S("ix_cli_fornec_nome"), S("Cli_fornec"), S("Nome"));
     // The stock movements of a sale (an order removed, a note cancelled).
     createIndex(db, S("ix_lancamentosestoques_justificativa"), S("LancamentosEstoques"), S("Justificativa"));
     // SQL Server keeps no OR in the condition of an index: there the index

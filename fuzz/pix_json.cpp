@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/pix_round_trip.h"
 #include "pix/pix_schemas.h"
 #include "pix/pix_schemas_cob.h"
 #include "pix/pix_schemas_cobv.h"
@@ -41,25 +42,5 @@ std::unique_ptr<TZvPIXSchema> make(std::uint8_t kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    auto message = make(data[0]);
-    message->setIsBacen(true);
-    try {
-        message->setAsJSON(text);
-    } catch (const EZvJSONException&) {
-        return 0;
-    } catch (const EZvPixException&) {
-        return 0;
-    } catch (const EZvConvertError&) {
-        return 0;
-    }
-    const std::string out = message->AsJSON();
-    auto again = make(data[0]);
-    try {
-        again->setAsJSON(out);
-    } catch (const EZvException&) {
-        std::abort();  // what the model wrote must read again
-    }
-    return 0;
+    return zv::fuzz::pixRoundTrip(data, size, make, [](TZvPIXSchema& m) { m.setIsBacen(true); });
 }

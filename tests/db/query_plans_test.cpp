@@ -171,6 +171,11 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
         const SerieNFCe serie{QStringLiteral("1"), 1, 65};
         ultimoNumeroDaSerie(*DM1->Database, serie);
         numeroDaVenda(*DM1->Database, serie, driver.currentSale());
+        // The numbers in a state of their own: those the contingency send
+        // consults and sends, those the console offers for voiding.
+        numerosAConsultar(*DM1->Database, serie, driver.currentSale());
+        vendasEmContingencia(*DM1->Database, serie);
+        numerosAInutilizar(*DM1->Database, serie);
         // The closing of the day.
         const ClosingPeriod today{QDateTime(zv::currentDate(), QTime(0, 0)),
                                   QDateTime(zv::currentDate(), QTime(23, 59, 59))};

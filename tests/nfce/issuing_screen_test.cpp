@@ -257,22 +257,6 @@ TEST_F(IssuingScreen, ARefusalNamesTheSettingInWords) {
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
 }
 
-// The console "Config. NFCE": `act` runs while it is open.
-void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        struct Fecha {
-            ~Fecha() { FormNFCE->accept(); }
-        } fecha;
-        act(*FormNFCE->ui);
-        ran = true;
-    });
-    ScriptedDialogs admin;
-    admin.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("configurações da NFC-e"));
-    QTest::mouseClick(FrmMenu->ui->SpeedButton9, Qt::LeftButton);
-    EXPECT_TRUE(ran);
-}
-
 // In the default "Cupom" format the voiding's A4 report is not printed on
 // the roll: the operator is told the PDF it went to.
 TEST_F(IssuingScreen, TheVoidingInTheCupomFormatSaysWhereItsReportWent) {
