@@ -419,6 +419,51 @@ void historyIndexes(Database& db) {
     if (db.engine() != Engine::SqlServer) db.execute(S("ANALYZE"));
 }
 
+// SQLite: the customer search looks for the typed text anywhere in the
+// folded name and in the phones. A full-text table with the trigram
+// tokenizer keeps, for each customer (its rowid the customer's), the name
+// folded as Dialect::foldBuiltIn folds it and the phones as they are; the
+// triggers that keep it use SQLite's own functions only, so that any program
+// writing Cli_fornec keeps it too. The customers whose name holds a
+// character that fold leaves to zv_fold are found by a partial index on the
+// condition the search asks (Dialect::beyondBuiltInFold). A change of
+// either fold needs a step that makes these again.
+void customerSearchIndex(Database& db) {
+    if (db.engine() != Engine::SQLite) return;
+    const Dialect& d = db.dialect();
+    Transaction search(db);
+    try {
+        db.execute(S("CREATE VIRTUAL TABLE Cli_fornec_busca USING fts5(Nome, Fone1, Celular, "
+                     "tokenize = 'trigram')"));
+        const QString insertNew = S("INSERT INTO Cli_fornec_busca (rowid, Nome, Fone1, Celular) VALUES "
+                                    "(new.rowid, %1, new.Fone1, new.Celular);")
+                                      .arg(d.foldBuiltIn(S("new.Nome")));
+        // A customer replaced by INSERT OR REPLACE leaves its row without a
+        // delete trigger: the row of the key written goes first.
+        db.execute(S("CREATE TRIGGER tr_cli_fornec_busca_ins AFTER INSERT ON Cli_fornec BEGIN "
+                     "DELETE FROM Cli_fornec_busca WHERE rowid = new.rowid; %1 END")
+                       .arg(insertNew));
+        db.execute(S("CREATE TRIGGER tr_cli_fornec_busca_upd AFTER UPDATE ON Cli_fornec WHEN "
+                     "old.rowid IS NOT new.rowid OR old.Nome IS NOT new.Nome OR old.Fone1 IS NOT new.Fone1 OR "
+                     "old.Celular IS NOT new.Celular BEGIN "
+                     "DELETE FROM Cli_fornec_busca WHERE rowid = old.rowid; "
+                     "DELETE FROM Cli_fornec_busca WHERE rowid = new.rowid; %1 END")
+                       .arg(insertNew));
+        db.execute(S("CREATE TRIGGER tr_cli_fornec_busca_del AFTER DELETE ON Cli_fornec BEGIN "
+                     "DELETE FROM Cli_fornec_busca WHERE rowid = old.rowid; END"));
+        db.execute(S("INSERT INTO Cli_fornec_busca (rowid, Nome, Fone1, Celular) "
+                     "SELECT rowid, %1, Fone1, Celular FROM Cli_fornec")
+                       .arg(d.foldBuiltIn(S("Nome"))));
+        createIndex(db, S("ix_cli_fornec_nome_sem_dobra"), S("Cli_fornec"), S("Nome"),
+                    d.beyondBuiltInFold(S("Nome")));
+        search.commit();
+    } catch (const DbError&) {
+        // A SQLite without FTS5 or its trigram tokenizer: the search reads
+        // the customers as before.
+        search.rollback();
+    }
+}
+
 }  // namespace
 
 const std::vector<SchemaStep>& mainSchema() {
@@ -510,6 +555,7 @@ const std::vector<SchemaStep>& mainSchema() {
             {}, {{{"NumVenda"}}, {{"DataVencimento"}}})},
          nullptr},
         {17, S("Índices das consultas do caixa"), {}, historyIndexes},
+        {18, S("Índice da busca de clientes"), {}, customerSearchIndex},
     };
     return steps;
 }

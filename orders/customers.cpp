@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/core/validators.h"
 #include "platform/db/db_error.h"
+#include "platform/db/sqlite_functions.h"
 
 namespace zv::orders {
 
@@ -70,6 +71,39 @@ QDate typedDate(const QString& text) {
 
 QString yesNo(bool b) { return b ? QStringLiteral("Sim") : QStringLiteral("Não"); }
 
+// ---- the customer search through the trigram index (SQLite) -------------
+
+// A phrase of the full-text query: the text as it is, in double quotes.
+QString phrase(const QString& text) {
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+// The full-text query that finds every customer the search finds whose name
+// the triggers fold as zv_fold does (the others the search reads by the
+// partial index): the folded text in the folded name, the text (and the
+// digits typed among other characters, `digits`, when they count) in the
+// phones. Nothing when the index cannot answer: not on SQLite, no index
+// (an older database, a SQLite without FTS5), or a text of fewer than
+// three characters, which no trigram holds: then every customer is read.
+std::optional<QString> indexedSearch(Database& db, const QString& typed, const QString& digits) {
+    if (db.engine() != Engine::SQLite) return std::nullopt;
+    const QString folded = foldedText(typed);
+    const auto tooShort = [](const QString& s) { return s.toUcs4().size() < 3; };
+    if (tooShort(folded) || tooShort(typed) || (!digits.isEmpty() && tooShort(digits))) return std::nullopt;
+    bool indexed = false;
+    try {
+        indexed = db.tableExists(QStringLiteral("Cli_fornec_busca"));
+    } catch (const DbError&) {
+        indexed = false;  // a SQLite without the full-text module
+    }
+    if (!indexed) return std::nullopt;
+    QString match = QStringLiteral("{Nome} : %1 OR {Fone1 Celular} : %2").arg(phrase(folded), phrase(typed));
+    if (!digits.isEmpty()) match += QStringLiteral(" OR {Fone1 Celular} : %1").arg(phrase(digits));
+    return match;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ search
@@ -86,12 +120,20 @@ void searchCustomers(Dataset& customers, const QString& typed) {
                              d.like(QStringLiteral("fone1"), QStringLiteral(":T")),
                              d.like(QStringLiteral("celular"), QStringLiteral(":T")));
     Params params{{"T", likeContains(typed)}};
-    const QString digits = digitsOf(typed);
-    if (!digits.isEmpty() && digits != typed.trimmed()) {
+    QString digits = digitsOf(typed);
+    if (digits == typed.trimmed()) digits.clear();
+    if (!digits.isEmpty()) {
         where += QStringLiteral(" or %1 or %2")
                      .arg(d.like(QStringLiteral("fone1"), QStringLiteral(":D")),
                           d.like(QStringLiteral("celular"), QStringLiteral(":D")));
         params.set(QStringLiteral("D"), likeContains(digits));
+    }
+    if (const std::optional<QString> match = indexedSearch(*customers.database(), typed, digits)) {
+        // The index gives the candidates; the condition above decides.
+        where = QStringLiteral("rowid in (select rowid from Cli_fornec_busca where Cli_fornec_busca match :M "
+                               "union all select rowid from Cli_fornec where %1) and (%2)")
+                    .arg(d.beyondBuiltInFold(QStringLiteral("Nome")), where);
+        params.set(QStringLiteral("M"), *match);
     }
     customers.open(QStringLiteral("select * from Cli_fornec where %1 order by nome, id").arg(where), params);
 }

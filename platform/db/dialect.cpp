@@ -85,6 +85,29 @@ QString Dialect::fold(const QString& expr) const {
     return expr;
 }
 
+QString Dialect::foldBuiltIn(const QString& expr) const {
+    // SQLite's parser takes about 25 nested calls: the replacements go in
+    // groups, each over the result of the one before in a subquery of its own.
+    constexpr qsizetype kGroup = 18;
+    const QString accented = QString::fromUtf16(kAccented), plain = QString::fromUtf16(kPlain);
+    QString from, value = expr;
+    for (qsizetype first = 0, group = 0; first < accented.size(); first += kGroup, ++group) {
+        for (qsizetype i = first; i < std::min(first + kGroup, accented.size()); ++i)
+            value = QStringLiteral("replace(%1, '%2', '%3')").arg(value, accented.at(i), plain.at(i));
+        const QString name = QStringLiteral("zv_dobra%1").arg(group);
+        if (first + kGroup >= accented.size()) return QStringLiteral("(SELECT lower(%1)%2)").arg(value, from);
+        from = QStringLiteral(" FROM (SELECT %1 AS %2%3)").arg(value, name, from);
+        value = name;
+    }
+    return QStringLiteral("lower(%1)").arg(expr);
+}
+
+QString Dialect::beyondBuiltInFold(const QString& expr) const {
+    // GLOB: a character outside [\x01-\x7f] and the accented letters.
+    return QStringLiteral("%1 GLOB '*[^' || char(1) || '-' || char(127) || '%2]*'")
+        .arg(expr, QString::fromUtf16(kAccented));
+}
+
 QString Dialect::likeFolded(const QString& expr, const QString& pattern) const {
     return QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(fold(expr), fold(pattern));
 }

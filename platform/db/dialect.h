@@ -44,6 +44,16 @@ public:
     QString limitRows(const QString& select, long long n) const;
     // A text expression without case and accents, for equality or LIKE.
     QString fold(const QString& expr) const;
+    // fold(expr) as the engine's own functions write it (a subquery of
+    // nested replace() and lower()), for statements that programs without
+    // ours run too (the triggers of a SQLite table): the ASCII letters and
+    // the accented letters of Portuguese (the set PostgreSQL's fold covers)
+    // without case and accents; any other character is left as it is.
+    QString foldBuiltIn(const QString& expr) const;
+    // A condition, with the engine's own functions, true when the text `expr`
+    // holds a character that foldBuiltIn leaves as it is and that is no ASCII
+    // character: where fold(expr) and foldBuiltIn(expr) may differ. SQLite.
+    QString beyondBuiltInFold(const QString& expr) const;
     // fold(expr) LIKE fold(pattern), with '\' as escape character; pattern is
     // usually a parameter built with likeContains/likeStartsWith.
     QString likeFolded(const QString& expr, const QString& pattern) const;

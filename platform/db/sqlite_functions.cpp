@@ -35,12 +35,7 @@ void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_text(ctx, lower, bytes, sqlite3_free);
         return;
     }
-    const QString decomposed = QString::fromUtf8(text, bytes).normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing) out += c;
-    const QByteArray utf8 = out.toCaseFolded().toUtf8();
+    const QByteArray utf8 = foldedText(QString::fromUtf8(text, bytes)).toUtf8();
     sqlite3_result_text(ctx, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
@@ -98,6 +93,15 @@ void sumFinal(sqlite3_context* ctx) {
 }
 
 }  // namespace
+
+QString foldedText(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing) out += c;
+    return out.toCaseFolded();
+}
 
 bool registerSqliteFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;

@@ -9,11 +9,16 @@
 //                  overflow is an error, as with the built-in.
 #pragma once
 
+#include <QString>
+
 struct sqlite3;
 
 namespace zv {
 
 // Registers the functions on an open connection; false when SQLite refused.
 bool registerSqliteFunctions(sqlite3* db);
+
+// What zv_fold gives for `text`.
+QString foldedText(const QString& text);
 
 }  // namespace zv

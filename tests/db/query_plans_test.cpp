@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -198,10 +199,9 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
 // phone, a mobile with punctuation): on PostgreSQL the trigram indexes of
 // the folded name and of the phones can answer it: with whole-table and
 // whole-index walks refused (the planner may prefer them on a small test
-// table), its plan still reads Cli_fornec through them. SQLite has no
-// such index: there the search reads the customers.
+// table), its plan still reads Cli_fornec through them.
 TEST(CustomerSearchPlan, TheTypedTextIsFoundThroughTheTrigramIndexes) {
-    if (zvtest::testEngine() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite: a busca lê os clientes";
+    if (zvtest::testEngine() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite: o teste seguinte";
     TestDatabase t{zvtest::Content::Empty};
     zvtest::prepareSuiteDatabase(*t.db);
     ASSERT_EQ(t.db->scalar(QStringLiteral("select count(*) from pg_extension where extname = 'pg_trgm'")).toLongLong(),
@@ -230,6 +230,42 @@ TEST(CustomerSearchPlan, TheTypedTextIsFoundThroughTheTrigramIndexes) {
         const QString text = plan.join(QStringLiteral(" / "));
         EXPECT_FALSE(text.contains(QLatin1String("Seq Scan"))) << typed.toStdString() << ": " << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String("_trgm"))) << typed.toStdString() << ": " << text.toStdString();
+    }
+}
+
+// On SQLite the same searches read the trigram full-text table of the
+// customers and, of Cli_fornec, the rows it names (by their key) and the
+// partial index of the names beyond the triggers' fold: never every customer.
+TEST(CustomerSearchPlan, OnSqliteTheTypedTextIsFoundThroughTheFullTextTable) {
+    if (zvtest::testEngine() != Engine::SQLite) GTEST_SKIP() << "PostgreSQL: o teste anterior";
+    TestDatabase t{zvtest::Content::Empty};
+    zvtest::prepareSuiteDatabase(*t.db);
+    zvtest::fillCustomers(*t.db, 2000);
+    zvtest::analyze(*t.db);
+    for (const QString& typed : {QStringLiteral("maria da s"), QStringLiteral("3000123"),
+                                 QStringLiteral("(44) 9123-4")}) {
+        std::vector<Read> reads;
+        t.db->setStatementObserver([&](const QString& sql, const QVariantList& values) {
+            if (isRead(sql)) reads.push_back({sql, values});
+        });
+        Dataset customers(t.db);
+        orders::searchCustomers(customers, typed);
+        t.db->setStatementObserver({});
+        ASSERT_EQ(reads.size(), 1u) << typed.toStdString();
+        QStringList plan;
+        QSqlQuery q = t.db->run(QStringLiteral("EXPLAIN QUERY PLAN ") + withValues(*t.db, reads.front()));
+        while (q.next()) plan << q.value(3).toString().trimmed();
+        const QString text = plan.join(QStringLiteral(" / "));
+        static const QRegularExpression fullText(QStringLiteral("^SCAN Cli_fornec_busca VIRTUAL TABLE INDEX \\d+:M"));
+        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(),
+                                [](const QString& line) { return fullText.match(line).hasMatch(); }))
+            << typed.toStdString() << ": " << text.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH Cli_fornec USING INTEGER PRIMARY KEY (rowid=?)")))
+            << typed.toStdString() << ": " << text.toStdString();
+        for (const QString& line : plan)
+            if (line.startsWith(QLatin1String("SCAN Cli_fornec")) && !line.startsWith(QLatin1String("SCAN Cli_fornec_busca")))
+                EXPECT_EQ(line, QStringLiteral("SCAN Cli_fornec USING COVERING INDEX ix_cli_fornec_nome_sem_dobra"))
+                    << typed.toStdString() << ": " << text.toStdString();
     }
 }
 

@@ -1,0 +1,218 @@
+// The customer search on SQLite answers from a full-text table that
+// triggers keep with SQLite's own functions: it finds what reading every
+// customer finds, whoever wrote the customers.
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/schema.h"
+#include "orders/customers.h"
+#include "platform/db/dataset.h"
+#include "support/sales_history.h"
+#include "test_db.h"
+
+using namespace zv;
+using zvtest::TestDatabase;
+
+namespace {
+
+bool onSqlite() { return zvtest::testEngine() == Engine::SQLite; }
+
+qint64 addCustomer(Database& db, const QString& name, const QString& phone = {}, const QString& mobile = {}) {
+    return db
+        .insert(QStringLiteral("Cli_fornec"),
+                {{QStringLiteral("Nome"), name}, {QStringLiteral("Fone1"), phone}, {QStringLiteral("Celular"), mobile}})
+        .toLongLong();
+}
+
+struct Found {
+    std::vector<qint64> ids;
+    bool indexed = false;  // the statement went through the full-text table
+};
+
+Found search(const std::shared_ptr<Database>& db, const QString& typed) {
+    Found out;
+    db->setStatementObserver([&](const QString& sql, const QVariantList&) {
+        if (sql.contains(QLatin1String("from Cli_fornec_busca"), Qt::CaseInsensitive)) out.indexed = true;
+    });
+    Dataset list(db);
+    orders::searchCustomers(list, typed);
+    db->setStatementObserver({});
+    for (list.first(); !list.eof(); list.next()) out.ids.push_back(list["ID"].asInt64());
+    return out;
+}
+
+// A connection of another program: Qt's SQLite driver on the same file,
+// without the functions the program adds to its own connections.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& file) {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        c.setDatabaseName(file);
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        open_ = c.open();
+    }
+    ~OtherProgram() { QSqlDatabase::removeDatabase(kName); }
+    bool isOpen() const { return open_; }
+    // Runs `sql`; the driver's error text when it fails.
+    QString run(const QString& sql) {
+        QSqlQuery q(QSqlDatabase::database(kName, false));
+        return q.exec(sql) ? QString() : q.lastError().text();
+    }
+
+private:
+    static constexpr const char* kName = "outro-programa";
+    bool open_ = false;
+};
+
+}  // namespace
+
+// Every character of the Latin letters is either folded by the triggers as
+// zv_fold folds it, or makes the name one the search checks by zv_fold
+// itself; the accented letters of Portuguese are all of the first kind.
+TEST(CustomerSearch, TheTriggersFoldEachLetterAsTheSearchDoesOrLeaveTheNameToIt) {
+    if (!onSqlite()) GTEST_SKIP() << "a dobra dos gatilhos é do SQLite";
+    TestDatabase t;
+    const Dialect& d = t.db->dialect();
+    const QString sql = QStringLiteral("select %1, zv_fold(:T), %2")
+                            .arg(d.foldBuiltIn(QStringLiteral(":T")), d.beyondBuiltInFold(QStringLiteral(":T")));
+    const QString portuguese = QStringLiteral("ÁÀÂÃÉÊÍÓÔÕÚÜÇáàâãéêíóôõúüç");
+    for (char32_t c = 0x20; c < 0x250; ++c) {
+        if (c >= 0x7f && c < 0xa0) continue;
+        const QString letter = QString::fromUcs4(&c, 1);
+        const QString text = QStringLiteral("Ab ") + letter + QStringLiteral(" Zy");
+        QSqlQuery q = t.db->run(sql, {{"T", text}});
+        ASSERT_TRUE(q.next());
+        const bool beyond = q.value(2).toInt() != 0;
+        EXPECT_TRUE(beyond || q.value(0).toString() == q.value(1).toString())
+            << "U+" << std::hex << unsigned(c) << ": " << q.value(0).toString().toStdString() << " / "
+            << q.value(1).toString().toStdString();
+        if (c < 0x7f || portuguese.contains(letter)) EXPECT_FALSE(beyond) << letter.toStdString();
+    }
+    // Letters the triggers leave as they are: "Š" (S with caron), "ß", an
+    // accent written as a mark of its own.
+    for (const char* s : {"Š", "ß", "E\xcc\x81"}) {
+        QSqlQuery q = t.db->run(sql, {{"T", QString::fromUtf8(s)}});
+        ASSERT_TRUE(q.next());
+        EXPECT_NE(q.value(2).toInt(), 0) << s;
+    }
+}
+
+// Names with letters beyond the triggers' fold, quotes, LIKE characters and
+// phones in every shape: for each text typed, the index finds the customers
+// that reading every customer finds, in the same order.
+TEST(CustomerSearch, TheIndexFindsWhatReadingEveryCustomerFinds) {
+    if (!onSqlite()) GTEST_SKIP() << "sem índice de texto no PostgreSQL: a busca é a mesma";
+    TestDatabase t(zvtest::Content::MainSchema);
+    zvtest::fillCustomers(*t.db, 400);
+    std::vector<qint64> special;
+    for (const char* name : {"ŠIMON ČERNÝ", "STRAßE LTDA", "JOSE\xcc\x81 DA SILVA", "ÅSA ÖBERG",
+                             "D'ÁVILA \"ZÉ\"", "CAFÉ 100% _BOM_", "ÿvette", "Ÿves", "maría josé", "ÇÃO"})
+        special.push_back(addCustomer(*t.db, QString::fromUtf8(name), QStringLiteral("4430001111")));
+    addCustomer(*t.db, QStringLiteral("SEM FONE"));
+    addCustomer(*t.db, QStringLiteral("SÓ CELULAR"), {}, QStringLiteral("(44) 99123-4567"));
+    // Texts with a digit or two among letters ("silva 1") ask for every
+    // phone holding them: those read every customer.
+    const std::vector<QString> typed{
+        QStringLiteral("maria"),      QStringLiteral("MARIA DA S"),  QStringLiteral("simon"),
+        QStringLiteral("ŠIMON"),      QStringLiteral("strasse"),     QStringLiteral("straße"),
+        QStringLiteral("josé da"),    QStringLiteral("jose da"),     QStringLiteral("asa ob"),
+        QStringLiteral("vila \"z"),   QStringLiteral("\"ZE\""),      QStringLiteral("100% _B"),
+        QStringLiteral("yvette"),     QStringLiteral("yve"),         QStringLiteral("joão"),
+        QStringLiteral("JOAO"),       QStringLiteral("(44) 3000"),   QStringLiteral("3000123"),
+        QStringLiteral("9123-4"),     QStringLiteral("(44) 9912"),   QStringLiteral("443000"),
+        QStringLiteral("cao"),        QStringLiteral("ção"),         QStringLiteral("ia jos"),
+        QStringLiteral("NINGUÉM"),    QStringLiteral("a_a"),         QStringLiteral("ulo"),
+        // read whole
+        QStringLiteral("silva 1"),    QStringLiteral("CARVALHO 1"),  QStringLiteral("ALVES 13"),
+        QStringLiteral("0% _"),       QStringLiteral("1 \\ 2"),      QStringLiteral("ão"),
+        QStringLiteral("M"),          QStringLiteral(""),
+    };
+    const size_t throughIndex = 27;
+    std::vector<Found> indexed;
+    for (const QString& s : typed) indexed.push_back(search(t.db, s));
+    t.db->execute(QStringLiteral("DROP TABLE Cli_fornec_busca"));
+    t.db->forgetTables();
+    for (size_t i = 0; i < typed.size(); ++i) {
+        SCOPED_TRACE(typed[i].toStdString());
+        EXPECT_EQ(indexed[i].indexed, i < throughIndex);
+        const Found all = search(t.db, typed[i]);
+        EXPECT_FALSE(all.indexed);
+        EXPECT_EQ(indexed[i].ids, all.ids);
+    }
+    // The letters beyond the triggers' fold are found.
+    EXPECT_EQ(indexed[2].ids, std::vector<qint64>{special[0]});  // "simon"
+    EXPECT_EQ(indexed[5].ids, std::vector<qint64>{special[1]});  // "straße"
+    // "jose da": also the name whose accent is a mark of its own
+    EXPECT_NE(std::find(indexed[7].ids.begin(), indexed[7].ids.end(), special[2]), indexed[7].ids.end());
+    EXPECT_EQ(indexed[10].ids, std::vector<qint64>{special[4]});  // "\"ZE\""
+    EXPECT_EQ(indexed[13].ids, (std::vector<qint64>{special[6], special[7]}));  // "yve": ÿvette, Ÿves
+}
+
+// Another program writing Cli_fornec with plain statements (no function of
+// ours on its connection): its writes go through, and the search finds its
+// customers as they are now.
+TEST(CustomerSearch, CustomersWrittenByAnotherProgramAreFoundAsTheyAreNow) {
+    if (!onSqlite()) GTEST_SKIP() << "os gatilhos são do SQLite";
+    TestDatabase t(zvtest::Content::MainSchema);
+    const qint64 ours = addCustomer(*t.db, QStringLiteral("ÂNGELA PROGRAMA"), QStringLiteral("4433339999"));
+    OtherProgram other(t.settings.file);
+    ASSERT_TRUE(other.isOpen());
+    ASSERT_EQ(other.run(QStringLiteral("INSERT INTO Cli_fornec (ID, Nome, Fone1) VALUES (900, 'JOÃO DE FORA', "
+                                       "'4432221111')")),
+              QString());
+    auto ids = [&](const char* typed) {
+        const Found f = search(t.db, QString::fromUtf8(typed));
+        EXPECT_TRUE(f.indexed) << typed;
+        return f.ids;
+    };
+    const std::vector<qint64> none;
+    EXPECT_EQ(ids("joao de"), std::vector<qint64>{900});
+    EXPECT_EQ(ids("2221"), std::vector<qint64>{900});
+    ASSERT_EQ(other.run(QStringLiteral("UPDATE Cli_fornec SET Nome = 'JOSÉ DE FORA', Celular = '44988887777' "
+                                       "WHERE ID = 900")),
+              QString());
+    EXPECT_EQ(ids("joao de"), none);
+    EXPECT_EQ(ids("jose de"), std::vector<qint64>{900});
+    EXPECT_EQ(ids("88887"), std::vector<qint64>{900});
+    // A row replaced under the same key (no delete trigger runs then).
+    ASSERT_EQ(other.run(QStringLiteral("INSERT OR REPLACE INTO Cli_fornec (ID, Nome) VALUES (900, 'MÁRIO NOVO')")),
+              QString());
+    EXPECT_EQ(ids("jose de"), none);
+    EXPECT_EQ(ids("88887"), none);
+    EXPECT_EQ(ids("mario n"), std::vector<qint64>{900});
+    // A new key, and a name written by the other program with a letter the
+    // triggers leave as it is.
+    ASSERT_EQ(other.run(QStringLiteral("UPDATE Cli_fornec SET ID = 901, Nome = 'MÁRIO ŠTEFAN' WHERE ID = 900")),
+              QString());
+    EXPECT_EQ(ids("mario st"), std::vector<qint64>{901});
+    EXPECT_EQ(ids("mario n"), none);
+    ASSERT_EQ(other.run(QStringLiteral("DELETE FROM Cli_fornec WHERE ID = 901")), QString());
+    EXPECT_EQ(ids("mario"), none);
+    // Our own customer was never touched.
+    EXPECT_EQ(ids("angela"), std::vector<qint64>{ours});
+    EXPECT_EQ(ids("3333999"), std::vector<qint64>{ours});
+}
+
+// A database whose customers were there before the index: the step that
+// makes it takes them in.
+TEST(CustomerSearch, TheCustomersOfAnOlderDatabaseAreTakenIn) {
+    if (!onSqlite()) GTEST_SKIP() << "o índice de texto é do SQLite";
+    TestDatabase t;
+    std::vector<SchemaStep> older = mainSchema();
+    while (older.back().version > 17) older.pop_back();
+    ASSERT_EQ(migrate(*t.db, QString::fromLatin1(kMainSchemaModule), older), 17);
+    const qint64 lucia = addCustomer(*t.db, QStringLiteral("LÚCIA ANTIGA"), QStringLiteral("4430405060"));
+    t.db->forgetTables();
+    EXPECT_FALSE(search(t.db, QStringLiteral("lucia")).indexed);
+    ensureMainSchema(*t.db);
+    const Found f = search(t.db, QStringLiteral("lucia"));
+    EXPECT_TRUE(f.indexed);
+    EXPECT_EQ(f.ids, std::vector<qint64>{lucia});
+    EXPECT_EQ(search(t.db, QStringLiteral("0405")).ids, std::vector<qint64>{lucia});
+}
