@@ -86,7 +86,11 @@ QString phrase(const QString& text) {
 // digits typed among other characters, `digits`, when they count) in the
 // phones. Nothing when the index cannot answer: not on SQLite, no index
 // (an older database, a SQLite without FTS5), or a text of fewer than
-// three characters, which no trigram holds: then every customer is read.
+// three characters, which no trigram holds: then every customer is read, in
+// the order of the name index. Such a text is in a large share of the
+// names (a letter in a quarter to nearly all of them), and the list holds
+// them all: gathering them from the folded copies and sorting them costs
+// more than that walk.
 std::optional<QString> indexedSearch(Database& db, const QString& typed, const QString& digits) {
     if (db.engine() != Engine::SQLite) return std::nullopt;
     const QString folded = foldedText(typed);
