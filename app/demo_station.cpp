@@ -20,7 +20,9 @@ public:
     QString defaultPrinter() override { return system_.defaultPrinter(); }
 
     void print(const ReportForm& form, const QString& name) override {
-        if (!system_.printerNames().isEmpty()) {
+        // A machine with printers but none chosen, neither the station's
+        // nor the system's default, keeps the form as a PDF too.
+        if (!system_.printerNames().isEmpty() && !(name.isEmpty() && system_.defaultPrinter().isEmpty())) {
             system_.print(form, name);
             return;
         }

@@ -19,7 +19,8 @@ bool prepareDemoStation(QString* error);
 
 // The demo's report printer: the report forms (opening and closing
 // printouts, PIX receipts, receipts on forms) go to `system`'s printers when
-// it has one; on a machine without printers each print is a PDF in the
+// it has one and one is chosen (by name or as the default); on a machine
+// without printers, or with none chosen, each print is a PDF in the
 // folder "Impressoes" of the station, named after the form and the moment
 // it printed. Previews are `system`'s.
 std::unique_ptr<ReportPrinter> demoReportPrinter(ReportPrinter& system);

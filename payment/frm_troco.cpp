@@ -13,6 +13,7 @@
 
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "app/station_settings.h"
 #include "payment/cash_register.h"
 #include "payment/frm_cheques.h"
 #include "pix/screens/pix_counter.h"
@@ -457,6 +458,7 @@ zv::pix::PixSale TFrmTroco::pixSale() {
         sale.shopName = empresa["Nome"].asString();
         sale.shopAddress = empresa["Endereco"].asString();
     }
+    if (auto printer = zv::station::value(QStringLiteral("Impressora.txt"))) sale.printer = *printer;
     // The PIX amount as the form holds it (LbPix).
     sale.amountText = [this] { return form.m.LbPix; };
     QPointer<TFrmTroco> self(this);

@@ -335,6 +335,10 @@ public:
 
     void print(const ReportForm& form, const QString& name) override {
         const QString target = name.isEmpty() ? defaultPrinter() : name;
+        if (target.isEmpty() && !printerNames().isEmpty())
+            throw ReportError("Nenhuma impressora padrão definida para imprimir \"" + form.name().toStdString() +
+                              "\": indique a impressora principal do posto (Impressora.txt) ou defina uma "
+                              "impressora padrão no sistema.");
         if (target.isEmpty())
             throw ReportError("Nenhuma impressora instalada para imprimir \"" + form.name().toStdString() +
                               "\".");

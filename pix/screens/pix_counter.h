@@ -28,6 +28,10 @@ struct PixSale {
     QString user;                   // the operator, recorded with each charge
     QString seller, customer;       // Venda.Vendedor and Venda.Cliente
     QString shopName, shopAddress;  // Empresa.Nome and Empresa.Endereco
+    // The station's main printer (station file Impressora.txt), where the
+    // receipt goes as the station's other receipts do; "" keeps the printer
+    // selected for the reports.
+    QString printer;
     // The payment form's PIX amount (LbPix), as its caption shows it.
     std::function<QString()> amountText;
     // The payment form's finish of the sale ("[F9] Fechar/Receb. venda").

@@ -19,11 +19,31 @@ public:
     PdfPrinter(const PdfPrinter&) = delete;
     PdfPrinter& operator=(const PdfPrinter&) = delete;
 
-    QStringList printerNames() override { return {QStringLiteral("Impressora")}; }
-    QString defaultPrinter() override { return QStringLiteral("Impressora"); }
-    void print(const ReportForm& form, const QString&) override { keep(form, printed); }
+    // The machine's printers as a real one has them: `names` installed and
+    // `defaultName` the default ("" none). A form then sent to no printer
+    // (no name and no default) or to one not installed is refused, as the
+    // system refuses it. Until this is called every form is taken.
+    void installed(QStringList names, QString defaultName) {
+        names_ = std::move(names);
+        default_ = std::move(defaultName);
+        strict_ = true;
+    }
+
+    QStringList printerNames() override { return names_; }
+    QString defaultPrinter() override { return default_; }
+    void print(const ReportForm& form, const QString& name) override {
+        const QString target = name.isEmpty() ? default_ : name;
+        if (strict_ && target.isEmpty())
+            throw ReportError("Nenhuma impressora padrão definida para imprimir \"" + form.name().toStdString() +
+                              "\".");
+        if (strict_ && !names_.contains(target))
+            throw ReportError("A impressora \"" + target.toStdString() + "\" não está disponível.");
+        keep(form, printed);
+        printedOn << target;
+    }
     void preview(const ReportForm& form) override { keep(form, previewed); }
     QStringList printed, previewed;
+    QStringList printedOn;  // the printer each printed form went to
 
 private:
     void keep(const ReportForm& form, QStringList& list) {
@@ -33,6 +53,9 @@ private:
     }
     QString dir_;
     ReportPrinter* previous_;
+    QStringList names_{QStringLiteral("Impressora")};
+    QString default_ = QStringLiteral("Impressora");
+    bool strict_ = false;
     int count_ = 0;
 };
 
