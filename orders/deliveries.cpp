@@ -277,6 +277,7 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
                 }
             if (!found || pay["Valor"].asCurrency() > Currency(0)) {
                 ++out.skipped;
+                (found ? out.leftWithAmount : out.leftWithoutCash).push_back(code);
                 continue;
             }
             const Currency total =
@@ -289,11 +290,15 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
             pay.post();
             // An order that came in from outside with no one attending it
             // is booked to the user who finished it: its money is counted
-            // in that user's register closing.
+            // in that user's register closing. Dated when it is finished,
+            // as a sale received at the counter: a pickup is registered
+            // for the day (at 00:00), before the register's opening, and
+            // the closing counts the sales dated inside its period.
             db.execute(QStringLiteral("update Venda set FormaPGTO = :F, Status = :S, Status2 = NULL, Transmitido = "
-                                      ":T, QuemAtende = case when QuemAtende is null or QuemAtende = :EMPTY then :U "
-                                      "else QuemAtende end where codigo = :PAR1"),
+                                      ":T, Data = :NOW, QuemAtende = case when QuemAtende is null or QuemAtende = "
+                                      ":EMPTY then :U else QuemAtende end where codigo = :PAR1"),
                        {{"F", method},
+                        {"NOW", now},
                         {"S", QStringLiteral("Faturada")},
                         {"T", QStringLiteral("Não")},
                         {"EMPTY", QString(QLatin1String(""))},

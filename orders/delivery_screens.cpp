@@ -204,11 +204,21 @@ bool deleteFromList(const std::function<bool(qint64)>& remove, const SaleScreenH
     return deleted;
 }
 
+// "O pedido nº 12 ficou" / "Os pedidos nº 12, 14 ficaram".
+QString ordersNamed(const std::vector<qint64>& codes, const QString& one, const QString& many) {
+    QStringList numbers;
+    for (const qint64 code : codes) numbers << QString::number(code);
+    if (codes.size() == 1) return QStringLiteral("O pedido nº %1 %2").arg(numbers.first(), one);
+    return QStringLiteral("Os pedidos nº %1 %2").arg(numbers.join(QStringLiteral(", ")), many);
+}
+
 // "Finalizar todas": every order the list shows, paid in cash. On a
 // station that issues NFC-e, the orders whose note became due (the method
 // marked fiscal, or a station that issues always) are named, to be issued
 // from "Gerar NFCE".
-void finishAllListed(const SaleScreenHooks& hooks,
+// `method` names the payment line the orders are finished on ("em
+// dinheiro", "iFood").
+void finishAllListed(const SaleScreenHooks& hooks, const QString& method,
                      const std::function<zv::orders::FinishOutcome(const std::vector<qint64>&)>& finishAndRelist) {
     if (!DM1 || !zv::requireOpenRegister()) return;
     if (dialogs::ask(
@@ -234,6 +244,18 @@ void finishAllListed(const SaleScreenHooks& hooks,
     if (done && std::find(codes.begin(), codes.end(), current) != codes.end()) backToStoredSale(hooks);
     if (!done) return;
     dialogs::information(QStringLiteral("Processo concluido"));
+    // Orders the list showed that stay open are named with the reason, so
+    // that none is taken for finished.
+    auto leftOpen = [&](const std::vector<qint64>& codes, const QString& reason) {
+        if (codes.empty()) return;
+        const bool one = codes.size() == 1;
+        dialogs::warning(QStringLiteral("%1 em aberto: %2. %3 pela tela de recebimento ([F7] Receber).")
+                             .arg(ordersNamed(codes, QStringLiteral("ficou"), QStringLiteral("ficaram")), reason,
+                                  one ? QStringLiteral("Receba-o") : QStringLiteral("Receba-os")));
+    };
+    leftOpen(outcome.leftWithAmount,
+             QStringLiteral("já há um valor lançado na linha de pagamento %1").arg(method));
+    leftOpen(outcome.leftWithoutCash, QStringLiteral("falta a forma de pagamento %1").arg(method));
     if (!zv::nfceIssuerPlugged()) return;
     const std::vector<qint64>& due = zv::PaymentForm::emitsAlways() ? outcome.finishedOrders : outcome.notesDue;
     if (due.empty()) return;
@@ -464,7 +486,7 @@ void TFrameEntregas::SpeedButton17Click() {
 }
 
 void TFrameEntregas::SpeedFinalizarClick() {
-    finishAllListed(hooks_, placeFinisher(PlaceList::Deliveries));
+    finishAllListed(hooks_, QStringLiteral("em dinheiro"), placeFinisher(PlaceList::Deliveries));
     search_.reset();
     ui->Edit4->clear();
     selectRow(ui->DBGridEntregas, -1);
@@ -522,7 +544,7 @@ void TFrameRetirada::SpeedButton19Click() {
 }
 
 void TFrameRetirada::SpeedButton26Click() {
-    finishAllListed(hooks_, placeFinisher(PlaceList::Pickups));
+    finishAllListed(hooks_, QStringLiteral("em dinheiro"), placeFinisher(PlaceList::Pickups));
     selectRow(ui->DBGrid5, -1);
 }
 
@@ -607,7 +629,7 @@ void TFrameIfood::SpeedButton48Click() {
 }
 
 void TFrameIfood::SpeedButton50Click() {
-    finishAllListed(hooks_, [](const std::vector<qint64>& codes) {
+    finishAllListed(hooks_, QStringLiteral("iFood"), [](const std::vector<qint64>& codes) {
         const zv::orders::FinishOutcome out = zv::orders::finishIfoodOrders(mainDb(), codes, zv::loginState().user);
         zv::orders::loadIfoodOrders(DM1->Venda2);
         return out;

@@ -48,12 +48,16 @@ struct FinishOutcome {
     // Those of them paid by a method that makes the NFC-e due (marked
     // fiscal, TabFormas.Desconsiderar 1): their notes are still to be issued.
     std::vector<qint64> notesDue;
+    // Orders still open that were left so, in order: their cash row already
+    // holds an amount (a composition launched, say), or they have no cash
+    // row. An order that is no longer open is not among them.
+    std::vector<qint64> leftWithAmount, leftWithoutCash;
 };
 
 // "Finalizar todas": every order of the list gets its payment rows when it
 // has none; an order whose cash row ("Dinheiro...", any case) is 0 or less
 // gets its TotalGeral there and becomes "Faturada" in cash with Status2
-// emptied. One history row per order ("O USUÁRIO: " + user + " SALVOU UMA
+// emptied, dated the moment it is finished. One history row per order ("O USUÁRIO: " + user + " SALVOU UMA
 // VENDA"). All in one transaction.
 FinishOutcome finishAll(Database& db, PlaceList which, const QString& user);
 // The same for the orders `codes` that a list shows, in that order. An order

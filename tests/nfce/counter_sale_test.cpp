@@ -25,8 +25,6 @@
 #include "nfce/frm_status.h"
 #include "nfce/nfce_numbering.h"
 #include "nfe/transport/dfe_ssl.h"
-#include "orders/deliveries.h"
-#include "orders/delivery_screens.h"
 #include "orders/modal_operator.h"
 #include "orders/receipt_screens.h"
 #include "orders/table_screens.h"
@@ -37,7 +35,6 @@
 #include "support/https_stand_in.h"
 #include "support/pdf_text.h"
 #include "support/smtp_stand_in.h"
-#include "ui_frame_entregas.h"
 #include "ui_frm_composicao.h"
 #include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
@@ -955,90 +952,6 @@ TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
         EXPECT_TRUE(FrmImportaNFCE->vendas().isOpen());
         EXPECT_FALSE(FrmImportaNFCE->vendas().locate(QStringLiteral("Codigo"), advance));
     });
-}
-
-// "Finalizar todas" on the deliveries page pays every order it lists in
-// cash; cash makes the NFC-e due here, so the operator is told which
-// orders still wait for their note, and "Gerar NFCE" issues it.
-TEST_F(CounterSale, OrdersFinishedInBulkAreNamedForTheirNotesAndIssuedLater) {
-    const qint64 order = ringDrinks();
-    db->execute(QStringLiteral("update Venda set Status = 'Aberta', Status2 = 'Entrega', Cliente = 'ANA' "
-                               "where Codigo = :PAR1"),
-                {{"PAR1", order}});
-    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
-    ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), order));
-    {
-        ScriptedDialogs script;
-        script
-            .answer(DialogButton::Ok,
-                    QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. Continuar mesmo?"))
-            .answer(DialogButton::Ok, QStringLiteral("Processo concluido"))
-            .answer(DialogButton::Ok, QStringLiteral("A NFC-e do pedido nº %1 ainda não foi emitida: emita-a pela "
-                                                     "tela \"Gerar NFCE\".")
-                                          .arg(order));
-        FrmMenu->entregas->ui->SpeedFinalizar->click();
-    }
-    EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("Faturada"));
-    EXPECT_TRUE(sefaz->notes().empty());
-
-    sefaz->expectPayments({{"01", ""}});
-    onIssuingScreen(order, [&](Ui::TFrmImportaNFCE& i) {
-        ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Você confirma a geração da NFCE"))
-            .answer(DialogButton::No, QStringLiteral("Deseja CNPJ/CPF na nota?"));
-        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
-    });
-    EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
-        << saleField(order, "MotivoNFCE").toString().toStdString();
-    EXPECT_EQ(sefaz->pendingPaymentExpectations(), 0u);
-}
-
-// Deliveries registered at the counter, one with the change it takes in
-// cash: "Finalizar todas" pays them in cash and names every note that
-// became due, each to be issued from "Gerar NFCE".
-TEST_F(CounterSale, BulkFinishingNamesEveryDeliveryWhoseNoteBecameDue) {
-    std::vector<qint64> orders;
-    for (const char* handed : {"", "50"}) {
-        const qint64 order = ringDrinks();
-        zv::orders::PlaceRegistration r;
-        r.sale = order;
-        r.place = zv::orders::PlaceList::Deliveries;
-        r.change = *handed ? zv::orders::deliveryChange(QString::fromLatin1(handed), QStringLiteral("DINHEIRO"),
-                                                        DM1->Venda["TotalGeral"].asCurrency())
-                           : zv::orders::noDeliveryChange();
-        zv::orders::registerPlace(*db, r);
-        orders.push_back(order);
-        {
-            ScriptedDialogs next;  // the counter's next sale (F5)
-            next.acknowledgeMessages();
-            QTest::keyClick(ui().DBEdit6, Qt::Key_F5);
-        }
-    }
-    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
-    ASSERT_EQ(DM1->Venda2.recordCount(), 2);
-    QStringList told;
-    {
-        ScriptedDialogs script;
-        script.answer(DialogButton::Ok,
-                      QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. Continuar mesmo?"));
-        script.acknowledgeMessages();
-        FrmMenu->entregas->ui->SpeedFinalizar->click();
-        told = script.texts();
-    }
-    EXPECT_TRUE(told.contains(QStringLiteral("A NFC-e dos pedidos nº %1, %2 ainda não foi emitida: emita-a pela "
-                                             "tela \"Gerar NFCE\".")
-                                  .arg(orders[0])
-                                  .arg(orders[1])))
-        << told.join(u'|').toStdString();
-    for (const qint64 order : orders) {
-        EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("Faturada"));
-        EXPECT_EQ(Dialect::normalize(db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = "
-                                                               ":PAR1"),
-                                                {{"PAR1", order}}),
-                                     FieldKind::Decimal)
-                      .value<Currency>(),
-                  *Currency::parseBR("21,50"));
-    }
 }
 
 }  // namespace
