@@ -14,6 +14,7 @@
 #include "payment/frm_seleciona_troco.h"
 #include "counter_station.h"
 #include "ui_frame_entregas.h"
+#include "ui_frame_ifood.h"
 #include "ui_frame_retirada.h"
 #include "ui_frm_composicao.h"
 #include "ui_frm_seleciona_troco.h"
@@ -229,6 +230,35 @@ TEST_F(BulkFinishing, APickupLeftWithItsCompositionInCashIsNamedAsLeftOpen) {
     // Still on the list, to be received.
     EXPECT_EQ(DM1->Venda2.recordCount(), 1);
     EXPECT_EQ(pickups.rowOf(composed), 0);
+}
+
+// An iFood order written by the marketplace's program, on a station whose
+// methods have no "IFood" (as the demo's): "Finalizar todas" of the iFood
+// page cannot finish it and says so, naming it, instead of "Processo
+// concluido" alone; it stays on the list, to be received.
+TEST_F(BulkFinishing, AnIfoodOrderWithNoIfoodMethodIsNamedAsLeftOpen) {
+    const qint64 order = db->insert(QStringLiteral("Venda"), {{"Status", QStringLiteral("Aberta")},
+                                                             {"Status2", QStringLiteral("IFOOD")},
+                                                             {"Cliente", QStringLiteral("LUCIANA")},
+                                                             {"Data", QDateTime::currentDateTime()},
+                                                             {"TotalGeral", QVariant::fromValue(Currency(36))}})
+                             .toLongLong();
+    db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", order},
+                                              {"CodigoProduto", QStringLiteral("1")},
+                                              {"Descricao", QStringLiteral("X-BURGUER")},
+                                              {"Quant", QVariant::fromValue(Currency(2))},
+                                              {"ValorUnit", QVariant::fromValue(Currency(18))},
+                                              {"ValorTotal", QVariant::fromValue(Currency(36))}});
+    ui().PageControl2->setCurrentWidget(ui().TabSheet11);
+    TFrameIfood& ifood = *FrmMenu->ifood;
+    ASSERT_EQ(ifood.rowOf(order), 0);
+    const QStringList told = finishAll(ifood.ui->SpeedButton50);
+    EXPECT_EQ(told, (QStringList{kFinishAll, QStringLiteral("Processo concluido"),
+                                 QStringLiteral("O pedido nº %1 ficou em aberto: falta a forma de pagamento iFood. "
+                                                "Receba-o pela tela de recebimento ([F7] Receber).")
+                                     .arg(order)}));
+    EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("Aberta"));
+    EXPECT_EQ(ifood.rowOf(order), 0);
 }
 
 }  // namespace
