@@ -10,10 +10,13 @@
 #                                  station at it (station files CEP.txt and CEP.pem)
 #
 # It knows the CEPs 87013-010, 87030-000 and 01310-100; any other has no address.
-# ZOVAR_CEP_STAND_IN: the program (default build/tests/zovar-cep-stand-in).
+# ZOVAR_CEP_STAND_IN: the program (default the build folder's tests/zovar-cep-stand-in).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bin=${ZOVAR_CEP_STAND_IN:-$root/build/tests/zovar-cep-stand-in}
+# The build folder: ZOVAR_BUILD_DIR (from the project's folder when relative), default build.
+build=${ZOVAR_BUILD_DIR:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+bin=${ZOVAR_CEP_STAND_IN:-$build/tests/zovar-cep-stand-in}
 cmd=${1:?uso: cep-stand-in.sh start|stop|demo PASTA}
 dir=${2:?uso: cep-stand-in.sh COMANDO PASTA}
 

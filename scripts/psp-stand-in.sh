@@ -21,13 +21,16 @@
 #
 # The control page (the address in DIR/controle) lists the charges with a
 # "Pagar" and an "Expirar" button each.
-# ZOVAR_PSP_STAND_IN: the program (default build/tests/zovar-psp-stand-in).
+# ZOVAR_PSP_STAND_IN: the program (default the build folder's tests/zovar-psp-stand-in).
 # ZOVAR_PROGRAM: the station program that protects the demo's secrets
-# (default build/app/zovar).
+# (default the build folder's app/zovar).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bin=${ZOVAR_PSP_STAND_IN:-$root/build/tests/zovar-psp-stand-in}
-zovar=${ZOVAR_PROGRAM:-$root/build/app/zovar}
+# The build folder: ZOVAR_BUILD_DIR (from the project's folder when relative), default build.
+build=${ZOVAR_BUILD_DIR:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+bin=${ZOVAR_PSP_STAND_IN:-$build/tests/zovar-psp-stand-in}
+zovar=${ZOVAR_PROGRAM:-$build/app/zovar}
 cmd=${1:?uso: psp-stand-in.sh start|stop|demo|pagar|expirar|recusar|travar|ilegivel|normal|cobrancas PASTA [TXID]}
 dir=${2:?uso: psp-stand-in.sh COMANDO PASTA [TXID]}
 

@@ -22,11 +22,14 @@
 #                                   stored protected), NFC-e issuing online in
 #                                   homologation against the stand-in, which it
 #                                   starts in STATION/sefaz-stand-in
-# ZOVAR_SEFAZ_STAND_IN: the program (default build/tests/zovar-sefaz-stand-in).
+# ZOVAR_SEFAZ_STAND_IN: the program (default the build folder's tests/zovar-sefaz-stand-in).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bin=${ZOVAR_SEFAZ_STAND_IN:-$root/build/tests/zovar-sefaz-stand-in}
-zovar=${ZOVAR_PROGRAM:-$root/build/app/zovar}
+# The build folder: ZOVAR_BUILD_DIR (from the project's folder when relative), default build.
+build=${ZOVAR_BUILD_DIR:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+bin=${ZOVAR_SEFAZ_STAND_IN:-$build/tests/zovar-sefaz-stand-in}
+zovar=${ZOVAR_PROGRAM:-$build/app/zovar}
 cmd=${1:?uso: sefaz-stand-in.sh start|stop|modo|demo PASTA ...}
 dir=${2:?uso: sefaz-stand-in.sh COMANDO PASTA ...}
 shift 2

@@ -8,10 +8,13 @@
 #                                                (to trust: Config. NFCE, Email),
 #                                                pid, log
 #   smtp-stand-in.sh stop DIR                    stops it
-# ZOVAR_SMTP_STAND_IN: the program (default build/tests/zovar-smtp-stand-in).
+# ZOVAR_SMTP_STAND_IN: the program (default the build folder's tests/zovar-smtp-stand-in).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bin=${ZOVAR_SMTP_STAND_IN:-$root/build/tests/zovar-smtp-stand-in}
+# The build folder: ZOVAR_BUILD_DIR (from the project's folder when relative), default build.
+build=${ZOVAR_BUILD_DIR:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+bin=${ZOVAR_SMTP_STAND_IN:-$build/tests/zovar-smtp-stand-in}
 cmd=${1:?uso: smtp-stand-in.sh start|stop PASTA [USUARIO SENHA]}
 dir=${2:?uso: smtp-stand-in.sh start|stop PASTA [USUARIO SENHA]}
 source "$root/scripts/lib-stand-in.sh"
