@@ -2,6 +2,7 @@
 // the lists the way the counter does it: every order the list shows is
 // finished in cash and its note named, to be issued from "Gerar NFCE"; an
 // order it leaves open is named with the reason.
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -32,15 +33,16 @@ protected:
         EXPECT_NE(b, nullptr) << name;
         return b;
     }
+    // What the order's payment rows hold, on `method`'s rows or on all.
     Currency paid(qint64 order, const QString& method = {}) {
-        return Dialect::normalize(
-                   db->scalar(method.isEmpty()
-                                  ? QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1")
-                                  : QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1 "
-                                                   "and FormaPGTO = :F"),
-                              {{"PAR1", order}, {"F", method}}),
-                   FieldKind::Decimal)
-            .value<Currency>();
+        const QVariant sum =
+            method.isEmpty()
+                ? db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"),
+                             {{"PAR1", order}})
+                : db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1 and "
+                                            "FormaPGTO = :F"),
+                             {{"PAR1", order}, {"F", method}});
+        return Dialect::normalize(sum, FieldKind::Decimal).value<Currency>();
     }
     // The three drinks registered as a pickup through "Retirada" for a
     // walk-in customer whose name is typed.
@@ -181,6 +183,59 @@ TEST_F(BulkFinishing, ADeliveryWithItsChangeTakenOnTheDialogIsFinishedAndNamed) 
         << told.join(u'|').toStdString();
     EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("Faturada"));
     EXPECT_EQ(paid(order, QStringLiteral("DINHEIRO")), *Currency::parseBR("21,50"));
+}
+
+// A delivery registered through "Entrega", then touched on the delivery
+// list and opened on the payment form, where 50,00 is typed on the cash
+// line before the form is closed without receiving (Esc): the cash line
+// goes back to what it held, and "Finalizar todas" finishes the order in
+// cash and names its note.
+TEST_F(BulkFinishing, ADeliveryOpenedOnThePaymentFormAndLeftIsFinishedAndNamed) {
+    const qint64 order = ringDrinks();
+    {
+        ModalOperator op;
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?"))
+            .answer(DialogButton::No, QStringLiteral("Informar o troco?"));
+        script.acknowledgeMessages();
+        script.answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
+        button(FrmMenu, "SpeedEntrega")->click();
+    }
+    ASSERT_EQ(saleField(order, "Status2").toString(), QStringLiteral("Entrega"));
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    TFrameEntregas& deliveries = *FrmMenu->entregas;
+    deliveries.DBGridEntregasCellClick(deliveries.rowOf(order));
+    ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), order);
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        Ui::TFrmTroco& t = *FrmTroco->ui;
+        ASSERT_TRUE(FrmTroco->isVisible());
+        ASSERT_TRUE(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
+        const QModelIndex cell = t.DBGrid1->model()->index(DM1->TabPagamentos.currentIndex(), 3);
+        t.DBGrid1->setCurrentIndex(cell);
+        t.DBGrid1->edit(cell);
+        QLineEdit* editor = t.DBGrid1->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("50"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        typed = paid(order, QStringLiteral("DINHEIRO")) == Currency(50);
+        QTest::keyClick(FrmTroco, Qt::Key_Escape);
+        if (FrmTroco->isVisible()) FrmTroco->reject();
+    });
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+    EXPECT_TRUE(typed);
+    ASSERT_EQ(saleField(order, "Status").toString(), QStringLiteral("Aberta"));
+    EXPECT_EQ(paid(order, QStringLiteral("DINHEIRO")), Currency());
+
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    const QStringList told = finishAll(deliveries.ui->SpeedFinalizar);
+    EXPECT_TRUE(told.contains(QStringLiteral("A NFC-e do pedido nº %1 ainda não foi emitida: emita-a pela tela "
+                                             "\"Gerar NFCE\".")
+                                  .arg(order)))
+        << told.join(u'|').toStdString();
+    EXPECT_EQ(saleField(order, "Status").toString(), QStringLiteral("Faturada"));
+    EXPECT_EQ(paid(order), *Currency::parseBR("21,50"));
 }
 
 // Two pickups registered through "Retirada"; the second's payment composed
