@@ -2,7 +2,9 @@
 // on a shop's few thousand customers each search must answer at once. A
 // SQLite database with 5000 customers (names, phones, mobiles, addresses);
 // the searches a phone order makes: part of a name, part of a phone, one
-// letter (the longest list), a full mobile with punctuation.
+// letter (the longest list), a full mobile with punctuation, and a name as
+// its first keys come: two letters (shorter than a trigram: the customers
+// are read in name order) and three (the trigram full-text table on SQLite).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -73,6 +75,8 @@ BENCHMARK_CAPTURE(search, part_of_a_phone, QStringLiteral("3100"))->Unit(benchma
 BENCHMARK_CAPTURE(search, mobile_with_punctuation, QStringLiteral("(44) 91001-0000"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search, one_letter, QStringLiteral("A"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, two_letters, QStringLiteral("GI"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, three_letters, QStringLiteral("GIS"))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
