@@ -433,8 +433,9 @@ void customerSearchIndex(Database& db) {
     const Dialect& d = db.dialect();
     Transaction search(db);
     try {
-        db.execute(S("CREATE VIRTUAL TABLE Cli_fornec_busca USING fts5(Nome, Fone1, Celular, "
-                     "tokenize = 'trigram')"));
+        db.execute(
+            S("CREATE VIRTUAL TABLE Cli_fornec_busca USING fts5(Nome, Fone1, Celular, "
+              "tokenize = 'trigram')"));
         const QString insertNew = S("INSERT INTO Cli_fornec_busca (rowid, Nome, Fone1, Celular) VALUES "
                                     "(new.rowid, %1, new.Fone1, new.Celular);")
                                       .arg(d.foldBuiltIn(S("new.Nome")));
@@ -443,14 +444,16 @@ void customerSearchIndex(Database& db) {
         db.execute(S("CREATE TRIGGER tr_cli_fornec_busca_ins AFTER INSERT ON Cli_fornec BEGIN "
                      "DELETE FROM Cli_fornec_busca WHERE rowid = new.rowid; %1 END")
                        .arg(insertNew));
-        db.execute(S("CREATE TRIGGER tr_cli_fornec_busca_upd AFTER UPDATE ON Cli_fornec WHEN "
-                     "old.rowid IS NOT new.rowid OR old.Nome IS NOT new.Nome OR old.Fone1 IS NOT new.Fone1 OR "
-                     "old.Celular IS NOT new.Celular BEGIN "
-                     "DELETE FROM Cli_fornec_busca WHERE rowid = old.rowid; "
-                     "DELETE FROM Cli_fornec_busca WHERE rowid = new.rowid; %1 END")
-                       .arg(insertNew));
-        db.execute(S("CREATE TRIGGER tr_cli_fornec_busca_del AFTER DELETE ON Cli_fornec BEGIN "
-                     "DELETE FROM Cli_fornec_busca WHERE rowid = old.rowid; END"));
+        db.execute(
+            S("CREATE TRIGGER tr_cli_fornec_busca_upd AFTER UPDATE ON Cli_fornec WHEN "
+              "old.rowid IS NOT new.rowid OR old.Nome IS NOT new.Nome OR old.Fone1 IS NOT new.Fone1 OR "
+              "old.Celular IS NOT new.Celular BEGIN "
+              "DELETE FROM Cli_fornec_busca WHERE rowid = old.rowid; "
+              "DELETE FROM Cli_fornec_busca WHERE rowid = new.rowid; %1 END")
+                .arg(insertNew));
+        db.execute(
+            S("CREATE TRIGGER tr_cli_fornec_busca_del AFTER DELETE ON Cli_fornec BEGIN "
+              "DELETE FROM Cli_fornec_busca WHERE rowid = old.rowid; END"));
         db.execute(S("INSERT INTO Cli_fornec_busca (rowid, Nome, Fone1, Celular) "
                      "SELECT rowid, %1, Fone1, Celular FROM Cli_fornec")
                        .arg(d.foldBuiltIn(S("Nome"))));

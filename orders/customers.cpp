@@ -134,8 +134,9 @@ void searchCustomers(Dataset& customers, const QString& typed) {
     }
     if (const std::optional<QString> match = indexedSearch(*customers.database(), typed, digits)) {
         // The index gives the candidates; the condition above decides.
-        where = QStringLiteral("rowid in (select rowid from Cli_fornec_busca where Cli_fornec_busca match :M "
-                               "union all select rowid from Cli_fornec where %1) and (%2)")
+        where = QStringLiteral(
+                    "rowid in (select rowid from Cli_fornec_busca where Cli_fornec_busca match :M "
+                    "union all select rowid from Cli_fornec where %1) and (%2)")
                     .arg(d.beyondBuiltInFold(QStringLiteral("Nome")), where);
         params.set(QStringLiteral("M"), *match);
     }

@@ -25,8 +25,9 @@ bool onSqlite() { return zvtest::testEngine() == Engine::SQLite; }
 
 qint64 addCustomer(Database& db, const QString& name, const QString& phone = {}, const QString& mobile = {}) {
     return db
-        .insert(QStringLiteral("Cli_fornec"),
-                {{QStringLiteral("Nome"), name}, {QStringLiteral("Fone1"), phone}, {QStringLiteral("Celular"), mobile}})
+        .insert(QStringLiteral("Cli_fornec"), {{QStringLiteral("Nome"), name},
+                                               {QStringLiteral("Fone1"), phone},
+                                               {QStringLiteral("Celular"), mobile}})
         .toLongLong();
 }
 
@@ -79,8 +80,9 @@ TEST(CustomerSearch, TheTriggersFoldEachLetterAsTheSearchDoesOrLeaveTheNameToIt)
     if (!onSqlite()) GTEST_SKIP() << "a dobra dos gatilhos é do SQLite";
     TestDatabase t;
     const Dialect& d = t.db->dialect();
-    const QString sql = QStringLiteral("select %1, zv_fold(:T), %2")
-                            .arg(d.foldBuiltIn(QStringLiteral(":T")), d.beyondBuiltInFold(QStringLiteral(":T")));
+    const QString sql =
+        QStringLiteral("select %1, zv_fold(:T), %2")
+            .arg(d.foldBuiltIn(QStringLiteral(":T")), d.beyondBuiltInFold(QStringLiteral(":T")));
     const QString portuguese = QStringLiteral("ÁÀÂÃÉÊÍÓÔÕÚÜÇáàâãéêíóôõúüç");
     for (char32_t c = 0x20; c < 0x250; ++c) {
         if (c >= 0x7f && c < 0xa0) continue;
@@ -92,7 +94,9 @@ TEST(CustomerSearch, TheTriggersFoldEachLetterAsTheSearchDoesOrLeaveTheNameToIt)
         EXPECT_TRUE(beyond || q.value(0).toString() == q.value(1).toString())
             << "U+" << std::hex << unsigned(c) << ": " << q.value(0).toString().toStdString() << " / "
             << q.value(1).toString().toStdString();
-        if (c < 0x7f || portuguese.contains(letter)) EXPECT_FALSE(beyond) << letter.toStdString();
+        if (c < 0x7f || portuguese.contains(letter)) {
+            EXPECT_FALSE(beyond) << letter.toStdString();
+        }
     }
     // Letters the triggers leave as they are: "Š" (S with caron), "ß", an
     // accent written as a mark of its own.
@@ -119,19 +123,42 @@ TEST(CustomerSearch, TheIndexFindsWhatReadingEveryCustomerFinds) {
     // Texts with a digit or two among letters ("silva 1") ask for every
     // phone holding them: those read every customer.
     const std::vector<QString> typed{
-        QStringLiteral("maria"),      QStringLiteral("MARIA DA S"),  QStringLiteral("simon"),
-        QStringLiteral("ŠIMON"),      QStringLiteral("strasse"),     QStringLiteral("straße"),
-        QStringLiteral("josé da"),    QStringLiteral("jose da"),     QStringLiteral("asa ob"),
-        QStringLiteral("vila \"z"),   QStringLiteral("\"ZE\""),      QStringLiteral("100% _B"),
-        QStringLiteral("yvette"),     QStringLiteral("yve"),         QStringLiteral("joão"),
-        QStringLiteral("JOAO"),       QStringLiteral("(44) 3000"),   QStringLiteral("3000123"),
-        QStringLiteral("9123-4"),     QStringLiteral("(44) 9912"),   QStringLiteral("443000"),
-        QStringLiteral("cao"),        QStringLiteral("ção"),         QStringLiteral("ia jos"),
-        QStringLiteral("NINGUÉM"),    QStringLiteral("a_a"),         QStringLiteral("ulo"),
+        QStringLiteral("maria"),
+        QStringLiteral("MARIA DA S"),
+        QStringLiteral("simon"),
+        QStringLiteral("ŠIMON"),
+        QStringLiteral("strasse"),
+        QStringLiteral("straße"),
+        QStringLiteral("josé da"),
+        QStringLiteral("jose da"),
+        QStringLiteral("asa ob"),
+        QStringLiteral("vila \"z"),
+        QStringLiteral("\"ZE\""),
+        QStringLiteral("100% _B"),
+        QStringLiteral("yvette"),
+        QStringLiteral("yve"),
+        QStringLiteral("joão"),
+        QStringLiteral("JOAO"),
+        QStringLiteral("(44) 3000"),
+        QStringLiteral("3000123"),
+        QStringLiteral("9123-4"),
+        QStringLiteral("(44) 9912"),
+        QStringLiteral("443000"),
+        QStringLiteral("cao"),
+        QStringLiteral("ção"),
+        QStringLiteral("ia jos"),
+        QStringLiteral("NINGUÉM"),
+        QStringLiteral("a_a"),
+        QStringLiteral("ulo"),
         // read whole
-        QStringLiteral("silva 1"),    QStringLiteral("CARVALHO 1"),  QStringLiteral("ALVES 13"),
-        QStringLiteral("0% _"),       QStringLiteral("1 \\ 2"),      QStringLiteral("ão"),
-        QStringLiteral("M"),          QStringLiteral(""),
+        QStringLiteral("silva 1"),
+        QStringLiteral("CARVALHO 1"),
+        QStringLiteral("ALVES 13"),
+        QStringLiteral("0% _"),
+        QStringLiteral("1 \\ 2"),
+        QStringLiteral("ão"),
+        QStringLiteral("M"),
+        QStringLiteral(""),
     };
     const size_t throughIndex = 27;
     std::vector<Found> indexed;
@@ -150,7 +177,7 @@ TEST(CustomerSearch, TheIndexFindsWhatReadingEveryCustomerFinds) {
     EXPECT_EQ(indexed[5].ids, std::vector<qint64>{special[1]});  // "straße"
     // "jose da": also the name whose accent is a mark of its own
     EXPECT_NE(std::find(indexed[7].ids.begin(), indexed[7].ids.end(), special[2]), indexed[7].ids.end());
-    EXPECT_EQ(indexed[10].ids, std::vector<qint64>{special[4]});  // "\"ZE\""
+    EXPECT_EQ(indexed[10].ids, std::vector<qint64>{special[4]});                // "\"ZE\""
     EXPECT_EQ(indexed[13].ids, (std::vector<qint64>{special[6], special[7]}));  // "yve": ÿvette, Ÿves
 }
 
@@ -163,9 +190,10 @@ TEST(CustomerSearch, CustomersWrittenByAnotherProgramAreFoundAsTheyAreNow) {
     const qint64 ours = addCustomer(*t.db, QStringLiteral("ÂNGELA PROGRAMA"), QStringLiteral("4433339999"));
     OtherProgram other(t.settings.file);
     ASSERT_TRUE(other.isOpen());
-    ASSERT_EQ(other.run(QStringLiteral("INSERT INTO Cli_fornec (ID, Nome, Fone1) VALUES (900, 'JOÃO DE FORA', "
-                                       "'4432221111')")),
-              QString());
+    ASSERT_EQ(
+        other.run(QStringLiteral("INSERT INTO Cli_fornec (ID, Nome, Fone1) VALUES (900, 'JOÃO DE FORA', "
+                                 "'4432221111')")),
+        QString());
     auto ids = [&](const char* typed) {
         const Found f = search(t.db, QString::fromUtf8(typed));
         EXPECT_TRUE(f.indexed) << typed;
@@ -181,15 +209,17 @@ TEST(CustomerSearch, CustomersWrittenByAnotherProgramAreFoundAsTheyAreNow) {
     EXPECT_EQ(ids("jose de"), std::vector<qint64>{900});
     EXPECT_EQ(ids("88887"), std::vector<qint64>{900});
     // A row replaced under the same key (no delete trigger runs then).
-    ASSERT_EQ(other.run(QStringLiteral("INSERT OR REPLACE INTO Cli_fornec (ID, Nome) VALUES (900, 'MÁRIO NOVO')")),
-              QString());
+    ASSERT_EQ(
+        other.run(QStringLiteral("INSERT OR REPLACE INTO Cli_fornec (ID, Nome) VALUES (900, 'MÁRIO NOVO')")),
+        QString());
     EXPECT_EQ(ids("jose de"), none);
     EXPECT_EQ(ids("88887"), none);
     EXPECT_EQ(ids("mario n"), std::vector<qint64>{900});
     // A new key, and a name written by the other program with a letter the
     // triggers leave as it is.
-    ASSERT_EQ(other.run(QStringLiteral("UPDATE Cli_fornec SET ID = 901, Nome = 'MÁRIO ŠTEFAN' WHERE ID = 900")),
-              QString());
+    ASSERT_EQ(
+        other.run(QStringLiteral("UPDATE Cli_fornec SET ID = 901, Nome = 'MÁRIO ŠTEFAN' WHERE ID = 900")),
+        QString());
     EXPECT_EQ(ids("mario st"), std::vector<qint64>{901});
     EXPECT_EQ(ids("mario n"), none);
     ASSERT_EQ(other.run(QStringLiteral("DELETE FROM Cli_fornec WHERE ID = 901")), QString());

@@ -242,8 +242,8 @@ TEST(CustomerSearchPlan, OnSqliteTheTypedTextIsFoundThroughTheFullTextTable) {
     zvtest::prepareSuiteDatabase(*t.db);
     zvtest::fillCustomers(*t.db, 2000);
     zvtest::analyze(*t.db);
-    for (const QString& typed : {QStringLiteral("maria da s"), QStringLiteral("3000123"),
-                                 QStringLiteral("(44) 9123-4")}) {
+    for (const QString& typed :
+         {QStringLiteral("maria da s"), QStringLiteral("3000123"), QStringLiteral("(44) 9123-4")}) {
         std::vector<Read> reads;
         t.db->setStatementObserver([&](const QString& sql, const QVariantList& values) {
             if (isRead(sql)) reads.push_back({sql, values});
@@ -256,16 +256,21 @@ TEST(CustomerSearchPlan, OnSqliteTheTypedTextIsFoundThroughTheFullTextTable) {
         QSqlQuery q = t.db->run(QStringLiteral("EXPLAIN QUERY PLAN ") + withValues(*t.db, reads.front()));
         while (q.next()) plan << q.value(3).toString().trimmed();
         const QString text = plan.join(QStringLiteral(" / "));
-        static const QRegularExpression fullText(QStringLiteral("^SCAN Cli_fornec_busca VIRTUAL TABLE INDEX \\d+:M"));
+        static const QRegularExpression fullText(
+            QStringLiteral("^SCAN Cli_fornec_busca VIRTUAL TABLE INDEX \\d+:M"));
         EXPECT_TRUE(std::any_of(plan.begin(), plan.end(),
                                 [](const QString& line) { return fullText.match(line).hasMatch(); }))
             << typed.toStdString() << ": " << text.toStdString();
         EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH Cli_fornec USING INTEGER PRIMARY KEY (rowid=?)")))
             << typed.toStdString() << ": " << text.toStdString();
-        for (const QString& line : plan)
-            if (line.startsWith(QLatin1String("SCAN Cli_fornec")) && !line.startsWith(QLatin1String("SCAN Cli_fornec_busca")))
-                EXPECT_EQ(line, QStringLiteral("SCAN Cli_fornec USING COVERING INDEX ix_cli_fornec_nome_sem_dobra"))
+        for (const QString& line : plan) {
+            if (line.startsWith(QLatin1String("SCAN Cli_fornec")) &&
+                !line.startsWith(QLatin1String("SCAN Cli_fornec_busca"))) {
+                EXPECT_EQ(line,
+                          QStringLiteral("SCAN Cli_fornec USING COVERING INDEX ix_cli_fornec_nome_sem_dobra"))
                     << typed.toStdString() << ": " << text.toStdString();
+            }
+        }
     }
 }
 
