@@ -517,7 +517,10 @@ void readSaleAgain(const QVariant& code) {
     Dataset& venda = DM1->Venda;
     if (venda.isEditing()) venda.cancel();
     venda.requery();
-    if (!venda.locate(QStringLiteral("Codigo"), code))
+    // Already on it (the list holds the sale alone): a move would read its
+    // items once more.
+    const bool there = !venda.isEmpty() && venda["Codigo"].asInt64() == code.toLongLong();
+    if (!there && !venda.locate(QStringLiteral("Codigo"), code))
         throw DbError(DbError::Kind::RowNotFound,
                       QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
                           .arg(code.toString()));
@@ -557,8 +560,8 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         return FinishResult::AlreadyFinished;
     }
     const bool completing = state && issuedNotRecorded(*state);
-    DM1->VendaDados.open(
-        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
+    // The items are read under the sale's lock, by the record (the NFC-e
+    // issuing reads its own): nothing before it works on them.
 
     // The lines as the pass walks them; every value found afterwards goes
     // back to its own line by the line's key.

@@ -1,5 +1,7 @@
 #include "payment/payment_lines.h"
 
+#include <utility>
+
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/station_settings.h"
@@ -231,13 +233,38 @@ Currency PaymentForm::saleTotal() {
     return DM1->Venda["TotalGeral"].asCurrency();
 }
 
+namespace {
+
+const QString kAllItems = QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem");
+
+// The sale whose items the receive read for the form, and the main
+// connection's count of writes then (sale 0: none).
+struct ItemsForForm {
+    qint64 sale = 0;
+    quint64 writes = 0;
+};
+ItemsForForm itemsForForm;
+
+}  // namespace
+
+void PaymentForm::itemsReadForForm() {
+    itemsForForm = {};
+    if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return;
+    itemsForForm = {DM1->Venda["Codigo"].asInt64(), DM1->Database->writes()};
+}
+
 void PaymentForm::show() {
     Dataset& lines = DM1->TabPagamentos;
     if (lines.isOpen() && !lines.isEmpty())
         lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("Dinheiro"), {true, true});
-    DM1->VendaDados.open(
-        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"),
-        {{"PAR1", DM1->Venda["Codigo"].asInt64()}});
+    const qint64 code = DM1->Venda["Codigo"].asInt64();
+    const ItemsForForm read = std::exchange(itemsForForm, {});
+    Dataset& items = DM1->VendaDados;
+    const QVariant* sale = items.params().find(QStringLiteral("PAR1"));
+    const bool justRead = code != 0 && read.sale == code && read.writes == DM1->Database->writes() &&
+                          items.isOpen() && !items.isEditing() && items.sql() == kAllItems && sale &&
+                          sale->toLongLong() == code;
+    if (!justRead) items.open(kAllItems, {{"PAR1", code}});
 }
 
 PaymentFormLists PaymentForm::activate() {

@@ -149,7 +149,12 @@ public:
     static bool emitsAlways();
 
     // FormShow: the cash line current, the sale's items (all rows) loaded.
+    // Items read by the receive just before (itemsReadForForm) are kept
+    // when this connection wrote nothing since.
     void show();
+    // The receive has just read every item of the current sale into
+    // DM1->VendaDados, as show() would.
+    static void itemsReadForForm();
     // FormActivate: markers and boxes reset, the sale's method defaulted to
     // "DINHEIRO", the lists, the bank and account, the received box from
     // the sale's first receivable (DM1->Receber as TrocoClick opened it).

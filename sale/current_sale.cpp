@@ -719,16 +719,23 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
         calculate();
     }
 
-    DM1->VendaDados.open(
-        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
+    // Every item is read here only for the subgroup sums: the totals below
+    // read the items shown, and the payment form every item afterwards.
+    if (options.sumSubgroups)
+        DM1->VendaDados.open(
+            QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
     DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
                             byCode);
 
     // The seller of a sale that can be received; never for an empty or a
     // cancelled one.
+    const bool noItems =
+        options.sumSubgroups
+            ? DM1->VendaDados.isEmpty()
+            : db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), byCode)
+                      .toLongLong() == 0;
     if (venda["Status"].asString() != QLatin1String("Rascunho") &&
-        venda["Status"].asString() != QLatin1String("Cancelada") && !DM1->VendaDados.isEmpty() &&
-        options.askSeller)
+        venda["Status"].asString() != QLatin1String("Cancelada") && !noItems && options.askSeller)
         options.askSeller();
     sumSubgroups(options.sumSubgroups);
 
@@ -765,7 +772,6 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
         if (venda["Cliente"].asString().isEmpty()) venda["Cliente"].setString(QStringLiteral("CONSUMIDOR"));
         venda.post();
 
-        const bool noItems = DM1->VendaDados.isEmpty();
         const bool cancelled = venda["Status"].asString() == QLatin1String("Cancelada");
         if (!noItems && !cancelled) {
             calculate();
@@ -803,6 +809,7 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
         QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
     DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
                             byCode);
+    PaymentForm::itemsReadForForm();
     return true;
 }
 

@@ -545,13 +545,17 @@ int takeStock(const StockOut& out) {
                 qint64 product = 0;
                 bool found = false;
             };
+            // A row being typed is posted first (and a closed list refused),
+            // as a move would; the rows are read where they are (moving
+            // through them would move the sale's item grids row by row).
+            if (!items.isOpen() || items.isEditing()) items.first();
             std::vector<Pending> pending;
             QStringList codes;
-            for (items.first(); !items.eof(); items.next()) {
-                if (items[QStringLiteral("Estoque")].asString() == kTaken) continue;
-                const QString code = items[QStringLiteral("CodigoProduto")].asString().trimmed();
+            for (int row = 0; row < items.recordCount(); ++row) {
+                if (items.fieldAt(row, QStringLiteral("Estoque")).asString() == kTaken) continue;
+                const QString code = items.fieldAt(row, QStringLiteral("CodigoProduto")).asString().trimmed();
                 if (code.isEmpty()) continue;
-                pending.push_back({items.currentIndex(), code});
+                pending.push_back({row, code});
                 codes << code;
             }
             const std::map<QString, qint64> products = productsOfCodes(db, codes);
@@ -568,14 +572,13 @@ int takeStock(const StockOut& out) {
             std::vector<QVariant> keys;
             for (const Pending& p : pending) {
                 if (!p.found) continue;
-                items.moveTo(p.row);
                 ItemTake it;
                 it.row = p.row;
                 it.code = p.code;
-                it.description = items[QStringLiteral("Descricao")].asString();
-                it.product = {p.product, items[QStringLiteral("Quant")].asCurrency()};
+                it.description = items.fieldAt(p.row, QStringLiteral("Descricao")).asString();
+                it.product = {p.product, items.fieldAt(p.row, QStringLiteral("Quant")).asCurrency()};
                 it.materials = compositions.materials(p.product, it.product.quant);
-                keys.push_back(items[QStringLiteral("CodigoItem")].value());
+                keys.push_back(items.fieldAt(p.row, QStringLiteral("CodigoItem")).value());
                 work.push_back(std::move(it));
             }
             if (work.empty()) return;

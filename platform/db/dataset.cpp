@@ -184,14 +184,14 @@ QVariant convertValue(const QVariant& value, FieldKind kind, int size, const QSt
 const FieldDef& Field::def() const { return ds_->fields_.at(index_); }
 
 bool Field::isNull() const {
-    const QVariant& v = ds_->cell(index_);
+    const QVariant& v = cell();
     return !v.isValid() || v.isNull();
 }
 
-QVariant Field::value() const { return ds_->cell(index_); }
+QVariant Field::value() const { return cell(); }
 
 QString Field::asString() const {
-    const QVariant& v = ds_->cell(index_);
+    const QVariant& v = cell();
     if (!v.isValid() || v.isNull()) return {};
     if (isCurrency(v)) return QString::fromStdString(v.value<Currency>().toPlainString());
     switch (v.metaType().id()) {
@@ -214,7 +214,7 @@ QString Field::asString() const {
 }
 
 qint64 Field::asInt64() const {
-    const QVariant v = convertValue(ds_->cell(index_), FieldKind::Integer, 0, name());
+    const QVariant v = convertValue(cell(), FieldKind::Integer, 0, name());
     return v.isValid() ? v.toLongLong() : 0;
 }
 
@@ -226,24 +226,24 @@ int Field::asInt() const {
 }
 
 Currency Field::asCurrency() const {
-    const QVariant v = convertValue(ds_->cell(index_), FieldKind::Decimal, 0, name());
+    const QVariant v = convertValue(cell(), FieldKind::Decimal, 0, name());
     return v.isValid() ? v.value<Currency>() : Currency();
 }
 
 double Field::asDouble() const {
-    const QVariant v = convertValue(ds_->cell(index_), FieldKind::Float, 0, name());
+    const QVariant v = convertValue(cell(), FieldKind::Float, 0, name());
     return v.isValid() ? v.toDouble() : 0.0;
 }
 
 QDateTime Field::asDateTime() const {
-    const QVariant v = convertValue(ds_->cell(index_), FieldKind::DateTime, 0, name());
+    const QVariant v = convertValue(cell(), FieldKind::DateTime, 0, name());
     return v.isValid() ? v.toDateTime() : QDateTime();
 }
 
 QDate Field::asDate() const { return asDateTime().date(); }
 
 bool Field::asBool() const {
-    const QVariant& v = ds_->cell(index_);
+    const QVariant& v = cell();
     if (!v.isValid() || v.isNull()) return false;
     if (isCurrency(v)) return !v.value<Currency>().isZero();
     switch (v.metaType().id()) {
@@ -258,7 +258,16 @@ bool Field::asBool() const {
     }
 }
 
-void Field::setValue(const QVariant& value) { ds_->assign(index_, ds_->convertForField(def(), value)); }
+const QVariant& Field::cell() const {
+    static const QVariant null;
+    if (row_ < 0) return ds_->cell(index_);
+    return row_ < ds_->recordCount() ? ds_->rows_[row_][index_] : null;
+}
+
+void Field::setValue(const QVariant& value) {
+    if (row_ >= 0) ds_->usage(QStringLiteral("o campo %1 de uma linha dada só pode ser lido.").arg(name()));
+    ds_->assign(index_, ds_->convertForField(def(), value));
+}
 void Field::setString(const QString& value) { setValue(value); }
 void Field::setInt(qint64 value) { setValue(QVariant(value)); }
 void Field::setCurrency(Currency value) { setValue(QVariant::fromValue(value)); }
@@ -663,6 +672,14 @@ Field Dataset::field(const QString& name) {
     const int i = fieldIndex(name);
     if (i < 0) usage(QStringLiteral("campo '%1' não encontrado.").arg(name));
     return Field(this, i);
+}
+
+Field Dataset::fieldAt(int row, const QString& name) {
+    requireOpen();
+    if (row < 0 || row >= recordCount()) usage(QStringLiteral("linha %1 fora do conjunto.").arg(row));
+    const int i = fieldIndex(name);
+    if (i < 0) usage(QStringLiteral("campo '%1' não encontrado.").arg(name));
+    return Field(this, i, row);
 }
 
 Field Dataset::field(int index) {

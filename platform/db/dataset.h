@@ -82,10 +82,11 @@ struct FieldDef {
     bool key = false;
 };
 
-// A field of a dataset's current row (a light handle: dataset and index).
+// A field of a dataset's current row (a light handle: dataset and index),
+// or of a row given by its position, for reading only (Dataset::fieldAt).
 class Field {
 public:
-    Field(Dataset* ds, int index) : ds_(ds), index_(index) {}
+    Field(Dataset* ds, int index, int row = -1) : ds_(ds), index_(index), row_(row) {}
 
     const FieldDef& def() const;
     const QString& name() const { return def().name; }
@@ -112,8 +113,11 @@ public:
     void clear();              // NULL
 
 private:
+    const QVariant& cell() const;
+
     Dataset* ds_;
     int index_;
+    int row_;  // -1: the current row
 };
 
 // How Dataset::locate compares text fields.
@@ -191,6 +195,9 @@ public:
     Field operator[](const QString& name) { return field(name); }
     // A value of any row without moving (for lists and grids).
     QVariant valueAt(int row, int field) const;
+    // The field `name` of the row `row`, read as the current row's are,
+    // without moving (no listener is told): its setters refuse.
+    Field fieldAt(int row, const QString& name);
 
     // Reads the row `index` again from its table by its key (the values the
     // database holds, defaults and conversions included) and tells the

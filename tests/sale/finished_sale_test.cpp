@@ -160,6 +160,30 @@ TEST_F(FinishedSale, NothingAfterTheCommitReopensTheFinishAndASecondFinishWrites
     EXPECT_NE(current(), second);
 }
 
+// F7 and the finish read the sale's items where they may have changed (the
+// totals of the items shown, the payment form, the sale read again after
+// its NFC-e, the record under the sale's lock), not again for each step
+// that looks at them.
+TEST_F(FinishedSale, F7AndTheFinishReadTheItemsOnlyWhereTheyMayHaveChanged) {
+    const qint64 sale = ringUp(*Currency::parseBR("40,40"));
+    int reads = 0;
+    DM1->Database->setStatementObserver([&](const QString& sql, const QVariantList& values) {
+        if (sql.startsWith(QLatin1String("select * from vendadados"), Qt::CaseInsensitive) && !values.isEmpty() &&
+            values.front().toLongLong() == sale)
+            ++reads;
+    });
+    ASSERT_TRUE(receive([&] {
+        typeCash(sale, "50,00");
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?")).acknowledgeMessages();
+        pressFinish();
+    }));
+    DM1->Database->setStatementObserver({});
+    EXPECT_EQ(status(sale), QStringLiteral("Faturada"));
+    EXPECT_EQ(receipts(sale), 1);
+    EXPECT_LE(reads, 5);
+}
+
 // A finished sale made current from the sales list: F7 refuses it with
 // nothing changed (status, payment lines, date), F5 and the new sale leave
 // it whole; a counter sale that took money (its receipts written while its

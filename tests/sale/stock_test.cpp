@@ -303,4 +303,26 @@ TEST_F(StockTest, ALongSaleTakesEveryItemOnce) {
     EXPECT_EQ(run(), 0);
 }
 
+// The run reads the list where it stands: a grid showing the sale's items
+// is told of the list read again at the end, not moved through each item.
+TEST_F(StockTest, TheRunDoesNotMoveThroughTheList) {
+    const qint64 cola = product(QStringLiteral("COLA"), "0", "100", "0");
+    for (int i = 0; i < 30; ++i) item(cola, QStringLiteral("COLA"), "1");
+    items.setDatabase(db.get());
+    items.open(QStringLiteral("select * from VendaDados where codigovenda = :PAR1 order by CodigoItem"),
+               {{"PAR1", saleCode()}});
+    int moves = 0;
+    const int token = items.addListener([&](Dataset&, Dataset::Event e) {
+        if (e == Dataset::Event::Scrolled) ++moves;
+    });
+
+    EXPECT_EQ(takeStock({*db, items, saleCode(), QStringLiteral("caixa"), kLocation}), 30);
+
+    items.removeListener(token);
+    EXPECT_LE(moves, 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Estoque = '*'")), 30);
+    EXPECT_EQ(items.recordCount(), 30);
+    EXPECT_EQ(items["Estoque"].asString(), QStringLiteral("*"));
+}
+
 }  // namespace
