@@ -19,6 +19,10 @@ QString unexpectedErrorText(const std::exception* e) {
     return head + QStringLiteral("erro inesperado.");
 }
 
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+}
+
 bool Application::notify(QObject* receiver, QEvent* event) {
     static bool telling = false;
     QString text;

@@ -14,7 +14,11 @@ namespace zv {
 
 class Application : public QApplication {
 public:
-    Application(int& argc, char** argv) : QApplication(argc, argv) {}
+    // Without a TZ of its own the process reads the system's time zone once
+    // (TZ=":/etc/localtime"): the C library otherwise looks at that file
+    // again for every local date and time converted, one system call each
+    // (thousands for a long sale's rows).
+    Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
