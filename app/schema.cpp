@@ -467,6 +467,21 @@ void customerSearchIndex(Database& db) {
     }
 }
 
+// The closing of a day reads the day's sales, their payments and their
+// items from indexes that hold every column it asks for, so that none of
+// those rows is read from its table: a day of 50,000 sales is summed from
+// the index pages alone, whatever the history around it.
+void closingIndexes(Database& db) {
+    // SQLite keeps the sale's key (its rowid) in every index.
+    const QString code = db.engine() == Engine::SQLite ? QString() : S(", Codigo");
+    createIndex(db, S("ix_venda_data_fechamento"), S("Venda"),
+                S("Data, Status, QuemAtende, CFOP, Vendedor, DescontoReal") + code);
+    createIndex(db, S("ix_pagamentos_numvenda_forma"), S("pagamentos"), S("NumVenda, FormaPGTO, ECF, Valor"));
+    createIndex(db, S("ix_vendadados_codigovenda_ranking"), S("VendaDados"),
+                S("CodigoVenda, ValorTotal, Descricao, Quant"));
+    if (db.engine() != Engine::SqlServer) db.execute(S("ANALYZE"));
+}
+
 }  // namespace
 
 const std::vector<SchemaStep>& mainSchema() {
@@ -559,6 +574,7 @@ const std::vector<SchemaStep>& mainSchema() {
          nullptr},
         {17, S("Índices das consultas do caixa"), {}, historyIndexes},
         {18, S("Índice da busca de clientes"), {}, customerSearchIndex},
+        {19, S("Índices do fechamento do caixa"), {}, closingIndexes},
     };
     return steps;
 }

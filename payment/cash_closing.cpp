@@ -1,6 +1,7 @@
 #include "payment/cash_closing.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -236,6 +237,20 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
     return out;
 }
 
+PeriodSales periodSales(Database& db, const QString& user, const ClosingPeriod& period) {
+    Params params;
+    const QString filter = closingSalesFilter(db.dialect(), params, user, period);
+    QSqlQuery q =
+        db.run(QStringLiteral("select count(*), sum(v.DescontoReal) from Venda v where %1").arg(filter), params);
+    PeriodSales out;
+    if (q.next()) {
+        out.count = static_cast<int>(q.value(0).toLongLong());
+        out.discounts = decimalOf(q.value(1));
+    }
+    db.checkFetched(q, QStringLiteral("vendas do período"));
+    return out;
+}
+
 void loadClosingLines(const QString& user, const ClosingPeriod& period) {
     DM1->FechaCaixa.open(
         QStringLiteral("select * from FechamentoCaixa where Operador = :PAR1 and "
@@ -349,39 +364,64 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
 // ------------------------------------------------------------ closing run
 
 bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& period) {
+    // The ranking's column is shorter than an item's description.
+    constexpr int kDescription = 150;
     try {
         Transaction tx(db);
         db.execute(QStringLiteral("delete from RankingProd"));
-        Dataset sums(&db, QStringLiteral("RanckinkProdutos"));
+        // The items grouped by description, quantity and total, largest
+        // quantity first: one row per group, whatever the number of sales.
+        struct Row {
+            QVariant description;  // null stays null
+            double quantity = 0;
+            Currency value;  // the total of the description's first group
+        };
+        std::vector<Row> rows;
         try {
-            sums.open(
-                QStringLiteral("select d.Descricao, d.Quant, d.ValorTotal, sum(d.Quant) as QtdTot "
+            QSqlQuery q = db.run(
+                QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
                                "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
                                "where %1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
                                "and v.QuemAtende = :PAR3 and d.ValorTotal > 0 "
                                "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
                     .arg(cfopList(QStringLiteral("v.CFOP")), finishedByDate(db.dialect(), QStringLiteral("v"))),
                 {{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}});
+            // A description's groups add up on its first row.
+            QHash<QString, size_t> byDescription;
+            std::optional<size_t> nullDescription;
+            while (q.next()) {
+                const QVariant description = q.value(0);
+                const double quantity = q.value(2).toDouble();
+                std::optional<size_t> at;
+                if (description.isNull()) {
+                    at = nullDescription;
+                    if (!at) nullDescription = rows.size();
+                } else {
+                    const auto it = byDescription.constFind(description.toString());
+                    if (it != byDescription.constEnd())
+                        at = *it;
+                    else
+                        byDescription.insert(description.toString(), rows.size());
+                }
+                if (at) {
+                    rows[*at].quantity += quantity;
+                } else {
+                    rows.push_back({description.isNull() ? QVariant() : QVariant(description.toString()),
+                                    quantity, decimalOf(q.value(1))});
+                }
+            }
+            db.checkFetched(q, QStringLiteral("soma dos produtos"));
         } catch (const DbError&) {
             dialogs::warning(QStringLiteral("Busca da soma e agrupamento dos produtos falhou."));
             return false;
         }
-        Dataset ranking(&db, QStringLiteral("select * from RankingProd"), QStringLiteral("RankingProd"));
-        ranking.open();
-        for (sums.first(); !sums.eof(); sums.next()) {
-            const QString description = sums["Descricao"].asString();
-            const double quantity = sums["QtdTot"].asDouble();
-            if (ranking.locate(QStringLiteral("Descricao"), description)) {
-                ranking.edit();
-                ranking["Quant"].setDouble(ranking["Quant"].asDouble() + quantity);
-            } else {
-                ranking.append();
-                ranking["Descricao"].setString(description);
-                ranking["Quant"].setDouble(quantity);
-                ranking["Valor"].setCurrency(sums["ValorTotal"].asCurrency());
-            }
-            ranking.post();
-        }
+        std::vector<QVariantList> values;
+        values.reserve(rows.size());
+        for (const Row& r : rows)
+            values.push_back({r.description.isNull() ? QVariant() : QVariant(r.description.toString().left(kDescription)),
+                              r.quantity, QVariant::fromValue(r.value)});
+        db.insertRows(QStringLiteral("RankingProd"),
+                      {QStringLiteral("Descricao"), QStringLiteral("Quant"), QStringLiteral("Valor")}, values);
         tx.commit();
     } catch (const DbError&) {
         dialogs::warning(QStringLiteral("Deletar do ranckink produtos falhou."));
@@ -467,13 +507,9 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     const bool administrative = administrativeName(user);
     try {
         for (const MethodSum& m : paymentSums(db, user, period)) t.sales += m.total;
-        Params params;
-        const QString filter = closingSalesFilter(db.dialect(), params, user, period);
-        Dataset sales(&db, QStringLiteral("Vendas"));
-        sales.open(QStringLiteral("select v.DescontoReal from Venda v where %1 order by v.Data").arg(filter),
-                   params);
-        for (sales.first(); !sales.eof(); sales.next()) t.discounts += sales["DescontoReal"].asCurrency();
-        t.salesFound = sales.recordCount();
+        const PeriodSales found = periodSales(db, user, period);
+        t.salesFound = found.count;
+        t.discounts = found.discounts;
         if (administrative)
             dialogs::message(QStringLiteral("Fechamento administrativo"));
         else if (t.salesFound > 0)

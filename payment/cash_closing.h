@@ -84,6 +84,14 @@ struct MethodSum {
 };
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period);
 
+// The closing's sales of the period (closingSalesFilter): how many, and
+// the sum of their DescontoReal. Counted and summed by the database.
+struct PeriodSales {
+    int count = 0;
+    Currency discounts;
+};
+PeriodSales periodSales(Database& db, const QString& user, const ClosingPeriod& period);
+
 // DM1->FechaCaixa := the closing lines of an earlier run in the period
 // (Operador = `user`, the name the lines are written with, as the
 // withdrawals are; not withdrawals), oldest first.

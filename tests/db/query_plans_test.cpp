@@ -181,6 +181,7 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
         const ClosingPeriod today{QDateTime(zv::currentDate(), QTime(0, 0)),
                                   QDateTime(zv::currentDate(), QTime(23, 59, 59))};
         paymentSums(*DM1->Database, user, today);
+        periodSales(*DM1->Database, user, today);
         rebuildRanking(*DM1->Database, user, today);
     });
     reads.insert(reads.end(), station.begin(), station.end());

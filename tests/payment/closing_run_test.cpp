@@ -595,3 +595,54 @@ TEST_F(ClosingRun, TheClosingEntryNeedsAnOpenRegister) {
 }
 
 }  // namespace
+
+// A day of many small amounts: the sales, the discounts and their count
+// come out of the database's sums to the cent (0,10 and 0,20 add up to no
+// 0,30000000000000004 here).
+TEST_F(ClosingRun, ManySmallAmountsAddUpToTheCent) {
+    logIn(QStringLiteral("gerente"), QStringLiteral("4321"));  // no password step
+    registerId = openTodaysRegister(QStringLiteral("gerente"), brl("0"));
+    {
+        Transaction tx(*db);
+        SaleRow s;
+        s.quemAtende = QStringLiteral("gerente");
+        s.vendedor = QStringLiteral("GERENTE");
+        for (int i = 0; i < 2000; ++i) {
+            s.total = i % 2 ? brl("0,2") : brl("0,1");
+            s.discount = i % 2 ? brl("0,1") : brl("0,2");
+            s.time = QTime(8, 0).addSecs(i * 7);
+            payment(sale(s), QStringLiteral("DINHEIRO"), s.total);
+        }
+        tx.commit();
+    }
+    const std::vector<MethodSum> sums = paymentSums(*db, QStringLiteral("gerente"), todaysPeriod());
+    ASSERT_EQ(sums.size(), 1u);
+    EXPECT_EQ(sums[0].total, brl("300"));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: 2000"));
+    administratorsRunToTheEnd(script);
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->sales, brl("300"));
+    EXPECT_EQ(shown->discounts, brl("300"));
+    EXPECT_EQ(shown->salesFound, 2000);
+}
+
+// An item's description may hold 200 characters, the ranking's 150: the
+// ranking keeps the first 150 and is built.
+TEST_F(ClosingRun, TheRankingKeepsALongDescriptionCutToItsColumn) {
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    SaleRow s;
+    s.total = brl("30");
+    const qint64 v = sale(s);
+    const QString longName = QStringLiteral("PIZZA GRANDE ").repeated(14).left(190);
+    addItem(v, longName, Currency(2), brl("20"));
+    addItem(v, longName, Currency(1), brl("10"));
+    ASSERT_TRUE(rebuildRanking(*db, QStringLiteral("caixa"), todaysPeriod()));
+    Dataset ranking(db, QStringLiteral("select * from RankingProd"));
+    ranking.open();
+    ASSERT_EQ(ranking.recordCount(), 1);
+    EXPECT_EQ(ranking["Descricao"].asString(), longName.left(150));
+    EXPECT_EQ(ranking["Quant"].asDouble(), 3.0);
+    EXPECT_EQ(ranking["Valor"].asCurrency(), brl("20"));
+}
