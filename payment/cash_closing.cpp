@@ -224,11 +224,24 @@ QString openOrdersWarning(const QStringList& orders) {
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
     Params params;
     const QString filter = closingSalesFilter(db.dialect(), params, user, period);
+    // A sale has a payment row for every method, most of them 0. SQLite
+    // groups by sorting every row: there the rows that hold money are
+    // summed, and the methods whose rows hold none are only named (once
+    // each), so that they still have their sum of 0.
+    const QString rows = db.engine() == Engine::SQLite
+                             ? QStringLiteral("(select p.FormaPGTO, p.ECF, p.Valor from pagamentos p "
+                                              "join Venda v on p.NumVenda = v.Codigo where %1 and p.Valor <> 0 "
+                                              "union all select distinct p.FormaPGTO, p.ECF, null from pagamentos p "
+                                              "join Venda v on p.NumVenda = v.Codigo where %1 "
+                                              "and (p.Valor = 0 or p.Valor is null))")
+                                   .arg(filter)
+                             : QStringLiteral("(select p.FormaPGTO, p.ECF, p.Valor from pagamentos p "
+                                              "join Venda v on p.NumVenda = v.Codigo where %1)")
+                                   .arg(filter);
     Dataset sums(&db, QStringLiteral("Somas"));
-    sums.open(QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from pagamentos p "
-                             "join Venda v on p.NumVenda = v.Codigo where %1 "
-                             "group by p.FormaPGTO, p.ECF order by p.FormaPGTO, p.ECF")
-                  .arg(filter),
+    sums.open(QStringLiteral("select FormaPGTO, ECF, sum(Valor) as vtot from %1 pagamentos_do_dia "
+                             "group by FormaPGTO, ECF order by FormaPGTO, ECF")
+                  .arg(rows),
               params);
     std::vector<MethodSum> out;
     for (sums.first(); !sums.eof(); sums.next())
