@@ -36,9 +36,10 @@ using zvtest::TestDatabase;
 namespace {
 
 // The tables that grow with every sale (those the history fill writes).
-const std::set<QString> kHistoryTables{"venda",         "vendadados",       "pagamentos",
-                                       "contasreceber", "lancbancario",     "historicosistema",
-                                       "historicoestoques", "lancamentosestoques", "nfceletr"};
+const std::set<QString> kHistoryTables{
+    "venda",        "vendadados",       "pagamentos",        "contasreceber",
+    "lancbancario", "historicosistema", "historicoestoques", "lancamentosestoques",
+    "nfceletr"};
 
 struct Read {
     QString sql;
@@ -68,10 +69,11 @@ QString withValues(Database& db, const Read& r) {
 // The tables a statement names, by themselves and by their aliases.
 std::map<QString, QString> tablesOf(const QString& sql) {
     static const QRegularExpression from(
-        QStringLiteral("\\b(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(?:as\\s+)?([A-Za-z_][A-Za-z0-9_]*))?"),
+        QStringLiteral(
+            "\\b(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(?:as\\s+)?([A-Za-z_][A-Za-z0-9_]*))?"),
         QRegularExpression::CaseInsensitiveOption);
-    static const std::set<QString> keywords{"where", "order", "group", "join", "left", "inner", "on",
-                                            "union", "limit", "set", "values"};
+    static const std::set<QString> keywords{"where", "order", "group", "join", "left",  "inner",
+                                            "on",    "union", "limit", "set",  "values"};
     std::map<QString, QString> out;
     for (auto it = from.globalMatch(sql); it.hasNext();) {
         const auto m = it.next();
@@ -109,7 +111,8 @@ QStringList scannedHistory(Database& db, const Read& r) {
         if (!m.hasMatch()) continue;
         const auto t = tables.find(m.captured(1).toLower());
         const QString table = t == tables.end() ? m.captured(1).toLower() : t->second;
-        if (kHistoryTables.count(table)) out << table + QStringLiteral(": ") + plan.join(QStringLiteral(" / "));
+        if (kHistoryTables.count(table))
+            out << table + QStringLiteral(": ") + plan.join(QStringLiteral(" / "));
     }
     return out;
 }
@@ -117,6 +120,17 @@ QStringList scannedHistory(Database& db, const Read& r) {
 bool isRead(const QString& sql) {
     const QString s = sql.trimmed().left(6).toLower();
     return s.startsWith(QLatin1String("select")) || s.startsWith(QLatin1String("with"));
+}
+
+// Every read of `db` while `work` runs.
+std::vector<Read> readsOf(Database& db, const std::function<void()>& work) {
+    std::vector<Read> reads;
+    db.setStatementObserver([&](const QString& sql, const QVariantList& values) {
+        if (isRead(sql)) reads.push_back({sql, values});
+    });
+    work();
+    db.setStatementObserver({});
+    return reads;
 }
 
 class QueryPlans : public ::testing::Test {
@@ -135,17 +149,6 @@ protected:
         zvtest::analyze(*t.db);
     }
 
-    // Every read of `db` while `work` runs.
-    static std::vector<Read> readsOf(Database& db, const std::function<void()>& work) {
-        std::vector<Read> reads;
-        db.setStatementObserver([&](const QString& sql, const QVariantList& values) {
-            if (isRead(sql)) reads.push_back({sql, values});
-        });
-        work();
-        db.setStatementObserver({});
-        return reads;
-    }
-
     TestDatabase t{zvtest::Content::Empty};
 };
 
@@ -154,9 +157,10 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
     zvtest::StationDriver driver(dialogs);
     ASSERT_TRUE(driver.start());
     const QString user = loginState().user;
-    const QString coca = t.db->scalar(QStringLiteral("select CodBarras from Cad_prod where Descricao = :PAR1"),
-                                      {{"PAR1", zvtest::suiteProducts()[1].description}})
-                             .toString();
+    const QString coca =
+        t.db->scalar(QStringLiteral("select CodBarras from Cad_prod where Descricao = :PAR1"),
+                     {{"PAR1", zvtest::suiteProducts()[1].description}})
+            .toString();
     // Start-up's datasets, as the data module opens them.
     std::vector<Read> reads = readsOf(*t.db, [&] { TDM1(t.db).openAtLoad(); });
     const std::vector<Read> station = readsOf(*DM1->Database, [&] {
@@ -190,7 +194,8 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
     QStringList scans;
     for (const Read& r : reads) {
         if (!seen.insert(r.sql).second) continue;
-        for (const QString& s : scannedHistory(*DM1->Database, r)) scans << s + QStringLiteral("\n  ") + r.sql;
+        for (const QString& s : scannedHistory(*DM1->Database, r))
+            scans << s + QStringLiteral("\n  ") + r.sql;
     }
     EXPECT_TRUE(scans.isEmpty()) << zvtest::engineLabel() << ":\n"
                                  << scans.join(QStringLiteral("\n")).toStdString();
@@ -205,19 +210,15 @@ TEST(CustomerSearchPlan, TheTypedTextIsFoundThroughTheTrigramIndexes) {
     if (zvtest::testEngine() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite: o teste seguinte";
     TestDatabase t{zvtest::Content::Empty};
     zvtest::prepareSuiteDatabase(*t.db);
-    ASSERT_EQ(t.db->scalar(QStringLiteral("select count(*) from pg_extension where extname = 'pg_trgm'")).toLongLong(),
+    ASSERT_EQ(t.db->scalar(QStringLiteral("select count(*) from pg_extension where extname = 'pg_trgm'"))
+                  .toLongLong(),
               1);
     zvtest::fillCustomers(*t.db, 2000);
     zvtest::analyze(*t.db);
-    for (const QString& typed : {QStringLiteral("maria da s"), QStringLiteral("3000123"),
-                                 QStringLiteral("(44) 9123-4")}) {
-        std::vector<Read> reads;
-        t.db->setStatementObserver([&](const QString& sql, const QVariantList& values) {
-            if (isRead(sql)) reads.push_back({sql, values});
-        });
+    for (const QString& typed :
+         {QStringLiteral("maria da s"), QStringLiteral("3000123"), QStringLiteral("(44) 9123-4")}) {
         Dataset customers(t.db);
-        orders::searchCustomers(customers, typed);
-        t.db->setStatementObserver({});
+        const std::vector<Read> reads = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
         ASSERT_EQ(reads.size(), 1u) << typed.toStdString();
         QStringList plan;
         {
@@ -229,8 +230,10 @@ TEST(CustomerSearchPlan, TheTypedTextIsFoundThroughTheTrigramIndexes) {
             tx.rollback();
         }
         const QString text = plan.join(QStringLiteral(" / "));
-        EXPECT_FALSE(text.contains(QLatin1String("Seq Scan"))) << typed.toStdString() << ": " << text.toStdString();
-        EXPECT_TRUE(text.contains(QLatin1String("_trgm"))) << typed.toStdString() << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("Seq Scan")))
+            << typed.toStdString() << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("_trgm")))
+            << typed.toStdString() << ": " << text.toStdString();
     }
 }
 
@@ -245,13 +248,8 @@ TEST(CustomerSearchPlan, OnSqliteTheTypedTextIsFoundThroughTheFullTextTable) {
     zvtest::analyze(*t.db);
     for (const QString& typed :
          {QStringLiteral("maria da s"), QStringLiteral("3000123"), QStringLiteral("(44) 9123-4")}) {
-        std::vector<Read> reads;
-        t.db->setStatementObserver([&](const QString& sql, const QVariantList& values) {
-            if (isRead(sql)) reads.push_back({sql, values});
-        });
         Dataset customers(t.db);
-        orders::searchCustomers(customers, typed);
-        t.db->setStatementObserver({});
+        const std::vector<Read> reads = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
         ASSERT_EQ(reads.size(), 1u) << typed.toStdString();
         QStringList plan;
         QSqlQuery q = t.db->run(QStringLiteral("EXPLAIN QUERY PLAN ") + withValues(*t.db, reads.front()));
