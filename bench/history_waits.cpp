@@ -129,6 +129,10 @@ public:
         shape.salesPerDay = kBigDay;
         shape.lastDay = bigDay();
         zvtest::fillSalesHistory(*db, kBigDay, shape);
+        // Its statistics as a day that came in over hours has them (the
+        // engines' own analysis runs as the rows arrive), not those of the
+        // history before it.
+        zvtest::analyze(*db);
     }
     void dropBigDay() {
         const QDateTime from(bigDay(), QTime(0, 0)), to(bigDay().addDays(1), QTime(0, 0));
@@ -145,6 +149,11 @@ public:
                     {{"D", bigDay().toString(QStringLiteral("dd/MM/yyyy"))}});
         db->execute(QStringLiteral("delete from Venda where Data >= :A and Data < :B"), day);
         tx.commit();
+        // A shop never throws a day away: the file and the indexes are made
+        // whole again, so that the next history size is measured as a shop
+        // that grew to it, not on the holes of the days removed.
+        db->execute(QStringLiteral("VACUUM"));
+        zvtest::analyze(*db);
     }
 
     static QDate closedDay() { return QDate::currentDate().addDays(-1); }
