@@ -62,7 +62,8 @@ TDM1::TDM1(std::shared_ptr<zv::Database> database)
       Entregador(Database, "Select * from Entregador", "Entregador"),
       CadFunc(Database, "Select * from Cad_func order by nome", "CadFunc"),
       // The last number taken, from the index on Numero: never the notes' XML.
-      NumNFCE(Database, "Select top 1 ID, Numero, IDEmpresa, Modelo, Serie from NFCEletr order by Numero DESC",
+      NumNFCE(Database,
+              "Select top 1 ID, Numero, IDEmpresa, Modelo, Serie from NFCEletr order by Numero DESC",
               "NumNFCE"),
       HistoricoEst(Database, "Select TOP 0* from HistoricoEstoques", "HistoricoEst"),
       LancEstoque(Database, "Select TOP 0* from LancamentosEstoques", "LancEstoque"),
@@ -114,16 +115,20 @@ void TDM1::openAtLoad() {
         if (Database->tableExists(QString::fromLatin1(table))) ds->open();
 }
 
+const QString& saleItemsSql() {
+    static const QString sql =
+        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem");
+    return sql;
+}
+
 void TDM1::VendaAfterScroll() {
     const qint64 codigo = Venda.isOpen() && Venda.hasField("Codigo") ? Venda["Codigo"].asInt64() : 0;
-    VendaDados.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"),
-                    {{"PAR1", codigo}});
+    VendaDados.open(saleItemsSql(), {{"PAR1", codigo}});
 }
 
 void TDM1::Venda2AfterScroll() {
     const qint64 codigo = Venda2.isOpen() && Venda2.hasField("Codigo") ? Venda2["Codigo"].asInt64() : 0;
-    VendaDados2.open(QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"),
-                     {{"PAR1", codigo}});
+    VendaDados2.open(saleItemsSql(), {{"PAR1", codigo}});
 }
 
 void TDM1::CadProdAfterScroll() {

@@ -118,6 +118,10 @@ private:
 // The data module of the running program (nullptr before create()).
 extern TDM1* DM1;
 
+// The query of a sale's items (the sale's code as :PAR1), in the order they
+// were rung up: the one every item list of the current sale opens.
+const QString& saleItemsSql();
+
 // The main screen's own connection to the main database: the one named by
 // Menu.udl in the station folder when that file exists, otherwise (and when
 // Menu.udl names the same SQLite file) the data module's connection. Throws

@@ -136,7 +136,8 @@ Currency decimalOf(const QVariant& raw) {
 
 // An amount as the reports print it: "R$ 1.234,56", "-R$ 57,90".
 QString rs(Currency value) {
-    return value < Currency() ? QStringLiteral("-R$ ") + moneyText(-value) : QStringLiteral("R$ ") + moneyText(value);
+    return value < Currency() ? QStringLiteral("-R$ ") + moneyText(-value)
+                              : QStringLiteral("R$ ") + moneyText(value);
 }
 
 }  // namespace
@@ -195,9 +196,10 @@ QString closingReportPath(const QDate& day, const QString& user, bool simplified
 
 QStringList openOrders(Database& db) {
     QStringList out;
-    QSqlQuery q = db.run(QStringLiteral("select Codigo, Status, Status2, Mesa, Cliente, TotalGeral from Venda "
-                                        "where Status in (:A, :E) order by Codigo"),
-                         {{"A", QStringLiteral("Aberta")}, {"E", QStringLiteral("Enviada")}});
+    QSqlQuery q =
+        db.run(QStringLiteral("select Codigo, Status, Status2, Mesa, Cliente, TotalGeral from Venda "
+                              "where Status in (:A, :E) order by Codigo"),
+               {{"A", QStringLiteral("Aberta")}, {"E", QStringLiteral("Enviada")}});
     while (q.next()) {
         const QString place = q.value(2).toString();
         const QString table = q.value(3).toString().trimmed();
@@ -206,7 +208,8 @@ QStringList openOrders(Database& db) {
         out << QStringLiteral("%1 - venda %2 - %3 - %4 (%5)")
                    .arg(what)
                    .arg(q.value(0).toLongLong())
-                   .arg(q.value(4).toString().trimmed(), moneyText(decimalOf(q.value(5))), q.value(1).toString());
+                   .arg(q.value(4).toString().trimmed(), moneyText(decimalOf(q.value(5))),
+                        q.value(1).toString());
     }
     db.checkFetched(q, QStringLiteral("pedidos em aberto"));
     return out;
@@ -216,8 +219,9 @@ QString openOrdersWarning(const QStringList& orders) {
     constexpr int kShown = 20;
     QStringList lines = orders.mid(0, kShown);
     if (orders.size() > kShown) lines << QStringLiteral("... e mais %1").arg(orders.size() - kShown);
-    return QStringLiteral("A T E N Ç Ã O ! EXISTE VENDAS ABERTAS AINDA. ESSAS VENDAS NÃO CONSTARÃO NO "
-                          "FECHAMENTO: AINDA NÃO FORAM RECEBIDAS.\n\n") +
+    return QStringLiteral(
+               "A T E N Ç Ã O ! EXISTE VENDAS ABERTAS AINDA. ESSAS VENDAS NÃO CONSTARÃO NO "
+               "FECHAMENTO: AINDA NÃO FORAM RECEBIDAS.\n\n") +
            lines.join(QLatin1Char('\n'));
 }
 
@@ -229,14 +233,16 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
     // summed, and the methods whose rows hold none are only named (once
     // each), so that they still have their sum of 0.
     const QString rows = db.engine() == Engine::SQLite
-                             ? QStringLiteral("(select p.FormaPGTO, p.ECF, p.Valor from pagamentos p "
-                                              "join Venda v on p.NumVenda = v.Codigo where %1 and p.Valor <> 0 "
-                                              "union all select distinct p.FormaPGTO, p.ECF, null from pagamentos p "
-                                              "join Venda v on p.NumVenda = v.Codigo where %1 "
-                                              "and (p.Valor = 0 or p.Valor is null))")
+                             ? QStringLiteral(
+                                   "(select p.FormaPGTO, p.ECF, p.Valor from pagamentos p "
+                                   "join Venda v on p.NumVenda = v.Codigo where %1 and p.Valor <> 0 "
+                                   "union all select distinct p.FormaPGTO, p.ECF, null from pagamentos p "
+                                   "join Venda v on p.NumVenda = v.Codigo where %1 "
+                                   "and (p.Valor = 0 or p.Valor is null))")
                                    .arg(filter)
-                             : QStringLiteral("(select p.FormaPGTO, p.ECF, p.Valor from pagamentos p "
-                                              "join Venda v on p.NumVenda = v.Codigo where %1)")
+                             : QStringLiteral(
+                                   "(select p.FormaPGTO, p.ECF, p.Valor from pagamentos p "
+                                   "join Venda v on p.NumVenda = v.Codigo where %1)")
                                    .arg(filter);
     Dataset sums(&db, QStringLiteral("Somas"));
     sums.open(QStringLiteral("select FormaPGTO, ECF, sum(Valor) as vtot from %1 pagamentos_do_dia "
@@ -253,8 +259,8 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
 PeriodSales periodSales(Database& db, const QString& user, const ClosingPeriod& period) {
     Params params;
     const QString filter = closingSalesFilter(db.dialect(), params, user, period);
-    QSqlQuery q =
-        db.run(QStringLiteral("select count(*), sum(v.DescontoReal) from Venda v where %1").arg(filter), params);
+    QSqlQuery q = db.run(
+        QStringLiteral("select count(*), sum(v.DescontoReal) from Venda v where %1").arg(filter), params);
     PeriodSales out;
     if (q.next()) {
         out.count = static_cast<int>(q.value(0).toLongLong());
@@ -391,14 +397,15 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
         };
         std::vector<Row> rows;
         try {
-            QSqlQuery q = db.run(
-                QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
-                               "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
-                               "where %1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
-                               "and v.QuemAtende = :PAR3 and d.ValorTotal > 0 "
-                               "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
-                    .arg(cfopList(QStringLiteral("v.CFOP")), finishedByDate(db.dialect(), QStringLiteral("v"))),
-                {{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}});
+            QSqlQuery q =
+                db.run(QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
+                                      "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
+                                      "where %1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
+                                      "and v.QuemAtende = :PAR3 and d.ValorTotal > 0 "
+                                      "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
+                           .arg(cfopList(QStringLiteral("v.CFOP")),
+                                finishedByDate(db.dialect(), QStringLiteral("v"))),
+                       {{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}});
             // A description's groups add up on its first row.
             QHash<QString, size_t> byDescription;
             std::optional<size_t> nullDescription;
@@ -419,8 +426,7 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
                 if (at) {
                     rows[*at].quantity += quantity;
                 } else {
-                    rows.push_back({description.isNull() ? QVariant() : QVariant(description.toString()),
-                                    quantity, decimalOf(q.value(1))});
+                    rows.push_back({description, quantity, decimalOf(q.value(1))});
                 }
             }
             db.checkFetched(q, QStringLiteral("soma dos produtos"));
@@ -431,10 +437,12 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
         std::vector<QVariantList> values;
         values.reserve(rows.size());
         for (const Row& r : rows)
-            values.push_back({r.description.isNull() ? QVariant() : QVariant(r.description.toString().left(kDescription)),
-                              r.quantity, QVariant::fromValue(r.value)});
+            values.push_back(
+                {r.description.isNull() ? QVariant() : r.description.toString().left(kDescription),
+                 r.quantity, QVariant::fromValue(r.value)});
         db.insertRows(QStringLiteral("RankingProd"),
-                      {QStringLiteral("Descricao"), QStringLiteral("Quant"), QStringLiteral("Valor")}, values);
+                      {QStringLiteral("Descricao"), QStringLiteral("Quant"), QStringLiteral("Valor")},
+                      values);
         tx.commit();
     } catch (const DbError&) {
         dialogs::warning(QStringLiteral("Deletar do ranckink produtos falhou."));

@@ -205,7 +205,8 @@ MoneyCheck checkSaleMoney(const std::vector<PaymentLine>& lines, Currency due) {
     const Settlement dry = settleLines(lines, due, {});
     if (dry.stop != SettleStop::None) return MoneyCheck::allowed();
     std::vector<PaymentLine> settled = lines;
-    for (size_t i = 0; i < settled.size() && i < dry.values.size(); ++i) settled[i].valor = counted(dry.values[i]);
+    for (size_t i = 0; i < settled.size() && i < dry.values.size(); ++i)
+        settled[i].valor = counted(dry.values[i]);
     return checkSettledLines(moneyLines(settled), due);
 }
 
@@ -219,7 +220,8 @@ std::optional<Currency> prepaidCredit(Database& db, const QVariant& id) {
         if (db.engine() == Engine::PostgreSQL)
             statement += QStringLiteral(" for update");
         else if (db.engine() == Engine::SqlServer)
-            statement = QStringLiteral("select Valor from CartoesPDV with (updlock, rowlock) where ID = :PAR1");
+            statement =
+                QStringLiteral("select Valor from CartoesPDV with (updlock, rowlock) where ID = :PAR1");
     }
     QSqlQuery q = db.run(statement, {{"PAR1", id}});
     if (!q.next()) return std::nullopt;
@@ -242,7 +244,8 @@ MoneyCheck checkPrepaidCard(Database& db, Currency abater) {
 CashReceipts::CashReceipts(Database& db)
     : receipt_(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber")),
       bank_(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario")),
-      history_(&db, QStringLiteral("Select TOP 0* from HistoricoSistema"), QStringLiteral("HistoricoSistema")) {
+      history_(&db, QStringLiteral("Select TOP 0* from HistoricoSistema"),
+               QStringLiteral("HistoricoSistema")) {
     receipt_.open();
     bank_.open();
     history_.open();
@@ -261,7 +264,8 @@ void CashReceipts::write(const CashReceipt& r) {
     receipt_["Cliente"].setString(r.customer);
     receipt_["NumDocumento"].setString(code);
     receipt_["Valor"].setCurrency(r.value);
-    receipt_["Status"].setString(QStringLiteral("Recebida em: ") + today.toString(QStringLiteral("dd/MM/yyyy")));
+    receipt_["Status"].setString(QStringLiteral("Recebida em: ") +
+                                 today.toString(QStringLiteral("dd/MM/yyyy")));
     receipt_["Estilo"].setString(QStringLiteral("UN"));
     receipt_["Parcelas"].setString(QStringLiteral("0"));
     receipt_["Portador"].setString(r.method);
@@ -320,8 +324,9 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
         QVariant codCli;
         QString cliente = venda["Cliente"].asString();
         if (!cliente.isEmpty()) {
-            QSqlQuery found = db.run(
-                QStringLiteral("select ID, Nome from Cli_fornec where Nome = :PAR1 order by ID"), {{"PAR1", cliente}});
+            QSqlQuery found =
+                db.run(QStringLiteral("select ID, Nome from Cli_fornec where Nome = :PAR1 order by ID"),
+                       {{"PAR1", cliente}});
             if (found.next()) {
                 codCli = found.value(0);
                 cliente = found.value(1).toString();
@@ -363,8 +368,7 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
     }
 
     const Params byCode{{"PAR1", codigo}};
-    DM1->VendaDados.open(
-        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
+    DM1->VendaDados.open(saleItemsSql(), byCode);
     QString stockError;
     if (options.checkStock && hooks.moveStock) {
         // A failed stock movement is undone alone and the finish goes on;
@@ -409,10 +413,11 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
 class SaleAlreadyFinished : public EZvException {
 public:
     SaleAlreadyFinished(qint64 code, const QString& status)
-        : EZvException(QStringLiteral("A venda %1 já foi finalizada (situação: %2): nada foi gravado de novo.")
-                           .arg(code)
-                           .arg(status.isEmpty() ? QStringLiteral("sem situação") : status)
-                           .toStdString()) {}
+        : EZvException(
+              QStringLiteral("A venda %1 já foi finalizada (situação: %2): nada foi gravado de novo.")
+                  .arg(code)
+                  .arg(status.isEmpty() ? QStringLiteral("sem situação") : status)
+                  .toStdString()) {}
 };
 
 // The sale's status and whether its record was written (Transmitido is
@@ -473,10 +478,11 @@ void requireSaleAsOpened(Database& db, qint64 codigo, const std::optional<QStrin
         FieldKind::Decimal);
     const Currency now = stored.isValid() ? stored.value<Currency>() : Currency();
     if ((opened && state->status != *opened) || now != total)
-        throw EZvException(QStringLiteral("A venda %1 foi alterada em outra estação depois que o pagamento foi "
-                                          "aberto. Feche o pagamento e receba a venda novamente.")
-                               .arg(codigo)
-                               .toStdString());
+        throw EZvException(
+            QStringLiteral("A venda %1 foi alterada em outra estação depois que o pagamento foi "
+                           "aberto. Feche o pagamento e receba a venda novamente.")
+                .arg(codigo)
+                .toStdString());
 }
 
 // The recipient's CPF or CNPJ the note carries (its dest group); empty
@@ -616,7 +622,8 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         return FinishResult::Stopped;
     }
     // Exactly the confirmed charges: no PIX money left out of the sale.
-    if (const MoneyCheck c = checkPixConfirmed(pix::PixChargeStore(db).confirmedOfSale(codigo), pixAmount); !c) {
+    if (const MoneyCheck c = checkPixConfirmed(pix::PixChargeStore(db).confirmedOfSale(codigo), pixAmount);
+        !c) {
         dialogs::warning(QStringLiteral("A venda não pode ser finalizada: ") + c.refusal);
         return FinishResult::Stopped;
     }
@@ -632,8 +639,9 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     // The consumer's document, asked before anything is written (a note
     // issued already carries its own).
     std::optional<QString> document;
-    if (nfce && !completing && dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja CPF/CNPJ na nota?"), {},
-                             DialogButtons::YesNo) == DialogButton::Yes)
+    if (nfce && !completing &&
+        dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja CPF/CNPJ na nota?"), {},
+                     DialogButtons::YesNo) == DialogButton::Yes)
         document = dialogs::inputAnswer(QStringLiteral("CPF / CNPJ"),
                                         QStringLiteral("Digite o CPF / CNPJ do cliente"))
                        .text;
@@ -654,7 +662,8 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     auto writeHeader = [&] {
         requireSaleAsOpened(db, codigo, openedStatus, openedTotal);
         // The card's credit read again under the sale's lock.
-        if (const MoneyCheck c = checkPrepaidCard(db, s.abater); !c) throw EZvException(c.refusal.toStdString());
+        if (const MoneyCheck c = checkPrepaidCard(db, s.abater); !c)
+            throw EZvException(c.refusal.toStdString());
         venda.edit();
         venda["FormaPGTO"].setString(s.formaPgto.left(kFormaWidth));
         if (venda["Status2"].asString() == QLatin1String("IFOOD"))
@@ -720,25 +729,28 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             // finished. It goes back to open, with the reason on it.
             // (A contingency note signed under its number is issued: its
             // sale is completed when the note is sent.)
-            if (const QString reason = issued == NfceOutcome::NotSent ? noteLeftUnsent(db, codigo) : QString();
+            if (const QString reason =
+                    issued == NfceOutcome::NotSent ? noteLeftUnsent(db, codigo) : QString();
                 !reason.isNull()) {
                 runTransaction(db, [&] {
                     orders::lockSale(db, codigo);
-                    db.execute(QStringLiteral("update Venda set Status = :S, Status2 = :P, Status3 = :I where "
-                                              "Codigo = :PAR1 and Status = :B"),
-                               {{"S", openedStatus.isEmpty() ? QVariant() : QVariant(openedStatus)},
-                                {"P", openedPlace},
-                                {"I", openedIfood},
-                                {"B", kBuiltNotSent},
-                                {"PAR1", codigo}});
+                    db.execute(
+                        QStringLiteral("update Venda set Status = :S, Status2 = :P, Status3 = :I where "
+                                       "Codigo = :PAR1 and Status = :B"),
+                        {{"S", openedStatus.isEmpty() ? QVariant() : QVariant(openedStatus)},
+                         {"P", openedPlace},
+                         {"I", openedIfood},
+                         {"B", kBuiltNotSent},
+                         {"PAR1", codigo}});
                 });
                 rereadSale(code);
                 lines.requery();
-                dialogs::warning(QStringLiteral("A NFC-e da venda %1 não pôde ser gerada%2. A venda continua em "
-                                                "aberto e nada foi recebido: corrija o que a nota pede, ou desmarque "
-                                                "a NFC-e, e receba a venda de novo.")
-                                     .arg(codigo)
-                                     .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+                dialogs::warning(
+                    QStringLiteral("A NFC-e da venda %1 não pôde ser gerada%2. A venda continua em "
+                                   "aberto e nada foi recebido: corrija o que a nota pede, ou desmarque "
+                                   "a NFC-e, e receba a venda de novo.")
+                        .arg(codigo)
+                        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
                 return FinishResult::Stopped;
             }
             attempt = 1;  // what the issuing wrote is read first
@@ -849,7 +861,8 @@ void printTickets(const TicketOptions& o, const TicketPrinter& p) {
     if (customer && o.askFirstTicket && !dialogs::confirm(QStringLiteral("Deseja imprimir a 1ª ficha?")))
         first = nullptr;
     const QString firstFailure = QStringLiteral("Problemas com a impressão da primeira comanda.");
-    if (first && guarded(*first, firstFailure) && customer && o.secondTicket) guarded(p.customer, firstFailure);
+    if (first && guarded(*first, firstFailure) && customer && o.secondTicket)
+        guarded(p.customer, firstFailure);
     if (!o.printAlways && !print) return;
     if (!guarded(p.group1, QStringLiteral("Impressão secundária")))
         guarded(p.reserve, QStringLiteral("Problemas com a impressão reserva"));

@@ -119,11 +119,13 @@ QString prepaidMessage(PrepaidCheck check) {
     switch (check) {
         case PrepaidCheck::NoCard:
             return QStringLiteral(
-                "Essa forma de pagamento só vale com o cartão pré-pago do cliente: feche o pagamento, busque o "
+                "Essa forma de pagamento só vale com o cartão pré-pago do cliente: feche o pagamento, busque "
+                "o "
                 "cartão em \"Buscar cartão pré-pago\" e receba de novo.");
         case PrepaidCheck::OverCredit:
-            return QStringLiteral("Valor maior que o crédito remanescente do cartão pré-pago: o valor da "
-                                  "linha voltou a 0,00.");
+            return QStringLiteral(
+                "Valor maior que o crédito remanescente do cartão pré-pago: o valor da "
+                "linha voltou a 0,00.");
         case PrepaidCheck::Ok:
             break;
     }
@@ -235,8 +237,6 @@ Currency PaymentForm::saleTotal() {
 
 namespace {
 
-const QString kAllItems = QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem");
-
 // The sale whose items the receive read for the form, and the main
 // connection's count of writes then (sale 0: none).
 struct ItemsForForm {
@@ -262,9 +262,9 @@ void PaymentForm::show() {
     Dataset& items = DM1->VendaDados;
     const QVariant* sale = items.params().find(QStringLiteral("PAR1"));
     const bool justRead = code != 0 && read.sale == code && read.writes == DM1->Database->writes() &&
-                          items.isOpen() && !items.isEditing() && items.sql() == kAllItems && sale &&
+                          items.isOpen() && !items.isEditing() && items.sql() == saleItemsSql() && sale &&
                           sale->toLongLong() == code;
-    if (!justRead) items.open(kAllItems, {{"PAR1", code}});
+    if (!justRead) items.open(saleItemsSql(), {{"PAR1", code}});
 }
 
 PaymentFormLists PaymentForm::activate() {
@@ -434,8 +434,8 @@ void PaymentForm::guardPrepaid() {
 
 bool PaymentForm::guardAmount() {
     Dataset& lines = DM1->TabPagamentos;
-    const MoneyCheck check =
-        checkAmount(lines["Valor"].asCurrency(), QStringLiteral("O valor de ") + lines["FormaPGTO"].asString());
+    const MoneyCheck check = checkAmount(lines["Valor"].asCurrency(),
+                                         QStringLiteral("O valor de ") + lines["FormaPGTO"].asString());
     if (check) return true;
     dialogs::error(check.refusal + QStringLiteral(" O valor da linha voltou a 0,00."));
     lines.edit();

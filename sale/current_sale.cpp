@@ -121,15 +121,14 @@ bool openedHere(Dataset& venda) {
 std::vector<InterruptedSale> interruptedSales(Database& db) {
     std::vector<InterruptedSale> out;
     if (!db.tableInfo(QStringLiteral("Venda")).column(QStringLiteral("Estacao"))) return out;
-    QSqlQuery q =
-        db.run(QStringLiteral(
-                   "select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and %1 and "
-                   "(Mesa is null or Mesa = '') and "
-                   "(exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) or "
-                   "exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0)) "
-                   "order by Codigo desc")
-                   .arg(QLatin1String(kOpenCounterSale)),
-               {{"PAR1", stationId()}});
+    QSqlQuery q = db.run(
+        QStringLiteral("select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and %1 and "
+                       "(Mesa is null or Mesa = '') and "
+                       "(exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) or "
+                       "exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0)) "
+                       "order by Codigo desc")
+            .arg(QLatin1String(kOpenCounterSale)),
+        {{"PAR1", stationId()}});
     while (q.next()) {
         InterruptedSale s;
         s.code = q.value(0).toLongLong();
@@ -206,12 +205,14 @@ bool CurrentSale::newSale(bool offerInterrupted) {
             // A payment line typed on it counts as much as an item.
             const bool losesItems =
                 openedHere(venda) &&
-                (DM1->Database->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
-                                       {{"PAR1", code.toLongLong()}})
+                (DM1->Database
+                         ->scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"),
+                                  {{"PAR1", code.toLongLong()}})
                          .toLongLong() > 0 ||
-                 DM1->Database->scalar(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1 and "
-                                                      "Valor <> 0"),
-                                       {{"PAR1", code.toLongLong()}})
+                 DM1->Database
+                         ->scalar(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1 and "
+                                                 "Valor <> 0"),
+                                  {{"PAR1", code.toLongLong()}})
                          .toLongLong() > 0);
             if (losesItems && !dialogs::confirm(QStringLiteral("Você deseja mesmo iniciar uma nova venda?")))
                 return false;
@@ -242,28 +243,34 @@ QString keptBecause(Database& db, qint64 code) {
     if (!status) return {};
     if (!status->isEmpty() && *status != QLatin1String("Efetuada"))
         return QStringLiteral("ela está na situação \"%1\"").arg(*status);
-    QSqlQuery row = db.run(QStringLiteral("select Transmitido, NumNFCE, Data from Venda where Codigo = :PAR1"),
-                           {{"PAR1", code}});
+    QSqlQuery row =
+        db.run(QStringLiteral("select Transmitido, NumNFCE, Data from Venda where Codigo = :PAR1"),
+               {{"PAR1", code}});
     QDateTime since(QDate(1900, 1, 1), QTime(0, 0));
     if (row.next()) {
         const QDateTime opened = Dialect::normalize(row.value(2), FieldKind::DateTime).toDateTime();
         if (opened.isValid()) since = QDateTime(opened.date(), QTime(0, 0));
         if (!row.value(0).toString().trimmed().isEmpty()) return QStringLiteral("ela já foi finalizada");
-        if (row.value(1).toLongLong() > 0) return QStringLiteral("ela tem a NFC-e nº %1").arg(row.value(1).toLongLong());
+        if (row.value(1).toLongLong() > 0)
+            return QStringLiteral("ela tem a NFC-e nº %1").arg(row.value(1).toLongLong());
     }
     row.finish();
-    if (db.scalar(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1 and PlanoContas = :PAR2"),
-                  {{"PAR1", text}, {"PAR2", QStringLiteral("RECEBIMENTO DE CONTAS")}})
+    if (db.scalar(
+              QStringLiteral(
+                  "select count(*) from ContasReceber where NumDocumento = :PAR1 and PlanoContas = :PAR2"),
+              {{"PAR1", text}, {"PAR2", QStringLiteral("RECEBIMENTO DE CONTAS")}})
             .toLongLong() > 0)
         return QStringLiteral("ela tem recebimentos");
     // A sale's bank entries are written by its finish, on or after the day
     // the sale was opened: the date index finds them.
-    if (db.scalar(QStringLiteral("select count(*) from LancBancario where Data >= :PAR2 and Historico like :PAR1"),
+    if (db.scalar(QStringLiteral(
+                      "select count(*) from LancBancario where Data >= :PAR2 and Historico like :PAR1"),
                   {{"PAR1", QStringLiteral("VENDA NÚM.: ") + text + QStringLiteral(" -%")}, {"PAR2", since}})
             .toLongLong() > 0)
         return QStringLiteral("ela tem lançamentos bancários");
-    if (db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and Estoque = :PAR2"),
-                  {{"PAR1", code}, {"PAR2", QStringLiteral("*")}})
+    if (db.scalar(
+              QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and Estoque = :PAR2"),
+              {{"PAR1", code}, {"PAR2", QStringLiteral("*")}})
             .toLongLong() > 0)
         return QStringLiteral("o estoque dos seus itens já foi baixado");
     return {};
@@ -362,24 +369,28 @@ void CurrentSale::openTodaysSales() {
 }
 
 void dropEmptyCounterSales(Database& db, qint64 keep) {
-    const QString empty = QLatin1String(kOpenCounterSale) + QStringLiteral(
-        " and (v.Transmitido is null or v.Transmitido = '') and (v.NumNFCE is null or v.NumNFCE = 0) and "
-        "not exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) and "
-        "not exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0) and "
-        "not exists (select 1 from PixCobrancas x where x.NumVenda = v.Codigo)");
+    const QString empty =
+        QLatin1String(kOpenCounterSale) +
+        QStringLiteral(
+            " and (v.Transmitido is null or v.Transmitido = '') and (v.NumNFCE is null or v.NumNFCE = 0) and "
+            "not exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) and "
+            "not exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0) and "
+            "not exists (select 1 from PixCobrancas x where x.NumVenda = v.Codigo)");
     std::vector<qint64> codes;
     {
-        QSqlQuery q = db.run(QStringLiteral("select v.Codigo from Venda v where v.Estacao = :ST and v.Codigo <> :K "
-                                            "and %1 order by v.Codigo")
-                                 .arg(empty),
-                             {{"ST", stationId()}, {"K", keep}});
+        QSqlQuery q =
+            db.run(QStringLiteral("select v.Codigo from Venda v where v.Estacao = :ST and v.Codigo <> :K "
+                                  "and %1 order by v.Codigo")
+                       .arg(empty),
+                   {{"ST", stationId()}, {"K", keep}});
         while (q.next()) codes.push_back(q.value(0).toLongLong());
     }
     for (qint64 code : codes) {
         runTransaction(db, [&] {
             if (!orders::lockSale(db, code)) return;
-            if (db.scalar(QStringLiteral("select count(*) from Venda v where v.Codigo = :C and %1").arg(empty),
-                          {{"C", code}})
+            if (db.scalar(
+                      QStringLiteral("select count(*) from Venda v where v.Codigo = :C and %1").arg(empty),
+                      {{"C", code}})
                     .toLongLong() == 0)
                 return;
             db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), {{"PAR1", code}});
@@ -404,10 +415,9 @@ bool CurrentSale::startFresh(FreshSale kind) {
     // are found by the date index and sorted afterwards ("+codigo": SQLite
     // would otherwise walk every sale in key order to skip the sort).
     const Dialect& d = DM1->Database->dialect();
-    venda.open(
-        QStringLiteral("select * from venda where %1 and data >=:PAR2 order by +codigo")
-            .arg(d.likeFolded("vendedor", ":PAR1")),
-        {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(zv::currentDate().addDays(-1), QTime(0, 0))}});
+    venda.open(QStringLiteral("select * from venda where %1 and data >=:PAR2 order by +codigo")
+                   .arg(d.likeFolded("vendedor", ":PAR1")),
+               {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(zv::currentDate().addDays(-1), QTime(0, 0))}});
     state_.usePrice2 = false;
     if (!loginState().loggedIn()) return false;
 
@@ -476,7 +486,8 @@ Currency storedSum(const QVariant& raw) {
 // many rows as are stored, with the same codes, quantities, prices and totals.
 bool storedItemsAgree(Dataset& items, qint64 codigo) {
     const QVariant* sale = items.params().find(QStringLiteral("PAR1"));
-    if (!items.isOpen() || items.isEditing() || items.sql() != kVisibleItems || !sale || sale->toLongLong() != codigo)
+    if (!items.isOpen() || items.isEditing() || items.sql() != kVisibleItems || !sale ||
+        sale->toLongLong() != codigo)
         return false;
     const int fCode = items.fieldIndex(QStringLiteral("CodigoItem"));
     const int fQuant = items.fieldIndex(QStringLiteral("Quant"));
@@ -584,14 +595,15 @@ CurrentSale::Sums CurrentSale::sums(qint64 codigo) {
     const Params byCode{{"PAR1", codigo}};
     Sums out;
     // Every item row, hidden command rows included.
-    out.items = decimalOf(
-        db.scalar(QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
+    out.items = decimalOf(db.scalar(
+        QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
     // The item counter: the sum of the quantities, or the item lines shown
     // (hidden command rows left out).
     out.quantity =
         state_.sumQuantities
             ? decimalOf(db.scalar(
-                  QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"), byCode))
+                  QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"),
+                  byCode))
             : Currency(db.scalar(QStringLiteral("select count(*) from vendadados where codigovenda =:PAR1 "
                                                 "and (ClassFiscal <> :PAR2 or classfiscal is null)"),
                                  {{"PAR1", codigo}, {"PAR2", QStringLiteral("(IA)")}})
@@ -613,7 +625,8 @@ void CurrentSale::showTotals() {
     state_.desc = QString::fromStdString(venda["DescontoReal"].asCurrency().formatBR(2));
     const bool visible = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
     const Currency advances =
-        visible ? orders::tabAdvances(sums_ ? *sums_ : *DM1->Database, venda["Codigo"].asInt64()) : Currency();
+        visible ? orders::tabAdvances(sums_ ? *sums_ : *DM1->Database, venda["Codigo"].asInt64())
+                : Currency();
     state_.advance = QString::fromStdString(advances.formatBR(2));
 }
 
@@ -688,15 +701,14 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
             dialogs::error(QStringLiteral("Comanda já finalizada"));
             return false;
         case SaleStanding::Issued:
-            DM1->VendaDados.open(
-                QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
-            DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
-                                    byCode);
+            DM1->VendaDados.open(saleItemsSql(), byCode);
+            DM1->TabPagamentos.open(
+                QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"), byCode);
             return true;
         case SaleStanding::Missing:
             rereadSale(code);
-            dialogs::error(QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
-                               .arg(codigo));
+            dialogs::error(
+                QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.").arg(codigo));
             return false;
         case SaleStanding::Open:
             break;
@@ -721,9 +733,7 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
 
     // Every item is read here only for the subgroup sums: the totals below
     // read the items shown, and the payment form every item afterwards.
-    if (options.sumSubgroups)
-        DM1->VendaDados.open(
-            QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
+    if (options.sumSubgroups) DM1->VendaDados.open(saleItemsSql(), byCode);
     DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
                             byCode);
 
@@ -745,8 +755,7 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
         Transaction tx(db);
         // Finished at another station meanwhile: nothing is written.
         orders::lockSale(db, codigo);
-        if (saleStanding(db, codigo) != SaleStanding::Open)
-            throw EZvException("Comanda já finalizada");
+        if (saleStanding(db, codigo) != SaleStanding::Open) throw EZvException("Comanda já finalizada");
         if (DM1->TabPagamentos.isEmpty()) {
             createPaymentRows(db, codigo);
         } else if (!state_.anchorPayments) {
@@ -784,8 +793,8 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
             // a counter sale, off every list and deleted by the next new sale.
             const QString status = venda["Status"].asString();
             const bool billed = status == QLatin1String("Enviada") && !venda["Valor5"].isNull();
-            const bool sentDelivery = status == QLatin1String("Enviada") &&
-                                      venda["Status2"].asString() == QLatin1String("Entrega");
+            const bool sentDelivery =
+                status == QLatin1String("Enviada") && venda["Status2"].asString() == QLatin1String("Entrega");
             if (status != QLatin1String("Aberta") && !billed && !sentDelivery)
                 venda["Status"].setString(QStringLiteral("Efetuada"));
             venda.post();
@@ -805,8 +814,7 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
         return false;
     }
     // The payment form works on every item of the sale and its payment rows.
-    DM1->VendaDados.open(
-        QStringLiteral("Select * from VendaDados where codigovenda =:PAR1 order by CodigoItem"), byCode);
+    DM1->VendaDados.open(saleItemsSql(), byCode);
     DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
                             byCode);
     PaymentForm::itemsReadForForm();

@@ -109,6 +109,23 @@ protected:
         return money(QStringLiteral("select sum(Valor) from LancBancario where Historico like :H"),
                      {{"H", QStringLiteral("VENDA NÚM.: %1 - %").arg(sale)}});
     }
+    // "Compor pagamento (antecipado)": `amount` in cash, received at once.
+    qint64 payInAdvance(ModalOperator& op, test::ScriptedDialogs& script, const char* amount) {
+        chooseTable();
+        qint64 advanceSale = 0;
+        op.expect("TFrmComposicao", [&](QWidget* w) {
+            auto* dialog = static_cast<TFrmComposicao*>(w);
+            dialog->ui->Edit1->setText(QString::fromLatin1(amount));
+            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
+            dialog->Button1Click();
+            script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+            dialog->SpeedButton1Click();
+        });
+        payWhenAsked(op, script, std::nullopt, &advanceSale);
+        pageButton("SpeedComporMesa")->click();
+        EXPECT_EQ(statusOf(advanceSale), "Faturada");
+        return advanceSale;
+    }
 };
 
 // A table of 113,15 (two burgers with an add-on of 2,95, three cokes, a
@@ -328,8 +345,10 @@ TEST_F(TableBill, ATabsAdvanceIsChargedOnceWhateverBecomesOfItsItems) {
     auto registerAs = [&](const char* number, const char* customer) {
         const qint64 sale = current();
         script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
-            .answerText(QString::fromLatin1(number), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
-            .answerText(QString::fromLatin1(customer), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+            .answerText(QString::fromLatin1(number), DialogButton::Ok,
+                        QStringLiteral("Digite o número da mesa"))
+            .answerText(QString::fromLatin1(customer), DialogButton::Ok,
+                        QStringLiteral("Digite o nome do cliente"));
         FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
         return sale;
     };
@@ -342,18 +361,7 @@ TEST_F(TableBill, ATabsAdvanceIsChargedOnceWhateverBecomesOfItsItems) {
 
     // The advance, composed and received.
     table = tab;
-    chooseTable();
-    qint64 advanceSale = 0;
-    op.expect("TFrmComposicao", [&](QWidget* w) {
-        auto* dialog = static_cast<TFrmComposicao*>(w);
-        dialog->ui->Edit1->setText(QStringLiteral("20"));
-        dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
-        dialog->Button1Click();
-        script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
-        dialog->SpeedButton1Click();
-    });
-    payWhenAsked(op, script, std::nullopt, &advanceSale);
-    pageButton("SpeedComporMesa")->click();
+    const qint64 advanceSale = payInAdvance(op, script, "20");
     ASSERT_EQ(statusOf(advanceSale), "Faturada");
     EXPECT_EQ(totalOf(tab), pizza - advance);
     // The main screen shows the advance as money paid, not as a discount.
@@ -366,7 +374,9 @@ TEST_F(TableBill, ATabsAdvanceIsChargedOnceWhateverBecomesOfItsItems) {
     // The pizza out by product, and the receipt cancelled.
     auto movePizza = [&](TFrmParcial* dialog) {
         ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
-        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
+        script
+            .answerText(QStringLiteral("1"), DialogButton::Ok,
+                        QStringLiteral("Digite a quantidade a receber"))
             .answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok, QStringLiteral("Profissional:"));
         dialog->Button1Click();
     };
@@ -427,7 +437,8 @@ TEST_F(TableBill, NoSaleIsLeftWithoutItemsNorItemWithoutSale) {
     script.acknowledgeMessages();
     auto registerAs = [&](const char* number, const char* customer) {
         script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
-            .answerText(QString::fromLatin1(number), DialogButton::Ok, QStringLiteral("Digite o número da mesa"));
+            .answerText(QString::fromLatin1(number), DialogButton::Ok,
+                        QStringLiteral("Digite o número da mesa"));
         if (customer)
             script.answerText(QString::fromLatin1(customer), DialogButton::Ok,
                               QStringLiteral("Digite o nome do cliente"));
@@ -442,23 +453,28 @@ TEST_F(TableBill, NoSaleIsLeftWithoutItemsNorItemWithoutSale) {
     ASSERT_GT(totalOf(second), Currency());
     registerAs("10", nullptr);  // joins the open table 10
     EXPECT_TRUE(statusOf(second).isEmpty()) << "the sale that gave its items is gone";
-    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", table}}), 2);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda v where coalesce(v.TotalGeral, 0) <> 0 and not "
-                                   "exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo)")),
-              0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", table}}),
+              2);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from Venda v where coalesce(v.TotalGeral, 0) <> 0 and not "
+                             "exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo)")),
+        0);
 
     // "Excluir Mesa", unlocked by the manager: the table goes with its items.
     ui().PageControl2->setCurrentWidget(ui().TabSheet2);  // "Vendas Gerais"
     ui().Edit1->setText(QStringLiteral("4321"));
     button(FrmMenu->vendasGerais, "Button5")->click();  // "Liberar"
     chooseTable();
-    script.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("Senha do administrador para excluir a mesa"))
+    script
+        .answerText(QStringLiteral("4321"), DialogButton::Ok,
+                    QStringLiteral("Senha do administrador para excluir a mesa"))
         .answer(DialogButton::Ok, QStringLiteral("Deseja excluir a mesa 10"));
     pageButton("SpeedDeletarMesa")->click();
     EXPECT_TRUE(statusOf(table).isEmpty());
-    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados d where not exists (select 1 from Venda v "
-                                   "where v.Codigo = d.CodigoVenda)")),
-              0);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from VendaDados d where not exists (select 1 from Venda v "
+                             "where v.Codigo = d.CodigoVenda)")),
+        0);
 }
 
 TEST_F(TableBill, TheTablesAreReachedFromEveryPageAndTheMenu) {
@@ -630,38 +646,26 @@ protected:
     qint64 registerAs(test::ScriptedDialogs& script, const char* number, const char* customer) {
         const qint64 sale = current();
         script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
-            .answerText(QString::fromLatin1(number), DialogButton::Ok, QStringLiteral("Digite o número da mesa"));
+            .answerText(QString::fromLatin1(number), DialogButton::Ok,
+                        QStringLiteral("Digite o número da mesa"));
         if (customer)
             script.answerText(QString::fromLatin1(customer), DialogButton::Ok,
                               QStringLiteral("Digite o nome do cliente"));
         FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
         return sale;
     }
-    // "Compor pagamento (antecipado)": `amount` in cash, received at once.
-    qint64 payInAdvance(ModalOperator& op, test::ScriptedDialogs& script, const char* amount) {
-        chooseTable();
-        qint64 advanceSale = 0;
-        op.expect("TFrmComposicao", [&](QWidget* w) {
-            auto* dialog = static_cast<TFrmComposicao*>(w);
-            dialog->ui->Edit1->setText(QString::fromLatin1(amount));
-            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
-            dialog->Button1Click();
-            script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
-            dialog->SpeedButton1Click();
-        });
-        payWhenAsked(op, script, std::nullopt, &advanceSale);
-        pageButton("SpeedComporMesa")->click();
-        EXPECT_EQ(statusOf(advanceSale), "Faturada");
-        return advanceSale;
-    }
     // "Receb. p/ prod." of the pizza, paid with `cash`; the receipt's code.
     qint64 pizzaByProduct(ModalOperator& op, test::ScriptedDialogs& script, Currency cash, Currency* opened) {
         chooseTable();
         op.expect("TFrmParcial", [&](QWidget* w) {
             auto* dialog = static_cast<TFrmParcial*>(w);
-            ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
-            script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
-                .answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok, QStringLiteral("Profissional:"));
+            ASSERT_TRUE(
+                DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
+            script
+                .answerText(QStringLiteral("1"), DialogButton::Ok,
+                            QStringLiteral("Digite a quantidade a receber"))
+                .answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok,
+                            QStringLiteral("Profissional:"));
             dialog->Button1Click();
             dialog->Button2Click();
         });
@@ -688,7 +692,7 @@ protected:
 TEST_F(TabMoney, AnAdvanceGoesWithTheGoodsReceivedByProductAndIsTakenOnce) {
     struct Case {
         const char* what;
-        int cokes;                 // besides the pizza (52,90), at 6,50 each
+        int cokes;  // besides the pizza (52,90), at 6,50 each
         const char* advance;
         const char* partialOwes;   // what the pizza's receipt opens on
         const char* tabOwesAfter;  // what the tab opens on afterwards
@@ -734,8 +738,8 @@ TEST_F(TabMoney, AnAdvanceGoesWithTheGoodsReceivedByProductAndIsTakenOnce) {
         EXPECT_EQ(totalOf(table), tabOwes);
         chooseTable();
         if (c.cokes) {
-            payWhenAsked(op, script, tabOwes.isZero() ? std::nullopt : std::optional<Currency>(tabOwes), nullptr,
-                         &opened);
+            payWhenAsked(op, script, tabOwes.isZero() ? std::nullopt : std::optional<Currency>(tabOwes),
+                         nullptr, &opened);
             QTest::mouseClick(ui().Salvar, Qt::LeftButton);
             EXPECT_EQ(opened, tabOwes);
             EXPECT_EQ(statusOf(table), "Faturada");
@@ -761,8 +765,9 @@ TEST_F(TabMoney, AnOrderHoldingMoneyIsNeitherDeletedNorJoinedAway) {
     button(FrmMenu->vendasGerais, "Button5")->click();  // "Liberar"
     auto deleteTable = [&] {
         chooseTable();
-        script.answerText(QStringLiteral("4321"), DialogButton::Ok,
-                          QStringLiteral("Senha do administrador para excluir a mesa"))
+        script
+            .answerText(QStringLiteral("4321"), DialogButton::Ok,
+                        QStringLiteral("Senha do administrador para excluir a mesa"))
             .answer(DialogButton::Ok, QStringLiteral("Deseja excluir a mesa"));
         pageButton("SpeedDeletarMesa")->click();
     };
@@ -796,7 +801,8 @@ TEST_F(TabMoney, AnOrderHoldingMoneyIsNeitherDeletedNorJoinedAway) {
     });
     pageButton("SpeedButton20")->click();
     EXPECT_EQ(statusOf(withPix), "Aberta");
-    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", withPix}}), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", withPix}}), 1);
 
     // A counter sale with a PIX charge registered on the tab's number.
     FrmMenu->currentSale().startFresh();
@@ -806,7 +812,8 @@ TEST_F(TabMoney, AnOrderHoldingMoneyIsNeitherDeletedNorJoinedAway) {
     registerAs(script, "30", nullptr);
     EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Codigo = :S"), {{"S", counter}}), 1)
         << "the counter sale with its PIX charge is kept";
-    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", counter}}), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", counter}}), 1);
 }
 
 // Hostile amounts on "Compor pagamento": each refused with its Portuguese

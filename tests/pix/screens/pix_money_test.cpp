@@ -37,10 +37,22 @@ protected:
     }
     Currency line(const QString& method) {
         const QVariant v = Dialect::normalize(
-            db->scalar(QStringLiteral("select Valor from pagamentos where NumVenda = :PAR1 and FormaPGTO = :PAR2"),
-                       {{"PAR1", code}, {"PAR2", method}}),
+            db->scalar(
+                QStringLiteral("select Valor from pagamentos where NumVenda = :PAR1 and FormaPGTO = :PAR2"),
+                {{"PAR1", code}, {"PAR2", method}}),
             FieldKind::Decimal);
         return v.isValid() ? v.value<Currency>() : Currency();
+    }
+
+    // A charge of 0,00 the provider confirmed, left on the sale.
+    void recordConfirmedChargeOfNothing(const QString& txid) {
+        PixCharge stuck;
+        stuck.sale = code;
+        stuck.txid = txid;
+        stuck.valor = Currency();
+        stuck.status = QStringLiteral("CONCLUIDA");
+        stuck.user = QStringLiteral("caixa");
+        PixChargeStore(*db).record(stuck);
     }
 
     test::PspStandInProcess psp;
@@ -118,13 +130,7 @@ TEST_F(PixMoney, APixLineUnderTwoCentsIsRefusedAtTheFinish) {
 // pending, it finishes in cash, and a PIX payment of its own amount gets a
 // charge of its own.
 TEST_F(PixMoney, ASaleStuckWithAConfirmedChargeOfNothingFinishes) {
-    PixCharge stuck;
-    stuck.sale = code;
-    stuck.txid = QStringLiteral("zerada0000000000000000000001");
-    stuck.valor = Currency();
-    stuck.status = QStringLiteral("CONCLUIDA");
-    stuck.user = QStringLiteral("caixa");
-    PixChargeStore(*db).record(stuck);
+    recordConfirmedChargeOfNothing(QStringLiteral("zerada0000000000000000000001"));
     EXPECT_FALSE(PixChargeStore(*db).pendingOfSale(code).has_value());
     EXPECT_TRUE(salesWithPendingPix(*db, QStringLiteral("caixa")).empty());
 
@@ -149,13 +155,7 @@ TEST_F(PixMoney, ASaleStuckWithAConfirmedChargeOfNothingFinishes) {
 
 // The same stuck sale finished in cash: the 0,00 charge holds nothing.
 TEST_F(PixMoney, ASaleStuckWithAConfirmedChargeOfNothingFinishesInCash) {
-    PixCharge stuck;
-    stuck.sale = code;
-    stuck.txid = QStringLiteral("zerada0000000000000000000002");
-    stuck.valor = Currency();
-    stuck.status = QStringLiteral("CONCLUIDA");
-    stuck.user = QStringLiteral("caixa");
-    PixChargeStore(*db).record(stuck);
+    recordConfirmedChargeOfNothing(QStringLiteral("zerada0000000000000000000002"));
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     receive([&] {
