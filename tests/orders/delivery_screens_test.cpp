@@ -46,14 +46,7 @@ class DeliveryScreens : public test::SaleStation {
 protected:
     void SetUp() override {
         SaleStation::SetUp();
-        openRegister(QStringLiteral("caixa"));
-        loginState().user = QStringLiteral("caixa");
-        loginState().seller = QStringLiteral("CAIXA 1");
-        loginState().branch = QStringLiteral("MATRIZ");
-        DM1->openCashRegisterQuery(QStringLiteral("caixa"));
-        FrmMenu = new TFrmMenu();
-        FrmMenu->FormShow();
-        FrmMenu->currentSale().startFresh();
+        openCashierScreen();
         ASSERT_TRUE(ticket.ok() && courier.ok());
         // The ticket printer and the courier copy print on the stand-ins, the
         // production printers into files of the print folder.
@@ -319,8 +312,7 @@ TEST_F(DeliveryScreens, APrinterThatDoesNotAnswerIsToldInPortuguese) {
         << script.texts().join('|').toStdString();
     // The system's own words are for the support log only.
     const QString system = QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
-    for (const QString& shown : script.texts())
-        EXPECT_FALSE(shown.contains(system)) << shown.toStdString();
+    for (const QString& shown : script.texts()) EXPECT_FALSE(shown.contains(system)) << shown.toStdString();
     QFile log(supportLogFile());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(system));
@@ -454,8 +446,8 @@ TEST_F(DeliveryScreens, TheQuickRegistrationFillsTheAddressOfACep) {
     EXPECT_EQ(form.ui->EdtEndereco->text(), QStringLiteral("AVENIDA BRASIL"));  // what was there stays
     // Control bytes of the answer (a NUL, an ESC and a line break) reach
     // neither the form nor the customer's record: they are blanks.
-    service.add("87030001", {std::string("RUA\0DO\x1b[2JSOL", 13), "", "CENTRO\r\nPAGO", "MARINGÁ", "PR",
-                              "4115200"});
+    service.add("87030001",
+                {std::string("RUA\0DO\x1b[2JSOL", 13), "", "CENTRO\r\nPAGO", "MARINGÁ", "PR", "4115200"});
     form.ui->EdtCEP->setText(QStringLiteral("87030-001"));
     const auto said = script.shown().size();
     form.SpeedButton5Click();

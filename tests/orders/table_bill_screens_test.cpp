@@ -109,6 +109,19 @@ protected:
         return money(QStringLiteral("select sum(Valor) from LancBancario where Historico like :H"),
                      {{"H", QStringLiteral("VENDA NÚM.: %1 - %").arg(sale)}});
     }
+    // "Registrar mesa" of the current sale as table `number` (with
+    // `customer`, unless null); the sale's code.
+    qint64 registerAs(test::ScriptedDialogs& script, const char* number, const char* customer) {
+        const qint64 sale = current();
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+            .answerText(QString::fromLatin1(number), DialogButton::Ok,
+                        QStringLiteral("Digite o número da mesa"));
+        if (customer)
+            script.answerText(QString::fromLatin1(customer), DialogButton::Ok,
+                              QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+        return sale;
+    }
     // "Compor pagamento (antecipado)": `amount` in cash, received at once.
     qint64 payInAdvance(ModalOperator& op, test::ScriptedDialogs& script, const char* amount) {
         chooseTable();
@@ -342,20 +355,10 @@ TEST_F(TableBill, ATabsAdvanceIsChargedOnceWhateverBecomesOfItsItems) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     ModalOperator op;
-    auto registerAs = [&](const char* number, const char* customer) {
-        const qint64 sale = current();
-        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
-            .answerText(QString::fromLatin1(number), DialogButton::Ok,
-                        QStringLiteral("Digite o número da mesa"))
-            .answerText(QString::fromLatin1(customer), DialogButton::Ok,
-                        QStringLiteral("Digite o nome do cliente"));
-        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
-        return sale;
-    };
     ring(QStringLiteral("PIZZA CALABRESA"));
-    const qint64 tab = registerAs("5", "ANA");
+    const qint64 tab = registerAs(script, "5", "ANA");
     ring(QStringLiteral("COCA-COLA LATA 350ML"), 2);
-    const qint64 other = registerAs("6", "BRUNO");
+    const qint64 other = registerAs(script, "6", "BRUNO");
     const Currency pizza = totalOf(tab), cokes = totalOf(other);
     const Currency advance = Currency(20);
 
@@ -435,23 +438,14 @@ TEST_F(TableBill, ATabsAdvanceIsChargedOnceWhateverBecomesOfItsItems) {
 TEST_F(TableBill, NoSaleIsLeftWithoutItemsNorItemWithoutSale) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
-    auto registerAs = [&](const char* number, const char* customer) {
-        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
-            .answerText(QString::fromLatin1(number), DialogButton::Ok,
-                        QStringLiteral("Digite o número da mesa"));
-        if (customer)
-            script.answerText(QString::fromLatin1(customer), DialogButton::Ok,
-                              QStringLiteral("Digite o nome do cliente"));
-        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
-    };
     ring(QStringLiteral("PIZZA CALABRESA"));
     table = current();
-    registerAs("10", "MESA DEZ");
+    registerAs(script, "10", "MESA DEZ");
     ring(QStringLiteral("COCA-COLA LATA 350ML"), 2);
     const qint64 second = current();
     FrmMenu->CalcularClick();
     ASSERT_GT(totalOf(second), Currency());
-    registerAs("10", nullptr);  // joins the open table 10
+    registerAs(script, "10", nullptr);  // joins the open table 10
     EXPECT_TRUE(statusOf(second).isEmpty()) << "the sale that gave its items is gone";
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S"), {{"S", table}}),
               2);
@@ -643,17 +637,6 @@ TEST_F(TableBill, TheStockOfARoundLeavesAtRegistrationOnce) {
 
 class TabMoney : public TableBill {
 protected:
-    qint64 registerAs(test::ScriptedDialogs& script, const char* number, const char* customer) {
-        const qint64 sale = current();
-        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
-            .answerText(QString::fromLatin1(number), DialogButton::Ok,
-                        QStringLiteral("Digite o número da mesa"));
-        if (customer)
-            script.answerText(QString::fromLatin1(customer), DialogButton::Ok,
-                              QStringLiteral("Digite o nome do cliente"));
-        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
-        return sale;
-    }
     // "Receb. p/ prod." of the pizza, paid with `cash`; the receipt's code.
     qint64 pizzaByProduct(ModalOperator& op, test::ScriptedDialogs& script, Currency cash, Currency* opened) {
         chooseTable();

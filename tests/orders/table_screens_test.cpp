@@ -25,14 +25,7 @@ class TablesScreen : public test::SaleStation {
 protected:
     void SetUp() override {
         SaleStation::SetUp();
-        openRegister(QStringLiteral("caixa"));
-        loginState().user = QStringLiteral("caixa");
-        loginState().seller = QStringLiteral("CAIXA 1");
-        loginState().branch = QStringLiteral("MATRIZ");
-        DM1->openCashRegisterQuery(QStringLiteral("caixa"));
-        FrmMenu = new TFrmMenu();
-        FrmMenu->FormShow();
-        FrmMenu->currentSale().startFresh();
+        openCashierScreen();
         // The printers print into files of the print folder.
         for (const char* device : {"Comando", "Comando2", "Comando3", "Comando4", "Comando6"})
             FrmMenu->findChild<QLineEdit*>(QString::fromLatin1(device))

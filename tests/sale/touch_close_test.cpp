@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "orders/tables.h"
 #include "orders/table_screens.h"
+#include "orders/tables.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 #include "ui_frame_mesas.h"
@@ -24,14 +24,7 @@ class TouchClose : public test::SaleStation {
 protected:
     void SetUp() override {
         SaleStation::SetUp();
-        openRegister(QStringLiteral("caixa"));
-        loginState().user = QStringLiteral("caixa");
-        loginState().seller = QStringLiteral("CAIXA 1");
-        loginState().branch = QStringLiteral("MATRIZ");
-        DM1->openCashRegisterQuery(QStringLiteral("caixa"));
-        FrmMenu = new TFrmMenu();
-        FrmMenu->FormShow();
-        FrmMenu->currentSale().startFresh();
+        openCashierScreen();
         FrmMenu->show();
     }
 };

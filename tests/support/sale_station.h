@@ -93,6 +93,19 @@ protected:
                                                      {"Status", QStringLiteral("Aberto")}});
     }
 
+    // The main screen of the cashier "caixa" (seller "CAIXA 1", branch
+    // "MATRIZ"), logged in with an open register, on a fresh sale.
+    void openCashierScreen() {
+        openRegister(QStringLiteral("caixa"));
+        loginState().user = QStringLiteral("caixa");
+        loginState().seller = QStringLiteral("CAIXA 1");
+        loginState().branch = QStringLiteral("MATRIZ");
+        DM1->openCashRegisterQuery(QStringLiteral("caixa"));
+        FrmMenu = new TFrmMenu();
+        FrmMenu->FormShow();
+        FrmMenu->currentSale().startFresh();
+    }
+
     // A user; `hashed`: the password goes into SenhaHash, otherwise into the
     // clear Senha as older back offices wrote it.
     void addUser(const QString& name, const QString& password, bool hashed, const QString& tipo,
