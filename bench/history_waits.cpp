@@ -195,6 +195,10 @@ private:
         zvtest::HistoryShape day = baseShape();
         day.lastDay = closedDay();
         zvtest::fillSalesHistory(*db, kPerDay, day);
+        // The customers as a server keeps them after its own vacuum: the
+        // entries of the name's trigram index merged into it (a list of
+        // 20,000 still pending would be read whole by each search).
+        if (postgres_) db->execute(QStringLiteral("VACUUM Cli_fornec"));
         zvtest::analyze(*db);
     }
 
@@ -456,7 +460,7 @@ void registerAll() {
             add("inicio", startup, 5);
             add("item", item, 40);
             add("receber", [](benchmark::State& st, bool p, int s) { receiveItems(st, p, s, 10); }, 10);
-            add("receber_400", [](benchmark::State& st, bool p, int s) { receiveItems(st, p, s, 400); }, 2);
+            add("receber_400", [](benchmark::State& st, bool p, int s) { receiveItems(st, p, s, 400); }, 10);
             add("nova_venda", newSale, 10);
             add("nfce_numero", nfceNumber, 20);
             add("cliente", customer, 30);

@@ -598,20 +598,112 @@ QVariant Database::scalar(const QString& statement, const Params& params) {
     return v.isNull() ? QVariant() : v;
 }
 
-void Database::insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
+namespace {
+
+// `text` as a JSON string.
+void appendJsonString(QString& out, const QString& text) {
+    out += u'"';
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'"')
+            out += QLatin1String("\\\"");
+        else if (c == u'\\')
+            out += QLatin1String("\\\\");
+        else if (c < 0x20)
+            out += QStringLiteral("\\u%1").arg(static_cast<int>(c), 4, 16, QLatin1Char('0'));
+        else
+            out += ch;
+    }
+    out += u'"';
+}
+
+// A value as the dialect binds it (Dialect::toBind), written as JSON; false
+// for a kind JSON does not carry (binary data).
+bool appendJsonValue(QString& out, const QVariant& value) {
+    if (value.isNull()) {
+        out += QLatin1String("null");
+        return true;
+    }
+    switch (value.metaType().id()) {
+        case QMetaType::QString:
+            appendJsonString(out, value.toString());
+            return true;
+        case QMetaType::Double:
+            out += QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            return true;
+        case QMetaType::LongLong:
+            out += QString::number(value.toLongLong());
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void Database::insertRows(const QString& table, const QStringList& columns,
+                          const std::vector<QVariantList>& rows) {
     if (rows.empty()) return;
     if (columns.isEmpty())
         throw DbError(DbError::Kind::Usage, QStringLiteral("Nenhuma coluna para gravar em %1.").arg(table));
     const TableInfo& info = tableInfo(table);
     std::vector<int> sizes;
-    QStringList names;
+    QStringList names, stored;
     for (const QString& col : columns) {
         const ColumnInfo* c = info.column(col);
         sizes.push_back(c && c->kind == FieldKind::Text ? c->size : 0);
         names << dialect_.name(col);
+        stored << (c ? c->name : QString());
     }
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                             .arg(dialect_.name(table), names.join(QStringLiteral(", ")));
+    for (const QVariantList& row : rows) {
+        if (row.size() != columns.size())
+            throw DbError(DbError::Kind::Usage,
+                          QStringLiteral("Uma linha para %1 tem %2 valores para %3 colunas.")
+                              .arg(table)
+                              .arg(row.size())
+                              .arg(columns.size()));
+        for (int i = 0; i < row.size(); ++i)
+            if (row[i].metaType().id() == QMetaType::QString)
+                checkText(row[i].toString(), sizes[static_cast<size_t>(i)], columns[i]);
+    }
+    const QString list = names.join(QStringLiteral(", "));
+
+    // PostgreSQL: the rows go as one JSON text to a statement, made into
+    // rows of the table by the server. With a placeholder for each value
+    // the driver writes every value into the statement's text and the
+    // server parses each again: about four times the server's work for a
+    // long list, and as much again in the program.
+    if (engine() == Engine::PostgreSQL && !stored.contains(QString())) {
+        std::vector<QString> batches;
+        constexpr size_t kRowsPerStatement = 1000;
+        bool json = true;
+        for (size_t start = 0; json && start < rows.size(); start += kRowsPerStatement) {
+            QString text = QStringLiteral("[");
+            for (size_t r = start; json && r < std::min(rows.size(), start + kRowsPerStatement); ++r) {
+                if (r > start) text += u',';
+                text += u'{';
+                for (int i = 0; json && i < columns.size(); ++i) {
+                    if (i > 0) text += u',';
+                    appendJsonString(text, stored[i]);
+                    text += u':';
+                    json = appendJsonValue(text, dialect_.toBind(rows[r][i]));
+                }
+                text += u'}';
+            }
+            text += u']';
+            batches.push_back(std::move(text));
+        }
+        if (json) {
+            const QString sql = QStringLiteral(
+                                    "INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, "
+                                    "CAST(:zrows AS json))")
+                                    .arg(dialect_.name(table), list);
+            for (const QString& batch : batches) execute(sql, {{"zrows", batch}});
+            return;
+        }
+    }
+
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(dialect_.name(table), list);
     // At most 900 values to a statement: under the limit of every engine.
     const size_t perStatement = std::max<size_t>(1, 900 / static_cast<size_t>(columns.size()));
     for (size_t start = 0; start < rows.size(); start += perStatement) {
@@ -620,18 +712,8 @@ void Database::insertRows(const QString& table, const QStringList& columns, cons
         QStringList tuples;
         int n = 0;
         for (size_t r = start; r < end; ++r) {
-            const QVariantList& row = rows[r];
-            if (row.size() != columns.size())
-                throw DbError(DbError::Kind::Usage,
-                              QStringLiteral("Uma linha para %1 tem %2 valores para %3 colunas.")
-                                  .arg(table)
-                                  .arg(row.size())
-                                  .arg(columns.size()));
             QStringList marks;
-            for (int i = 0; i < row.size(); ++i) {
-                const QVariant& value = row[i];
-                if (value.metaType().id() == QMetaType::QString)
-                    checkText(value.toString(), sizes[static_cast<size_t>(i)], columns[i]);
+            for (const QVariant& value : rows[r]) {
                 const QString p = QStringLiteral("zr%1").arg(++n);
                 marks << u':' + p;
                 params.add(p, value);

@@ -173,6 +173,69 @@ TEST_F(DatasetTest, ValuesOfEveryKindComeBackAsStored) {
     }
 }
 
+TEST_F(DatasetTest, ManyRowsWrittenAtOnceKeepEveryValue) {
+    SCOPED_TRACE(zvtest::engineLabel());
+    const QStringList columns = {QStringLiteral("Nome"),    QStringLiteral("Numero"), QStringLiteral("Valor"),
+                                 QStringLiteral("Taxa"),    QStringLiteral("Quando"), QStringLiteral("Nota"),
+                                 QStringLiteral("CPF-CNPJ")};
+    QStringList texts = kTexts;
+    texts << QStringLiteral("tab\there, bell\x07 and \x01") << QString();
+    const QDateTime start(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    // More rows than one statement takes on any engine.
+    constexpr int kRows = 2105;
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < kRows; ++i) {
+        const QString text = texts[i % texts.size()];
+        rows.push_back({text, i % 7 == 0 ? QVariant() : QVariant(i - 1000),
+                        QVariant::fromValue(Currency::fromRaw(static_cast<long long>(i) * 123457 - 50000000)),
+                        i % 5 == 0 ? QVariant(0.1) : QVariant(i * 1e-7), start.addMSecs(i * 1001LL),
+                        text + text,
+                        i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("12.345.678/0001-%1").arg(i))});
+    }
+    t.db->insertRows(QStringLiteral("Teste"), columns, rows);
+
+    Dataset back(t.db, QStringLiteral("Select * from Teste order by ID"));
+    back.open();
+    ASSERT_EQ(back.recordCount(), kRows);
+    for (int i = 0; i < kRows; ++i, back.next()) {
+        SCOPED_TRACE(i);
+        const QVariantList& row = rows[static_cast<size_t>(i)];
+        if (row[0].toString().isNull())
+            EXPECT_EQ(back["Nome"].asString(), QString());
+        else
+            ASSERT_EQ(back["Nome"].asString(), row[0].toString());
+        EXPECT_EQ(back["Numero"].isNull(), row[1].isNull());
+        EXPECT_EQ(back["Numero"].asInt(), row[1].toInt());
+        EXPECT_EQ(back["Valor"].asCurrency(), row[2].value<Currency>());
+        EXPECT_EQ(back["Taxa"].asDouble(), row[3].toDouble());
+        EXPECT_EQ(back["Quando"].asDateTime(), row[4].toDateTime());
+        EXPECT_EQ(back["Nota"].asString(), row[5].toString());
+        EXPECT_EQ(back["CPF-CNPJ"].isNull(), row[6].isNull());
+        EXPECT_EQ(back["CPF-CNPJ"].asString(), row[6].toString());
+    }
+
+    // Binary data goes as well.
+    t.db->insertRows(QStringLiteral("Teste"), {QStringLiteral("Nome"), QStringLiteral("Foto")},
+                     {{QStringLiteral("foto"), QByteArray("\x00\x01\xff", 3)}});
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select Foto from Teste where Nome = 'foto'")).toByteArray(),
+              QByteArray("\x00\x01\xff", 3));
+
+    // A text beyond its column in the last row: nothing of the list is
+    // written, even with no transaction around it.
+    const qint64 before = count();
+    std::vector<QVariantList> refused(kRows, QVariantList{QStringLiteral("ok"), 1});
+    refused.back()[0] = QString(101, u'x');
+    try {
+        t.db->insertRows(QStringLiteral("Teste"), {QStringLiteral("Nome"), QStringLiteral("Numero")},
+                         refused);
+        ADD_FAILURE() << "um texto além da coluna foi aceito";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Conversion);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nada foi gravado"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(count(), before);
+}
+
 TEST_F(DatasetTest, DecimalsRoundTripAndSumExactly) {
     SCOPED_TRACE(zvtest::engineLabel());
     std::mt19937_64 rng(20240229);
