@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -698,7 +699,10 @@ void Database::insertRows(const QString& table, const QStringList& columns,
                                     "INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, "
                                     "CAST(:zrows AS json))")
                                     .arg(dialect_.name(table), list);
+            std::optional<Transaction> whole;
+            if (batches.size() > 1) whole.emplace(*this);
             for (const QString& batch : batches) execute(sql, {{"zrows", batch}});
+            if (whole) whole->commit();
             return;
         }
     }
@@ -706,6 +710,8 @@ void Database::insertRows(const QString& table, const QStringList& columns,
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(dialect_.name(table), list);
     // At most 900 values to a statement: under the limit of every engine.
     const size_t perStatement = std::max<size_t>(1, 900 / static_cast<size_t>(columns.size()));
+    std::optional<Transaction> whole;
+    if (rows.size() > perStatement) whole.emplace(*this);
     for (size_t start = 0; start < rows.size(); start += perStatement) {
         const size_t end = std::min(rows.size(), start + perStatement);
         Params params;
@@ -722,6 +728,7 @@ void Database::insertRows(const QString& table, const QStringList& columns,
         }
         execute(head + tuples.join(QStringLiteral(", ")), params);
     }
+    if (whole) whole->commit();
 }
 
 QVariant Database::insert(const QString& table, const ColumnValues& values) {

@@ -98,9 +98,10 @@ public:
     // when the table has no identity column). No values: a row of defaults.
     QVariant insert(const QString& table, const ColumnValues& values);
     // Inserts `rows`, each a value for every column of `columns` in order,
-    // many rows to a statement (within one transaction when the caller
-    // holds one); nothing is handed back. Texts are refused beyond their
-    // column as by insert().
+    // many rows to a statement, all or none (in the caller's transaction,
+    // or in one of its own when they take more than one statement); nothing
+    // is handed back. Texts are refused beyond their column as by insert(),
+    // before any row is written.
     void insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
     // Runs a statement and hands back the executed query (forward only), for
     // readers that walk a result themselves.

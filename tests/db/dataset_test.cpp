@@ -234,6 +234,17 @@ TEST_F(DatasetTest, ManyRowsWrittenAtOnceKeepEveryValue) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Nada foi gravado"))) << e.message().toStdString();
     }
     EXPECT_EQ(count(), before);
+
+    // A row the database refuses in the last statement (a key given twice):
+    // the statements before it go with it.
+    std::vector<QVariantList> keyed;
+    for (int i = 0; i < kRows; ++i) keyed.push_back({1000000 + i, QStringLiteral("chave")});
+    keyed.back()[0] = 1000000;
+    EXPECT_THROW(
+        t.db->insertRows(QStringLiteral("Teste"), {QStringLiteral("ID"), QStringLiteral("Nome")}, keyed),
+        DbError);
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(t.db->transactionDepth(), 0);
 }
 
 TEST_F(DatasetTest, DecimalsRoundTripAndSumExactly) {
