@@ -57,8 +57,8 @@ struct FinishOutcome {
 // "Finalizar todas": every order of the list gets its payment rows when it
 // has none; an order whose cash row ("Dinheiro...", any case) is 0 or less
 // gets its TotalGeral there and becomes "Faturada" in cash with Status2
-// emptied, dated the moment it is finished. One history row per order ("O USUÁRIO: " + user + " SALVOU UMA
-// VENDA"). All in one transaction.
+// emptied, dated the moment it is finished. One history row per order
+// ("O USUÁRIO: " + user + " SALVOU UMA VENDA"). All in one transaction.
 FinishOutcome finishAll(Database& db, PlaceList which, const QString& user);
 // The same for the orders `codes` that a list shows, in that order. An order
 // that is no longer open in its list (finished or deleted at another

@@ -19,6 +19,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "platform/db/fit_to_column.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 
@@ -383,8 +384,6 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
 // ------------------------------------------------------------ closing run
 
 bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& period) {
-    // The ranking's column is shorter than an item's description.
-    constexpr int kDescription = 150;
     try {
         Transaction tx(db);
         db.execute(QStringLiteral("delete from RankingProd"));
@@ -436,10 +435,13 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
         }
         std::vector<QVariantList> values;
         values.reserve(rows.size());
+        // The ranking's column is shorter than an item's description.
         for (const Row& r : rows)
-            values.push_back(
-                {r.description.isNull() ? QVariant() : r.description.toString().left(kDescription),
-                 r.quantity, QVariant::fromValue(r.value)});
+            values.push_back({r.description.isNull()
+                                  ? QVariant()
+                                  : fitToColumn(db, QStringLiteral("RankingProd"),
+                                                QStringLiteral("Descricao"), r.description.toString()),
+                              r.quantity, QVariant::fromValue(r.value)});
         db.insertRows(QStringLiteral("RankingProd"),
                       {QStringLiteral("Descricao"), QStringLiteral("Quant"), QStringLiteral("Valor")},
                       values);

@@ -119,9 +119,8 @@ QString prepaidMessage(PrepaidCheck check) {
     switch (check) {
         case PrepaidCheck::NoCard:
             return QStringLiteral(
-                "Essa forma de pagamento só vale com o cartão pré-pago do cliente: feche o pagamento, busque "
-                "o "
-                "cartão em \"Buscar cartão pré-pago\" e receba de novo.");
+                "Essa forma de pagamento só vale com o cartão pré-pago do cliente: feche o pagamento, "
+                "busque o cartão em \"Buscar cartão pré-pago\" e receba de novo.");
         case PrepaidCheck::OverCredit:
             return QStringLiteral(
                 "Valor maior que o crédito remanescente do cartão pré-pago: o valor da "

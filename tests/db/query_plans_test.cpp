@@ -201,6 +201,24 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
                                  << scans.join(QStringLiteral("\n")).toStdString();
 }
 
+// The one read of the customer search for each typed text (part of a name,
+// part of a phone, a mobile with punctuation), on the suite's database with
+// 2,000 customers.
+std::vector<std::pair<QString, Read>> customerSearchReads(TestDatabase& t) {
+    zvtest::prepareSuiteDatabase(*t.db);
+    zvtest::fillCustomers(*t.db, 2000);
+    zvtest::analyze(*t.db);
+    std::vector<std::pair<QString, Read>> out;
+    for (const QString& typed :
+         {QStringLiteral("maria da s"), QStringLiteral("3000123"), QStringLiteral("(44) 9123-4")}) {
+        Dataset customers(t.db);
+        const std::vector<Read> reads = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
+        EXPECT_EQ(reads.size(), 1u) << typed.toStdString();
+        if (!reads.empty()) out.emplace_back(typed, reads.front());
+    }
+    return out;
+}
+
 // The customer search as the operator types it (part of a name, part of a
 // phone, a mobile with punctuation): on PostgreSQL the trigram indexes of
 // the folded name and of the phones can answer it: with whole-table and
@@ -209,23 +227,17 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
 TEST(CustomerSearchPlan, TheTypedTextIsFoundThroughTheTrigramIndexes) {
     if (zvtest::testEngine() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite: o teste seguinte";
     TestDatabase t{zvtest::Content::Empty};
-    zvtest::prepareSuiteDatabase(*t.db);
+    const std::vector<std::pair<QString, Read>> searches = customerSearchReads(t);
     ASSERT_EQ(t.db->scalar(QStringLiteral("select count(*) from pg_extension where extname = 'pg_trgm'"))
                   .toLongLong(),
               1);
-    zvtest::fillCustomers(*t.db, 2000);
-    zvtest::analyze(*t.db);
-    for (const QString& typed :
-         {QStringLiteral("maria da s"), QStringLiteral("3000123"), QStringLiteral("(44) 9123-4")}) {
-        Dataset customers(t.db);
-        const std::vector<Read> reads = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
-        ASSERT_EQ(reads.size(), 1u) << typed.toStdString();
+    for (const auto& [typed, read] : searches) {
         QStringList plan;
         {
             Transaction tx(*t.db);
             t.db->execute(QStringLiteral("SET LOCAL enable_seqscan = off"));
             t.db->execute(QStringLiteral("SET LOCAL enable_indexscan = off"));
-            QSqlQuery q = t.db->run(QStringLiteral("EXPLAIN ") + withValues(*t.db, reads.front()));
+            QSqlQuery q = t.db->run(QStringLiteral("EXPLAIN ") + withValues(*t.db, read));
             while (q.next()) plan << q.value(0).toString();
             tx.rollback();
         }
@@ -243,16 +255,9 @@ TEST(CustomerSearchPlan, TheTypedTextIsFoundThroughTheTrigramIndexes) {
 TEST(CustomerSearchPlan, OnSqliteTheTypedTextIsFoundThroughTheFullTextTable) {
     if (zvtest::testEngine() != Engine::SQLite) GTEST_SKIP() << "PostgreSQL: o teste anterior";
     TestDatabase t{zvtest::Content::Empty};
-    zvtest::prepareSuiteDatabase(*t.db);
-    zvtest::fillCustomers(*t.db, 2000);
-    zvtest::analyze(*t.db);
-    for (const QString& typed :
-         {QStringLiteral("maria da s"), QStringLiteral("3000123"), QStringLiteral("(44) 9123-4")}) {
-        Dataset customers(t.db);
-        const std::vector<Read> reads = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
-        ASSERT_EQ(reads.size(), 1u) << typed.toStdString();
+    for (const auto& [typed, read] : customerSearchReads(t)) {
         QStringList plan;
-        QSqlQuery q = t.db->run(QStringLiteral("EXPLAIN QUERY PLAN ") + withValues(*t.db, reads.front()));
+        QSqlQuery q = t.db->run(QStringLiteral("EXPLAIN QUERY PLAN ") + withValues(*t.db, read));
         while (q.next()) plan << q.value(3).toString().trimmed();
         const QString text = plan.join(QStringLiteral(" / "));
         static const QRegularExpression fullText(

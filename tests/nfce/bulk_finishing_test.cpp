@@ -59,6 +59,22 @@ protected:
         ui().PageControl2->setCurrentWidget(ui().TabSheet3);
         return order;
     }
+    // The three drinks registered as a delivery through "Entrega", on the
+    // delivery page; `change`: the answer to "Informar o troco?" (Yes: the
+    // change dialog is the caller's to expect).
+    qint64 delivery(DialogButton change) {
+        const qint64 order = ringDrinks();
+        ScriptedDialogs script;
+        script
+            .answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?"))
+            .answer(change, QStringLiteral("Informar o troco?"));
+        script.acknowledgeMessages();
+        script.answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
+        button(FrmMenu, "SpeedEntrega")->click();
+        EXPECT_EQ(saleField(order, "Status2").toString(), QStringLiteral("Entrega"));
+        ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+        return order;
+    }
     // "Finalizar todas" of `page`, confirmed; what the operator was told.
     QStringList finishAll(QPushButton* finish) {
         ScriptedDialogs script;
@@ -157,7 +173,6 @@ TEST_F(BulkFinishing, BulkFinishingNamesEveryDeliveryWhoseNoteBecameDue) {
 // cash asked on its dialog: finished in cash and named.
 TEST_F(BulkFinishing, ADeliveryWithItsChangeTakenOnTheDialogIsFinishedAndNamed) {
     ModalOperator op;
-    const qint64 order = ringDrinks();
     op.expect("TFrmSelecionaTroco", [](QWidget* w) {
         auto& d = *static_cast<TFrmSelecionaTroco*>(w);
         ASSERT_TRUE(d.TabFormas.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
@@ -165,17 +180,8 @@ TEST_F(BulkFinishing, ADeliveryWithItsChangeTakenOnTheDialogIsFinishedAndNamed) 
         d.ui->Edit1->setText(QStringLiteral("50"));
         d.BitBtn1Click();
     });
-    {
-        ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?"))
-            .answer(DialogButton::Yes, QStringLiteral("Informar o troco?"));
-        script.acknowledgeMessages();
-        script.answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
-        button(FrmMenu, "SpeedEntrega")->click();
-    }
-    ASSERT_EQ(saleField(order, "Status2").toString(), QStringLiteral("Entrega"));
+    const qint64 order = delivery(DialogButton::Yes);
     EXPECT_TRUE(saleField(order, "Observacao").toString().contains(QStringLiteral("Valor do troco: 28,50")));
-    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
     const QStringList told = finishAll(FrmMenu->entregas->ui->SpeedFinalizar);
     EXPECT_TRUE(told.contains(QStringLiteral("A NFC-e do pedido nº %1 ainda não foi emitida: emita-a pela tela "
                                              "\"Gerar NFCE\".")
@@ -191,18 +197,11 @@ TEST_F(BulkFinishing, ADeliveryWithItsChangeTakenOnTheDialogIsFinishedAndNamed) 
 // goes back to what it held, and "Finalizar todas" finishes the order in
 // cash and names its note.
 TEST_F(BulkFinishing, ADeliveryOpenedOnThePaymentFormAndLeftIsFinishedAndNamed) {
-    const qint64 order = ringDrinks();
+    qint64 order = 0;
     {
         ModalOperator op;
-        ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?"))
-            .answer(DialogButton::No, QStringLiteral("Informar o troco?"));
-        script.acknowledgeMessages();
-        script.answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
-        button(FrmMenu, "SpeedEntrega")->click();
+        order = delivery(DialogButton::No);
     }
-    ASSERT_EQ(saleField(order, "Status2").toString(), QStringLiteral("Entrega"));
-    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
     TFrameEntregas& deliveries = *FrmMenu->entregas;
     deliveries.DBGridEntregasCellClick(deliveries.rowOf(order));
     ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), order);

@@ -86,9 +86,8 @@ TEST_F(PixCrash, TheOpenChargeIsFoundAfterARestartAndTheSaleFinishesOnce) {
     script.answer(DialogButton::Yes, QStringLiteral("Deseja retomar essa venda agora?"));
     startCounter();
     ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), code);
-    script.answer(DialogButton::Ok, QStringLiteral("Deseja gerar o QRCode?"))
-        .answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .cancel(QStringLiteral("Imprimir as fichas?"));
+    script.answer(DialogButton::Ok, QStringLiteral("Deseja gerar o QRCode?"));
+    scriptFinish(script);
     receive([&] {
         payByPix(QStringLiteral("20,00"));
         // The open charge was consulted, not a new one made.

@@ -143,8 +143,7 @@ TEST_F(PixMoney, ASaleStuckWithAConfirmedChargeOfNothingFinishes) {
         FrmTroco->DBGrid1KeyDown(Qt::Key_Return);
         ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
         EXPECT_EQ(psp.lastCharge().value(QStringLiteral("valor")).toString(), QStringLiteral("12.50"));
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .cancel(QStringLiteral("Imprimir as fichas?"));
+        scriptFinish(script);
         ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
         EXPECT_TRUE(waitFinished(code));
     });
@@ -160,8 +159,7 @@ TEST_F(PixMoney, ASaleStuckWithAConfirmedChargeOfNothingFinishesInCash) {
     script.acknowledgeMessages();
     receive([&] {
         put(QStringLiteral("DINHEIRO"), "12,50");
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .cancel(QStringLiteral("Imprimir as fichas?"));
+        scriptFinish(script);
         FrmTroco->ConfirmaNovoClick();
         EXPECT_FALSE(FrmTroco->isVisible()) << script.texts().join(" | ").toStdString();
     });

@@ -34,9 +34,8 @@ protected:
         startCounter();
         code = ringUp(*Currency::parseBR("12,50"));
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Deseja gerar o QRCode?"))
-            .answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .cancel(QStringLiteral("Imprimir as fichas?"));
+        script.answer(DialogButton::Ok, QStringLiteral("Deseja gerar o QRCode?"));
+        scriptFinish(script);
         receive([&] {
             payByPix(QStringLiteral("12,50"));
             ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));

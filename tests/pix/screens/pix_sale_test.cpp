@@ -61,11 +61,6 @@ protected:
         EXPECT_BOOKS_BALANCE(db);
         PixStation::TearDown();
     }
-    // The finish's own questions once the sale is paid.
-    void scriptFinish(test::ScriptedDialogs& script) {
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .cancel(QStringLiteral("Imprimir as fichas?"));
-    }
     // F9 on the payment form while the sale is not paid: refused.
     QString refusedFinish(test::ScriptedDialogs& script) {
         const int before = script.shown().size();

@@ -166,6 +166,13 @@ protected:
         FrmMenu->SalvarClick();
     }
 
+    // The finish's own questions once the sale is paid: no document on the
+    // note, no tickets.
+    static void scriptFinish(ScriptedDialogs& script) {
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+            .cancel(QStringLiteral("Imprimir as fichas?"));
+    }
+
     // On the payment form: `amount` typed on the PIX line and Enter.
     void payByPix(const QString& amount) {
         Dataset& lines = DM1->TabPagamentos;
