@@ -266,7 +266,7 @@ void printTableBill(Database& db, qint64 saleCode, const TicketStation& st) {
     const TicketSale sale = loadTicketSale(db, saleCode);
     const ReportForm f =
         billForm(loadShopLines(db), sale, loadTicketItems(db, saleCode, ItemScope::Visible), st.clock());
-    if (!st.ticketPrinter.trimmed().isEmpty()) selectReportPrinter(st.ticketPrinter);
+    selectReportPrinter(st.ticketPrinter);
     printReport(f);
 }
 

@@ -651,7 +651,7 @@ void printOnlineDeliveryCopy(Database& db, qint64 sale, qint64 customer, const T
                  .toLongLong();
     const TicketCustomer c = loadTicketCustomer(db, id);
     const std::vector<TicketItem> items = loadTicketItems(db, sale, ItemScope::All);
-    if (!station.ticketPrinter.trimmed().isEmpty()) selectReportPrinter(station.ticketPrinter);
+    selectReportPrinter(station.ticketPrinter);
     printReport(onlineDeliveryForm(loadShopLines(db), s, c, items, station.clock()));
 }
 

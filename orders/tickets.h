@@ -97,7 +97,7 @@ void printDeliveryTicket(Database& db, qint64 sale, const std::vector<TicketItem
 
 // The bill of a table ("FECHAMENTO MESA"): its visible items and its total
 // as they stand, as a report form on the station's ticket printer
-// (MemoPrinter; none named: the printer selected). Failures raise.
+// (MemoPrinter; none named: the default printer). Failures raise.
 void printTableBill(Database& db, qint64 sale, const TicketStation& station);
 
 // "IMPRIMIR EXTRATO": the statement of the sale with `items`, as a report

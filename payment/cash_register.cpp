@@ -141,7 +141,7 @@ ReportForm OpeningPrintout::form(const UserRecord& operatorRow, const QDateTime&
 
 QString floatPrompt(Currency value) { return plainNumber(value.rounded(2)); }
 
-Opening openRegister(OpeningPrintout& printout) {
+Opening openRegister(OpeningPrintout& printout, const QString& mainPrinter) {
     const QString user = loginState().user;
     Database& db = *DM1->Database;
     Dataset& reg = DM1->TabAberturaCaixa;
@@ -187,6 +187,7 @@ Opening openRegister(OpeningPrintout& printout) {
             // The register is open by now: a printout that fails says so,
             // not that the opening failed.
             try {
+                selectReportPrinter(mainPrinter);
                 printReport(printout.form(op, zv::currentDateTime()));
             } catch (const ReportError& e) {
                 dialogs::warning(QStringLiteral("O caixa foi aberto, mas a abertura não foi impressa: ") +

@@ -79,7 +79,9 @@ enum class Opening {
     Failed,       // no register row (the first sale is made all the same)
     Opened,       // the register row is written
 };
-Opening openRegister(OpeningPrintout& printout);
+// The printout prints on the station's main printer (`mainPrinter`,
+// Impressora.txt; none named: the default printer).
+Opening openRegister(OpeningPrintout& printout, const QString& mainPrinter);
 
 // The first sale of an opened register, appended to DM1->Venda with its
 // payment rows (one transaction): the new-sale defaults of the screen's

@@ -897,8 +897,8 @@ ReportPrinter& reportPrinter() {
 
 void selectReportPrinter(const QString& name) {
     const QString wanted = name.trimmed();
-    if (wanted.isEmpty()) return;
     selectedPrinter().clear();
+    if (wanted.isEmpty()) return;
     for (const QString& installed : reportPrinter().printerNames())
         if (installed.compare(wanted, Qt::CaseInsensitive) == 0) {
             selectedPrinter() = installed;

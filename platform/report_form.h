@@ -315,10 +315,10 @@ public:
 ReportPrinter* setReportPrinter(ReportPrinter* printer);
 ReportPrinter& reportPrinter();
 
-// The printer report forms print on, chosen by name: a name that no
-// installed printer has (compared without regard to case) selects the
-// default printer; an empty name changes nothing. Blanks around the name
-// are ignored.
+// The printer report forms print on, chosen by name (a station file's
+// printer): a name that no installed printer has (compared without regard
+// to case), and an empty one, select the default printer, never the one a
+// print before chose. Blanks around the name are ignored.
 void selectReportPrinter(const QString& name);
 // The selected printer's name; "" = the default printer.
 QString currentReportPrinter();

@@ -80,7 +80,8 @@ void TFrmMenu::bindCashRegister() {
 void TFrmMenu::Speedbutton1Click() {
     if (!DM1 || !zv::requireLogin()) return;
     zv::Opening opening = zv::Opening::Failed;
-    runSaleOperation([this, &opening] { opening = zv::openRegister(openingPrintout); });
+    runSaleOperation(
+        [this, &opening] { opening = zv::openRegister(openingPrintout, ui->MemoPrinter->text()); });
     if (opening == zv::Opening::AlreadyOpen) return;
     // The register's first sale, whether or not the opening went through.
     runSaleOperation([this] {

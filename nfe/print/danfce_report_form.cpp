@@ -124,8 +124,8 @@ void TZvNFeDANFCeFortes::Executar(TNFe* ANFe, bool ACancelamento, bool AResumido
             if (MostraPreview)
                 reportPrinter().preview(form);
             else
-                reportPrinter().print(form,
-                                      str::Trim(Impressora).empty() ? currentReportPrinter() : q(Impressora));
+                // No printer named: the default one, never the last report's.
+                reportPrinter().print(form, str::Trim(Impressora).empty() ? QString() : q(Impressora));
             break;
         case Saida::PDF: {
             std::string titulo = TituloDoTrabalho(nfe, ACancelamento);

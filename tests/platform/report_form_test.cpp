@@ -147,12 +147,15 @@ public:
     QStringList jobs;
 };
 
+// A station file that names no printer prints on the default one, never on
+// the printer the print before it chose (a kitchen's, the courier's).
 TEST(ReportForm, APrinterIsChosenByItsNameOtherwiseTheDefaultOne) {
     Printers printers;
     ReportPrinter* previous = setReportPrinter(&printers);
     const ReportForm form = slip(1);
-    const std::pair<const char*, const char*> cases[] = {
-        {" cozinha ", "Cozinha"}, {"", "Cozinha"}, {"Inexistente", ""}, {"Balcao", "Balcao"}};
+    const std::pair<const char*, const char*> cases[] = {{" cozinha ", "Cozinha"}, {"", ""},
+                                                         {"Cozinha", "Cozinha"},   {"  ", ""},
+                                                         {"Inexistente", ""},      {"Balcao", "Balcao"}};
     for (const auto& [name, chosen] : cases) {
         selectReportPrinter(QString::fromLatin1(name));
         EXPECT_EQ(currentReportPrinter(), QString::fromLatin1(chosen)) << name;

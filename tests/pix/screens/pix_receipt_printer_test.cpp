@@ -58,10 +58,13 @@ TEST_F(PixReceiptPrinter, WithNoDefaultPrinterTheReceiptGoesToTheStationsMainPri
     EXPECT_TRUE(test::pdfTextOf(printer->printed[0]).contains(QStringLiteral("Comprovante PIX")));
 }
 
+// The report printed before chose another printer (a kitchen's, the
+// courier copy's): the receipt does not follow it there.
 TEST_F(PixReceiptPrinter, OnTheDemoWithPrintersButNoneChosenTheReceiptIsAPdfInThePrintFolder) {
     printer->installed({QStringLiteral("Escritorio")}, QString());
     const std::unique_ptr<ReportPrinter> demo = demoReportPrinter(*printer);
     ReportPrinter* system = setReportPrinter(demo.get());
+    selectReportPrinter(QStringLiteral("Escritorio"));
     payTheSale();
     setReportPrinter(system);
     EXPECT_TRUE(printer->printed.isEmpty());
