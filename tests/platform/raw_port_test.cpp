@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,51 @@ TEST_F(RawPort, ANetworkPrinterTakesTheJobRefusesOrStallsWithinTheTimeOut) {
     writeRawLines(printer.address(), {QStringLiteral("de volta")});
     ASSERT_TRUE(printer.waitForJobs(2));
     EXPECT_EQ(printer.jobs().at(1), codePageCommand() + QByteArray("de volta\r\n"));
+}
+
+// The demo's printers: each job a file of the folder, numbered after the
+// files already there, so that a stand-in started again keeps the tickets
+// of its earlier runs.
+TEST_F(RawPort, ThePrinterStandInProgramKeepsTheTicketsOfItsEarlierRuns) {
+    quint16 port = 0;
+    {
+        QTcpServer probe;  // a free port, let go before the program takes it
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    const QString folder = dir.filePath(QStringLiteral("impressoras"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString earlier = QDir(folder).filePath(QStringLiteral("impressora-%1-007.prn").arg(port));
+    const QString otherPort = QDir(folder).filePath(QStringLiteral("impressora-1-042.prn"));
+    for (const QString& name : {earlier, otherPort}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ticket de ontem");
+    }
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    for (int run = 0; run < 2; ++run) {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(ZV_PRINTER_STAND_IN),
+                      {QStringLiteral("--pasta"), folder, QString::number(port)});
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray said;
+        QDeadlineTimer up(5000);
+        while (!said.contains(address.toLatin1()) && !up.hasExpired() && program.waitForReadyRead(200))
+            said += program.readAll();
+        ASSERT_TRUE(said.contains(address.toLatin1())) << said.toStdString();
+        writeRawLines(address, {QStringLiteral("venda %1").arg(run)});
+        const QString job = QDir(folder).filePath(
+            QStringLiteral("impressora-%1-%2.prn").arg(port).arg(8 + run, 3, 10, QLatin1Char('0')));
+        QDeadlineTimer written(5000);
+        while (!QFile::exists(job) && !written.hasExpired()) program.waitForReadyRead(100);
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished());
+        EXPECT_EQ(read(job), codePageCommand() + QStringLiteral("venda %1\r\n").arg(run).toLatin1());
+    }
+    EXPECT_EQ(read(earlier), QByteArray("ticket de ontem"));
+    EXPECT_EQ(read(otherPort), QByteArray("ticket de ontem"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
 }
 
 TEST_F(RawPort, ACupsQueuePrintsRaw) {

@@ -1,6 +1,8 @@
 // zovar-printer-stand-in: network ticket printers on loopback for the demo
 // and for trying the program by hand, one per port given; each job received
-// is written to a file of the folder given and announced on the output.
+// is written to a file of the folder given and announced on the output. The
+// files are numbered per port after those already in the folder, so a
+// stand-in started again keeps the earlier tickets.
 //
 //   zovar-printer-stand-in --pasta /tmp/impressoras 9100 9101 9102 9103
 //   zovar-printer-stand-in --recusar 9101      (a printer that refuses)
@@ -18,6 +20,23 @@
 #include <vector>
 
 #include "support/printer_stand_in.h"
+
+namespace {
+
+// The highest number of the files "impressora-PORT-NNN.prn" in `folder`.
+int lastJobNumber(const QString& folder, quint16 port) {
+    const QString prefix = QStringLiteral("impressora-%1-").arg(port);
+    int last = 0;
+    for (const QString& name :
+         QDir(folder).entryList({prefix + QStringLiteral("*.prn")}, QDir::Files | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int n = name.mid(prefix.size(), name.size() - prefix.size() - 4).toInt(&ok);
+        if (ok && n > last) last = n;
+    }
+    return last;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QString folder = QDir::currentPath();
@@ -58,12 +77,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Não foi possível escutar em 127.0.0.1:%u\n", port);
             return 1;
         }
-        auto count = std::make_shared<int>(0);
+        auto count = std::make_shared<int>(lastJobNumber(folder, port));
         p->onJob([folder, port, count](const QByteArray& job) {
-            const QString name = QDir(folder).filePath(
-                QStringLiteral("impressora-%1-%2.prn").arg(port).arg(++*count, 3, 10, QLatin1Char('0')));
-            QFile f(name);
-            if (f.open(QIODevice::WriteOnly)) f.write(job);
+            // A file never takes the place of another (one written meanwhile
+            // by another stand-in on the same folder included).
+            QString name;
+            QFile f;
+            do {
+                name = QDir(folder).filePath(
+                    QStringLiteral("impressora-%1-%2.prn").arg(port).arg(++*count, 3, 10, QLatin1Char('0')));
+                f.setFileName(name);
+            } while (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.exists());
+            if (f.isOpen()) f.write(job);
             std::printf("Impressora %u: trabalho de %lld bytes em %s\n", port,
                         static_cast<long long>(job.size()), qPrintable(name));
             std::fflush(stdout);
