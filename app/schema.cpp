@@ -484,6 +484,27 @@ void closingIndexes(Database& db) {
 
 }  // namespace
 
+// Statements that must take their index whatever the statistics say: a
+// station's database grows from empty, and a planner that knows nothing of
+// the history (or only what an old analysis said) weighs the indexes by
+// their shape. Every NFC-e row of a shop carries the same issuer, so an
+// index that begins with IDEmpresa matches every row: the sale's numbers and
+// the numbers in a state of their own get indexes that begin with what
+// picks them out and go on with the issuer, so that each has more columns of
+// the condition than the issuer's index. They replace the single-column
+// indexes they begin with.
+void plansWithoutStatistics(Database& db) {
+    createIndex(db, S("ix_nfceletr_nf_empresa"), S("NFCEletr"), S("NF, IDEmpresa, Situacao, Numero"));
+    createIndex(db, S("ix_nfceletr_situacao_empresa"), S("NFCEletr"), S("Situacao, IDEmpresa, Numero"));
+    for (const char* old : {"ix_nfceletr_nf", "ix_nfceletr_situacao"}) {
+        if (db.engine() == Engine::SqlServer)
+            db.execute(S("IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = '%1') DROP INDEX %1 ON NFCEletr")
+                           .arg(S(old)));
+        else
+            db.execute(S("DROP INDEX IF EXISTS %1").arg(S(old)));
+    }
+}
+
 const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
@@ -575,6 +596,7 @@ const std::vector<SchemaStep>& mainSchema() {
         {17, S("Índices das consultas do caixa"), {}, historyIndexes},
         {18, S("Índice da busca de clientes"), {}, customerSearchIndex},
         {19, S("Índices do fechamento do caixa"), {}, closingIndexes},
+        {20, S("Índices que não dependem das estatísticas"), {}, plansWithoutStatistics},
     };
     return steps;
 }

@@ -19,10 +19,22 @@
 #include "platform/db/open_connection.h"
 #include "platform/db/reconnect.h"
 #include "platform/db/statement_deadline.h"
+#include "platform/db/sqlite_statistics.h"
 #include "platform/station.h"
 #include "platform/support_log.h"
 
 namespace zv {
+
+namespace {
+
+// The SQLite connection under `q` (none for another engine).
+sqlite3* sqliteHandle(const QSqlDatabase& q) {
+    const QVariant h = q.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+}  // namespace
 
 namespace {
 
@@ -59,6 +71,7 @@ Database::~Database() {
             QSqlQuery q(qdb_);
             q.exec(QStringLiteral("ROLLBACK"));
         }
+        if (engine() == Engine::SQLite) refreshSqliteStatistics(sqliteHandle(qdb_));
         qdb_.close();
     }
     // Rows kept from a transaction that never ended go back with it.
@@ -368,6 +381,13 @@ void Database::commit() {
         throw;
     }
     ended(true);
+    if (depth_ == 0 && engine() == Engine::SQLite) {
+        if (!statisticsAge_.isValid()) statisticsAge_.start();
+        if (statisticsAge_.elapsed() >= kSqliteStatisticsIntervalMs) {
+            refreshSqliteStatistics(sqliteHandle(qdb_));
+            statisticsAge_.start();
+        }
+    }
 }
 
 void Database::commitLevel() {

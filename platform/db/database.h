@@ -188,6 +188,7 @@ private:
     bool lost_ = false;                   // found lost, not yet opened again
     QElapsedTimer lastUsed_;              // since the last statement that worked
     QElapsedTimer lastReconnectFailure_;  // invalid after a reconnection that worked
+    QElapsedTimer statisticsAge_;         // SQLite: since its statistics were last refreshed
     QString reconnectMessage_, reconnectDetail_;
 };
 

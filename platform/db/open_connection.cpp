@@ -16,6 +16,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sqlite_functions.h"
+#include "platform/db/sqlite_statistics.h"
 #include "platform/db/statement_deadline.h"
 #include "platform/support_log.h"
 
@@ -116,14 +117,16 @@ void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
     try {
         if (s.engine == Engine::SQLite) {
             QVariant h = q.driver()->handle();
+            sqlite3* handle = nullptr;
             if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-                sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+                handle = *static_cast<sqlite3* const*>(h.constData());
                 if (!handle || !registerSqliteFunctions(handle))
                     connectionFailed(s, QStringLiteral("as funções do banco não puderam ser registradas."));
             }
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             exec(QStringLiteral("PRAGMA synchronous=FULL"));
             exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+            startSqliteStatistics(handle);
         } else if (s.engine == Engine::PostgreSQL) {
             // Columns hold local wall-clock time; LOCALTIMESTAMP must agree with the station.
             const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());

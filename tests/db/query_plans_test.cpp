@@ -1,15 +1,34 @@
-// The statements a cashier waits for read the shop's history through its
-// indexes: a station on a database with weeks of finished sales (and the
-// statistics read) starts, logs in, sells, receives, starts the next sale,
-// throws an open sale away, takes NFC-e numbers and sums its closing; every
-// read it sends is explained by the engine (EXPLAIN QUERY PLAN on SQLite,
-// EXPLAIN on PostgreSQL), and none may scan a table that grows with the
-// history. A change that loses an index, or a query the planner can no
-// longer serve from one, fails here.
+// The statements a cashier waits for never read the shop's history in
+// proportion to its size, whatever the engine's statistics say. A station on
+// a database with weeks of finished sales starts, logs in, sells, receives,
+// starts the next sale, throws an open sale away, issues NFC-e (online, and
+// a lost answer sent again from contingency), reads its numbers and closes
+// its day. Every read it sent is run again and the engine says how much work
+// it did (SQLite: the virtual machine's steps of the statement; PostgreSQL:
+// the rows each node of the executed plan read, kept or threw away). Then
+// the history is doubled and the same reads must cost about the same: an
+// index seek does, a walk through the history doubles. The statistics:
+//   - none: SQLite's as the schema's steps left them, taken on empty tables
+//     (what a station made on this version has until SQLite's own optimize
+//     runs). PostgreSQL is not measured so: its planner takes a table never
+//     analysed for about empty when its declared row is wider than a page
+//     (Venda's is), and a server's autovacuum analyses a table within a
+//     minute of its first fifty rows;
+//   - old: those read when the history was half what it is;
+//   - fresh: read again (ANALYZE), the plan of each read also free of
+//     whole-table scans of the history.
+// A change that loses an index, or a statement the planner can no longer
+// serve from one whatever the statistics, fails here.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +39,11 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "issuing_station.h"
+#include "nfce/nfce_console.h"
+#include "nfce/nfce_issuing.h"
+#include "platform/core/secret_box.h"
+#include "platform/dialog_script.h"
 #include "nfce/nfce_numbering.h"
 #include "orders/customers.h"
 #include "payment/cash_closing.h"
@@ -133,26 +157,154 @@ std::vector<Read> readsOf(Database& db, const std::function<void()>& work) {
     return reads;
 }
 
+// The work the engine did to answer `r`: on SQLite the virtual machine's
+// steps (each row a walk visits costs some), on PostgreSQL the rows every
+// node of the executed plan produced or threw away, times its loops. Neither
+// grows with the depth of an index, only with the rows visited.
+qint64 workOf(Database& db, const Read& r) {
+    if (db.engine() == Engine::SQLite) {
+        QSqlQuery q(db.qt());
+        q.setForwardOnly(true);
+        if (!q.prepare(r.sql)) throw std::runtime_error(r.sql.toStdString());
+        for (const QVariant& v : r.values) q.addBindValue(v);
+        if (!q.exec()) throw std::runtime_error(r.sql.toStdString());
+        while (q.next()) {
+        }
+        const QVariant h = q.result()->handle();
+        sqlite3_stmt* st = *static_cast<sqlite3_stmt* const*>(h.constData());
+        return st ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) : 0;
+    }
+    // EXPLAIN ANALYZE runs the statement: undone afterwards (a read that
+    // locks its rows, FOR UPDATE, locks nothing for long).
+    Transaction tx(db);
+    QString json;
+    {
+        QSqlQuery q = db.run(QStringLiteral("EXPLAIN (ANALYZE, FORMAT JSON) ") + withValues(db, r));
+        if (q.next()) json = q.value(0).toString();
+    }
+    tx.rollback();
+    std::function<qint64(const QJsonObject&)> rows = [&](const QJsonObject& node) {
+        const double loops = std::max(1.0, node.value(QStringLiteral("Actual Loops")).toDouble());
+        double own = node.value(QStringLiteral("Actual Rows")).toDouble();
+        for (const char* removed : {"Rows Removed by Filter", "Rows Removed by Index Recheck",
+                                    "Rows Removed by Join Filter"})
+            own += node.value(QLatin1String(removed)).toDouble();
+        qint64 total = static_cast<qint64>(own * loops);
+        for (const QJsonValue& child : node.value(QStringLiteral("Plans")).toArray())
+            total += rows(child.toObject());
+        return total;
+    };
+    const QJsonArray top = QJsonDocument::fromJson(json.toUtf8()).array();
+    return top.isEmpty() ? 0 : rows(top.first().toObject().value(QStringLiteral("Plan")).toObject());
+}
+
+// The plan of `r` as the engine explains it, for a failure's message.
+QString planOf(Database& db, const Read& r) {
+    QStringList plan;
+    QSqlQuery q = db.run((db.engine() == Engine::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ")
+                                                        : QStringLiteral("EXPLAIN ")) +
+                         withValues(db, r));
+    while (q.next()) plan << q.value(db.engine() == Engine::SQLite ? 3 : 0).toString().trimmed();
+    return plan.join(QStringLiteral(" / "));
+}
+
+// Each distinct read once, with the work it costs now.
+std::vector<std::pair<Read, qint64>> workOfEach(Database& db, const std::vector<Read>& reads) {
+    std::set<QString> seen;
+    std::vector<std::pair<Read, qint64>> out;
+    for (const Read& r : reads)
+        if (seen.insert(r.sql + u'|' + withValues(db, r)).second) out.emplace_back(r, workOf(db, r));
+    return out;
+}
+
+// The reads whose work grew with the history: more than a quarter over what
+// they cost on the smaller one (and past a margin that absorbs a few rows of
+// the day's own growth).
+QStringList grownWith(Database& db, const std::vector<std::pair<Read, qint64>>& before, const char* when) {
+    const qint64 margin = db.engine() == Engine::SQLite ? 300 : 40;
+    QStringList out;
+    for (const auto& [r, was] : before) {
+        const qint64 now = workOf(db, r);
+        if (now > was + was / 4 + margin)
+            out << QStringLiteral("%1: %2 -> %3 (%4)\n  %5\n  %6")
+                       .arg(QString::fromLatin1(when))
+                       .arg(was)
+                       .arg(now)
+                       .arg(db.engine() == Engine::SQLite ? QStringLiteral("passos") : QStringLiteral("linhas"))
+                       .arg(r.sql, planOf(db, r));
+    }
+    return out;
+}
+
 class QueryPlans : public ::testing::Test {
 protected:
+    // The history of the fill, in 400-sale days: the first block ends three
+    // days ago; the second, as long, lies before it.
+    static constexpr int kSales = 6000, kPerDay = 400;
+
     void SetUp() override {
         zvtest::prepareSuiteDatabase(*t.db);
         zvtest::prepareStationFolder(t.station.path(), t.settings);
         zvtest::fillCustomers(*t.db, 2000);
+        // The server reads no statistics of its own while the test runs:
+        // the statement must hold with none (as before its autovacuum
+        // reached a table) as well as with fresh ones.
+        if (t.db->engine() == Engine::PostgreSQL)
+            for (const QString& table : kHistoryTables)
+                t.db->execute(QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)").arg(table));
+        // SQLite's statistics as the schema's steps left them (connections
+        // closing during the test refresh them, as a station's do).
+        keepStatistics(QStringLiteral("as_made"));
+        fill(QDate::currentDate().addDays(-3));
+    }
+
+    static bool hasTable(Database& db, const QString& name) {
+        return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = :N"), {{"N", name}})
+                   .toInt() > 0;
+    }
+    static QStringList sqliteStatTables() {
+        return {QStringLiteral("sqlite_stat1"), QStringLiteral("sqlite_stat4")};
+    }
+    // SQLite: a copy of the statistics as they are now, under `name`.
+    void keepStatistics(const QString& name) {
+        if (t.db->engine() != Engine::SQLite) return;
+        for (const QString& stat : sqliteStatTables())
+            if (hasTable(*t.db, stat))
+                t.db->execute(QStringLiteral("CREATE TABLE zv_%1_%2 AS SELECT * FROM %1").arg(stat, name));
+    }
+
+    // A connection of its own on the test database, which reads the
+    // statistics as they are now; with `kept`, SQLite's are first put back
+    // to the copy of that name.
+    std::shared_ptr<Database> measuring(const QString& kept = {}) {
+        auto db = Database::open(t.settings);
+        if (!kept.isEmpty() && db->engine() == Engine::SQLite) {
+            for (const QString& stat : sqliteStatTables()) {
+                if (!hasTable(*db, stat)) continue;
+                db->execute(QStringLiteral("DELETE FROM %1").arg(stat));
+                db->execute(QStringLiteral("INSERT INTO %1 SELECT * FROM zv_%1_%2").arg(stat, kept));
+            }
+            db = Database::open(t.settings);
+        }
+        return db;
+    }
+
+    void fill(const QDate& lastDay) {
         zvtest::HistoryShape shape;
         shape.station = stationId();
-        shape.salesPerDay = 400;
+        shape.salesPerDay = kPerDay;
         shape.xmlBytes = 600;
         shape.itemsPerSale = 3;
-        shape.lastDay = QDate::currentDate().addDays(-3);
-        zvtest::fillSalesHistory(*t.db, 12000, shape);
-        zvtest::analyze(*t.db);
+        shape.lastDay = lastDay;
+        zvtest::fillSalesHistory(*t.db, kSales, shape);
     }
+    // As much history again, older than the first.
+    void doubleTheHistory() { fill(QDate::currentDate().addDays(-4 - kSales / kPerDay)); }
 
     TestDatabase t{zvtest::Content::Empty};
 };
 
-TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
+TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
     zvtest::OperatorDialogs dialogs;
     zvtest::StationDriver driver(dialogs);
     ASSERT_TRUE(driver.start());
@@ -161,6 +313,7 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
         t.db->scalar(QStringLiteral("select CodBarras from Cad_prod where Descricao = :PAR1"),
                      {{"PAR1", zvtest::suiteProducts()[1].description}})
             .toString();
+    standin::SefazStandIn sefaz(zvtest::sefazOptions());
     // Start-up's datasets, as the data module opens them.
     std::vector<Read> reads = readsOf(*t.db, [&] { TDM1(t.db).openAtLoad(); });
     const std::vector<Read> station = readsOf(*DM1->Database, [&] {
@@ -172,6 +325,21 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
         // "Nova venda" over a sale with items: it is thrown away.
         driver.addItem(coca, 1);
         completeLogin(operatorRecord());
+        // The NFC-e of a sale issued online (its number, its key), then one
+        // whose answer is lost: issued in contingency, and sent again once
+        // the authority is back, the first note found by a consult.
+        ASSERT_NO_FATAL_FAILURE(zvtest::issuingStation(t, sefaz));
+        descartarNfceConsole();  // read again with the issuer's settings
+        EXPECT_EQ(emitirNfceDaVenda(zvtest::threeCans(*DM1->Database)), NfceOutcome::Sent)
+            << dialogs.shown.join(u'|').toStdString();
+        sefaz.setMode(standin::SefazMode::lose);
+        const qint64 lost = zvtest::threeCans(*DM1->Database);
+        EXPECT_EQ(emitirNfceDaVenda(lost), NfceOutcome::Offline) << dialogs.shown.join(u'|').toStdString();
+        sefaz.setMode(standin::SefazMode::authorise);
+        EXPECT_TRUE(completarVendaEmContingencia(lost));
+        NFCeEmissao again(nfceConsole());
+        again.estado.lblocal = DM1->Venda["LocalXML2"].asString();
+        EXPECT_EQ(again.enviar(), NfceOutcome::Sent) << dialogs.shown.join(u'|').toStdString();
         // The NFC-e numbers of a sale.
         const SerieNFCe serie{QStringLiteral("1"), 1, 65};
         ultimoNumeroDaSerie(*DM1->Database, serie);
@@ -188,15 +356,33 @@ TEST_F(QueryPlans, TheCashiersWaitsReadTheHistoryThroughIndexes) {
         periodSales(*DM1->Database, user, today);
         rebuildRanking(*DM1->Database, user, today);
     });
+    descartarNfceConsole();
+    secret::setKeyFile({});
     reads.insert(reads.end(), station.begin(), station.end());
     ASSERT_GT(reads.size(), 30u);
-    std::set<QString> seen;
+
+    const bool sqlite = t.db->engine() == Engine::SQLite;
+    // PostgreSQL: the statistics a server's autovacuum would have read by now.
+    if (!sqlite) zvtest::analyze(*t.db);
+    const auto before = workOfEach(*measuring(sqlite ? QStringLiteral("as_made") : QString()), reads);
+    zvtest::analyze(*t.db);
+    keepStatistics(QStringLiteral("half"));
+    doubleTheHistory();
+    QStringList grown;
+    if (sqlite) grown += grownWith(*measuring(QStringLiteral("as_made")), before, "sem estatísticas");
+    grown += grownWith(*measuring(sqlite ? QStringLiteral("half") : QString()), before, "estatísticas antigas");
+    zvtest::analyze(*t.db);
+    auto analysed = measuring();
+    Database& db = *analysed;
+    grown += grownWith(db, before, "estatísticas novas");
+    EXPECT_TRUE(grown.isEmpty()) << zvtest::engineLabel() << ": " << grown.size() << " de " << before.size()
+                                 << " leituras crescem com o histórico:\n"
+                                 << grown.join(QStringLiteral("\n")).toStdString();
+
+    // With the statistics read, no plan walks a whole history table.
     QStringList scans;
-    for (const Read& r : reads) {
-        if (!seen.insert(r.sql).second) continue;
-        for (const QString& s : scannedHistory(*DM1->Database, r))
-            scans << s + QStringLiteral("\n  ") + r.sql;
-    }
+    for (const auto& [r, work] : before)
+        for (const QString& scan : scannedHistory(db, r)) scans << scan + QStringLiteral("\n  ") + r.sql;
     EXPECT_TRUE(scans.isEmpty()) << zvtest::engineLabel() << ":\n"
                                  << scans.join(QStringLiteral("\n")).toStdString();
 }

@@ -1,0 +1,28 @@
+// The statistics SQLite's planner reads (sqlite_stat1) are written only when
+// a connection asks for them. A station's database starts empty, and the
+// statistics its schema steps took describe empty tables; years later the
+// planner would still believe them. As SQLite recommends for connections
+// that live long, each connection bounds how much of a table an analysis
+// reads (analysis_limit: a few hundred rows of each index, milliseconds even
+// on years of sales) and runs PRAGMA optimize when it opens, after every few
+// hours of work and when it closes: SQLite then analyses the tables the
+// connection used whose statistics are missing or far behind their rows.
+// The statements a cashier waits for do not depend on it (each has an index
+// that serves it whatever the statistics); the rest of the planner's
+// choices stay current.
+#pragma once
+
+struct sqlite3;
+
+namespace zv {
+
+// How long a connection works between two refreshes.
+inline constexpr int kSqliteStatisticsIntervalMs = 4 * 60 * 60 * 1000;
+
+// On a connection just opened: the analysis bound, then PRAGMA optimize.
+void startSqliteStatistics(sqlite3* db);
+// PRAGMA optimize (after hours of work, and before the connection closes).
+// Failures are left unsaid: statistics are an aid, never the work itself.
+void refreshSqliteStatistics(sqlite3* db);
+
+}  // namespace zv
