@@ -1,5 +1,9 @@
 // The customer ticket (and bill), the delivery ticket with its courier
 // copy, the statement of a table and the token tickets.
+#include <tuple>
+
+#include "orders/deliveries.h"
+#include "orders/printer_trouble.h"
 #include "orders/ticket_forms.h"
 #include "orders/ticket_text.h"
 #include "orders/tickets.h"
@@ -51,7 +55,7 @@ QByteArray customerRaw(const TicketSale& sale, const std::vector<TicketItem>& li
     t.line(QStringLiteral("Cliente: ") + sale.cliente);
     t.line(dateLine(shop, now));
     t.line(shop(8));
-    t.line(QStringLiteral("Qtd X Unt. Total Descricao"));
+    t.line(QStringLiteral("Qtd X Unt. Total Descrição"));
     t.line(shop(9));
     items(t, list, QStringLiteral("=>"));
     t.line(shop(10));
@@ -85,28 +89,35 @@ QByteArray deliveryRaw(const TicketSale& sale, const std::vector<TicketItem>& li
         t.line(dashes(39)).line(QStringLiteral("Comanda: ") + QString::number(sale.codigo)).line(dashes(39));
     t.line(QStringLiteral("      **** E N T R E G A ****"));
     t.line(courier ? QStringLiteral("------------ENTREGADOR----------------")
-                   : QStringLiteral("------------CONFERENCIA----------------"));
+                   : QStringLiteral("------------CONFERÊNCIA----------------"));
     t.line(QStringLiteral("Dados do cliente:"));
     t.line(QStringLiteral("Nome: ") + sale.cliente);
-    t.line(QStringLiteral("Endereco: ") + sale.endereco);
+    t.line(QStringLiteral("Endereço: ") + sale.endereco);
     t.line(QStringLiteral("Bairro: ") + sale.bairro);
     t.line(QStringLiteral("Fone: ") + sale.foneCliente);
     t.line(QStringLiteral("Celular: ") + sale.celular);
     t.line(QStringLiteral("Cidade: ") + sale.cidade);
-    t.line(QStringLiteral("Referencia: ") + sale.pontoRef);
+    t.line(QStringLiteral("Referência: ") + sale.pontoRef);
     t.line(QStringLiteral("Obs.: ") + sale.observacao);
     t.line(dashes(40));
     t.line(shop(5) + st.operatorName);
     t.line(shop(6));
     t.line(dateLine(shop, now));
     t.line(shop(8));
-    t.line(QStringLiteral("Qtd X Unt. Total Descricao"));
+    t.line(QStringLiteral("Qtd X Unt. Total Descrição"));
     t.line(shop(9));
     items(t, list, QStringLiteral("**"));
     t.line(shop(10));
     t.line(shop(11) + ticketMoney(sale.totalGeral));
-    t.line(shop(12) + (st.deliveryPaid.isEmpty() ? st.amountReceived : st.deliveryPaid));
-    t.line(shop(13) + (st.deliveryChange.isEmpty() ? st.change : st.deliveryChange));
+    // What the customer hands over and the change: those of the registration
+    // printing now, else of the payment being finished, else those the
+    // delivery was registered with.
+    QString paid = st.deliveryPaid.isEmpty() ? st.amountReceived : st.deliveryPaid;
+    QString change = st.deliveryChange.isEmpty() ? st.change : st.deliveryChange;
+    if (paid.isEmpty() && change.isEmpty())
+        if (const auto kept = DeliveryChange::stored(sale.vTroco, sale.troco)) std::tie(paid, change) = *kept;
+    t.line(shop(12) + paid);
+    t.line(shop(13) + change);
     closingShopLines(t, shop);
     t.line(QStringLiteral("Comanda: ") + QString::number(sale.codigo));
     t.blank(2);
@@ -127,7 +138,7 @@ QByteArray statementRaw(const TicketSale& sale, const std::vector<TicketItem>& l
     t.line(QStringLiteral("Mesa: ") + sale.tableNumber());
     t.line(QStringLiteral("Comanda: ") + QString::number(sale.codigo));
     t.line(dashes(40));
-    t.line(QStringLiteral("Qtd X Unt. Total Descricao"));
+    t.line(QStringLiteral("Qtd X Unt. Total Descrição"));
     items(t, list, QStringLiteral("=>"));
     t.line(dashes(40));
     t.line(QStringLiteral("Valor Total: ") + ticketMoney(sale.totalGeral));
@@ -150,10 +161,10 @@ QByteArray tokenRaw(const Company& company, const TokenTicket& token, const Tick
     t.line(QStringLiteral("Cliente: ") + token.customer);
     if (!token.number.isEmpty()) t.line(QStringLiteral("Núm. Ficha: ") + token.number);
     t.line(dashes(40));
-    t.line(QStringLiteral("Descricao").leftJustified(26) + QStringLiteral("Qtd.").rightJustified(5) +
+    t.line(QStringLiteral("Descrição").leftJustified(26) + QStringLiteral("Qtd.").rightJustified(5) +
            QStringLiteral("Unit.").rightJustified(9));
     t.line(token.description);
-    t.line(QString(26, QLatin1Char(' ')) + QStringLiteral("1").rightJustified(5) +
+    t.line(QString(26, QLatin1Char(' ')) + QString::number(token.units).rightJustified(5) +
            ticketMoney(token.unitPrice).rightJustified(9));
     t.line(dashes(40));
     t.line(QStringLiteral("Comanda: ") + QString::number(token.sale));
@@ -188,8 +199,11 @@ void printCustomerTicket(Database& db, qint64 saleCode, const std::vector<Ticket
             return;
     }
     const QDateTime now = st.clock();
+    const QString ticket = QStringLiteral("a comanda do cliente");
     if (st.files.customerForms) {
-        selectReportPrinter(st.ticketPrinter);
+        const auto print = [&](const ReportForm& f) {
+            printTicketForm(StationPrinter::Ticket, st.ticketPrinter, ticket, f);
+        };
         const ShopLines shop = loadShopLines(db);
         if (!st.files.salesOrder && !st.files.callNumberOnly) {
             CustomerCaptions c;
@@ -197,24 +211,26 @@ void printCustomerTicket(Database& db, qint64 saleCode, const std::vector<Ticket
             c.change = st.change;
             c.pickup = sale.status2 == QStringLiteral("Balcão");
             if (st.delivery)
-                printReport(
-                    deliveryForm(shop, sale, loadTicketCustomer(db, sale.codCli), list, st.callNumber, now));
+                print(deliveryForm(shop, sale, loadTicketCustomer(db, sale.codCli), list, st.callNumber, now));
             else
-                printReport(customerForm(st.fortyColumns ? CustomerLayout::Forty : CustomerLayout::Standard,
-                                         shop, sale, list, st.callNumber, now, c));
+                print(customerForm(st.fortyColumns ? CustomerLayout::Forty : CustomerLayout::Standard, shop,
+                                   sale, list, st.callNumber, now, c));
         } else if (st.files.callNumberOnly) {
-            if (!st.cutItems) printReport(callNumberForm(shop, sale, st.callNumber, now));
+            if (!st.cutItems) print(callNumberForm(shop, sale, st.callNumber, now));
         } else {
-            printReport(salesOrderForm(loadCompany(db), shop, sale, list, now));
+            print(salesOrderForm(loadCompany(db), shop, sale, list, now));
         }
         if (st.clearDeliveryMarker) st.clearDeliveryMarker();
         return;
     }
     if (danfceInPlace) return;
     try {
-        writeRawBytes(st.ticketDevice, customerRaw(sale, list, loadShopLines(db), st));
-    } catch (const std::exception&) {
-        dialogs::message(printerProblemMessage());
+        sendTicket(StationPrinter::Ticket, st.ticketDevice, ticket, customerRaw(sale, list, loadShopLines(db), st));
+    } catch (const PrinterTrouble& trouble) {
+        tellPrinterTrouble(trouble);
+    } catch (const std::exception& e) {
+        dialogs::message(printerProblemMessage() + QStringLiteral("\nA comanda do cliente não saiu: ") +
+                         QString::fromUtf8(e.what()));
     }
 }
 
@@ -222,6 +238,7 @@ void printDeliveryTicket(Database& db, qint64 saleCode, const std::vector<Ticket
                          const TicketStation& st) {
     const TicketSale sale = loadTicketSale(db, saleCode);
     const ShopLines shop = loadShopLines(db);
+    const QString ticket = QStringLiteral("a comanda da entrega");
     if (st.files.customerForms && !st.rawDelivery) {
         selectReportPrinter(st.ticketPrinter);
         const TicketCustomer customer = loadTicketCustomer(db, sale.codCli);
@@ -231,19 +248,28 @@ void printDeliveryTicket(Database& db, qint64 saleCode, const std::vector<Ticket
             return;
         }
         const ReportForm f = deliveryForm(shop, sale, customer, list, st.callNumber, now);
-        printReport(f);
+        printTicketForm(StationPrinter::Ticket, st.ticketPrinter, ticket, f);
         if (!st.noSecondDeliveryCopy) {
-            if (!st.secondDeliveryPrinter.trimmed().isEmpty()) selectReportPrinter(st.secondDeliveryPrinter);
-            printReport(f);
+            // On its own printer when one is named, else on the first's.
+            if (!st.secondDeliveryPrinter.trimmed().isEmpty())
+                printTicketForm(StationPrinter::SecondDelivery, st.secondDeliveryPrinter,
+                                QStringLiteral("a segunda via da entrega"), f);
+            else
+                printTicketForm(StationPrinter::Ticket, st.ticketPrinter, QStringLiteral("a segunda via da entrega"),
+                                f);
         }
         return;
     }
     for (bool courier : {false, true}) {
         try {
-            writeRawBytes(courier ? st.courierDevice : st.ticketDevice,
-                          deliveryRaw(sale, list, shop, st, courier));
-        } catch (const std::exception&) {
-            dialogs::message(printerProblemMessage());
+            sendTicket(courier ? StationPrinter::Courier : StationPrinter::Ticket,
+                       courier ? st.courierDevice : st.ticketDevice,
+                       courier ? QStringLiteral("a via do entregador") : ticket,
+                       deliveryRaw(sale, list, shop, st, courier));
+        } catch (const PrinterTrouble& trouble) {
+            tellPrinterTrouble(trouble);
+        } catch (const std::exception& e) {
+            dialogs::message(printerProblemMessage() + QLatin1Char('\n') + QString::fromUtf8(e.what()));
         }
     }
 }
@@ -294,7 +320,8 @@ void printTokenTicket(Database& db, const TokenTicket& token, const TokenDestina
     sale.vendedor = token.seller;
     sale.cliente = token.customer;
     selectReportPrinter(where.printer);
-    printReport(tokenForm(company, sale, {token.number, token.description, token.unitPrice}, st.clock()));
+    printReport(
+        tokenForm(company, sale, {token.number, token.description, token.unitPrice, token.units}, st.clock()));
 }
 
 }  // namespace zv::orders

@@ -58,6 +58,14 @@ QString DeliveryChange::observationLines() const {
            paidText() + kCR + QStringLiteral("Valor do troco: ") + changeText();
 }
 
+std::optional<std::pair<QString, QString>> DeliveryChange::stored(const QString& vTroco, Currency troco) {
+    static const QString prefix = QStringLiteral("Forma pgto. / Troco para ");
+    if (!vTroco.startsWith(prefix)) return std::nullopt;
+    const qsizetype end = vTroco.indexOf(kCR, prefix.size());
+    const QString paid = vTroco.mid(prefix.size(), end < 0 ? -1 : end - prefix.size());
+    return std::pair{paid, QString::fromStdString(troco.formatBR(2))};
+}
+
 DeliveryChange deliveryChange(const QString& typed, const QString& method, Currency total) {
     const std::string problem = TZvValidador::ValidarTexto("Valor pago", typed.toStdString(), 60);
     if (!problem.empty()) throw OrderRefused(QString::fromStdString(problem));

@@ -55,6 +55,11 @@ struct DeliveryChange {
     // The lines appended to Venda.Observacao, each after a CR: "Forma pgto.: ",
     // "A pagar (cliente): ", "Valor do troco: "; empty when no change is given.
     QString observationLines() const;
+
+    // What a registered delivery keeps of its change: the amount handed over
+    // as its VTroco holds it (paidText), and the change of its Troco column;
+    // nothing when no change was given ("0,00").
+    static std::optional<std::pair<QString, QString>> stored(const QString& vTroco, Currency troco);
 };
 
 // The largest amount taken as a cash amount handed over; a bigger number is

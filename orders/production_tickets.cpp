@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "orders/printer_trouble.h"
 #include "orders/ticket_forms.h"
 #include "orders/ticket_text.h"
 #include "orders/tickets.h"
@@ -18,7 +19,7 @@ namespace zv::orders {
 namespace {
 
 const QString kPrinted = QStringLiteral("*");
-const QString kConference = QStringLiteral("  COMANDA DE CONFERENCIA");
+const QString kConference = QStringLiteral("  COMANDA DE CONFERÊNCIA");
 const QString kDelivery = QStringLiteral("  E N T R E G A");
 constexpr int kTextWidth = 200;  // VendaDados.ClassFiscal
 
@@ -104,7 +105,20 @@ void totalLine(RawTicket& t, const TicketSale& sale, const TicketStation& st) {
     if (!st.files.noTotal) t.line(QStringLiteral("TOTAL GERAL DA VENDA: ") + ticketMoney(sale.totalGeral));
 }
 
-void sendTo(const QString& device, const RawTicket& t) { writeRawBytes(device, t.data()); }
+const QString kProductionTicket = QStringLiteral("a comanda de produção");
+
+// The raw ticket of production printer `printer` (1 to 3) to its device.
+void sendToProduction(int printer, const TicketStation& st, const RawTicket& t,
+                      const QString& ticket = kProductionTicket) {
+    sendTicket(productionPrinter(printer), st.productionDevices.at(static_cast<size_t>(printer - 1)), ticket,
+               t.data());
+}
+
+// A report form of production printer `printer` on its printer.
+void printOnProduction(int printer, const TicketStation& st, const ReportForm& form) {
+    printTicketForm(productionPrinter(printer), st.productionPrinters.at(static_cast<size_t>(printer - 1)),
+                    kProductionTicket, form);
+}
 
 // -------------------------------------------------------- report forms
 
@@ -114,11 +128,11 @@ ProductionLayout layoutOf(const TicketStation& st) {
     return ProductionLayout::Standard;
 }
 
-// Prints `items` as production report forms on the selected printer: one
-// call-number ticket and one item ticket per item under "Cortar itens
-// separados" (the call number advancing after each), else one form. Each
-// item is flagged printed as soon as its ticket printed.
-void printProductionForms(Database& db, const TicketSale& sale, const std::vector<TicketItem>& items,
+// Prints `items` as production report forms on the printer of production
+// printer `printer`: one call-number ticket and one item ticket per item
+// under "Cortar itens separados" (the call number advancing after each),
+// else one form. Each item is flagged printed as soon as its ticket printed.
+void printProductionForms(Database& db, int printer, const TicketSale& sale, const std::vector<TicketItem>& items,
                           const TicketStation& st, const QDateTime& stampEmptyData = {}) {
     const QDateTime now = st.clock();
     const ProductionCaptions captions = ProductionCaptions::forSale(sale.status2, st.noValue);
@@ -126,14 +140,14 @@ void printProductionForms(Database& db, const TicketSale& sale, const std::vecto
         const ShopLines shop = loadShopLines(db);
         QString call = st.callNumber;
         for (const TicketItem& it : items) {
-            printReport(callNumberForm(shop, sale, call, now));
-            printReport(itemCutForm(sale, it, call, now, captions));
+            printOnProduction(printer, st, callNumberForm(shop, sale, call, now));
+            printOnProduction(printer, st, itemCutForm(sale, it, call, now, captions));
             markPrinted(db, {it.codigo}, stampEmptyData);
             if (st.nextCallNumber) call = st.nextCallNumber();
         }
         return;
     }
-    printReport(productionForm(layoutOf(st), sale, items, st.callNumber, now, captions));
+    printOnProduction(printer, st, productionForm(layoutOf(st), sale, items, st.callNumber, now, captions));
     std::vector<qint64> codes;
     for (const TicketItem& it : items) codes.push_back(it.codigo);
     markPrinted(db, codes, stampEmptyData);
@@ -145,7 +159,6 @@ void printProductionForms(Database& db, const TicketSale& sale, const std::vecto
 // printed, flagged like them: it does not come back at the next run.
 bool productionFormRun(Database& db, const TicketSale& sale, const std::vector<TicketItem>& list, int printer,
                        const TicketStation& st, PrinterGroups& groups) {
-    selectReportPrinter(st.productionPrinters.at(static_cast<size_t>(printer - 1)));
     const QString code = selectionCode(printer);
     {
         Transaction tx(db);
@@ -163,7 +176,7 @@ bool productionFormRun(Database& db, const TicketSale& sale, const std::vector<T
     for (TicketItem& it : loadTicketItems(db, sale.codigo, ItemScope::NotPrinted))
         if (it.selecionado == code) chosen.push_back(it);
     if (chosen.empty()) return false;
-    printProductionForms(db, sale, chosen, st);
+    printProductionForms(db, printer, sale, chosen, st);
     return true;
 }
 
@@ -187,7 +200,7 @@ void productionHeader(RawTicket& t, int printer, const TicketSale& sale, const S
         if (auto place = placeLine(sale, QStringLiteral("Para Retirada"), QStringLiteral("Para  Entrega")))
             t.line(*place);
         t.line(dateLine(shop, now));
-        t.line(QStringLiteral("Quant.   Descricao"));
+        t.line(QStringLiteral("Quant.   Descrição"));
         t.line(shop(6));
         return;
     }
@@ -202,7 +215,7 @@ void productionHeader(RawTicket& t, int printer, const TicketSale& sale, const S
     t.line(shop(6));
     t.line(dateLine(shop, now));
     t.line(shop(8));
-    t.line(QStringLiteral("Quant.   Descricao"));
+    t.line(QStringLiteral("Quant.   Descrição"));
     t.line(shop(6));
 }
 
@@ -222,7 +235,7 @@ RawRun productionRaw(int printer, const TicketSale& sale, const std::vector<Tick
         }
         itemDashes(t, st);
     }
-    t.line(QStringLiteral("Observacoes: ") + kitchenObservation(sale.observacao));
+    t.line(QStringLiteral("Observações: ") + kitchenObservation(sale.observacao));
     totalLine(t, sale, st);
     if (printer != 1) t.line(shop(10));
     t.line(QStringLiteral("Comanda: ") + QString::number(sale.codigo));
@@ -265,7 +278,7 @@ bool printProductionTicket(Database& db, qint64 saleCode, int printer, const Tic
     for (const TicketItem& it : items)
         if (!it.printed()) open.push_back(it);
     const RawRun run = productionRaw(printer, sale, open, groups, loadShopLines(db), st);
-    sendTo(st.productionDevices.at(static_cast<size_t>(printer - 1)), run.ticket);
+    sendToProduction(printer, st, run.ticket);
     markPrinted(db, run.written);
     return true;
 }
@@ -280,6 +293,7 @@ void printProductionRound(Database& db, qint64 sale, const TicketStation& st, bo
     o.printAlways = true;
     o.skipFirst = true;
     o.secondPrinter = secondAgain;
+    o.sale = sale;
     printTickets(o, p);
 }
 
@@ -295,7 +309,7 @@ bool printReserveTicket(Database& db, qint64 saleCode, const std::vector<TicketI
         t.line(shop(4) + st.callNumber + QStringLiteral(" Cliente: ") + sale.cliente);
         t.line(shop(5) + st.operatorName);
         t.line(dateLine(shop, now));
-        t.line(QStringLiteral("Quant.   Descricao"));
+        t.line(QStringLiteral("Quant.   Descrição"));
         t.line(shop(6));
         std::vector<qint64> written;
         for (const TicketItem& it : items) {
@@ -306,7 +320,7 @@ bool printReserveTicket(Database& db, qint64 saleCode, const std::vector<TicketI
             }
             itemDashes(t, st);
         }
-        t.line(QStringLiteral("Observacoes: ") + kitchenObservation(sale.observacao));
+        t.line(QStringLiteral("Observações: ") + kitchenObservation(sale.observacao));
         totalLine(t, sale, st);
         t.line(QStringLiteral("Comanda: ") + QString::number(sale.codigo));
         t.blank(2);
@@ -314,11 +328,16 @@ bool printReserveTicket(Database& db, qint64 saleCode, const std::vector<TicketI
             t.cut();
         else
             t.blank(9);
-        sendTo(st.ticketDevice, t);
+        sendTicket(StationPrinter::Ticket, st.ticketDevice, QStringLiteral("a comanda reserva"), t.data());
         markPrinted(db, written);
+        if (!written.empty()) reserveTookProductionItems();
         return true;
-    } catch (const std::exception&) {
-        dialogs::message(printerProblemMessage());
+    } catch (const PrinterTrouble& trouble) {
+        tellPrinterTrouble(trouble);
+        return false;
+    } catch (const std::exception& e) {
+        dialogs::message(printerProblemMessage() + QStringLiteral("\nA comanda reserva não saiu: ") +
+                         QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -328,8 +347,7 @@ void printReprintTicket(Database& db, qint64 saleCode, const TicketStation& st) 
     const std::vector<TicketItem> items = loadTicketItems(db, saleCode, ItemScope::All);
     const QDateTime now = st.clock();
     if (st.files.productionForms) {
-        selectReportPrinter(st.productionPrinters[0]);
-        if (!items.empty()) printProductionForms(db, sale, items, st, now);
+        if (!items.empty()) printProductionForms(db, 1, sale, items, st, now);
         return;
     }
     const ShopLines shop = loadShopLines(db);
@@ -359,7 +377,7 @@ void printReprintTicket(Database& db, qint64 saleCode, const TicketStation& st) 
     t.line(shop(5) + st.operatorName);
     if (auto place = placeLine(sale, QStringLiteral("Retirada"), QStringLiteral("Entrega"))) t.line(*place);
     t.line(dateLine(shop, now));
-    t.line(QStringLiteral("Quant.   Descricao"));
+    t.line(QStringLiteral("Quant.   Descrição"));
     t.line(shop(6));
     // Every item of the sale is listed, so that the ticket can be checked
     // against the table; the items it stands for on production printer 1
@@ -374,7 +392,7 @@ void printReprintTicket(Database& db, qint64 saleCode, const TicketStation& st) 
         }
         itemDashes(t, st);
     }
-    t.line(QStringLiteral("Observacoes: ") + kitchenObservation(sale.observacao));
+    t.line(QStringLiteral("Observações: ") + kitchenObservation(sale.observacao));
     totalLine(t, sale, st);
     t.line(QStringLiteral("Comanda: ") + QString::number(sale.codigo));
     t.blank(2);
@@ -382,7 +400,7 @@ void printReprintTicket(Database& db, qint64 saleCode, const TicketStation& st) 
         t.cut();
     else
         t.blank(2);
-    sendTo(st.productionDevices[0], t);
+    sendToProduction(1, st, t, QStringLiteral("a comanda de conferência (reimpressão)"));
     markPrinted(db, written, now);
 }
 
@@ -401,7 +419,6 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
     const QDateTime now = st.clock();
 
     if (st.files.productionForms && !st.addOnsInText) {
-        selectReportPrinter(st.productionPrinters.at(static_cast<size_t>(printer - 1)));
         const QString code = selectionCode(printer);
         {
             Transaction tx(db);
@@ -421,10 +438,10 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
         if (chosen.empty()) return false;
         const ProductionCaptions captions = ProductionCaptions::forSale(order.status2, false);
         if (st.cutItems) {
-            printProductionForms(db, order, chosen, st);
+            printProductionForms(db, printer, order, chosen, st);
             return true;
         }
-        printReport(appOrderForm(order, chosen, st.callNumber, now, captions));
+        printOnProduction(printer, st, appOrderForm(order, chosen, st.callNumber, now, captions));
         std::vector<qint64> codes;
         for (const TicketItem& it : chosen) codes.push_back(it.codigo);
         markPrinted(db, codes);
@@ -442,7 +459,7 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
     t.line(shop(6));
     t.line(dateLine(shop, now));
     t.line(shop(8));
-    t.line(QStringLiteral("Quant.   Descricao"));
+    t.line(QStringLiteral("Quant.   Descrição"));
     t.line(shop(6));
     std::vector<qint64> written;
     for (const TicketItem& it : items) {
@@ -454,7 +471,7 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
         }
         itemDashes(t, st);
     }
-    t.line(QStringLiteral("Observacoes: ") + kitchenObservation(order.observacao));
+    t.line(QStringLiteral("Observações: ") + kitchenObservation(order.observacao));
     totalLine(t, order, st);
     t.line(shop(10));
     t.line(QStringLiteral("Obs: ") + kitchenObservation(order.observacao));
@@ -464,7 +481,7 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
         t.cut();
     else
         t.blank(9);
-    sendTo(st.productionDevices.at(static_cast<size_t>(printer - 1)), t);
+    sendToProduction(printer, st, t, QStringLiteral("a comanda do pedido do aplicativo"));
     markPrinted(db, written);
     return true;
 }

@@ -760,12 +760,9 @@ void TFrameFichas::Button12Click() {
     }
     QString question = QStringLiteral("Confirma a baixa dessa ficha?");
     if (chosen) {
-        // Several paper tokens under one number: the cashier sees which one this is.
+        // A token of several units is handed over for all of them.
         const int units = zv::orders::tokenUnits(VendaDadosFicha["Quant"].asCurrency());
-        if (units > 1)
-            question += QStringLiteral(" (ficha %1 de %2)")
-                            .arg(VendaDadosFicha["FichasBaixadas"].asInt() + 1)
-                            .arg(units);
+        if (units > 1) question += QStringLiteral(" (%1 unidades de %2)").arg(units).arg(VendaDadosFicha["Descricao"].asString());
     }
     if (!dialogs::confirm(question)) return;
     if (chosen) {
@@ -784,7 +781,7 @@ void TFrameFichas::Button12Click() {
 
 namespace {
 
-// Every copy of the token tickets on the printer chosen.
+// The token tickets on the printer chosen.
 void printTokens(const std::vector<zv::orders::TokenTicket>& tickets,
                  const zv::orders::TokenDestination& where, const zv::orders::TicketStation& station) {
     zv::orders::printTokenTickets(tickets, [&](const zv::orders::TokenTicket& t) {

@@ -434,7 +434,7 @@ ReportForm tokenForm(const Company& company, const TicketSale& sale, const Token
             cell(QStringLiteral("Unit."), w - 16, 16, ReportAlign::Right, kBold)});
     ReportCell desc = cell(token.description, 0, w - 24, ReportAlign::Left, kTitle);
     desc.wrap = true;
-    h.line({desc, cell(QStringLiteral("1"), w - 24, 8, ReportAlign::Right, kTitle),
+    h.line({desc, cell(QString::number(token.units), w - 24, 8, ReportAlign::Right, kTitle),
             cell(ticketMoney(token.unitPrice), w - 16, 16, ReportAlign::Right, kTitle)});
     ReportBand& s = f.summary();
     s.rule();

@@ -111,11 +111,13 @@ ReportForm statementForm(const ShopLines& shop, const TicketSale& sale, const st
                          const QDateTime& now);
 
 // One token ticket: the company, date, seller, customer, token number, the
-// line "(n)description", "1" and the unit price, and a bar code of the sale.
+// line of the description, the units it stands for and the unit price, and
+// a bar code of the sale.
 struct TokenLine {
-    QString number;       // "Núm. Ficha"; empty when only printed
-    QString description;  // "(" + n + ")" + the item's description
+    QString number;  // "Núm. Ficha"; empty when only printed
+    QString description;
     Currency unitPrice;
+    int units = 1;  // "Qtd."
 };
 ReportForm tokenForm(const Company& company, const TicketSale& sale, const TokenLine& token,
                      const QDateTime& now);

@@ -97,7 +97,8 @@ QString alignedLine(Currency quantity, Currency unitPrice, Currency total, const
 QString kitchenObservation(const QString& observation) {
     static const QRegularExpression fiscal(QStringLiteral(
         "\\s*\\*\\* SENHA ATEND\\.:[^*]*\\*\\* Troco: [-0-9.,]*"
-        "|\\s*(Val Aprox )?Tribut\\. TOTAIS R\\$.*?Fonte: IBPT;?"));
+        "|\\s*(Val Aprox )?Tribut\\. TOTAIS R\\$.*?Fonte: IBPT;?"
+        "|\\r(Forma pgto\\.|A pagar \\(cliente\\)|Valor do troco): [^\\r]*"));
     QString o = observation;
     return o.remove(fiscal).trimmed();
 }

@@ -117,7 +117,9 @@ QString alignedLine(Currency quantity, Currency unitPrice, Currency total, const
 // The sale's observation as the kitchen reads it: without the texts the
 // finish writes there for the NFC-e (" ** SENHA ATEND.: 12 ** Troco: 0,00"
 // and the approximate taxes "Tribut. TOTAIS R$ 6,56 (14,94%) Fonte: IBPT;"),
-// which are for the consumer's note, not for the cook.
+// which are for the consumer's note, and without the money a delivery's
+// registration writes there for the courier (its lines "Forma pgto.: ",
+// "A pagar (cliente): " and "Valor do troco: "): no money reaches the cook.
 QString kitchenObservation(const QString& observation);
 
 }  // namespace zv::orders

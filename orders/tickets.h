@@ -8,10 +8,12 @@
 //
 // Every print is bounded by the station's time-out (platform/raw_port.h) and
 // every failure is said or raised, never taken for a ticket that printed:
-//   - production, app-order and reprint tickets raise their failure
-//     (RawPortError, ReportError, DbError) to the caller;
-//   - the raw customer, delivery and reserve tickets show
-//     "IMPRESSORA COM PROBLEMA" themselves; their report forms raise.
+//   - production, app-order and reprint tickets raise their failure to the
+//     caller: a printer's as PrinterTrouble (orders/printer_trouble.h, a
+//     RawPortError naming the printer and its station file), else DbError;
+//   - the raw customer, delivery and reserve tickets tell their printer's
+//     trouble themselves (tellPrinterTrouble: once per printer for the round
+//     of tickets in progress); their report forms raise.
 // An item is flagged printed (VendaDados.Local "*") only once its ticket
 // has reached the printer: a failed ticket leaves its items to the next run
 // or to the reserve ticket.
@@ -49,19 +51,18 @@ QString printerProblemMessage();
 // item under "Cortar itens separados"). Without "Formato 7.2" the items'
 // add-on texts are first appended to their texts, once. Returns true when a
 // ticket printed, false when there was nothing to print (no device opened).
-// Throws RawPortError, ReportError or DbError.
+// Throws PrinterTrouble or DbError.
 bool printProductionTicket(Database& db, qint64 sale, int printer, const TicketStation& station);
 
-// Production printers 1, 2 and 3 in that order, each failure said and the
-// next one still tried: printer 1 failing shows "Impressão secundária" and
-// prints the reserve ticket; printers 2 and 3 failing show "Problemas com a
-// impressão da segunda comanda." and "... terceira comanda.". With
+// Production printers 1, 2 and 3 in that order, the next one still tried
+// after a failure: printer 1 failing prints the reserve ticket; each
+// printer that failed is said once at the end, by name. With
 // `secondAgain`, printer 2 runs once more at the end.
 void printProductionRound(Database& db, qint64 sale, const TicketStation& station, bool secondAgain = false);
 
 // The reserve ticket: the items of production printer 1 among `items`, raw
-// on the ticket printer, after production printer 1 failed. A failure shows
-// "IMPRESSORA COM PROBLEMA"; false then.
+// on the ticket printer, after production printer 1 failed. Its printer's
+// failure is told (tellPrinterTrouble); false then.
 bool printReserveTicket(Database& db, qint64 sale, const std::vector<TicketItem>& items,
                         const TicketStation& station);
 
@@ -83,15 +84,16 @@ bool printAppOrderTicket(Database& db, qint64 order, int printer, const TicketSt
 // "Não imprimir senha após NF" and asks "Deseja imprimir a comanda de senha?"
 // otherwise, unless nothing would print anyway (the raw ticket of a sale whose
 // DANFCe took its place; the call number of items cut apart). No items:
-// nothing, and nothing asked. Raw failures show "IMPRESSORA COM PROBLEMA";
-// report forms (ImpDir.txt) raise, and untick the delivery marker.
+// nothing, and nothing asked. A raw ticket's printer failing is told
+// (tellPrinterTrouble); report forms (ImpDir.txt) raise PrinterTrouble, and
+// untick the delivery marker.
 void printCustomerTicket(Database& db, qint64 sale, const std::vector<TicketItem>& items,
                          const TicketStation& station);
 
 // The delivery ticket of the sale with `items`: the customer's copy on the
 // ticket printer and the courier's copy on its device (raw; each copy's
-// failure shows "IMPRESSORA COM PROBLEMA" and the other is still tried), or
-// the report forms (ImpDir.txt without "Imprimir Delivery 6.0"), which raise.
+// printer failing is told and the other copy is still tried), or the report
+// forms (ImpDir.txt without "Imprimir Delivery 6.0"), which raise.
 void printDeliveryTicket(Database& db, qint64 sale, const std::vector<TicketItem>& items,
                          const TicketStation& station);
 

@@ -22,8 +22,8 @@ std::vector<TokenTicket> ticketsOf(Database& db, qint64 sale, const TRandomBelow
     for (items.first(); !items.eof(); items.next()) {
         TokenTicket t;
         t.sale = sale;
-        t.copies = tokenCopies(items["Quant"].asCurrency());
-        t.description = QStringLiteral("(%1)%2").arg(t.copies).arg(items["Descricao"].asString());
+        t.units = tokenCopies(items["Quant"].asCurrency());
+        t.description = items["Descricao"].asString();
         t.unitPrice = items["ValorUnit"].asCurrency();
         if (!header.isEmpty()) {
             t.seller = header["Vendedor"].asString();
@@ -58,7 +58,7 @@ std::vector<TokenTicket> tokenTickets(Database& db, qint64 sale) { return ticket
 void printTokenTickets(const std::vector<TokenTicket>& tickets, const TokenPrinter& print) {
     if (!print) return;
     for (const TokenTicket& t : tickets)
-        for (int i = 0; i < t.copies; ++i) print(t);
+        if (t.units > 0) print(t);
 }
 
 bool loadTokens(Dataset& list, bool active, const QString& number) {
@@ -83,9 +83,8 @@ bool redeemToken(Database& db, qint64 item) {
     row.open(row.sql(), {{"ID", item}});
     if (row.isEmpty()) return false;
     const int units = tokenUnits(row["Quant"].asCurrency());
-    return db.execute(QStringLiteral("update VendaDados set FichasBaixadas = coalesce(FichasBaixadas, 0) + 1, "
-                                     "StatusFicha = case when coalesce(FichasBaixadas, 0) + 1 >= :N then :C "
-                                     "else :A end where CodigoItem = :ID and StatusFicha = :A"),
+    return db.execute(QStringLiteral("update VendaDados set FichasBaixadas = :N, StatusFicha = :C "
+                                     "where CodigoItem = :ID and StatusFicha = :A"),
                       {{"N", units}, {"C", kConcluido}, {"ID", item}, {"A", kAtivo}}) > 0;
 }
 

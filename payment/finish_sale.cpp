@@ -12,6 +12,7 @@
 #include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "orders/printer_trouble.h"
 #include "orders/tables.h"
 #include "payment/instalments.h"
 #include "payment/money_rules.h"
@@ -840,13 +841,18 @@ bool danfceReplacesCustomerTicket(const TicketOptions& o) { return o.nfceBox && 
 void printTickets(const TicketOptions& o, const TicketPrinter& p) {
     bool print = false;
     if (!o.printAlways && !o.neverPrint) print = dialogs::confirm(QStringLiteral("Imprimir as fichas?"));
+    // What a printer did not print is said once per printer, at the end.
+    orders::PrintRound round(o.sale);
     auto guarded = [](const std::function<void()>& op, const QString& failure) {
         try {
             if (!op) throw std::logic_error("no ticket operation");
             op();
             return true;
-        } catch (const std::exception&) {
-            dialogs::message(failure);
+        } catch (const orders::PrinterTrouble& trouble) {
+            orders::tellPrinterTrouble(trouble);
+            return false;
+        } catch (const std::exception& e) {
+            dialogs::message(failure + QLatin1Char('\n') + QString::fromUtf8(e.what()));
             return false;
         }
     };
@@ -863,12 +869,16 @@ void printTickets(const TicketOptions& o, const TicketPrinter& p) {
     const QString firstFailure = QStringLiteral("Problemas com a impressão da primeira comanda.");
     if (first && guarded(*first, firstFailure) && customer && o.secondTicket)
         guarded(p.customer, firstFailure);
-    if (!o.printAlways && !print) return;
+    if (!o.printAlways && !print) {
+        round.tell();
+        return;
+    }
     if (!guarded(p.group1, QStringLiteral("Impressão secundária")))
         guarded(p.reserve, QStringLiteral("Problemas com a impressão reserva"));
     guarded(p.group2, QStringLiteral("Problemas com a impressão da segunda comanda."));
     guarded(p.group3, QStringLiteral("Problemas com a impressão da terceira comanda."));
-    if (o.secondPrinter) guarded(p.group2, QStringLiteral("Problemas com a impressão da terceira comanda."));
+    if (o.secondPrinter) guarded(p.group2, QStringLiteral("Problemas com a impressão da segunda comanda."));
+    round.tell();
 }
 
 }  // namespace zv

@@ -226,6 +226,7 @@ struct TicketOptions {
     bool danfcePrinted = false;  // the DANFCe of the sale printed (lastNfceIssue())
     bool askFirstTicket = false; // ChImpSempre "Perguntar impressão": "Deseja imprimir a 1ª ficha?"
     bool secondTicket = false;   // CHImpSeg "Imprimir segunda ficha": the customer ticket twice
+    qint64 sale = 0;             // the sale printed, named in what to do when a printer fails
 };
 
 // Whether the customer ticket gives way to the DANFCe: the NFC-e box is
@@ -243,8 +244,11 @@ struct TicketPrinter {
     std::function<void()> reserve;   // PrintReservaClick
 };
 
-// The customer ticket and the production tickets, each guarded: an error
-// shows its message and the printing goes on. Asks "Imprimir as fichas?"
+// The customer ticket and the production tickets, each guarded: a printer
+// that fails is said once at the end, naming the printer, what did not
+// print and what to do (orders/printer_trouble.h); another error shows its
+// message; the printing goes on. Production printer 1 failing is followed by
+// the reserve ticket on the ticket printer. Asks "Imprimir as fichas?"
 // unless the options settle it; the customer ticket itself is asked for
 // with "Deseja imprimir a 1ª ficha?" under askFirstTicket, and printed a
 // second time (when the first printed) under secondTicket.

@@ -486,7 +486,7 @@ private:
     // A ticket operation of a registration, its failure shown with `failure`
     // and the printer's reason; false when it failed.
     bool printRegistrationTicket(const std::function<void()>& print, const QString& failure);
-    void printProductionTickets(const QString& failure);
+    void printProductionTickets(qint64 sale);
     // The end of a registration: the next counter sale and the list of `page`.
     void nextSaleAfterRegistration(QWidget* page);
     void bindOptions();

@@ -14,7 +14,9 @@
 #include "orders/customer_screens.h"
 #include "orders/deliveries.h"
 #include "orders/delivery_screens.h"
+#include "orders/printer_trouble.h"
 #include "orders/tables.h"
+#include "payment/finish_sale.h"
 #include "payment/frm_seleciona_troco.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -133,6 +135,8 @@ bool TFrmMenu::printRegistrationTicket(const std::function<void()>& print, const
     try {
         if (print) print();
         return true;
+    } catch (const zv::orders::PrinterTrouble& trouble) {
+        zv::orders::tellPrinterTrouble(trouble);  // said with the round's others
     } catch (const zv::DbError& e) {
         dialogs::error(failure + QLatin1Char('\n') + e.message());
     } catch (const std::exception& e) {
@@ -141,11 +145,15 @@ bool TFrmMenu::printRegistrationTicket(const std::function<void()>& print, const
     return false;
 }
 
-// Production printers 1, 2 and 3 in this order; a failure skips the rest.
-void TFrmMenu::printProductionTickets(const QString& failure) {
-    for (const std::function<void()>* group :
-         {&ticketPrinter.group1, &ticketPrinter.group2, &ticketPrinter.group3})
-        if (*group && !printRegistrationTicket(*group, failure)) return;
+// Production printers 1, 2 and 3 in this order, as a finish prints them:
+// a printer that fails does not keep the others from printing, and
+// production printer 1's items go to the reserve ticket when it fails.
+void TFrmMenu::printProductionTickets(qint64 sale) {
+    zv::TicketOptions o;
+    o.printAlways = true;
+    o.skipFirst = true;
+    o.sale = sale;
+    zv::printTickets(o, ticketPrinter);
 }
 
 void TFrmMenu::nextSaleAfterRegistration(QWidget* page) {
@@ -234,10 +242,15 @@ void TFrmMenu::SpeedBalcClick() {
         if (DM1->CadCliFornec.isOpen()) DM1->CadCliFornec.locate(QStringLiteral("Nome"), customer);
     });
     logRegistration(code, false);
-    if (dialogs::confirm(QStringLiteral("Deseja imprimir a comanda do cliente?")))
-        printRegistrationTicket(ticketPrinter.customer,
-                                QStringLiteral("Problemas com a impressão da primeira comanda."));
-    printProductionTickets(QStringLiteral("Erro no PRINT2 E PRINT3"));
+    {
+        // Each printer that fails is said once, after all the tickets.
+        zv::orders::PrintRound round(code);
+        if (dialogs::confirm(QStringLiteral("Deseja imprimir a comanda do cliente?")))
+            printRegistrationTicket(ticketPrinter.customer,
+                                    QStringLiteral("Problemas com a impressão da primeira comanda."));
+        printProductionTickets(code);
+        round.tell();
+    }
     nextSaleAfterRegistration(ui->TabSheet9);
 }
 
@@ -299,12 +312,17 @@ void TFrmMenu::SpeedEntregaClick() {
         sale_->reload();
     });
     logRegistration(code, true);
-    printRegistrationTicket(ticketPrinter.delivery, QStringLiteral("Erro no PRINTDELIVERY"));
-    if (!ui->CheckBox9->isChecked() &&
-        dialogs::confirm(QStringLiteral("Imprimir novamente o impresso da entrega?"), {}, zv::DialogButtons::YesNo))
+    {
+        // Each printer that fails is said once, after all the tickets.
+        zv::orders::PrintRound round(code);
         printRegistrationTicket(ticketPrinter.delivery, QStringLiteral("Erro no PRINTDELIVERY"));
-    ValorPagoEntrega.clear();
-    TrocoEntrega.clear();
-    printProductionTickets(QStringLiteral("Erro no PRINT2 E PRINT3"));
+        if (!ui->CheckBox9->isChecked() && dialogs::confirm(QStringLiteral("Imprimir novamente o impresso da entrega?"),
+                                                            {}, zv::DialogButtons::YesNo))
+            printRegistrationTicket(ticketPrinter.delivery, QStringLiteral("Erro no PRINTDELIVERY"));
+        ValorPagoEntrega.clear();
+        TrocoEntrega.clear();
+        printProductionTickets(code);
+        round.tell();
+    }
     nextSaleAfterRegistration(ui->TabSheet4);
 }

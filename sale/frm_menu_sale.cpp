@@ -325,6 +325,7 @@ void TFrmMenu::finishSale() {
     tickets.danfcePrinted = zv::lastNfceIssue().danfcePrinted;
     tickets.askFirstTicket = ui->ChImpSempre->isChecked();
     tickets.secondTicket = ui->CHImpSeg->isChecked();
+    tickets.sale = code;
     danfceInPlace_ = tickets.danfcePrinted;
     zv::printTickets(tickets, ticketPrinter);
     danfceInPlace_ = true;

@@ -68,7 +68,11 @@ zv::orders::TicketStation TFrmMenu::ticketStation() {
     // for the sale being rung up).
     s.callNumber = saleCallNumber();
     s.operatorName = ui->Label7->text();
-    if (const TFrmTroco* payment = paymentForm()) {
+    // The amount received and the change are those of the payment being
+    // finished, while its form is open on the sale; a ticket printed at any
+    // other time (a pickup registered, a reprint) never shows the amounts a
+    // payment before it left on the form.
+    if (const TFrmTroco* payment = paymentForm(); payment && payment->isVisible()) {
         s.amountReceived = payment->form.m.Edit1;
         s.change = payment->form.m.Edit3;
     }

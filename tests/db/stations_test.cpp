@@ -153,17 +153,17 @@ TEST_F(TwoStations, StockTakenAtOnceLosesNoUnit) {
     EXPECT_EQ(got, (QStringList{"1000>997", "997>995"}));
 }
 
-// A token item of two units under one number: A redeems one and holds its
-// transaction, B redeems at the same time. B takes the second paper token;
-// of a one-unit token B is refused. No paper token is taken twice or lost.
-TEST_F(TwoStations, PaperTokensRedeemedAtOnceAreEachTakenOnce) {
+// A token item under its one number: A redeems it and holds its
+// transaction, B redeems it at the same time. B waits for A and is refused:
+// the token is taken once, for all its units, whatever their number.
+TEST_F(TwoStations, ATokenRedeemedAtTwoStationsAtOnceIsTakenOnce) {
     struct Case {
         int units;
         bool bTakesOne;
         int redeemed;
         const char* status;
     };
-    const Case cases[] = {{2, true, 2, "Concluido"}, {1, false, 1, "Concluido"}, {3, true, 2, "Ativo"}};
+    const Case cases[] = {{2, false, 2, "Concluido"}, {1, false, 1, "Concluido"}, {3, false, 3, "Concluido"}};
     const qint64 burger = productIndice("X-BURGUER");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.units);

@@ -209,7 +209,7 @@ TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
     ASSERT_TRUE(courier.waitForJobs(1));
     const QString customerCopy = text(ticket.jobs()[0]);
     EXPECT_TRUE(customerCopy.contains(QStringLiteral("**** E N T R E G A ****")));
-    EXPECT_TRUE(customerCopy.contains(QStringLiteral("CONFERENCIA")));
+    EXPECT_TRUE(customerCopy.contains(QStringLiteral("CONFERÊNCIA")));
     EXPECT_TRUE(customerCopy.contains(QStringLiteral("Nome: CARLA DIAS")));
     EXPECT_TRUE(customerCopy.contains(QStringLiteral("60,00")));
     EXPECT_TRUE(customerCopy.contains(QStringLiteral("7,50")));
@@ -308,8 +308,12 @@ TEST_F(DeliveryScreens, APrinterThatDoesNotAnswerIsToldInPortuguese) {
     script.acknowledgeMessages();
     touchButton("BtnTouchRetirada")->click();
     EXPECT_EQ(script.pending(), 0) << script.texts().join('|').toStdString();
-    EXPECT_TRUE(script.texts().contains(QStringLiteral("IMPRESSORA COM PROBLEMA")))
-        << script.texts().join('|').toStdString();
+    // Said once, naming the printer by its station file and its address.
+    const QStringList said = script.texts().filter(QStringLiteral("IMPRESSORA COM PROBLEMA"));
+    ASSERT_EQ(said.size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(said[0].startsWith(
+        QStringLiteral("IMPRESSORA COM PROBLEMA: impressora de tickets (Print1.txt: %1).").arg(ticket.address())))
+        << said[0].toStdString();
     // The system's own words are for the support log only.
     const QString system = QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
     for (const QString& shown : script.texts()) EXPECT_FALSE(shown.contains(system)) << shown.toStdString();

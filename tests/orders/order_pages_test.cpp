@@ -297,7 +297,7 @@ TEST_F(OrderPages, ImprimirComandaListsTheItemsOfTheTable) {
     sales.ui->SpeedButton5->click();
     ASSERT_TRUE(kitchen.waitForJobs(1));
     const QString check = QString::fromLatin1(kitchen.jobs()[0]);
-    EXPECT_TRUE(check.contains(QStringLiteral("COMANDA DE CONFERENCIA")));
+    EXPECT_TRUE(check.contains(QStringLiteral("COMANDA DE CONFERÊNCIA")));
     EXPECT_TRUE(check.contains(QStringLiteral("2       X-BURGUER"))) << check.toStdString();
     EXPECT_TRUE(check.contains(QStringLiteral("1       PIZZA MUSSARELA"))) << check.toStdString();
     ASSERT_TRUE(ticket.waitForJobs(1));  // the customer ticket before it
@@ -568,21 +568,18 @@ TEST_F(OrderPages, ARedeemedTokenIsRefusedTheSecondTime) {
     ASSERT_EQ(script.shown().size(), asked + 1);  // refused, nothing asked
     EXPECT_EQ(script.texts().last(), QStringLiteral("Esta ficha já foi baixada."));
 
-    // Two paper tokens under one number: each is redeemed once, the question
-    // telling which one; the third time is refused.
+    // A token of two units: the question says what it is handed over for;
+    // it is redeemed once for both, and the second time is refused.
     addItem(sale, QStringLiteral("CHOPP 300ML"), Currency(2), Currency(18));
     db->execute(QStringLiteral("update VendaDados set Tipo = 'Ficha', NumFicha = '6262', StatusFicha = 'Ativo' "
                                "where CodigoVenda = :C and Descricao = :D"),
                 {{"C", sale}, {"D", QStringLiteral("CHOPP 300ML")}});
-    for (const char* which : {"1", "2"}) {
-        page.ui->RadioButton8->click();  // "Ativos"
-        page.ui->EdtFicha->setText(QStringLiteral("6262"));
-        page.Image42Click();
-        ASSERT_EQ(page.VendaDadosFicha.recordCount(), 1) << which;
-        script.answer(DialogButton::Ok,
-                      QStringLiteral("Confirma a baixa dessa ficha? (ficha %1 de 2)").arg(QLatin1String(which)));
-        page.ui->Button12->click();
-    }
+    page.ui->RadioButton8->click();  // "Ativos"
+    page.ui->EdtFicha->setText(QStringLiteral("6262"));
+    page.Image42Click();
+    ASSERT_EQ(page.VendaDadosFicha.recordCount(), 1);
+    script.answer(DialogButton::Ok, QStringLiteral("Confirma a baixa dessa ficha? (2 unidades de CHOPP 300ML)"));
+    page.ui->Button12->click();
     EXPECT_EQ(db->scalar(QStringLiteral("select StatusFicha from VendaDados where NumFicha = '6262'")).toString(),
               QStringLiteral("Concluido"));
     page.ui->EdtFicha->setText(QStringLiteral("6262"));

@@ -207,7 +207,7 @@ TEST_F(TablesScreen, TokensAreNumberedListedFoundAndRedeemed) {
     EXPECT_TRUE(paymentShown);
     QFile printed(rawPrintFolder() + QStringLiteral("/Fichas.txt"));
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(printed.readAll().contains("\r\n(1)CHOPP\r\n"));
+    EXPECT_TRUE(printed.readAll().contains("\r\nCHOPP\r\n"));
     const QString number =
         db->scalar(QStringLiteral("select NumFicha from VendaDados where codigovenda = :PAR1"),
                    {{"PAR1", sale}})

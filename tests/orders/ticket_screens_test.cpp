@@ -1,30 +1,40 @@
 // The tickets through the real screens, without a display, to network
 // printer stand-ins on loopback (one per printer of the station, named in its
 // station files as an operator would): a counter sale finished with
-// "Imprimir as fichas?" answered OK, a table registration, a token sale, and
-// printers that refuse or stall, each failure said with its message and no
-// print waiting past the station's time-out.
+// "Imprimir as fichas?" answered OK, a pickup and a delivery registered, a
+// table registration, a token sale, and printers that refuse or stall, each
+// printer that failed said once by name and no print waiting past the
+// station's time-out.
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <array>
+
 #include "app/login.h"
+#include "orders/customer_screens.h"
+#include "orders/delivery_screens.h"
+#include "orders/modal_steps.h"
 #include "orders/sale_screens.h"
 #include "orders/screen_station.h"
 #include "orders/table_screens.h"
 #include "orders/ticket_fixture.h"
 #include "payment/finish_sale.h"
+#include "payment/frm_seleciona_troco.h"
 #include "payment/frm_troco.h"
 #include "platform/raw_port.h"
 #include "support/dialog_script.h"
 #include "support/printer_stand_in.h"
 #include "support/sale_station.h"
+#include "ui_frm_busca_cliente_vendas.h"
 #include "ui_frm_menu.h"
+#include "ui_frm_seleciona_troco.h"
 
 using namespace zv;
 using Mode = test::PrinterStandIn::Mode;
+using test::PrinterStandIn;
 
 namespace {
 
@@ -47,7 +57,26 @@ protected:
         script.acknowledgeMessages();
         QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
     }
+    // A counter sale of one X-SALADA (21,50) finished with 200,00 handed
+    // over: the payment form keeps 200,00 and 178,50 after it.
+    void sellXSaladaFor200() {
+        ring(QStringLiteral("X-SALADA"));
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+            .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+        finishInCash(script);
+    }
+    // The shop's ticket line `n` (Impresso.Linha1 ... Linha17).
+    QString shopLine(int n) { return db->scalar(QStringLiteral("select Linha%1 from Impresso").arg(n)).toString(); }
 };
+
+// The customer ANA PAULA SOUZA chosen in the customer search.
+void choosePaula(test::ModalSteps& steps) {
+    steps.then<TFrmBuscaClienteVendas>([](TFrmBuscaClienteVendas& d) {
+        QTest::keyClicks(d.ui->Edit1, QStringLiteral("paula"));
+        QTest::keyClick(d.ui->Edit1, Qt::Key_Return);
+    });
+}
 
 TEST_F(TicketScreens, AFinishedCounterSaleSendsEachPrinterItsTicket) {
     ring(QStringLiteral("X-SALADA"));
@@ -84,6 +113,13 @@ TEST_F(TicketScreens, AFinishedCounterSaleSendsEachPrinterItsTicket) {
     for (const QByteArray& job : {customer, kitchen.jobs()[0], bar.jobs()[0], oven.jobs()[0]})
         EXPECT_TRUE(job.startsWith(QByteArray("\x1bt\x10", 3))) << job.left(16).toHex().toStdString();
     EXPECT_TRUE(customer.contains("PREFER\xCANCIA"));
+    // The production tickets' own words in the same code page.
+    for (const QByteArray& job : {kitchen.jobs()[0], bar.jobs()[0], oven.jobs()[0]}) {
+        EXPECT_TRUE(job.contains(ansiBytes(QStringLiteral("Quant.   Descrição")) + "\r\n")) << job.toStdString();
+        EXPECT_TRUE(job.contains(ansiBytes(QStringLiteral("Observações: ")))) << job.toStdString();
+        EXPECT_TRUE(job.contains(ansiBytes(QStringLiteral("  COMANDA DE CONFERÊNCIA")) + "\r\n"));
+    }
+    EXPECT_TRUE(customer.contains(ansiBytes(QStringLiteral("Qtd X Unt. Total Descrição")) + "\r\n"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :S and Local = '*'"),
                     {{"S", code}}),
               3);
@@ -143,9 +179,132 @@ TEST_F(TicketScreens, TheKitchenTicketCarriesNoFiscalText) {
     ASSERT_TRUE(observation.contains(QStringLiteral("Troco"))) << observation.toStdString();
     ASSERT_TRUE(kitchen.waitForJobs(1));
     const QByteArray job = kitchen.jobs()[0];
-    EXPECT_TRUE(job.contains("Observacoes: \r\n")) << job.toStdString();
+    EXPECT_TRUE(job.contains("Observa\xE7\xF5" "es: \r\n")) << job.toStdString();
     for (const char* fiscal : {"Troco", "SENHA ATEND", "Tribut", "IBPT"})
         EXPECT_FALSE(job.contains(fiscal)) << fiscal << "\n" << job.toStdString();
+}
+
+// A pickup is paid when it is fetched: its ticket, printed at the
+// registration, shows the shop's lines of the amount received and the
+// change alone, never the amounts the payment before it left on the form.
+TEST_F(TicketScreens, APickupsTicketCarriesNoMoneyOfThePaymentBeforeIt) {
+    sellXSaladaFor200();
+    const QString received = shopLine(12), change = shopLine(13);
+    ASSERT_TRUE(ticket.waitForJobs(1));
+    EXPECT_TRUE(ticket.jobs()[0].contains(ansiBytes(received + QStringLiteral("200,00")) + "\r\n"))
+        << ticket.jobs()[0].toStdString();
+    EXPECT_TRUE(ticket.jobs()[0].contains(ansiBytes(change + QStringLiteral("178,50")) + "\r\n"));
+    ticket.clear();
+
+    ring(QStringLiteral("X-BURGUER"));
+    test::ScriptedDialogs script;
+    test::ModalSteps steps;
+    choosePaula(steps);
+    script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como RETIRADA BALCÃO"))
+        .answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda do cliente?"));
+    FrmMenu->SpeedBalcClick();
+    ASSERT_TRUE(ticket.waitForJobs(1));
+    const QByteArray pickup = ticket.jobs()[0];
+    EXPECT_TRUE(pickup.contains(" X-BURGUER \r\n")) << pickup.toStdString();
+    EXPECT_TRUE(pickup.contains("\r\n" + ansiBytes(received) + "\r\n" + ansiBytes(change) + "\r\n"))
+        << pickup.toStdString();
+    EXPECT_FALSE(pickup.contains("200,00") || pickup.contains("178,50")) << pickup.toStdString();
+}
+
+// A pickup registered with the kitchen printer away: the bar and the oven
+// still print, the kitchen's items go to the reserve ticket, and the
+// kitchen is said once, by name, in place of "Erro no PRINT2 E PRINT3".
+TEST_F(TicketScreens, APickupRegisteredWithTheKitchenAwayIsToldOnceByName) {
+    kitchen.setMode(Mode::Refuse);
+    ring(QStringLiteral("X-SALADA"));
+    ring(QStringLiteral("COCA-COLA LATA 350ML"));
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    const qint64 order = current();
+    test::ScriptedDialogs script;
+    test::ModalSteps steps;
+    choosePaula(steps);
+    script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como RETIRADA BALCÃO"))
+        .answer(DialogButton::Cancel, QStringLiteral("Deseja imprimir a comanda do cliente?"));
+    script.acknowledgeMessages();
+    FrmMenu->SpeedBalcClick();
+    ASSERT_TRUE(bar.waitForJobs(1));
+    ASSERT_TRUE(oven.waitForJobs(1));
+    ASSERT_TRUE(ticket.waitForJobs(1));  // the reserve ticket
+    EXPECT_TRUE(ticket.jobs()[0].contains("1       X-SALADA \r\n"));
+    const QStringList said = messages(script);
+    ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said[0].startsWith(
+        QStringLiteral("IMPRESSORA COM PROBLEMA: impressora de produção 1 (Localcomanda2.txt: %1).")
+            .arg(kitchen.address())))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("venda %1").arg(order)));
+    EXPECT_TRUE(said[0].contains(QStringLiteral("na comanda reserva")));
+    for (const QString& m : script.texts()) EXPECT_FALSE(m.contains(QStringLiteral("PRINT2"))) << m.toStdString();
+}
+
+// A delivery registered with the cash the customer will hand over: the
+// courier's copy carries it, the amount to collect and the change (also
+// printed again from the list, whatever the payment form holds from the
+// sale before); the kitchen, the bar and the oven get none of it.
+TEST_F(TicketScreens, ADeliverysMoneyIsTheCouriersNeverTheKitchens) {
+    sellXSaladaFor200();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    for (auto* p : {&ticket, &kitchen, &bar, &oven, &courier}) p->clear();
+
+    ring(QStringLiteral("X-SALADA"));
+    ring(QStringLiteral("COCA-COLA LATA 350ML"));
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    const qint64 order = current();
+    test::ScriptedDialogs script;
+    test::ModalSteps steps;
+    choosePaula(steps);
+    steps.then<TFrmSelecionaTroco>([](TFrmSelecionaTroco& choice) {
+        ASSERT_TRUE(choice.TabFormas.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
+        choice.DBGrid2CellClick(choice.TabFormas.currentIndex());
+        QTest::keyClicks(choice.ui->Edit1, QStringLiteral("100,00"));
+        choice.BitBtn1Click();
+    });
+    script.answer(DialogButton::Ok, QStringLiteral("registrar essa venda como Entrega"))
+        .answer(DialogButton::Yes, QStringLiteral("Informar o troco?"))
+        .answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
+    FrmMenu->SpeedEntregaClick();
+    ASSERT_TRUE(courier.waitForJobs(1));
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    ASSERT_TRUE(bar.waitForJobs(1));
+    ASSERT_TRUE(oven.waitForJobs(1));
+
+    // The change from the test's own sum of the order: its items and the
+    // neighbourhood's fee.
+    Currency total;
+    for (const char* price : {"21,50", "6,50", "52,90"}) total += *Currency::parseBR(price);
+    total += Currency::fromDouble(
+        db->scalar(QStringLiteral("select Valor from Bairro where Bairro = 'CENTRO'")).toDouble());
+    const QString change = QString::fromStdString((*Currency::parseBR("100,00") - total).formatBR(2));
+    const QString received = shopLine(12), changeLine = shopLine(13);
+    const QByteArray toCollect = ansiBytes(QStringLiteral("A pagar (cliente): 100,00"));
+    const QByteArray courierCopy = courier.jobs()[0];
+    EXPECT_TRUE(courierCopy.contains(toCollect)) << courierCopy.toStdString();
+    EXPECT_TRUE(courierCopy.contains(ansiBytes(received + QStringLiteral("100,00")) + "\r\n"));
+    EXPECT_TRUE(courierCopy.contains(ansiBytes(changeLine + change) + "\r\n")) << change.toStdString();
+    for (const QByteArray& job : {kitchen.jobs()[0], bar.jobs()[0], oven.jobs()[0]}) {
+        for (const char* money : {"Forma pgto", "A pagar", "Valor do troco", "100,00"})
+            EXPECT_FALSE(job.contains(money)) << money << "\n" << job.toStdString();
+        EXPECT_FALSE(job.contains(change.toLatin1())) << job.toStdString();
+    }
+
+    // "Reimprimir 1ª via" from the list: the money the delivery was
+    // registered with, not the payment form's 200,00.
+    courier.clear();
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    TFrameEntregas& page = *FrmMenu->entregas;
+    page.DBGridEntregasCellClick(page.rowOf(order));
+    ASSERT_EQ(current(), order);
+    page.SpeedButton18Click();
+    ASSERT_TRUE(courier.waitForJobs(1));
+    EXPECT_TRUE(courier.jobs()[0].contains(ansiBytes(received + QStringLiteral("100,00")) + "\r\n"))
+        << courier.jobs()[0].toStdString();
+    EXPECT_TRUE(courier.jobs()[0].contains(ansiBytes(changeLine + change) + "\r\n"));
+    EXPECT_FALSE(courier.jobs()[0].contains("200,00"));
 }
 
 TEST_F(TicketScreens, ARegisteredTableSendsItsProductionTicket) {
@@ -224,9 +383,13 @@ TEST_F(TicketScreens, LineBreaksInAnItemsNameAddNoLines) {
     }
 }
 
-TEST_F(TicketScreens, ATokenSalePrintsOneTokenPerUnit) {
+// One number, one paper: an item of two units prints one token that
+// stands for both ("Qtd." 2), never two papers the counter could not tell
+// apart; it is redeemed once, for both.
+TEST_F(TicketScreens, ATokenSalePrintsOneTokenPerItemForItsUnits) {
     ring(QStringLiteral("CERVEJA LONG NECK"), 2);
     ring(QStringLiteral("GUARANÁ LATA 350ML"));
+    const qint64 sale = current();
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, QStringLiteral("Confirma essa venda como ficha?"))
         .answerText(QStringLiteral("Impressora de tickets (%1)").arg(ticket.address()), DialogButton::Ok,
@@ -235,27 +398,63 @@ TEST_F(TicketScreens, ATokenSalePrintsOneTokenPerUnit) {
         if (FrmTroco) FrmTroco->reject();  // the receive that follows
     });
     FrmMenu->SpeedButton36Click();
-    ASSERT_TRUE(ticket.waitForJobs(3));
+    ASSERT_TRUE(ticket.waitForJobs(2));
     const std::vector<QByteArray> tokens = ticket.jobs();
-    ASSERT_EQ(tokens.size(), 3u);
-    EXPECT_TRUE(tokens[0].contains("\r\n(2)CERVEJA LONG NECK\r\n"));
-    // The two tokens of the two units are alike but for the time each was
-    // printed at.
-    const auto withoutTime = [](QByteArray token) {
-        const qsizetype at = token.indexOf("\r\nData: ");
-        return at < 0 ? token : token.remove(at, token.indexOf("\r\n", at + 2) - at);
+    ASSERT_EQ(tokens.size(), 2u);
+    const auto numberOf = [&](const char* description) {
+        return db
+            ->scalar(QStringLiteral("select NumFicha from VendaDados where CodigoVenda = :S and Descricao = :D"),
+                     {{"S", sale}, {"D", QString::fromUtf8(description)}})
+            .toString();
     };
-    EXPECT_EQ(withoutTime(tokens[0]), withoutTime(tokens[1]));
-    EXPECT_TRUE(tokens[0].contains("\r\nData: "));
-    EXPECT_TRUE(tokens[2].contains("\r\n" + ansiBytes(QStringLiteral("(1)GUARANÁ LATA 350ML")) + "\r\n"));
-    EXPECT_TRUE(tokens[0].contains(ansiBytes(QStringLiteral("Núm. Ficha: "))));
+    const struct {
+        const char* description;
+        const char* units;
+    } expected[] = {{"CERVEJA LONG NECK", "2"}, {"GUARANÁ LATA 350ML", "1"}};
+    for (size_t i = 0; i < 2; ++i) {
+        const QByteArray& token = tokens[i];
+        const QString number = numberOf(expected[i].description);
+        ASSERT_FALSE(number.isEmpty());
+        EXPECT_EQ(token.count(ansiBytes(QStringLiteral("Núm. Ficha: "))), 1);
+        EXPECT_TRUE(token.contains(ansiBytes(QStringLiteral("Núm. Ficha: ") + number) + "\r\n"));
+        EXPECT_TRUE(token.contains(ansiBytes(QStringLiteral("Descrição")))) << token.toStdString();
+        EXPECT_TRUE(token.contains("\r\n" + ansiBytes(QString::fromUtf8(expected[i].description)) + "\r\n"))
+            << token.toStdString();
+        // The units under "Qtd.", the unit price under "Unit.".
+        EXPECT_TRUE(token.contains(QByteArray(26, ' ') + QByteArray(expected[i].units).rightJustified(5)))
+            << token.toStdString();
+        EXPECT_FALSE(token.contains("(2)") || token.contains("(1)")) << token.toStdString();
+    }
+
+    // Redeemed once, for both units.
+    const qint64 beer =
+        db->scalar(QStringLiteral("select CodigoItem from VendaDados where CodigoVenda = :S and Descricao = :D"),
+                   {{"S", sale}, {"D", QStringLiteral("CERVEJA LONG NECK")}})
+            .toLongLong();
+    EXPECT_TRUE(orders::redeemToken(*db, beer));
+    EXPECT_FALSE(orders::redeemToken(*db, beer));
+    EXPECT_EQ(db->scalar(QStringLiteral("select StatusFicha from VendaDados where CodigoItem = :I"), {{"I", beer}})
+                  .toString(),
+              QStringLiteral("Concluido"));
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("select FichasBaixadas from VendaDados where CodigoItem = :I"), {{"I", beer}}).toInt(),
+        2);
 }
 
-TEST_F(TicketScreens, FailingPrintersAreSaidAndTheReserveTicketTakesTheKitchensItems) {
+// Each printer that fails is said once, after all the tickets of the
+// finish: named by its part, its station file and the address written
+// there, with what did not print, the printer's answer and what to do.
+TEST_F(TicketScreens, FailingPrintersAreSaidOnceEachByNameAndTheReserveTicketTakesTheKitchensItems) {
+    struct Said {
+        const char* printer;  // its part and station file
+        PrinterStandIn* at;
+        const char* tickets;  // what did not print
+        const char* todo;     // a piece of what to do
+    };
     struct Case {
         const char* name;
         Mode ticketMode, kitchenMode, barMode, ovenMode;
-        QStringList said;
+        std::vector<Said> said;
         int ticketJobs;  // customer ticket and reserve ticket that reached the ticket printer
     };
     const std::vector<Case> cases = {
@@ -264,22 +463,28 @@ TEST_F(TicketScreens, FailingPrintersAreSaidAndTheReserveTicketTakesTheKitchensI
          Mode::Refuse,
          Mode::Accept,
          Mode::Accept,
-         {"Impressão secundária"},
+         {{"impressora de produção 1 (Localcomanda2.txt", &kitchen, "Não saiu: a comanda de produção",
+           "saíram na impressora de tickets, na comanda reserva"}},
          2},
         {"the kitchen and the ticket printer down",
          Mode::Refuse,
          Mode::Refuse,
          Mode::Accept,
          Mode::Accept,
-         {"IMPRESSORA COM PROBLEMA", "Impressão secundária", "IMPRESSORA COM PROBLEMA"},
+         {{"impressora de tickets (Print1.txt", &ticket,
+           "Não saíram: a comanda do cliente e a comanda reserva", "\"Imprimir Comanda\""},
+          {"impressora de produção 1 (Localcomanda2.txt", &kitchen, "Não saiu: a comanda de produção",
+           "continuam por imprimir nela"}},
          0},
         {"the bar refusing, the oven stalled",
          Mode::Accept,
          Mode::Accept,
          Mode::Refuse,
          Mode::Stall,
-         {"Problemas com a impressão da segunda comanda.", "Problemas com a impressão da terceira comanda.",
-          "Problemas com a impressão da terceira comanda."},
+         {{"impressora de produção 2 (Localcomanda3.txt", &bar, "Não saiu: a comanda de produção",
+           "continuam por imprimir nela"},
+          {"impressora de produção 3 (Localcomanda4.txt", &oven, "Não saiu: a comanda de produção",
+           "continuam por imprimir nela"}},
          1},
     };
     for (const Case& c : cases) {
@@ -292,17 +497,29 @@ TEST_F(TicketScreens, FailingPrintersAreSaidAndTheReserveTicketTakesTheKitchensI
         ring(QStringLiteral("X-BACON"));
         ring(QStringLiteral("CERVEJA LONG NECK"));
         ring(QStringLiteral("PIZZA MUSSARELA"));
+        const qint64 sale = current();
         test::ScriptedDialogs script;
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
             .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
         finishInCash(script);
-        QStringList said;
-        for (const QString& m : messages(script)) said << m;
-        EXPECT_EQ(said, c.said);
+        const QStringList said = messages(script);
+        ASSERT_EQ(said.size(), static_cast<qsizetype>(c.said.size())) << said.join(u'|').toStdString();
+        for (size_t i = 0; i < c.said.size(); ++i) {
+            const Said& w = c.said[i];
+            const QString& text = said[static_cast<qsizetype>(i)];
+            EXPECT_TRUE(text.startsWith(QStringLiteral("IMPRESSORA COM PROBLEMA: %1: %2).")
+                                            .arg(QString::fromUtf8(w.printer), w.at->address())))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(w.tickets) + QStringLiteral(" da venda %1.").arg(sale)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("A impressora %1 não respondeu").arg(w.at->address())))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(w.todo))) << text.toStdString();
+        }
         EXPECT_EQ(ticket.jobCount(), c.ticketJobs);
         if (c.kitchenMode == Mode::Refuse && c.ticketMode == Mode::Accept) {
             const QByteArray reserve = ticket.jobs().back();
-            EXPECT_TRUE(reserve.contains("  COMANDA DE CONFERENCIA\r\n"));
+            EXPECT_TRUE(reserve.contains("  COMANDA DE CONFER\xCANCIA\r\n"));
             EXPECT_TRUE(reserve.contains("1       X-BACON \r\n"));
             EXPECT_FALSE(reserve.contains("CERVEJA"));
         }
@@ -328,8 +545,10 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
             .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
         finishInCash(script);
-        EXPECT_EQ(messages(script), (QStringList{"IMPRESSORA COM PROBLEMA", "Impressão secundária",
-                                                 "IMPRESSORA COM PROBLEMA"}));
+        const QStringList said = messages(script);
+        ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+        EXPECT_TRUE(said[0].contains(ticket.address()));
+        EXPECT_TRUE(said[1].contains(kitchen.address()));
     }
     ASSERT_TRUE(bar.waitForJobs(1));
     ASSERT_TRUE(oven.waitForJobs(1));
@@ -387,7 +606,7 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
     EXPECT_EQ(script.texts().size(), said) << script.texts().last().toStdString();
     ASSERT_TRUE(kitchen.waitForJobs(1));
     const QByteArray reprint = kitchen.jobs()[0];
-    EXPECT_TRUE(reprint.startsWith(codePageCommand() + "  COMANDA DE CONFERENCIA\r\n"));
+    EXPECT_TRUE(reprint.startsWith(codePageCommand() + "  COMANDA DE CONFER\xCANCIA\r\n"));
     EXPECT_TRUE(reprint.contains("1       X-SALADA \r\n"));
     EXPECT_TRUE(reprint.contains("2       COCA-COLA LATA 350ML \r\n"));
     EXPECT_TRUE(reprint.contains("1       PIZZA CALABRESA \r\n"));
@@ -452,11 +671,14 @@ TEST_F(TicketScreens, NothingWaitsPastTheTimeOut) {
     finishInCash(script);
     // Customer ticket, kitchen, reserve, bar, oven and the bar once more: one second each at most.
     EXPECT_LT(clock.elapsed(), 6 * 1000 + 4000);
-    EXPECT_EQ(messages(script),
-              (QStringList{"IMPRESSORA COM PROBLEMA", "Impressão secundária", "IMPRESSORA COM PROBLEMA",
-                           "Problemas com a impressão da segunda comanda.",
-                           "Problemas com a impressão da terceira comanda.",
-                           "Problemas com a impressão da terceira comanda."}));
+    // One message per printer, each naming it.
+    const QStringList said = messages(script);
+    ASSERT_EQ(said.size(), 4) << said.join(u'|').toStdString();
+    for (int i = 0; i < 4; ++i) {
+        const PrinterStandIn* p = std::array<const PrinterStandIn*, 4>{&ticket, &kitchen, &bar, &oven}[i];
+        EXPECT_TRUE(said[i].contains(QStringLiteral("A impressora %1 não respondeu em 1 s.").arg(p->address())))
+            << said[i].toStdString();
+    }
     // The sale is finished all the same, and the next one is current.
     EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Status = 'Faturada'")), 1);
 }

@@ -91,9 +91,9 @@ protected:
         orders::TokenTicket token;
         token.sale = kSale;
         token.number = QStringLiteral("31337");
-        token.description = QStringLiteral("(3)COCA-COLA LATA 350ML");
+        token.description = QStringLiteral("COCA-COLA LATA 350ML");
         token.unitPrice = *Currency::parseBR("6,50");
-        token.copies = 3;
+        token.units = 3;
         token.seller = QStringLiteral("MARIA");
         token.customer = QStringLiteral("JOSÉ DA CONCEIÇÃO");
         orders::printTokenTicket(*db, token, {}, st);

@@ -383,7 +383,7 @@ TEST_F(Tickets, TheDeliveryTicketsCopies) {
         orders::printDeliveryTicket(*db, kSale, all, st);
         EXPECT_EQ(script.shown().size(), 1);
     }
-    EXPECT_TRUE(take(QStringLiteral("ticket.prn")).contains("------------CONFERENCIA----------------"));
+    EXPECT_TRUE(take(QStringLiteral("ticket.prn")).contains("------------CONFER\xCANCIA----------------"));
 
     // Report forms: two copies, the second on its own printer or on the same one.
     writeStationFile(QStringLiteral("ImpDir.txt"));
@@ -448,14 +448,15 @@ TEST_F(Tickets, TheTokenPrintDialogOffersTheTicketPrinterAndTheInstalledOnes) {
     orders::TokenTicket token;
     token.sale = 77;
     token.number = QStringLiteral("31337");
-    token.description = QStringLiteral("(2)GUARANÁ LATA 350ML");
+    token.description = QStringLiteral("GUARANÁ LATA 350ML");
     token.unitPrice = *Currency::parseBR("6,00");
+    token.units = 2;
     orders::printTokenTicket(*db, token, *bar, station());
     ASSERT_EQ(forms.printed.size(), 1u);
     EXPECT_EQ(forms.printed[0].printer, QStringLiteral("Bar"));
     const QString t = text(forms.printed[0].form);
     for (const char* part :
-         {"LANCHONETE ZOVAR DEMO", "Núm. Ficha: 31337", "(2)GUARANÁ LATA 350ML 1 6,00", "Comanda: 77"})
+         {"LANCHONETE ZOVAR DEMO", "Núm. Ficha: 31337", "GUARANÁ LATA 350ML 2 6,00", "Comanda: 77"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(part))) << part << "\n" << t.toStdString();
 }
 
@@ -519,9 +520,9 @@ TEST_F(Tickets, TheTicketFormsAsPdfReadBackAndRendered) {
          {74, 400},
          {"Extrato de conferência", "Mesa: 12"}},
         {"ficha",
-         orders::tokenForm(company, s, {"31337", "(3)COCA-COLA LATA 350ML", *Currency::parseBR("6,50")}, now),
+         orders::tokenForm(company, s, {"31337", "COCA-COLA LATA 350ML", *Currency::parseBR("6,50"), 3}, now),
          {74, 400},
-         {"Núm. Ficha: 31337", "(3)COCA-COLA LATA 350ML"}},
+         {"Núm. Ficha: 31337", "COCA-COLA LATA 350ML", "Qtd. Unit. 3 6,50"}},
     };
     const QString out = QStringLiteral(ZV_TEST_OUTPUT_DIR "/tickets");
     ASSERT_TRUE(QDir().mkpath(out));

@@ -57,7 +57,7 @@ TEST(TokenCopies, QuantityRoundedHalfToEven) {
     for (const auto& [q, n] : cases) EXPECT_EQ(tokenCopies(money(q)), n) << q;
 }
 
-TEST_F(OrdersTest, RegisteringTokensNumbersEveryVisibleItemAndPrintsOneTicketPerUnit) {
+TEST_F(OrdersTest, RegisteringTokensNumbersEveryVisibleItemAndPrintsOneTicketPerItemForItsUnits) {
     const qint64 s = order("Efetuada", {}, "0");
     const qint64 three = item(s, "3", "CHOPP");
     const qint64 half = item(s, "0,5", "PORÇÃO");
@@ -69,11 +69,12 @@ TEST_F(OrdersTest, RegisteringTokensNumbersEveryVisibleItemAndPrintsOneTicketPer
     });
     ASSERT_EQ(tickets.size(), 2u);
     EXPECT_EQ(tickets[0].number, "41");
-    EXPECT_EQ(tickets[0].description, "(3)CHOPP");
+    EXPECT_EQ(tickets[0].description, "CHOPP");
+    EXPECT_EQ(tickets[0].units, 3);
     EXPECT_EQ(tickets[0].unitPrice, money("6,50"));
     EXPECT_EQ(tickets[0].seller, "CAIXA 1");
     EXPECT_EQ(tickets[0].customer, "CLIENTE");
-    EXPECT_EQ(tickets[1].copies, 0);  // numbered, never printed
+    EXPECT_EQ(tickets[1].units, 0);  // numbered, never printed
     EXPECT_EQ(itemText(three, "Tipo"), "Ficha");
     EXPECT_EQ(itemText(three, "NumFicha"), "41");
     EXPECT_EQ(itemText(three, "StatusFicha"), "Ativo");
@@ -82,7 +83,7 @@ TEST_F(OrdersTest, RegisteringTokensNumbersEveryVisibleItemAndPrintsOneTicketPer
 
     QStringList printed;
     printTokenTickets(tickets, [&](const TokenTicket& t) { printed << t.number + t.description; });
-    EXPECT_EQ(printed, (QStringList{"41(3)CHOPP", "41(3)CHOPP", "41(3)CHOPP"}));
+    EXPECT_EQ(printed, QStringList{"41CHOPP"});  // one paper for its three units
 
     // Printing only writes nothing and carries no number.
     const qint64 other = order("Efetuada", {}, "0");
@@ -90,7 +91,7 @@ TEST_F(OrdersTest, RegisteringTokensNumbersEveryVisibleItemAndPrintsOneTicketPer
     const std::vector<TokenTicket> only = tokenTickets(*db, other);
     ASSERT_EQ(only.size(), 1u);
     EXPECT_TRUE(only[0].number.isEmpty());
-    EXPECT_EQ(only[0].copies, 2);
+    EXPECT_EQ(only[0].units, 2);
     EXPECT_TRUE(itemText(plain, "Tipo").isEmpty());
 }
 
@@ -112,10 +113,9 @@ TEST_F(OrdersTest, TokenListSearchAndRedeem) {
     EXPECT_FALSE(loadTokens(list, false, QStringLiteral("8")));
 }
 
-// An item prints one paper token per unit under one number: each is
-// redeemed once, the item turning "Concluido" with its last; an item of no
-// whole unit (numbered, never printed) is redeemed once.
-TEST_F(OrdersTest, EachPaperTokenOfAnItemIsRedeemedOnce) {
+// An item's one paper token is redeemed once, for all its units; an item
+// of no whole unit (numbered, never printed) is redeemed once too.
+TEST_F(OrdersTest, AnItemsTokenIsRedeemedOnceForAllItsUnits) {
     const std::pair<const char*, int> cases[] = {{"3", 3}, {"1,5", 2}, {"1", 1}, {"0,5", 1}};
     for (const auto& [quant, units] : cases) {
         SCOPED_TRACE(quant);
@@ -123,11 +123,9 @@ TEST_F(OrdersTest, EachPaperTokenOfAnItemIsRedeemedOnce) {
         const qint64 it = item(s, quant, "CHOPP");
         registerTokens(*db, s);
         EXPECT_EQ(tokenUnits(money(quant)), units);
-        for (int i = 1; i <= units; ++i) {
-            EXPECT_TRUE(redeemToken(*db, it)) << i;
-            EXPECT_EQ(itemText(it, "FichasBaixadas"), QString::number(i));
-            EXPECT_EQ(itemText(it, "StatusFicha"), i < units ? "Ativo" : "Concluido");
-        }
+        EXPECT_TRUE(redeemToken(*db, it));
+        EXPECT_EQ(itemText(it, "FichasBaixadas"), QString::number(units));
+        EXPECT_EQ(itemText(it, "StatusFicha"), "Concluido");
         EXPECT_FALSE(redeemToken(*db, it));
         EXPECT_EQ(itemText(it, "FichasBaixadas"), QString::number(units));
     }
