@@ -141,7 +141,20 @@ QString rs(Currency value) {
                               : QStringLiteral("R$ ") + moneyText(value);
 }
 
+// The row (from 0) of the closing lines that holds the drawer's cash: the
+// first line of a cash method; nothing when none is.
+std::optional<int> cashLineOf(Dataset& lines) {
+    int row = 0;
+    for (lines.first(); !lines.eof(); lines.next(), ++row)
+        if (isCashMethod(lines["FormaPGTO"].asString())) return row;
+    return std::nullopt;
+}
+
 }  // namespace
+
+Currency expectedOnLine(Currency recorded, bool drawer, Currency openingFloat, Currency withdrawals) {
+    return drawer ? recorded + openingFloat - withdrawals : recorded;
+}
 
 const QStringList& closingCfops() {
     static const QStringList codes = [] {
@@ -221,8 +234,14 @@ QString openOrdersWarning(const QStringList& orders) {
     QStringList lines = orders.mid(0, kShown);
     if (orders.size() > kShown) lines << QStringLiteral("... e mais %1").arg(orders.size() - kShown);
     return QStringLiteral(
-               "A T E N Ç Ã O ! EXISTE VENDAS ABERTAS AINDA. ESSAS VENDAS NÃO CONSTARÃO NO "
-               "FECHAMENTO: AINDA NÃO FORAM RECEBIDAS.\n\n") +
+               "Atenção: há %1 ainda em aberto. %2 neste fechamento, pois ainda não %3 recebid%4; "
+               "receba-%5 ou exclua-%5 antes de fechar o caixa se %6 deste turno.\n\n")
+               .arg(orders.size() == 1 ? QStringLiteral("um pedido") : QStringLiteral("%1 pedidos").arg(orders.size()),
+                    orders.size() == 1 ? QStringLiteral("Ele não entra") : QStringLiteral("Eles não entram"),
+                    orders.size() == 1 ? QStringLiteral("foi") : QStringLiteral("foram"),
+                    orders.size() == 1 ? QStringLiteral("o") : QStringLiteral("os"),
+                    orders.size() == 1 ? QStringLiteral("o") : QStringLiteral("os"),
+                    orders.size() == 1 ? QStringLiteral("for") : QStringLiteral("forem")) +
            lines.join(QLatin1Char('\n'));
 }
 
@@ -363,17 +382,9 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
         writeMarker(dayMarkerName(zv::currentDate(), user),
                     QStringLiteral("O Windows está impedindo o sistema de gravar o arquivo de datas"));
 
-        const std::vector<MethodSum> sums = paymentSums(db, user, period);
-        dialogs::message(QStringLiteral("Formas de pagamento selecionadas: ") + QString::number(sums.size()));
-        writeClosingLines(sums, user, gaugeStep);
-        dialogs::message(QStringLiteral("Somatória efetuada... abrindo fechamento caixa."));
-
-        Params params;
-        const QString filter = closingSalesFilter(db.dialect(), params, user, period);
-        const qint64 found =
-            db.scalar(QStringLiteral("select count(*) from Venda v where %1").arg(filter), params)
-                .toLongLong();
-        dialogs::message(QStringLiteral("Vendas localizadas: ") + QString::number(found));
+        // The sums go straight into the closing screen: how many sales the
+        // closing counts is said once, by the run ("Vendas detectadas").
+        writeClosingLines(paymentSums(db, user, period), user, gaugeStep);
     } catch (const DbError& e) {
         dialogs::error(e.message());
         return false;
@@ -483,25 +494,21 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
 
     if (reg.isOpen() && !reg.isEmpty()) t.openingFloat = reg["Valor"].asCurrency();
 
-    // The differences of the counted lines, all or none. The drawer's cash
-    // is counted with the float in it and without what was withdrawn: the
-    // cash line's difference is against its sales plus the float less the
-    // withdrawals.
+    // The differences of every line, all or none: what was counted against
+    // what the line expects (expectedOnLine), a line left uncounted short
+    // of all it expects, so that the lines' differences add up to the
+    // closing's. The drawer's cash is counted with the float in it and
+    // without what was withdrawn.
     try {
         Transaction tx(db);
-        bool cashDone = false;
-        for (lines.first(); !lines.eof(); lines.next()) {
-            const Currency counted = lines["Digitado"].asCurrency();
-            if (counted > Currency(0)) {
-                Currency expected = lines["Sistema"].asCurrency();
-                if (!cashDone && isCashMethod(lines["FormaPGTO"].asString())) {
-                    expected += t.openingFloat - t.withdrawals;
-                    cashDone = true;
-                }
-                lines.edit();
-                lines["Diferenca"].setCurrency(counted - expected);
-                lines.post();
-            }
+        const std::optional<int> cash = cashLineOf(lines);
+        int row = 0;
+        for (lines.first(); !lines.eof(); lines.next(), ++row) {
+            const Currency expected =
+                expectedOnLine(lines["Sistema"].asCurrency(), cash == row, t.openingFloat, t.withdrawals);
+            lines.edit();
+            lines["Diferenca"].setCurrency(lines["Digitado"].asCurrency() - expected);
+            lines.post();
         }
         tx.commit();
     } catch (const DbError&) {
@@ -517,7 +524,7 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     for (lines.first(); !lines.eof(); lines.next()) typed += lines["Digitado"].asCurrency();
     lines.first();
     t.breakdown = QStringLiteral("Dig.: ") + moneyText(typed) + QStringLiteral(" + Sangrias: ") +
-                  plainNumber(t.withdrawals) + QStringLiteral(" = ") + moneyText(typed + t.withdrawals);
+                  moneyText(t.withdrawals) + QStringLiteral(" = ") + moneyText(typed + t.withdrawals);
     t.typed = typed + t.withdrawals;
 
     writeMarker(kClosingFile,
@@ -604,20 +611,26 @@ ClosingStatement buildStatement(const StatementInput& in) {
     auto complete = [&st](const QString& line) { st.complete << line; };
     const ClosingTotals& t = in.totals;
 
+    // Lines a reader adds as printed: the sales and the float on lines of
+    // their own, their sum; the count with the withdrawals, their sum; the
+    // difference of the two sums (which the lines' differences add up to).
+    // The drawer holds the float, so a difference without it would show
+    // the float as missing or over: there is none.
     complete(kSigns);
     complete(QString());
     both(QStringLiteral("Total DE VENDAS: ") + rs(t.sales));
+    both(QStringLiteral("Saldo inicial: ") + rs(t.openingFloat));
     both(QStringLiteral("Total DE VENDAS com saldo inicial: ") + rs(t.salesWithFloat()));
     both(QStringLiteral("Total DE DESCONTOS INFORMADOS: ") + rs(t.discounts));
-    both(QStringLiteral("Total digitado + Sangrias: ") + rs(t.typed));
-    complete(QStringLiteral("Total digitado discriminado: ") + t.breakdown);
+    complete(QStringLiteral("Total digitado: ") + rs(t.typed - t.withdrawals));
     both(QStringLiteral("Total SANGRIAS: ") + rs(t.withdrawals));
     if (!in.withdrawals.empty()) {
         both(QStringLiteral(" *Sangrias"));
         for (const auto& [description, amount] : in.withdrawals)
             both(QStringLiteral("   * ") + description + QLatin1Char(' ') + moneyText(amount));
     }
-    complete(QStringLiteral("Total diferença sem saldo: ") + rs(t.differenceWithoutFloat()));
+    both(QStringLiteral("Total digitado + Sangrias: ") + rs(t.typed));
+    complete(QStringLiteral("Total digitado discriminado: ") + t.breakdown);
     complete(QStringLiteral("Total diferença com saldo: ") + rs(t.differenceWithFloat()));
     complete(QStringLiteral("Lastro final para o prox. dia: ") + rs(in.nextFloat));
     complete(kSigns);
@@ -641,7 +654,8 @@ ClosingStatement buildStatement(const StatementInput& in) {
 }
 
 ReportForm closingReport(bool complete, Dataset& lines, const QString& attendant, Currency openingFloat,
-                         Currency nextFloat, const QStringList& statement, const QDateTime& when) {
+                         Currency nextFloat, Currency withdrawals, const QStringList& statement,
+                         const QDateTime& when) {
     PageSetup page;
     page.paperMm = QSizeF(74, 1200);
     // Roll paper: the page ends where the report does, not 1.2 m further.
@@ -677,20 +691,32 @@ ReportForm closingReport(bool complete, Dataset& lines, const QString& attendant
         titles.push_back(cell(QStringLiteral("Digitado"), methodWidth + col, col, ReportAlign::Right, true));
     header.line(titles).rule();
 
-    for (lines.first(); !lines.eof(); lines.next()) {
+    const std::optional<int> cash = cashLineOf(lines);
+    int at = 0;
+    for (lines.first(); !lines.eof(); lines.next(), ++at) {
         ReportBand& d = report.addDetail();
-        std::vector<ReportCell> row = {
-            cell(lines["FormaPGTO"].asString(), 0, methodWidth, ReportAlign::Left),
-            cell(rs(lines["Sistema"].asCurrency()), methodWidth, col, ReportAlign::Right)};
-        if (complete) {
-            row.push_back(
-                cell(rs(lines["Digitado"].asCurrency()), methodWidth + col, col, ReportAlign::Right));
+        const Currency recorded = lines["Sistema"].asCurrency();
+        std::vector<ReportCell> row = {cell(lines["FormaPGTO"].asString(), 0, methodWidth, ReportAlign::Left),
+                                       cell(rs(recorded), methodWidth, col, ReportAlign::Right)};
+        if (!complete) {
             d.line(row);
-            d.line({cell(QStringLiteral("Diferença"), methodWidth, col, ReportAlign::Right),
-                    cell(rs(lines["Diferenca"].asCurrency()), methodWidth + col, col, ReportAlign::Right)});
-        } else {
-            d.line(row);
+            continue;
         }
+        row.push_back(cell(rs(lines["Digitado"].asCurrency()), methodWidth + col, col, ReportAlign::Right));
+        d.line(row);
+        // The drawer's line: what it should hold on lines of their own, so
+        // that counted less expected is the difference printed under it.
+        if (cash == at) {
+            const auto sub = [&](const QString& label, Currency value) {
+                d.line({cell(label, 0, methodWidth, ReportAlign::Right),
+                        cell(rs(value), methodWidth, col, ReportAlign::Right)});
+            };
+            sub(QStringLiteral("+ Saldo inicial"), openingFloat);
+            sub(QStringLiteral("- Sangrias"), withdrawals);
+            sub(QStringLiteral("= Esperado"), expectedOnLine(recorded, true, openingFloat, withdrawals));
+        }
+        d.line({cell(QStringLiteral("Diferença"), methodWidth, col, ReportAlign::Right),
+                cell(rs(lines["Diferenca"].asCurrency()), methodWidth + col, col, ReportAlign::Right)});
     }
     ReportBand& summary = report.summary();
     summary.rule().text(QStringLiteral("Demonstrativo:"), {8, true});
@@ -722,17 +748,9 @@ void produceClosingReports(const ClosingPeriod& period, const QString& user, con
     in.totals = result.totals;
     in.nextFloat = result.nextFloat;
     in.withdrawals = result.withdrawalRows;
-    try {
-        in.orders = static_cast<int>(
-            db.scalar(
-                  QStringLiteral("select count(*) from Venda where Vendedor = :PAR1 and Data >= :PAR2 and "
-                                 "Data < :PAR3 and %1")
-                      .arg(finishedByDate(db.dialect(), QString())),
-                  {{"PAR1", result.inForce.vendedor}, {"PAR2", period.start}, {"PAR3", period.end}})
-                .toLongLong());
-    } catch (const DbError&) {
-        // The count stays 0.
-    }
+    // The orders the closing counted, as the run said them ("Vendas
+    // detectadas"): the same sales whose money the lines hold.
+    in.orders = result.totals.salesFound;
     // The products sold are listed whenever they are asked for: the ranking
     // the administrator's run built, or else one built now.
     if (dialogs::confirm(QStringLiteral("Deseja imprimir os produtos vendidos no dia?")) &&
@@ -766,11 +784,11 @@ void produceClosingReports(const ClosingPeriod& period, const QString& user, con
     const ClosingStatement st = buildStatement(in);
 
     const QDateTime now = zv::currentDateTime();
-    const ReportForm complete = closingReport(true, DM1->FechaCaixa, result.inForce.usuario,
-                                              result.totals.openingFloat, result.nextFloat, st.complete, now);
-    const ReportForm simplified =
-        closingReport(false, DM1->FechaCaixa, result.inForce.usuario, result.totals.openingFloat,
-                      result.nextFloat, st.simplified, now);
+    const ClosingTotals& t = result.totals;
+    const ReportForm complete = closingReport(true, DM1->FechaCaixa, result.inForce.usuario, t.openingFloat,
+                                              result.nextFloat, t.withdrawals, st.complete, now);
+    const ReportForm simplified = closingReport(false, DM1->FechaCaixa, result.inForce.usuario, t.openingFloat,
+                                                result.nextFloat, t.withdrawals, st.simplified, now);
     QDir(stationDir()).mkpath(QStringLiteral("Fechamentos"));
     const QDate today = now.date();
     for (const auto& [form, simple] : {std::pair{&complete, false}, std::pair{&simplified, true}}) {

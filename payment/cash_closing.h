@@ -113,6 +113,10 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
 
 // ------------------------------------------------------ 2. the closing run
 
+// What a closing line is to hold: what it recorded; the drawer's line
+// (the first of a cash method) also the opening float, less the withdrawals.
+Currency expectedOnLine(Currency recorded, bool drawer, Currency openingFloat, Currency withdrawals);
+
 struct ClosingTotals {
     Currency typed;         // T: the counted amounts plus the withdrawals
     Currency withdrawals;   // W: the money taken out (0 or more)
@@ -175,9 +179,13 @@ ClosingStatement buildStatement(const StatementInput& in);
 
 // The complete (RLReport1) or simplified (RLReport2) report of the closing
 // lines in `lines`, on roll paper 74 mm wide (at most 1200 mm, as long as its
-// content).
+// content). On the complete one the drawer's line shows under its counted
+// amount the float, the withdrawals and what it was to hold, each on a line
+// of its own, so that every line's difference is its counted amount less
+// what is printed above it.
 ReportForm closingReport(bool complete, Dataset& lines, const QString& attendant, Currency openingFloat,
-                         Currency nextFloat, const QStringList& statement, const QDateTime& when);
+                         Currency nextFloat, Currency withdrawals, const QStringList& statement,
+                         const QDateTime& when);
 
 // The last step of a closing run: the statements, both PDF files, the
 // printing for an administrator, the final message and the end of the

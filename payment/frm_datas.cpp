@@ -29,6 +29,9 @@ TFrmDatas::TFrmDatas(const QDateTime& opening, QWidget* parent)
     ui->DateTimePicker2->setDate(zv::currentDate());
     ui->Gauge1->setRange(0, 100);
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmDatas::Button1Click);
+    // "Cancelar": the closing is left before anything is written; the
+    // register stays open.
+    connect(ui->BtnCancelar, &QPushButton::clicked, this, &TFrmDatas::reject);
 }
 
 TFrmDatas::~TFrmDatas() = default;

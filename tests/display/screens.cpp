@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
         const zv::ClosingStatement st = zv::buildStatement(in);
         const zv::ReportForm report =
             zv::closingReport(true, DM1->FechaCaixa, QStringLiteral("caixa"), Currency(150), Currency(100),
-                              st.complete, QDateTime::currentDateTime());
+                              Currency(), st.complete, QDateTime::currentDateTime());
         const QImage page = report.pageImage(0, 110, false);
         const QString path = QDir(output).filePath(QStringLiteral("closing_report.png"));
         const bool ok = page.width() > 200 && page.height() > 400 && page.height() < 2000 && page.save(path);

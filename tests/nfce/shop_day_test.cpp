@@ -578,7 +578,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         if (period->isVisible()) period->reject();
     });
     FrmMenu->FechaCaixaClick();
-    const QString warning = warned.filter(QStringLiteral("EXISTE VENDAS ABERTAS")).join(u'\n');
+    const QString warning = warned.filter(QStringLiteral("ainda em aberto")).join(u'\n');
     for (qint64 open : {delivery, appOrder})
         EXPECT_TRUE(warning.contains(QStringLiteral("venda %1").arg(open))) << warning.toStdString();
     EXPECT_FALSE(warning.contains(QStringLiteral("venda %1 ").arg(cashSale))) << warning.toStdString();

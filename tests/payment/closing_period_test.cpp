@@ -13,11 +13,8 @@ using test::brl;
 
 namespace {
 
-const QString kOpenSales = QStringLiteral("EXISTE VENDAS ABERTAS AINDA");
+const QString kOpenSales = QStringLiteral("ainda em aberto");
 const QString kIrreversible = QStringLiteral("ESTA AÇÃO É IRREVERSÍVEL");
-const QString kMethods = QStringLiteral("Formas de pagamento selecionadas: ");
-const QString kSummed = QStringLiteral("Somatória efetuada... abrindo fechamento caixa.");
-const QString kFound = QStringLiteral("Vendas localizadas: ");
 
 class ClosingPeriodTest : public test::RegisterStation {
 protected:
@@ -27,16 +24,18 @@ protected:
         openTodaysRegister(QStringLiteral("caixa"), brl("100"));
     }
 
-    // The OK of the period form answered with the operator's password and OK.
+    // The OK of the period form answered with the operator's password and
+    // OK: nothing else is asked or shown; the period holds `methods` groups
+    // of payments (method and code) of `found` sales.
     bool prepare(const ClosingPeriod& period, int methods, int found,
                  const QString& password = QStringLiteral("1234")) {
         test::ScriptedDialogs script;
-        script.answerText(password, DialogButton::Ok)
-            .answer(DialogButton::Ok, kIrreversible)
-            .answer(DialogButton::Ok, kMethods + QString::number(methods))
-            .answer(DialogButton::Ok, kSummed)
-            .answer(DialogButton::Ok, kFound + QString::number(found));
-        return prepareClosing(period);
+        script.answerText(password, DialogButton::Ok).answer(DialogButton::Ok, kIrreversible);
+        const bool ready = prepareClosing(period);
+        EXPECT_EQ(script.shown().size(), 2) << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(paymentSums(*db, loginState().user, period).size(), static_cast<size_t>(methods));
+        EXPECT_EQ(periodSales(*db, loginState().user, period).count, found);
+        return ready;
     }
 
     struct Line {

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <map>
+
 #include "app/action_log.h"
 #include "app/dm1.h"
 #include "app/station_settings.h"
@@ -143,7 +145,7 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
     EXPECT_EQ(shown->withdrawals, brl("20"));
     EXPECT_EQ(shown->registerTotal(), brl("480"));
     EXPECT_EQ(shown->discounts, brl("5"));
-    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 560,00 + Sangrias: 20 = 580,00"));
+    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 560,00 + Sangrias: 20,00 = 580,00"));
     EXPECT_EQ(covers, 1) << "an operator sees only the counted total";
     EXPECT_EQ(closes, 1);
 
@@ -185,15 +187,20 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
                                  "Diferença",
                                  "-R$ 70,00",
                                  "Demonstrativo:",
+                                 "+ Saldo inicial",
+                                 "- Sangrias",
+                                 "= Esperado",
+                                 "R$ 380,00",
                                  "Total DE VENDAS: R$ 500,00",
+                                 "Saldo inicial: R$ 100,00",
                                  "Total DE VENDAS com saldo inicial: R$ 600,00",
+                                 "Total digitado: R$ 560,00",
                                  "Total DE DESCONTOS INFORMADOS: R$ 5,00",
                                  "Total digitado + Sangrias: R$ 580,00",
-                                 "Total digitado discriminado: Dig.: 560,00 + Sangrias: 20 = 580,00",
+                                 "Total digitado discriminado: Dig.: 560,00 + Sangrias: 20,00 = 580,00",
                                  "Total SANGRIAS: R$ 20,00",
                                  "*Sangrias",
                                  "* Troco -20,00",
-                                 "Total diferença sem saldo: R$ 80,00",
                                  "Total diferença com saldo: -R$ 20,00",
                                  "Lastro final para o prox. dia: R$ 50,00",
                                  "Quantidade pedidos: 2",
@@ -218,6 +225,171 @@ TEST_F(ClosingRun, AnOperatorClosesWithTheOwnPasswordBothReportsAreStoredAndTheP
     for (const char* absent :
          {"Digitado", "Diferença", "diferença", "Lastro", "discriminado", "Produtos excluidos"})
         EXPECT_FALSE(simple.contains(test::nfkc(QString::fromUtf8(absent)))) << absent;
+}
+
+// The complete report read back from its PDF adds up, to the cent, as it
+// is printed, and against the shift as this test booked it: the lines'
+// recorded amounts are the sales; the drawer's line holds them with the
+// float and less the withdrawals, each printed on a line of its own; every
+// line's difference is its count less what it was to hold; the statement's
+// sums are of the lines above them; the orders counted are those the run
+// announced.
+TEST_F(ClosingRun, TheCompleteReportAddsUpAsPrintedAgainstTheShiftsOwnBooks) {
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    // The shift's books.
+    const Currency opening = brl("150");
+    const std::map<QString, std::vector<Currency>> sold = {
+        {QStringLiteral("DINHEIRO"), {brl("200,12"), brl("80,30")}},
+        {QStringLiteral("CARTAO"), {brl("131,10")}},
+        {QStringLiteral("PIX"), {brl("45,90")}}};
+    const std::vector<std::pair<QString, Currency>> taken = {{QStringLiteral("Troco"), brl("50")},
+                                                            {QStringLiteral("Malote"), brl("20,10")}};
+    // Counted: the drawer exactly (sales + float - withdrawals), the card
+    // 1,10 short; the PIX comes counted with what the provider confirmed.
+    std::map<QString, Currency> counted = {{QStringLiteral("DINHEIRO"), brl("360,32")},
+                                           {QStringLiteral("CARTAO"), brl("130")}};
+    registerId = openTodaysRegister(QStringLiteral("caixa"), opening);
+    Currency sales, withdrawn;
+    int orders = 0;
+    std::map<QString, Currency> recorded;
+    for (const auto& [method, amounts] : sold)
+        for (const Currency& a : amounts) {
+            paidSale(a, method, method == QLatin1String("PIX") ? QStringLiteral("04") : QStringLiteral("01"));
+            recorded[method] += a;
+            sales += a;
+            ++orders;
+        }
+    for (const auto& [what, amount] : taken) {
+        withdrawal(QStringLiteral("caixa"), what, amount);
+        withdrawn += amount;
+    }
+    counted[QStringLiteral("PIX")] = recorded[QStringLiteral("PIX")];
+    Currency countedTotal;
+    for (const auto& [method, amount] : counted) countedTotal += amount;
+    const Currency expectedDifference = countedTotal - (sales + opening - withdrawn);
+    ASSERT_EQ(expectedDifference, brl("-1,10"));
+
+    // The period form's lines, counted on the screen's grid.
+    {
+        test::ScriptedDialogs script;
+        script.answerText(QStringLiteral("1234"), DialogButton::Ok)
+            .answer(DialogButton::Ok, QStringLiteral("ESTA AÇÃO É IRREVERSÍVEL"));
+        ASSERT_TRUE(prepareClosing(todaysPeriod()));
+    }
+    Dataset& lines = DM1->FechaCaixa;
+    for (const auto& [method, amount] : counted) {
+        ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), method)) << method.toStdString();
+        if (method == QLatin1String("PIX")) {
+            EXPECT_EQ(lines["Digitado"].asCurrency(), amount);
+            continue;
+        }
+        lines.edit();
+        lines["Digitado"].setCurrency(amount);
+        lines.post();
+    }
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas: %1").arg(orders))
+        .answerText(QStringLiteral("1234"), DialogButton::Ok)
+        .answerText(QStringLiteral("0"), DialogButton::Ok, kSaldo)
+        .cancel(kProducts)
+        .cancel(kActions)
+        .answer(DialogButton::Ok, kEnd);
+    ASSERT_TRUE(run());
+
+    // The report as printed: one amount per label, read from the text.
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), complete(), QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QStringList text = test::nfkc(QString::fromUtf8(p.readAllStandardOutput())).split(u'\n');
+    static const QRegularExpression amountText(QStringLiteral("(-?)R\\$ ([0-9.]+,[0-9]{2})"));
+    const auto amountsOf = [](const QString& line) {
+        std::vector<Currency> out;
+        for (auto it = amountText.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const Currency value = *Currency::parseBR(m.captured(2).toStdString());
+            out.push_back(m.captured(1).isEmpty() ? value : -value);
+        }
+        return out;
+    };
+    struct PrintedLine {
+        Currency system, counted, difference;
+        std::optional<Currency> opening, withdrawals, expected;
+    };
+    std::map<QString, PrintedLine> printedLines;
+    std::map<QString, Currency> totals;  // the statement's, by label
+    QString method;
+    for (const QString& l : text) {
+        const QString t = l.trimmed();
+        const std::vector<Currency> a = amountsOf(t);
+        if (a.empty()) continue;
+        const QString first = t.section(u' ', 0, 0);
+        if (sold.count(first)) {
+            method = first;
+            ASSERT_EQ(a.size(), 2u) << t.toStdString();
+            printedLines[method].system = a[0];
+            printedLines[method].counted = a[1];
+        } else if (t.startsWith(QStringLiteral("+ Saldo inicial"))) {
+            printedLines[method].opening = a[0];
+        } else if (t.startsWith(QStringLiteral("- Sangrias"))) {
+            printedLines[method].withdrawals = a[0];
+        } else if (t.startsWith(QStringLiteral("= Esperado"))) {
+            printedLines[method].expected = a[0];
+        } else if (t.startsWith(QStringLiteral("Diferença"))) {
+            printedLines[method].difference = a[0];
+        } else if (t.contains(u':')) {
+            totals[t.section(u':', 0, 0)] = a.back();
+        }
+    }
+    ASSERT_EQ(printedLines.size(), sold.size()) << text.join(u'\n').toStdString();
+
+    // Every line against the books, and its own sum.
+    Currency systemSum, countedSum, differenceSum;
+    for (const auto& [m, line] : printedLines) {
+        SCOPED_TRACE(m.toStdString());
+        EXPECT_EQ(line.system, recorded[m]);
+        EXPECT_EQ(line.counted, counted[m]);
+        Currency expected = line.system;
+        if (m == QLatin1String("DINHEIRO")) {
+            ASSERT_TRUE(line.opening && line.withdrawals && line.expected);
+            EXPECT_EQ(*line.opening, opening);
+            EXPECT_EQ(*line.withdrawals, withdrawn);
+            EXPECT_EQ(*line.expected, line.system + *line.opening - *line.withdrawals);
+            expected = *line.expected;
+        } else {
+            EXPECT_FALSE(line.opening || line.withdrawals || line.expected);
+        }
+        EXPECT_EQ(line.difference, line.counted - expected);
+        systemSum += line.system;
+        countedSum += line.counted;
+        differenceSum += line.difference;
+    }
+    // The statement: its amounts are those of the books, and its sums are
+    // of the lines printed above them.
+    const auto total = [&](const char* label) {
+        const auto it = totals.find(QString::fromUtf8(label));
+        EXPECT_NE(it, totals.end()) << label << "\n" << text.join(u'\n').toStdString();
+        return it == totals.end() ? Currency() : it->second;
+    };
+    EXPECT_EQ(total("Total DE VENDAS"), sales);
+    EXPECT_EQ(total("Total DE VENDAS"), systemSum);
+    EXPECT_EQ(total("Saldo inicial"), opening);
+    EXPECT_EQ(total("Total DE VENDAS com saldo inicial"), total("Total DE VENDAS") + total("Saldo inicial"));
+    EXPECT_EQ(total("Total digitado"), countedSum);
+    EXPECT_EQ(total("Total SANGRIAS"), withdrawn);
+    EXPECT_EQ(total("Total digitado + Sangrias"), total("Total digitado") + total("Total SANGRIAS"));
+    EXPECT_EQ(total("Total diferença com saldo"),
+              total("Total digitado + Sangrias") - total("Total DE VENDAS com saldo inicial"));
+    EXPECT_EQ(total("Total diferença com saldo"), differenceSum);
+    EXPECT_EQ(total("Total diferença com saldo"), expectedDifference);
+    // The withdrawals listed add up to their total.
+    Currency listed;
+    for (const QString& l : text)
+        if (l.trimmed().startsWith(QStringLiteral("* ")))
+            for (const Currency& a : amountsOf(l.trimmed().replace(QStringLiteral(" -"), QStringLiteral(" -R$ "))))
+                listed += -a;
+    EXPECT_EQ(listed, withdrawn);
+    EXPECT_TRUE(printed(complete(), QStringLiteral("Quantidade pedidos: %1").arg(orders)));
+    EXPECT_TRUE(printed(complete(), QStringLiteral("Dig.: 536,22 + Sangrias: 70,10 = 606,32")));
 }
 
 TEST_F(ClosingRun, AnOperatorWhoGivesTheAdministratorsPasswordClosesAfterTheRankingAndPrintsTheChosenReport) {
@@ -370,7 +542,9 @@ TEST_F(ClosingRun, ARegisterRowThatCannotBeSavedStaysOpenAndTheProgramGoesOn) {
     }
 }
 
-TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsCount) {
+// A line left uncounted is short of all it expects: no difference of an
+// earlier run stays on it, so that the lines add up to the closing's.
+TEST_F(ClosingRun, EveryLineGetsItsDifferenceAndOnlyTheOperatorsWithdrawalsCount) {
     logIn(QStringLiteral("gerente"), QStringLiteral("4321"));  // no password step
     registerId = openTodaysRegister(QStringLiteral("gerente"), brl("0"));
     line(QStringLiteral("gerente"), QStringLiteral("DINHEIRO"), brl("100"), brl("90"), brl("1"));
@@ -386,16 +560,17 @@ TEST_F(ClosingRun, OnlyCountedLinesGetADifferenceAndOnlyTheOperatorsWithdrawalsC
     administratorsRunToTheEnd(script);
     ASSERT_TRUE(run());
     // The cash counted against the cash recorded less the operator's own
-    // withdrawal (90 against 100 - 20).
+    // withdrawal (90 against 100 - 20); the card and the cheque counted at
+    // nothing against 30 and 10.
     const std::pair<const char*, const char*> differences[] = {
-        {"DINHEIRO", "10"}, {"CARTAO", "7"}, {"CHEQUE", "3"}, {"PIX", "30"}};
+        {"DINHEIRO", "10"}, {"CARTAO", "-30"}, {"CHEQUE", "-10"}, {"PIX", "30"}};
     for (const auto& [method, difference] : differences)
         EXPECT_EQ(money(QStringLiteral("select Diferenca from FechamentoCaixa where FormaPGTO = :PAR1"),
                         {{"PAR1", QString::fromLatin1(method)}}),
                   brl(difference))
             << method;
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 120,00 + Sangrias: 20 = 140,00"));
+    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 120,00 + Sangrias: 20,00 = 140,00"));
     EXPECT_EQ(covers, 0) << "an administrator with the sales right sees every total";
     EXPECT_TRUE(printer.printed[0].lines.contains(QStringLiteral("   * Troco -20,00")));
     EXPECT_FALSE(printer.printed[0].lines.contains(QStringLiteral("   * Outro -40,00")));
@@ -413,7 +588,7 @@ TEST_F(ClosingRun, DifferencesThatCannotBeSavedLeaveTheCountedTotalWhole) {
     administratorsRunToTheEnd(script);
     ASSERT_TRUE(run());
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 560,00 + Sangrias: 20 = 580,00"));
+    EXPECT_EQ(shown->breakdown, QStringLiteral("Dig.: 560,00 + Sangrias: 20,00 = 580,00"));
     EXPECT_EQ(shown->typed, brl("580"));
     EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from FechamentoCaixa where Diferenca is not null"))
                   .toInt(),
@@ -432,22 +607,26 @@ TEST_F(ClosingRun, TheStatementsPutEachLineInTheReportsThatShowIt) {
     in.nextFloat = brl("1234,5");
     in.orders = 4;
     const QString signs = QStringLiteral("========================================");
-    const QStringList both = {"Total DE VENDAS: R$ 90,00", "Total DE VENDAS com saldo inicial: R$ 100,00",
-                              "Total DE DESCONTOS INFORMADOS: R$ 1,50", "Total digitado + Sangrias: R$ 100,00"};
+    const QStringList sales = {"Total DE VENDAS: R$ 90,00", "Saldo inicial: R$ 10,00",
+                               "Total DE VENDAS com saldo inicial: R$ 100,00",
+                               "Total DE DESCONTOS INFORMADOS: R$ 1,50"};
     ClosingStatement st = buildStatement(in);
-    const QStringList simplified = both + QStringList{"Total SANGRIAS: R$ 20,00", "Quantidade pedidos: 4"};
+    const QStringList simplified =
+        sales + QStringList{"Total SANGRIAS: R$ 20,00", "Total digitado + Sangrias: R$ 100,00", "Quantidade pedidos: 4"};
     EXPECT_EQ(st.simplified, simplified);
-    const QStringList complete =
-        QStringList{signs, ""} + both +
-        QStringList{"Total digitado discriminado: Dig.: 80,00 + Sangrias: 20 = 100,00",
-                    "Total SANGRIAS: R$ 20,00",
-                    "Total diferença sem saldo: R$ 10,00",
-                    "Total diferença com saldo: R$ 0,00",
-                    "Lastro final para o prox. dia: R$ 1.234,50",
-                    signs,
-                    "Quantidade pedidos: 4",
-                    "",
-                    signs};
+    // The float on a line of its own; no difference "without the float",
+    // which would show the float as over.
+    const QStringList complete = QStringList{signs, ""} + sales +
+                                 QStringList{"Total digitado: R$ 80,00",
+                                             "Total SANGRIAS: R$ 20,00",
+                                             "Total digitado + Sangrias: R$ 100,00",
+                                             "Total digitado discriminado: Dig.: 80,00 + Sangrias: 20 = 100,00",
+                                             "Total diferença com saldo: R$ 0,00",
+                                             "Lastro final para o prox. dia: R$ 1.234,50",
+                                             signs,
+                                             "Quantidade pedidos: 4",
+                                             "",
+                                             signs};
     EXPECT_EQ(st.complete, complete);
 
     in.withdrawals = {{QStringLiteral("Troco"), brl("-20")}};
@@ -455,7 +634,7 @@ TEST_F(ClosingRun, TheStatementsPutEachLineInTheReportsThatShowIt) {
     in.actions = QStringList{QStringLiteral("O usuário caixa ... Produto excluido: \"X\"")};
     st = buildStatement(in);
     EXPECT_EQ(st.simplified.mid(5, 2), QStringList({" *Sangrias", "   * Troco -20,00"}));
-    EXPECT_EQ(st.simplified.mid(8),
+    EXPECT_EQ(st.simplified.mid(9),
               QStringList({"Produtos vendidos: ", "Quant.   Descricao ", "2,5    QUEIJO"}));
     EXPECT_EQ(st.complete.mid(st.complete.size() - 5),
               QStringList({signs, "Produtos excluidos: ", signs,
@@ -476,7 +655,7 @@ TEST_F(ClosingRun, EveryLineOfTheReportsStaysInsideTheMargins) {
     const ClosingStatement st = buildStatement(in);
     for (const bool full : {true, false}) {
         const ReportForm report =
-            closingReport(full, DM1->FechaCaixa, QStringLiteral("caixa"), brl("100"), brl("50"),
+            closingReport(full, DM1->FechaCaixa, QStringLiteral("caixa"), brl("100"), brl("50"), brl("20"),
                           full ? st.complete : st.simplified, QDateTime::currentDateTime());
         const double right = report.paperSizeMm().width() - report.page().marginsMm.right();
         for (const ReportForm::Page& page : report.layout())
@@ -575,7 +754,7 @@ TEST_F(ClosingScreen, ExecutarOFechamentoFillsTheTotalsBehindTheCoverAndEnds) {
     screen->ui->Label14->click();
     EXPECT_TRUE(screen->covered());
     EXPECT_EQ(screen->ui->Digitado->text(), QStringLiteral("580,00"));
-    EXPECT_EQ(screen->ui->LbDescr->text(), QStringLiteral("Dig.: 560,00 + Sangrias: 20 = 580,00"));
+    EXPECT_EQ(screen->ui->LbDescr->text(), QStringLiteral("Dig.: 560,00 + Sangrias: 20,00 = 580,00"));
     EXPECT_EQ(screen->ui->LbTotalFinal->text(), QStringLiteral("480,00"));
     EXPECT_EQ(screen->ui->Diferenca2->text(), QStringLiteral("-20,00"));
     EXPECT_EQ(screen->ui->LbSangria->text(), QStringLiteral("20,00"));
