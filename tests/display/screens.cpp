@@ -268,7 +268,20 @@ int main(int argc, char** argv) {
         in.totals.sales = *Currency::parse("731.4");
         in.totals.typed = *Currency::parse("488");
         in.totals.openingFloat = Currency(150);
-        in.totals.breakdown = QStringLiteral("Dig.: 488,00 + Sangrias: 0 = 488,00");
+        in.totals.breakdown = QStringLiteral("Dig.: 488,00 + Sangrias: 0,00 = 488,00");
+        // Each line's difference as the run leaves it: the drawer's against
+        // its sales and the float.
+        zv::Dataset& lines = DM1->FechaCaixa;
+        bool drawer = true;
+        for (lines.first(); !lines.eof(); lines.next()) {
+            const bool cash = drawer && lines["FormaPGTO"].asString() == QLatin1String("DINHEIRO");
+            drawer = drawer && !cash;
+            lines.edit();
+            lines["Diferenca"].setCurrency(
+                lines["Digitado"].asCurrency() -
+                zv::expectedOnLine(lines["Sistema"].asCurrency(), cash, in.totals.openingFloat, Currency()));
+            lines.post();
+        }
         in.orders = 12;
         in.products = std::vector<std::pair<double, QString>>{{6, QStringLiteral("X-BURGUER")},
                                                               {4, QStringLiteral("COCA-COLA LATA 350ML")},
