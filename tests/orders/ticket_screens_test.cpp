@@ -66,6 +66,14 @@ protected:
             .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
         finishInCash(script);
     }
+    // One item for each production printer (kitchen, bar, oven) on the
+    // current sale; its code.
+    qint64 ringForEveryPrinter() {
+        ring(QStringLiteral("X-SALADA"));
+        ring(QStringLiteral("COCA-COLA LATA 350ML"));
+        ring(QStringLiteral("PIZZA CALABRESA"));
+        return current();
+    }
     // The shop's ticket line `n` (Impresso.Linha1 ... Linha17).
     QString shopLine(int n) { return db->scalar(QStringLiteral("select Linha%1 from Impresso").arg(n)).toString(); }
 };
@@ -216,10 +224,7 @@ TEST_F(TicketScreens, APickupsTicketCarriesNoMoneyOfThePaymentBeforeIt) {
 // kitchen is said once, by name, in place of "Erro no PRINT2 E PRINT3".
 TEST_F(TicketScreens, APickupRegisteredWithTheKitchenAwayIsToldOnceByName) {
     kitchen.setMode(Mode::Refuse);
-    ring(QStringLiteral("X-SALADA"));
-    ring(QStringLiteral("COCA-COLA LATA 350ML"));
-    ring(QStringLiteral("PIZZA CALABRESA"));
-    const qint64 order = current();
+    const qint64 order = ringForEveryPrinter();
     test::ScriptedDialogs script;
     test::ModalSteps steps;
     choosePaula(steps);
@@ -251,10 +256,7 @@ TEST_F(TicketScreens, ADeliverysMoneyIsTheCouriersNeverTheKitchens) {
     ASSERT_TRUE(kitchen.waitForJobs(1));
     for (auto* p : {&ticket, &kitchen, &bar, &oven, &courier}) p->clear();
 
-    ring(QStringLiteral("X-SALADA"));
-    ring(QStringLiteral("COCA-COLA LATA 350ML"));
-    ring(QStringLiteral("PIZZA CALABRESA"));
-    const qint64 order = current();
+    const qint64 order = ringForEveryPrinter();
     test::ScriptedDialogs script;
     test::ModalSteps steps;
     choosePaula(steps);
