@@ -203,27 +203,16 @@ Currency productRounded(Currency a, Currency b, int decimals) {
     return scaledUp(zvDivRoundHalfEven(exact, kPow10[8 - decimals]), decimals);
 }
 
-Currency quotientRounded(Currency a, Currency b, int decimals) {
-    if (b.isZero()) throw std::domain_error("Divisão por zero");
-    const __int128 scaled = static_cast<__int128>(a.raw()) * kPow10[decimals];
-    return scaledUp(zvDivRoundHalfEven(scaled, b.raw()), decimals);
-}
-
 RowAmounts newRowAmounts(Currency quant, Currency unit) {
-    RowAmounts a{quant, unit, productRounded(quant, unit, 2)};
-    // The stored quantity times the unit price gives the stored total.
-    if (a.total > Currency()) a.quant = a.total / unit;
-    return a;
+    // The quantity stays as typed or weighed (it is what leaves the stock);
+    // the total is rounded from it to cents.
+    return {quant, unit, productRounded(quant, unit, 2)};
 }
 
 RowAmounts groupedRowAmounts(Currency oldQuant, Currency oldUnit, Currency added, const ProductRow& p) {
     RowAmounts a{oldQuant + added, oldUnit, Currency()};
     if (p.qtdPromo > Currency() && p.qtdPromo <= a.quant) a.unit = p.precoVendaR;
-    // A free item only counts its units.
-    if (a.unit.isZero()) return a;
     a.total = productRounded(a.quant, a.unit, 2);
-    a.quant = quotientRounded(a.total, a.unit, 3);
-    a.unit = quotientRounded(a.total, a.quant, 2);
     return a;
 }
 
@@ -346,9 +335,6 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
     } catch (const DbError& e) {
         reloadItemsAfterFailure();
         dialogs::error(e.message());
-    } catch (const std::domain_error&) {
-        // A grouped row whose total came to nothing keeps what it had.
-        reloadItemsAfterFailure();
     } catch (const std::overflow_error& e) {
         reloadItemsAfterFailure();
         dialogs::error(QString::fromUtf8(e.what()));
@@ -366,8 +352,7 @@ LabelOutcome addScaleLabel(const LabelSplit& split, bool usePrice2, const QDateT
     RowAmounts a;
     a.unit = usePrice2 ? p.precoVendaR : p.precoVendaVarR;
     if (weightLabels()) {
-        a.quant = split.weight;
-        a.total = a.unit * a.quant;  // kept to four decimals
+        a = newRowAmounts(split.weight, a.unit);
     } else {
         if (a.unit <= Currency()) {
             dialogs::error(

@@ -12,8 +12,8 @@
 //                                                   window past midnight never matches)
 //        otherwise                     PrecoVendaVarR
 //   3. QtdPromo > 0 and <= the typed quantity: PrecoVendaR, else PrecoVendaVarR
-// Amounts of a new row: ValorTotal = Quant × ValorUnit rounded to cents;
-// then Quant = ValorTotal ÷ ValorUnit (four decimals) when the total is above 0.
+// Amounts of a row: Quant as typed or weighed (it is what the stock gives),
+// ValorTotal = Quant × ValorUnit rounded to cents.
 // Every rounding goes to the nearest value, halves to the even neighbour.
 //
 // The dialogs that belong to other screens (quantity prompt, add-ons,
@@ -72,10 +72,8 @@ Currency entryPrice(const ProductRow& p, bool usePrice2, Currency typedQuantity,
 // without the quantity price. Throws EZvPromotionError.
 Currency shownPrice(const ProductRow& p, bool usePrice2, const QDateTime& now);
 
-// a × b and a ÷ b rounded once to `decimals`, halves to even. The quotient
-// throws std::domain_error when b is 0.
+// a × b rounded once to `decimals`, halves to even.
 Currency productRounded(Currency a, Currency b, int decimals);
-Currency quotientRounded(Currency a, Currency b, int decimals);
 
 struct RowAmounts {
     Currency quant;
@@ -85,11 +83,8 @@ struct RowAmounts {
 // A new row of `quant` at `unit`.
 RowAmounts newRowAmounts(Currency quant, Currency unit);
 // An existing row of `oldQuant` at `oldUnit` that gets `added` more: the
-// quantity price applies once the new quantity reaches QtdPromo; then
-// ValorTotal = Quant × ValorUnit (cents), Quant = ValorTotal ÷ ValorUnit
-// (three decimals), ValorUnit = ValorTotal ÷ Quant (cents). A row priced 0
-// only gets the quantity. Throws std::domain_error when the total comes to
-// nothing at a price above 0 (the row stays as it was).
+// quantity price applies once the new quantity reaches QtdPromo; the
+// quantity is the sum, the total rounded from it.
 RowAmounts groupedRowAmounts(Currency oldQuant, Currency oldUnit, Currency added, const ProductRow& p);
 
 enum class EntryPanel {

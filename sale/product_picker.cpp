@@ -43,7 +43,7 @@ void insertRow(const ProductRow& p, Currency quant, Currency unit, const QDateTi
     items["ValorUnit"].setCurrency(unit);
     items["Local"].setString(p.endereco);
     items["Quant"].setCurrency(quant);
-    items["ValorTotal"].setCurrency(total ? *total : quant * unit);
+    items["ValorTotal"].setCurrency(total ? *total : productRounded(quant, unit, 2));
     items.post();
 }
 

@@ -69,7 +69,7 @@ TileOutcome addProduct(Family family, const ProductRow& p, const EntryOptions& o
     try {
         if (grouping) {
             const Currency quant = items["Quant"].asCurrency() + *quantity;
-            const Currency total = quant * items["ValorUnit"].asCurrency();
+            const Currency total = productRounded(quant, items["ValorUnit"].asCurrency(), 2);
             items.edit();
             if (family == Family::Mod2 || items["Data"].isNull()) items["Data"].setDateTime(now);
             items["Quant"].setCurrency(quant);
@@ -80,7 +80,7 @@ TileOutcome addProduct(Family family, const ProductRow& p, const EntryOptions& o
         } else {
             const Currency unit = family == Family::Mod1 ? mod1Price(p, options.usePrice2)
                                                          : mod2Price(p, options.usePrice2, now);
-            appendItemRow(p, now, {*quantity, unit, *quantity * unit});
+            appendItemRow(p, now, newRowAmounts(*quantity, unit));
         }
     } catch (const DbError& e) {
         return failed(e.message());

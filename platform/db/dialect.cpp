@@ -38,6 +38,38 @@ constexpr double kLimit = 500'000'000'000.0;
             .arg(value));
 }
 
+// Half of a character (a UTF-16 surrogate without its pair, as a paste or
+// an outside text may bring) would be stored changed without a word: the
+// text is refused, shown with the half marked.
+void refuseLoneSurrogates(const QString& text) {
+    QString marked;
+    bool lone = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            marked += c;
+            marked += text.at(++i);
+        } else if (c.isSurrogate()) {
+            lone = true;
+            marked += QChar(QChar::ReplacementCharacter);
+        } else {
+            marked += c;
+        }
+    }
+    if (!lone) return;
+    constexpr int kShown = 60;
+    const qsizetype at = marked.indexOf(QChar(QChar::ReplacementCharacter));
+    const qsizetype from = std::max<qsizetype>(0, at - kShown / 2);
+    QString shown = marked.mid(from, kShown);
+    if (from > 0) shown.prepend(QStringLiteral("…"));
+    if (from + kShown < marked.size()) shown.append(QStringLiteral("…"));
+    throw DbError(DbError::Kind::Conversion,
+                  QStringLiteral("O texto \"%1\" tem um caractere incompleto (marcado com \"%2\") que o banco de dados "
+                                 "não aceita: a operação não foi feita e nada foi gravado. Apague esse caractere e "
+                                 "digite o texto de novo.")
+                      .arg(shown, QString(QChar(QChar::ReplacementCharacter))));
+}
+
 }  // namespace
 
 QString Dialect::name(const QString& identifier) const {
@@ -235,6 +267,7 @@ QVariant Dialect::toBind(const QVariant& value) const {
                     DbError::Kind::Conversion,
                     QStringLiteral("Um texto informado contém um caractere inválido (caractere nulo); "
                                    "nada foi gravado."));
+            refuseLoneSurrogates(text);
             return value;
         }
         case QMetaType::QDateTime:

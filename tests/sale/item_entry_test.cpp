@@ -211,7 +211,7 @@ TEST_F(ItemEntry, ANewRowCarriesTheProductTheOperatorAndItsAmounts) {
     EXPECT_EQ(rs[0].descricao, "X-BURGUER");
     EXPECT_EQ(rs[0].unit, money("18,90"));
     EXPECT_EQ(rs[0].total, money("6,29"));  // 6,2937
-    EXPECT_EQ(rs[0].quant, money("0,3328"));
+    EXPECT_EQ(rs[0].quant, money("0,333"));  // as typed
     EXPECT_EQ(rs[0].local, "P2");
     EXPECT_EQ(rs[0].operador, "caixa");
     sale->calculate();
@@ -439,7 +439,7 @@ TEST_F(ScaleLabels, LabelsByTheShopsSetting) {
         {"weight label", "Peso", "2CCCC0PPPPPPDV", "2123400012508", false, "1,25", "24,68", "30,85"},
         // The default mask read as weight: the weight the splitter gave (total ÷ 10).
         {"default mask, weight", "Peso", "2CCCC0TTTTTTDV", "2123400012348", false, "1,234", "24,68",
-         "30,4551"},
+         "30,46"},
     };
     for (const auto& c : cases) {
         setParameter("EAN", QString::fromLatin1(c.ean));
@@ -455,7 +455,7 @@ TEST_F(ScaleLabels, LabelsByTheShopsSetting) {
         EXPECT_TRUE(r.operador.isEmpty()) << c.what;
     }
     sale->calculate();
-    EXPECT_EQ(totalGeral(), money("85,99"));  // 12,34 + 12,34 + 30,85 + 30,4551
+    EXPECT_EQ(totalGeral(), money("85,99"));  // 12,34 + 12,34 + 30,85 + 30,46
 }
 
 TEST_F(ScaleLabels, AnUnknownCodeOrAProductWithoutPriceAddsNothing) {

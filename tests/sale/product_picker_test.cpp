@@ -126,7 +126,8 @@ TEST_F(Picker, AddsOneRowOfTheQuantity) {
     EXPECT_EQ(addPickedProduct(entry), PickOutcome::Added);
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_EQ(rows()[1].unit, money("17,00"));
-    EXPECT_EQ(rows()[1].total, money("6,375"));
+    EXPECT_EQ(rows()[1].quant, money("0,375"));
+    EXPECT_EQ(rows()[1].total, money("6,38"));  // 6,375 to the cent, half to even
 }
 
 TEST_F(Picker, RefusalsAddNothingAndKeepThePickerOpen) {
