@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -518,19 +519,92 @@ NfceOutcome outcomeOfStatus(const QString& status) {
     return NfceOutcome::NotSent;
 }
 
-// DM1->Venda on the sale `code` as the database holds it now (the list is
-// read again; RowNotFound when the sale is gone).
+// DM1->Venda on the sale `code` as the database holds it now, read by its
+// key (RowNotFound when the sale is gone).
 void readSaleAgain(const QVariant& code) {
     Dataset& venda = DM1->Venda;
     if (venda.isEditing()) venda.cancel();
-    venda.requery();
-    // Already on it (the list holds the sale alone): a move would read its
-    // items once more.
-    const bool there = !venda.isEmpty() && venda["Codigo"].asInt64() == code.toLongLong();
-    if (!there && !venda.locate(QStringLiteral("Codigo"), code))
+    venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code.toLongLong()}});
+    if (venda.isEmpty())
         throw DbError(DbError::Kind::RowNotFound,
                       QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
                           .arg(code.toString()));
+}
+
+// DM1->Venda, its lines and its items read again, after a failure, when
+// the connection still works (a lost one is left to the screen's re-read,
+// after the operator was told).
+void showAsStored(const QVariant& code) {
+    if (rereadSale(code)) {
+        try {
+            DM1->TabPagamentos.requery();
+        } catch (const DbError&) {
+        }
+    }
+}
+
+// What the database says became of a sale whose finish lost its connection.
+enum class LostFinish {
+    Recorded,     // the finish's record is there: the sale is finished
+    NotRecorded,  // it is not: nothing of the record stayed
+    Unknown,      // the database cannot be asked now
+};
+
+LostFinish whatBecameOf(Database& db, qint64 codigo) {
+    try {
+        const std::optional<SaleState> state = readSaleState(db, codigo);
+        return state && state->recorded ? LostFinish::Recorded : LostFinish::NotRecorded;
+    } catch (const DbError&) {
+        return LostFinish::Unknown;
+    }
+}
+
+// The finish of the sale `codigo` lost its connection with `e`: the
+// database is asked what became of the sale, and the operator is told
+// that. A connection that went silent until its deadline has its own
+// message first (`waited`), and the question comes after it. True when the
+// sale is finished after all (DM1->Venda, its lines and items are read
+// again on it); otherwise the form stays on the sale, as stored when that
+// can be read.
+bool toldAfterLostFinish(Database& db, const DbError& e, qint64 codigo, bool waited) {
+    const QVariant code(codigo);
+    // A statement inside the transaction went with it: the server undid it
+    // whole. Only a commit whose answer never came may have been done.
+    const bool atCommit = e.detail().trimmed().startsWith(QLatin1String("COMMIT"), Qt::CaseInsensitive);
+    if (waited) dialogs::error(e.message());
+    LostFinish what = whatBecameOf(db, codigo);
+    if (what == LostFinish::Unknown && !atCommit) what = LostFinish::NotRecorded;
+    switch (what) {
+        case LostFinish::Recorded: {
+            const Params byCode{{"PAR1", codigo}};
+            DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), byCode);
+            DM1->TabPagamentos.requery();
+            DM1->VendaDados.open(saleItemsSql(), byCode);
+            dialogs::information(
+                QStringLiteral("A conexão com o banco de dados foi perdida ao fim da finalização, mas o banco "
+                               "de dados confirma: a venda %1 foi finalizada.")
+                    .arg(codigo));
+            return true;
+        }
+        case LostFinish::NotRecorded:
+            showAsStored(code);
+            if (!waited || atCommit)
+                dialogs::error(QStringLiteral("A conexão com o banco de dados foi perdida durante a finalização "
+                                              "da venda %1, e ela não foi finalizada: nada da finalização ficou "
+                                              "gravado. Confira os pagamentos e finalize-a de novo.")
+                                   .arg(codigo));
+            return false;
+        case LostFinish::Unknown:
+            showAsStored(code);
+            dialogs::error(
+                QStringLiteral("A conexão com o banco de dados foi perdida no momento em que a finalização da venda %1 "
+                               "era gravada, e o servidor ainda não responde: a venda pode ter sido gravada. Não a "
+                               "receba de outro modo: quando o servidor voltar, toque de novo em finalizar e o "
+                               "programa confere se ela já foi finalizada.")
+                    .arg(codigo));
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -562,8 +636,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     const std::optional<SaleState> state = readSaleState(db, codigo);
     if (state && finishedState(*state)) {
         dialogs::warning(QString::fromStdString(SaleAlreadyFinished(codigo, state->status).Message()));
-        rereadSale(code);
-        lines.requery();
+        showAsStored(code);
         return FinishResult::AlreadyFinished;
     }
     const bool completing = state && issuedNotRecorded(*state);
@@ -708,6 +781,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
                        {{"PAR1", venda["NumNFCE"].asInt()}, {"PAR2", venda["Codigo"].asString()}});
     };
 
+    // From here on the finish writes: a connection lost on the way is
+    // told by what the database kept.
+    QElapsedTimer writing;
+    writing.start();
     try {
         if (completing) {
             // The note is issued and its record is what is missing.
@@ -744,8 +821,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
                          {"B", kBuiltNotSent},
                          {"PAR1", codigo}});
                 });
-                rereadSale(code);
-                lines.requery();
+                showAsStored(code);
                 dialogs::warning(
                     QStringLiteral("A NFC-e da venda %1 não pôde ser gerada%2. A venda continua em "
                                    "aberto e nada foi recebido: corrija o que a nota pede, ou desmarque "
@@ -767,13 +843,19 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             });
         }
     } catch (const SaleAlreadyFinished& e) {
-        rereadSale(code);
-        lines.requery();
+        showAsStored(code);
         dialogs::warning(QString::fromStdString(e.Message()));
         return FinishResult::AlreadyFinished;
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::Connection) {
+            showAsStored(code);
+            throw;
+        }
+        const qint64 deadline = static_cast<qint64>(db.settings().commandTimeout) * 1000;
+        if (!toldAfterLostFinish(db, e, codigo, deadline > 0 && writing.elapsed() >= deadline))
+            return FinishResult::Stopped;
     } catch (...) {
-        rereadSale(code);
-        lines.requery();
+        showAsStored(code);
         throw;
     }
     if (s.abater > Currency() && DM1->TabCartoesPDV.isOpen()) {

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "app/action_log.h"
@@ -83,10 +84,12 @@ void postNewSale(Dataset& venda) {
         createPaymentRows(db, venda["Codigo"].asInt64());
         tx.commit();
     } catch (...) {
-        // The row the dataset holds may be one the database took back.
+        // The row the dataset holds may be one the database took back. A
+        // connection found lost is not opened again before the operator is
+        // told.
         try {
             if (venda.isEditing()) venda.cancel();
-            venda.requery();
+            if (connectionUp(db)) venda.requery();
         } catch (const DbError&) {
         }
         throw;
@@ -140,18 +143,73 @@ std::vector<InterruptedSale> interruptedSales(Database& db) {
     return out;
 }
 
-QString interruptedQuestion(const InterruptedSale& sale) {
-    return QStringLiteral(
-               "A venda Nº %1 desta estação (%2, R$ %3) não foi finalizada: o programa foi "
-               "encerrado antes.\n\nDeseja continuar essa venda?\n\nSim: ela volta a ser a "
-               "venda atual, para ser recebida.\nNão: ela é excluída com seus itens e pagamentos.")
-        .arg(sale.code)
-        .arg(sale.date.toString(QStringLiteral("dd/MM/yyyy hh:mm")))
-        .arg(QString::fromStdString(sale.total.formatBR(2)));
+namespace {
+
+// What this run of the program knows of the sales it worked on: the ones it
+// had current (reloaded) and the ones current when a connection was found
+// lost. A sale left open that it never had is one an earlier run left.
+std::set<qint64>& salesHadHere() {
+    static std::set<qint64> codes;
+    return codes;
+}
+std::set<qint64>& salesLostWithConnection() {
+    static std::set<qint64> codes;
+    return codes;
+}
+
+QString deleteAllChoice() { return QStringLiteral("Excluir todas"); }
+QString deleteOneChoice(qint64 code) { return QStringLiteral("Excluir a venda Nº %1").arg(code); }
+QString continueChoice(qint64 code) { return QStringLiteral("Continuar a venda Nº %1").arg(code); }
+
+}  // namespace
+
+void noteSaleLostWithConnection(qint64 code) {
+    if (code > 0) salesLostWithConnection().insert(code);
+}
+
+QString whatHappenedTo(qint64 code) {
+    if (salesLostWithConnection().count(code))
+        return QStringLiteral("a conexão com o banco de dados caiu enquanto ela estava aberta");
+    if (salesHadHere().count(code)) return QStringLiteral("ela ficou aberta nesta estação sem ser finalizada");
+    return QStringLiteral("ela ficou aberta quando o programa foi encerrado da última vez");
+}
+
+QString interruptedPrompt(const std::vector<InterruptedSale>& sales) {
+    QString text = sales.size() == 1
+                       ? QStringLiteral("Esta estação tem uma venda não finalizada, com itens ou pagamentos:\n")
+                       : QStringLiteral("Esta estação tem %1 vendas não finalizadas, com itens ou pagamentos:\n")
+                             .arg(sales.size());
+    for (const InterruptedSale& sale : sales)
+        text += QStringLiteral("\nNº %1 (%2, R$ %3): %4.")
+                    .arg(sale.code)
+                    .arg(sale.date.toString(QStringLiteral("dd/MM/yyyy hh:mm")))
+                    .arg(QString::fromStdString(sale.total.formatBR(2)))
+                    .arg(whatHappenedTo(sale.code));
+    text += sales.size() == 1
+                ? QStringLiteral("\n\nContinuar: ela volta a ser a venda atual, para ser recebida. Excluir: ela é "
+                                 "excluída com seus itens e pagamentos. Cancelar: ela fica guardada e é oferecida "
+                                 "de novo na próxima venda nova.")
+                : QStringLiteral("\n\nEscolha a venda que volta a ser a venda atual, para ser recebida (as outras "
+                                 "ficam guardadas), ou \"%1\" para excluí-las com seus itens e pagamentos. "
+                                 "Cancelar: elas ficam guardadas e são oferecidas de novo na próxima venda nova.")
+                      .arg(deleteAllChoice());
+    return text;
+}
+
+QStringList interruptedChoices(const std::vector<InterruptedSale>& sales) {
+    QStringList out;
+    for (const InterruptedSale& sale : sales) out << continueChoice(sale.code);
+    out << (sales.size() == 1 ? deleteOneChoice(sales.front().code) : deleteAllChoice());
+    return out;
 }
 
 CurrentSale::CurrentSale(SaleScreenState& state, CallNumbers& numbers, std::shared_ptr<Database> sums)
-    : state_(state), numbers_(numbers), sums_(std::move(sums)) {}
+    : state_(state), numbers_(numbers), sums_(std::move(sums)) {
+    // One current sale per run of the program: what it knows of the sales
+    // it worked on starts with it.
+    salesHadHere().clear();
+    salesLostWithConnection().clear();
+}
 
 bool CurrentSale::hasCurrentSale() const {
     if (!DM1 || !DM1->Venda.isOpen()) return false;
@@ -189,8 +247,8 @@ bool CurrentSale::newSale(bool offerInterrupted) {
             return false;
         }
 
-        // At login: a sale this station left unfinished comes first.
-        if (offerInterrupted && round == 0 && this->offerInterrupted()) return true;
+        // At login: the sales this station left unfinished come first.
+        if (offerInterrupted && round == 0 && this->offerInterrupted(0)) return true;
 
         // The current sale, as the database holds it now.
         bool current = false;
@@ -227,6 +285,9 @@ bool CurrentSale::newSale(bool offerInterrupted) {
             }
             discardUnfinished();
         }
+        // The station's other sales still open with items or payments are
+        // never left behind unseen: offered back before a new one starts.
+        if (!offerInterrupted && this->offerInterrupted(code.toLongLong())) return true;
         if (startFresh()) return true;
     }
     return false;
@@ -328,20 +389,26 @@ void CurrentSale::discardUnfinished() {
     venda.requery();
 }
 
-bool CurrentSale::offerInterrupted() {
+bool CurrentSale::offerInterrupted(qint64 except) {
     Database& db = *DM1->Database;
-    for (const InterruptedSale& sale : interruptedSales(db)) {
-        if (dialogs::ask(DialogKind::Confirmation, interruptedQuestion(sale), {}, DialogButtons::YesNo) ==
-            DialogButton::Yes) {
-            Dataset& venda = DM1->Venda;
-            if (venda.isEditing()) venda.cancel();
-            venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", sale.code}});
-            if (venda.isEmpty()) continue;  // gone meanwhile
-            calculate();
-            return true;
-        }
-        deleteOpenSale(db, sale.code, sale.total, true);
+    std::vector<InterruptedSale> sales = interruptedSales(db);
+    std::erase_if(sales, [except](const InterruptedSale& sale) { return sale.code == except; });
+    if (sales.empty()) return false;
+    const QStringList choices = interruptedChoices(sales);
+    const DialogAnswer a =
+        dialogs::choose(QStringLiteral("Vendas não finalizadas"), interruptedPrompt(sales), choices, choices.front());
+    if (!a.accepted()) return false;  // they stay, for the next time
+    for (const InterruptedSale& sale : sales) {
+        if (a.text != continueChoice(sale.code)) continue;
+        Dataset& venda = DM1->Venda;
+        if (venda.isEditing()) venda.cancel();
+        venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", sale.code}});
+        if (venda.isEmpty()) return false;  // gone meanwhile
+        calculate();
+        return true;
     }
+    if (a.text == deleteAllChoice() || (sales.size() == 1 && a.text == deleteOneChoice(sales.front().code)))
+        for (const InterruptedSale& sale : sales) deleteOpenSale(db, sale.code, sale.total, true);
     return false;
 }
 
@@ -407,6 +474,8 @@ bool CurrentSale::startFresh(FreshSale kind) {
     state_.codeFieldEnabled = true;
     state_.desc = kZero;
     if (venda.state() == Dataset::State::Insert) venda.cancel();
+    // The sale current before: it stays current when the new one cannot be made.
+    const qint64 previous = hasCurrentSale() ? venda["Codigo"].asInt64() : 0;
     const QString user = loginState().user;
     if (DM1->Usuario.isOpen()) DM1->Usuario.locate(QStringLiteral("Usuario"), user);
     // No call number yet: the sale takes its own with its first item.
@@ -431,7 +500,19 @@ bool CurrentSale::startFresh(FreshSale kind) {
     // A new sale has no items yet: no figure of the sale before stays on the panel.
     state_.quantity = QStringLiteral("0");
     state_.subtotal = state_.desc = state_.advance = state_.parcial = state_.resto = kZero;
-    postNewSale(venda);
+    try {
+        postNewSale(venda);
+    } catch (...) {
+        // Not the operator's recent sales in its place (another station's
+        // among them): the one it was on, read by its key.
+        if (previous > 0 && connectionUp(*DM1->Database)) {
+            try {
+                venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", previous}});
+            } catch (const DbError&) {
+            }
+        }
+        throw;
+    }
     // The empty sales a start or an earlier new sale left go now; a failure
     // there leaves them for the next new sale.
     try {
@@ -529,6 +610,7 @@ namespace {
 // kept when this connection wrote nothing else from then until `writes`
 // was counted and the stored rows agree.
 void reloadSale(qint64 codigo, quint64 writes) {
+    if (codigo > 0) salesHadHere().insert(codigo);
     Dataset& items = DM1->VendaDados;
     const ItemsByRow byRow = std::exchange(itemsByRow, {});
     const bool keep =
@@ -659,31 +741,51 @@ void sumSubgroups(bool on) {
     DM1->CadProd.open(QStringLiteral("select * from cad_prod"));
 }
 
-void rereadSale(const QVariant& code) {
+QString noActiveSaleText() { return QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."); }
+
+bool connectionUp(Database& db) { return db.qt().isOpen(); }
+
+bool rereadSale(const QVariant& code) {
     Dataset& venda = DM1->Venda;
     // Each on its own: a sale that cannot be read again (the server away)
     // leaves the history started afresh all the same, and a line of the
     // failed operation is never written by the next one.
     DM1->Historico.cancel();
+    if (venda.isEditing()) venda.cancel();
+    // A connection found lost is not opened again here: the operator reads
+    // what failed first, and the screen reads its sale again once the
+    // server answers (the connection hook). The rows held are those of
+    // before the failed transaction, the sale among them.
+    if (!connectionUp(*DM1->Database)) {
+        noteSaleLostWithConnection(code.toLongLong());
+        return false;
+    }
+    bool read = false;
     try {
-        if (venda.isEditing()) venda.cancel();
-        venda.requery();
-        venda.locate(QStringLiteral("Codigo"), code);
+        // By its own key, whatever list the dataset held: the list it was
+        // chosen from (the operator's recent sales, today's) may no longer
+        // select it.
+        venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code.toLongLong()}});
+        read = true;
     } catch (const DbError&) {
         // The error that brought us here is the one reported.
     }
     try {
         // The history keeps the rows it appended: start it afresh.
-        DM1->Historico.open();
+        if (connectionUp(*DM1->Database)) DM1->Historico.open();
     } catch (const DbError&) {
     }
+    return read;
 }
 
 bool CurrentSale::receive(const ReceiveOptions& options) {
     if (!DM1) return false;
     if (!requireLogin() || programEnding()) return false;
     if (!requireOpenRegister()) return false;
-    if (!hasCurrentSale()) return false;
+    if (!hasCurrentSale()) {
+        dialogs::warning(noActiveSaleText());
+        return false;
+    }
     Dataset& venda = DM1->Venda;
     Database& db = *DM1->Database;
     if (venda.isEditing()) venda.post();

@@ -79,8 +79,20 @@ void sumSubgroups(bool on);
 void itemsWrittenByRow();
 
 // After a transaction on the sale was rolled back: DM1->Venda read again
-// (what the database kept) and left on the sale `code`.
-void rereadSale(const QVariant& code);
+// by the sale's key (what the database kept), alone, whatever list it held
+// before. With the connection found lost nothing is read (the operator is
+// told first; the main screen reads its sale again once the server
+// answers) and the dataset keeps the rows of before the transaction. True
+// when the sale was read (it may be gone: no current row).
+bool rereadSale(const QVariant& code);
+
+// "Nenhuma venda ativa. Inicie uma nova venda (F5).": an operation on the
+// current sale with none.
+QString noActiveSaleText();
+
+// Whether the connection of `db` is open: false from the moment it was
+// found lost until it is opened again.
+bool connectionUp(Database& db);
 
 // Open counter sales belong to the station that opened them (Venda.Estacao,
 // written with the new-sale defaults): a station makes current, continues
@@ -107,8 +119,16 @@ struct InterruptedSale {
 };
 // This station's interrupted sales, newest first.
 std::vector<InterruptedSale> interruptedSales(Database& db);
-// The question that offers one back.
-QString interruptedQuestion(const InterruptedSale& sale);
+// The offer of them all at once, with what happened to each as far as this
+// run of the program knows it (a connection lost while it was current, left
+// open here, or left by an earlier run), and its entries: one "Continuar a
+// venda Nº n" per sale, then "Excluir todas" ("Excluir a venda Nº n" for a
+// single one).
+QString interruptedPrompt(const std::vector<InterruptedSale>& sales);
+QStringList interruptedChoices(const std::vector<InterruptedSale>& sales);
+QString whatHappenedTo(qint64 code);
+// The sale `code` was current when a connection was found lost.
+void noteSaleLostWithConnection(qint64 code);
 
 // What a fresh counter sale follows: the ordinary new sale, or the sale
 // that a finish starts at once (its own defaults: CFOP1 "Venda de
@@ -130,10 +150,12 @@ public:
     // "Você deseja mesmo iniciar uma nova venda?" when it has items; any
     // other current sale (finished, a table) simply gives way. True when a new sale became current (in edit,
     // no items, one payment row of 0 per method, money labels "0,00").
-    // At login (`offerInterrupted`), this station's interrupted sales are
-    // offered back first, newest first: Sim makes one the current sale (no
-    // new sale is made), Não deletes it with its items, payment rows and open
-    // instalments.
+    // This station's interrupted sales (other than the current one) are
+    // offered back all at once (interruptedPrompt), at login
+    // (`offerInterrupted`) first of all, otherwise once the current sale
+    // was dealt with: the one chosen becomes the current sale (no new sale
+    // is made), "Excluir" deletes them with their items, payment rows and
+    // open instalments, Cancelar leaves them for the next time.
     bool newSale(bool offerInterrupted = false);
 
     // A new counter sale without the guards, the question or the deletion
@@ -194,9 +216,9 @@ private:
     // counter sale (no status or "Efetuada") of this station, with the
     // action-log sentences.
     void discardUnfinished();
-    // Offers this station's interrupted sales back; true when one became
-    // the current sale.
-    bool offerInterrupted();
+    // Offers this station's interrupted sales but `except` back; true when
+    // one became the current sale.
+    bool offerInterrupted(qint64 except);
     // The sums of the current sale's rows: all item values, and the items
     // counted as the screen counts them.
     struct Sums {

@@ -130,7 +130,11 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         if (!DM1 || (&db != DM1->Database.get() && &db != menuDb_.get())) return;
         if (!open && !stale_) {
             stale_ = true;
+            // The sale current then; a sale being made has no code yet:
+            // the one the screen showed.
             staleSale_ = sale_->currentCode().toLongLong();
+            if (staleSale_ <= 0) staleSale_ = shownSale_;
+            zv::noteSaleLostWithConnection(staleSale_);
         }
         if (stale_) queueSaleStateReread(0);
     });

@@ -408,6 +408,8 @@ public:
     void pushSaleState();
     void queueSaleStateReread(int delayMs);
     void rereadSaleState();
+    // Whether the sale state waits to be read again (a connection was lost).
+    bool saleStateStale() const { return stale_; }
 
     zv::CurrentSale& currentSale() { return *sale_; }
 

@@ -12,6 +12,7 @@
 #include "orders/composition.h"
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
+#include "orders/tables.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
 #include "platform/core/ean13_label.h"
@@ -60,13 +61,19 @@ void TFrmMenu::rereadSaleState() {
     try {
         zv::Dataset& venda = DM1->Venda;
         if (venda.isEditing()) venda.cancel();
-        // The sale that was current stays so while it is still open; one
-        // that got finished, or none, gives way to a new counter sale.
-        const qint64 code = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : staleSale_;
+        // The sale that was current when the connection was lost stays so
+        // while it is still open, else the one current now (an operation
+        // done since); a finished sale, another station's counter sale, or
+        // none gives way to a new counter sale.
+        const qint64 current = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : 0;
         bool kept = false;
-        if (code > 0) {
+        for (const qint64 code : {staleSale_, current}) {
+            if (code <= 0 || kept) continue;
             venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
-            kept = !venda.isEmpty() && venda["Status"].asString() != QLatin1String("Faturada");
+            if (venda.isEmpty()) continue;
+            const QString status = venda["Status"].asString();
+            const bool counterSale = status.isEmpty() || status == QLatin1String("Efetuada");
+            kept = !zv::orders::isFinishedSale(status) && (!counterSale || zv::openedHere(venda));
         }
         if (kept)
             sale_->calculate();
@@ -102,7 +109,19 @@ void TFrmMenu::pullSaleState() {
 }
 
 void TFrmMenu::pushSaleState() {
-    shownSale_ = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : 0;
+    const qint64 current = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : 0;
+    // The screen keeps the sale it had: an operation that left none current
+    // (a failure on the way, the connection lost) has it read again by its
+    // key once the operation is over, or a new one started when it is gone
+    // or finished.
+    if (current == 0 && shownSale_ != 0 && DM1 && zv::loginState().loggedIn()) {
+        if (!stale_) {
+            stale_ = true;
+            staleSale_ = shownSale_;
+        }
+        queueSaleStateReread(0);
+    }
+    shownSale_ = current;
     ui->Subtotal->setText(state_.subtotal);
     ui->Desc->setText(state_.desc);
     // A tab's advance is money paid, not a discount: its own line, shown

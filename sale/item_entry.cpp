@@ -143,7 +143,7 @@ void appendItemRow(const ProductRow& p, const QDateTime& now, const RowAmounts& 
 bool saleTakesItems() {
     Dataset& venda = DM1->Venda;
     if (!venda.isOpen() || (venda.isEmpty() && venda.state() != Dataset::State::Insert)) {
-        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
+        dialogs::warning(noActiveSaleText());
         return false;
     }
     if (!venda["Transmitido"].asString().isEmpty()) {

@@ -21,7 +21,7 @@ enum class Family { Mod1, Mod2 };
 bool saleOpenForItems() {
     Dataset& venda = DM1->Venda;
     if (!venda.isOpen() || venda.isEmpty()) {
-        dialogs::warning(QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."));
+        dialogs::warning(noActiveSaleText());
         return false;
     }
     if (venda["Status"].asString() == QStringLiteral("Cancelada") ||

@@ -74,9 +74,11 @@ DialogAnswer OperatorDialogs::show(const DialogRequest& r) {
         a.button = DialogButton::No;
     else if (contains(r, "Imprimir as fichas?"))
         a.button = DialogButton::Cancel;
-    else if (contains(r, "não foi finalizada: o programa foi encerrado antes"))
-        a.button = interrupted == Interrupted::Continue ? DialogButton::Yes : DialogButton::No;
-    else
+    else if (r.kind == DialogKind::Choice && r.title == QStringLiteral("Vendas não finalizadas")) {
+        // The newest continued, or all deleted.
+        a.button = DialogButton::Ok;
+        a.text = interrupted == Interrupted::Continue ? r.choices.first() : r.choices.last();
+    } else
         a.button = buttonsOf(r.buttons).first();  // OK, Sim
     return a;
 }
@@ -266,9 +268,9 @@ int runStationChild(const QString& folder, int sales, unsigned seed,
     OperatorDialogs dialogs;
     dialogs.interrupted = interrupted;
     dialogs.onShown = [](const QString& text) {
-        static const QRegularExpression offer(QStringLiteral("^A venda Nº (\\d+) desta estação"));
-        const auto m = offer.match(text);
-        if (m.hasMatch()) say(QStringLiteral("OFFER ") + m.captured(1));
+        static const QRegularExpression offer(QStringLiteral("^Nº (\\d+) \\("),
+                                              QRegularExpression::MultilineOption);
+        for (auto m = offer.globalMatch(text); m.hasNext();) say(QStringLiteral("OFFER ") + m.next().captured(1));
         QString flat = text;
         flat.replace(u'\n', QStringLiteral(" | "));
         say(QStringLiteral("DIALOG ") + flat);

@@ -323,7 +323,7 @@ protected:
                 text == QLatin1String("Deseja CPF/CNPJ na nota?") ||
                 text.startsWith(QStringLiteral("Digite a data do primeiro recebimento")) ||
                 text.startsWith(QStringLiteral("Você deseja mesmo iniciar uma nova venda?")) ||
-                text.startsWith(QStringLiteral("A venda Nº "));
+                text.startsWith(QStringLiteral("Esta estação tem "));  // the sales offered back
             EXPECT_TRUE(expected) << r.station.toStdString() << ": " << text.toStdString();
         }
     }

@@ -398,7 +398,7 @@ TEST_F(TwoStations, AnOpenSaleWithAPaymentLineIsOfferedBackAtTheNextStart) {
     zvtest::OperatorDialogs dialogs;
     zvtest::StationDriver station(dialogs);
     ASSERT_TRUE(station.start());
-    EXPECT_FALSE(dialogs.shown.filter(QStringLiteral("A venda Nº %1 desta estação").arg(left)).isEmpty())
+    EXPECT_FALSE(dialogs.shown.filter(QStringLiteral("\nNº %1 (").arg(left)).isEmpty())
         << dialogs.shown.join(u'|').toStdString();
     // Continued: it is the current sale.
     EXPECT_EQ(station.currentSale(), left);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct TrickleProxy::State {
     int listener = -1;
     int port = 0;
     std::atomic<bool> trickling{false};
+    std::atomic<bool> loseCommit{false};
+    std::atomic<bool> refusing{false};
+    std::atomic<int> commitsLost{0};
     std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::vector<std::thread> threads;
@@ -54,8 +58,26 @@ bool sendAll(int fd, const char* p, ssize_t n) {
     return true;
 }
 
+// A simple query "COMMIT" as the client sends it: 'Q', its length, the text.
+const std::string kCommitQuery("Q\0\0\0\x0b" "COMMIT\0", 12);
+// ReadyForQuery: the server's answer to a query is complete.
+const std::string kReady("Z\0\0\0\x05", 5);
+
+// The answer of the commit just passed on is read from `server` and dropped.
+void dropAnswer(int server) {
+    std::string answer;
+    for (int waited = 0; answer.find(kReady) == std::string::npos && waited < 10000; waited += 100) {
+        pollfd p{server, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::recv(server, buf, sizeof buf, 0);
+        if (n <= 0) return;
+        answer.append(buf, static_cast<size_t>(n));
+    }
+}
+
 void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
-    const int server = connectTo(s->host, s->targetPort);
+    const int server = s->refusing ? -1 : connectTo(s->host, s->targetPort);
     std::string pending;  // the server's bytes not yet passed on
     while (server >= 0 && !s->stopping) {
         pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -66,6 +88,12 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(client, buf, sizeof buf, 0);
             if (n <= 0 || !sendAll(server, buf, n)) break;
+            if (s->loseCommit && std::string(buf, static_cast<size_t>(n)).find(kCommitQuery) != std::string::npos &&
+                s->loseCommit.exchange(false)) {
+                dropAnswer(server);
+                ++s->commitsLost;
+                break;
+            }
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(server, buf, sizeof buf, 0);
@@ -134,5 +162,11 @@ TrickleProxy::~TrickleProxy() {
 int TrickleProxy::port() const { return state_->port; }
 
 void TrickleProxy::trickle(bool on) { state_->trickling = on; }
+
+void TrickleProxy::loseNextCommitAnswer() { state_->loseCommit = true; }
+
+void TrickleProxy::refuse(bool on) { state_->refusing = on; }
+
+int TrickleProxy::commitsLost() const { return state_->commitsLost; }
 
 }  // namespace zvtest

@@ -399,10 +399,12 @@ TEST_F(OrderPages, UnirMesasJoinsIntoTheChosenTileAndTheTotalsFollowEveryOperati
     EXPECT_EQ(current(), fresh);
     EXPECT_EQ(panel(), figuresOf(fresh));
 
-    // The bill of table 1 and the new sale that follows it, unasked: the
-    // table keeps its items.
+    // The bill of table 1 and the new sale that follows it: the table keeps
+    // its items; the counter sale left open before the page is offered back
+    // first (and left for later here).
     chooseTile(a);
-    script.answer(DialogButton::Cancel, QStringLiteral("Deseja incluir taxa de serviço?"));
+    script.answer(DialogButton::Cancel, QStringLiteral("Deseja incluir taxa de serviço?"))
+        .cancel(QStringLiteral("\nNº %1 (").arg(fresh));
     button(FrmMenu->mesas, "FecharMesa")->click();
     EXPECT_EQ(column(a, "Status").toString(), "Enviada");
     EXPECT_NE(current(), a);

@@ -314,39 +314,69 @@ TEST_F(CurrentSaleTest, AtLoginThisStationsInterruptedSalesAreOfferedBack) {
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].code, newer);  // newest first
     EXPECT_EQ(found[0].total, money("25,00"));
-    EXPECT_TRUE(
-        interruptedQuestion(found[0]).startsWith(QStringLiteral("A venda Nº %1 desta estação (").arg(newer)));
-    EXPECT_TRUE(interruptedQuestion(found[0]).contains(QStringLiteral("R$ 25,00) não foi finalizada")));
+    // Both at once, each with what this run knows of it: nothing, so an
+    // earlier run of the program left them.
+    const QString prompt = interruptedPrompt(found);
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("Esta estação tem 2 vendas não finalizadas"))) << prompt.toStdString();
+    for (const auto& [code, total] : {std::pair{newer, "25,00"}, std::pair{older, "10,00"}})
+        EXPECT_TRUE(prompt.contains(QStringLiteral("Nº %1 (").arg(code) +
+                                    found[code == newer ? 0 : 1].date.toString(QStringLiteral("dd/MM/yyyy hh:mm")) +
+                                    QStringLiteral(", R$ %1): ela ficou aberta quando o programa foi encerrado da "
+                                                   "última vez.")
+                                        .arg(QString::fromUtf8(total))))
+            << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains(QStringLiteral("encerrado antes")));
+    EXPECT_EQ(interruptedChoices(found),
+              (QStringList{QStringLiteral("Continuar a venda Nº %1").arg(newer),
+                           QStringLiteral("Continuar a venda Nº %1").arg(older), QStringLiteral("Excluir todas")}));
 
-    // No for the newer: deleted with its items, payment rows and open
-    // instalments. Yes for the older: it is the current sale, no new one.
+    // The older continued: it is the current sale, no new one is made; the
+    // newer stays as it was.
     const qint64 before = sales();
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::No, QStringLiteral("A venda Nº %1 desta estação").arg(newer))
-            .answer(DialogButton::Yes, QStringLiteral("A venda Nº %1 desta estação").arg(older));
+        script.answerText(QStringLiteral("Continuar a venda Nº %1").arg(older), DialogButton::Ok,
+                          QStringLiteral("Esta estação tem 2 vendas não finalizadas"));
         ASSERT_TRUE(sale->newSale(true));
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].request.kind, DialogKind::Choice);
     }
     EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), older);
     EXPECT_EQ(DM1->VendaDados.recordCount(), 1);
     EXPECT_EQ(state.subtotal, QStringLiteral("10,00"));
-    EXPECT_EQ(sales(), before - 1);
-    for (const char* table :
-         {"VendaDados where CodigoVenda", "pagamentos where NumVenda", "Venda where Codigo"})
-        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 = :PAR1").arg(QString::fromLatin1(table)),
-                        {{"PAR1", newer}}),
-                  0)
-            << table;
+    EXPECT_EQ(sales(), before);
+
+    // F5 asks about the current one as always, then offers the one still
+    // left; deleting it takes its items, payment rows and open instalments.
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"))
+            .answerText(QStringLiteral("Excluir a venda Nº %1").arg(newer), DialogButton::Ok,
+                        QStringLiteral("Esta estação tem uma venda não finalizada"));
+        ASSERT_TRUE(sale->newSale());
+    }
+    EXPECT_NE(DM1->Venda["Codigo"].asInt64(), older);  // a new sale
+    for (const qint64 gone : {older, newer})
+        for (const char* table : {"VendaDados where CodigoVenda", "Venda where Codigo"})
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 = :PAR1").arg(QString::fromLatin1(table)),
+                            {{"PAR1", gone}}),
+                      0)
+                << table;
+    // The discarded current sale keeps its payment rows, the one deleted from
+    // the offer does not.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), {{"PAR1", newer}}),
+              0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where codigovenda = :PAR1"),
                     {{"PAR1", theirs}}),
               1);
-    EXPECT_EQ(actionLogLines().value(0),
-              QStringLiteral("O usuário caixa excluiu a comanda: %1 Valor da comanda: 25,00").arg(newer));
+    EXPECT_TRUE(actionLogLines().contains(
+        QStringLiteral("O usuário caixa excluiu a comanda: %1 Valor da comanda: 25,00").arg(newer)));
 
-    // F5 afterwards asks as always; the offer is made at login only.
+    // Nothing left to offer: F5 asks only about the current sale.
     test::ScriptedDialogs script;
     script.answer(DialogButton::Cancel, QStringLiteral("Você deseja mesmo iniciar uma nova venda?"));
+    addItem(DM1->Venda["Codigo"].asInt64(), QStringLiteral("SUCO"), Currency(1), money("8,00"));
     EXPECT_FALSE(sale->newSale());
 }
 

@@ -83,19 +83,20 @@ TEST(PriceRules, APromotionThatCannotBeReadIsAnError) {
               money("8,00"));
 }
 
-TEST(RowAmounts, ANewRowRoundsItsTotalOnceAndDerivesItsQuantity) {
+TEST(RowAmounts, ANewRowRoundsItsTotalOnceAndKeepsItsQuantity) {
     const struct {
         const char* quant;
         const char* unit;
         const char* total;
         const char* storedQuant;
     } cases[] = {
-        {"0,333", "3,00", "1,00", "0,3333"},  // 0,999 rounded; 1,00 / 3,00 kept to four decimals
-        {"1", "0,125", "0,12", "0,96"},       // half a cent to the even cent
-        {"3", "0,125", "0,38", "3,04"},
-        {"1,0001", "0,125", "0,13", "1,04"},  // 0,1250125: one rounding, not two
+        {"0,333", "3,00", "1,00", "0,333"},   // 0,999 rounded; the quantity as typed
+        {"1", "0,125", "0,12", "1"},          // half a cent to the even cent
+        {"3", "0,125", "0,38", "3"},
+        {"1,0001", "0,125", "0,13", "1,0001"},  // 0,1250125: one rounding, not two
+        {"1234,56", "6,50", "8024,64", "1234,56"},
         {"2", "18,90", "37,80", "2"},
-        {"2", "0", "0", "2"},  // a free item keeps the quantity typed
+        {"2", "0", "0", "2"},  // a free item
     };
     for (const auto& c : cases) {
         const RowAmounts a = newRowAmounts(money(c.quant), money(c.unit));
@@ -119,9 +120,10 @@ TEST(RowAmounts, AGroupedRowTakesTheQuantityPriceAtItsThreshold) {
         {"plain", "2", "18,90", "3", "0", "5", "18,90", "94,50"},
         {"threshold reached", "2", "10,00", "3", "5", "5", "8,00", "40,00"},
         {"threshold not reached", "2", "10,00", "2", "5", "4", "10,00", "40,00"},
-        {"quantity to three decimals, price to cents", "0,333", "3,00", "0,333", "0", "0,667", "3,00",
-         "2,00"},
+        {"the quantities summed as typed", "0,333", "3,00", "0,333", "0", "0,666", "3,00", "2,00"},
+        {"a weight added", "0,125", "39,90", "0,25", "0", "0,375", "39,90", "14,96"},  // 14,9625
         {"free item", "2", "0", "1", "0", "3", "0", "0"},
+        {"a total under half a cent", "0,0004", "9,99", "0,0001", "0", "0,0005", "9,99", "0"},
     };
     for (const auto& c : cases) {
         const RowAmounts a =
@@ -131,9 +133,6 @@ TEST(RowAmounts, AGroupedRowTakesTheQuantityPriceAtItsThreshold) {
         EXPECT_EQ(a.total, money(c.total)) << c.what;
     }
     EXPECT_THROW(productRounded(money("99999999999999"), money("18,90"), 2), std::overflow_error);
-    // A total that comes to nothing cannot give a unit price back.
-    EXPECT_THROW(groupedRowAmounts(money("0,0004"), money("9,99"), money("0,0001"), product()),
-                 std::domain_error);
 }
 
 TEST(StockCheck, TheCodePanelRefusesAtTheStockTheTouchPanelOnlyBeyondIt) {

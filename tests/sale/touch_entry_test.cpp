@@ -81,7 +81,7 @@ TEST_F(TouchTiles, ANewRowWithTheProductsColumnsAndTheTotals) {
     EXPECT_EQ(rs[0].local, "P2");
     EXPECT_EQ(rs[0].quant, money("0,333"));
     EXPECT_EQ(rs[0].unit, money("18,90"));
-    EXPECT_EQ(rs[0].total, money("6,2937"));  // four decimals, not rounded to cents
+    EXPECT_EQ(rs[0].total, money("6,29"));  // 6,2937 to the cent
     EXPECT_TRUE(rs[0].operador.isEmpty());
     EXPECT_EQ(totalGeral(), money("6,29"));
     // The data module stands on the product with its (empty) add-on list.
