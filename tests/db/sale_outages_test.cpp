@@ -7,6 +7,7 @@
 // stand-ins; the sessions are ended from a second connection.
 #include <QAction>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -92,6 +93,10 @@ protected:
     void SetUp() override {
         if (!onPostgres()) GTEST_SKIP() << "a SQLite file has no server to end a session";
         ScreenStation::SetUp();
+        // The demo's cashier: the seller's name is not the user's, so the
+        // operator's list of recent sales selects none of them.
+        loginState().seller = QStringLiteral("CAIXA 1");
+        FrmMenu->currentSale().startFresh();
         ui().CHNaoImprimir->setChecked(true);  // no ticket question
         db->execute(QStringLiteral("update Cli_fornec set Credito = 1000 where Nome = 'CONSUMIDOR'"));
         cutter = std::make_unique<SessionCutter>(t.connect(), *DM1->Database);
@@ -224,6 +229,7 @@ TEST_F(SaleOutages, AReceiveCutKeepsTheSaleOnTheScreen) {
     cutter->before(SessionCutter::writeTo("pagamentos"));
     QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
     EXPECT_EQ(cutter->cuts(), 1);
+    EXPECT_EQ(current(), sale) << "kept at once, before the server is asked again";
     untilReadAgain();
     EXPECT_EQ(current(), sale);
     EXPECT_EQ(ui().DBTotalGeral->text(), QStringLiteral("19,50"));
@@ -329,6 +335,39 @@ TEST_F(SaleOutages, ADeliverysFinishCutIsFinishedOnItsForm) {
     ui().PageControl2->setCurrentWidget(ui().TabSheet3);
     ui().PageControl2->setCurrentWidget(ui().TabSheet4);
     EXPECT_EQ(page.rowOf(order), -1);
+}
+
+// The session ends while the sale that follows a finish is being made: the
+// operator is told, and once the server answers the screen is on a sale of
+// its own to ring up, never on none nor on the finished one.
+TEST_F(SaleOutages, TheScreenIsOnASaleAfterTheNextSaleWasCut) {
+    type("X-SALADA", QStringLiteral("1"));
+    const qint64 sold = current();
+    ScriptedDialogs script;
+    ModalOperator op;
+    receive(op, [&] {
+        cutter->before([](const QString& sql, const QVariantList&) {
+            static const QRegularExpression newSale(QStringLiteral("^\\s*INSERT INTO \"?venda\"?\\s*\\("),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            return newSale.match(sql).hasMatch();
+        });
+        script.answer(DialogButton::Cancel, QStringLiteral("Deseja verificar as formas de pagamento"))
+            .answer(DialogButton::Ok, kLost);
+        clickFinish();
+        EXPECT_FALSE(FrmTroco->isVisible());
+    });
+    EXPECT_EQ(cutter->cuts(), 1);
+    EXPECT_EQ(statusOf(sold), QStringLiteral("Faturada"));
+    untilReadAgain();
+    ASSERT_GT(current(), sold);
+    EXPECT_EQ(statusOf(current()), QStringLiteral("Efetuada"));
+    EXPECT_EQ(DM1->Venda["Estacao"].asString(), stationId());
+    EXPECT_EQ(ui().DBTotalGeral->text(), QStringLiteral("0,00"));
+    // It takes items as any sale.
+    type("SUCO DE LARANJA 500ML", QStringLiteral("1"));
+    EXPECT_EQ(ui().DBTotalGeral->text(), QStringLiteral("9,00"));
+    receiveInCash(op, script);
+    EXPECT_EQ(scalar("select count(*) from Venda where Status = 'Faturada'"), 2);
 }
 
 // F5 with a sale of this station still open with items elsewhere (the
