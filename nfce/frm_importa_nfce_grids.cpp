@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "platform/plain_text.h"
+
 namespace zv {
 
 namespace {
@@ -29,7 +31,7 @@ protected:
         if (texto.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(e->globalPos(), texto, grade_);
+            QToolTip::showText(e->globalPos(), zv::plainToolTip(texto), grade_);
         return true;
     }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/password_dialog.h"
+#include "platform/plain_text.h"
 
 namespace zv {
 namespace {
@@ -43,6 +44,7 @@ DialogAnswer showInputBox(const DialogRequest& r) {
     auto* layout = new QVBoxLayout(&dlg);
     auto* prompt = new QLabel(r.text, &dlg);
     prompt->setObjectName("Prompt");
+    showAsPlainText(prompt);
     prompt->setWordWrap(true);
     auto* edit = new QLineEdit(r.defaultText, &dlg);
     edit->setObjectName("Edit");
@@ -72,6 +74,7 @@ DialogAnswer showChoiceBox(const DialogRequest& r) {
     dlg.setMinimumWidth(420);
     auto* layout = new QVBoxLayout(&dlg);
     auto* prompt = new QLabel(r.text, &dlg);
+    showAsPlainText(prompt);
     prompt->setWordWrap(true);
     auto* list = new QListWidget(&dlg);
     list->setObjectName("Choices");
@@ -126,7 +129,10 @@ DialogAnswer showMessageBox(const DialogRequest& r) {
         default:
             break;
     }
-    QMessageBox box(icon, dialogTitle(r.title), r.text, QMessageBox::NoButton, dialogParent());
+    QMessageBox box(icon, dialogTitle(r.title), QString(), QMessageBox::NoButton, dialogParent());
+    // Messages carry outside text (a SEFAZ reason, a customer's name): never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(r.text);
     QList<DialogButton> order = buttonsOf(r.buttons);
     // A question asked with OK/Cancelar is answered "Sim" or "Não" on the
     // screen; the caller still hears OK or Cancelar.
