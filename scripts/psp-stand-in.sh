@@ -11,6 +11,7 @@
 #   psp-stand-in.sh pagar DIR [TXID]     marks the charge paid (default: the newest)
 #   psp-stand-in.sh expirar DIR [TXID]   expires it
 #   psp-stand-in.sh pagar-parcial DIR VALOR [TXID]  paid with VALOR (1.00), short of the charge
+#   psp-stand-in.sh concluir-sem-pagamento DIR [TXID]  answered as concluded with no payment listed
 #   psp-stand-in.sh devolucao-pendente DIR   refunds stay in process; devolucao-falhar:
 #                                    they end not made; devolucao-liquidar: made (default)
 #   psp-stand-in.sh recusar DIR      refuses every request, as a refused token
@@ -109,7 +110,7 @@ EOF
     fi
     echo "Provedor PIX de testes: $url (controle: $(cat "$state/controle"))"
     ;;
-  pagar|expirar) "$bin" "$dir" "$cmd" "${3:-ultima}" ;;
+  pagar|expirar|concluir-sem-pagamento) "$bin" "$dir" "$cmd" "${3:-ultima}" ;;
   pagar-parcial) "$bin" "$dir" "$cmd" "${3:?valor pago, ex. 1.00}/${4:-ultima}" ;;
   recusar|aceitar|travar|destravar|ilegivel|normal|cobrancas) "$bin" "$dir" "$cmd" ;;
   devolucao-liquidar|devolucao-pendente|devolucao-falhar) "$bin" "$dir" "$cmd" ;;

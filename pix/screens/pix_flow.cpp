@@ -152,14 +152,15 @@ LeituraCobranca lerCobranca(TZvPIXCobCompleta& cob, const std::string& txid, boo
     }
     for (int i = 0; i < cob.pix().Count(); ++i) l.pago += cob.pix()[i].valor();
     // A charge read as paid must show the payment it was paid with, of its
-    // whole amount.
-    if (l.status == stcCONCLUIDA && l.e2e.empty() && !shipay) {
+    // whole amount, whatever the provider: an answer that says "paid" and
+    // lists no payment says nothing of what was paid.
+    if (l.status == stcCONCLUIDA && (cob.pix().Count() == 0 || l.e2e.empty())) {
         l.valida = false;
         l.erro = QStringLiteral("O provedor deu a cobrança como concluída sem o pagamento.");
         return l;
     }
     const Currency devido = cobrado > Currency() ? cobrado : cob.valor().original();
-    if (l.status == stcCONCLUIDA && (!shipay || cob.pix().Count() > 0) && l.pago.rounded(2) < devido.rounded(2)) {
+    if (l.status == stcCONCLUIDA && l.pago.rounded(2) < devido.rounded(2)) {
         l.valida = false;
         l.erro = QStringLiteral("O provedor deu a cobrança de %1 como paga com %2: o pagamento não cobre a cobrança.")
                      .arg(totalTexto(devido), totalTexto(l.pago));

@@ -105,9 +105,10 @@ void prepararCobranca(TZvPSP& psp, bool shipay, Currency total, int expiracao, c
 // A consultation counts only when its answer names the charge asked for and
 // carries a status: an answer that does not read, or reads as another
 // charge or as nothing, is an error and never a payment. A charge read as
-// paid counts only for its amount: the payments it lists must add up to
-// `cobrado` (the amount the charge was made for; zero: the charge's own
-// original value as answered), or the answer is an error.
+// paid counts only for its amount: it must list its payments (every
+// provider, Shipay too), and they must add up to `cobrado` (the amount the
+// charge was made for; zero: the charge's own original value as answered),
+// or the answer is an error.
 struct LeituraCobranca {
     bool valida = false;
     QString erro;

@@ -311,6 +311,14 @@ bool PspStandIn::payPart(const std::string& which, const std::string& amount) {
     return c != nullptr;
 }
 
+bool PspStandIn::concludeWithoutPayment(const std::string& which) {
+    std::lock_guard<std::mutex> l(mutex_);
+    Charge* c = find(which);
+    if (!c || c->status != "ATIVA") return false;
+    c->status = "CONCLUIDA";
+    return true;
+}
+
 void PspStandIn::setRefundMode(RefundMode mode) {
     std::lock_guard<std::mutex> l(mutex_);
     refundMode_ = mode;
@@ -619,6 +627,8 @@ Answer PspStandIn::control(const Request& r) {
     if (r.method != "POST" || seg.empty()) return done(false, "comando desconhecido");
     const std::string which = seg.size() > 1 ? seg[1] : "ultima";
     if (seg[0] == "pagar") return done(pay(which), "pagar " + which);
+    if (seg[0] == "concluir-sem-pagamento")
+        return done(concludeWithoutPayment(which), "concluir-sem-pagamento " + which);
     // /pagar-parcial/<valor>[/<which>]
     if (seg[0] == "pagar-parcial" && seg.size() > 1)
         return done(payPart(seg.size() > 2 ? seg[2] : "ultima", seg[1]), "pagar-parcial " + seg[1]);

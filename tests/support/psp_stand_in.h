@@ -14,7 +14,8 @@
 //                  POST /order, GET|DELETE /order/{id}, DELETE /order/{id}/refund
 //
 // The control side is plain HTTP on a port of its own (so a stalled provider
-// still takes orders): POST /pagar/{txid|ultima}, /expirar/..., /recusar,
+// still takes orders): POST /pagar/{txid|ultima}, /pagar-parcial/{valor}/...,
+// /concluir-sem-pagamento/..., /expirar/..., /recusar,
 // /aceitar, /travar, /destravar, /ilegivel, /normal; GET /cobrancas (JSON)
 // and GET / (a page with a button per charge, for the demo).
 #pragma once
@@ -77,6 +78,9 @@ public:
     bool pay(const std::string& which);
     // Paid with `amount` ("1.00"), short of the charge.
     bool payPart(const std::string& which, const std::string& amount);
+    // Answered as concluded but with no payment (no endToEndId, no amount
+    // paid): what a provider's faulty answer looks like.
+    bool concludeWithoutPayment(const std::string& which);
     void setRefundMode(RefundMode mode);
     bool expire(const std::string& which);
     void setMode(Mode mode);

@@ -7,7 +7,7 @@
 //       side accepts (cliente.pfx, password in cliente.senha), the control
 //       address (controle) and, last, the provider address (url).
 //   zovar-psp-stand-in STATE_DIR COMMAND [TXID]
-//       pagar|expirar [TXID|ultima], pagar-parcial VALOR/[TXID|ultima],
+//       pagar|expirar|concluir-sem-pagamento [TXID|ultima], pagar-parcial VALOR/[TXID|ultima],
 //       recusar, aceitar, travar, destravar, ilegivel, normal,
 //       devolucao-liquidar|pendente|falhar, cobrancas: sends the command to the running
 //       stand-in and prints its answer; exit status 0 when it was taken.

@@ -100,6 +100,8 @@ TEST(PixFlowRules, OnlyAnAnswerAboutTheChargeAskedForCounts) {
     EXPECT_FALSE(lerCobranca(cob, txid, false).valida) << "another charge";
     cob.setAsJSON("{\"txid\":\"" + txid + "\",\"status\":\"CONCLUIDA\"}");
     EXPECT_FALSE(lerCobranca(cob, txid, false).valida) << "paid without the payment";
+    EXPECT_FALSE(lerCobranca(cob, txid, true).valida) << "paid without the payment, from Shipay";
+    EXPECT_FALSE(lerCobranca(cob, txid, true, Currency(1)).valida) << "nothing listed covers the charge";
     cob.setAsJSON("{\"txid\":\"" + txid +
                   "\",\"status\":\"CONCLUIDA\",\"pix\":[{\"endToEndId\":\"E12345678202403010800abcdefghijk\","
                   "\"txid\":\"" +

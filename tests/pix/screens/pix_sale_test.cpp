@@ -340,6 +340,31 @@ TEST_P(PixSaleTest, APaymentShortOfTheChargeNeverFinishesTheSale) {
     EXPECT_EQ(PixChargeStore(*db).confirmedOfSale(code), Currency());
 }
 
+// A provider that answers "concluded" without the payment (no payment
+// listed, so no amount paid, the Shipay order's answer included) is never
+// taken as paid: the flow says it could not confirm it and goes on asking;
+// the real payment then finishes the sale once.
+TEST_P(PixSaleTest, AConcludedAnswerWithoutThePaymentIsNeverTakenAsPaid) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    script.answer(DialogButton::Ok, kAskQr);
+    receive([&] {
+        payByPix(QStringLiteral("12,50"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        ASSERT_TRUE(psp.command(QStringLiteral("concluir-sem-pagamento")));
+        EXPECT_TRUE(waitPanel(QStringLiteral("ERRO AO CONSULTAR"))) << panel().toStdString();
+        EXPECT_TRUE(pixForm()->ui->lbFluxoAviso->text().contains(QStringLiteral("concluída sem o pagamento")))
+            << pixForm()->ui->lbFluxoAviso->text().toStdString();
+        QTest::qWait(300);
+        EXPECT_NE(panel(), QStringLiteral("PAGAMENTO FINALIZADO"));
+        EXPECT_EQ(saleStatus(code), QStringLiteral("Efetuada"));
+        EXPECT_EQ(PixChargeStore(*db).confirmedOfSale(code), Currency());
+        EXPECT_TRUE(pixForm()->tmConsultarPagto.isActive()) << "the charge is still asked about";
+    });
+    EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
+    EXPECT_EQ(pixReceipts(code), 0);
+}
+
 // A refund still in process when the PIX form closes: the finish and the
 // next PIX consult it again; while it lasts no new charge is made. When the
 // provider ends it without making it, the payment stands and finishes the
