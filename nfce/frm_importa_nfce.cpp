@@ -17,6 +17,7 @@
 #include "nfce/nfce_cancelamento.h"
 #include "nfce/nfce_numbering.h"
 #include "nfce/nfce_venda_fiscal.h"
+#include "nfce/pasta_das_notas.h"
 #include "payment/note_money.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
@@ -455,6 +456,12 @@ void TFrmImportaNFCE::Button2Click() {
 
 void TFrmImportaNFCE::btnEnviarEmailClick() {
     if (!DM1 || !temNota(QStringLiteral("imprimir"))) return;
+    // Only a note of this station goes out, whatever the sale's row names.
+    const QString nota = emissao_->estado.lblocal;
+    if (!zv::notaDaPastaDaEstacao(nota, zv::nfceConsole().settings())) {
+        zv::dialogs::error(zv::arquivoNaoEhNotaDaEstacao(nota));
+        return;
+    }
     QString email;
     if (DM1->CadCliFornec.isOpen() && !DM1->CadCliFornec.isEmpty())
         email = DM1->CadCliFornec["Email"].asString();
@@ -471,7 +478,7 @@ void TFrmImportaNFCE::btnEnviarEmailClick() {
         const zv::NFCeSettings& s = zv::nfceConsole().settings();
         QMap<QString, QString> mensagem{{QStringLiteral("subject"), s.email.assunto},
                                         {QStringLiteral("body"), s.email.mensagem.join(QLatin1Char('\n'))},
-                                        {QStringLiteral("attachment0"), emissao_->estado.lblocal}};
+                                        {QStringLiteral("attachment0"), nota}};
         if (!para.text.trimmed().isEmpty()) mensagem.insert(QStringLiteral("to"), para.text.trimmed());
         zv::EnviarEmailPeloProgramaPadrao(mensagem);
         return;
@@ -481,7 +488,7 @@ void TFrmImportaNFCE::btnEnviarEmailClick() {
         zv::dialogs::inputAnswer(QStringLiteral("Enviar Email"), QStringLiteral("Email de destino"), email);
     if (a.button != zv::DialogButton::Ok || a.text.trimmed().isEmpty()) return;
     try {
-        zv::nfceConsole().enviarEmail(emissao_->estado.lblocal, a.text.trimmed());
+        zv::nfceConsole().enviarEmail(nota, a.text.trimmed());
     } catch (const std::exception& e) {
         zv::dialogs::error(QStringLiteral("Problemas ao enviar E-mail\n") + erroDe(e));
         return;

@@ -8,13 +8,16 @@
 // credit a cancelled "NCNB" sale gives back.
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
+#include "platform/station.h"
 #include "nfe/print/nfe_txt_layout.h"
 #include "sefaz_station.h"
 #include "support/dialog_script.h"
@@ -405,6 +408,66 @@ TEST_F(IssuingTools, TheNoteOpensInTheUsersMailProgram) {
     qputenv("PATH", QByteArray("/nonexistent"));
     enviar(QStringLiteral("cliente@exemplo.com.br"), false);
     qputenv("PATH", path);
+}
+
+// "Enviar e-mail" hands out only a note of this station: a sale whose row
+// names another file (the station's key file, as an order of the online
+// service once brought in; a copy of the note outside the note folder; a
+// link in the note folder named as a note) sends nothing, by the mail
+// program or by the mail server, and says why; the sale's own note goes.
+TEST_F(IssuingTools, TheMailAttachesOnlyANoteOfTheStation) {
+    const qint64 sale = counterSale();
+    emitir(sale);
+    const QString nota = saleField(sale, "LocalXML2").toString();
+    ASSERT_TRUE(QFile::exists(nota));
+    const QString chave = stationPath(QStringLiteral("certificado.pfx"));
+    {
+        QFile f(chave);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CHAVE PRIVADA DA LOJA");
+    }
+    QTemporaryDir fora;
+    const QString copia = fora.filePath(QFileInfo(nota).fileName());
+    ASSERT_TRUE(QFile::copy(nota, copia));
+    const QString elo = QFileInfo(nota).dir().filePath(QString(44, QLatin1Char('9')) + QStringLiteral("-nfe.xml"));
+    ASSERT_TRUE(QFile::link(chave, elo));
+    // A mail program of the desktop that writes down what it was given.
+    QTemporaryDir bin;
+    const QString recebido = bin.filePath(QStringLiteral("argumentos"));
+    {
+        QFile script(bin.filePath(QStringLiteral("xdg-email")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
+                         .arg(recebido)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    abrir();
+    for (const QString& arquivo : {chave, copia, elo}) {
+        SCOPED_TRACE(arquivo.toStdString());
+        db->execute(QStringLiteral("update Venda set LocalXML2 = :PAR1 where Codigo = :PAR2"),
+                    {{"PAR1", arquivo}, {"PAR2", sale}});
+        escolher(sale);
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("não é uma nota desta estação"));
+        QTest::mouseClick(tela().btnEnviarEmail, Qt::LeftButton);
+        EXPECT_EQ(script.shown().size(), 1) << "nothing asked, nothing sent";
+        EXPECT_FALSE(QFile::exists(recebido));
+    }
+    db->execute(QStringLiteral("update Venda set LocalXML2 = :PAR1 where Codigo = :PAR2"), {{"PAR1", nota}, {"PAR2", sale}});
+    escolher(sale);
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Yes, QStringLiteral("seu programa de e-mail"))
+            .answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok, QStringLiteral("Digite o e-mail"));
+        QTest::mouseClick(tela().btnEnviarEmail, Qt::LeftButton);
+    }
+    EXPECT_TRUE(fileText(recebido).split(QLatin1Char('\n')).contains(nota)) << fileText(recebido).toStdString();
+    qputenv("PATH", path);
+    QFile::remove(elo);
 }
 
 TEST_F(IssuingTools, CancellingAnNcnbSaleGivesTheDiscountBackToThePromotionalCredit) {
