@@ -597,6 +597,15 @@ const std::vector<SchemaStep>& mainSchema() {
         {18, S("Índice da busca de clientes"), {}, customerSearchIndex},
         {19, S("Índices do fechamento do caixa"), {}, closingIndexes},
         {20, S("Índices que não dependem das estatísticas"), {}, plansWithoutStatistics},
+        // The orders of the online-ordering service set aside: each by its
+        // code there, why it could not be taken in, and a fingerprint of
+        // what the service held for it, so that the polls pass over it until
+        // the service changes it or the operator asks for it again.
+        {21,
+         S("Pedidos on-line separados"),
+         {t("PedidosSeparados",
+            {text("Pedido", 80), text("Motivo", 500), text("Assinatura", 64), dateTime("Data")}, {"Pedido"})},
+         nullptr},
     };
     return steps;
 }

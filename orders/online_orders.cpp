@@ -1,5 +1,6 @@
 #include "orders/online_orders.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -79,6 +80,43 @@ bool productWithIndex(Database& db, const QString& index) {
     return ok && db.scalar(QStringLiteral("select count(*) from Cad_prod where Indice = :I"), {{"I", n}}).toLongLong() > 0;
 }
 
+// An order that cannot be taken in, and why (Portuguese).
+struct RefusedOrder {
+    QString reason;
+};
+
+// A text of an order as a reason names it: on one line, not too long.
+QString quoted(const QString& text) {
+    QString t = text.simplified();
+    for (QChar& c : t)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char(' ');
+    return QLatin1Char('"') + (t.size() > 60 ? t.left(57) + QStringLiteral("...") : t) + QLatin1Char('"');
+}
+
+// The columns an order's values go to, as the shop calls them.
+QString columnName(const QString& column) {
+    static const QList<QPair<QString, QString>> names = {
+        {QStringLiteral("ClassFiscal"), QStringLiteral("a observação de um item")},
+        {QStringLiteral("Descricao"), QStringLiteral("a descrição de um item")},
+        {QStringLiteral("Observacao"), QStringLiteral("a observação")},
+        {QStringLiteral("Cliente"), QStringLiteral("o nome do cliente")},
+        {QStringLiteral("Nome"), QStringLiteral("o nome do cliente")},
+        {QStringLiteral("Endereco"), QStringLiteral("o endereço")},
+        {QStringLiteral("PontoRef"), QStringLiteral("o ponto de referência")},
+        {QStringLiteral("PontoReferencia"), QStringLiteral("o ponto de referência")},
+        {QStringLiteral("Quant"), QStringLiteral("a quantidade de um item")},
+        {QStringLiteral("ValorUnit"), QStringLiteral("o preço de um item")},
+        {QStringLiteral("ValorTotal"), QStringLiteral("o total de um item")},
+        {QStringLiteral("TotalGeral"), QStringLiteral("o total do pedido")},
+        {QStringLiteral("DescontoReal"), QStringLiteral("o desconto")},
+        {QStringLiteral("DescontoCento"), QStringLiteral("o desconto em porcentagem")},
+        {QStringLiteral("Troco"), QStringLiteral("o troco")},
+        {QStringLiteral("Valor5"), QStringLiteral("o número da mesa")}};
+    for (const auto& [col, name] : names)
+        if (col.compare(column, Qt::CaseInsensitive) == 0) return name;
+    return QStringLiteral("o campo %1").arg(column);
+}
+
 }  // namespace
 
 QVariant orderItemProduct(Database& db, const QString& code) {
@@ -102,14 +140,46 @@ int copyItems(Database& db, Dataset& items, qint64 sale, bool claimItems, const 
             if (itemImported(db, code)) continue;
             claim(db, itemKey(code), sale, QStringLiteral("Item"), now);
         }
-        ColumnValues fixed{{QStringLiteral("CodigoVenda"), sale}};
+        // The product is the shop's own (below), never the service's code.
+        ColumnValues values = copyRecordFields(items, db, QStringLiteral("VendaDados"),
+                                               {{QStringLiteral("CodigoVenda"), sale},
+                                                {QStringLiteral("CodigoProduto"), QVariant()}});
         const int at = items.fieldIndex(QStringLiteral("codigoproduto"));
-        const QVariant product = orderItemProduct(db, at < 0 ? QString() : items.field(at).asString());
-        if (product.isValid()) fixed.push_back({QStringLiteral("CodigoProduto"), product.toString()});
-        db.insert(QStringLiteral("VendaDados"), copyRecordFields(items, db, QStringLiteral("VendaDados"), fixed));
+        const QString productCode = at < 0 ? QString() : items.field(at).asString().trimmed();
+        const QVariant product = orderItemProduct(db, productCode);
+        if (!product.isValid()) {
+            // Its note could not be made: the order waits for the catalogue.
+            const int d = items.fieldIndex(QStringLiteral("descricao"));
+            const QString item = quoted(d < 0 ? QString() : items.field(d).asString());
+            throw RefusedOrder{
+                productCode.isEmpty()
+                    ? QStringLiteral("o item %1 não traz o código de um produto da loja e ProdutoZP.txt não indica "
+                                     "o produto que o representa")
+                          .arg(item)
+                    : QStringLiteral("o item %1 tem o código %2, que não é de nenhum produto da loja, e "
+                                     "ProdutoZP.txt não indica o produto que o representa")
+                          .arg(item, quoted(productCode))};
+        }
+        for (auto& [column, value] : values)
+            if (column == QLatin1String("CodigoProduto")) value = product.toString();
+        db.insert(QStringLiteral("VendaDados"), values);
         ++n;
     }
     return n;
+}
+
+// Runs the import `work` in one local transaction. A value of the order
+// that cannot be kept whole (or that the database refuses as a value)
+// refuses the order: nothing of it is written.
+void takeIn(Database& db, const std::function<void()>& work) {
+    try {
+        runTransaction(db, work);
+    } catch (const RefusedValue& e) {
+        throw RefusedOrder{refusedValueReason(e)};
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::Conversion) throw RefusedOrder{e.message()};
+        throw;
+    }
 }
 
 }  // namespace
@@ -154,25 +224,13 @@ ConnectionSettings onlineLinkSettings(const QString& clientName, const QString& 
     return s;
 }
 
-QString textTooLongMessage(const QVariant& code, const TextTooLong& e) {
-    // The columns an order's free text goes to, as the shop calls them.
-    static const QList<QPair<QString, QString>> names = {
-        {QStringLiteral("ClassFiscal"), QStringLiteral("a observação de um item")},
-        {QStringLiteral("Descricao"), QStringLiteral("a descrição de um item")},
-        {QStringLiteral("Observacao"), QStringLiteral("a observação")},
-        {QStringLiteral("Cliente"), QStringLiteral("o nome do cliente")},
-        {QStringLiteral("Nome"), QStringLiteral("o nome do cliente")},
-        {QStringLiteral("Endereco"), QStringLiteral("o endereço")},
-        {QStringLiteral("PontoRef"), QStringLiteral("o ponto de referência")},
-        {QStringLiteral("PontoReferencia"), QStringLiteral("o ponto de referência")}};
-    QString what = QStringLiteral("o campo %1").arg(e.column);
-    for (const auto& [column, name] : names)
-        if (column.compare(e.column, Qt::CaseInsensitive) == 0) what = name;
-    return QStringLiteral("O pedido %1 do Zarpo não foi importado: %2 tem %3 caracteres e aqui cabem %4. "
-                          "O pedido continua aguardando no Zarpo: encurte o texto lá, ou lance o pedido à mão.")
-        .arg(code.toString().trimmed(), what)
-        .arg(e.length)
-        .arg(e.room);
+QString refusedValueReason(const RefusedValue& e) {
+    const QString what = columnName(e.column);
+    if (const auto* t = dynamic_cast<const TextTooLong*>(&e))
+        return QStringLiteral("%1 tem %2 caracteres e aqui cabem %3").arg(what).arg(t->length).arg(t->room);
+    if (const auto* n = dynamic_cast<const BadNumber*>(&e))
+        return QStringLiteral("%1 não é um valor aceito (%2)").arg(what, quoted(n->value));
+    return QStringLiteral("%1 contém um caractere nulo, que não pode ser gravado").arg(what);
 }
 
 ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& table,
@@ -186,12 +244,15 @@ ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& 
     };
     for (int i = 0; i < source.fieldCount(); ++i) {
         const QString name = source.fieldDef(i).name;
-        const ColumnInfo* col = info.column(name);
+        // Only an order's own columns; the rest of the row is the service's.
+        const OnlineColumn* taken = onlineOrderColumn(table, name);
+        const ColumnInfo* col = taken ? info.column(name) : nullptr;
         if (!col || col->identity || overridden(col->name)) continue;
-        bool taken = false;
-        for (const auto& [done, v] : out) taken = taken || done.compare(col->name, Qt::CaseInsensitive) == 0;
-        if (taken) continue;
-        if (auto v = importedValue(source.field(i).value(), col->kind, col->size, table, col->name))
+        bool done = false;
+        for (const auto& [already, v] : out) done = done || already.compare(col->name, Qt::CaseInsensitive) == 0;
+        if (done) continue;
+        if (auto v = importedOrderValue(source.field(i).value(), col->kind, col->size, taken->rule, table,
+                                        col->name))
             out.emplace_back(col->name, std::move(*v));
     }
     for (const auto& o : overrides) out.push_back(o);
@@ -256,12 +317,16 @@ void OnlineLink::close() {
 PollReport OnlineLink::poll(const QDateTime& now) {
     PollReport r;
     if (!on_) return r;
+    seen_.clear();
     try {
         connectRemote();
         r.invoiced = retryInvoices();
         if (!passDeliveries(r, now, false)) return r;
         passTables(r, now);
         passDeliveries(r, now, true);
+        // An order set aside that the service no longer offers is done with.
+        dropSetAsideNotWaiting(*local_, seen_, now);
+        r.setAside = setAsideOrders(*local_);
     } catch (const DbError& e) {
         // The service (or the way to it) failed: the next poll connects
         // again and goes on from what is committed.
@@ -271,25 +336,33 @@ PollReport OnlineLink::poll(const QDateTime& now) {
     return r;
 }
 
-// Pass 1 (deliveries, all of them) or pass 3 (pickups, the first one).
-// False when the poll is to end here.
+// Pass 1 (deliveries, all of them) or pass 3 (pickups, the first one that
+// is not set aside). False when the poll is to end here.
 bool OnlineLink::passDeliveries(PollReport& r, const QDateTime& now, bool pickups) {
     Database& rdb = *remote_;
+    const QString kind = pickups ? QStringLiteral("Balcão") : QStringLiteral("Entrega");
     Dataset orders(&rdb);
     orders.open(QStringLiteral("select * from venda where observacaocomercial = :W and status2 = :K "
                                "order by codigo"),
-                {{"W", kWaiting}, {"K", pickups ? QStringLiteral("Balcão") : QStringLiteral("Entrega")}});
+                {{"W", kWaiting}, {"K", kind}});
+    bool pickupTaken = false;
     for (orders.first(); !orders.eof(); orders.next()) {
-        r.lastKind = pickups ? QStringLiteral("Retirada") : QStringLiteral("Entrega");
+        const QVariant code = orders[QStringLiteral("codigo")].value();
+        const QString key = code.toString().trimmed();
+        seen_ << key;
+        if (pickupTaken) continue;  // one pickup a poll
+        RemoteOrder remote = readOrder(orders, false, false);
+        if (stillSetAside(*local_, key, remote.fingerprint)) continue;
         Imported in;
         try {
-            in = importOrder(orders, pickups ? QStringLiteral("Balcão") : QStringLiteral("Entrega"), now);
-        } catch (const TextTooLong& e) {
+            in = importOrder(orders, remote, kind, now);
+        } catch (const RefusedOrder& e) {
             // Left waiting, whole, in the service; the next order is taken.
-            refuse(r, orders[QStringLiteral("codigo")].value(), e);
+            setAside(r, key, e.reason, remote.fingerprint, now);
             continue;
         }
-        acceptOrder(orders[QStringLiteral("codigo")].value());
+        r.lastKind = pickups ? QStringLiteral("Retirada") : QStringLiteral("Entrega");
+        acceptOrder(code);
         ++r.accepted;
         if (in.fresh) {
             ++r.imported;
@@ -300,7 +373,7 @@ bool OnlineLink::passDeliveries(PollReport& r, const QDateTime& now, bool pickup
                 r.deliveryCustomer = in.customer;
             }
         }
-        if (pickups) break;  // one pickup a poll
+        pickupTaken = pickups;
     }
     return true;
 }
@@ -311,11 +384,10 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
     orders.open(QStringLiteral("select * from venda where observacaocomercial = :W and valor5 > 0 and "
                                "status2 in (:R, :F) order by codigo"),
                 {{"W", kWaiting}, {"R", QStringLiteral("Remoto")}, {"F", QStringLiteral("Remoto - fechar")}});
-    if (orders.isEmpty()) return;
-    r.lastKind = QStringLiteral("Mesa");
     for (orders.first(); !orders.eof(); orders.next()) {
         const QVariant code = orders[QStringLiteral("codigo")].value();
         const QString codeText = code.toString().trimmed();
+        seen_ << codeText;
         const QString remoteStatus = orders[QStringLiteral("status2")].asString();
         Database& db = *local_;
         qint64 sale = importedSale(db, code);
@@ -327,20 +399,21 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
                              {{"C", codeText}})
                        .toLongLong();
         if (sale == 0) {
-            // A new table order; one whose table is no table number waits
-            // in the service, said in the report.
-            if (!onlineTableNumber(orders[QStringLiteral("valor5")].asDouble())) {
-                r.error = QStringLiteral("Pedido %1 com número de mesa inválido (%2): não foi importado.")
-                              .arg(codeText, orders[QStringLiteral("valor5")].asString());
-                continue;
-            }
+            // A new table order.
+            RemoteOrder remote = readOrder(orders, true, false);
+            if (stillSetAside(db, codeText, remote.fingerprint)) continue;
             Imported in;
             try {
-                in = importOrder(orders, QStringLiteral("Mesa"), now);
-            } catch (const TextTooLong& e) {
-                refuse(r, code, e);
+                if (!onlineTableNumber(orders[QStringLiteral("valor5")].asDouble()))
+                    throw RefusedOrder{QStringLiteral("o número da mesa (%1) não é o de uma mesa (1 a %2)")
+                                           .arg(quoted(orders[QStringLiteral("valor5")].asString()))
+                                           .arg(kMaiorMesaOnline)};
+                in = importOrder(orders, remote, QStringLiteral("Mesa"), now);
+            } catch (const RefusedOrder& e) {
+                setAside(r, codeText, e.reason, remote.fingerprint, now);
                 continue;
             }
+            r.lastKind = QStringLiteral("Mesa");
             rdb.execute(QStringLiteral("update vendadados set campo = :S where codigovenda = :C and "
                                        "(campo is null or campo = :E)"),
                         {{"S", QStringLiteral("*")}, {"C", code}, {"E", QStringLiteral("")}});
@@ -359,27 +432,28 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
         again.open(QStringLiteral("select status2 from venda where codigo = :C and observacaocomercial = :W"),
                    {{"C", code}, {"W", kWaiting}});
         if (again.isEmpty() || again[QStringLiteral("status2")].asString() != remoteStatus) continue;
-        Dataset items(&rdb);
-        items.open(QStringLiteral("select * from vendadados where codigovenda = :C and (campo is null or campo = :E) "
-                                  "order by codigoitem"),
-                   {{"C", code}, {"E", QStringLiteral("")}});
+        RemoteOrder remote = readOrder(orders, true, true);
+        if (stillSetAside(db, codeText, remote.fingerprint)) continue;
+        Dataset& items = *remote.items;
         QString localStatus;
         if (remoteStatus == QLatin1String("Remoto"))
             localStatus = QStringLiteral("Remoto");
         else if (remoteStatus == QLatin1String("Remoto - fechar"))
             localStatus = QStringLiteral("Remoto - Fechar");
         try {
-            runTransaction(db, [&] {
+            takeIn(db, [&] {
                 copyItems(db, items, sale, true, now);
                 if (!localStatus.isEmpty())
                     db.execute(QStringLiteral("update Venda set Status2 = :S where Codigo = :C"),
                                {{"S", localStatus}, {"C", sale}});
+                clearSetAside(db, codeText);
             });
-        } catch (const TextTooLong& e) {
+        } catch (const RefusedOrder& e) {
             // None of the new round is taken; the service keeps asking.
-            refuse(r, code, e);
+            setAside(r, codeText, e.reason, remote.fingerprint, now);
             continue;
         }
+        r.lastKind = QStringLiteral("Mesa");
         for (items.first(); !items.eof(); items.next())
             rdb.execute(QStringLiteral("update vendadados set campo = :S where codigoitem = :I"),
                         {{"S", QStringLiteral("*")}, {"I", items[QStringLiteral("codigoitem")].value()}});
@@ -389,25 +463,54 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
     }
 }
 
-OnlineLink::Imported OnlineLink::importOrder(Dataset& order, const QString& kind, const QDateTime& now) {
+OnlineLink::RemoteOrder OnlineLink::readOrder(Dataset& order, bool table, bool newItemsOnly) {
     Database& rdb = *remote_;
+    const QVariant code = order[QStringLiteral("codigo")].value();
+    RemoteOrder out;
+    out.items = std::make_unique<Dataset>(&rdb);
+    if (newItemsOnly)
+        out.items->open(QStringLiteral("select * from vendadados where codigovenda = :C and (campo is null or "
+                                       "campo = :E) order by codigoitem"),
+                        {{"C", code}, {"E", QStringLiteral("")}});
+    else
+        out.items->open(QStringLiteral("select * from vendadados where codigovenda = :C order by codigoitem"),
+                        {{"C", code}});
+    const QString name = order[QStringLiteral("cliente")].asString();
+    if (!table && !name.trimmed().isEmpty() && name.trimmed().compare(kConsumer, Qt::CaseInsensitive) != 0) {
+        out.customer = std::make_unique<Dataset>(&rdb);
+        out.customer->open(QStringLiteral("select * from cli_fornec where id = :I"),
+                           {{"I", order[QStringLiteral("codcli")].value()}});
+        if (out.customer->isEmpty())
+            out.customer->open(QStringLiteral("select * from cli_fornec where nome = :N order by id"), {{"N", name}});
+        if (out.customer->isEmpty()) out.customer.reset();
+    }
+    // What the service holds for the order, as a whole: a change there (a
+    // text shortened, an item mended) makes another fingerprint.
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    auto row = [&h](Dataset& d) {
+        for (int i = 0; i < d.fieldCount(); ++i) {
+            const QVariant v = d.field(i).value();
+            h.addData(d.fieldDef(i).name.toUtf8());
+            h.addData(QByteArrayView(v.isNull() ? "\x01" : "\x02", 1));
+            h.addData(v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8());
+            h.addData(QByteArrayView("\x1f", 1));
+        }
+        h.addData(QByteArrayView("\x1e", 1));
+    };
+    row(order);
+    for (out.items->first(); !out.items->eof(); out.items->next()) row(*out.items);
+    if (out.customer) row(*out.customer);
+    out.fingerprint = QString::fromLatin1(h.result().toHex());
+    return out;
+}
+
+OnlineLink::Imported OnlineLink::importOrder(Dataset& order, RemoteOrder& remote, const QString& kind,
+                                             const QDateTime& now) {
     Database& db = *local_;
     const QVariant code = order[QStringLiteral("codigo")].value();
     const QString codeText = code.toString().trimmed();
     const bool table = kind == QLatin1String("Mesa");
-    // Everything of the service is read before the local transaction.
-    Dataset items(&rdb);
-    items.open(QStringLiteral("select * from vendadados where codigovenda = :C order by codigoitem"), {{"C", code}});
-    std::unique_ptr<Dataset> customer;
-    const QString name = order[QStringLiteral("cliente")].asString();
-    if (!table && !name.trimmed().isEmpty() && name.trimmed().compare(kConsumer, Qt::CaseInsensitive) != 0) {
-        customer = std::make_unique<Dataset>(&rdb);
-        customer->open(QStringLiteral("select * from cli_fornec where id = :I"),
-                       {{"I", order[QStringLiteral("codcli")].value()}});
-        if (customer->isEmpty())
-            customer->open(QStringLiteral("select * from cli_fornec where nome = :N order by id"), {{"N", name}});
-        if (customer->isEmpty()) customer.reset();
-    }
+    Dataset& items = *remote.items;
 
     Imported in;
     auto work = [&] {
@@ -419,8 +522,10 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, const QString& kind
         // Claims the order first: a station polling at the same time waits
         // here for this transaction and then finds the order taken.
         claim(db, orderKey(code), 0, kind, now);
-        in.customer = takeOverCustomer(customer.get());
+        in.customer = takeOverCustomer(remote.customer.get());
         const QString place = table ? QStringLiteral("Remoto") : kind;
+        // The sale's own columns are the shop's; the customer is the one
+        // taken over here (the service's id names none of the shop's).
         ColumnValues fixed{{QStringLiteral("Status"), QStringLiteral("Aberta")},
                            {QStringLiteral("Data"), now},
                            {QStringLiteral("Status2"), place},
@@ -430,7 +535,8 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, const QString& kind
                            {QStringLiteral("ComercialLiberado"), QStringLiteral("Sim")},
                            {QStringLiteral("CFOP"), QStringLiteral("5102")},
                            {QStringLiteral("HoraEntrada"), timeText(now)},
-                           {QStringLiteral("PrevisaoSaida"), timeText(now.addSecs(40 * 60))}};
+                           {QStringLiteral("PrevisaoSaida"), timeText(now.addSecs(40 * 60))},
+                           {QStringLiteral("CodCli"), in.customer ? QVariant(in.customer) : QVariant()}};
         if (table) {
             // The table number the table screens read (checked by the caller).
             const qint64 mesa = onlineTableNumber(order[QStringLiteral("valor5")].asDouble()).value_or(0);
@@ -445,10 +551,11 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, const QString& kind
         db.execute(QStringLiteral("update PedidosImportados set Venda = :V where Chave = :K"),
                    {{"V", in.sale}, {"K", orderKey(code)}});
         copyItems(db, items, in.sale, table, now);
+        clearSetAside(db, codeText);
         in.fresh = true;
     };
     try {
-        runTransaction(db, work);
+        takeIn(db, work);
     } catch (const DbError& e) {
         // Another station claimed the order between our look and our claim.
         if (e.kind() != DbError::Kind::UniqueViolation) throw;
@@ -482,11 +589,10 @@ qint64 OnlineLink::takeOverCustomer(Dataset* remote) {
         .toLongLong();
 }
 
-void OnlineLink::refuse(PollReport& r, const QVariant& code, const TextTooLong& e) {
-    const QString key = code.toString().trimmed();
-    if (refusedOrders_.contains(key)) return;
-    refusedOrders_ << key;
-    r.refused << textTooLongMessage(code, e);
+void OnlineLink::setAside(PollReport& r, const QString& code, const QString& reason, const QString& fingerprint,
+                          const QDateTime& now) {
+    const SetAsideOrder o{code, reason, now};
+    if (setAsideOrder(*local_, o, fingerprint)) r.setAsideNow.push_back(o);
 }
 
 void OnlineLink::acceptOrder(const QVariant& code) {

@@ -21,7 +21,9 @@
 // between: two stations polling together (the key is claimed inside the
 // import's transaction), a poll cut short, or the service gone between the
 // import and its accept (the next poll finds the order already in and only
-// accepts it).
+// accepts it). An order that cannot be taken in (online_set_aside.h) is
+// set aside, said once, and passed over by the next polls; the others go
+// on being taken in.
 //
 //   OnlineLink link(localDb);
 //   link.open(onlineLinkSettings(clientName, hostText));  // shop "Aberto"
@@ -35,10 +37,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "orders/online_import.h"
+#include "orders/online_set_aside.h"
 #include "orders/ticket_station.h"
 #include "platform/clock.h"
 #include "platform/db/connection.h"
@@ -62,17 +66,18 @@ inline constexpr int kOnlineLinkTimeoutSeconds = 5;
 ConnectionSettings onlineLinkSettings(const QString& clientName, const QString& hostText);
 
 // Copies the current row of `source` into a new row for `table` of `target`:
-// every column of the source that the table has (same name, any case), but
-// the table's identity; a null stays null, other values are converted to the
-// column's kind (a value that does not convert, or a number that is NaN,
-// infinite or beyond ±1e12, is left out). A text longer than its column
-// raises TextTooLong. `overrides` come last and win.
+// the columns of an order (onlineOrderColumns) that the source has (same
+// name, any case), never any other; a null stays null, other values are
+// converted to the column's kind (a text or date that does not convert is
+// left out). A value that cannot be kept whole raises RefusedValue: a text
+// longer than its column or holding a NUL, a number that is none, beyond
+// ±1e12 or against its column's rule. `overrides` come last and win.
 ColumnValues copyRecordFields(Dataset& source, Database& target, const QString& table,
                               const ColumnValues& overrides = {});
 
-// "O pedido 123 do Zarpo não foi importado: ..." for the order `code` left
-// waiting because of `e`.
-QString textTooLongMessage(const QVariant& code, const TextTooLong& e);
+// Why an order holding `e` is set aside: "a observação de um item tem 300
+// caracteres e aqui cabem 200".
+QString refusedValueReason(const RefusedValue& e);
 
 // What one poll did.
 struct PollReport {
@@ -85,9 +90,11 @@ struct PollReport {
     qint64 deliveryToPrint = 0;  // the last delivery taken in (its customer copy), 0: none
     qint64 deliveryCustomer = 0;  // its local customer (Cli_fornec.ID), 0: none
     int invoiced = 0;     // paid table orders marked "Faturada" in the service this time
-    // Orders left waiting in the service because a text of theirs does not
-    // fit here; each is said the first time only.
-    QStringList refused;
+    // The orders this poll set aside (each said once: on the screen and in
+    // the support log), and every order set aside now, as a poll that ran
+    // whole leaves them (none: the poll was cut short).
+    std::vector<SetAsideOrder> setAsideNow;
+    std::optional<std::vector<SetAsideOrder>> setAside;
     QString error;        // the service's failure that cut the poll short; empty: none
 };
 
@@ -143,16 +150,24 @@ private:
         qint64 customer = 0;
         bool fresh = false;  // taken in by this call
     };
-    Imported importOrder(Dataset& order, const QString& kind, const QDateTime& now);
+    // What the service holds for one order: its items (all, or those not
+    // yet taken), its customer, and their fingerprint.
+    struct RemoteOrder {
+        std::unique_ptr<Dataset> items;
+        std::unique_ptr<Dataset> customer;
+        QString fingerprint;
+    };
+    RemoteOrder readOrder(Dataset& order, bool table, bool newItemsOnly);
+    Imported importOrder(Dataset& order, RemoteOrder& remote, const QString& kind, const QDateTime& now);
     qint64 takeOverCustomer(Dataset* remoteCustomer);
     void acceptOrder(const QVariant& code);
-
-    // Notes the order `code` refused for `e` in `r`, once a run.
-    void refuse(PollReport& r, const QVariant& code, const TextTooLong& e);
+    // Sets the order `code` aside for `reason`; said in `r` when it is new.
+    void setAside(PollReport& r, const QString& code, const QString& reason, const QString& fingerprint,
+                  const QDateTime& now);
 
     std::shared_ptr<Database> local_;
     std::shared_ptr<Database> remote_;
-    QStringList refusedOrders_;
+    QStringList seen_;  // the orders of the poll under way still waiting in the service
     ConnectionSettings settings_;
     bool on_ = false;
 };

@@ -7,6 +7,12 @@
 // the thread that made the worker (the screen's), once that thread runs its
 // events again. A job whose worker is gone before it ends is dropped.
 //
+// The worker's end is bounded: it waits kOnlineStopSeconds at most for the
+// job under way (a poll stalled on a link that answers nothing, or one
+// whose driver call has no deadline of its own). A job still running then
+// is left to end by itself, holding only what is its own, while the
+// program goes on closing; the support log says so.
+//
 //   OnlineWorker w(DM1->Database->settings());
 //   w.open(onlineLinkSettings(client, host), [](const QString& error) { ... });
 //   w.poll([](const PollReport& r) { ... });           // every 15 s
@@ -17,7 +23,6 @@
 #include <QString>
 #include <QThread>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -26,12 +31,15 @@
 
 namespace zv::orders {
 
+// The longest the worker's end waits for the job under way.
+inline constexpr int kOnlineStopSeconds = 3;
+
 class OnlineWorker {
 public:
     // `local`: the shop's database, as the screen's connection reaches it.
     explicit OnlineWorker(const ConnectionSettings& local);
-    // Waits for the job under way (bounded by the link's deadlines); the
-    // jobs still queued are dropped.
+    // Waits for the job under way, kOnlineStopSeconds at most; the jobs
+    // still queued are dropped, and no job's outcome is handed on.
     ~OnlineWorker();
     OnlineWorker(const OnlineWorker&) = delete;
     OnlineWorker& operator=(const OnlineWorker&) = delete;
@@ -46,7 +54,7 @@ public:
     void poll(std::function<void(const PollReport&)> done);
 
     // Jobs queued or under way.
-    int pending() const { return *pending_; }
+    int pending() const;
     // Whether the link is on (open was asked last, not close).
     bool isOn() const { return on_; }
 
@@ -56,14 +64,13 @@ private:
     void post(std::function<std::function<void()>(OnlineLink&)> job,
               std::function<std::function<void()>(const QString& error)> failed);
 
-    ConnectionSettings local_;
-    QThread thread_;
+    // What the thread's jobs use: theirs alone, so that a job left running
+    // past the worker's end touches nothing of the worker's.
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    QThread* thread_ = nullptr;   // deleted once it has ended
     QObject* context_ = nullptr;  // lives on thread_
-    QObject receiver_;            // lives on the caller's thread
-    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<int>> pending_ = std::make_shared<std::atomic<int>>(0);
-    std::unique_ptr<OnlineLink> link_;  // made, used and destroyed on thread_
-    std::shared_ptr<Database> localDb_;  // the same
+    std::unique_ptr<QObject> receiver_;  // lives on the caller's thread
     bool on_ = false;
 };
 

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "orders/online_set_aside.h"
 #include "orders/screen_hooks.h"
 #include "orders/ticket_station.h"
 #include "payment/cash_register.h"
@@ -223,7 +224,8 @@ public:
     // Orders from outside the counter: the online-ordering link ("CHZP",
     // polled by TimerZarpo), its alert (PnZarpo: Label129Click shows the page
     // of the last kind taken in, LbStatus), the link's last failure (LbLog),
-    // the app orders (Timer2) and the page "IFOOD".
+    // the orders set aside (LbSeparados: LbSeparadosClick lists them and
+    // asks for one again), the app orders (Timer2) and the page "IFOOD".
     // The link runs on a thread of its own (orders/online_worker.h): a slow
     // service never freezes the counter; what it did is handled here once
     // it is done.
@@ -231,8 +233,10 @@ public:
     QFrame* PnZarpo = nullptr;
     QLabel* LbStatus = nullptr;
     QLabel* LbLog = nullptr;
+    QLabel* LbSeparados = nullptr;
     TFrameIfood* ifood = nullptr;
     void Label129Click();
+    void LbSeparadosClick();
     void TabSheet12Show();
     // The link failed with `message`: LbLog says so in one short line (the
     // message is its tooltip and goes to the support log).
@@ -589,9 +593,15 @@ private:
         bool relist = false;  // the delivery or pickup list shown, read again
         QString kind;         // LbStatus
         std::optional<QString> log;  // LbLog: the link's last failure; empty: none
+        // LbSeparados: the orders set aside, as the last whole poll left them.
+        std::optional<std::vector<zv::orders::SetAsideOrder>> setAside;
         QStringList messages;
-        bool any() const { return alert || relist || !kind.isEmpty() || log || !messages.isEmpty(); }
+        bool any() const {
+            return alert || relist || !kind.isEmpty() || log || setAside || !messages.isEmpty();
+        }
     };
+    std::vector<zv::orders::SetAsideOrder> setAside_;  // what LbSeparados says
+    void showSetAside(const std::vector<zv::orders::SetAsideOrder>& orders);
     PendingOrders pendingOrders_;
     QTimer* pendingOrdersTimer_ = nullptr;
     // Keeps `message` for the screen (once); orderMessage shows it at once

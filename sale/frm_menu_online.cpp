@@ -23,6 +23,7 @@
 #include "orders/tickets.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/plain_text.h"
 #include "platform/support_log.h"
 #include "sale/frm_menu.h"
 #include "sale/media_player.h"
@@ -92,10 +93,19 @@ void TFrmMenu::bindOnline() {
     LbLog->setWordWrap(false);
     LbLog->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     LbLog->hide();
+    // The orders set aside: one line in the footer that names them; a touch
+    // lists them with their reasons and what to do.
+    LbSeparados = new ClickLabel(QString(), ui->PanelRodape, [this] { LbSeparadosClick(); });
+    LbSeparados->setObjectName(QStringLiteral("LbSeparados"));
+    LbSeparados->setStyleSheet(QStringLiteral("color: #a05000; font-weight: bold;"));
+    LbSeparados->setWordWrap(false);
+    LbSeparados->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    LbSeparados->hide();
     // The alert above the pages, in the column that holds them; the link's
     // line after the operator and branch of the footer.
     ui->layoutDireita->insertWidget(std::max(0, ui->layoutDireita->indexOf(ui->PageControl2)), PnZarpo);
     ui->layoutRodape->insertWidget(std::max(0, ui->layoutRodape->indexOf(ui->LbVendedor)), LbLog, 1);
+    ui->layoutRodape->insertWidget(std::max(0, ui->layoutRodape->indexOf(ui->LbVendedor)), LbSeparados, 1);
     // The station's alert sound, through the media player.
     playAlert = [this] {
         if (MP2) MP2->Play();
@@ -109,7 +119,7 @@ void TFrmMenu::bindOnline() {
 void TFrmMenu::showLinkFailure(const QString& message) {
     zv::supportLog(QStringLiteral("pedidos on-line: ") + message);
     LbLog->setText(QStringLiteral("Pedidos on-line: sem conexão"));
-    LbLog->setToolTip(message);
+    LbLog->setToolTip(zv::plainToolTip(message));
     LbLog->show();
 }
 
@@ -206,7 +216,11 @@ void TFrmMenu::takeOnlinePoll(const zv::orders::PollReport& r) {
             queueOrderMessage(QStringLiteral("Problemas com a impressão do pedido do Zarpo.\n") + messageOf(e));
         }
     }
-    for (const QString& refused : r.refused) queueOrderMessage(refused);
+    // Each order set aside is said once: here, in the support log, and by
+    // the footer for as long as it stays aside.
+    for (const zv::orders::SetAsideOrder& o : r.setAsideNow)
+        zv::supportLog(QStringLiteral("pedidos on-line: ") + zv::orders::setAsideText(o));
+    if (r.setAside) pendingOrders_.setAside = *r.setAside;
     if (!r.lastKind.isEmpty()) pendingOrders_.kind = r.lastKind;
     pendingOrders_.alert = pendingOrders_.alert || r.alert;
     pendingOrders_.log = r.error;
@@ -248,6 +262,7 @@ void TFrmMenu::showPendingOrders() {
         else
             showLinkFailure(*now.log);
     }
+    if (now.setAside) showSetAside(*now.setAside);
     if (now.relist) {
         QWidget* page = ui->PageControl2->currentWidget();
         if (page == ui->TabSheet4)
@@ -256,6 +271,50 @@ void TFrmMenu::showPendingOrders() {
             retirada->TabSheet9Show();
     }
     for (const QString& message : now.messages) dialogs::error(message);
+}
+
+void TFrmMenu::showSetAside(const std::vector<zv::orders::SetAsideOrder>& orders) {
+    setAside_ = orders;
+    if (orders.empty()) {
+        LbSeparados->hide();
+        return;
+    }
+    QStringList codes, texts;
+    for (const zv::orders::SetAsideOrder& o : orders) {
+        codes << o.order;
+        texts << zv::orders::setAsideText(o);
+    }
+    LbSeparados->setText(
+        orders.size() == 1
+            ? QStringLiteral("Zarpo: pedido %1 separado (toque para ver): %2").arg(orders[0].order, orders[0].reason)
+            : QStringLiteral("Zarpo: %1 pedidos separados (%2): toque para ver os motivos")
+                  .arg(orders.size())
+                  .arg(codes.join(QStringLiteral(", "))));
+    LbSeparados->setToolTip(zv::plainToolTip(texts.join(QLatin1Char('\n'))));
+    LbSeparados->show();
+}
+
+// The footer's orders set aside touched: each with its reason and what to
+// do; the one chosen is taken up again by the next poll.
+void TFrmMenu::LbSeparadosClick() {
+    if (setAside_.empty() || !DM1) return;
+    QStringList choices;
+    for (const zv::orders::SetAsideOrder& o : setAside_) choices << zv::orders::setAsideText(o);
+    const zv::DialogAnswer a =
+        dialogs::choose(QStringLiteral("Pedidos do Zarpo separados"), zv::orders::setAsideAdvice(), choices);
+    const qsizetype at = choices.indexOf(a.text);
+    if (!a.accepted() || at < 0) return;
+    const QString order = setAside_[std::size_t(at)].order;
+    try {
+        zv::orders::clearSetAside(*DM1->Database, order);
+    } catch (const std::exception& e) {
+        dialogs::error(messageOf(e));
+        return;
+    }
+    std::vector<zv::orders::SetAsideOrder> rest = setAside_;
+    rest.erase(rest.begin() + at);
+    showSetAside(rest);
+    dialogs::information(QStringLiteral("O pedido %1 do Zarpo será buscado de novo na próxima busca.").arg(order));
 }
 
 // The alert clicked: the page of the kind of order taken in last.

@@ -11,7 +11,8 @@
 #                                                  points the station at it (Zarpo.udl,
 #                                                  HostZP.txt, ZP.txt)
 #   online-order-stand-in.sh pedido DIR TIPO       writes a waiting order, as the service does:
-#                                                  TIPO entrega, retirada or mesa N
+#                                                  TIPO entrega, retirada or mesa N (its items
+#                                                  name products of the demo's catalogue)
 #   online-order-stand-in.sh fechar DIR N          the table order of table N asks for its bill
 #   online-order-stand-in.sh ver DIR               the service's orders and the shop's status
 set -euo pipefail
@@ -69,15 +70,15 @@ with c as (insert into cli_fornec (nome, fone1, celular, endereco, numero, bairr
      v as (insert into venda (data, cliente, codcli, status, status2, observacaocomercial, totalgeral, observacao)
            select now(), 'MARIA DA SILVA', id, 'Aberta', 'Entrega', 'AGUARDANDO ACEITE', 52, 'Sem cebola' from c
            returning codigo)
-insert into vendadados (codigovenda, descricao, quant, valorunit, valortotal)
-select codigo, 'PIZZA CALABRESA', 1, 45, 45 from v union all select codigo, 'REFRIGERANTE 2L', 1, 7, 7 from v;
+insert into vendadados (codigovenda, codigoproduto, descricao, quant, valorunit, valortotal)
+select codigo, '10', 'PIZZA CALABRESA', 1, 45, 45 from v union all select codigo, '5', 'COCA-COLA LATA 350ML', 1, 7, 7 from v;
 SQL
         ;;
       retirada)
         sql <<'SQL'
 with v as (insert into venda (data, cliente, status, status2, observacaocomercial, totalgeral)
            values (now(), 'CONSUMIDOR', 'Aberta', 'Balcão', 'AGUARDANDO ACEITE', 12) returning codigo)
-insert into vendadados (codigovenda, descricao, quant, valorunit, valortotal) select codigo, 'X-BURGUER', 1, 12, 12 from v;
+insert into vendadados (codigovenda, codigoproduto, descricao, quant, valorunit, valortotal) select codigo, '1', 'X-BURGUER', 1, 12, 12 from v;
 SQL
         ;;
       mesa)
@@ -86,7 +87,7 @@ SQL
         sql -v mesa="$table" <<'SQL'
 with v as (insert into venda (data, cliente, status, status2, observacaocomercial, valor5, mesa, totalgeral)
            values (now(), 'CONSUMIDOR', 'Aberta', 'Remoto', 'AGUARDANDO ACEITE', :mesa, :'mesa', 20) returning codigo)
-insert into vendadados (codigovenda, descricao, quant, valorunit, valortotal) select codigo, 'SUCO DE LARANJA', 2, 10, 20 from v;
+insert into vendadados (codigovenda, codigoproduto, descricao, quant, valorunit, valortotal) select codigo, '7', 'SUCO DE LARANJA 500ML', 2, 10, 20 from v;
 SQL
         ;;
       *) echo "Tipo de pedido desconhecido: $kind (entrega, retirada, mesa N)" >&2; exit 2 ;;

@@ -9,6 +9,8 @@
 // service. The service needs PostgreSQL: on SQLite these tests are skipped.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -35,6 +38,7 @@
 #include "platform/db/db_error.h"
 #include "platform/report_form.h"
 #include "platform/station.h"
+#include "platform/support_log.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "support/printer_stand_in.h"
@@ -183,11 +187,14 @@ protected:
     void SetUp() override {
         if (!onPostgres()) GTEST_SKIP() << "o serviço de pedidos on-line roda no PostgreSQL do teste";
         svc = std::make_unique<ServiceDatabase>();
+        // The shop's product for what the service's items do not name.
+        ASSERT_TRUE(writeStationFile(QString::fromLatin1(kOnlineProductFile), "4"));
     }
     void TearDown() override {
         if (svc) {
             EXPECT_BOOKS_BALANCE(local.db);
         }
+        QFile::remove(stationPath(QString::fromLatin1(kOnlineProductFile)));
     }
     ConnectionSettings link() const {
         ConnectionSettings s = svc->settings;
@@ -307,6 +314,80 @@ TEST_F(OnlineLinkTest, APollTakesInEachWaitingOrderOnceWithItsItemsAndCustomerAn
     EXPECT_FALSE(linkA.connected());
 }
 
+// The service's row is the service's: of an order only its own data comes
+// in (the customer, the note, the items and their prices, the table). A row
+// that also carries the shop's columns (a note's file pointing at the
+// station's key, a key, a number, a status, stock and ticket marks, a
+// customer's credit) brings none of them: the sale's note file, key and
+// number stay the station's own, and the sale names the customer taken
+// over here, not the service's id.
+TEST_F(OnlineLinkTest, AnOrderBringsOnlyItsOwnColumns) {
+    svc->db->execute(QStringLiteral(
+        "alter table venda add column localxml2 varchar(800), add column localxml varchar(800), "
+        "add column chavenfe varchar(60), add column numnfce integer, add column protocolonfe varchar(60), "
+        "add column notacompleta text, add column status3 varchar(11), add column estacao varchar(100), "
+        "add column numero10 varchar(10), add column transmitido varchar(3)"));
+    svc->db->execute(QStringLiteral("alter table vendadados add column estoque varchar(1), add column statusficha "
+                                    "varchar(50), add column numficha varchar(30), add column fichasbaixadas "
+                                    "integer, add column operador varchar(100)"));
+    svc->db->execute(QStringLiteral("alter table cli_fornec add column credito double precision, add column "
+                                    "creditopromocao numeric(19,4), add column pontos integer, add column status "
+                                    "varchar(20)"));
+    const QString keyFile = stationPath(QStringLiteral("certificado.pfx"));
+    ASSERT_TRUE(writeStationFile(QStringLiteral("certificado.pfx"), "CHAVE PRIVADA DA LOJA"));
+    const qint64 maria = svc->customer(QStringLiteral("MARIA DA SILVA"), QStringLiteral("4430001111"));
+    svc->db->execute(QStringLiteral("update cli_fornec set credito = 500, creditopromocao = 300, pontos = 99, "
+                                    "status = 'Liberado' where id = :I"),
+                     {{"I", maria}});
+    // The service's id is the id of another customer of the shop.
+    ASSERT_GT(scalarOf(*local.db, QStringLiteral("select count(*) from Cli_fornec where ID = :I"), {{"I", maria}}), 0);
+    const qint64 d = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 8, kPizza);
+    for (const qint64 o : {d, t}) {
+        svc->db->execute(QStringLiteral("update venda set localxml2 = :F, localxml = :F, chavenfe = :K, numnfce = 77, "
+                                        "protocolonfe = '135240000000001', notacompleta = '<NFe/>', status3 = "
+                                        "'FINALIZADO', estacao = 'OUTRA', numero10 = '1', transmitido = 'Sim' "
+                                        "where codigo = :C"),
+                         {{"F", keyFile}, {"K", QString(44, QLatin1Char('3'))}, {"C", o}});
+        svc->db->execute(QStringLiteral("update vendadados set estoque = 'S', statusficha = 'Impresso', numficha = "
+                                        "'9', fichasbaixadas = 2, operador = 'ZARPO' where codigovenda = :C"),
+                         {{"C", o}});
+    }
+
+    OnlineLink l(local.db);
+    l.open(link());
+    const PollReport r = l.poll();
+    EXPECT_EQ(r.error, QString());
+    EXPECT_TRUE(r.setAsideNow.empty());
+    for (const qint64 o : {d, t}) {
+        SCOPED_TRACE(o);
+        const qint64 sale = localSaleOf(o);
+        ASSERT_GT(sale, 0);
+        for (const char* col : {"LocalXML2", "LocalXML", "ChaveNFE", "NumNFCE", "ProtocoloNFE", "NotaCompleta",
+                                "Status3", "Estacao", "Numero10", "Transmitido"})
+            EXPECT_EQ(localColumn(sale, col), QString()) << col;
+        EXPECT_EQ(localColumn(sale, "Observacao"), QStringLiteral("Sem cebola"));
+        EXPECT_EQ(localColumn(sale, "TotalGeral").toDouble(), 64);
+        EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from VendaDados where CodigoVenda = :C and "
+                                                     "(Estoque is not null or StatusFicha is not null or NumFicha "
+                                                     "is not null or FichasBaixadas is not null or Operador is not "
+                                                     "null)"),
+                           {{"C", sale}}),
+                  0);
+        EXPECT_EQ(items(sale), 2);
+    }
+    const qint64 sale = localSaleOf(d);
+    const qint64 taken = scalarOf(*local.db, QStringLiteral("select ID from Cli_fornec where Nome = 'MARIA DA SILVA'"));
+    EXPECT_NE(taken, maria);
+    EXPECT_EQ(localColumn(sale, "CodCli").toLongLong(), taken);
+    EXPECT_EQ(localColumn(localSaleOf(t), "CodCli"), QString());
+    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from Cli_fornec where ID = :I and Credito is null "
+                                                 "and CreditoPromocao is null and Pontos is null and Status is null"),
+                       {{"I", taken}}),
+              1);
+    QFile::remove(keyFile);
+}
+
 // The service's numbers are checked before they become a sale: a table
 // order whose table is NaN, infinite, negative or beyond any table waits in
 // the service with a message, and a price that is no number is left out;
@@ -345,6 +426,8 @@ TEST_F(OnlineLinkTest, EveryItemTakenInCarriesAProductOfTheShop) {
 
 TEST_F(OnlineLinkTest, NumbersOutOfRangeNeverBecomeATableOrAnAmount) {
     const qint64 good = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 12, {{"X-BURGUER", 1, 18}});
+    const qint64 noQuantity =
+        svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 14, {{"X-BURGUER", 1, 18}});
     std::vector<qint64> bad;
     for (const char* v : {"NaN", "Infinity", "-Infinity", "1e300", "-5", "10000.2"}) {
         const qint64 code = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 3, {{"SUCO", 1, 9}});
@@ -352,24 +435,33 @@ TEST_F(OnlineLinkTest, NumbersOutOfRangeNeverBecomeATableOrAnAmount) {
                          {{"V", QString::fromLatin1(v)}, {"C", code}});
         bad.push_back(code);
     }
-    svc->db->execute(QStringLiteral("update vendadados set quant = 'NaN' where codigovenda = :C"), {{"C", good}});
+    svc->db->execute(QStringLiteral("update vendadados set quant = 'NaN' where codigovenda = :C"),
+                     {{"C", noQuantity}});
 
     OnlineLink linkA(local.db);
     linkA.open(link());
     const PollReport r = linkA.poll();
-    EXPECT_TRUE(r.error.contains(QStringLiteral("número de mesa inválido"))) << r.error.toStdString();
+    EXPECT_EQ(r.error, QString());
     const qint64 sale = localSaleOf(good);
     ASSERT_GT(sale, 0);
     EXPECT_EQ(localColumn(sale, "Mesa"), QStringLiteral("12"));
     EXPECT_EQ(items(sale), 1);
-    EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from VendaDados where CodigoVenda = :C and "
-                                                 "cast(Quant as text) = 'NaN'"),
-                       {{"C", sale}}),
-              0);
+    // Each bad one waits whole in the service; those the poll reads as
+    // table orders (a number above 0) are set aside with their reason, the
+    // negative ones are no table order to read.
+    std::map<QString, QString> reasons;
+    for (const SetAsideOrder& o : r.setAsideNow) reasons[o.order] = o.reason;
+    EXPECT_EQ(reasons.size(), 5u);
+    for (const int i : {0, 1, 3, 5}) EXPECT_EQ(reasons.count(QString::number(bad[i])), 1u) << i;
+    EXPECT_TRUE(reasons[QString::number(noQuantity)].startsWith(QStringLiteral("a quantidade de um item não é")))
+        << reasons[QString::number(noQuantity)].toStdString();
+    bad.push_back(noQuantity);
     for (const qint64 code : bad) {
         EXPECT_EQ(localSaleOf(code), 0) << code;
         EXPECT_EQ(svc->column(code, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));
     }
+    EXPECT_TRUE(reasons[QString::number(bad[0])].startsWith(QStringLiteral("o número da mesa (")))
+        << reasons[QString::number(bad[0])].toStdString();
     EXPECT_EQ(scalarOf(*local.db, QStringLiteral("select count(*) from Venda where Mesa like '-%'")), 0);
     linkA.close();
 }
@@ -655,6 +747,8 @@ protected:
         writeStationFile(QStringLiteral("VerMob.tvk"));
         writeStationFile(QStringLiteral("PrintMob.tvk"));
         writeStationFile(QStringLiteral("Alerta.wav"));
+        // The shop's product for what the service's items do not name.
+        writeStationFile(QString::fromLatin1(kOnlineProductFile), "4");
         ASSERT_TRUE(kitchen.ok() && bar.ok());
         FrmMenu = new TFrmMenu();
         FrmMenu->playAlert = [this] { ++alerts; };
@@ -876,38 +970,159 @@ TEST_F(OnlineScreens, ATricklingServiceNeverFreezesTheCounter) {
     EXPECT_TRUE(linkSettles());
 }
 
-// The service's columns may be wider than the shop's: an order whose note
-// does not fit is not cut, it waits whole in the service and is said once;
-// the other orders go on being taken in.
-TEST_F(OnlineScreens, AnOrderWhoseTextDoesNotFitWaitsWholeAndIsSaidOnce) {
+// The threads of this process named `name`.
+int threadsNamed(const QByteArray& name) {
+    int n = 0;
+    const QFileInfoList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& t : tasks) {
+        QFile comm(t.filePath() + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++n;
+    }
+    return n;
+}
+
+// The program closed during a poll stalled on the service: the link's
+// worker ends within its bound (not at the link's deadline, nor never on a
+// link without one), and says so in the support log; the poll left behind
+// ends by itself once the link does, and its thread with it.
+TEST_F(OnlineScreens, ClosingDuringAStalledPollEndsWithinItsBound) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     FrmMenu->Timer2->stop();
+    auto proxy = std::make_unique<zvtest::TrickleProxy>(svc->settings.host, svc->settings.port, 60000);
+    ASSERT_GT(proxy->port(), 0);
+    ui().CHZP->click();  // off, and on again through the proxy
+    ASSERT_TRUE(linkSettles());
+    ui().MemoHostZP->setText(QStringLiteral("127.0.0.1, %1").arg(proxy->port()));
+    ui().CHZP->click();
+    ASSERT_TRUE(linkSettles());
+    svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+    const int before = threadsNamed("pedidos on-line");
+    ASSERT_GE(before, 1);
+
+    proxy->trickle(true);  // the service stops answering
+    FrmMenu->TimerZarpoTimer();
+    QTest::qWait(500);
+    ASSERT_GT(FrmMenu->onlineLink->pending(), 0) << "the poll waits on the service";
+    QFile::remove(supportLogFile());
+    QElapsedTimer closing;
+    closing.start();
+    FrmMenu->onlineLink.reset();  // as the screen's end does
+    EXPECT_LT(closing.elapsed(), (kOnlineStopSeconds + 1) * 1000);
+    QFile log(supportLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("não terminou em 3 s"));
+
+    // The link drops: what was left behind ends, and its thread.
+    proxy.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadsNamed("pedidos on-line") < before; }, 20000));
+}
+
+// One bad order never stops the others. Among good orders: one whose note
+// holds a NUL character, one whose item note does not fit, one whose item is
+// no product of the shop, one with a negative quantity. The good ones are
+// taken in and accepted; each bad one waits whole in the service, is set
+// aside and named once, in the footer and in the support log, and the next
+// polls pass over it (an order arriving meanwhile is taken in). Touched,
+// the footer lists them with their reasons; the one whose product the shop
+// then names, asked for again, is taken in by the next poll; one the service
+// mends is taken in without being asked for.
+TEST_F(OnlineScreens, BadOrdersAreSetAsideNamedOnceAndNeverStopTheOthers) {
+    test::ScriptedDialogs script;
+    FrmMenu->Timer2->stop();
+    QFile::remove(supportLogFile());
+    QFile::remove(stationPath(QString::fromLatin1(kOnlineProductFile)));
     svc->db->execute(QStringLiteral("alter table vendadados alter column classfiscal type varchar(1000)"));
-    const QString note = QStringLiteral("SEM CEBOLA, ") + QString(288, QLatin1Char('X'));
-    const qint64 longOne =
+    const qint64 good1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+    const qint64 nul = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-BURGUER", 1, 18}});
+    const qint64 tooLong =
         svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-BURGUER", 1, 18}});
+    const qint64 negative = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 6, {{"SUCO", 1, 9}});
+    const qint64 good2 = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 5, {{"SUCO", 1, 9}});
+    const qint64 noProduct =
+        svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"PRATO DO DIA", 1, 30}});
+    const qint64 good3 = svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-BACON", 1, 24}});
+    // Every item names a product of the shop by its code, but one.
+    svc->db->execute(QStringLiteral("update vendadados set codigoproduto = '1'"));
+    svc->db->execute(QStringLiteral("update vendadados set codigoproduto = 'Z-99' where codigovenda = :C"),
+                     {{"C", noProduct}});
+    const QString note = QStringLiteral("SEM CEBOLA, ") + QString(288, QLatin1Char('X'));
     svc->db->execute(QStringLiteral("update vendadados set classfiscal = :T where codigovenda = :C"),
-                     {{"T", note}, {"C", longOne}});
-    const qint64 fine =
-        svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
-    ASSERT_TRUE(pollTakesIn(0, 1));
-    pollNow();  // a second poll: said once only
-    FrmMenu->TimerZarpo->setInterval(15000);
-    EXPECT_EQ(svc->column(fine, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
-    EXPECT_EQ(svc->column(longOne, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));
-    EXPECT_EQ(svc->db->scalar(QStringLiteral("select classfiscal from vendadados where codigovenda = :C"),
-                              {{"C", longOne}})
-                  .toString(),
-              note);
-    EXPECT_EQ(localOf(longOne), 0);
+                     {{"T", note}, {"C", tooLong}});
+    svc->db->execute(QStringLiteral("update vendadados set quant = -1 where codigovenda = :C"), {{"C", negative}});
+    // The service keeps an order's note as bytes, which can hold a NUL.
+    svc->db->execute(QStringLiteral("alter table venda alter column observacao type bytea using "
+                                    "convert_to(observacao, 'UTF8')"));
+    svc->db->execute(QStringLiteral("update venda set observacao = convert_to('Sem', 'UTF8') || decode('00', 'hex') "
+                                    "|| convert_to(' cebola', 'UTF8') where codigo = :C"),
+                     {{"C", nul}});
+
+    const std::vector<qint64> bad{nul, tooLong, negative, noProduct};
+    const std::vector<qint64> good{good1, good2, good3};
+    ASSERT_TRUE(pollTakesIn(0, 3));
+    for (const qint64 o : good) EXPECT_EQ(svc->column(o, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO")) << o;
+    for (const qint64 o : bad) {
+        EXPECT_EQ(svc->column(o, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE")) << o;
+        EXPECT_EQ(localOf(o), 0) << o;
+    }
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where ClassFiscal like 'SEM CEBOLA, %'")), 0);
-    const QStringList said = script.texts().filter(QStringLiteral("não foi importado"));
-    ASSERT_EQ(said.size(), 1) << script.texts().join(QLatin1String(" | ")).toStdString();
-    EXPECT_EQ(said[0], QStringLiteral("O pedido %1 do Zarpo não foi importado: a observação de um item tem 300 "
-                                      "caracteres e aqui cabem 200. O pedido continua aguardando no Zarpo: "
-                                      "encurte o texto lá, ou lance o pedido à mão.")
-                           .arg(longOne));
+
+    // Named in the footer, each by its number, and once in the support log.
+    auto footer = [&] { return FrmMenu->LbSeparados->isVisibleTo(FrmMenu) ? FrmMenu->LbSeparados->text() : QString(); };
+    for (const qint64 o : bad) EXPECT_TRUE(footer().contains(QString::number(o))) << footer().toStdString();
+    auto logged = [&](qint64 o) {
+        QFile log(supportLogFile());
+        if (!log.open(QIODevice::ReadOnly)) return QStringList();
+        return QString::fromUtf8(log.readAll())
+            .split(QLatin1Char('\n'))
+            .filter(QStringLiteral("O pedido %1 do Zarpo foi separado").arg(o));
+    };
+    const std::map<qint64, QString> reasons{
+        {nul, QStringLiteral("a observação contém um caractere nulo")},
+        {tooLong, QStringLiteral("a observação de um item tem 300 caracteres e aqui cabem 200")},
+        {negative, QStringLiteral("a quantidade de um item não é um valor aceito")},
+        {noProduct, QStringLiteral("o item \"PRATO DO DIA\" tem o código \"Z-99\", que não é de nenhum produto da loja")}};
+    for (const auto& [o, reason] : reasons) {
+        const QStringList lines = logged(o);
+        ASSERT_EQ(lines.size(), 1) << o;
+        EXPECT_TRUE(lines[0].contains(reason)) << lines[0].toStdString();
+    }
+    EXPECT_TRUE(script.shown().isEmpty()) << "nothing stops the cashier";
+
+    // The next polls pass over them and take in what arrives.
+    const qint64 good4 = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+    svc->db->execute(QStringLiteral("update vendadados set codigoproduto = '1' where codigovenda = :C"), {{"C", good4}});
+    pollNow();
+    pollNow();
+    EXPECT_GT(localOf(good4), 0);
+    for (const auto& [o, reason] : reasons) EXPECT_EQ(logged(o).size(), 1) << o;
+    for (const qint64 o : bad) EXPECT_EQ(localOf(o), 0) << o;
+
+    // The shop names its product for what the catalogue does not know; the
+    // footer, touched, lists the orders, and that one is asked for again.
+    writeStationFile(QString::fromLatin1(kOnlineProductFile), "4");
+    script.answerText(QStringLiteral("O pedido %1 do Zarpo foi separado: ").arg(noProduct) + reasons.at(noProduct) +
+                          QStringLiteral(", e ProdutoZP.txt não indica o produto que o representa."),
+                      DialogButton::Ok, QStringLiteral("Pedidos do Zarpo separados"))
+        .answer(DialogButton::Ok, QStringLiteral("será buscado de novo"));
+    QTest::mouseClick(FrmMenu->LbSeparados, Qt::LeftButton);
+    ASSERT_EQ(script.shown().size(), 2);
+    EXPECT_EQ(script.shown()[0].request.choices.size(), 4);
+    EXPECT_TRUE(script.shown()[0].request.text.contains(QStringLiteral("Corrija-o no Zarpo")));
+    EXPECT_FALSE(footer().contains(QString::number(noProduct))) << footer().toStdString();
+    // The service mends the note that did not fit.
+    svc->db->execute(QStringLiteral("update vendadados set classfiscal = 'SEM CEBOLA' where codigovenda = :C"),
+                     {{"C", tooLong}});
+    pollNow();
+    EXPECT_GT(localOf(noProduct), 0);
+    EXPECT_GT(localOf(tooLong), 0);
+    EXPECT_EQ(svc->column(noProduct, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
+    EXPECT_EQ(localOf(nul), 0);
+    EXPECT_EQ(localOf(negative), 0);
+    EXPECT_TRUE(footer().contains(QString::number(nul)) && footer().contains(QString::number(negative)))
+        << footer().toStdString();
+    EXPECT_FALSE(footer().contains(QString::number(tooLong))) << footer().toStdString();
 }
 
 TEST_F(OnlineScreens, IfoodOrdersAppearOnTheirPagePrintAndAreFinishedInBulk) {
