@@ -39,6 +39,7 @@
 
 #include "platform/core/currency.h"
 #include "platform/core/exceptions.h"
+#include "platform/scale_answer.h"
 
 class QTimer;
 
@@ -54,28 +55,11 @@ public:
 // no scale).
 const QStringList& scaleModelNames();
 
-enum class ScaleProtocol { None, Grams, Kilograms };
 // The framing of the model at `position`; None for "balNenhum" and for a
 // position outside the list.
 ScaleProtocol scaleProtocol(int position);
 
-// The codes a reading gives when there is no weight.
-namespace scale_code {
-inline const Currency TimeOut = Currency(0);
-inline const Currency Unstable = Currency(-1);
-inline const Currency Negative = Currency(-2);
-inline const Currency Overweight = Currency(-10);
-}  // namespace scale_code
 
-// The reading held in `answer` (what the scale sent since the request);
-// nothing while the answer is not complete yet.
-std::optional<Currency> parseScaleAnswer(ScaleProtocol protocol, const QByteArray& answer);
-
-// Bytes as a person can read them: each printable ASCII character (blank to
-// "~", except the double quote, the apostrophe and the backquote) as itself
-// followed by a blank, every other byte as "#", its decimal code and a
-// blank. STX "0" "1" ETX gives "#2 0 1 #3 ".
-QString visibleBytes(const QByteArray& bytes);
 
 // The device of a port name: "COM1" ... is the first, second ... serial
 // port of the machine ("/dev/ttyS0" ...); any other name is a device name or

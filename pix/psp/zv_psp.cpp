@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "pix/pix_log_mask.h"
 #include "pix/psp/zv_pixcd.h"
 #include "platform/core/base64.h"
 #include "platform/core/openssl_utils.h"
@@ -14,7 +15,6 @@ namespace zv {
 
 namespace {
 
-constexpr const char* kMascara = "********";
 // The longest a call to the provider may take when no longer time-out is set.
 constexpr int kPrazoPIXMs = 30000;
 
@@ -677,61 +677,12 @@ std::vector<std::string> TZvPSP::NomesDeCredenciais() const {
 }
 
 std::string TZvPSP::MascararCorpo(const std::string& texto) const {
-    std::string out = texto;
-    for (const std::string& nome : NomesDeCredenciais()) {
-        // JSON: "name" : "value"
-        const std::string chave = "\"" + nome + "\"";
-        for (std::size_t p = out.find(chave); p != std::string::npos; p = out.find(chave, p + 1)) {
-            std::size_t i = p + chave.size();
-            while (i < out.size() && (out[i] == ' ' || out[i] == '\t' || out[i] == '\r' || out[i] == '\n'))
-                ++i;
-            if (i >= out.size() || out[i] != ':') continue;
-            ++i;
-            while (i < out.size() && (out[i] == ' ' || out[i] == '\t' || out[i] == '\r' || out[i] == '\n'))
-                ++i;
-            if (i >= out.size() || out[i] != '"') continue;
-            std::size_t f = i + 1;
-            while (f < out.size() && out[f] != '"') f += out[f] == '\\' ? 2 : 1;
-            if (f > out.size()) f = out.size();
-            out.replace(i + 1, f - (i + 1), kMascara);
-        }
-        // Form or query: name=value, at the start or after "&" or "?".
-        for (std::size_t p = out.find(nome + "="); p != std::string::npos; p = out.find(nome + "=", p + 1)) {
-            if (p != 0 && out[p - 1] != '&' && out[p - 1] != '?') continue;
-            const std::size_t i = p + nome.size() + 1;
-            std::size_t f = out.find('&', i);
-            if (f == std::string::npos) f = out.size();
-            out.replace(i, f - i, kMascara);
-        }
-    }
-    return out;
+    return mascararCorpo(texto, NomesDeCredenciais());
 }
 
-std::string TZvPSP::MascararURL(const std::string& url) const {
-    const std::size_t q = url.find('?');
-    if (q == std::string::npos) return url;
-    return url.substr(0, q + 1) + MascararCorpo(url.substr(q + 1));
-}
+std::string TZvPSP::MascararURL(const std::string& url) const { return mascararURL(url, NomesDeCredenciais()); }
 
-std::string TZvPSP::MascararCabecalho(const std::string& linha) const {
-    const std::size_t c = linha.find(':');
-    if (c == std::string::npos) return linha;
-    const std::string nome = str::LowerCase(str::Trim(linha.substr(0, c)));
-    const bool secreto =
-        nome == "authorization" || nome == "proxy-authorization" || nome.find("token") != std::string::npos ||
-        nome.find("secret") != std::string::npos || nome.find("password") != std::string::npos ||
-        nome.find("senha") != std::string::npos || nome.find("api-key") != std::string::npos ||
-        nome.find("apikey") != std::string::npos;
-    if (!secreto) return linha;
-    const std::string valor = str::Trim(linha.substr(c + 1));
-    // The scheme stays readable ("Bearer", "Basic").
-    const std::size_t b = valor.find(' ');
-    const std::string esquema = b == std::string::npos ? std::string() : valor.substr(0, b + 1);
-    const bool temEsquema =
-        str::SameText(str::Trim(esquema), "Bearer") || str::SameText(str::Trim(esquema), "Basic");
-    return linha.substr(0, c + 1) + (linha.size() > c + 1 && linha[c + 1] == ' ' ? " " : "") +
-           (temEsquema ? esquema : std::string()) + kMascara;
-}
+std::string TZvPSP::MascararCabecalho(const std::string& linha) const { return mascararCabecalho(linha); }
 
 // ---- TZvPSPCertificate --------------------------------------------------
 
