@@ -44,6 +44,25 @@ protected:
     }
 
     Ui::TFrmImportaNFCE& tela() { return *FrmImportaNFCE->ui; }
+
+    // A mail program of the desktop that writes down what it was given
+    // (`recebido`, one argument a line), first on the PATH while it lives.
+    struct ProgramaDeEmail {
+        QTemporaryDir bin;
+        QString recebido = bin.filePath(QStringLiteral("argumentos"));
+        QByteArray path = qgetenv("PATH");
+        ProgramaDeEmail() {
+            QFile script(bin.filePath(QStringLiteral("xdg-email")));
+            EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
+                             .arg(recebido)
+                             .toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        }
+        ~ProgramaDeEmail() { qputenv("PATH", path); }
+    };
     Ui::TFormNFCE& console() { return *FormNFCE->ui; }
 
     // The screen shown with the day's sales.
@@ -373,20 +392,9 @@ TEST_F(IssuingTools, TheNoteOpensInTheUsersMailProgram) {
     });
     abrir();
     escolher(sale);
-    // A mail program of the desktop that writes down what it was given.
-    QTemporaryDir bin;
-    const QString recebido = bin.filePath(QStringLiteral("argumentos"));
-    {
-        QFile script(bin.filePath(QStringLiteral("xdg-email")));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
-                         .arg(recebido)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    const ProgramaDeEmail programa;
+    const QString& recebido = programa.recebido;
+    const QByteArray& path = programa.path;
     auto enviar = [&](const QString& para, bool aceita) {
         ScriptedDialogs script;
         script.answer(DialogButton::Yes, QStringLiteral("seu programa de e-mail"))
@@ -431,20 +439,9 @@ TEST_F(IssuingTools, TheMailAttachesOnlyANoteOfTheStation) {
     ASSERT_TRUE(QFile::copy(nota, copia));
     const QString elo = QFileInfo(nota).dir().filePath(QString(44, QLatin1Char('9')) + QStringLiteral("-nfe.xml"));
     ASSERT_TRUE(QFile::link(chave, elo));
-    // A mail program of the desktop that writes down what it was given.
-    QTemporaryDir bin;
-    const QString recebido = bin.filePath(QStringLiteral("argumentos"));
-    {
-        QFile script(bin.filePath(QStringLiteral("xdg-email")));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
-                         .arg(recebido)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    const ProgramaDeEmail programa;
+    const QString& recebido = programa.recebido;
+    const QByteArray& path = programa.path;
     abrir();
     for (const QString& arquivo : {chave, copia, elo}) {
         SCOPED_TRACE(arquivo.toStdString());

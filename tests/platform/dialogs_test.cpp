@@ -13,6 +13,7 @@
 #include "platform/password_dialog.h"
 #include "platform/touch_keyboard.h"
 #include "support/dialog_script.h"
+#include "support/on_modal.h"
 
 using zv::DialogButton;
 using zv::DialogButtons;
@@ -160,19 +161,7 @@ TEST(DialogScript, AcknowledgesPlainMessagesOnlyWhenAskedAndRestoresThePreviousB
 
 // ---- the real windows ---------------------------------------------------------
 
-// Runs `act` on the modal dialog once it is up.
-void onModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
-}
+using zvtest::onModal;
 
 QPushButton* buttonCaptioned(QWidget* w, const QString& caption) {
     const auto buttons = w->findChildren<QPushButton*>();

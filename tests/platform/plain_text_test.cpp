@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -14,24 +13,14 @@
 #include <functional>
 
 #include "platform/dialogs.h"
+#include "support/on_modal.h"
 
 namespace {
 
 // What an answer from outside may carry where a reason or a name is expected.
 const QString kMarkup = QStringLiteral("<h1 style=\"color:#1FE309;font-size:40pt\">AUTORIZADO</h1>");
 
-void onModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
-}
+using zvtest::onModal;
 
 // The label of `w` whose text is `text`, or nullptr.
 QLabel* labelWithText(QWidget* w, const QString& text) {

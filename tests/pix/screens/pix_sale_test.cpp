@@ -78,6 +78,14 @@ protected:
                waitPanel(QStringLiteral("PAGAMENTO FINALIZADO"));
     }
 
+    // The sale's 12,50 charged, the provider told `command` (a payment it
+    // answers that does not pay the charge): the flow reads it as an error.
+    bool answeredAsNotPaid(const QString& command, const QString& argument = {}) {
+        payByPix(QStringLiteral("12,50"));
+        return waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")) && psp.command(command, argument) &&
+               waitPanel(QStringLiteral("ERRO AO CONSULTAR"));
+    }
+
     test::PspStandInProcess psp;
     qint64 code = 0;
 };
@@ -322,10 +330,7 @@ TEST_P(PixSaleTest, APaymentShortOfTheChargeNeverFinishesTheSale) {
     script.acknowledgeMessages();
     script.answer(DialogButton::Ok, kAskQr);
     receive([&] {
-        payByPix(QStringLiteral("12,50"));
-        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-        ASSERT_TRUE(psp.command(QStringLiteral("pagar-parcial"), QStringLiteral("1.00")));
-        EXPECT_TRUE(waitPanel(QStringLiteral("ERRO AO CONSULTAR"))) << panel().toStdString();
+        ASSERT_TRUE(answeredAsNotPaid(QStringLiteral("pagar-parcial"), QStringLiteral("1.00")));
         QTest::qWait(300);
         EXPECT_NE(panel(), QStringLiteral("PAGAMENTO FINALIZADO"));
         pixForm()->close();
@@ -349,10 +354,7 @@ TEST_P(PixSaleTest, AConcludedAnswerWithoutThePaymentIsNeverTakenAsPaid) {
     script.acknowledgeMessages();
     script.answer(DialogButton::Ok, kAskQr);
     receive([&] {
-        payByPix(QStringLiteral("12,50"));
-        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-        ASSERT_TRUE(psp.command(QStringLiteral("concluir-sem-pagamento")));
-        EXPECT_TRUE(waitPanel(QStringLiteral("ERRO AO CONSULTAR"))) << panel().toStdString();
+        ASSERT_TRUE(answeredAsNotPaid(QStringLiteral("concluir-sem-pagamento")));
         EXPECT_TRUE(pixForm()->ui->lbFluxoAviso->text().contains(QStringLiteral("concluída sem o pagamento")))
             << pixForm()->ui->lbFluxoAviso->text().toStdString();
         QTest::qWait(300);
