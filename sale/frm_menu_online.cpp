@@ -298,10 +298,19 @@ void TFrmMenu::showSetAside(const std::vector<zv::orders::SetAsideOrder>& orders
 // do; the one chosen is taken up again by the next poll.
 void TFrmMenu::LbSeparadosClick() {
     if (setAside_.empty() || !DM1) return;
-    QStringList choices;
-    for (const zv::orders::SetAsideOrder& o : setAside_) choices << zv::orders::setAsideText(o);
+    // The reasons in the text, which wraps; the list names the orders.
+    constexpr std::size_t kShown = 8;
+    QStringList choices, reasons;
+    for (const zv::orders::SetAsideOrder& o : setAside_) {
+        choices << QStringLiteral("Pedido %1").arg(o.order);
+        if (std::size_t(reasons.size()) < kShown) reasons << zv::orders::setAsideText(o);
+    }
+    if (setAside_.size() > kShown)
+        reasons << QStringLiteral("E mais %1 pedidos separados.").arg(setAside_.size() - kShown);
     const zv::DialogAnswer a =
-        dialogs::choose(QStringLiteral("Pedidos do Zarpo separados"), zv::orders::setAsideAdvice(), choices);
+        dialogs::choose(QStringLiteral("Pedidos do Zarpo separados"),
+                        reasons.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + zv::orders::setAsideAdvice(),
+                        choices);
     const qsizetype at = choices.indexOf(a.text);
     if (!a.accepted() || at < 0) return;
     const QString order = setAside_[std::size_t(at)].order;

@@ -1102,14 +1102,19 @@ TEST_F(OnlineScreens, BadOrdersAreSetAsideNamedOnceAndNeverStopTheOthers) {
     // The shop names its product for what the catalogue does not know; the
     // footer, touched, lists the orders, and that one is asked for again.
     writeStationFile(QString::fromLatin1(kOnlineProductFile), "4");
-    script.answerText(QStringLiteral("O pedido %1 do Zarpo foi separado: ").arg(noProduct) + reasons.at(noProduct) +
-                          QStringLiteral(", e ProdutoZP.txt não indica o produto que o representa."),
-                      DialogButton::Ok, QStringLiteral("Pedidos do Zarpo separados"))
+    script.answerText(QStringLiteral("Pedido %1").arg(noProduct), DialogButton::Ok,
+                      QStringLiteral("Pedidos do Zarpo separados"))
         .answer(DialogButton::Ok, QStringLiteral("será buscado de novo"));
     QTest::mouseClick(FrmMenu->LbSeparados, Qt::LeftButton);
     ASSERT_EQ(script.shown().size(), 2);
-    EXPECT_EQ(script.shown()[0].request.choices.size(), 4);
-    EXPECT_TRUE(script.shown()[0].request.text.contains(QStringLiteral("Corrija-o no Zarpo")));
+    const DialogRequest& list = script.shown()[0].request;
+    EXPECT_EQ(list.choices.size(), 4);
+    for (const auto& [o, reason] : reasons) {
+        EXPECT_TRUE(list.choices.contains(QStringLiteral("Pedido %1").arg(o))) << o;
+        EXPECT_TRUE(list.text.contains(QStringLiteral("O pedido %1 do Zarpo foi separado: %2").arg(o).arg(reason)))
+            << list.text.toStdString();
+    }
+    EXPECT_TRUE(list.text.contains(QStringLiteral("Corrija-o no Zarpo")));
     EXPECT_FALSE(footer().contains(QString::number(noProduct))) << footer().toStdString();
     // The service mends the note that did not fit.
     svc->db->execute(QStringLiteral("update vendadados set classfiscal = 'SEM CEBOLA' where codigovenda = :C"),
