@@ -8,12 +8,14 @@
 #include <set>
 
 #include "app/dm1.h"
+#include "nfce/nfce_conferencia.h"
 #include "nfce/nfce_settings.h"
 #include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
 #include "nfe/transport/zv_nfe.h"
 #include "payment/tab_money_rules.h"
 #include "platform/core/date_time.h"
+#include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
 #include "platform/db/dialect.h"
 #include "platform/dialogs.h"
@@ -101,6 +103,14 @@ void destinatarioCpfCnpj(TNFe& nfe) {
     }
 }
 
+// Whether a city (name and state) is the issuer's: the same letters,
+// whatever the accents, case and blanks.
+bool cidadeDoEmitente(const TEndereco& emitente, const QString& cidade, const QString& uf) {
+    auto dobrar = [](const std::string& t) { return QString::fromStdString(str::RemoveAccents(t)).simplified().toUpper(); };
+    return emitente.cMun > 0 && !cidade.trimmed().isEmpty() && dobrar(u8(cidade)) == dobrar(emitente.xMun) &&
+           uf.trimmed().toUpper() == QString::fromStdString(emitente.UF).trimmed().toUpper();
+}
+
 void destinatario(TNFe& nfe) {
     try {
         destinatarioCpfCnpj(nfe);
@@ -125,6 +135,12 @@ void destinatario(TNFe& nfe) {
         primeiro("BairroEntrega", "Bairro", end.xBairro);
         if (!s("CodCidade").isEmpty() && !s("Cidade").isEmpty() && !s("UF").isEmpty()) {
             end.cMun = s("CodCidade").toInt();
+            end.xMun = u8(s("Cidade"));
+            end.UF = u8(s("UF"));
+        } else if (s("CodCidade").isEmpty() && cidadeDoEmitente(nfe.Emit.EnderEmit, s("Cidade"), s("UF"))) {
+            // A customer of the shop's own city (a delivery, an online
+            // order's customer) whose register lacks the city's code.
+            end.cMun = nfe.Emit.EnderEmit.cMun;
             end.xMun = u8(s("Cidade"));
             end.UF = u8(s("UF"));
         }
@@ -293,7 +309,12 @@ void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem) {
             prod.open(QStringLiteral("select * from cad_prod where ") +
                           DM1->Database->dialect().like(QStringLiteral("descricao"), QStringLiteral(":PAR1")),
                       {{"PAR1", escapeLike(descricao)}});
-            if (prod.isEmpty()) prod.open(QStringLiteral("select top 50* from cad_prod"));
+            if (prod.isEmpty()) {
+                // Neither by its index nor by its description: the item
+                // has no product, and its note is not issued.
+                soma.semProduto.push_back({soma.nItem, descricao});
+                prod.open(QStringLiteral("select top 50* from cad_prod"));
+            }
             venda.edit();
             venda["Status2"].setString(QString());
             venda.post();
@@ -805,6 +826,10 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     // 21. Complementary information.
     const QString mensagem = venda["MensagemCFOP"].asString();
     nfe.InfAdic.infCpl = u8(mensagem.isEmpty() ? o.observacao : mensagem + QLatin1Char(';') + o.observacao);
+
+    // What the authority would refuse of the note is found before its
+    // number is taken: nothing is spent on a note that cannot go.
+    conferirNotaAntesDoNumero(componente, nota, soma.semProduto);
 
     // The number, now that the note is complete: taken from the numbering
     // when the issuing gives one (under its lock), else one more than the

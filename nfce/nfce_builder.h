@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "nfe/model/code_tables_payment.h"
 #include "platform/core/currency.h"
@@ -93,13 +94,22 @@ struct DeclaracaoPagamento {
 };
 DeclaracaoPagamento declararPagamento(const MetodoPagamento& m, bool pixPagamentoInstantaneo);
 
+// An item whose product the build did not find (by its index): its number
+// on the note and its description.
+struct ItemSemProduto {
+    int nItem = 0;
+    QString descricao;
+};
+
 // The running values of one build: item counter, sums of the items and of
-// the amounts already laid on them, and the sum of the payment lines.
+// the amounts already laid on them, the sum of the payment lines, and the
+// items that carry no product of the shop.
 struct NFCeRunning {
     int nItem = 1;
     Currency vProd, vTotTrib, vPIS, vCOFINS;
     Currency descontoDado, seguroDado, outrosDado, freteDado;
     Currency pagamentos;
+    std::vector<ItemSemProduto> semProduto;
 };
 
 // The whole build on the data module's current sale (DM1->Venda) and current

@@ -11,6 +11,7 @@
 
 #include "app/dm1.h"
 #include "app/station_settings.h"
+#include "nfce/nfce_mensagens.h"
 #include "nfce/sefaz_call.h"
 #include "nfe/model/nfe_document.h"
 #include "nfe/print/danfce_escpos.h"
@@ -386,7 +387,7 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
         nota.GravarXML(u8(arquivo));
     } catch (const std::exception& e) {
         r.desfecho = DesfechoEnvio::FalhaLocal;
-        r.motivo = textoDaFalha(e);
+        r.motivo = falhaLocalEmPalavras(textoDaFalha(e));
         return r;
     }
     NotaFiscal& nota = notas[0];
@@ -418,10 +419,11 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
               << QStringLiteral("Recibo: ") + q(ws.Enviar().Recibo())
               << QStringLiteral("Protocolo: ") + q(ws.Enviar().Protocolo());
 
-    if (ws.Enviar().DadosMsg().empty()) {
-        // It never left the station: the note itself failed.
+    if (!ws.Enviar().Transmitido()) {
+        // It never left the station (the note or its message refused here):
+        // nothing was sent, so nothing can have been authorised.
         r.desfecho = DesfechoEnvio::FalhaLocal;
-        r.motivo = erro;
+        r.motivo = falhaLocalEmPalavras(erro);
         return r;
     }
     const bool respondeu =

@@ -14,6 +14,7 @@
 #include "app/login_state.h"
 #include "app/station_settings.h"
 #include "nfce/nfce_builder.h"
+#include "nfce/nfce_conferencia.h"
 #include "nfce/nfce_numbering.h"
 #include "nfce/nfce_venda_fiscal.h"
 #include "nfe/transport/zv_nfe.h"
@@ -379,6 +380,19 @@ NfceOutcome NFCeEmissao::gerar() {
     NFCeBuildResult r;
     try {
         r = gerarNFCe(console_.nfe(), console_.settings(), opcoes);
+    } catch (const NFCeNotaRecusada& e) {
+        // Refused before its number: nothing was taken or written but the
+        // reason on the sale.
+        const QString motivo = QString::fromUtf8(e.what());
+        try {
+            if (venda.isEditing()) venda.cancel();
+            DM1->Database->execute(QStringLiteral("update Venda set MotivoNFCE = :PAR1 where Codigo = :PAR2"),
+                                   {{"PAR1", naVenda("MotivoNFCE", motivo)}, {"PAR2", codigo}});
+            venda.requery();
+        } catch (const std::exception&) {
+        }
+        reportNfceRefused(motivo);
+        throw;
     } catch (const std::exception& e) {
         numeroSemNota(e);
     }
@@ -772,18 +786,52 @@ void NFCeEmissao::registrarRejeicao(const ResultadoEnvio& r) {
 
 void NFCeEmissao::registrarFalhaLocal(const ResultadoEnvio& r, bool temNumero) {
     Dataset& venda = DM1->Venda;
+    if (temNumero) {
+        // A note issued offline keeps its state (and its number): nothing
+        // was sent, and it is sent again later.
+        venda.edit();
+        venda["MotivoNFCE"].setString(naVenda("MotivoNFCE", r.motivo));
+        venda.post();
+        dialogs::error(QStringLiteral("A NFC-e não foi enviada: %1\nNada foi enviado à SEFAZ; a NFC-e continua em "
+                                      "contingência offline.")
+                           .arg(r.motivo));
+        return;
+    }
+    // The note never left the station after its number was taken: the
+    // number is kept for voiding with the reason, and the sale's note is
+    // built again (under a number of its own) once the cause is mended.
+    QFile f(estado.lblocal);
+    const int numero =
+        numero_ > 0 ? numero_
+                    : numeroDaNota(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(1 << 20)) : QString());
+    numero_ = 0;
+    const QString motivo = QStringLiteral("Não enviada (falha nesta estação): ") + r.motivo;
+    bool guardado = numero > 0;
+    if (guardado) {
+        try {
+            registrarNumeroNFCe(*DM1->Database, serieNFCe(), numero, {kNumeroInutilizar, r.chave, {}, motivo, {}});
+        } catch (const std::exception&) {
+            guardado = false;
+        }
+    }
+    // Its file is no note of the sale any more: "Enviar" finds none, and
+    // "Gerar NFe" builds the sale's note again.
     venda.edit();
-    venda["MotivoNFCE"].setString(r.motivo.left(300));
+    venda["MotivoNFCE"].setString(naVenda("MotivoNFCE", r.motivo));
+    venda["LocalXML2"].clear();
     venda.post();
-    // Nothing left the station: the note's number stays with the sale (a
-    // note issued offline keeps its state), and the next issue of the sale
-    // builds its note again under it.
-    dialogs::error(
-        QStringLiteral("A NFC-e não foi enviada: %1\nNada foi enviado à SEFAZ; %2")
-            .arg(r.motivo,
-                 temNumero ? QStringLiteral("a NFC-e continua em contingência offline.")
-                           : QStringLiteral("o número da nota fica reservado para esta venda. Corrija e "
-                                            "emita a nota pela tela \"Gerar NFCE\".")));
+    estado.lblocal = kLocalDoArquivo;
+    estado.validar = estado.assinar = estado.enviar = false;
+    const QString numeroDito =
+        numero <= 0 ? QString()
+        : guardado  ? QStringLiteral("\nO número %1 não foi usado e fica para inutilização (Config. NFCE, \"Inutilizar "
+                                     "Numeração\"); a nota desta venda leva outro número.")
+                         .arg(numero)
+                    : QStringLiteral("\nO número %1 não foi usado e não pôde ser registrado para inutilização: "
+                                     "registre-o pela Config. NFCE.")
+                         .arg(numero);
+    dialogs::error(QStringLiteral("A NFC-e não foi enviada: %1\nNada foi enviado à SEFAZ.").arg(r.motivo) +
+                   numeroDito);
 }
 
 // ------------------------------------------------------------ the buttons
@@ -905,6 +953,9 @@ NfceOutcome emitirNfceDaVenda(qint64 codigo) {
             emissao->selecionarVenda();
         }
         return emissao->gerar();
+    } catch (const NFCeNotaRecusada&) {
+        // The finish says it, with what becomes of the sale.
+        return NfceOutcome::NotSent;
     } catch (const std::exception& e) {
         dialogs::error(QStringLiteral("Não foi possível emitir a NFC-e da venda %1:\n").arg(codigo) +
                        textoDoErro(e));

@@ -151,6 +151,8 @@ void resetNfceIssue() { nfceIssue() = {}; }
 
 void reportDanfcePrinted(bool printed) { nfceIssue().danfcePrinted = printed; }
 
+void reportNfceRefused(const QString& reason) { nfceIssue().refused = reason; }
+
 QString nfceObservation(const QString& ticketNumber, const QString& change) {
     return QStringLiteral(" ** SENHA ATEND.: ") + ticketNumber + QStringLiteral(" ** Troco: ") + change;
 }
@@ -807,27 +809,40 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             // finished. It goes back to open, with the reason on it.
             // (A contingency note signed under its number is issued: its
             // sale is completed when the note is sent.)
-            if (const QString reason =
-                    issued == NfceOutcome::NotSent ? noteLeftUnsent(db, codigo) : QString();
+            // A note refused before its number (the sale cannot carry one
+            // as it stands) leaves the sale as the issuing found it.
+            const std::optional<QString> refused =
+                issued == NfceOutcome::NotSent ? lastNfceIssue().refused : std::nullopt;
+            if (const QString reason = refused                         ? *refused
+                                       : issued == NfceOutcome::NotSent ? noteLeftUnsent(db, codigo)
+                                                                        : QString();
                 !reason.isNull()) {
                 runTransaction(db, [&] {
                     orders::lockSale(db, codigo);
                     db.execute(
                         QStringLiteral("update Venda set Status = :S, Status2 = :P, Status3 = :I where "
-                                       "Codigo = :PAR1 and Status = :B"),
+                                       "Codigo = :PAR1 and (Status = :B or :R = 1)"),
                         {{"S", openedStatus.isEmpty() ? QVariant() : QVariant(openedStatus)},
                          {"P", openedPlace},
                          {"I", openedIfood},
                          {"B", kBuiltNotSent},
+                         {"R", refused ? 1 : 0},
                          {"PAR1", codigo}});
                 });
                 showAsStored(code);
-                dialogs::warning(
-                    QStringLiteral("A NFC-e da venda %1 não pôde ser gerada%2. A venda continua em "
-                                   "aberto e nada foi recebido: corrija o que a nota pede, ou desmarque "
-                                   "a NFC-e, e receba a venda de novo.")
-                        .arg(codigo)
-                        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+                // The box stays unticked once the cashier unticks it (the
+                // sum does not tick it again), unless the station always
+                // issues.
+                const QString whatToDo = PaymentForm::emitsAlways()
+                                             ? QStringLiteral("corrija o que a nota pede e receba a venda de novo.")
+                                             : QStringLiteral("corrija o que a nota pede, ou desmarque a NFC-e, e "
+                                                              "receba a venda de novo.");
+                dialogs::warning(QStringLiteral("A NFC-e da venda %1 não pôde ser gerada%2%3 A venda continua em "
+                                                "aberto e nada foi recebido: ")
+                                     .arg(codigo)
+                                     .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
+                                     .arg(reason.endsWith(u'.') ? QString() : QStringLiteral(".")) +
+                                 whatToDo);
                 return FinishResult::Stopped;
             }
             attempt = 1;  // what the issuing wrote is read first

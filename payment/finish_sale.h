@@ -23,6 +23,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "payment/instalments.h"
@@ -102,13 +103,18 @@ NfceOutcome issueSaleNfce(qint64 saleCode);
 // reportDanfcePrinted). The customer ticket is left out only for a printed
 // DANFCe. issueSaleNfce starts it afresh; resetNfceIssue clears it before a
 // finish that may issue none.
+// A note refused before its number was taken (the sale as it stands cannot
+// carry one: too many items, an item or the customer to mend) leaves the
+// sale open: the finish writes nothing of it and says the refusal.
 struct NfceIssue {
     NfceOutcome outcome = NfceOutcome::NotSent;
     bool danfcePrinted = false;
+    std::optional<QString> refused;  // why, in the cashier's words
 };
 const NfceIssue& lastNfceIssue();
 void resetNfceIssue();
 void reportDanfcePrinted(bool printed);
+void reportNfceRefused(const QString& reason);
 
 // The sale's observation for the NFC-e: ticket number and change.
 QString nfceObservation(const QString& ticketNumber, const QString& change);

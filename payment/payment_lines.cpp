@@ -271,6 +271,7 @@ PaymentFormLists PaymentForm::activate() {
     m.LbMarca = QStringLiteral("0");
     m.CheckEmissao = false;
     tickedBySum_ = false;
+    untickedByOperator_ = false;
 
     Dataset& venda = DM1->Venda;
     if (venda["FormaPGTO"].asString().isEmpty()) {
@@ -353,7 +354,7 @@ bool PaymentForm::sum() {
     };
     const SumResult r = sumLines(before, saleTotal(), flag);
     writeLineValues(lines, before, r.values);
-    if (r.marca) {
+    if (r.marca && !(*r.marca && untickedByOperator_)) {
         m.LbMarca = *r.marca ? QStringLiteral("1") : QStringLiteral("0");
         // The box shows the note the finish will issue.
         if (*r.marca && !m.CheckEmissao) {
@@ -385,6 +386,7 @@ void PaymentForm::change() { m.Edit3 = changeText(boxAmount(m.Edit1), saleTotal(
 void PaymentForm::tickIfFiscal(const QString& ecf) {
     if (!ticksNfceBox(ecf)) return;
     tickedBySum_ = false;  // the line's own key ticks it for good
+    untickedByOperator_ = false;
     if (m.CheckEmissao) return;
     // Ticking the box is a click on it.
     m.CheckEmissao = true;
@@ -501,6 +503,7 @@ void PaymentForm::pix() {
 
 void PaymentForm::checkEmissaoClick(bool ticked) {
     tickedBySum_ = false;
+    untickedByOperator_ = !ticked && !emitsAlways();
     if (emitsAlways()) {
         m.CheckEmissao = true;
         m.LbMarca = QStringLiteral("1");
@@ -512,6 +515,7 @@ void PaymentForm::checkEmissaoClick(bool ticked) {
 
 void PaymentForm::solicitar() {
     tickedBySum_ = false;
+    untickedByOperator_ = false;
     m.LbMarca = QStringLiteral("1");
     m.CheckEmissao = true;
 }

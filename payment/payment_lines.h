@@ -194,6 +194,9 @@ private:
     // the note due (not by the operator, a line's key or the station): the
     // next sum without such a method unticks it again.
     bool tickedBySum_ = false;
+    // The operator unticked the box: no sum ticks it again for the paid
+    // methods (a line's key, "Solicitar" or a click tick it again).
+    bool untickedByOperator_ = false;
 };
 
 // The lines of DM1->TabPagamentos, first to last (the current row is kept).

@@ -349,6 +349,22 @@ void coletarErroValidacao(void* destino, xmlErrorPtr erro) {
     const auto* no = static_cast<const xmlNode*>(erro->node);
     const std::string campo = no && no->name ? reinterpret_cast<const char*>(no->name) : std::string();
     std::string m = campo.empty() ? "Documento" : "Campo " + campo;
+    // Where in a note the field is: the item, as its "det" numbers it, or
+    // the issuer's or the recipient's group.
+    for (const xmlNode* p = no; p && p->type == XML_ELEMENT_NODE; p = p->parent) {
+        const std::string_view grupo = p->name ? reinterpret_cast<const char*>(p->name) : "";
+        if (p != no && grupo == "det") {
+            if (xmlChar* n = xmlGetProp(const_cast<xmlNode*>(p), BAD_CAST "nItem")) {
+                m += " do item " + std::string(reinterpret_cast<const char*>(n));
+                xmlFree(n);
+            }
+            break;
+        }
+        if (p != no && (grupo == "emit" || grupo == "dest")) {
+            m += " em " + std::string(grupo);
+            break;
+        }
+    }
     if (erro->line > 0) m += " (linha " + std::to_string(erro->line) + ")";
     lista->push_back(m + ": " + o + ".");
 }

@@ -22,6 +22,7 @@ TDFeWebService::TDFeWebService(TZvDFe& AOwner)
 }
 
 void TDFeWebService::Clear() {
+    FPTransmitido = false;
     FPDadosMsg.clear();
     FPRetornoWS.clear();
     FPRetWS.clear();
@@ -186,6 +187,8 @@ void TDFeWebService::EnviarEnvelope() {
         FPRetornoWS.clear();
         int httpStatus = 0;
         int erroInterno = 0;
+        // From here on the request may reach the service.
+        FPTransmitido = true;
         try {
             if (FPDFeOwner->OnTransmit) {
                 FPDFeOwner->OnTransmit(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType, FPRetornoWS,

@@ -65,6 +65,10 @@ public:
     const std::string& MimeType() const { return FPMimeType; }
     const std::string& AuthorizationHeader() const { return FPAuthorizationHeader; }
     bool ValidateReturnCode() const { return FPValidateReturnCode; }
+    // Whether the last call handed its request to the transport: a call
+    // that failed before (the message refused here, an expired
+    // certificate) sent nothing anywhere.
+    bool Transmitido() const { return FPTransmitido; }
 
     // Reports an error through the owner's GerarException: Msg, and a line
     // break and E's message when E is given.
@@ -121,6 +125,7 @@ protected:
     std::string FPMimeType;
     std::string FPAuthorizationHeader;
     bool FPValidateReturnCode = true;
+    bool FPTransmitido = false;
 
 private:
     void falhar(const std::string& texto);

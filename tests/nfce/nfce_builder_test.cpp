@@ -2,6 +2,7 @@
 // XML that passes the published schema, and the rules of its steps.
 #include <QFile>
 
+#include "nfce/nfce_conferencia.h"
 #include "nfce_station.h"
 #include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
@@ -32,6 +33,35 @@ protected:
 
     TNFe& doc() { return nfe.NotasFiscais()[0].NFe(); }
 };
+
+// The message the check before the number measures is never smaller than
+// the one the send makes of the signed note, and not much larger: a sale of
+// many long items, with escaped characters, each with its batch.
+TEST_F(NFCeBuild, TheSizeMeasuredBeforeTheNumberBoundsTheMessageSent) {
+    const qint64 product = addProduct({QStringLiteral("PRODUTO")});
+    const qint64 sale = addFiscalSale({{"TotalGeral", QVariant::fromValue(money("1200"))}});
+    const QString descricao = QStringLiteral("PÃO & \"QUEIJO\" <ESPECIAL> ") + QString(80, u'X');
+    for (int i = 0; i < 400; ++i)
+        addItemRow(sale, product, descricao, Currency(1), money("3"), money("3"),
+                   {{"Lote", QStringLiteral("LOTE-%1").arg(i)}});
+    addPayment(sale, QStringLiteral("DINHEIRO"), money("1200"));
+    DM1->NumNFCE.open();
+    selectSale(sale);
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(gerarNFCe(nfe, settings, options).gerada);
+    NotaFiscal& nota = nfe.NotasFiscais()[0];
+    const std::size_t medido = tamanhoDoEnvio(nfe, nota);
+    EXPECT_EQ(nota.NFe().Ide.nNF, 1) << "the note left as it was";
+    nota.Assinar();
+    std::string assinado = nota.XMLAssinado();
+    assinado.erase(0, assinado.find("<NFe"));
+    const std::size_t enviado =
+        assinado.size() + std::string("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                                      "<idLote>1</idLote><indSinc>1</indSinc></enviNFe>")
+                              .size();
+    EXPECT_GE(medido, enviado);
+    EXPECT_LE(medido, enviado + 12 * 1024) << "an allowance, not a guess";
+}
 
 TEST_F(NFCeBuild, ASaleBecomesASignedNFCeThatPassesTheSchema) {
     const qint64 sale = lunch();

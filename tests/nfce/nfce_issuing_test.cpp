@@ -160,28 +160,105 @@ TEST_F(Issuing, AFailureOfTheStationIsToldAsSuchBeforeANumberIsTaken) {
     EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
 }
 
-// A note that fails on the station after its number was taken (here the
-// schema refuses an item's NCM) never left: the operator is told so, the
-// number stays the sale's, and the note built again once mended takes it.
-TEST_F(Issuing, ANoteThatNeverLeftTheStationKeepsItsNumberForTheSale) {
-    const qint64 sale = counterSale();
-    db->execute(QStringLiteral("update Cad_prod set NCM = 'ABC'"));
+// What the authority's layout refuses of an item or of the customer is
+// found before the note's number is taken: the cashier is told which
+// product or customer to mend, no number is spent and nothing is sent; the
+// sale mended, its note takes the first number.
+TEST_F(Issuing, WhatTheLayoutRefusesIsToldBeforeTheNumberIsTaken) {
+    struct Case {
+        const char* what;
+        const char* mend;  // SQL that breaks the sale
+        const char* undo;  // SQL that mends it
+        const char* told;
+    };
+    const Case cases[] = {
+        {"an NCM that is no NCM", "update Cad_prod set NCM = 'ABC'", "update Cad_prod set NCM = '21069090'",
+         "está sem NCM válido (\"ABC\")"},
+        {"a description of symbols alone", "update VendaDados set Descricao = '€' where CodigoVenda = %1",
+         "update VendaDados set Descricao = 'X-BURGUER' where CodigoVenda = %1",
+         "A descrição do item 1 (\"€\") não serve para a NFC-e"},
+        {"an item whose product is nowhere",
+         "update VendaDados set CodigoProduto = '999999', Descricao = 'COMBO QUE NAO EXISTE' where CodigoVenda = %1",
+         "update VendaDados set CodigoProduto = (select max(Indice) from Cad_prod), Descricao = 'X-BURGUER' "
+         "where CodigoVenda = %1",
+         "não corresponde a nenhum produto do cadastro"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 sale = counterSale(3, "10", "30");
+        auto run = [&](const char* sql) {
+            const QString text = QString::fromUtf8(sql);
+            db->execute(text.contains(QLatin1String("%1")) ? text.arg(sale) : text);
+        };
+        run(c.mend);
+        const qint64 numbers = count(QStringLiteral("select count(*) from NFCEletr"));
+        const std::size_t calls = sefaz->calls().size();
+        {
+            // The finish's issuing: nothing shown, the refusal handed on.
+            ScriptedDialogs script;
+            resetNfceIssue();
+            EXPECT_EQ(issue(sale), NfceOutcome::NotSent);
+            ASSERT_TRUE(lastNfceIssue().refused);
+            EXPECT_TRUE(lastNfceIssue().refused->contains(QString::fromUtf8(c.told)))
+                << lastNfceIssue().refused->toStdString();
+        }
+        EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().contains(QString::fromUtf8(c.told)))
+            << saleField(sale, "MotivoNFCE").toString().toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), numbers) << "no number spent";
+        EXPECT_EQ(sefaz->calls().size(), calls) << "nothing sent";
+        EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
+
+        run(c.undo);
+        db->execute(QStringLiteral("update Venda set Status2 = 'Venda Externa'"));
+        ScriptedDialogs script;
+        ASSERT_EQ(issue(sale), NfceOutcome::Sent) << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), numbers + 1) << "the next number, none skipped";
+    }
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// A note the schema refuses after its number was taken (here the
+// customer's phone, which no check before the number looks at) never left:
+// the cashier is told in words which field of whom, the number is kept
+// for voiding with its reason, and the sale's note, mended, takes another.
+TEST_F(Issuing, ANoteRefusedAfterItsNumberLeavesTheNumberForVoiding) {
+    const qint64 sale = counterSale(3, "10", "30");
+    db->insert(QStringLiteral("Cli_fornec"), {{"Codigo", 7},
+                                              {"Nome", QStringLiteral("JOANA COSTA")},
+                                              {"RazaoSocial", QStringLiteral("JOANA COSTA")},
+                                              {"CPF-CNPJ", QStringLiteral("52998224725")},
+                                              {"Endereco", QStringLiteral("RUA DAS PALMEIRAS")},
+                                              {"Numero", QStringLiteral("45")},
+                                              {"Bairro", QStringLiteral("ZONA 7")},
+                                              {"CodCidade", QStringLiteral("4115200")},
+                                              {"Cidade", QStringLiteral("MARINGÁ")},
+                                              {"UF", QStringLiteral("PR")},
+                                              {"Fone1", QStringLiteral("12345")}});
+    db->execute(QStringLiteral("update Venda set Cliente = 'JOANA COSTA' where Codigo = :PAR1"), {{"PAR1", sale}});
     {
         ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Nada foi enviado à SEFAZ"));
+        script.answer(DialogButton::Ok, QStringLiteral("O número 1 não foi usado e fica para inutilização"));
         EXPECT_EQ(issue(sale), NfceOutcome::NotSent);
-        EXPECT_FALSE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("REJEITADA")));
+        const QString told = script.texts().join(u'|');
+        EXPECT_TRUE(told.contains(QStringLiteral("telefone do cliente"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("TAG:"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("Falha na validação"))) << told.toStdString();
     }
     EXPECT_TRUE(sefaz->calls("NFeAutorizacao4").empty());
-    EXPECT_EQ(numberState(1), kNumeroEmEmissao);
+    EXPECT_EQ(numberState(1), kNumeroInutilizar);
+    EXPECT_TRUE(db->scalar(QStringLiteral("select Motivo from NFCEletr where Numero = 1"))
+                    .toString()
+                    .contains(QStringLiteral("telefone do cliente")));
+    EXPECT_EQ(numerosAInutilizar(*db, serieNFCeDaEstacao()), std::vector<int>{1}) << "offered for voiding";
     EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
-    EXPECT_NE(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
+    EXPECT_TRUE(saleField(sale, "LocalXML2").toString().isEmpty()) << "no note of the sale to send";
 
-    db->execute(QStringLiteral("update Cad_prod set NCM = '21069090'"));
+    db->execute(QStringLiteral("update Cli_fornec set Fone1 = '4432220000' where Codigo = 7"));
     ScriptedDialogs script;
     EXPECT_EQ(issue(sale), NfceOutcome::Sent);
-    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1) << "the number it held";
-    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 1);
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 2) << "a number of its own";
+    EXPECT_EQ(numberState(1), kNumeroInutilizar);
+    EXPECT_BOOKS_BALANCE(db);
 }
 
 TEST_F(Issuing, ADeniedNoteKeepsItsDenialAndSpendsTheNumber) {
