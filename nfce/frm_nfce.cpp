@@ -13,6 +13,7 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "nfce/nfce_console.h"
+#include "nfce/nfce_inutilizacao.h"
 #include "nfce/nfce_issuing.h"
 #include "nfce/nfce_numbering.h"
 #include "nfce/nfce_respostas.h"
@@ -449,28 +450,28 @@ void TFormNFCE::btnInutilizarClick() {
         return;
     }
     for (const auto& [de, ate] : lista) {
-        zv::ResultadoInutilizacao r;
+        zv::ResultadoDaInutilizacao r;
         try {
-            r = console().inutilizar(serie.serie, de, ate, motivo.text);
+            r = zv::inutilizarNumeros(console(), db, serie, de, ate, motivo.text);
         } catch (const std::exception& e) {
             mostrarRespostas();
             zv::dialogs::error(
-                QStringLiteral("Não foi possível inutilizar os números %1 a %2:\n").arg(de).arg(ate) +
-                erroDe(e));
+                QStringLiteral("Não foi possível inutilizar os números %1 a %2:\n").arg(de).arg(ate) + erroDe(e) +
+                QStringLiteral("\nOs números continuam para inutilizar: tente de novo mais tarde."));
             return;
         }
         mostrarRespostas();
-        if (!r.inutilizada()) {
-            zv::dialogs::error(
-                QStringLiteral("A SEFAZ não inutilizou os números %1 a %2.\nCódigo: %3\nMotivo: %4")
-                    .arg(de)
-                    .arg(ate)
-                    .arg(r.cStat)
-                    .arg(r.motivo));
+        if (r.cStatRecusa != 0) {
+            zv::dialogs::error(QStringLiteral("A SEFAZ não inutilizou os números %1 a %2.\nCódigo: %3\nMotivo: %4")
+                                   .arg(de)
+                                   .arg(ate)
+                                   .arg(r.cStatRecusa)
+                                   .arg(r.motivoRecusa) +
+                               (r.resolvidos.isEmpty() ? QString()
+                                                       : QStringLiteral("\n") + r.resolvidos.join(u'\n')));
             return;
         }
-        try {
-            zv::registrarInutilizacao(db, serie, de, ate, r.protocolo);
+        if (r.inutilizou) try {
             DM1->writeHistory(zv::loginState().user,
                               QStringLiteral(" INUTILIZOU OS NÚMEROS DE NFCE %1 A %2 (PROTOCOLO: %3)")
                                   .arg(de)
@@ -479,22 +480,26 @@ void TFormNFCE::btnInutilizarClick() {
         } catch (const std::exception& e) {
             zv::dialogs::error(erroDe(e));
         }
-        ui->memoLog->appendPlainText(QStringLiteral("Arquivo gravado em: ") + r.arquivo);
         // The report goes where the DANFCe's format sends it; written to a
         // PDF instead of paper, the operator is told where.
         QString ondeFoi;
-        try {
-            console().imprimirInutilizacao();
-            if (!console().ultimoPdf().isEmpty())
-                ondeFoi = QStringLiteral("\nO comprovante da inutilização (folha A4) não foi impresso: foi gravado em "
-                                         "PDF em %1")
-                              .arg(console().ultimoPdf());
-        } catch (const std::exception& e) {
-            zv::dialogs::error(QStringLiteral("Erro ao tentar imprimir a inutilização.\n") + erroDe(e));
+        if (r.inutilizou) {
+            ui->memoLog->appendPlainText(QStringLiteral("Arquivo gravado em: ") + r.arquivo);
+            try {
+                console().imprimirInutilizacao();
+                if (!console().ultimoPdf().isEmpty())
+                    ondeFoi = QStringLiteral("\nO comprovante da inutilização (folha A4) não foi impresso: foi gravado "
+                                             "em PDF em %1")
+                                  .arg(console().ultimoPdf());
+            } catch (const std::exception& e) {
+                zv::dialogs::error(QStringLiteral("Erro ao tentar imprimir a inutilização.\n") + erroDe(e));
+            }
+            if (!ondeFoi.isEmpty()) ui->memoLog->appendPlainText(ondeFoi.trimmed());
         }
-        if (!ondeFoi.isEmpty()) ui->memoLog->appendPlainText(ondeFoi.trimmed());
         zv::dialogs::information(
-            QStringLiteral("Números %1 a %2 inutilizados. Protocolo: %3").arg(de).arg(ate).arg(r.protocolo) +
+            (r.faixaInteira
+                 ? QStringLiteral("Números %1 a %2 inutilizados. Protocolo: %3").arg(de).arg(ate).arg(r.protocolo)
+                 : QStringLiteral("Números %1 a %2:\n").arg(de).arg(ate) + r.resolvidos.join(u'\n')) +
             ondeFoi);
     }
 }

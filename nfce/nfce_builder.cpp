@@ -15,6 +15,7 @@
 #include "nfe/transport/zv_nfe.h"
 #include "payment/tab_money_rules.h"
 #include "platform/core/date_time.h"
+#include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
 #include "platform/db/dialect.h"
@@ -735,8 +736,10 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
                  : destino == QLatin1String("Exterior")    ? doExterior
                                                            : doInterna;
 
-    // 12. Emission type, series, dates and contingency.
-    const TDateTime agora = Now();
+    // 12. Emission type, series, dates and contingency: the clock of the
+    // issuer's state, whatever zone the machine is set to.
+    const std::string ufEmitente = u8(s.emitente.uf.trimmed().isEmpty() ? s.webService.uf : s.emitente.uf);
+    const TDateTime agora = CurrentTimeInUF(conf.WebServices().TimeZoneConf, ufEmitente);
     if (emissao != Emissao::Outras) {
         ide.tpEmis = tpEmis;
         ide.serie = integerOf(o.serie.trimmed(), QStringLiteral("série da NFC-e"));

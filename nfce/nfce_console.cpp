@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/br_states.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/whole_file.h"
@@ -136,9 +137,15 @@ NFCeConsole::NFCeConsole(QString arquivoConfig)
       mail_(std::make_unique<TZvMailSmtp>()) {
     configurarRenderizadores();
     recarregar();
+    // The station's clock against the authority's, as every answer tells.
+    aoDiferirRelogio([this](const QString& texto) {
+        avisoDoRelogio = texto;
+        memoDados << QString() << QStringLiteral("Relógio") << texto;
+    });
 }
 
 NFCeConsole::~NFCeConsole() {
+    aoDiferirRelogio({});
     // The renderers hold links to the component and to the printer.
     if (nfe_) nfe_->SetMAIL(nullptr);
     mail_.reset();
@@ -542,6 +549,29 @@ ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
     return r;
 }
 
+ResultadoEnvio NFCeConsole::consultarChave(const QString& chave) {
+    {
+        const NotaMantemAutorizacao autorizacao(*nfe_);
+        chamarSefaz(*nfe_, [&] { nfe_->Consultar(u8(chave)); });
+    }
+    const TNFeConsulta& c = nfe_->WebServices().Consulta();
+    memoResp = q(c.RetWS());
+    memoRespWS = q(c.RetornoWS());
+    ResultadoEnvio r;
+    r.chave = chave;
+    r.cStat = c.cStat();
+    r.motivo = q(c.XMotivo());
+    r.protocolo = q(c.Protocolo());
+    r.desfecho = autorizada(r.cStat) || TZvNFe::CstatCancelada(r.cStat) ? DesfechoEnvio::Autorizada
+                 : denegada(r.cStat)                                    ? DesfechoEnvio::Denegada
+                 : r.cStat == 217                                       ? DesfechoEnvio::SemResposta
+                                                                        : DesfechoEnvio::Rejeitada;
+    memoDados << QString() << QStringLiteral("Consulta pela chave") << QStringLiteral("Chave: ") + chave
+              << QStringLiteral("cStat: ") + QString::number(r.cStat) << QStringLiteral("xMotivo: ") + r.motivo
+              << QStringLiteral("Protocolo: ") + r.protocolo;
+    return r;
+}
+
 ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QString& justificativa) {
     const std::int64_t lote =
         zv::currentDateTime().toString(QStringLiteral("yyMMddHHmm")).toLongLong();
@@ -554,7 +584,9 @@ ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QStri
     eventos.Evento.Clear();
     TInfEvento& e = eventos.Evento.New().InfEvento;
     e.tpEvento = teCancelamento;
-    e.dhEvento = Now();
+    // The event's moment on the clock of the note's state.
+    e.dhEvento = CurrentTimeInUF(nfe_->Configuracoes().WebServices().TimeZoneConf,
+                                 IbgeCodeToUF(nfe_->NotasFiscais()[0].NFe().Ide.cUF));
     e.detEvento.xJust = u8(justificativa.simplified());
     chamarSefaz(*nfe_, [&] { nfe_->EnviarEvento(lote); });
     const TNFeEnvEvento& envio = nfe_->WebServices().EnvEvento();

@@ -152,6 +152,10 @@ public:
     // `arquivo`; a protocol it holds is attached and written into the same
     // file. Errors of the call reach the caller.
     ResultadoEnvio consultarArquivo(const QString& arquivo);
+    // The authority's situation of the note of `chave` alone (no file): the
+    // answer's code and reason, and the note's protocol when it holds one
+    // (authorised, denied, cancelled). Errors of the call reach the caller.
+    ResultadoEnvio consultarChave(const QString& chave);
     // "Cancelamento NFe por evento": the cancellation of the note in
     // `arquivo` with the reason (batch: the date and time "yymmddhhmm").
     // The answer decides: a registered event (135, 155) is written beside
@@ -209,6 +213,9 @@ public:
     // answer and the lines of the send.
     QString memoResp, memoRespWS;
     QStringList memoDados;
+    // The last answer's word on the station's clock, when it is more than
+    // five minutes off the authority's (empty otherwise).
+    QString avisoDoRelogio;
 
 private:
     void configurarRenderizadores();

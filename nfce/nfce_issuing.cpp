@@ -539,6 +539,7 @@ NfceOutcome NFCeEmissao::enviar() {
             return NfceOutcome::Rejected;
         case DesfechoEnvio::Rejeitada:
             if (ultimo.cStat == 539 && temNumero) return numeroDeOutraNota(ultimo.chaveDoNumero);
+            if (ultimo.cStat == 539) return emitirComOutroNumero(ultimo);
             registrarRejeicao(ultimo);
             return NfceOutcome::Rejected;
         case DesfechoEnvio::FalhaLocal:
@@ -619,6 +620,69 @@ NfceOutcome NFCeEmissao::numeroDeOutraNota(const QString& chaveDoNumero) {
                        .arg(codigo)
                        .arg(chave));
     return NfceOutcome::Rejected;
+}
+
+NfceOutcome NFCeEmissao::emitirComOutroNumero(const ResultadoEnvio& r) {
+    // A restored database is behind the authority by some numbers, each
+    // found so; past these the series' number is set by hand.
+    constexpr int kMaximoDeNumerosDeOutraNota = 10;
+    Dataset& venda = DM1->Venda;
+    const qint64 codigo = venda["Codigo"].asInt64();
+    QFile f(estado.lblocal);
+    const int numero =
+        numero_ > 0 ? numero_
+                    : numeroDaNota(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(1 << 20)) : QString());
+    const QString chave = r.chaveDoNumero.isEmpty() ? QStringLiteral("não informada") : r.chaveDoNumero;
+    const QString motivo =
+        QStringLiteral("539 - a SEFAZ já tem a NFC-e nº %1 com outra chave (%2), que este banco de dados não tem")
+            .arg(numero)
+            .arg(chave);
+    // The number is the other note's: spent, never offered for voiding.
+    registrarNumeroDaNota(numero, {kNumeroDeOutraNota, r.chaveDoNumero, {}, motivo, {}});
+    const bool primeiro = numerosDeOutraNota_ == 0;
+    if (primeiro) primeiroDeOutraNota_ = numero;
+    ultimoDeOutraNota_ = numero;
+    numero_ = 0;
+    if (++numerosDeOutraNota_ >= kMaximoDeNumerosDeOutraNota) {
+        const int de = std::exchange(primeiroDeOutraNota_, 0);
+        numerosDeOutraNota_ = 0;
+        venda.edit();
+        venda["Status"].setString(QStringLiteral("NFCE REJEITADA"));
+        venda["MotivoNFCE"].setString(naVenda("MotivoNFCE", motivo));
+        venda["LocalXML2"].clear();
+        venda.post();
+        estado.lblocal = kLocalDoArquivo;
+        dialogs::error(QStringLiteral("A SEFAZ já tem NFC-e com os números %1 a %2 desta série, que este banco de "
+                                      "dados não conhece (ele foi restaurado de uma cópia antiga?).\nA NFC-e da "
+                                      "venda %3 não foi emitida. Peça ao responsável que confira o último número "
+                                      "emitido na SEFAZ e o informe em \"Início da NFE\" (Config. NFCE); depois "
+                                      "emita a nota pela tela \"Gerar NFCE\".")
+                           .arg(de)
+                           .arg(numero)
+                           .arg(codigo));
+        return NfceOutcome::Rejected;
+    }
+    NfceOutcome o = NfceOutcome::NotSent;
+    try {
+        o = gerar();
+    } catch (...) {
+        if (primeiro) numerosDeOutraNota_ = 0;
+        throw;
+    }
+    if (!primeiro) return o;
+    const int de = std::exchange(primeiroDeOutraNota_, 0), ate = ultimoDeOutraNota_;
+    numerosDeOutraNota_ = 0;
+    if (o == NfceOutcome::Sent)
+        dialogs::warning(QStringLiteral("A SEFAZ já tinha NFC-e %1 desta série, que este banco de dados não conhece "
+                                        "(restaurado de uma cópia antiga?): a NFC-e da venda %2 foi emitida com o "
+                                        "nº %3.%4")
+                             .arg(de == ate ? QStringLiteral("com o número %1").arg(de)
+                                            : QStringLiteral("com os números %1 a %2").arg(de).arg(ate))
+                             .arg(codigo)
+                             .arg(venda["NumNFCE"].asString())
+                             .arg(de == ate ? QStringLiteral(" O número %1 fica como usado por aquela nota.").arg(de)
+                                            : QStringLiteral(" Esses números ficam como usados por aquelas notas.")));
+    return o;
 }
 
 int NFCeEmissao::guardarParaConsulta() {

@@ -107,6 +107,12 @@ private:
     // note's, the sale is left without a note to be issued anew, and the
     // cashier is told the printed DANFCe is void.
     NfceOutcome numeroDeOutraNota(const QString& chaveDoNumero);
+    // The sale's online note refused because the authority holds another
+    // note under its number (a database restored from an older copy): the
+    // number is that note's, and the sale's note is built and sent again
+    // under the next number, as many times as the authority says so, up to
+    // a bound past which the cashier is told to set the series' number.
+    NfceOutcome emitirComOutroNumero(const ResultadoEnvio& r);
     // A failure of this station (`e`) after the note's number was taken and
     // before the note went anywhere: the number is kept for voiding with the
     // reason, the sale says it; throws the failure with the number named.
@@ -121,6 +127,8 @@ private:
 
     NFCeConsole& console_;
     int numero_ = 0;  // the number of the note built last
+    // The numbers found held by other notes in the issue going on.
+    int primeiroDeOutraNota_ = 0, ultimoDeOutraNota_ = 0, numerosDeOutraNota_ = 0;
 };
 
 // Whether this station holds the note of the sale `venda` (a row on Venda):

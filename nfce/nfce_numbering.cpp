@@ -240,7 +240,16 @@ int numeroUsadoNaFaixa(Database& db, const SerieNFCe& s, int de, int ate) {
     return v.isValid() && !v.isNull() ? v.toInt() : 0;
 }
 
-void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, const QString& protocolo) {
+QString chaveDoNumero(Database& db, const SerieNFCe& s, int numero) {
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("N"), numero);
+    return db.scalar(QStringLiteral("SELECT Chave FROM NFCEletr WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"), p)
+        .toString()
+        .trimmed();
+}
+
+void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, const QString& protocolo,
+                           const QString& motivo) {
     Transaction tx(db);
     travarNumeros(db);
     for (int n = de; n <= ate; ++n) {
@@ -251,7 +260,7 @@ void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, co
                       p)
                 .toLongLong() == 0)
             inserirNumeroSemNota(db, s, n, kNumeroInutilizado);
-        registrarNumeroNFCe(db, s, n, {kNumeroInutilizado, {}, protocolo, QStringLiteral("Inutilizado"), {}});
+        registrarNumeroNFCe(db, s, n, {kNumeroInutilizado, {}, protocolo, motivo, {}});
     }
     tx.commit();
 }

@@ -114,6 +114,9 @@ std::vector<int> numerosAInutilizar(Database& db, const SerieNFCe& s);
 int numeroUsadoNaFaixa(Database& db, const SerieNFCe& s, int de, int ate);
 // The numbers `de` to `ate` voided at the authority: their rows become
 // "INUTILIZADA" with the protocol, a number without a row gets one.
-void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, const QString& protocolo);
+void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, const QString& protocolo,
+                           const QString& motivo = QStringLiteral("Inutilizado"));
+// The key of the note last built under a number (empty without one).
+QString chaveDoNumero(Database& db, const SerieNFCe& s, int numero);
 
 }  // namespace zv

@@ -417,6 +417,9 @@ void aplicarConfiguracoesNFCe(NFCeSettings& s, TZvNFe& nfe) {
     };
     auto& w = c.WebServices();
     w.SetUF(s.webService.uf.toStdString());
+    // Dates and times of the notes and events are the issuer's state's,
+    // whatever zone the machine runs in.
+    w.TimeZoneConf = {tzPCN, {}};
     w.Ambiente = s.webService.ambiente == 1 ? taHomologacao : taProducao;
     w.Visualizar = s.webService.visualizar;
     w.Salvar = true;

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -66,7 +67,54 @@ bool certificadoRecusado(const std::string& texto) {
     throw FalhaDeConexaoSefaz(f.oQueHouve, f.podeTerChegado);
 }
 
+std::function<void(const QString&)>& avisoDoRelogio() {
+    static std::function<void(const QString&)> aviso;
+    return aviso;
+}
+
+// The station's clock against the receipt time of the answer the call
+// brought (none: nothing to compare). Past the authority's tolerance the
+// cashier is told, once in half an hour while it stays so, and the console
+// always.
+void conferirRelogio(TZvNFe& nfe, const TZvDFe::THoraDaResposta& antes) {
+    const TZvDFe::THoraDaResposta& agora = nfe.UltimaHoraDaResposta();
+    if (agora.estacaoUTC == 0 || agora.estacaoUTC == antes.estacaoUTC) return;
+    const QString texto = textoDoRelogio(agora.estacaoUTC, agora.sefazUTC);
+    if (texto.isEmpty()) return;
+    if (avisoDoRelogio()) avisoDoRelogio()(texto);
+    // The same difference is told again after half an hour; another one at
+    // once.
+    static TDateTime ultimoAviso = 0;
+    static double diferencaAvisada = 0;
+    const double diferenca = (agora.estacaoUTC - agora.sefazUTC) * 24 * 60 * 60;
+    if (ultimoAviso != 0 && std::abs(agora.estacaoUTC - ultimoAviso) * 24 * 60 < 30 &&
+        std::abs(diferenca - diferencaAvisada) < 60)
+        return;
+    ultimoAviso = agora.estacaoUTC;
+    diferencaAvisada = diferenca;
+    supportLog(QStringLiteral("SEFAZ: ") + texto);
+    dialogs::warning(texto);
+}
+
 }  // namespace
+
+QString textoDoRelogio(TDateTime estacaoUTC, TDateTime sefazUTC) {
+    const double segundos = (estacaoUTC - sefazUTC) * 24 * 60 * 60;
+    if (std::abs(segundos) <= kToleranciaDoRelogioSegundos) return {};
+    const int minutos = static_cast<int>(std::lround(std::abs(segundos) / 60));
+    const QString quanto = minutos >= 60 ? QStringLiteral("%1 h %2 min").arg(minutos / 60).arg(minutos % 60, 2, 10, QLatin1Char('0'))
+                                         : QStringLiteral("%1 min").arg(minutos);
+    const QString sentido = segundos > 0 ? QStringLiteral("adiantado") : QStringLiteral("atrasado");
+    const QString efeito = segundos > 0 ? QStringLiteral("a SEFAZ recusa NFC-e com horário de emissão à frente do dela")
+                                        : QStringLiteral("a SEFAZ recusa NFC-e emitidas com horário atrasado");
+    return QStringLiteral("O relógio deste computador está %1 %2 em relação ao da SEFAZ (SEFAZ: %3, computador: %4, "
+                          "horário de Brasília). Acerte a data e a hora do computador: %5.")
+        .arg(quanto, sentido,
+             QString::fromStdString(FormatDateTime("dd/mm/yyyy hh:nn:ss", IncMinute(sefazUTC, -180))),
+             QString::fromStdString(FormatDateTime("dd/mm/yyyy hh:nn:ss", IncMinute(estacaoUTC, -180))), efeito);
+}
+
+void aoDiferirRelogio(std::function<void(const QString&)> aviso) { avisoDoRelogio() = std::move(aviso); }
 
 FalhaDeTransporte falhaDeTransporte(int codigo, const std::string& texto) {
     // The request went out and its answer did not come back: it may have
@@ -121,13 +169,17 @@ void chamarSefaz(TZvNFe& nfe, const std::function<void()>& operacao) {
     nfe.SSL().InternalErrorCode = 0;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
+        const TZvDFe::THoraDaResposta antes = nfe.UltimaHoraDaResposta();
         try {
             operacao();
         } catch (...) {
+            conferirRelogio(nfe, antes);
             relancar(nfe, std::current_exception());
         }
+        conferirRelogio(nfe, antes);
         return;
     }
+    const TZvDFe::THoraDaResposta antes = nfe.UltimaHoraDaResposta();
     auto statusAntes = nfe.OnStatusChange;
     auto logAntes = nfe.OnGerarLog;
     std::mutex mutex;
@@ -164,6 +216,7 @@ void chamarSefaz(TZvNFe& nfe, const std::function<void()>& operacao) {
     nfe.OnGerarLog = logAntes;
     if (nfe.Configuracoes().WebServices().Visualizar)
         for (const std::string& l : linhas) dialogs::information(QString::fromStdString(l));
+    conferirRelogio(nfe, antes);
     if (erro) relancar(nfe, erro);
 }
 

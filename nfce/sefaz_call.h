@@ -23,6 +23,7 @@
 #include <string>
 
 #include "nfe/transport/nfe_exception.h"
+#include "platform/core/date_time.h"
 
 namespace zv {
 
@@ -51,5 +52,13 @@ struct FalhaDeTransporte {
 FalhaDeTransporte falhaDeTransporte(int codigo, const std::string& texto);
 
 void chamarSefaz(TZvNFe& nfe, const std::function<void()>& operacao);
+
+// Every call's answer tells the authority's clock (its receipt time): a
+// station clock more than five minutes off it is told to the cashier (once
+// in half an hour while it stays so) and to the console's hook on every
+// answer, in words that say by how much and which way.
+inline constexpr int kToleranciaDoRelogioSegundos = 5 * 60;
+QString textoDoRelogio(TDateTime estacaoUTC, TDateTime sefazUTC);
+void aoDiferirRelogio(std::function<void(const QString&)> aviso);
 
 }  // namespace zv

@@ -53,6 +53,8 @@ bool TDFeWebService::Executar() {
         SalvarPedido();
         try {
             EnviarEnvelope();
+            // The authority's clock, read from every answer.
+            FPDFeOwner->AnotarHoraDaResposta(FPRetornoWS);
             // The answer is logged and saved also when reading it fails.
             try {
                 resultado = TratarResposta();

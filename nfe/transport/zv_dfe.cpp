@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -440,6 +441,20 @@ void TZvDFe::LocalizarArquivoSchema(std::string_view NomeSchema, double& Versao,
         Versao = melhor;
     }
     if (!escolhido.empty()) ArqSchema = pasta + escolhido;
+}
+
+void TZvDFe::AnotarHoraDaResposta(std::string_view resposta) {
+    for (const std::string_view elemento : {std::string_view("dhRecbto>"), std::string_view("dhRegEvento>")}) {
+        const std::size_t a = resposta.find(elemento);
+        if (a == std::string_view::npos) continue;
+        const std::size_t inicio = a + elemento.size();
+        const std::size_t fim = resposta.find('<', inicio);
+        if (fim == std::string_view::npos || fim - inicio > 40) continue;
+        const std::optional<TISO8601DateTime> t = TryISO8601ToDateTime(resposta.substr(inicio, fim - inicio));
+        if (!t || !t->hasOffset || t->value == 0) continue;
+        FHoraDaResposta = {t->utc(), NowUTC()};
+        return;
+    }
 }
 
 }  // namespace zv

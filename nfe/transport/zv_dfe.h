@@ -19,6 +19,7 @@
 #include "nfe/transport/mem_ini.h"
 #include "nfe/transport/zv_mail.h"
 #include "platform/core/component.h"
+#include "platform/core/date_time.h"
 #include "platform/core/whole_file.h"
 
 namespace zv {
@@ -149,6 +150,19 @@ public:
     virtual std::string GetNomeModeloDFe() { return {}; }
     virtual std::string GetNameSpaceURI() { return {}; }
 
+    // The authority's clock as its last answer gave it: the first receipt
+    // time of the answer (dhRecbto, or dhRegEvento of an event) in UTC,
+    // beside this station's UTC clock when the answer came. Both 0 until an
+    // answer with a receipt time and its offset came.
+    struct THoraDaResposta {
+        TDateTime sefazUTC = 0;
+        TDateTime estacaoUTC = 0;
+    };
+    // Notes the receipt time of an answer's text (one without any leaves the
+    // last one noted).
+    void AnotarHoraDaResposta(std::string_view resposta);
+    const THoraDaResposta& UltimaHoraDaResposta() const { return FHoraDaResposta; }
+
 protected:
     virtual std::unique_ptr<TConfiguracoes> CriarConfiguracoes();
     void Notification(TZvComponent* AComponent, TOperation Operation) override;
@@ -163,6 +177,7 @@ private:
     std::unique_ptr<TConfiguracoes> FPConfiguracoes;
     TMemIniFile FPIniParams;
     bool FPIniParamsCarregado = false;
+    THoraDaResposta FHoraDaResposta;
 };
 
 }  // namespace zv

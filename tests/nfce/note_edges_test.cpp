@@ -2,11 +2,14 @@
 // SEFAZ stand-in: a sale too large for one note, what the layout refuses
 // of an item or a customer, a note the schema refuses after its number, a
 // customer of the shop's own city without the city's code.
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include "counter_station.h"
 #include "nfce/nfce_conferencia.h"
+#include "support/clock_at.h"
+#include "support/with_tz.h"
 
 namespace zv::test {
 namespace {
@@ -15,6 +18,12 @@ Currency brl(const char* text) { return *Currency::parseBR(text); }
 
 class NoteEdges : public CounterStation {
 protected:
+    void SetUp() override {
+        CounterStation::SetUp();
+        // The cashier may run the console's operations.
+        db->execute(QStringLiteral("update Cad_usu set NFE = 'Sim' where Usuario = 'caixa'"));
+        DM1->Usuario.requery();
+    }
     // The drinks rung up, then as many more of the first item's row as make
     // `items`, the screen showing them and the total calculated; its code.
     qint64 saleOf(int items) {
@@ -141,6 +150,187 @@ TEST_F(NoteEdges, TheNfceUntickedByTheCashierStaysUntickedThroughTheSum) {
     EXPECT_TRUE(sefaz->calls().empty()) << "no note issued";
     EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
     EXPECT_EQ(paid(sale), brl("21,50"));
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// The voiding of a number whose answer was lost is sent again and answered
+// 256 (the authority voided it then): the number is voided, and no longer
+// offered.
+TEST_F(NoteEdges, AVoidingWhoseAnswerWasLostIsSettledByTheAuthoritysAnswerToTheNextOne) {
+    sefaz->setMode(standin::SefazMode::reject);
+    sell(QStringLiteral("21,50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    ASSERT_EQ(numberState(1), kNumeroInutilizar) << "a refused note leaves its number for voiding";
+    sefaz->setMode(standin::SefazMode::authorise);
+    sefaz->loseAnswers("NFeInutilizacao4");
+    const QString motivo = QStringLiteral("Numero nao utilizado: nota rejeitada");
+    auto voidOnConsole = [&](const QString& offered) {
+        QString said;
+        onConsole([&](Ui::TFormNFCE& c) {
+            ScriptedDialogs script;
+            script.acknowledgeMessages();
+            script.answerText(offered, DialogButton::Ok, QStringLiteral("inutilizar"))
+                .answerText(motivo, DialogButton::Ok, QStringLiteral("motivo da inutilização"));
+            QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
+            EXPECT_EQ(script.shown().value(0).request.defaultText, offered) << "the kept numbers offered";
+            said = script.texts().join(u'|');
+        });
+        return said;
+    };
+    QString said = voidOnConsole(QStringLiteral("1"));
+    EXPECT_TRUE(said.contains(QStringLiteral("Não foi possível inutilizar os números 1 a 1"))) << said.toStdString();
+    EXPECT_EQ(sefaz->voided().size(), 1u) << "the authority voided it";
+    EXPECT_EQ(numberState(1), kNumeroInutilizar) << "no answer: still to void";
+
+    said = voidOnConsole(QStringLiteral("1"));
+    EXPECT_TRUE(said.contains(QStringLiteral("já estava inutilizado na SEFAZ (256"))) << said.toStdString();
+    EXPECT_EQ(numberState(1), kNumeroInutilizado);
+    EXPECT_TRUE(numerosAInutilizar(*db, serieNFCeDaEstacao()).empty());
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.cancel(QStringLiteral("inutilizar"));
+        QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
+        EXPECT_EQ(script.shown().value(0).request.defaultText, QString()) << "nothing left to offer";
+    });
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// A database restored from an older copy: the next note's number holds
+// another note at the authority (539). Online, the number is that note's
+// (spent, not offered for voiding) and the sale's note goes under the next
+// number at once; a number skipped by hand that the authority holds is
+// refused for voiding (241) and settled as used.
+TEST_F(NoteEdges, ARestoredDatabaseIsToldAndTheNoteGoesUnderTheNextNumber) {
+    // A note the restored copy does not know: issued, then its sale and
+    // its number gone with the restore.
+    const qint64 current = DM1->Venda["Codigo"].asInt64();
+    const qint64 lost = counterSale(3, "10", "30");
+    {
+        ScriptedDialogs script;
+        ASSERT_EQ(emitirNfceDaVenda(lost), NfceOutcome::Sent);
+    }
+    const QString lostKey = saleField(lost, "ChaveNFE").toString();
+    for (const char* sql : {"delete from NFCEletr", "delete from pagamentos where NumVenda = :PAR1",
+                            "delete from VendaDados where CodigoVenda = :PAR1", "delete from Venda where Codigo = :PAR1"})
+        db->execute(QString::fromLatin1(sql), QString::fromLatin1(sql).contains(u':') ? Params{{"PAR1", lost}} : Params{});
+    // The counter's own sale, current again.
+    DM1->Venda.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", current}});
+    FrmMenu->SQL();
+
+    const qint64 sale = sell(QStringLiteral("21,50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    const QString told = shown.join(u'|');
+    EXPECT_TRUE(told.contains(QStringLiteral("A SEFAZ já tinha NFC-e com o número 1"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("foi emitida com o nº 2"))) << told.toStdString();
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 2);
+    EXPECT_EQ(numberState(1), kNumeroDeOutraNota);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Chave from NFCEletr where Numero = 1")).toString(), lostKey);
+    EXPECT_TRUE(numerosAInutilizar(*db, serieNFCeDaEstacao()).empty()) << "never offered for voiding";
+    EXPECT_FALSE(sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString())->xml.empty());
+
+    // The numbers after it skipped by hand ("Ampliar", "OK"): 3 holds no
+    // note anywhere and is voided; a number of the lost copy would be 241.
+    db->execute(QStringLiteral("update NFCEletr set Situacao = :PAR1, Chave = NULL where Numero = 1"),
+                {{"PAR1", kNumeroInutilizar}});
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("inutilizar"))
+            .answerText(QStringLiteral("Numero saltado por engano no caixa"), DialogButton::Ok,
+                        QStringLiteral("motivo da inutilização"));
+        QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
+        const QString said = script.texts().join(u'|');
+        EXPECT_TRUE(said.contains(QStringLiteral("a SEFAZ já tem outra NFC-e com esse número (241"))) << said.toStdString();
+    });
+    EXPECT_EQ(numberState(1), kNumeroDeOutraNota);
+    EXPECT_TRUE(sefaz->voided().empty());
+    EXPECT_TRUE(numerosAInutilizar(*db, serieNFCeDaEstacao()).empty());
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// A number kept for voiding whose own note the authority holds (its record
+// here went astray): the voiding is refused 241, the note's key consulted,
+// and the number takes the note's authorisation.
+TEST_F(NoteEdges, AVoidingRefusedBecauseTheStationsOwnNoteHoldsTheNumberTakesThatNote) {
+    const qint64 sale = sell(QStringLiteral("21,50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    ASSERT_EQ(numberState(1), kNumeroAutorizado);
+    const QString key = saleField(sale, "ChaveNFE").toString();
+    db->execute(QStringLiteral("update NFCEletr set Situacao = :PAR1 where Numero = 1"), {{"PAR1", kNumeroInutilizar}});
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("inutilizar"))
+            .answerText(QStringLiteral("Numero que parecia sem nota no caixa"), DialogButton::Ok,
+                        QStringLiteral("motivo da inutilização"));
+        QTest::mouseClick(c.btnInutilizar, Qt::LeftButton);
+        const QString said = script.texts().join(u'|');
+        EXPECT_TRUE(said.contains(QStringLiteral("a SEFAZ tem a NFC-e desta estação com esse número (chave ") + key))
+            << said.toStdString();
+    });
+    EXPECT_EQ(numberState(1), kNumeroAutorizado);
+    EXPECT_FALSE(db->scalar(QStringLiteral("select Protocolo from NFCEletr where Numero = 1")).toString().isEmpty());
+    EXPECT_TRUE(sefaz->voided().empty());
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// The station's clock an hour off the authority's: ahead, its note is
+// refused as dated after the receipt (703); behind, as issued late (704).
+// Either way the cashier and the console are told by how much and which way.
+TEST_F(NoteEdges, AClockAnHourOffIsToldToTheCashierAndTheConsole) {
+    struct Case {
+        const char* what;
+        int seconds;
+        const char* refused;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"an hour ahead", 3600, "703 - Rejeição: Data-Hora de Emissão posterior ao horário de recebimento",
+         "O relógio deste computador está 1 h 00 min adiantado em relação ao da SEFAZ"},
+        {"an hour behind", -3600, "704 - Rejeição: NFC-e com Data-Hora de emissão atrasada",
+         "O relógio deste computador está 1 h 00 min atrasado em relação ao da SEFAZ"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Ahead, the station's clock moves; behind, the authority's (the
+        // register was opened on the station's clock as it is).
+        std::optional<test::ClockAt> clock;
+        if (c.seconds > 0) clock.emplace(QDateTime::currentDateTime().addSecs(c.seconds));
+        sefaz->setClockAhead(c.seconds > 0 ? 0 : -c.seconds);
+        const qint64 sale = sell(QStringLiteral("21,50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+        const QString told = shown.join(u'|');
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.refused))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Acerte a data e a hora do computador"))) << told.toStdString();
+        EXPECT_TRUE(nfceConsole().avisoDoRelogio.contains(QString::fromUtf8(c.told)));
+        EXPECT_TRUE(nfceConsole().memoDados.join(u'|').contains(QString::fromUtf8(c.told)));
+        EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
+        EXPECT_EQ(numberState(++number), kNumeroInutilizar);
+    }
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// On a machine whose zone is UTC the note is dated in the issuer's state's
+// time (Paraná, −03:00), and so is its DANFCe.
+TEST_F(NoteEdges, TheNoteAndItsDanfceAreInTheIssuersStatesTimeWhateverTheMachinesZone) {
+    test::WithTZ utc("UTC0");
+    nfceConsole().salvarConfig();  // the settings as the station applies them
+    const qint64 sale = sell(QStringLiteral("21,50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA")) << shown.join(u'|').toStdString();
+    const QString xml = saleField(sale, "NotaCompleta").toString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("<dhEmi>(\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d:\\d\\d:\\d\\d)([-+]\\d\\d:\\d\\d)</dhEmi>"))
+            .match(xml);
+    ASSERT_TRUE(m.hasMatch()) << xml.left(600).toStdString();
+    EXPECT_EQ(m.captured(5), QStringLiteral("-03:00"));
+    const QDateTime written = QDateTime::fromString(m.captured(1) + u'-' + m.captured(2) + u'-' + m.captured(3) + u'T' +
+                                                        m.captured(4) + QStringLiteral("-03:00"),
+                                                    Qt::ISODate);
+    EXPECT_LT(std::abs(written.secsTo(QDateTime::currentDateTimeUtc())), 120) << "the same moment";
+    // The DANFCe prints the same wall-clock time.
+    const QString printed = m.captured(3) + u'/' + m.captured(2) + u'/' + m.captured(1) + u' ' + m.captured(4);
+    bool found = false;
+    for (const QByteArray& job : printer->jobs()) found = found || job.contains(printed.toLatin1());
+    EXPECT_TRUE(found) << printed.toStdString();
     EXPECT_BOOKS_BALANCE(db);
 }
 

@@ -30,6 +30,27 @@ using namespace sefaz_xml;
 
 constexpr const char* kVerAplic = "ZV-SEFAZ-TESTE-1.0";
 
+// "2026-12-25T10:27:03-03:00" as seconds since 1970 (UTC); none for a text
+// of another form.
+std::optional<long long> segundosUTC(const std::string& t) {
+    int a = 0, m = 0, d = 0, h = 0, mi = 0, s = 0, oh = 0, om = 0;
+    char sinal = 0;
+    if (t.size() != 25 || std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &a, &m, &d, &h, &mi, &s, &sinal,
+                                      &oh, &om) != 9 ||
+        (sinal != '+' && sinal != '-'))
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = a - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    const long long local = static_cast<long long>(timegm(&tm));
+    const long long deslocamento = (oh * 60 + om) * 60;
+    return sinal == '-' ? local + deslocamento : local - deslocamento;
+}
+
 }  // namespace
 
 // ---- Modes ---------------------------------------------------------------------------------
@@ -104,6 +125,10 @@ struct SefazStandIn::Impl {
     std::map<std::string, std::string> lots;  // receipt -> the protNFe of its note
     std::vector<std::string> voided;
     std::map<std::string, Service> services;
+    std::map<std::string, int> answersToLose;  // service -> how many more
+    std::atomic<long long> adiantamento{0};    // its clock ahead of the machine's, seconds
+
+    std::string agoraAqui() const { return agora(adiantamento); }
     long long nextProtocol = 1;
     int rejectEvery = 0;
     int sent = 0;
@@ -375,7 +400,7 @@ struct SefazStandIn::Impl {
     std::string autorizarNota(const std::string& xmlNFe, SefazCall& call, SefazMode modo) {
         Doc doc = ler(xmlNFe);
         SefazNote n;
-        n.dhRecbto = agora();
+        n.dhRecbto = agoraAqui();
         n.xml = xmlNFe;
         xmlNode* nfe = xmlDocGetRootElement(doc.get());
         xmlNode* inf = acharEm(nfe, "infNFe");
@@ -406,6 +431,16 @@ struct SefazStandIn::Impl {
         const std::string cnpjCert = cnpjDoCertificado(signatario.get());
         if (!cnpjCert.empty() && cnpjCert.substr(0, 8) != n.cnpj.substr(0, 8))
             return recusar(213, "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
+
+        // The issue's time against the authority's clock, five minutes
+        // either way; a note issued offline may come a day later.
+        if (const std::optional<long long> emitida = segundosUTC(textoEm(ide, "dhEmi"))) {
+            const long long agoraUTC = static_cast<long long>(std::time(nullptr)) + adiantamento;
+            if (*emitida > agoraUTC + 300)
+                return recusar(703, "Rejeição: Data-Hora de Emissão posterior ao horário de recebimento");
+            if (n.model == 65 && n.tpEmis == 1 && *emitida < agoraUTC - 300)
+                return recusar(704, "Rejeição: NFC-e com Data-Hora de emissão atrasada");
+        }
 
         std::lock_guard<std::mutex> l(mutex);
         if (SefazNote* ja = notaDaChave(n.key); ja && ja->cStat != 0)
@@ -452,7 +487,7 @@ struct SefazStandIn::Impl {
 
     std::string cabecalhoRet(const std::string& cStat, const std::string& motivo, const std::string& cUF) {
         return "<tpAmb>2</tpAmb><verAplic>" + std::string(kVerAplic) + "</verAplic><cStat>" + cStat +
-               "</cStat><xMotivo>" + motivo + "</xMotivo><cUF>" + cUF + "</cUF><dhRecbto>" + agora() +
+               "</cStat><xMotivo>" + motivo + "</xMotivo><cUF>" + cUF + "</cUF><dhRecbto>" + agoraAqui() +
                "</dhRecbto>";
     }
 
@@ -499,7 +534,7 @@ struct SefazStandIn::Impl {
         const std::string cUF = nRec.size() >= 2 ? nRec.substr(0, 2) : "41";
         auto corpo = [&](const std::string& c, const std::string& m) {
             return "<cStat>" + c + "</cStat><xMotivo>" + m + "</xMotivo><cUF>" + cUF + "</cUF><dhRecbto>" +
-                   agora() + "</dhRecbto>";
+                   agoraAqui() + "</dhRecbto>";
         };
         if (!erro.empty()) {
             call.cStat = 215;
@@ -627,7 +662,7 @@ struct SefazStandIn::Impl {
             c = rejectCode;
             m = rejectReason;
         }
-        const std::string dh = agora();
+        const std::string dh = agoraAqui();
         if (c == 135) nProt = novoProtocolo(chave.substr(0, 2));
         const std::string ret =
             "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>" + std::string(kVerAplic) +
@@ -713,7 +748,7 @@ struct SefazStandIn::Impl {
                "\"><infInut><tpAmb>2</tpAmb><verAplic>" + kVerAplic + "</verAplic><cStat>" +
                std::to_string(c) + "</cStat><xMotivo>" + m + "</xMotivo><cUF>" + cUF + "</cUF><ano>" + ano +
                "</ano><CNPJ>" + cnpj + "</CNPJ><mod>" + mod + "</mod><serie>" + serie + "</serie><nNFIni>" +
-               ini + "</nNFIni><nNFFin>" + fim + "</nNFFin><dhRecbto>" + agora() + "</dhRecbto>" +
+               ini + "</nNFIni><nNFFin>" + fim + "</nNFFin><dhRecbto>" + agoraAqui() + "</dhRecbto>" +
                (nProt.empty() ? std::string() : "<nProt>" + nProt + "</nProt>") + "</infInut></retInutNFe>";
     }
 
@@ -768,6 +803,13 @@ struct SefazStandIn::Impl {
         }
         // The note is taken; its answer is lost on the way back.
         a.dropped = modo == SefazMode::lose;
+        {
+            std::lock_guard<std::mutex> l(mutex);
+            if (int& n = answersToLose[servico]; n > 0) {
+                --n;
+                a.dropped = true;
+            }
+        }
         a.body = SefazStandIn::envelope(servico, resposta);
         return a;
     }
@@ -821,6 +863,13 @@ void SefazStandIn::setMode(SefazMode mode) {
 SefazMode SefazStandIn::mode() const {
     std::lock_guard<std::mutex> l(d_->mutex);
     return d_->mode;
+}
+
+void SefazStandIn::setClockAhead(long long seconds) { d_->adiantamento = seconds; }
+
+void SefazStandIn::loseAnswers(const std::string& service, int count) {
+    std::lock_guard<std::mutex> l(d_->mutex);
+    d_->answersToLose[service] = count;
 }
 
 void SefazStandIn::setDelay(int milliseconds) {

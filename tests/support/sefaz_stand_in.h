@@ -15,6 +15,8 @@
 //     payment, the description of an "other" payment, change only beside
 //     cash; and, when the test says what the sale was paid with
 //     (expectPayments), that the codes declare it;
+//   - the time within five minutes of its own clock: ahead (703),
+//     or behind for a normal NFC-e (704; one issued offline may come later);
 //   - a key or a number it already holds (204, 539);
 //   - a number range voided before (256);
 // and keeps every note it took, so a consult answers what it holds.
@@ -128,6 +130,13 @@ public:
     // The "authorise" answer's reason, and a text added to every protocol
     // number it gives from now on (an answer out of the schema's sizes).
     void setAuthorisation(std::string xMotivo, std::string protocolSuffix = {});
+    // Its clock (the receipt times it answers and checks) ahead of the
+    // machine's by `seconds` (behind when negative).
+    void setClockAhead(long long seconds);
+    // Besides the mode, the next `count` requests of `service`
+    // ("NFeInutilizacao4" ...) are taken and done, and their answers lost:
+    // the connection is closed before the answer goes back.
+    void loseAnswers(const std::string& service, int count = 1);
     // Besides the mode, every n-th note sent for authorisation is refused
     // with the "reject" answer (0: none).
     void setRejectEvery(int n);

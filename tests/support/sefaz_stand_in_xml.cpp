@@ -106,9 +106,9 @@ long long centavos(const std::string& texto) {
     }
 }
 
-std::string agora() {
+std::string agora(long long adiantamento) {
     // Brasília time (UTC-3), as the authorities answer.
-    const std::time_t t = std::time(nullptr) - 3 * 3600;
+    const std::time_t t = std::time(nullptr) + static_cast<std::time_t>(adiantamento) - 3 * 3600;
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[40];

@@ -32,7 +32,8 @@ std::string debase64(const std::string& texto);
 // A decimal of the layout ("12.34") in cents; a text that is no number 0.
 long long centavos(const std::string& texto);
 // Now in Brasília time (UTC-3), as the authorities answer.
-std::string agora();
+// Now in Brasília time with its offset, the clock moved by `adiantamento` seconds.
+std::string agora(long long adiantamento = 0);
 // The year's last two digits.
 std::string anoCurto();
 
