@@ -285,6 +285,7 @@ bool seedDemoData(Database& db) {
                        {"Endereco", QStringLiteral("RUA DAS FLORES")},
                        {"Numero", QStringLiteral("123")},
                        {"Bairro", QStringLiteral("CENTRO")},
+                       {"CodCidade", QStringLiteral("4115200")},
                        {"Cidade", QStringLiteral("MARINGÁ")},
                        {"UF", QStringLiteral("PR")},
                        {"CEP", QStringLiteral("87013010")},

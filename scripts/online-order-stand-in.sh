@@ -68,17 +68,19 @@ with c as (insert into cli_fornec (nome, fone1, celular, endereco, numero, bairr
            values ('MARIA DA SILVA', '4430001111', '44999990000', 'RUA DAS FLORES', '120', 'CENTRO',
                    'MARINGÁ', 'PR') returning id),
      v as (insert into venda (data, cliente, codcli, status, status2, observacaocomercial, totalgeral, observacao)
-           select now(), 'MARIA DA SILVA', id, 'Aberta', 'Entrega', 'AGUARDANDO ACEITE', 52, 'Sem cebola' from c
+           select now(), 'MARIA DA SILVA', id, 'Aberta', 'Entrega', 'AGUARDANDO ACEITE', 59.40, 'Sem cebola' from c
            returning codigo)
 insert into vendadados (codigovenda, codigoproduto, descricao, quant, valorunit, valortotal)
-select codigo, '10', 'PIZZA CALABRESA', 1, 45, 45 from v union all select codigo, '5', 'COCA-COLA LATA 350ML', 1, 7, 7 from v;
+select codigo, '10', 'PIZZA CALABRESA', 1, 52.90, 52.90 from v
+union all select codigo, '5', 'COCA-COLA LATA 350ML', 1, 6.50, 6.50 from v;
 SQL
         ;;
       retirada)
         sql <<'SQL'
 with v as (insert into venda (data, cliente, status, status2, observacaocomercial, totalgeral)
-           values (now(), 'CONSUMIDOR', 'Aberta', 'Balcão', 'AGUARDANDO ACEITE', 12) returning codigo)
-insert into vendadados (codigovenda, codigoproduto, descricao, quant, valorunit, valortotal) select codigo, '1', 'X-BURGUER', 1, 12, 12 from v;
+           values (now(), 'CONSUMIDOR', 'Aberta', 'Balcão', 'AGUARDANDO ACEITE', 18.90) returning codigo)
+insert into vendadados (codigovenda, codigoproduto, descricao, quant, valorunit, valortotal)
+select codigo, '1', 'X-BURGUER', 1, 18.90, 18.90 from v;
 SQL
         ;;
       mesa)
@@ -86,8 +88,9 @@ SQL
         case "$table" in *[!0-9]*|"") echo "Mesa inválida: $table" >&2; exit 2 ;; esac
         sql -v mesa="$table" <<'SQL'
 with v as (insert into venda (data, cliente, status, status2, observacaocomercial, valor5, mesa, totalgeral)
-           values (now(), 'CONSUMIDOR', 'Aberta', 'Remoto', 'AGUARDANDO ACEITE', :mesa, :'mesa', 20) returning codigo)
-insert into vendadados (codigovenda, codigoproduto, descricao, quant, valorunit, valortotal) select codigo, '7', 'SUCO DE LARANJA 500ML', 2, 10, 20 from v;
+           values (now(), 'CONSUMIDOR', 'Aberta', 'Remoto', 'AGUARDANDO ACEITE', :mesa, :'mesa', 18) returning codigo)
+insert into vendadados (codigovenda, codigoproduto, descricao, quant, valorunit, valortotal)
+select codigo, '7', 'SUCO DE LARANJA 500ML', 2, 9, 18 from v;
 SQL
         ;;
       *) echo "Tipo de pedido desconhecido: $kind (entrega, retirada, mesa N)" >&2; exit 2 ;;
