@@ -15,6 +15,7 @@
 #include "nfce/frm_nfce.h"
 #include "nfce/frm_importa_nfce_grids.h"
 #include "nfce/nfce_cancelamento.h"
+#include "nfce/nfce_mensagens.h"
 #include "nfce/nfce_numbering.h"
 #include "nfce/nfce_venda_fiscal.h"
 #include "nfce/pasta_das_notas.h"
@@ -332,7 +333,7 @@ void TFrmImportaNFCE::btnConsultarClick() {
             return;
         }
         const zv::ResultadoEnvio r = zv::nfceConsole().consultarArquivo(emissao_->estado.lblocal);
-        zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + r.protocolo);
+        zv::dialogs::information(zv::textoDaConsulta(r.cStat, r.motivo, r.protocolo));
     });
 }
 
@@ -344,7 +345,7 @@ void TFrmImportaNFCE::ButProtClick() {
             return;
         }
         const zv::ResultadoEnvio r = zv::nfceConsole().consultarArquivo(emissao_->estado.lblocal);
-        zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + r.protocolo);
+        zv::dialogs::information(zv::textoDaConsulta(r.cStat, r.motivo, r.protocolo));
         zv::dialogs::information(QStringLiteral("Arquivo gravado em: ") + emissao_->estado.lblocal);
     });
 }
@@ -447,8 +448,7 @@ void TFrmImportaNFCE::Button2Click() {
     // The note as the authority now holds it.
     executar([&] {
         const zv::ResultadoEnvio c = console.consultarArquivo(arquivo);
-        zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + c.protocolo +
-                                 QStringLiteral("\n") + c.textoMotivo());
+        zv::dialogs::information(zv::textoDaConsulta(c.cStat, c.motivo, c.protocolo));
     });
     DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", venda}});
     carregarVendas();

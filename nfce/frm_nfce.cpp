@@ -15,6 +15,7 @@
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_inutilizacao.h"
 #include "nfce/nfce_issuing.h"
+#include "nfce/nfce_mensagens.h"
 #include "nfce/nfce_numbering.h"
 #include "nfce/nfce_respostas.h"
 #include "nfce/nfe_arvore.h"
@@ -541,8 +542,13 @@ void TFormNFCE::btnEnviarContingenciaClick() {
             }
             zv::NFCeEmissao e(console());
             e.estado.lblocal = DM1->Venda["LocalXML2"].asString();
-            if (e.enviar() == zv::NfceOutcome::Sent) ++enviadas;
-            if (e.substituida) ++substituidas;
+            // A sale that took the note sent before its contingency sent
+            // no contingency note.
+            const bool enviou = e.enviar() == zv::NfceOutcome::Sent;
+            if (e.substituida)
+                ++substituidas;
+            else if (enviou)
+                ++enviadas;
         } catch (const std::exception& ex) {
             zv::dialogs::error(QStringLiteral("Venda %1: ").arg(v) + erroDe(ex));
         }
@@ -555,7 +561,8 @@ void TFormNFCE::btnEnviarContingenciaClick() {
                         .arg(destaEstacao);
     if (substituidas > 0)
         texto += QStringLiteral("\n%1 venda(s) ficaram com a NFC-e enviada antes da contingência, que a SEFAZ "
-                                "já tinha autorizado: o DANFCe foi impresso de novo.")
+                                "já tinha autorizado: a NFC-e em contingência dela não foi enviada (o número fica "
+                                "para inutilização) e o DANFCe foi impresso de novo.")
                      .arg(substituidas);
     if (!deixadas.isEmpty())
         texto += QStringLiteral("\n%1 NFC-e em contingência de outras estações não foram enviadas daqui (o "
@@ -595,7 +602,7 @@ zv::ResultadoEnvio TFormNFCE::btnConsultarClick(const QString& arquivo) {
     if (nota.isEmpty()) return {};
     // Errors of the call reach the caller.
     const zv::ResultadoEnvio r = console().consultarArquivo(nota);
-    zv::dialogs::information(QStringLiteral("Protocolo da Receita: ") + r.protocolo);
+    zv::dialogs::information(zv::textoDaConsulta(r.cStat, r.motivo, r.protocolo));
     mostrarRespostas();
     MostrarRetornoNoNavegador(console().memoRespWS);
     MostrarRetornoEmArvore(console().memoResp);

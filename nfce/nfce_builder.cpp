@@ -144,6 +144,11 @@ void destinatario(TNFe& nfe) {
             end.cMun = nfe.Emit.EnderEmit.cMun;
             end.xMun = u8(s("Cidade"));
             end.UF = u8(s("UF"));
+        } else {
+            // What the register gives: the check before the number names
+            // what is missing.
+            end.xMun = u8(s("Cidade"));
+            end.UF = u8(s("UF"));
         }
         end.fone = u8(s("Fone1"));
         const QString isento = s("IsentoIE");

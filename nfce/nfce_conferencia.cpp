@@ -111,8 +111,12 @@ void conferirCliente(TZvNFe& componente, const TNFe& nfe) {
     const auto& geral = componente.Configuracoes().Geral();
     auto aceito = [&](const std::string& t) { return textoAceitoNaNota(t, geral.RetirarAcentos, geral.RetirarEspacos); };
     const QString nome = q(nfe.Dest.xNome).trimmed();
-    const QString cliente = nome.isEmpty() ? QStringLiteral("do CPF/CNPJ %1").arg(q(nfe.Dest.CNPJCPF))
-                                           : QStringLiteral("%1").arg(nome);
+    // The customer as the register names them: the note's name, else the
+    // sale's customer.
+    QString registro = nome;
+    if (registro.isEmpty() && DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty())
+        registro = DM1->Venda["Cliente"].asString().trimmed();
+    const QString cliente = registro.isEmpty() ? QStringLiteral("do CPF/CNPJ %1").arg(q(nfe.Dest.CNPJCPF)) : registro;
     const QString mendar = QStringLiteral(" Complete o cadastro do cliente %1 (Clientes) e receba a venda de novo.")
                                .arg(cliente);
     if (!nfe.Dest.xNome.empty() && (!aceito(nfe.Dest.xNome) || nome.size() < 2))

@@ -111,4 +111,25 @@ QString falhaLocalEmPalavras(const QString& erro) {
            QStringLiteral("\nCorrija o cadastro indicado e emita a nota de novo.");
 }
 
+QString textoDaConsulta(int cStat, const QString& motivo, const QString& protocolo) {
+    const QString resposta = QStringLiteral("%1 - %2").arg(cStat).arg(motivo);
+    switch (cStat) {
+        case 101:
+        case 135:
+        case 151:
+        case 155:
+            return QStringLiteral("NFC-e CANCELADA na SEFAZ (%1).\nProtocolo do cancelamento: %2")
+                .arg(resposta, protocolo);
+        case 110:
+        case 205:
+        case 301:
+        case 302:
+        case 303:
+            return QStringLiteral("NFC-e com uso DENEGADO pela SEFAZ (%1).\nProtocolo da Receita: %2").arg(resposta, protocolo);
+        default:
+            return QStringLiteral("Protocolo da Receita: %1\n%2")
+                .arg(protocolo.isEmpty() ? QStringLiteral("(nenhum)") : protocolo, resposta);
+    }
+}
+
 }  // namespace zv

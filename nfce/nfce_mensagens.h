@@ -21,4 +21,9 @@ QString falhaLocalEmPalavras(const QString& erro);
 // cliente"; the element's name itself when the table does not know it.
 QString campoEmPalavras(const QString& campo, const QString& grupo);
 
+// What a consult of a note says to the operator: its protocol and, for a
+// note the authority holds cancelled or denied, that it is so ("NFC-e
+// CANCELADA na SEFAZ", with the cancellation's protocol).
+QString textoDaConsulta(int cStat, const QString& motivo, const QString& protocolo);
+
 }  // namespace zv

@@ -82,6 +82,8 @@ TEST_F(CounterTrouble, ANoteWhoseAnswerWasLostIsConsultedBeforeItsNumberIsUsedAg
     EXPECT_TRUE(said.contains(QStringLiteral("foi substituído pelo DANFCe impresso agora"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("1 venda(s) ficaram com a NFC-e enviada antes da contingência")))
         << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("0 de 1 NFC-e em contingência enviada(s) à SEFAZ.")))
+        << "the contingency note was not the one sent: " << said.toStdString();
     EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
     EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 1);
     EXPECT_EQ(saleField(sale, "ChaveNFE").toString().toStdString(), first.key);

@@ -261,6 +261,50 @@ TEST_F(Issuing, ANoteRefusedAfterItsNumberLeavesTheNumberForVoiding) {
     EXPECT_BOOKS_BALANCE(db);
 }
 
+// An online order's customer of the shop's city whose register has no city
+// code takes the shop's, and the note carries the address; a customer of
+// another city without one is told before a number, by name.
+TEST_F(Issuing, ACustomersAddressGoesWithItsCityOrIsToldBeforeANumber) {
+    db->insert(QStringLiteral("Cli_fornec"), {{"Codigo", 30},
+                                              {"Nome", QStringLiteral("MARIA DA SILVA")},
+                                              {"CPF-CNPJ", QStringLiteral("11144477735")},
+                                              {"Endereco", QStringLiteral("RUA DAS FLORES")},
+                                              {"Numero", QStringLiteral("120")},
+                                              {"Bairro", QStringLiteral("CENTRO")},
+                                              {"Cidade", QStringLiteral("Maringá")},
+                                              {"UF", QStringLiteral("PR")}});
+    db->insert(QStringLiteral("Cli_fornec"), {{"Codigo", 31},
+                                              {"Nome", QStringLiteral("JOSE DE LONDRINA")},
+                                              {"CPF-CNPJ", QStringLiteral("39053344705")},
+                                              {"Endereco", QStringLiteral("AV. HIGIENOPOLIS")},
+                                              {"Numero", QStringLiteral("9")},
+                                              {"Bairro", QStringLiteral("CENTRO")},
+                                              {"Cidade", QStringLiteral("LONDRINA")},
+                                              {"UF", QStringLiteral("PR")}});
+    const qint64 online = counterSale(3, "10", "30");
+    db->execute(QStringLiteral("update Venda set Cliente = 'MARIA DA SILVA' where Codigo = :PAR1"), {{"PAR1", online}});
+    {
+        ScriptedDialogs script;
+        ASSERT_EQ(issue(online), NfceOutcome::Sent) << script.texts().join(u'|').toStdString();
+    }
+    const QString xml = saleField(online, "NotaCompleta").toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<xLgr>RUA DAS FLORES</xLgr>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<cMun>4115200</cMun><xMun>Maringa</xMun><UF>PR</UF>"))) << xml.toStdString();
+
+    const qint64 other = counterSale(3, "10", "30");
+    db->execute(QStringLiteral("update Venda set Cliente = 'JOSE DE LONDRINA' where Codigo = :PAR1"), {{"PAR1", other}});
+    ScriptedDialogs script;
+    resetNfceIssue();
+    EXPECT_EQ(issue(other), NfceOutcome::NotSent);
+    ASSERT_TRUE(lastNfceIssue().refused);
+    EXPECT_TRUE(lastNfceIssue().refused->contains(
+        QStringLiteral("O endereço do cliente JOSE DE LONDRINA está incompleto para a NFC-e: falta código da cidade "
+                       "(IBGE). Complete o cadastro do cliente JOSE DE LONDRINA")))
+        << lastNfceIssue().refused->toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 1) << "no number spent";
+    EXPECT_BOOKS_BALANCE(db);
+}
+
 TEST_F(Issuing, ADeniedNoteKeepsItsDenialAndSpendsTheNumber) {
     sefaz->setMode(standin::SefazMode::deny);
     const qint64 sale = counterSale();

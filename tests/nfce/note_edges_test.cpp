@@ -334,67 +334,18 @@ TEST_F(NoteEdges, TheNoteAndItsDanfceAreInTheIssuersStatesTimeWhateverTheMachine
     EXPECT_BOOKS_BALANCE(db);
 }
 
-// The demo's delivery to its own customer (ANA PAULA SOUZA, with her CPF
-// and her city), an online order's customer of the shop's city whose
-// register has no city code, and a customer of another city without one:
-// the first two are authorised with their address and city, the third is
-// refused before a number with the customer named.
-TEST_F(NoteEdges, CustomersAddressesGoWithTheirCityOrAreToldBeforeANumber) {
-    db->insert(QStringLiteral("Cli_fornec"), {{"Codigo", 30},
-                                              {"Nome", QStringLiteral("MARIA DA SILVA")},
-                                              {"CPF-CNPJ", QStringLiteral("11144477735")},
-                                              {"Endereco", QStringLiteral("RUA DAS FLORES")},
-                                              {"Numero", QStringLiteral("120")},
-                                              {"Bairro", QStringLiteral("CENTRO")},
-                                              {"Cidade", QStringLiteral("Maringá")},
-                                              {"UF", QStringLiteral("PR")}});
-    db->insert(QStringLiteral("Cli_fornec"), {{"Codigo", 31},
-                                              {"Nome", QStringLiteral("JOSE DE LONDRINA")},
-                                              {"CPF-CNPJ", QStringLiteral("39053344705")},
-                                              {"Endereco", QStringLiteral("AV. HIGIENOPOLIS")},
-                                              {"Numero", QStringLiteral("9")},
-                                              {"Bairro", QStringLiteral("CENTRO")},
-                                              {"Cidade", QStringLiteral("LONDRINA")},
-                                              {"UF", QStringLiteral("PR")}});
-    struct Case {
-        const char* customer;
-        bool authorised;
-        const char* told;  // what the cashier reads when refused
-    };
-    const Case cases[] = {
-        {"ANA PAULA SOUZA", true, ""},
-        {"MARIA DA SILVA", true, ""},
-        {"JOSE DE LONDRINA", false,
-         "O endereço do cliente JOSE DE LONDRINA está incompleto para a NFC-e: falta código da cidade (IBGE)."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.customer);
-        const qint64 sale = ringDrinks();
-        db->execute(QStringLiteral("update Venda set Cliente = :PAR1, Status2 = 'Entrega', VendaPresencial = "
-                                   "'NFC-e com entrega a domicílio' where Codigo = :PAR2"),
-                    {{"PAR1", QString::fromLatin1(c.customer)}, {"PAR2", sale}});
-        DM1->Venda.requery();
-        const qint64 numbers = count(QStringLiteral("select count(*) from NFCEletr"));
-        const bool finished = receive(sale, [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
-        const QString told = shown.join(u'|');
-        EXPECT_EQ(finished, c.authorised) << told.toStdString();
-        if (c.authorised) {
-            EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA")) << told.toStdString();
-            const QString xml = saleField(sale, "NotaCompleta").toString();
-            EXPECT_TRUE(xml.contains(QStringLiteral("<cMun>4115200</cMun><xMun>")) ) << xml.toStdString();
-            EXPECT_TRUE(xml.contains(QStringLiteral("<xLgr>RUA DAS FLORES</xLgr>"))) << xml.toStdString();
-        } else {
-            EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
-            EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), numbers) << "no number spent";
-            EXPECT_EQ(paid(sale), Currency());
-            // The sale is left for the cashier to mend.
-            ScriptedDialogs next;
-            next.acknowledgeMessages();
-            db->execute(QStringLiteral("update Venda set Cliente = 'CONSUMIDOR' where Codigo = :PAR1"), {{"PAR1", sale}});
-            DM1->Venda.requery();
-            ASSERT_TRUE(receive(sale, [](ScriptedDialogs& s) { s.acknowledgeMessages(); })) << shown.join(u'|').toStdString();
-        }
-    }
+// The demo's customer of its deliveries (ANA PAULA SOUZA, with her CPF and
+// her city) is received with her NFC-e, which carries her address and city.
+TEST_F(NoteEdges, TheDemosCustomerIsReceivedWithHerAddressOnTheNote) {
+    const qint64 sale = ringDrinks();
+    db->execute(QStringLiteral("update Venda set Cliente = 'ANA PAULA SOUZA' where Codigo = :PAR1"), {{"PAR1", sale}});
+    DM1->Venda.requery();
+    ASSERT_TRUE(receive(sale, [](ScriptedDialogs& s) { s.acknowledgeMessages(); })) << shown.join(u'|').toStdString();
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    const QString xml = saleField(sale, "NotaCompleta").toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<CPF>52998224725</CPF>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<cMun>4115200</cMun><xMun>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<xLgr>RUA DAS FLORES</xLgr>"))) << xml.toStdString();
     EXPECT_BOOKS_BALANCE(db);
 }
 
