@@ -54,9 +54,10 @@ TEST_F(FreshCounterStation, VoidsIssuesAndCancelsAsTheShopOfTheCompanysRecord) {
     EXPECT_EQ(sefaz->voided()[0].rfind(shopCnpj().toStdString() + "|65|1|1|1", 0), 0u) << sefaz->voided()[0];
     EXPECT_EQ(numberState(1), kNumeroInutilizado);
 
-    // The same range again: the authority refuses it, and nothing changes.
+    // The same range again: the authority answers it is voided (256), and
+    // the number stays so.
     const QString again = voidOnConsole(QStringLiteral("1"));
-    EXPECT_TRUE(again.contains(QStringLiteral("Código: 256"))) << again.toStdString();
+    EXPECT_TRUE(again.contains(QStringLiteral("nº 1: já estava inutilizado na SEFAZ (256"))) << again.toStdString();
     EXPECT_EQ(sefaz->voided().size(), 1u);
     EXPECT_EQ(numberState(1), kNumeroInutilizado);
 

@@ -414,14 +414,15 @@ TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNo
     EXPECT_NE(recibo.find("Cancelamento"), std::string::npos);
     EXPECT_NE(recibo.find(kMotivo.toStdString()), std::string::npos);
     // The authority answers in Brasilia time; the receipt shows the shop's
-    // (this machine's) clock, whatever zone the machine runs in.
+    // state's clock (Paraná, UTC−3), whatever zone the machine runs in.
     const auto registro = recibo.find("Registro:");
     ASSERT_NE(registro, std::string::npos) << recibo;
     const QDateTime registrado = QDateTime::fromString(
         QString::fromStdString(recibo.substr(recibo.find_first_not_of(' ', registro + 9), 19)),
         QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     ASSERT_TRUE(registrado.isValid()) << recibo;
-    EXPECT_LT(std::abs(registrado.secsTo(QDateTime::currentDateTime())), 600)
+    const QDateTime noParana = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    EXPECT_LT(std::abs(registrado.secsTo(QDateTime(noParana.date(), noParana.time()))), 600)
         << registrado.toString().toStdString();
     // With the report format ("Cupom") the receipt is the DANFCe's own
     // cancelled receipt, a roll and not an A4 page (here as a PDF).
