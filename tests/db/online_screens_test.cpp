@@ -36,6 +36,7 @@
 #include "platform/support_log.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
+#include "support/on_modal.h"
 #include "support/printer_stand_in.h"
 #include "support/sale_station.h"
 #include "test_db.h"
@@ -128,6 +129,14 @@ protected:
     bool linkSettles() {
         return QTest::qWaitFor([&] { return !FrmMenu->onlineLink || FrmMenu->onlineLink->pending() == 0; }, 20000);
     }
+    // Runs `work` on the payment form once it is open.
+    static void onPaymentForm(std::function<void(TFrmTroco*)> work) {
+        zvtest::onModal([work](QWidget* w) {
+            auto* form = qobject_cast<TFrmTroco*>(w);
+            ASSERT_NE(form, nullptr) << w->metaObject()->className();
+            work(form);
+        });
+    }
     // One poll, as the timer runs it, and its outcome on the screen.
     void pollNow() {
         FrmMenu->TimerZarpoTimer();
@@ -199,12 +208,7 @@ TEST_F(OnlineScreens, OrdersArriveWithinAPollPrintAndThePaidTableIsInvoicedInThe
     FrmMenu->CalcularClick();
     script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
         .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"));
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<TFrmTroco*>(QApplication::activeModalWidget());
-        if (!form) return;
-        poll.stop();
+    onPaymentForm([&](TFrmTroco* form) {
         Dataset& lines = DM1->TabPagamentos;
         ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
         lines.edit();
@@ -212,7 +216,6 @@ TEST_F(OnlineScreens, OrdersArriveWithinAPollPrintAndThePaidTableIsInvoicedInThe
         lines.post();
         QTimer::singleShot(0, form, [form] { form->ConfirmaNovoClick(); });
     });
-    poll.start();
     FrmMenu->SalvarClick();
     EXPECT_EQ(db->scalar(QStringLiteral("select Status from Venda where Codigo = :C"), {{"C", table}}).toString(),
               QStringLiteral("Faturada"));
@@ -241,12 +244,7 @@ TEST_F(OnlineScreens, OrdersAreTakenInWhileADialogIsOpenAndTheAlertWaitsForIt) {
     const qint64 order = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOÃO PEREIRA"), joao, 0, kPizza);
     bool takenUnderTheForm = false;
     bool alertWaited = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<TFrmTroco*>(QApplication::activeModalWidget());
-        if (!form) return;
-        poll.stop();
+    onPaymentForm([&](TFrmTroco* form) {
         FrmMenu->TimerZarpo->setInterval(20);
         takenUnderTheForm = QTest::qWaitFor(
             [&] { return svc->column(order, "observacaocomercial") == QLatin1String("PEDIDO ACEITO") && alerts > 0; },
@@ -257,7 +255,6 @@ TEST_F(OnlineScreens, OrdersAreTakenInWhileADialogIsOpenAndTheAlertWaitsForIt) {
         FrmMenu->TimerZarpo->setInterval(15000);
         form->reject();
     });
-    poll.start();
     FrmMenu->SalvarClick();
     EXPECT_TRUE(takenUnderTheForm);
     EXPECT_TRUE(alertWaited);
