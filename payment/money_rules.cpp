@@ -1,9 +1,6 @@
 #include "payment/money_rules.h"
 
-#include <QRegularExpression>
 #include <QStringList>
-
-#include <stdexcept>
 
 #include "payment/cash_register.h"
 
@@ -29,26 +26,11 @@ MoneyCheck checkAmount(Currency amount, const QString& what) {
 }
 
 MoneyCheck checkTypedAmount(const QString& text, const QString& what, Currency* out) {
-    const MoneyCheck notANumber = MoneyCheck::refused(
-        what + QStringLiteral(" não é um valor: digite um número como 10,50."));
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return notANumber;
-    const MoneyCheck tooLarge = MoneyCheck::refused(what + QStringLiteral(" passa do limite de ") +
-                                                    reais(kMaxAmount) + QStringLiteral(": digite um valor menor."));
-    std::optional<Currency> value;
-    try {
-        value = Currency::parseAny(t.toStdString());
-    } catch (const std::overflow_error&) {
-        return tooLarge;
-    }
-    if (!value) {
-        // Digits beyond what money holds are far past the limit.
-        static const QRegularExpression digitsOnly(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
-        return digitsOnly.match(t).hasMatch() ? tooLarge : notANumber;
-    }
-    MoneyCheck check = checkAmount(*value, what);
-    if (check && out) *out = *value;
-    return check;
+    const std::string typed = text.toStdString();
+    const TypedAmount t = readTypedAmount(typed);
+    if (!t) return MoneyCheck::refused(QString::fromStdString(typedAmountRefusal(t, what.toStdString(), typed)));
+    if (out) *out = t.value;
+    return MoneyCheck::allowed();
 }
 
 MoneyCheck checkAmountDue(Currency due) {

@@ -30,6 +30,7 @@
 
 #include "payment/payment_lines.h"
 #include "platform/core/currency.h"
+#include "platform/core/typed_amount.h"
 
 namespace zv {
 
@@ -44,7 +45,7 @@ struct MoneyCheck {
 };
 
 // The largest amount the counter takes in one entry: R$ 999.999,99.
-inline constexpr Currency kMaxAmount = Currency::fromRaw(9'999'999'900);
+inline constexpr Currency kMaxAmount = kMaxTypedAmount;
 // The smallest amount a PIX charge is made for: R$ 0,02.
 inline constexpr Currency kMinPixAmount = Currency::fromRaw(200);
 
@@ -60,9 +61,11 @@ QString reais(Currency amount);
 MoneyCheck checkAmount(Currency amount, const QString& what);
 
 // An amount typed by the operator (Brazilian form "1.234,56", or "10.5"),
-// read and checked as checkAmount. Empty text, or text that is no number
-// (or too large to be one), is refused with "<what> não é um valor: digite
-// um número como 10,50." `out` gets the amount when it passes.
+// read by readTypedAmount (platform/core/typed_amount.h): a sign, a letter,
+// more than two decimals or more than the limit is refused with its
+// message ("<what> não é um valor: digite um número como 10,50.", "<what>
+// não pode ser negativo.", "<what> (10,005) tem mais de duas casas
+// decimais ..."). `out` gets the amount when it passes.
 MoneyCheck checkTypedAmount(const QString& text, const QString& what, Currency* out = nullptr);
 
 // The amount due of a sale (its total): never negative ("O total da venda

@@ -43,7 +43,10 @@ TEST(MoneyRules, AmountsAreNeverNegativeAndBounded) {
         {"1.000.000,00", "passa do limite de R$ 999.999,99"},
         {"9999999999999", "(R$ 9.999.999.999.999,00) passa do limite de R$ 999.999,99: digite um valor menor."},
         {"99999999999999999999999", "passa do limite de R$ 999.999,99"},
-        {"", "não é um valor: digite um número como 10,50."},
+        {"", "ficou em branco: digite um número como 10,50."},
+        {"-0,004", "O valor de CARTAO não pode ser negativo."},
+        {"10,005", "(10,005) tem mais de duas casas decimais"},
+        {"10,5x", "não é um valor"},
         {"dez", "não é um valor"},
     };
     for (const Case& c : cases) {
