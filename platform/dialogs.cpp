@@ -15,6 +15,7 @@
 
 #include "platform/password_dialog.h"
 #include "platform/plain_text.h"
+#include "platform/touch_keyboard.h"
 
 namespace zv {
 namespace {
@@ -35,7 +36,8 @@ QPushButton* addTouchButton(QDialogButtonBox* box, DialogButton b, QDialogButton
 }
 
 // The input box: caption, prompt, one text field with the default text
-// selected, "OK" and "Cancelar".
+// selected, the on-screen keys (the keyboard, or the numeric pad for a
+// number), "OK" and "Cancelar".
 DialogAnswer showInputBox(const DialogRequest& r) {
     QDialog dlg(dialogParent());
     dlg.setObjectName("InputBox");
@@ -50,6 +52,11 @@ DialogAnswer showInputBox(const DialogRequest& r) {
     edit->setObjectName("Edit");
     edit->setMinimumHeight(kTouchButtonHeight);
     edit->selectAll();
+    auto* keys = new TouchKeyboard(&dlg);
+    keys->setObjectName("Teclado");
+    keys->setKeyboardLayout(r.keys == InputKeys::Number ? TouchKeyboard::Layout::Numeric
+                                                        : TouchKeyboard::Layout::Standard);
+    keys->setTarget(edit);
     auto* buttons = new QDialogButtonBox(&dlg);
     QPushButton* ok = addTouchButton(buttons, DialogButton::Ok, QDialogButtonBox::AcceptRole);
     ok->setObjectName("OK");
@@ -59,6 +66,7 @@ DialogAnswer showInputBox(const DialogRequest& r) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(prompt);
     layout->addWidget(edit);
+    layout->addWidget(keys);
     layout->addWidget(buttons);
     edit->setFocus();
     if (dlg.exec() == QDialog::Accepted) return {DialogButton::Ok, edit->text()};
@@ -134,9 +142,10 @@ DialogAnswer showMessageBox(const DialogRequest& r) {
     box.setTextFormat(Qt::PlainText);
     box.setText(r.text);
     QList<DialogButton> order = buttonsOf(r.buttons);
-    // A question asked with OK/Cancelar is answered "Sim" or "Não" on the
-    // screen; the caller still hears OK or Cancelar.
-    const bool question = r.kind == DialogKind::Confirmation && r.buttons == DialogButtons::OkCancel &&
+    // A question asked with OK/Cancelar (a confirmation, or a warning that
+    // asks) is answered "Sim" or "Não" on the screen; the caller still hears
+    // OK or Cancelar.
+    const bool question = r.buttons == DialogButtons::OkCancel && r.kind != DialogKind::Error &&
                           r.text.contains(QLatin1Char('?'));
     QList<QPushButton*> pushes;
     for (DialogButton b : order) {
@@ -265,13 +274,15 @@ bool confirm(const QString& text, const QString& title, DialogButtons buttons) {
     return b == DialogButton::Ok || b == DialogButton::Yes;
 }
 
-DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QString& defaultText) {
+DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QString& defaultText,
+                         InputKeys keys) {
     DialogRequest r;
     r.kind = DialogKind::Input;
     r.title = title;
     r.text = prompt;
     r.buttons = DialogButtons::OkCancel;
     r.defaultText = defaultText;
+    r.keys = keys;
     DialogAnswer a = dialogBackend().show(r);
     if (a.button != DialogButton::Ok) a.text = defaultText;
     return a;
@@ -291,8 +302,8 @@ DialogAnswer choose(const QString& title, const QString& prompt, const QStringLi
     return a;
 }
 
-QString input(const QString& title, const QString& prompt, const QString& defaultText) {
-    return inputAnswer(title, prompt, defaultText).text;
+QString input(const QString& title, const QString& prompt, const QString& defaultText, InputKeys keys) {
+    return inputAnswer(title, prompt, defaultText, keys).text;
 }
 
 DialogAnswer password(const QString& prompt) {

@@ -8,6 +8,8 @@
 //   if (zv::dialogs::ask(zv::DialogKind::Confirmation, "Deseja CPF/CNPJ na nota?", {},
 //                        zv::DialogButtons::YesNo) == zv::DialogButton::Yes) ...;
 //   QString obs = zv::dialogs::input("Obs.", "Digite a observação para a venda", current);
+//   QString mesa = zv::dialogs::input("Mesa", "Digite o número da mesa", {}, zv::InputKeys::Number);
+//   std::optional<Currency> v = zv::dialogs::amount("Valor", "Digite o valor da retirada", {}, "O valor da retirada");
 //   zv::DialogAnswer pw = zv::dialogs::password();                    // "Senha"
 //
 // Contract:
@@ -16,12 +18,23 @@
 //   - password(): reports the button that closed it (Ok, Cancel; None for
 //     the window's close box) and the text typed, whichever button it was.
 //     The field starts empty each time.
+//   - input() shows on-screen keys under its field (a touch counter has no
+//     keyboard): the whole keyboard for a text, the numeric pad for a number
+//     or an amount.
+//   - amount(): the text must read as an amount (readTypedAmount,
+//     platform/core/typed_amount.h); one that does not is refused with its
+//     message and the box asked again with what was typed, before anything
+//     is written.
 //   - An empty title is shown as the program's name.
 #pragma once
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+
+#include "platform/core/currency.h"
 
 namespace zv {
 
@@ -38,6 +51,9 @@ enum class DialogKind {
 
 enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel };
 
+// The on-screen keys of an input box: the whole keyboard, or the numeric pad.
+enum class InputKeys { Text, Number };
+
 // The button that closed a dialog; None when it was closed otherwise.
 enum class DialogButton { None, Ok, Cancel, Yes, No };
 
@@ -49,6 +65,7 @@ struct DialogRequest {
     DialogButton defaultButton = DialogButton::None;  // None: the first button
     QString defaultText;                              // input box only; a choice: the entry selected first
     QStringList choices;                              // choice only: the entries, in order
+    InputKeys keys = InputKeys::Text;                 // input box only
 };
 
 struct DialogAnswer {
@@ -89,14 +106,22 @@ DialogButton ask(DialogKind kind, const QString& text, const QString& title = {}
                  DialogButtons buttons = DialogButtons::OkCancel,
                  DialogButton defaultButton = DialogButton::None);
 // A confirmation with OK/Cancelar (or another set): true on OK or Sim. A
-// question (a text with "?") asked with OK/Cancelar shows "Sim" and "Não"
-// for them.
+// question (a text with "?", asked as a confirmation or a warning) with
+// OK/Cancelar shows "Sim" and "Não" for them.
 bool confirm(const QString& text, const QString& title = {}, DialogButtons buttons = DialogButtons::OkCancel);
 
 // Input box: the text typed on OK, `defaultText` on Cancel.
-QString input(const QString& title, const QString& prompt, const QString& defaultText = {});
+QString input(const QString& title, const QString& prompt, const QString& defaultText = {},
+              InputKeys keys = InputKeys::Text);
 // Input box that also tells which button closed it.
-DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QString& defaultText = {});
+DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QString& defaultText = {},
+                         InputKeys keys = InputKeys::Text);
+// An amount of money in an input box with the numeric pad: asked until the
+// text reads as an amount or the box is cancelled (nullopt). `what` opens
+// the refusal ("O valor da retirada" → "O valor da retirada não pode ser
+// negativo."); an amount past R$ 999.999,99 is refused as past the limit.
+std::optional<Currency> amount(const QString& title, const QString& prompt, const QString& defaultText,
+                               const QString& what);
 
 // A list to choose from ("OK" and "Cancelar"): on OK the entry chosen is
 // the answer's text; `current` is selected first (the first entry when it

@@ -30,14 +30,22 @@ const QList<QStringList>& numericRows() {
     return rows;
 }
 
+const QList<QStringList>& numericStripRows() {
+    static const QList<QStringList> rows = {
+        {"1", "2", "3", "4", "5"}, {"6", "7", "8", "9", "0"}, {",", kBackspace, kEnter}};
+    return rows;
+}
+
 bool isLetter(const QString& caption) { return caption.size() == 1 && caption.at(0).isLetter(); }
 
 }  // namespace
 
 TouchKeyboard::TouchKeyboard(QWidget* parent) : QWidget(parent) {
     setObjectName("TouchKeyboard");
-    // Keys of one size in whatever window holds the keyboard.
-    setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; padding: 2px 4px; font-size: 11pt; }"));
+    // Keys of one size in whatever window holds the keyboard (whatever size
+    // that window gives its own buttons).
+    setStyleSheet(QStringLiteral(
+        "QPushButton { min-height: 40px; min-width: 0px; padding: 2px 4px; font-size: 11pt; }"));
     build();
 }
 
@@ -54,22 +62,35 @@ void TouchKeyboard::build() {
     grid_ = new QGridLayout(this);
     grid_->setSpacing(4);
     grid_->setContentsMargins(4, 4, 4, 4);
-    const auto& rows = layout_ == Layout::Standard ? standardRows() : numericRows();
+    const auto& rows = layout_ == Layout::Standard  ? standardRows()
+                       : layout_ == Layout::Numeric ? numericRows()
+                                                    : numericStripRows();
     int columns = 0;
     for (const QStringList& row : rows) columns = std::max(columns, static_cast<int>(row.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows.at(r);
-        for (int c = 0; c < row.size(); ++c) {
+        // A row shorter than the widest one shares the width among its keys,
+        // the last keys one column more each for what the division leaves.
+        const int keys = static_cast<int>(row.size());
+        const int span = columns / keys, wider = keys - columns % keys;
+        int column = 0;
+        for (int c = 0; c < keys; ++c) {
             const QString caption = row.at(c);
             auto* b = new QPushButton(caption, this);
             b->setFocusPolicy(Qt::NoFocus);
             b->setAutoRepeat(caption == kBackspace);
-            b->setMinimumSize(40, 40);
+            // A key is as wide as its caption at least; the strip's keys
+            // share whatever width its window gives them.
+            b->setMinimumHeight(40);
+            if (layout_ == Layout::NumericStrip) {
+                b->setMinimumWidth(40);
+                b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            }
             b->setProperty("key", caption);
             connect(b, &QPushButton::clicked, this, [this, caption] { press(caption); });
-            // A row shorter than the widest one stretches its last key.
-            int span = (c == row.size() - 1) ? columns - c : 1;
-            grid_->addWidget(b, r, c, 1, span);
+            const int width = c < wider ? span : span + 1;
+            grid_->addWidget(b, r, column, 1, width);
+            column += width;
         }
     }
     updateCaptions();

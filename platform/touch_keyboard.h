@@ -15,7 +15,11 @@ namespace zv {
 class TouchKeyboard : public QWidget {
     Q_OBJECT
 public:
-    enum class Layout { Standard, Numeric };
+    // Standard: the whole keyboard; Numeric: the numeric pad (7 8 9 / 4 5 6 /
+    // 1 2 3 / 0 , Apagar / Enter); NumericStrip: the same keys in three
+    // wide rows (1 to 5 / 6 to 0 / , Apagar Enter) that take the width the
+    // window gives them, for a window short of height.
+    enum class Layout { Standard, Numeric, NumericStrip };
 
     explicit TouchKeyboard(QWidget* parent = nullptr);
 

@@ -229,6 +229,50 @@ TEST_F(RealDialogs, MessageBoxesHavePortugueseButtonsAndTellWhichWasPressed) {
     }
 }
 
+// A warning that asks (the deletion of a table, "Finalizar todas", an
+// advance that cannot be undone) is answered Sim or Não as well.
+TEST_F(RealDialogs, AWarningThatAsksIsAnsweredSimOrNao) {
+    for (const auto& [press, expected] : {std::pair{"Sim", DialogButton::Ok}, std::pair{"Não", DialogButton::Cancel}}) {
+        QStringList captions;
+        onModal([&, press = press](QWidget* w) {
+            captions = captionsOf(w);
+            buttonCaptioned(w, QString::fromUtf8(press))->click();
+        });
+        EXPECT_EQ(dialogs::ask(DialogKind::Warning,
+                               QStringLiteral("Essa ação não terá retorno. Tem certeza que deseja continuar?")),
+                  expected);
+        EXPECT_EQ(captions, (QStringList{"Não", "Sim"}));
+    }
+    // A statement still has OK and Cancelar.
+    QStringList captions;
+    onModal([&](QWidget* w) {
+        captions = captionsOf(w);
+        buttonCaptioned(w, "OK")->click();
+    });
+    EXPECT_EQ(dialogs::ask(DialogKind::Warning, QStringLiteral("Essa ação finalizará todas as comandas.")),
+              DialogButton::Ok);
+    EXPECT_EQ(captions, (QStringList{"Cancelar", "OK"}));
+}
+
+// The input box has the screen's own keys: the whole keyboard under a text,
+// the numeric pad under a number; they type into its field.
+TEST_F(RealDialogs, TheInputBoxTypesOnItsOnScreenKeys) {
+    for (zv::InputKeys keys : {zv::InputKeys::Text, zv::InputKeys::Number}) {
+        onModal([&](QWidget* w) {
+            auto* kb = w->findChild<zv::TouchKeyboard*>();
+            ASSERT_NE(kb, nullptr);
+            EXPECT_TRUE(kb->isVisible());
+            EXPECT_EQ(kb->keyboardLayout(), keys == zv::InputKeys::Text ? zv::TouchKeyboard::Layout::Standard
+                                                                    : zv::TouchKeyboard::Layout::Numeric);
+            for (const char* k : {"Apagar", "1", "2", ",", "5"}) kb->key(QString::fromUtf8(k))->click();
+            kb->key("Enter")->click();  // the default button: OK
+        });
+        const zv::DialogAnswer a = dialogs::inputAnswer("Valor", "Digite o valor da retirada", "0", keys);
+        EXPECT_EQ(a.button, DialogButton::Ok);
+        EXPECT_EQ(a.text, "12,5");
+    }
+}
+
 TEST_F(RealDialogs, InputBoxShowsItsDefaultAndGivesItBackOnCancel) {
     QString shownDefault;
     onModal([&](QWidget* w) {

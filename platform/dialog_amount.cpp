@@ -1,0 +1,20 @@
+#include "platform/core/typed_amount.h"
+#include "platform/dialogs.h"
+
+namespace zv::dialogs {
+
+std::optional<Currency> amount(const QString& title, const QString& prompt, const QString& defaultText,
+                               const QString& what) {
+    QString shown = defaultText;
+    for (;;) {
+        const DialogAnswer a = inputAnswer(title, prompt, shown, InputKeys::Number);
+        if (a.button != DialogButton::Ok) return std::nullopt;
+        const std::string typed = a.text.toStdString();
+        const TypedAmount t = readTypedAmount(typed);
+        if (t) return t.value;
+        error(QString::fromStdString(typedAmountRefusal(t, what.toStdString(), typed)));
+        shown = a.text;
+    }
+}
+
+}  // namespace zv::dialogs
