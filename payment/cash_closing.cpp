@@ -95,20 +95,12 @@ std::optional<UserRecord> closingApprover(Database& db, const QString& user, con
 }
 
 // The float left in the drawer for the next day, asked in "Valor do saldo"
-// until the text is a number (Cancel keeps the box's "0,00").
+// until the text is an amount (Cancel keeps the box's "0,00").
 Currency askNextFloat() {
-    for (;;) {
-        const QString typed = dialogs::input(
-            QStringLiteral("Valor do saldo"),
-            QStringLiteral("Digite o valor final para lastro no próximo dia"), QStringLiteral("0,00"));
-        try {
-            return typedAmount(typed);
-        } catch (const EZvConvertError& e) {
-            dialogs::warning(
-                QString::fromStdString(e.Message()) +
-                QStringLiteral(". Digite o lastro para o próximo dia em reais, por exemplo 150,00."));
-        }
-    }
+    return dialogs::amount(QStringLiteral("Valor do saldo"),
+                           QStringLiteral("Digite o valor final para lastro no próximo dia"), QStringLiteral("0,00"),
+                           QStringLiteral("O lastro para o próximo dia"))
+        .value_or(Currency());
 }
 
 // Closes the register row with the float left for the next day. A failure

@@ -1,6 +1,5 @@
 #include "payment/cash_register.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "payment/money_rules.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/typed_amount.h"
 #include "platform/core/random.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -78,37 +78,6 @@ namespace {
 const Currency kLargestWithdrawal(500'000'000'000LL);
 }  // namespace
 
-Currency typedAmount(const QString& text) {
-    const std::optional<Currency> v = Currency::parseAny(text.trimmed().toStdString());
-    if (!v) throw EZvConvertError("'" + text.toStdString() + "' não é um valor válido");
-    return *v;
-}
-
-namespace {
-
-// An amount of the register's float as typed: text that is no number is
-// refused as typedAmount refuses it (EZvConvertError); a number outside the
-// money rules (negative, past the limit) is said here and gives nothing.
-std::optional<Currency> floatAmount(const QString& text, const QString& what) {
-    Currency amount;
-    const MoneyCheck check = checkTypedAmount(text, what, &amount);
-    if (check) return amount;
-    std::optional<Currency> parsed;
-    bool tooLarge = false;
-    try {
-        parsed = Currency::parseAny(text.trimmed().toStdString());
-    } catch (const std::overflow_error&) {
-        tooLarge = true;
-    }
-    // Digits beyond what money holds are a number too large, not no number.
-    static const QRegularExpression digitsOnly(QStringLiteral("^[-+]?[0-9.,]*[0-9][0-9.,]*$"));
-    if (!parsed && !tooLarge && !digitsOnly.match(text.trimmed()).hasMatch()) typedAmount(text);  // throws
-    dialogs::error(check.refusal);
-    return std::nullopt;
-}
-
-}  // namespace
-
 void loadOperatorRegister(const QString& user, RegisterFallback fallback) {
     DM1->openCashRegisterQuery(user);
     Dataset& reg = DM1->TabAberturaCaixa;
@@ -158,11 +127,14 @@ Opening openRegister(OpeningPrintout& printout, const QString& mainPrinter) {
             dialogs::warning(kAlreadyOpen);
             return Opening::AlreadyOpen;
         }
-        const std::optional<Currency> typed = floatAmount(
-            dialogs::input(QStringLiteral("Valor"), QStringLiteral("Digite o valor do início do movimento"),
-                           floatPrompt(offered)),
-            QStringLiteral("O valor da abertura do caixa"));
-        if (!typed) return Opening::Failed;  // said: nothing opened
+        // Nothing is offered when the last closing left nothing: Enter on
+        // an empty box is no float. Cancelling keeps what was offered.
+        const QString proposed = offered.rounded(2).isZero() ? QString() : floatPrompt(offered);
+        std::optional<Currency> typed =
+            dialogs::amount(QStringLiteral("Valor"), QStringLiteral("Digite o valor do início do movimento"),
+                            proposed, QStringLiteral("O valor da abertura do caixa"));
+        if (const TypedAmount kept = readTypedAmount(proposed.toStdString()); !typed && kept) typed = kept.value;
+        if (!typed) return Opening::Failed;  // cancelled with nothing offered: nothing opened
         const Currency amount = *typed;
         const UserRecord op = operatorRecord();
         {
@@ -194,9 +166,9 @@ Opening openRegister(OpeningPrintout& printout, const QString& mainPrinter) {
                                  QString::fromStdString(e.Message()));
             }
         }
-    } catch (const DbError&) {
-        dialogs::error(QStringLiteral("Erro ao abrir o movimento"));
-    } catch (const EZvException&) {  // a float that is not a number
+    } catch (const DbError& e) {
+        dialogs::error(QStringLiteral("Erro ao abrir o movimento: ") + e.message());
+    } catch (const EZvException&) {
         dialogs::error(QStringLiteral("Erro ao abrir o movimento"));
     }
     return result;
@@ -223,20 +195,20 @@ qint64 createOpeningSale(const SaleScreenState& state) {
 void addToFloat(OpeningPrintout& printout, const QString& mainPrinter) {
     if (!requireOpenRegister()) return;
     selectReportPrinter(mainPrinter);
-    const QString typed = dialogs::input(
-        QStringLiteral("Valor"), QStringLiteral("Digite o valor da inclusão"), QStringLiteral("0,00"));
+    // Cancelled: the box's "0,00", which adds nothing.
+    const Currency amount = dialogs::amount(QStringLiteral("Valor"), QStringLiteral("Digite o valor da inclusão"),
+                                            QStringLiteral("0,00"), QStringLiteral("O valor da inclusão"))
+                                .value_or(Currency());
     Dataset& reg = DM1->TabAberturaCaixa;
     try {
-        const std::optional<Currency> amount = floatAmount(typed, QStringLiteral("O valor da inclusão"));
-        if (!amount) return;  // said: nothing added
-        if (const MoneyCheck c = checkAmount(reg["Valor"].asCurrency() + *amount,
+        if (const MoneyCheck c = checkAmount(reg["Valor"].asCurrency() + amount,
                                              QStringLiteral("O valor da abertura do caixa"));
             !c) {
             dialogs::error(c.refusal);
             return;
         }
         reg.edit();
-        reg["Valor"].setCurrency(reg["Valor"].asCurrency() + *amount);
+        reg["Valor"].setCurrency(reg["Valor"].asCurrency() + amount);
         reg.post();
     } catch (const std::exception& e) {
         if (reg.isEditing()) reg.cancel();
@@ -333,15 +305,14 @@ bool recordWithdrawal(const QString& mainPrinter) {
                 .arg(w.description.size()));
         return false;
     }
-    const QString typed = dialogs::input(
-        QStringLiteral("Valor"), QStringLiteral("Digite o valor da retirada"), QStringLiteral("0,00"));
+    // Cancelled: no withdrawal (nothing written, nothing printed).
+    const std::optional<Currency> typed =
+        dialogs::amount(QStringLiteral("Valor"), QStringLiteral("Digite o valor da retirada"), QStringLiteral("0,00"),
+                        QStringLiteral("O valor da retirada"));
+    if (!typed) return false;
+    w.amount = *typed;
     UserRecord op;
     try {
-        w.amount = typedAmount(typed);
-        if (w.amount < Currency(0)) {
-            dialogs::error(QStringLiteral("O valor da retirada não pode ser negativo."));
-            return false;
-        }
         // The largest amount the database keeps; said as typed, before the
         // withdrawal is written as a negative movement.
         if (w.amount > kLargestWithdrawal) {

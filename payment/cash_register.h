@@ -34,10 +34,6 @@ QString moneyText(Currency value);
 // A number as plain text with a decimal comma and only the decimals it has:
 // "20", "20,5", "-0,25".
 QString plainNumber(Currency value);
-// An amount typed by the operator: "150,5", "1.234,56", "10" (a point is the
-// decimal sign only when there is no comma). Throws EZvConvertError
-// "'abc' não é um valor válido".
-Currency typedAmount(const QString& text);
 
 // Loads DM1->TabAberturaCaixa with `user`'s open registers; when there is
 // none, with the user's rows chosen by `fallback`, placed on the last one.

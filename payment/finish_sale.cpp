@@ -51,6 +51,12 @@ NfceIssuer& issuer() {
 
 }  // namespace
 
+bool shortfallGoesToCash(const std::vector<PaymentLine>& lines) {
+    const int cash = cashLineIndex(lines);
+    return !lines.empty() && lines.back().valor < kNotEmpty && cash >= 0 &&
+           !(lines[static_cast<size_t>(cash)].valor > Currency());
+}
+
 int cashLineIndex(const std::vector<PaymentLine>& lines) {
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i].formaPgto.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive))
@@ -621,7 +627,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     // redone before anything else.
     if (!form.sum()) return FinishResult::Stopped;
     if (form.m.CheckEmissao) form.m.LbMarca = QStringLiteral("1");
-    if (form.m.LbVerificar != QLatin1String("1") &&
+    // Short lines: the question promises the cash line the rest, so it is
+    // asked only where the pass below will put it there; otherwise the pass
+    // refuses the finish with the one reason that holds.
+    if (form.m.LbVerificar != QLatin1String("1") && shortfallGoesToCash(readLines(lines)) &&
         dialogs::ask(
             DialogKind::Warning,
             QStringLiteral("Deseja verificar as formas de pagamento? Estão incorretas, o sistema irá "
@@ -719,7 +728,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja CPF/CNPJ na nota?"), {},
                      DialogButtons::YesNo) == DialogButton::Yes)
         document = dialogs::inputAnswer(QStringLiteral("CPF / CNPJ"),
-                                        QStringLiteral("Digite o CPF / CNPJ do cliente"))
+                                        QStringLiteral("Digite o CPF / CNPJ do cliente"), {}, InputKeys::Number)
                        .text;
 
     // Each transaction below reads the sale again when it runs a second

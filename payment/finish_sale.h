@@ -69,6 +69,9 @@ Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, co
 
 // The first line whose method begins with "Dinheiro", ignoring case; -1 when none.
 int cashLineIndex(const std::vector<PaymentLine>& lines);
+// Whether the pass above puts a shortfall on the cash line: the last line
+// is empty and the cash line holds nothing.
+bool shortfallGoesToCash(const std::vector<PaymentLine>& lines);
 
 // The customer's credit: open receivables under `customerName` (the
 // instalments just made among them) against the limit of the customer whose

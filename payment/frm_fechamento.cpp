@@ -12,6 +12,7 @@
 #include "platform/dataset_model.h"
 #include "platform/dialogs.h"
 #include "platform/secrets.h"
+#include "platform/touch_keyboard.h"
 #include "ui_frm_fechamento.h"
 
 zv::ScreenInstance<TFrmFechamento> FrmFechamento;
@@ -48,6 +49,10 @@ TFrmFechamento::TFrmFechamento(QWidget* parent)
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmFechamento::Button1Click);
     connect(ui->Label14, &QPushButton::clicked, this, &TFrmFechamento::Label14Click);
     connect(ui->ButPrint, &QPushButton::clicked, this, &TFrmFechamento::ButPrintClick);
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &QWidget::close);
+    // The counted amounts are typed on the screen's own keys.
+    ui->Teclado->setKeyboardLayout(zv::TouchKeyboard::Layout::NumericStrip);
+    lines_->setAmountName(QStringLiteral("O valor digitado"), QStringLiteral("FormaPGTO"));
 }
 
 TFrmFechamento::~TFrmFechamento() { lines_->setDataset(nullptr); }

@@ -5,12 +5,20 @@
 #include <QKeyEvent>
 
 #include "app/dm1.h"
+#include "platform/core/typed_amount.h"
 #include "platform/dataset_model.h"
 #include "platform/dialogs.h"
+#include "platform/touch_keyboard.h"
 #include "ui_frm_seleciona_troco.h"
 
 namespace {
 const QString kCash = QStringLiteral("DINHEIRO");
+// What the box asks, as its caption says it.
+const QString kAsksEither =
+    QStringLiteral("Escolha a forma de pagamento, ou digite o valor em dinheiro que o cliente vai entregar:");
+const QString kAsksCash = QStringLiteral("Valor em dinheiro que o cliente vai entregar:");
+const QString kShowsMethod = QStringLiteral("Forma de pagamento selecionada:");
+const QString kCashWhat = QStringLiteral("O valor em dinheiro que o cliente vai entregar");
 }
 
 TFrmSelecionaTroco::TFrmSelecionaTroco(QWidget* parent)
@@ -41,6 +49,8 @@ TFrmSelecionaTroco::TFrmSelecionaTroco(QWidget* parent)
     ui->Edit1->installEventFilter(this);
     ui->Edit1->clear();
     ui->Edit1->setEnabled(true);
+    ui->Teclado->setKeyboardLayout(zv::TouchKeyboard::Layout::NumericStrip);
+    ui->Teclado->setTarget(ui->Edit1);
 }
 
 TFrmSelecionaTroco::~TFrmSelecionaTroco() { model_->setDataset(nullptr); }
@@ -57,12 +67,16 @@ void TFrmSelecionaTroco::DBGrid2CellClick(int row) {
     TabFormas.moveTo(row);
     const QString name = TabFormas["FormaPGTO"].asString();
     if (name != kCash) {
+        ui->Label1->setText(kShowsMethod);
         ui->Edit1->setText(name);
         ui->Edit1->setEnabled(false);
+        ui->Teclado->setEnabled(false);
         return;
     }
     // Cash: the amount the customer hands over.
+    ui->Label1->setText(kAsksCash);
     ui->Edit1->setEnabled(true);
+    ui->Teclado->setEnabled(true);
     ui->Edit1->clear();
     ui->Edit1->setFocus();
 }
@@ -84,6 +98,7 @@ void TFrmSelecionaTroco::BitBtn1Click() {
             QStringLiteral("Você deve selecionar uma forma de pagamento ou indicar o valor do dinheiro"));
         return;
     }
+    if (!cashAmountRead()) return;
     accepting_ = true;
     accept();
     accepting_ = false;
@@ -94,8 +109,23 @@ void TFrmSelecionaTroco::Edit1KeyDown(int key) {
 }
 
 bool TFrmSelecionaTroco::FormCloseQuery() {
-    if (!ui->Edit1->text().isEmpty()) return true;
-    zv::dialogs::error(QStringLiteral("Você deve selecionar uma forma de pagamento ou indicar o valor pago"));
+    if (ui->Edit1->text().isEmpty()) {
+        zv::dialogs::error(QStringLiteral("Você deve selecionar uma forma de pagamento ou indicar o valor pago"));
+        return false;
+    }
+    return cashAmountRead();
+}
+
+bool TFrmSelecionaTroco::cashAmountRead() {
+    // The cash handed over is an amount, or the change worked out from it
+    // would be no change at all.
+    if (!ui->Edit1->isEnabled()) return true;
+    const std::string typed = ui->Edit1->text().toStdString();
+    const zv::TypedAmount t = zv::readTypedAmount(typed);
+    if (t) return true;
+    zv::dialogs::error(QString::fromStdString(zv::typedAmountRefusal(t, kCashWhat.toStdString(), typed)));
+    ui->Edit1->setFocus();
+    ui->Edit1->selectAll();
     return false;
 }
 

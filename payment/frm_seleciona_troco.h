@@ -1,7 +1,9 @@
 // "Selecionar forma de pagamento": how a delivery's customer will pay the
 // courier, asked by the delivery registration when the change is to be
 // given. Either a method other than cash (the box shows its name, disabled)
-// or the cash amount tendered (the box enabled for it). The dialog writes
+// or the cash amount tendered (the box enabled for it, typed on the screen's
+// numeric keys and read as a typed amount: a sign, letters or a fraction of
+// a cent are refused with their message). The dialog writes
 // nothing: the caller reads Edit1 and the list's current method. Made anew
 // for every use and shown modally; it cannot be left without an answer.
 #pragma once
@@ -49,6 +51,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // True unless the box holds a cash amount that is no amount (said).
+    bool cashAmountRead();
+
     zv::DatasetTableModel* model_ = nullptr;
     bool accepting_ = false;
 };

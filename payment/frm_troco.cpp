@@ -24,6 +24,7 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "platform/raw_port.h"
+#include "platform/touch_keyboard.h"
 #include "platform/touch_rows.h"
 #include "ui_frm_troco.h"
 
@@ -124,6 +125,10 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     connect(ui->CheckEmissao, &QCheckBox::clicked, this, &TFrmTroco::CheckEmissaoClick);
     connect(ui->Solicitar1, &QAction::triggered, this, &TFrmTroco::Solicitar1Click);
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &TFrmTroco::SpeedButton1Click);
+    connect(ui->BtnCancelar, &QPushButton::clicked, this, &TFrmTroco::reject);
+    // The amounts are typed on the screen's own keys, into the line's value.
+    ui->Teclado->setKeyboardLayout(zv::TouchKeyboard::Layout::NumericStrip);
+    lines_->setAmountName(QStringLiteral("O valor"), QStringLiteral("FormaPGTO"));
 
     form.hooks.openPix = [this](const QString& amount) {
         if (pixCharge) pixCharge(amount);
@@ -297,11 +302,10 @@ void TFrmTroco::DBGrid1KeyDown(int key) {
 }
 
 void TFrmTroco::amountToValue(QObject* watched, const QString& typed) {
-    // An amount typed on a line's name or type goes to that line's value:
-    // the grid then edits the value with that first key.
-    if (watched != ui->DBGrid1 || typed.size() != 1 ||
-        !(typed.at(0).isDigit() || typed.at(0) == QLatin1Char(',') || typed.at(0) == QLatin1Char('.')))
-        return;
+    // What is typed on a line's name or type goes to that line's value: the
+    // grid then edits the value with that first key, and a sign or a letter
+    // is refused there with its message (it never moves to another method).
+    if (watched != ui->DBGrid1 || typed.size() != 1 || !typed.at(0).isPrint() || typed.at(0).isSpace()) return;
     const QModelIndex current = ui->DBGrid1->currentIndex();
     if (!current.isValid() || (lines_->flags(current) & Qt::ItemIsEditable)) return;
     ui->DBGrid1->setCurrentIndex(lines_->index(current.row(), kValueColumn));
@@ -326,12 +330,10 @@ bool TFrmTroco::gridKey(QObject* watched, int key) {
         return false;
     }
     if (isEnter(key) && grid->isAncestorOf(w)) {
-        // Enter in a cell being edited saves it, then works as on the grid.
-        QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, w));
-        QMetaObject::invokeMethod(grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, w),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        grid->setFocus();
-        DBGrid1KeyDown(key);
+        // Enter in a cell being edited saves it, then works as on the grid;
+        // a text the cell refused (said) keeps its line current, to be typed
+        // again.
+        if (commitTypedAmount() == TypedCell::Saved) DBGrid1KeyDown(key);
         return true;
     }
     return false;
@@ -376,7 +378,7 @@ bool TFrmTroco::eventFilter(QObject* watched, QEvent* event) {
 // ------------------------------------------------------------- buttons
 
 void TFrmTroco::BitBtn2Click() {
-    commitTypedAmount();
+    if (commitTypedAmount() == TypedCell::Refused) return;
     run([this] { form.sum(); });
 }
 
@@ -385,7 +387,7 @@ void TFrmTroco::OKClick() {
 }
 
 void TFrmTroco::Image3Click() {
-    commitTypedAmount();
+    if (commitTypedAmount() == TypedCell::Refused) return;
     run([this] { form.pix(); });
 }
 
@@ -399,7 +401,7 @@ void TFrmTroco::Solicitar1Click() {
     ConfirmaNovoClick();
 }
 
-bool TFrmTroco::commitTypedAmount() {
+TFrmTroco::TypedCell TFrmTroco::commitTypedAmount() {
     // An amount still in a cell's editor (typed without Enter) is the
     // line's amount: it is saved before anything reads the lines. The
     // editor is the grid's viewport child that holds the focus, or the one
@@ -418,16 +420,18 @@ bool TFrmTroco::commitTypedAmount() {
                 editor = w;
                 break;
             }
-    if (!editor) return false;
+    if (!editor) return TypedCell::None;
+    const int refused = lines_->refusals();
     QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
     QMetaObject::invokeMethod(grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     grid->setFocus();
-    return true;
+    return lines_->refusals() == refused ? TypedCell::Saved : TypedCell::Refused;
 }
 
 void TFrmTroco::ConfirmaNovoClick() {
-    commitTypedAmount();
+    // A refused amount is typed again before anything is finished.
+    if (commitTypedAmount() == TypedCell::Refused) return;
     if (finishing) run(finishing);
 }
 

@@ -84,9 +84,11 @@ public:
     // The payment grid takes the focus (after a refused finish).
     void focusLines();
     // An amount still being typed in a payment cell is saved to its line
-    // (the finish, "Somar" and the PIX read the lines); false when no cell
-    // was being edited.
-    bool commitTypedAmount();
+    // (the finish, "Somar" and the PIX read the lines): None when no cell
+    // was being edited, Refused when the cell refused the text (said; the
+    // operation that needed it stops).
+    enum class TypedCell { None, Saved, Refused };
+    TypedCell commitTypedAmount();
     // The current sale as the PIX form charges for it.
     zv::pix::PixSale pixSale();
 

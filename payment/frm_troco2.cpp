@@ -128,7 +128,15 @@ void TFrmTroco2::addToMethod(int row) {
     }
     // An amount still typed in a cell is the line's before the key adds
     // to any line, and the proposal counts it.
-    if (commitTypedAmount()) BitBtn2Click();
+    switch (commitTypedAmount()) {
+        case TypedCell::Refused:
+            return;  // said: typed again first
+        case TypedCell::Saved:
+            BitBtn2Click();
+            break;
+        case TypedCell::None:
+            break;
+    }
     const Currency proposal = zv::proposedAmount(ui->Edit3->text(), zv::PaymentForm::saleTotal());
     zv::Dataset& lines = DM1->TabPagamentos;
     // Only the method's own line takes the amount.
@@ -136,26 +144,16 @@ void TFrmTroco2::addToMethod(int row) {
         zv::dialogs::warning(QStringLiteral("A venda não tem linha de pagamento para %1.").arg(method));
         return;
     }
-    const zv::DialogAnswer answer =
-        zv::dialogs::inputAnswer(QStringLiteral("Valor"), QStringLiteral("Digite o valor para ") + method,
-                                 QString::fromStdString(proposal.formatBR(2, false)));
-    if (!answer.accepted()) return;
-    // A text that is no number changes nothing.
-    bool tooLarge = false;
-    std::optional<Currency> typed;
-    try {
-        typed = Currency::parseBR(answer.text.toStdString());
-    } catch (const std::overflow_error&) {
-        tooLarge = true;
-    }
-    if (!typed && !tooLarge) return;
-    // The amount typed and the line it makes are within the money rules:
-    // never negative, never absurd; the prepaid card's line only from a
-    // loaded card and within its credit.
-    Currency amount;
-    zv::MoneyCheck check = zv::checkTypedAmount(answer.text, QStringLiteral("O valor para ") + method, &amount);
-    const Currency line = lines["Valor"].asCurrency() + (check ? amount : Currency());
-    if (check) check = zv::checkAmount(line, QStringLiteral("O valor de ") + method);
+    // The amount asked until it reads as one (a sign, letters, a fraction of
+    // a cent are refused at the box); cancelled: nothing changes.
+    const std::optional<Currency> typed =
+        zv::dialogs::amount(QStringLiteral("Valor"), QStringLiteral("Digite o valor para ") + method,
+                            QString::fromStdString(proposal.formatBR(2, false)), QStringLiteral("O valor para ") + method);
+    if (!typed) return;
+    // The line it makes is within the money rules: never absurd; the
+    // prepaid card's line only from a loaded card and within its credit.
+    const Currency line = lines["Valor"].asCurrency() + *typed;
+    zv::MoneyCheck check = zv::checkAmount(line, QStringLiteral("O valor de ") + method);
     if (check && zv::isPrepaidCode(lines["ECF"].asString())) {
         zv::Dataset& card = DM1->TabCartoesPDV;
         const bool loaded = card.isOpen() && !card.isEmpty();

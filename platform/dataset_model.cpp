@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "platform/core/currency.h"
+#include "platform/core/typed_amount.h"
 #include "platform/core/validators.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -104,7 +105,23 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
     bool ok = false;
     try {
         dataset_->moveTo(index.row());
-        if (col.kind != Kind::Text) {
+        if (col.kind == Kind::Money) {
+            const std::string typed = text.toStdString();
+            const TypedAmount amount = text.isEmpty() ? TypedAmount{} : readTypedAmount(typed);
+            if (!amount) {
+                writing_ = false;
+                ++refusals_;
+                const int naming = amountField_.isEmpty() ? -1 : dataset_->fieldIndex(amountField_);
+                const QString what =
+                    naming < 0 ? amountOpening_
+                               : amountOpening_ + QStringLiteral(" de ") +
+                                     dataset_->valueAt(index.row(), naming).toString();
+                dialogs::error(QString::fromStdString(typedAmountRefusal(amount, what.toStdString(), typed)));
+                return false;
+            }
+            dataset_->edit();
+            dataset_->field(fields_[index.column()]).setCurrency(amount.value);
+        } else if (col.kind != Kind::Text) {
             std::optional<Currency> amount;
             try {
                 amount = text.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parseAny(text.toStdString());
@@ -113,6 +130,7 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
             }
             if (!amount) {
                 writing_ = false;
+                ++refusals_;
                 dialogs::error(QStringLiteral("'%1' não é um valor válido").arg(text));
                 return false;
             }
@@ -127,6 +145,7 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
                                            size > 0 ? static_cast<std::size_t>(size) : 100000);
             if (!problem.empty()) {
                 writing_ = false;
+                ++refusals_;
                 dialogs::error(QString::fromStdString(problem));
                 return false;
             }
@@ -138,6 +157,7 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
     } catch (const DbError& e) {
         if (dataset_->isEditing()) dataset_->cancel();
         writing_ = false;
+        ++refusals_;
         dialogs::error(e.message());
         return false;
     }

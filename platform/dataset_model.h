@@ -2,9 +2,11 @@
 // the dataset, money shown as "1.234,56", quantities in their shortest form
 // ("1", "0,5", "2,25"). Follows the dataset (reopening,
 // posting and deleting refresh the view). Columns marked editable take the
-// operator's text: a money column reads Brazilian text ("90", "1.234,5"),
-// and the row is posted at once; text that is not a number is refused with
-// a message through the dialog service.
+// operator's text: a money column reads it as a typed amount ("90",
+// "1.234,5"; platform/core/typed_amount.h: no sign, no letters, at most two
+// decimals; an emptied cell is 0), and the row is posted at once; text
+// that is not such an amount is refused with a message through the dialog
+// service, naming the amount as setAmountName() says.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -43,6 +45,16 @@ public:
     void setDataset(Dataset* dataset);
     Dataset* dataset() const { return dataset_; }
     const std::vector<Column>& columns() const { return columns_; }
+    // How a refusal of a typed amount names a row's amount: `opening` and
+    // the row's `field` ("O valor" and FormaPGTO: "O valor de CARTAO");
+    // "O valor" when not set.
+    void setAmountName(const QString& opening, const QString& field) {
+        amountOpening_ = opening;
+        amountField_ = field;
+    }
+    // How many texts the editable columns refused so far (a caller that
+    // saves a cell tells from it whether the text was taken).
+    int refusals() const { return refusals_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -60,6 +72,9 @@ private:
     Dataset* dataset_ = nullptr;
     int token_ = 0;
     bool writing_ = false;
+    QString amountOpening_ = QStringLiteral("O valor");
+    QString amountField_;
+    int refusals_ = 0;
 };
 
 }  // namespace zv

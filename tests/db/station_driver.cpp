@@ -59,10 +59,18 @@ DialogAnswer OperatorDialogs::show(const DialogRequest& r) {
     if (onShown) onShown(r.text);
     DialogAnswer a;
     if (r.kind == DialogKind::Input) {
+        if (typed.isEmpty() && refused_ && r.defaultText == lastTyped_) {
+            refused_ = false;
+            a.button = DialogButton::Cancel;  // the text refused, offered again: given up
+            return a;
+        }
         a.button = DialogButton::Ok;
         a.text = typed.isEmpty() ? r.defaultText : typed.takeFirst();  // or the proposed first due date
+        lastTyped_ = a.text;
+        refused_ = false;
         return a;
     }
+    if (r.kind == DialogKind::Error) refused_ = true;
     if (r.kind == DialogKind::Password) {
         a.button = DialogButton::Ok;
         a.text = QStringLiteral("4321");

@@ -43,13 +43,16 @@ public:
     enum class Interrupted { Continue, Discard };
     Interrupted interrupted = Interrupted::Continue;
     // Texts the operator types into the next input boxes, in order (then
-    // each box keeps its proposed text).
+    // each box keeps its proposed text; a box that comes back with a text
+    // just refused is cancelled).
     QStringList typed;
     QStringList shown;
     std::function<void(const QString&)> onShown;
 
 private:
     zv::DialogBackend* previous_;
+    QString lastTyped_;     // the last text given to an input box
+    bool refused_ = false;  // an error shown since then
 };
 
 // The products a station sells in the suite, by barcode.

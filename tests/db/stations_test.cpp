@@ -506,7 +506,7 @@ TEST_F(BadInput, IsRefusedInPortugueseAndWritesNothing) {
         {"sangria de 9.999.999.999.999",
          {QStringLiteral("SANGRIA"), QStringLiteral("9999999999999")},
          [&] { QTest::mouseClick(ui.SpeedSangria, Qt::LeftButton); },
-         "maior valor aceito"},
+         "passa do limite de R$ 999.999,99"},
         {"descrição de sangria longa",
          {QString(51, u'S')},
          [&] { QTest::mouseClick(ui.SpeedSangria, Qt::LeftButton); },

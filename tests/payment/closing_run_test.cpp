@@ -497,13 +497,15 @@ TEST_F(ClosingRun, AFloatThatIsNoNumberIsAskedForAgain) {
     script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas"))
         .answerText(QStringLiteral("1234"), DialogButton::Ok)
         .answerText(QStringLiteral("muito"), DialogButton::Ok, kSaldo)
-        .answer(DialogButton::Ok, QStringLiteral("'muito' não é um valor válido. Digite o lastro"))
+        .answer(DialogButton::Ok,
+                QStringLiteral("O lastro para o próximo dia não é um valor: digite um número como 10,50."))
         .answerText(QStringLiteral("abc"), DialogButton::Cancel, kSaldo)  // Cancel keeps "0,00"
         .answer(DialogButton::Ok, kProducts)
         .answer(DialogButton::Ok, kActions)
         .answer(DialogButton::Ok, kEnd);
     ASSERT_TRUE(run());
-    EXPECT_EQ(script.shown()[3].request.kind, DialogKind::Warning);
+    EXPECT_EQ(script.shown()[3].request.kind, DialogKind::Error);
+    EXPECT_EQ(script.shown()[4].request.defaultText, QStringLiteral("muito")) << "asked again with what was typed";
     EXPECT_EQ(registerStatus(registerId), QStringLiteral("Fechado"));
     EXPECT_EQ(money(QStringLiteral("select SaldoFinal from AberturaCaixa")), brl("0"));
     EXPECT_EQ(programEnds, 1);
@@ -735,8 +737,16 @@ TEST_F(ClosingScreen, TheGridTakesTheCountedAmountsAndThePartialSumAddsThemUp) {
               brl("1000,25"));
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("'muito' não é um valor válido"));
-        EXPECT_FALSE(grid->setData(grid->index(1, 1), QStringLiteral("muito")));
+        // Refused at the cell with the method it was typed for, as every
+        // typed amount: letters, a sign, a fraction of a cent.
+        for (const auto& [typed, said] :
+             {std::pair{"muito", "O valor digitado de %1 não é um valor: digite um número como 10,50."},
+              std::pair{"-10", "O valor digitado de %1 não pode ser negativo."},
+              std::pair{"10,005", "O valor digitado de %1 (10,005) tem mais de duas casas decimais"}}) {
+            const QString method = grid->index(1, 0).data().toString();
+            script.answer(DialogButton::Ok, QString::fromUtf8(said).arg(method));
+            EXPECT_FALSE(grid->setData(grid->index(1, 1), QString::fromLatin1(typed))) << typed;
+        }
     }
     screen->Button1Click();
     EXPECT_EQ(screen->ui->LbSomando->text(), QStringLiteral("1.250,25"));

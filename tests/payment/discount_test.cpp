@@ -1,5 +1,7 @@
 // Discount limits and the grant, the discount dialog, the sale screen's
 // openers, and the delivery's payment choice dialog.
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -8,6 +10,7 @@
 #include "payment/frm_desconto.h"
 #include "payment/frm_seleciona_troco.h"
 #include "payment/register_station.h"
+#include "platform/touch_keyboard.h"
 #include "ui_frm_desconto.h"
 #include "ui_frm_menu.h"
 #include "ui_frm_seleciona_troco.h"
@@ -285,6 +288,41 @@ TEST_F(DiscountStation, TheDeliveryChoiceTakesAMethodOrTheCashTendered) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.answer(), QStringLiteral("100,00"));
+    EXPECT_EQ(dialog.method(), QStringLiteral("DINHEIRO"));
+}
+
+// The cash a delivery's customer hands over, asked under a caption that
+// says so and typed on the dialog's numeric keys: a sign, letters or a
+// fraction of a cent are refused at the box (OK and the close box alike),
+// never turned into a change worked out from nothing.
+TEST_F(DiscountStation, TheCashHandedOverForADeliveryIsAnAmountTypedOnTheDialogsKeys) {
+    TFrmSelecionaTroco dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* caption = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
+    EXPECT_TRUE(caption->text().contains(QStringLiteral("digite o valor em dinheiro que o cliente vai entregar")));
+    dialog.DBGrid2CellClick(0);
+    EXPECT_EQ(caption->text(), QStringLiteral("Forma de pagamento selecionada:"));
+    dialog.DBGrid2CellClick(5);  // DINHEIRO
+    EXPECT_EQ(caption->text(), QStringLiteral("Valor em dinheiro que o cliente vai entregar:"));
+    const QString what = QStringLiteral("O valor em dinheiro que o cliente vai entregar");
+    for (const auto& [typed, said] : {std::pair{"-100", " não pode ser negativo."},
+                                     std::pair{"cem", " não é um valor: digite um número como 10,50."},
+                                     std::pair{"100,005", " (100,005) tem mais de duas casas decimais"}}) {
+        dialog.ui->Edit1->setText(QString::fromLatin1(typed));
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, what + QString::fromUtf8(said))
+            .answer(DialogButton::Ok, what + QString::fromUtf8(said));
+        dialog.BitBtn1Click();
+        dialog.close();
+        EXPECT_TRUE(dialog.isVisible()) << typed;
+    }
+    auto* keys = dialog.findChild<TouchKeyboard*>();
+    ASSERT_NE(keys, nullptr);
+    dialog.ui->Edit1->clear();
+    for (const char* k : {"5", "0", ",", "5", "Enter"}) keys->key(QString::fromLatin1(k))->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.answer(), QStringLiteral("50,5"));
     EXPECT_EQ(dialog.method(), QStringLiteral("DINHEIRO"));
 }
 

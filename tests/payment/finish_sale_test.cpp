@@ -370,22 +370,33 @@ TEST_F(FinishSale, StatusesThatStay) {
     }
 }
 
-TEST_F(FinishSale, RefusalsStopWithNothingWritten) {
+// A short payment says one thing: the question that promises the rest in
+// cash only where the cash line will take it, otherwise the one refusal
+// that holds, and nothing written.
+TEST_F(FinishSale, AShortPaymentIsToldOneConsistentThingAndNothingIsWritten) {
+    const QString question = QStringLiteral("Deseja verificar as formas de pagamento?");
     currentSale(brl("30,00"));
-    type(QStringLiteral("PIX"), "10,00");
+    type(QStringLiteral("PIX"), "10,00");  // the last line holds an amount
     {
         test::ScriptedDialogs script;
-        script
-            .answer(DialogButton::Cancel, QStringLiteral("Deseja verificar as formas de pagamento? Estão "
-                                                         "incorretas, o sistema irá indicar em dinheiro caso "
-                                                         "ignore essa mensagem."))
-            .answer(DialogButton::Ok);
+        script.answer(DialogButton::Ok);
         EXPECT_EQ(finish(), FinishResult::Stopped);
+        ASSERT_EQ(script.texts().size(), 1) << script.texts().join(" | ").toStdString();
         EXPECT_TRUE(script.texts().last().startsWith(QStringLiteral("Você deve informar um valor IGUAL")));
     }
+    type(QStringLiteral("PIX"), "0");
+    type(QStringLiteral("DINHEIRO"), "12,10");  // the cash line holds an amount: it takes no more
     {
-        test::ScriptedDialogs script;  // OK at the question: correct the lines
-        script.answer(DialogButton::Ok);
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Faltam R$ 17,90 para fechar a venda."));
+        EXPECT_EQ(finish(), FinishResult::Stopped);
+        EXPECT_TRUE(script.texts().filter(question).isEmpty()) << script.texts().join(" | ").toStdString();
+    }
+    type(QStringLiteral("DINHEIRO"), "0");
+    type(QStringLiteral("CARTAO"), "12,10");  // the cash line empty: the question holds
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, question);  // OK: correct the lines
         EXPECT_EQ(finish(), FinishResult::Stopped);
     }
     EXPECT_EQ(saleField("Status"), QStringLiteral("Efetuada"));

@@ -30,7 +30,10 @@ protected:
     qint64 sales() { return count(QStringLiteral("select count(*) from Venda")); }
 };
 
-TEST_F(Opening, TheFirstOpeningOffersZeroStoresTheFloatPrintsOnRequestAndStartsTheFirstSale) {
+// The first opening offers no float (Enter on a box that says "0" would
+// open the register at nothing unasked): the amount is typed on the
+// numeric keys.
+TEST_F(Opening, TheFirstOpeningOffersNoFloatStoresTheOneTypedPrintsOnRequestAndStartsTheFirstSale) {
     EXPECT_FALSE(cashRegisterOpen());
     {
         test::ScriptedDialogs script;
@@ -39,7 +42,8 @@ TEST_F(Opening, TheFirstOpeningOffersZeroStoresTheFloatPrintsOnRequestAndStartsT
         FrmMenu->Speedbutton1Click();
         ASSERT_GE(script.shown().size(), 1);
         EXPECT_EQ(script.shown()[0].request.title, QStringLiteral("Valor"));
-        EXPECT_EQ(script.shown()[0].request.defaultText, QStringLiteral("0"));
+        EXPECT_EQ(script.shown()[0].request.defaultText, QString());
+        EXPECT_EQ(script.shown()[0].request.keys, InputKeys::Number);
     }
     EXPECT_EQ(registers(), 1);
     EXPECT_EQ(money(QStringLiteral("select Valor from AberturaCaixa where Usuario = 'caixa'")),
@@ -95,13 +99,18 @@ TEST_F(Opening, TheFloatLeftByTheLastClosingIsOfferedInItsShortestFormAndPrinted
     EXPECT_TRUE(printer.printed[0].lines.contains(QStringLiteral("Saldo inicial: 150,50")));
 }
 
-TEST_F(Opening, AFloatThatIsNoNumberStoresNoRegisterButTheFirstSaleIsMadeAllTheSame) {
+// Letters are refused at the box with the reason, the box asked again;
+// cancelled, no register, but the first sale all the same.
+TEST_F(Opening, AFloatThatIsNoNumberIsToldAtTheBoxAndCancelledStoresNoRegisterButTheFirstSale) {
     const qint64 before = sales();
     test::ScriptedDialogs script;
     script.answerText(QStringLiteral("abc"), DialogButton::Ok, kFloatPrompt)
-        .answer(DialogButton::Ok, QStringLiteral("Erro ao abrir o movimento"));
+        .answer(DialogButton::Ok,
+                QStringLiteral("O valor da abertura do caixa não é um valor: digite um número como 10,50."))
+        .cancel(kFloatPrompt);
     FrmMenu->Speedbutton1Click();
-    EXPECT_EQ(script.shown().back().request.kind, DialogKind::Error);
+    EXPECT_EQ(script.shown()[1].request.kind, DialogKind::Error);
+    EXPECT_EQ(script.shown()[2].request.defaultText, QStringLiteral("abc")) << "asked again with what was typed";
     EXPECT_EQ(count(QStringLiteral("select count(*) from AberturaCaixa")), 0);
     EXPECT_EQ(sales(), before + 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"),
@@ -121,6 +130,10 @@ TEST_F(Opening, AFloatOutsideTheMoneyRulesOpensNoRegister) {
     const Case cases[] = {
         {"-500,00", "O valor da abertura do caixa não pode ser negativo.", ""},
         {"-0,01", "O valor da abertura do caixa não pode ser negativo.", ""},
+        {"-0,004", "O valor da abertura do caixa não pode ser negativo.", ""},
+        {"100,005", "O valor da abertura do caixa (100,005) tem mais de duas casas decimais", ""},
+        {"cem", "O valor da abertura do caixa não é um valor", ""},
+        {"", "O valor da abertura do caixa ficou em branco", ""},
         {"9999999999999", "passa do limite de R$ 999.999,99: digite um valor menor.", ""},
         {"99999999999999999999999", "passa do limite de R$ 999.999,99: digite um valor menor.", ""},
         {"0", "", "0"},
@@ -129,12 +142,12 @@ TEST_F(Opening, AFloatOutsideTheMoneyRulesOpensNoRegister) {
         test::ScriptedDialogs script;
         script.answerText(QString::fromUtf8(c.typed), DialogButton::Ok, kFloatPrompt);
         if (*c.said)
-            script.answer(DialogButton::Ok, QString::fromUtf8(c.said));
+            script.answer(DialogButton::Ok, QString::fromUtf8(c.said)).cancel(kFloatPrompt);
         else
             script.cancel(kPrintQuestion);
         FrmMenu->Speedbutton1Click();
         if (*c.said) {
-            EXPECT_EQ(script.shown().back().request.kind, DialogKind::Error) << c.typed;
+            EXPECT_EQ(script.shown()[1].request.kind, DialogKind::Error) << c.typed;
             EXPECT_EQ(count(QStringLiteral("select count(*) from AberturaCaixa")), 0) << c.typed;
             EXPECT_FALSE(cashRegisterOpen()) << c.typed;
         } else {
@@ -148,7 +161,9 @@ TEST_F(Opening, AFloatOutsideTheMoneyRulesOpensNoRegister) {
     {
         test::ScriptedDialogs script;
         script.answerText(QStringLiteral("-50"), DialogButton::Ok, QStringLiteral("Digite o valor da inclusão"))
-            .answer(DialogButton::Ok, QStringLiteral("O valor da inclusão não pode ser negativo."));
+            .answer(DialogButton::Ok, QStringLiteral("O valor da inclusão não pode ser negativo."))
+            .cancel(QStringLiteral("Digite o valor da inclusão"))
+            .cancel(QStringLiteral("Deseja Reimprimir"));
         FrmMenu->SpeedValoresClick();
     }
     EXPECT_EQ(money(QStringLiteral("select Valor from AberturaCaixa where Status = 'Aberto'")), Currency());
@@ -244,7 +259,9 @@ TEST_F(Opening, IncluirValoresNeedsAnOpenRegisterAndANumber) {
     openTodaysRegister(QStringLiteral("caixa"), brl("100"));
     test::ScriptedDialogs script;
     script.answerText(QStringLiteral("dez"), DialogButton::Ok)
-        .answer(DialogButton::Ok, QStringLiteral("'dez'"));
+        .answer(DialogButton::Ok, QStringLiteral("O valor da inclusão não é um valor"))
+        .cancel(QStringLiteral("Digite o valor da inclusão"))
+        .cancel(QStringLiteral("Deseja Reimprimir"));
     FrmMenu->SpeedValoresClick();
     EXPECT_EQ(money(QStringLiteral("select Valor from AberturaCaixa")), brl("100"));
 }

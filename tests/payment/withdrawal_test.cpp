@@ -89,17 +89,26 @@ TEST_F(Withdrawals, AWithdrawalWritesItsLineTheBankDebitTheLogSentenceAndPrintsT
     EXPECT_EQ(db->scalar(QStringLiteral("select max(Codigo) from LancBancario")).toInt(), 2);
 }
 
-TEST_F(Withdrawals, CancellingBothBoxesRecordsASangriaOfZeroAndPrintsIt) {
+// "Cancelar" on the amount leaves: no withdrawal, no receipt. The
+// description cancelled keeps its "Sangria".
+TEST_F(Withdrawals, CancellingTheAmountRecordsNothingAndTheDescriptionKeepsItsDefault) {
     openTodaysRegister(QStringLiteral("caixa"), brl("100"));
+    {
+        test::ScriptedDialogs script;
+        script.cancel(kDescription).cancel(kAmount);
+        FrmMenu->SpeedSangriaClick();
+        ASSERT_EQ(script.shown().size(), 2);
+        EXPECT_EQ(script.shown()[1].request.keys, InputKeys::Number) << "the amount on the numeric keys";
+    }
+    EXPECT_EQ(withdrawals(), 0);
+    EXPECT_TRUE(printer.printed.empty());
     test::ScriptedDialogs script;
-    script.cancel(kDescription).cancel(kAmount).answer(DialogButton::Ok, QStringLiteral("Sangria de R$ 0,00"));
+    script.cancel(kDescription)
+        .answerText(QStringLiteral("5"), DialogButton::Ok, kAmount)
+        .answer(DialogButton::Ok, QStringLiteral("Sangria de R$ 5,00"));
     FrmMenu->SpeedSangriaClick();
-    EXPECT_EQ(withdrawals(), 1);
     EXPECT_EQ(db->scalar(QStringLiteral("select FormaPGTO from FechamentoCaixa")).toString(),
               QStringLiteral("Sangria"));
-    EXPECT_EQ(money(QStringLiteral("select Sistema from FechamentoCaixa")), Currency(0));
-    ASSERT_EQ(printer.printed.size(), 1u);
-    EXPECT_TRUE(printer.printed[0].lines.contains(QStringLiteral("Valor: 0,00")));
 }
 
 TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNoNumber) {
@@ -109,12 +118,13 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
         const char* message;
     } cases[] = {
         {false, nullptr, "Caixa não aberto"},
-        {true, "cinquenta", "'cinquenta' não é um valor válido"},
+        {true, "cinquenta", "O valor da retirada não é um valor: digite um número como 10,50."},
         {true, "-5", "O valor da retirada não pode ser negativo."},
-        // Beyond what the database keeps: said as typed, never negated.
+        {true, "-0,004", "O valor da retirada não pode ser negativo."},
+        {true, "50,005", "O valor da retirada (50,005) tem mais de duas casas decimais"},
+        // Beyond what the counter takes: said as typed, never negated.
         {true, "9999999999999",
-         "O valor da retirada (R$ 9.999.999.999.999,00) passa do maior valor aceito (R$ 500.000.000.000,00). "
-         "Digite um valor menor."},
+         "O valor da retirada (R$ 9.999.999.999.999,00) passa do limite de R$ 999.999,99: digite um valor menor."},
     };
     for (const Case& c : cases) {
         if (c.open && !cashRegisterOpen()) openTodaysRegister(QStringLiteral("caixa"), brl("100"));
@@ -123,6 +133,8 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
             script.answer(DialogButton::Ok, kDescription)
                 .answerText(QString::fromLatin1(c.amount), DialogButton::Ok, kAmount);
         script.answer(DialogButton::Ok, QString::fromUtf8(c.message));
+        // Refused at the box, which is asked again with the text typed.
+        if (c.amount) script.cancel(kAmount);
         FrmMenu->SpeedSangriaClick();
         EXPECT_EQ(withdrawals(), 0) << c.message;
         EXPECT_EQ(count(QStringLiteral("select count(*) from LancBancario")), 0) << c.message;

@@ -284,8 +284,12 @@ TEST_F(CounterTools, TheSecondPaymentFormPutsAmountsOnMethodsByFunctionKey) {
         script.answerText(QStringLiteral("5"), DialogButton::Ok);
         QTest::keyClick(keys, Qt::Key_F1);
         EXPECT_EQ(script.shown().last().request.defaultText, QStringLiteral("15,00"));
-        // A text that is no number and a cancel change nothing.
-        script.answerText(QStringLiteral("dez"), DialogButton::Ok);
+        // A text that is no number is told, never dropped without a word,
+        // and asked again; cancelled, like any cancel, it changes nothing.
+        script.answerText(QStringLiteral("dez"), DialogButton::Ok)
+            .answer(DialogButton::Ok, QStringLiteral("O valor para ") + first +
+                                          QStringLiteral(" não é um valor: digite um número como 10,50."))
+            .cancel(QStringLiteral("Digite o valor para ") + first);
         QTest::keyClick(keys, Qt::Key_F1);
         script.answerText(QStringLiteral("3"), DialogButton::Cancel);
         QTest::keyClick(keys, Qt::Key_F1);

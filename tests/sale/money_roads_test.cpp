@@ -11,6 +11,8 @@
 #include "payment/frm_desconto.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
+#include "platform/core/typed_amount.h"
+#include "platform/touch_keyboard.h"
 #include "support/books_check.h"
 #include "counter_station.h"
 #include "ui_frm_desconto.h"
@@ -265,35 +267,51 @@ struct PaymentCase {
 // "Deseja verificar…". Every sale is 25,00.
 TEST_F(MoneyRoads, TheGridFormTakesOnlyWhatTheSaleOwes) {
     const PaymentCase cases[] = {
-        {"negative with Enter: the line back to 0, the rest in cash",
+        // Refused at the cell, before the line takes it: with Enter the line
+        // keeps its 0,00 and the rest goes to cash; without Enter the finish
+        // stops on the cell refused.
+        {"negative with Enter: the line stays 0, the rest in cash",
          {{"CARTAO", "-10", true}},
          true,
-         "O valor de CARTAO não pode ser negativo. O valor da linha voltou a 0,00.",
+         "O valor de CARTAO não pode ser negativo.",
          {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
-        {"negative without Enter", {{"CARTAO", "-10", false}}, true, "O valor de CARTAO não pode ser negativo.", {}},
+        {"negative without Enter", {{"CARTAO", "-10", false}}, false, "O valor de CARTAO não pode ser negativo.", {}},
+        {"a fraction of a cent without Enter",
+         {{"CARTAO", "-0,004", false}},
+         false,
+         "O valor de CARTAO não pode ser negativo.",
+         {}},
+        {"more than two decimals with Enter",
+         {{"CARTAO", "10,005", true}},
+         true,
+         "O valor de CARTAO (10,005) tem mais de duas casas decimais: digite até os centavos, como 10,50.",
+         {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
+        {"letters without Enter: refused, no other method chosen",
+         {{"CARTAO", "DEZ", false}},
+         false,
+         "O valor de CARTAO não é um valor: digite um número como 10,50.",
+         {}},
         {"9999999999999 with Enter: nothing written, all in cash",
          {{"DINHEIRO", "9999999999999", true}},
          true,
-         "passa do maior valor aceito",
+         "passa do limite de R$ 999.999,99",
          {{"DINHEIRO", "25,00"}}},
-        {"9999999999999 without Enter",
-         {{"CARTAO", "9999999999999", false}},
-         true,
-         "passa do maior valor aceito",
-         {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
+        {"9999999999999 without Enter", {{"CARTAO", "9999999999999", false}}, false, "passa do limite de R$ 999.999,99",
+         {}},
         {"past the counter's limit with Enter",
          {{"DINHEIRO", "1000000", true}},
          true,
-         "O valor de DINHEIRO (R$ 1.000.000,00) passa do limite de R$ 999.999,99: digite um valor menor. O valor "
-         "da linha voltou a 0,00.",
+         "O valor de DINHEIRO (R$ 1.000.000,00) passa do limite de R$ 999.999,99: digite um valor menor.",
          {{"DINHEIRO", "25,00"}}},
         {"a card line past the total is cut to the total",
          {{"CARTAO", "1000", false}},
          false,
          "",
          {{"CARTAO", "25,00"}}},
-        {"cash short, not committed", {{"DINHEIRO", "10", false}}, true, "Faltam R$ 15,00 para fechar a venda.", {}},
-        {"cash short", {{"DINHEIRO", "10", true}}, true, "Faltam R$ 15,00 para fechar a venda.", {}},
+        // Short with cash in the cash line: told once what is missing (no
+        // question that promises the rest in cash).
+        {"cash short, not committed", {{"DINHEIRO", "10", false}}, false, "Faltam R$ 15,00 para fechar a venda.", {}},
+        {"cash short", {{"DINHEIRO", "10", true}}, false, "Faltam R$ 15,00 para fechar a venda.", {}},
         {"two non-cash lines over the total",
          {{"CARTAO", "15", true}, {"CREDIARIO", "15", true}},
          false,
@@ -329,6 +347,88 @@ TEST_F(MoneyRoads, TheGridFormTakesOnlyWhatTheSaleOwes) {
     }
 }
 
+// Keys typed on a line, by the keyboard or the form's own keys, go into that
+// line's value, whatever cell of the line is current: a sign or letters are
+// refused there with the method's name and never drop their sign nor move
+// the choice to another method ("D" is no jump to DINHEIRO); the amount
+// typed on the screen's keys is the line's.
+TEST_F(MoneyRoads, WhatIsTypedOnALineGoesIntoItsValueAndIsRefusedThereWhenNoAmount) {
+    startCounter();
+    test::ScriptedDialogs script;
+    NoDocument noDocument(script);
+    const qint64 code = receive([&](TFrmTroco& form) {
+        QTableView* grid = form.ui->DBGrid1;
+        Dataset& lines = DM1->TabPagamentos;
+        // The form is the window the keys go to (the screen's keys send
+        // theirs to the focused control).
+        QApplication::setActiveWindow(&form);
+        // The card line current on its method's name, as a touch leaves it.
+        auto onCard = [&] {
+            ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("CARTAO")));
+            grid->setCurrentIndex(grid->model()->index(lines.currentIndex(), 2));
+            grid->setFocus();
+        };
+        auto typeKeys = [&](const char* keys) {
+            for (const char* k = keys; *k; ++k) {
+                QWidget* to = QApplication::focusWidget();
+                QTest::keyClick(to && form.isAncestorOf(to) ? to : grid, *k);
+            }
+            QWidget* to = QApplication::focusWidget();
+            QTest::keyClick(to && form.isAncestorOf(to) ? to : grid, Qt::Key_Return);
+        };
+        for (const auto& [keys, said] : {std::pair{"-10", "O valor de CARTAO não pode ser negativo."},
+                                         std::pair{"dez", "O valor de CARTAO não é um valor"},
+                                         std::pair{"+5", "O valor de CARTAO não é um valor"},
+                                         std::pair{"5,555", "O valor de CARTAO (5,555) tem mais de duas casas"}}) {
+            onCard();
+            script.answer(DialogButton::Ok, QString::fromUtf8(said));
+            typeKeys(keys);
+            EXPECT_EQ(script.pending(), 0) << keys << ": " << script.texts().join(" | ").toStdString();
+            EXPECT_EQ(line(DM1->Venda["Codigo"].asInt64(), QStringLiteral("CARTAO")), Currency()) << keys;
+            EXPECT_EQ(lines["FormaPGTO"].asString(), QStringLiteral("CARTAO")) << keys << ": the choice stays";
+        }
+        // The form's numeric keys: 2, 5, Enter on the card line.
+        onCard();
+        auto* keys = form.findChild<TouchKeyboard*>();
+        ASSERT_NE(keys, nullptr);
+        for (const char* k : {"2", "5", "Enter"}) keys->key(QString::fromLatin1(k))->click();
+        EXPECT_EQ(line(DM1->Venda["Codigo"].asInt64(), QStringLiteral("CARTAO")), brl("25,00"));
+        // Finished by touch: "[F9] Fechar/Receb. venda - NFC-e".
+        form.ui->ConfirmaNovo->click();
+    });
+    EXPECT_EQ(saleField(code, "Status"), QStringLiteral("Faturada")) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(line(code, QStringLiteral("CARTAO")), brl("25,00"));
+    EXPECT_EQ(line(code, QStringLiteral("DINHEIRO")), Currency());
+}
+
+// The payment form's "[Esc] Cancelar" leaves it by touch: the lines as they
+// were, the sale open and current.
+TEST_F(MoneyRoads, ThePaymentFormIsLeftByItsCancelButtonWithTheLinesAsTheyWere) {
+    for (bool functionKeys : {false, true}) {
+        if (functionKeys) writeStationFile(QStringLiteral("Troco.txt"));
+        if (!FrmMenu) startCounter(functionKeys);
+        test::ScriptedDialogs script;
+        bool left = false;
+        const qint64 code = receive([&](TFrmTroco& form) {
+            EXPECT_EQ(bool(qobject_cast<TFrmTroco2*>(&form)), functionKeys);
+            typeInCell(form, QStringLiteral("CARTAO"), QStringLiteral("10"));
+            form.commitTypedAmount();
+            auto* cancel = form.findChild<QPushButton*>(QStringLiteral("BtnCancelar"));
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_TRUE(cancel->isVisible());
+            cancel->click();
+            left = !form.isVisible();
+        });
+        EXPECT_TRUE(left) << functionKeys;
+        EXPECT_NE(saleField(code, "Status"), QStringLiteral("Faturada"));
+        EXPECT_EQ(line(code, QStringLiteral("CARTAO")), Currency()) << "the lines as the form found them";
+        EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), code);
+        db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", code}});
+        FrmMenu->SQL();
+        FrmMenu->CalcularClick();
+    }
+}
+
 // ----------------------------------------------------- function-key payment form
 
 // The second payment form: each function key adds the amount typed to its
@@ -343,12 +443,22 @@ TEST_F(MoneyRoads, TheFunctionKeyFormTakesOnlyWhatTheSaleOwes) {
          {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
         {"9999999999999", {{"DINHEIRO", "9999999999999", true}}, true, "passa do limite de R$ 999.999,99",
          {{"DINHEIRO", "25,00"}}},
+        {"letters: refused, the rest in cash",
+         {{"CARTAO", "vinte", true}},
+         true,
+         "O valor para CARTAO não é um valor: digite um número como 10,50.",
+         {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
+        {"a fraction of a cent: refused, the rest in cash",
+         {{"CARTAO", "10,005", true}},
+         true,
+         "O valor para CARTAO (10,005) tem mais de duas casas decimais",
+         {{"DINHEIRO", "25,00"}, {"CARTAO", "0,00"}}},
         {"prepaid without a card",
          {{"CARTAO PRE-PAGO", "25", true}},
          true,
          "Essa forma de pagamento só vale com o cartão pré-pago do cliente",
          {{"DINHEIRO", "25,00"}, {"CARTAO PRE-PAGO", "0,00"}}},
-        {"cash short", {{"DINHEIRO", "20", true}}, true, "Faltam R$ 5,00 para fechar a venda.", {}},
+        {"cash short", {{"DINHEIRO", "20", true}}, false, "Faltam R$ 5,00 para fechar a venda.", {}},
         {"overpaid in cash, then the card's proposal taken",
          {{"DINHEIRO", "30", true}, {"CARTAO", "0,00", true}},
          false,
@@ -382,12 +492,18 @@ TEST_F(MoneyRoads, TheFunctionKeyFormTakesOnlyWhatTheSaleOwes) {
                     continue;
                 }
                 script.answerText(QString::fromUtf8(amount), DialogButton::Ok, QStringLiteral("Digite o valor para ") + m);
+                // Refused at the box, which asks again: given up.
+                if (!readTypedAmount(amount)) script.cancel(QStringLiteral("Digite o valor para ") + m);
                 const int before = script.shown().size();
                 QWidget* focus = QApplication::focusWidget();
                 QTest::keyClick(focus && form.isAncestorOf(focus) ? focus : form.ui->DBGrid1, keyOf(form, m));
+                // The proposal: the first box of the key (a box asked again
+                // shows what the operator typed).
                 for (int i = before; i < script.shown().size(); ++i)
-                    if (script.shown()[i].request.text.startsWith(QStringLiteral("Digite o valor para ")))
+                    if (script.shown()[i].request.text.startsWith(QStringLiteral("Digite o valor para "))) {
                         proposals << script.shown()[i].request.defaultText;
+                        break;
+                    }
             }
             if (c.asks) script.cancel(QStringLiteral("Deseja verificar as formas de pagamento?"));
             QTest::keyClick(form.ui->DBGrid1, Qt::Key_F4);
