@@ -327,6 +327,9 @@ void writeDemoStationFiles() {
 
 void prepareDemoStation() {
     writeDemoStationFiles();
+    // The demo shop charges its add-ons at their prices ("Adicionais com
+    // valor"), as its product list says.
+    station::writeFlag(QStringLiteral("AdicValor.tvk"));
     // The demonstration makes its own databases.
     auto main = Database::openFile(QStringLiteral("Vorna.udl"), Database::Missing::Create);
     ensureMainSchema(*main);

@@ -112,8 +112,9 @@ TFrmImportaNFCE::TFrmImportaNFCE(QWidget* parent)
     ui->DBGrid2->setModel(modeloItens_);
     zv::ajustarColunasEmissao(*ui->DBGrid1,
                               {QStringLiteral("000000"), QStringLiteral("00/00/0000 00:00:00"),
-                               QStringLiteral("CARTAO CREDITO"), QStringLiteral("NFCE REJEITADA"), {}, {}, {}},
-                              {4, 5, 6});
+                               QStringLiteral("CARTAO CREDITO"), QStringLiteral("NFCE REJEITADA"),
+                               QStringLiteral("Natureza"), {}, QStringLiteral("Rejeição")},
+                              {5});
     zv::ajustarColunasEmissao(*ui->DBGrid2,
                               {QStringLiteral("000000"), {}, QStringLiteral("0.000,00"), QStringLiteral("00.000,00"),
                                QStringLiteral("00000000"), QStringLiteral("csosn102"), {}, QStringLiteral("00,00")},
@@ -291,7 +292,8 @@ void TFrmImportaNFCE::Button3Click() {
 void TFrmImportaNFCE::Button4Click() {
     Button3Click();
     const zv::DialogAnswer a =
-        zv::dialogs::inputAnswer(QStringLiteral("Busca"), QStringLiteral("Digite o número da Nota a buscar"));
+        zv::dialogs::inputAnswer(QStringLiteral("Busca"), QStringLiteral("Digite o número da Nota a buscar"), {},
+                                 zv::InputKeys::Number);
     if (a.button != zv::DialogButton::Ok) return;
     bool ok = false;
     const int numero = a.text.trimmed().toInt(&ok);
@@ -299,7 +301,10 @@ void TFrmImportaNFCE::Button4Click() {
         zv::dialogs::warning(QStringLiteral("Nota não encontrada"));
         return;
     }
+    // The note found is the one chosen: its items and its state at once.
     ui->DBGrid1->setCurrentIndex(modeloVendas_->index(vendas_.currentIndex(), 0));
+    ui->DBGrid1->scrollTo(ui->DBGrid1->currentIndex());
+    DBGrid1CellClick();
 }
 
 void TFrmImportaNFCE::Button5Click() {

@@ -46,10 +46,13 @@ void ajustarColunasEmissao(QTableView& grade, const std::vector<QString>& amostr
     QAbstractItemModel* modelo = grade.model();
     if (!modelo) return;
     QHeaderView* h = grade.horizontalHeader();
+    // Measured in the fonts the window's style sheet gives the grid.
+    grade.ensurePolished();
+    h->ensurePolished();
     const QFontMetrics texto(grade.font());
     const QFontMetrics titulo(h->font());
     // The cell's own margins, the grid line and some air.
-    const int margem = 2 * (grade.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grade) + 1) + 36;
+    const int margem = 2 * (grade.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grade) + 1) + 16;
     h->setStretchLastSection(false);
     h->setMinimumSectionSize(40);
     for (int c = 0; c < modelo->columnCount(); ++c) {
@@ -70,7 +73,8 @@ void ajustarColunasEmissao(QTableView& grade, const std::vector<QString>& amostr
     grade.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QHeaderView* v = grade.verticalHeader();
     v->setSectionResizeMode(QHeaderView::Fixed);
-    v->setDefaultSectionSize(2 * texto.lineSpacing() + 8);
+    // Two lines whole, with the cell's own margins and the grid line.
+    v->setDefaultSectionSize(2 * texto.lineSpacing() + 6);
     grade.viewport()->installEventFilter(new DicaDaCelula(&grade));
 }
 

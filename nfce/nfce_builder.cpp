@@ -86,7 +86,7 @@ void destinatarioCpfCnpj(TNFe& nfe) {
         if (fax.isEmpty()) return;
         if (!cpfCnpjValido(fax)) dialogs::error(kCpfIncorreto);
         const QString confirmado =
-            dialogs::input(QStringLiteral("CPF/CNPJ"), QStringLiteral("Confirme o CPF/CNPJ"), fax);
+            dialogs::input(QStringLiteral("CPF/CNPJ"), QStringLiteral("Confirme o CPF/CNPJ"), fax, InputKeys::Number);
         if (cpfCnpjValido(confirmado)) {
             nfe.Dest.CNPJCPF = u8(confirmado);
             return;
@@ -98,7 +98,8 @@ void destinatarioCpfCnpj(TNFe& nfe) {
         if (dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja CNPJ/CPF na nota?"), {},
                          DialogButtons::YesNo) == DialogButton::Yes)
             nfe.Dest.CNPJCPF = u8(dialogs::input(QStringLiteral("CNPJ/CPF"),
-                                                 QStringLiteral("Indique o CPF ou o CNPJ desejado")));
+                                                 QStringLiteral("Indique o CPF ou o CNPJ desejado"), {},
+                                                 InputKeys::Number));
         if (nfe.Dest.CNPJCPF.empty() || CPFouCNPJConfere(nfe.Dest.CNPJCPF)) return;
         dialogs::error(kCpfIncorreto);
     }
@@ -678,7 +679,8 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
         const QString proposta = numVenda.isEmpty() ? proximo : numVenda;
         if (!s.offlinesAutomaticas)
             numeroPedido = integerOf(
-                dialogs::input(QStringLiteral("Número"), QStringLiteral("Número da NFC-E"), proposta),
+                dialogs::input(QStringLiteral("Número"), QStringLiteral("Número da NFC-E"), proposta,
+                               InputKeys::Number),
                 QStringLiteral("número da NFC-e"));
         else if (!numVenda.isEmpty())
             numeroPedido = integerOf(numVenda, QStringLiteral("número da NFC-e"));

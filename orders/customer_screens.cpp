@@ -264,7 +264,7 @@ bool TFrmBuscaClienteVendas::deliveryFee(std::optional<Currency>& fee) {
     }
     const QString typed =
         dialogs::input(QStringLiteral("Taxa"), QStringLiteral("Digite o valor da taxa de entrega"),
-                       found ? money(found->fee) : QStringLiteral("0,00"));
+                       found ? money(found->fee) : QStringLiteral("0,00"), zv::InputKeys::Number);
     return shown([&] { fee = zv::orders::typedFee(typed); });
 }
 

@@ -20,6 +20,8 @@
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/touch_keyboard.h"
+#include "platform/touch_rows.h"
 #include "ui_frm_composicao.h"
 #include "ui_frm_parcial.h"
 
@@ -30,7 +32,8 @@ namespace zv::orders {
 
 Currency askServiceRate() {
     const QString typed =
-        dialogs::input(QStringLiteral("Taxa"), QStringLiteral("Digite a taxa de serviços"), QStringLiteral("10"));
+        dialogs::input(QStringLiteral("Taxa"), QStringLiteral("Digite a taxa de serviços"), QStringLiteral("10"),
+                       InputKeys::Number);
     if (const std::optional<Currency> rate = serviceRate(typed)) return *rate;
     dialogs::information(QStringLiteral("Taxa inválida, será lançado 10%"));
     return Currency(10);
@@ -159,7 +162,7 @@ void TFrmParcial::Button1Click() {
     const Currency offered = held > Currency() && held < Currency(1) ? held : Currency(1);
     const zv::DialogAnswer a =
         dialogs::inputAnswer(QStringLiteral("Quantidade"), QStringLiteral("Digite a quantidade a receber"),
-                             zv::orders::ticketQuantity(offered));
+                             zv::orders::ticketQuantity(offered), zv::InputKeys::Number);
     if (!a.accepted()) return;
     const std::optional<Currency> quantity = typedNumber(a.text);
     if (!quantity) return;
@@ -168,15 +171,21 @@ void TFrmParcial::Button1Click() {
             const zv::orders::MoveOutcome out = zv::orders::moveToPartial(db(), table_, partial_, item, *quantity,
                                                                           zv::loginState().seller);
             if (out.whole) {
-                // The whole item: whose it is, among the shop's professionals.
-                QStringList names;
-                QSqlQuery q = db().run(QStringLiteral("select Nome from Cad_func order by Nome"));
-                while (q.next()) names << q.value(0).toString();
-                if (!names.isEmpty()) {
-                    const zv::DialogAnswer who = dialogs::choose(
-                        QStringLiteral("Profissional"), QStringLiteral("Profissional:"), names, zv::loginState().seller);
-                    if (who.accepted()) zv::orders::setItemOperator(db(), out.item, who.text);
+                // The whole item: whose it is, among the shop's professionals,
+                // asked once for the receipt.
+                if (!professional_) {
+                    QStringList names;
+                    QSqlQuery q = db().run(QStringLiteral("select Nome from Cad_func order by Nome"));
+                    while (q.next()) names << q.value(0).toString();
+                    professional_ = QString();
+                    if (!names.isEmpty()) {
+                        const zv::DialogAnswer who = dialogs::choose(QStringLiteral("Profissional"),
+                                                                     QStringLiteral("Profissional:"), names,
+                                                                     zv::loginState().seller);
+                        if (who.accepted()) professional_ = who.text;
+                    }
                 }
+                if (!professional_->isEmpty()) zv::orders::setItemOperator(db(), out.item, *professional_);
             }
         } catch (const OrderRefused& e) {
             dialogs::error(e.message());
@@ -376,7 +385,12 @@ TFrmComposicao::TFrmComposicao(zv::orders::OrderScreenHooks hooks, qint64 tab, Q
     connect(ui->Salvar, &QPushButton::clicked, this, &TFrmComposicao::SalvarClick);
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &TFrmComposicao::SpeedButton1Click);
     connect(ui->Edit1, &QLineEdit::returnPressed, this, [this] { ui->ComboBox1->setFocus(); });
+    connect(ui->BtnCancelar, &QPushButton::clicked, this, &TFrmComposicao::cancelProcess);
     ui->ComboBox1->installEventFilter(this);
+    zv::touchRows(ui->ComboBox1);
+    // The amount is typed on the screen's own keys.
+    ui->Teclado->setKeyboardLayout(zv::TouchKeyboard::Layout::NumericStrip);
+    ui->Teclado->setTarget(ui->Edit1);
 }
 
 bool TFrmComposicao::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 #include "orders/screen_hooks.h"
 #include "platform/core/currency.h"
@@ -61,6 +62,9 @@ private:
     qint64 table_;
     qint64 partial_;
     bool closing_ = false;
+    // Whose the items moved whole are: asked at the first such move of the
+    // receipt, the same for the moves after it (none: the move's own).
+    std::optional<QString> professional_;
 };
 
 // "Receb. p/ prod.": opens the receipt of the current table by product and,

@@ -292,7 +292,8 @@ void TFrameVendasGerais::SpeedButton5Click() {
 void TFrameVendasGerais::SpeedButton3Click() {
     if (!DM1 || !zv::requireOpenRegister()) return;
     const zv::DialogAnswer a =
-        dialogs::inputAnswer(QStringLiteral("Busca"), QStringLiteral("Digite o código da venda"));
+        dialogs::inputAnswer(QStringLiteral("Busca"), QStringLiteral("Digite o código da venda"), {},
+                             zv::InputKeys::Number);
     if (!a.accepted() || a.text.trimmed().isEmpty()) return;
     bool number = false;
     const qint64 code = a.text.trimmed().toLongLong(&number);

@@ -246,7 +246,8 @@ void TFrameMesas::MESAClick() {
             const bool wasTable = zv::orders::isTable(db, r.sale);
             if (!wasTable) {
                 r.number = zv::orders::tableNumber(
-                    dialogs::input(QStringLiteral("Mesa"), QStringLiteral("Digite o número da mesa")));
+                    dialogs::input(QStringLiteral("Mesa"), QStringLiteral("Digite o número da mesa"), {},
+                                   zv::InputKeys::Number));
                 if (!zv::orders::findOpenTable(db, r.number, r.sale))
                     r.customer = dialogs::input(
                         QStringLiteral("Cliente"),
@@ -314,7 +315,8 @@ void TFrameMesas::Button10Click() { load(TableList::Open); }
 void TFrameMesas::SpeedButton22Click() {
     if (!DM1 || !zv::requireOpenRegister()) return;
     const zv::DialogAnswer a =
-        dialogs::inputAnswer(QStringLiteral("Mesa"), QStringLiteral("Digite o número da mesa"));
+        dialogs::inputAnswer(QStringLiteral("Mesa"), QStringLiteral("Digite o número da mesa"), {},
+                             zv::InputKeys::Number);
     if (!a.accepted()) return;
     hooks_.run([&] {
         const QString number = zv::orders::tableNumber(a.text);

@@ -1,5 +1,7 @@
 #include "payment/instalments.h"
 
+#include <QRegularExpression>
+
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "platform/clock.h"
@@ -43,6 +45,13 @@ QList<QDate> dueDates(const QDate& first, int stepDays, int count) {
         d = d.addDays(stepDays);
     }
     return out;
+}
+
+bool firstDueToday(const QString& indice) {
+    // A plan paid at once ("A VISTA", "1X - Vista"), or one that opens with
+    // a down payment ("1+1": one now and one a step later; "1+3").
+    static const QRegularExpression downPayment(QStringLiteral("^\\s*\\d+\\s*\\+"));
+    return indice.contains(QStringLiteral("VISTA"), Qt::CaseInsensitive) || downPayment.match(indice).hasMatch();
 }
 
 QDate typedDate(const QString& text) {
@@ -97,10 +106,8 @@ InstalmentPlan planInstalments() {
             juros = plans["Juros"].asDouble();
             step = planStepDays(plans["Indice"].asString());
         }
-        // A plan paid at once ("A VISTA", "1X - Vista") falls due today, not
-        // a step of days ahead.
-        const bool atSight = planName.contains(QStringLiteral("VISTA"), Qt::CaseInsensitive);
-        const QString proposed = zv::currentDate().addDays(atSight ? 0 : step).toString(kShortDate);
+        const QString proposed =
+            zv::currentDate().addDays(firstDueToday(planName) ? 0 : step).toString(kShortDate);
         const QString answer =
             dialogs::input(QStringLiteral("Data Inicial"),
                            QStringLiteral("Digite a data do primeiro recebimento:"), proposed);

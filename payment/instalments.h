@@ -7,7 +7,8 @@
 // plan's name's first two characters as a whole number (30 when they are
 // not one: "30/60/90" means 30 days, "1X - Vista" 30). The first due date
 // proposed is `step` days ahead, today for a plan paid at once (its name
-// holds "VISTA": "A VISTA", "1X - Vista"). The amount with
+// holds "VISTA": "A VISTA", "1X - Vista") and for one that opens with a
+// down payment ("1+1": one today and one 30 days on). The amount with
 // interest, value × Juros / 100 + value, is rounded to cents; each
 // instalment is that amount / Parcelas in cents and the last one takes what
 // the division leaves, so the instalments add up to the amount exactly.
@@ -31,6 +32,8 @@ namespace zv {
 class Database;
 
 int planStepDays(const QString& indice);
+// Whether the plan's first instalment falls due today (see above).
+bool firstDueToday(const QString& indice);
 // value × Juros / 100 + value, in cents (a half cent to the even cent).
 Currency amountWithInterest(Currency lineValue, double jurosPercent);
 // `amount` in `count` instalments of whole cents, the remainder on the last

@@ -81,7 +81,7 @@ bool CallNumbers::change(const QString& shown) {
     }
     const QString current = DBAutoSenha["Senha"].asString();
     const QString typed =
-        dialogs::input(QStringLiteral("Senha"), QStringLiteral("Digite a nova senha"), current);
+        dialogs::input(QStringLiteral("Senha"), QStringLiteral("Digite a nova senha"), current, InputKeys::Number);
     bool ok = false;
     const int number = typed.trimmed().toInt(&ok);
     if (!ok) {

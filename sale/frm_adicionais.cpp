@@ -1,5 +1,6 @@
 #include "sale/frm_adicionais.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableWidget>
 
@@ -32,7 +33,8 @@ void fillTable(QTableWidget* t, const QStringList& headers, const std::vector<QS
     if (!rows.empty()) t->setCurrentCell(std::clamp(keep, 0, static_cast<int>(rows.size()) - 1), 0);
 }
 
-// A key of a choice grid: Space toggles the current row, Enter confirms.
+// A key of a choice grid: Space toggles the current row (as a touch on it
+// does), Enter confirms.
 // True when the key was used.
 bool choiceGridKey(QEvent* event, const std::function<void()>& toggle, const std::function<void()>& ok) {
     if (event->type() != QEvent::KeyPress) return false;
@@ -46,6 +48,14 @@ bool choiceGridKey(QEvent* event, const std::function<void()>& toggle, const std
         return true;
     }
     return false;
+}
+
+// A choice grid a finger picks from: rows of a button's height, the
+// description taking the width.
+void touchChoiceGrid(QTableWidget* grid) {
+    grid->setStyleSheet(QStringLiteral("QTableWidget { font-size: 13pt; }"));
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(44);
 }
 
 void recalculate() {
@@ -63,7 +73,10 @@ TFrmAdicionail::TFrmAdicionail(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     connect(ui->Edit1, &QLineEdit::textEdited, this, &TFrmAdicionail::Edit1KeyUp);
     connect(ui->DBCtrlGrid4, &QListWidget::itemClicked, this, &TFrmAdicionail::DBCtrlGrid4Click);
-    connect(ui->DBGrid1, &QTableWidget::cellDoubleClicked, this, &TFrmAdicionail::DBGrid1DblClick);
+    // One touch on an add-on ticks it (or takes it off again): a touch
+    // counter has no double click to spare.
+    connect(ui->DBGrid1, &QTableWidget::cellClicked, this, &TFrmAdicionail::DBGrid1DblClick);
+    touchChoiceGrid(ui->DBGrid1);
     connect(ui->Cima2, &QPushButton::clicked, this, &TFrmAdicionail::Cima2Click);
     connect(ui->Cima4, &QPushButton::clicked, this, &TFrmAdicionail::Cima4Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmAdicionail::Button1Click);
@@ -117,6 +130,7 @@ void TFrmAdicionail::refresh() {
               {QStringLiteral("Selecionado"), QStringLiteral("Código"), QStringLiteral("Descrição"),
                QStringLiteral("Preço"), QStringLiteral("Quantidade")},
               rows);
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     ui->LbQtd->setText(zv::generalNumber(choice_.required()));
     ui->LbSoma->setText(QString::number(choice_.units()));
     ui->LbValor->setText(zv::generalNumber(choice_.value()));
@@ -180,7 +194,8 @@ TFrmAdicionais::TFrmAdicionais(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFrmAdicionais>()) {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    connect(ui->DBGrid1, &QTableWidget::cellDoubleClicked, this, &TFrmAdicionais::DBGrid1DblClick);
+    connect(ui->DBGrid1, &QTableWidget::cellClicked, this, &TFrmAdicionais::DBGrid1DblClick);
+    touchChoiceGrid(ui->DBGrid1);
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmAdicionais::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFrmAdicionais::Button2Click);
     ui->DBGrid1->installEventFilter(this);
@@ -216,7 +231,8 @@ void TFrmAdicionais::refresh() {
     fillTable(ui->DBGrid1,
               {QStringLiteral("Sel."), QStringLiteral("Descrição"), QStringLiteral("Qtd."), QStringLiteral("Valor")},
               rows);
-    ui->DBGrid1->setColumnWidth(0, 16);
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     ui->QTD2->setText(QString::number(choice_.count()));
 }
 

@@ -1,6 +1,7 @@
 #include "sale/frm_cardapio.h"
 
 #include <QHeaderView>
+#include <QPushButton>
 
 #include "app/dm1.h"
 #include "platform/dataset_model.h"
@@ -15,6 +16,7 @@ TFrmCardapio::TFrmCardapio(QWidget* parent)
       Produtos(DM1 ? DM1->Database.get() : nullptr,
                QStringLiteral("Select * from Cad_prod order by descricao"), QStringLiteral("Produtos")) {
     ui->setupUi(this);
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::reject);
     model_ = new zv::DatasetTableModel(
         {{QStringLiteral("Descricao"), QStringLiteral("Descrição"), zv::DatasetTableModel::Kind::Text, true},
          {QStringLiteral("Somar"), QStringLiteral("Somar"), zv::DatasetTableModel::Kind::Text, true}},

@@ -1,5 +1,7 @@
 #include "sale/frm_impresso.h"
 
+#include <QPushButton>
+
 #include "app/dm1.h"
 #include "platform/dataset_navigator.h"
 #include "platform/db/dataset.h"
@@ -10,6 +12,7 @@ TFrmImpresso* FrmImpresso = nullptr;
 TFrmImpresso::TFrmImpresso(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFrmImpresso>()), edits_(new zv::DatasetEdits(this)) {
     ui->setupUi(this);
+    connect(ui->BtnFechar, &QPushButton::clicked, this, &QDialog::reject);
     for (int i = 1; i <= 17; ++i)
         edits_->bind(findChild<QLineEdit*>(QStringLiteral("DBEdit%1").arg(i)),
                      QStringLiteral("Linha%1").arg(i));

@@ -344,6 +344,9 @@ public:
     // compact layout): Enter saves the text and goes back to the code field.
     void DBEdit1KeyDown(int key);
     void DBEdit2KeyDown(int key);
+    // A touch on one of those boxes: the item's note asked with the
+    // on-screen keyboard and added as F8 adds it, and back to the code field.
+    void itemTextTouched(QLineEdit* box);
 
     // Cash register: the options page, the "Menu opções" panels and the
     // pop-up menu.

@@ -149,6 +149,9 @@ bool TFrmMenu::FormKeyUp(QKeyEvent* event) {
         case Qt::Key_F3:  // kitchen exceptions of the item
             ViagemClick();
             break;
+        case Qt::Key_F10:  // a customer's name typed into the sale ("[F10] Indicar nome do cliente")
+            SpeedIndicarClick();
+            break;
         case Qt::Key_F11:  // the sale's customer
             ReiniciaClick();
             break;
@@ -412,8 +415,17 @@ void TFrmMenu::codeKeyUp(EntryFields& p, int key) {
 
 void TFrmMenu::codeLeft(EntryFields& p) {
     if (!DM1) return;
-    if (!loggedInOrNewSale() || !zv::requireOpenRegister()) return;
+    if (!loggedInOrNewSale()) return;
     const QString code = p.code->text();
+    // Leaving an empty code field looks nothing up: with the register
+    // closed the cashier was told so already (at the login, at the last
+    // key), and is on the way to open it.
+    if (code.isEmpty() && !zv::cashRegisterOpen()) {
+        for (QLineEdit* f : {p.description, p.total, p.quantity})
+            if (f) f->clear();
+        return;
+    }
+    if (!zv::requireOpenRegister()) return;
     bool found = false;
     saleOperation([&] { found = zv::lookupByBarcode(code); });
     const zv::ProductRow product = zv::productOf(DM1->CadProd);

@@ -61,8 +61,9 @@ void TFrmMenu::bindOnline() {
     connect(ui->CHZP, &QCheckBox::toggled, this, &TFrmMenu::CHZPClick);
     ui->CHZP->setToolTip(QStringLiteral("Conectar ao Zarpo"));
 
-    // The alert of new orders, above the pages, hidden until orders come.
-    PnZarpo = new QFrame(ui->PageControl2->parentWidget());
+    // The alert of new orders, under the sale's items, hidden until orders
+    // come.
+    PnZarpo = new QFrame(ui->DBEdit1->parentWidget());
     PnZarpo->setObjectName(QStringLiteral("PnZarpo"));
     PnZarpo->setStyleSheet(QStringLiteral("#PnZarpo { background: #ffd24d; border: 2px solid #c00000; }"));
     auto* row = new QHBoxLayout(PnZarpo);
@@ -101,9 +102,10 @@ void TFrmMenu::bindOnline() {
     LbSeparados->setWordWrap(false);
     LbSeparados->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     LbSeparados->hide();
-    // The alert above the pages, in the column that holds them; the link's
-    // line after the operator and branch of the footer.
-    ui->layoutDireita->insertWidget(std::max(0, ui->layoutDireita->indexOf(ui->PageControl2)), PnZarpo);
+    // The alert takes its room from the item list, which scrolls, never
+    // from the pages and their menus; the link's line after the operator
+    // and branch of the footer.
+    ui->layoutItens->insertWidget(std::max(0, ui->layoutItens->indexOf(ui->DBEdit1)), PnZarpo);
     ui->layoutRodape->insertWidget(std::max(0, ui->layoutRodape->indexOf(ui->LbVendedor)), LbLog, 1);
     ui->layoutRodape->insertWidget(std::max(0, ui->layoutRodape->indexOf(ui->LbVendedor)), LbSeparados, 1);
     // The station's alert sound, through the media player.

@@ -126,7 +126,8 @@ CommandOutcome storeCommandsAsRows(qint64 codigoVenda, const std::vector<Kitchen
     bool stopped = false;
     for (const KitchenCommand& c : chosen) {
         const QString answer = dialogs::input(
-            QStringLiteral("Pessoas"), QStringLiteral("Digite a quantidade desse item"), QStringLiteral("1"));
+            QStringLiteral("Pessoas"), QStringLiteral("Digite a quantidade desse item"), QStringLiteral("1"),
+            InputKeys::Number);
         const std::optional<Currency> q = readQuantity(answer);
         if (!q || *q <= Currency()) {
             dialogs::error(notANumberMessage(answer));

@@ -76,7 +76,8 @@ std::optional<int> askFlavourCount() {
         return std::nullopt;
     }
     const QString answer =
-        dialogs::input(QStringLiteral("Sabores"), QStringLiteral("Digite a quantidade de sabores"), *stored);
+        dialogs::input(QStringLiteral("Sabores"), QStringLiteral("Digite a quantidade de sabores"), *stored,
+                       InputKeys::Number);
     const std::optional<int> n = checkFlavourCount(answer);
     if (!n) return std::nullopt;
     try {

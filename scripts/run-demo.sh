@@ -114,7 +114,11 @@ if [ ! -x "$build/app/zovar" ]; then
 fi
 echo "Pasta do posto de demonstração: $station"
 start_peers
-echo "Para pagar a cobrança PIX: ./scripts/psp-stand-in.sh pagar \"$station/psp-stand-in\""
+# The PIX hint names the build folder when it is not the default one: the
+# provider stand-in's script finds its program there.
+with_build=
+[ "$build" = build ] || with_build="ZOVAR_BUILD_DIR=$(printf %q "$build") "
+echo "Para pagar a cobrança PIX: ${with_build}./scripts/psp-stand-in.sh pagar \"$station/psp-stand-in\""
 echo "Para enviar um pedido on-line: ./scripts/online-order-stand-in.sh pedido \"$station/pedidos-online\" entrega"
 echo "Os serviços de demonstração continuam rodando depois que o Zovar fecha."
 echo "Para abrir só o Zovar de novo: ./scripts/run-demo.sh programa   Para parar os serviços: ./scripts/run-demo.sh parar"

@@ -95,7 +95,10 @@ TEST(DemoData, PreparesAStationFolder) {
     const QDir dir(t.station.path());
     for (const char* f :
          {"Vorna.udl", "Local.udl", "Cli.txt", "Qtd.txt", "Print1.txt", "Localcomanda2.txt",
-          "Localcomanda3.txt", "Localcomanda4.txt", "Localcomanda6.txt", "Zovar.db", "Local.db"})
+          "Localcomanda3.txt", "Localcomanda4.txt", "Localcomanda6.txt", "Zovar.db", "Local.db",
+          // The add-ons charged at their prices ("Adicionais com valor"), as
+          // the demo's product list says.
+          "AdicValor.tvk"})
         EXPECT_TRUE(dir.exists(QString::fromLatin1(f))) << f;
     QFile cli(dir.filePath(QStringLiteral("Cli.txt")));
     ASSERT_TRUE(cli.open(QIODevice::ReadOnly));

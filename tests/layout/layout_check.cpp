@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +36,7 @@ namespace {
 constexpr const char* kFitsWidth = "zvLayoutFitsWidth";
 constexpr const char* kHolds = "zvLayoutHolds";
 constexpr const char* kShowsRows = "zvLayoutShowsRows";
+constexpr const char* kNoExit = "zvLayoutNeedsNoExit";
 
 // One pixel of rounding between a text's advance and the place given to it.
 constexpr int kSlack = 1;
@@ -513,6 +515,28 @@ QStringList forbiddenWords(const QList<ShownText>& texts, const QString& windowT
     return problems;
 }
 
+// A button that leaves the window: its caption, after a key tag ("[Esc]",
+// "[F10]"), starts or ends with an exit word ("Cancelar recebimento",
+// "Indicar forma de pagamento - OK"), and is not a word of a longer one
+// ("[F9] Fechar/Receb. venda" finishes a sale).
+bool isTouchExit(const QAbstractButton* b) {
+    static const QRegularExpression tag(QStringLiteral("^\\s*\\[[^\\]]*\\]\\s*"));
+    static const QStringList exits = {QStringLiteral("Fechar"), QStringLiteral("Cancelar"), QStringLiteral("Sair"),
+                                      QStringLiteral("Voltar"), QStringLiteral("OK")};
+    const QStringList words =
+        withoutMnemonics(b->text()).remove(tag).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return false;
+    auto exit = [](const QString& w) { return exits.contains(w, Qt::CaseInsensitive); };
+    return exit(words.first()) || exit(words.last());
+}
+
+void checkTouchExit(QWidget* window, QStringList& problems) {
+    if (qobject_cast<QMainWindow*>(window) || window->property(kNoExit).toBool()) return;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && b->window() == window && isTouchExit(b)) return;
+    problems << widgetPath(window) + QStringLiteral(": no touch exit (no \"Fechar\", \"Cancelar\" or \"OK\" button)");
+}
+
 }  // namespace
 
 QList<ShownText> shownTexts(QWidget* window) {
@@ -560,6 +584,7 @@ void fitsWidth(QTableView* grid) { grid->setProperty(kFitsWidth, true); }
 
 void holds(QWidget* field, const QString& sample) { field->setProperty(kHolds, sample); }
 void showsRows(QAbstractItemView* list, int rows) { list->setProperty(kShowsRows, rows); }
+void needsNoExit(QWidget* window) { window->setProperty(kNoExit, true); }
 
 QString widgetPath(const QWidget* w) {
     QStringList parts;
@@ -591,6 +616,7 @@ QStringList layoutProblems(QWidget* window) {
     if (className.match(window->windowTitle()).hasMatch())
         problems << widgetPath(window) + QStringLiteral(": window title \"") + window->windowTitle() +
                         QStringLiteral("\" is an internal name");
+    checkTouchExit(window, problems);
 
     const QList<QWidget*> all = window->findChildren<QWidget*>();
     for (QWidget* w : all) {

@@ -15,6 +15,10 @@
 //     scroll sideways, or when the test marked it to fit (fitsWidth());
 //   - a list marked with showsRows() that scrolls with fewer whole rows in view;
 //   - a window larger than its screen;
+//   - a window other than the main screen without a touch exit: a button
+//     whose caption starts or ends with "Fechar", "Cancelar", "Sair",
+//     "Voltar" or "OK" (after a key tag such as "[Esc]"), unless the test
+//     marked it with needsNoExit() (the splash);
 //   - a window title or grid header that shows an internal name (a class
 //     name such as "FrmFechar", or a column name such as "PrecoVendaVarR").
 #pragma once
@@ -42,6 +46,9 @@ void holds(QWidget* field, const QString& sample);
 // A list that holds more rows than it shows must show at least `rows`
 // whole rows (a list of orders the cashier scrolls through).
 void showsRows(QAbstractItemView* list, int rows);
+
+// `window` is left by the program itself, never by the cashier (the splash).
+void needsNoExit(QWidget* window);
 
 // The widget's place for messages: object names from the window down.
 QString widgetPath(const QWidget* w);

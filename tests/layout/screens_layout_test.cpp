@@ -9,6 +9,7 @@
 // modal window the way the program does, checks that window and closes it.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -51,6 +52,8 @@
 #include "platform/password_dialog.h"
 #include "platform/report_form.h"
 #include "platform/style.h"
+#include "platform/touch_keyboard.h"
+#include "platform/touch_rows.h"
 #include "sale/frm_adicionais.h"
 #include "sale/frm_balanca.h"
 #include "sale/frm_cardapio.h"
@@ -399,6 +402,15 @@ public:
     std::vector<QPointer<QWidget>> windows;
 };
 
+// `window` shows its on-screen keys in `layout`: a touch counter has no
+// keyboard.
+void expectKeypad(QWidget* window, TouchKeyboard::Layout layout) {
+    auto* keys = window->findChild<TouchKeyboard*>();
+    ASSERT_NE(keys, nullptr) << test::widgetPath(window).toStdString();
+    EXPECT_TRUE(keys->isVisible()) << test::widgetPath(window).toStdString();
+    EXPECT_EQ(keys->keyboardLayout(), layout) << test::widgetPath(window).toStdString();
+}
+
 QWidget* codePage(Ui::TFrmMenu& u) { return u.TabSheet3; }
 QWidget* optionsPage(Ui::TFrmMenu& u) { return u.TabSheet5; }
 QWidget* generalPage(Ui::TFrmMenu& u) { return u.TabSheet2; }
@@ -431,6 +443,24 @@ const ScreenCase kScreens[] = {
              delete FrmMenu;
              FrmMenu = nullptr;
          }
+     }},
+    // The alert of new online orders shown over each options menu: the
+    // menu's buttons keep their room.
+    {"AlertaDePedidosComMenuOpcoes",
+     [](Layout& l) {
+         for (Screen s : {Screen::Compact, Screen::Wide})
+             for (QWidget* (*page)(Ui::TFrmMenu&) : {codePage, touch2Page}) {
+                 TFrmMenu& menu = l.main(s, page);
+                 menu.PnZarpo->show();
+                 if (page == codePage)
+                     menu.Image54Click();
+                 else
+                     menu.Image53Click();
+                 test::settle();
+                 l.check(FrmMenu);
+                 delete FrmMenu;
+                 FrmMenu = nullptr;
+             }
      }},
     // The code page with the alert sound's player shown and the station's
     // second picture in place of the logo.
@@ -483,7 +513,12 @@ const ScreenCase kScreens[] = {
     {"IFOOD", onBothScreens<ifoodPage>},
 
     // Start-up and login.
-    {"Apresentacao", [](Layout& l) { l.check(l.show(new TApres())); }},
+    {"Apresentacao",
+     [](Layout& l) {
+         auto* splash = new TApres();
+         test::needsNoExit(splash);  // the program closes it once started
+         l.check(l.show(splash));
+     }},
     {"Login",
      [](Layout& l) {
          l.main();
@@ -535,17 +570,62 @@ const ScreenCase kScreens[] = {
     {"GradeLotes", [](Layout& l) { l.check(l.show(new TFrmGrade(&l.main()))); }},
 
     // Payment and cash register.
-    {"Troco", [](Layout& l) { l.checkModal([&] { l.main().SalvarClick(); }); }},
+    // The payment form: the amounts typed on its own keys, "[Esc] Cancelar"
+    // to leave it.
+    {"Troco",
+     [](Layout& l) {
+         l.checkModal([&] { l.main().SalvarClick(); },
+                      [](QWidget* w) {
+                          expectKeypad(w, TouchKeyboard::Layout::NumericStrip);
+                          w->findChild<QPushButton*>(QStringLiteral("BtnCancelar"))->click();
+                      });
+     }},
     // With "Troco.txt" the receive opens the second form, the methods on keys.
     {"TrocoComAtalhos",
      [](Layout& l) {
          l.writeStationFile(QStringLiteral("Troco.txt"));
-         l.checkModal([&] { l.main().SalvarClick(); });
+         l.checkModal([&] { l.main().SalvarClick(); },
+                      [](QWidget* w) {
+                          expectKeypad(w, TouchKeyboard::Layout::NumericStrip);
+                          w->findChild<QPushButton*>(QStringLiteral("BtnCancelar"))->click();
+                      });
          EXPECT_NE(FrmTroco2, nullptr);
+     }},
+    // The input boxes as the program shows them (not a script): the
+    // keyboard under a text, the numeric pad under a number or an amount.
+    {"CaixasDeEntrada",
+     [](Layout& l) {
+         l.main();
+         DialogBackend* script = setDialogBackend(nullptr);
+         for (InputKeys keys : {InputKeys::Text, InputKeys::Number})
+             l.checkModal(
+                 [&] {
+                     dialogs::inputAnswer(QStringLiteral("Mesa"), QStringLiteral("Digite o nome do cliente. Não "
+                                                                                 "cadastra nos clientes..."),
+                                          QStringLiteral("FAMÍLIA OLIVEIRA"), keys);
+                 },
+                 [&](QWidget* w) {
+                     expectKeypad(w, keys == InputKeys::Text ? TouchKeyboard::Layout::Standard
+                                                             : TouchKeyboard::Layout::Numeric);
+                     w->close();
+                 });
+         setDialogBackend(script);
      }},
     {"Desconto", [](Layout& l) { l.check(l.show(new TFrmDesconto(&l.main()))); }},
     {"Cheques", [](Layout& l) { l.check(l.show(new TFrmCheques(&l.main()))); }},
-    {"SelecionaTroco", [](Layout& l) { l.check(l.show(new TFrmSelecionaTroco(&l.main()))); }},
+    {"SelecionaTroco",
+     [](Layout& l) {
+         auto* choice = l.show(new TFrmSelecionaTroco(&l.main()));
+         expectKeypad(choice, TouchKeyboard::Layout::NumericStrip);
+         l.check(choice);
+         // Cash chosen: the caption says what the box asks.
+         choice->DBGrid2CellClick(choice->TabFormas.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO"))
+                                      ? choice->TabFormas.currentIndex()
+                                      : -1);
+         EXPECT_EQ(choice->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+                   QStringLiteral("Valor em dinheiro que o cliente vai entregar:"));
+         l.check(choice);
+     }},
     {"PeriodoFechamento",
      [](Layout& l) { l.check(l.show(new TFrmDatas(QDateTime::currentDateTime(), &l.main()))); }},
     {"Fechamento",
@@ -553,6 +633,7 @@ const ScreenCase kScreens[] = {
          l.main();
          auto* closing = l.show(new TFrmFechamento());
          closing->setWindowState(Qt::WindowMaximized);
+         expectKeypad(closing, TouchKeyboard::Layout::NumericStrip);
          l.check(closing);
      }},
     {"Movimentos",
@@ -670,7 +751,11 @@ const ScreenCase kScreens[] = {
     {"ConsoleNFCe", [](Layout& l) { l.checkEveryPage(l.show(new TFormNFCE(&l.main()))); }},
     {"GerarNFCe",
      [](Layout& l) {
+         l.fillOrderLists();
          auto* issuing = l.show(new TFrmImportaNFCE(&l.main()));
+         issuing->ui->RBGeradas->setChecked(false);
+         // A day's sales: enough of them in view to choose from.
+         test::showsRows(issuing->ui->DBGrid1, 5);
          l.check(issuing);
          // The sale of the first row chosen: its items below.
          QTableView* sales = issuing->ui->DBGrid1;
@@ -687,6 +772,7 @@ const ScreenCase kScreens[] = {
               {stNFeStatusServico, stNFeRecepcao, stNFeRetRecepcao, stNFeConsulta, stNFeCancelamento,
                stNFeInutilizacao, stNFeRecibo, stNFeCadastro, stNFeEmail, stNFeCCe, stNFeEvento}) {
              mostrarStatusNFe(status);
+             test::needsNoExit(frmStatus());  // shown while the service works, closed when it answers
              l.check(frmStatus());
          }
          mostrarStatusNFe(stIdle);
@@ -738,7 +824,15 @@ const ScreenCase kScreens[] = {
      [](Layout& l) {
          l.chooseNewTable();
          l.script->answer(DialogButton::Ok, QStringLiteral("Deseja cancelar o processo?"));
-         l.checkModal([] { FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedCompor"))->click(); });
+         l.checkModal([] { FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedCompor"))->click(); },
+                      [](QWidget* w) {
+                          expectKeypad(w, TouchKeyboard::Layout::NumericStrip);
+                          // The methods' list rows are a finger's height.
+                          auto* methods = w->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+                          ASSERT_GT(methods->count(), 0);
+                          EXPECT_GE(methods->view()->sizeHintForRow(0), kTouchRowHeight);
+                          w->findChild<QPushButton*>(QStringLiteral("BtnCancelar"))->click();
+                      });
      }},
     // "Importar pré-venda" and the salesperson asked at the receive.
     {"PreVenda", [](Layout& l) { l.checkModal([&] { l.main().ButPrevendaClick(); }); }},

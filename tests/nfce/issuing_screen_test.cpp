@@ -230,6 +230,29 @@ TEST_F(IssuingScreen, TheListsFitTheCounterAndTheIssuedSaleStaysSelectedAndNamed
     EXPECT_EQ(saleField(a, "Status").toString(), QStringLiteral("NFCE ENVIADA")) << "nothing cancelled";
 }
 
+// "Busca por Núm. NFE" chooses the sale of the note found at once: its row
+// current and its items and state below, as a touch on it would.
+TEST_F(IssuingScreen, ANoteFoundByItsNumberIsChosenAtOnce) {
+    const qint64 a = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    const qint64 b = sell(QStringLiteral("50"), [](ScriptedDialogs&) {});
+    const int number = saleField(a, "NumNFCE").toInt();
+    ASSERT_GT(number, 0);
+    onIssuingScreen(b, [&](Ui::TFrmImportaNFCE& i) {
+        ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), b);
+        ScriptedDialogs s;
+        s.answerText(QString::number(number), DialogButton::Ok, QStringLiteral("Digite o número da Nota a buscar"));
+        QTest::mouseClick(i.Button4, Qt::LeftButton);
+        EXPECT_EQ(s.shown().value(0).request.keys, InputKeys::Number);
+        const QModelIndex current = i.DBGrid1->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_EQ(FrmImportaNFCE->vendas().valueAt(current.row(), FrmImportaNFCE->vendas().fieldIndex(QStringLiteral("Codigo")))
+                      .toLongLong(),
+                  a);
+        EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), a) << "the sale found is the one the buttons act on";
+        EXPECT_GT(i.DBGrid2->model()->rowCount(), 0);
+    });
+}
+
 // What keeps the station from signing is named as the operator finds it in
 // Config. NFCE, never by the settings file's keys, and no sentence ends
 // twice.

@@ -141,6 +141,41 @@ protected:
     }
 };
 
+// "Receb. p/ prod." asks whose the items are once for the receipt: the
+// items moved whole after the first take the same professional. Cancelled,
+// the table has its items back.
+TEST_F(TableBill, AReceiptByProductAsksTheProfessionalOnce) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    ModalOperator op;
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    ring(QStringLiteral("X-BURGUER"));
+    ring(QStringLiteral("COCA-COLA LATA 350ML"));
+    table = registerAs(script, "31", "ANA");
+    const Currency bill = totalOf(table);
+    chooseTable();
+    QStringList operators;
+    op.expect("TFrmParcial", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmParcial*>(w);
+        for (const char* item : {"PIZZA CALABRESA", "X-BURGUER", "COCA-COLA LATA 350ML"}) {
+            ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QString::fromUtf8(item)));
+            script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"));
+            if (operators.isEmpty() && script.texts().filter(QStringLiteral("Profissional")).isEmpty())
+                script.answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok, QStringLiteral("Profissional:"));
+            dialog->Button1Click();
+            EXPECT_EQ(script.pending(), 0) << item;
+        }
+        QSqlQuery q = db->run(QStringLiteral("select Operador from VendaDados where CodigoVenda = :S order by CodigoItem"),
+                              {{"S", dialog->partial()}});
+        while (q.next()) operators << q.value(0).toString();
+        dialog->CancelamentoClick();
+    });
+    FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+    EXPECT_EQ(script.texts().filter(QStringLiteral("Profissional")).size(), 1) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(operators, QStringList(3, QStringLiteral("PEDRO GARÇOM")));
+    EXPECT_EQ(totalOf(table), bill);
+}
+
 // A table of 113,15 (two burgers with an add-on of 2,95, three cokes, a
 // pizza) pays 116,18 in four payments: a pizza by product (52,90), a coke by
 // product with its own 10 % (7,15), an advance of 30,00 in two launches, and

@@ -313,6 +313,29 @@ TEST_F(InstalmentsTest, APlanPaidAtOnceIsProposedForToday) {
     EXPECT_EQ(db->scalar(QStringLiteral("select DataVencimento from ContasReceber")).toDate(), QDate::currentDate());
 }
 
+// "1+1" is a down payment and one more: a cheque for today and one 30 days
+// on ("1+3": today and three months), never 30 and 60 days.
+TEST_F(InstalmentsTest, APlanWithADownPaymentFallsDueTodayAndThenAMonthApart) {
+    db->insert(QStringLiteral("IndiceParcelas"),
+               {{"Indice", QStringLiteral("1+3")}, {"Parcelas", 4}, {"Juros", 0.0}});
+    for (const auto& [plan, count] : {std::pair{"1+1", 2}, std::pair{"1+3", 4}}) {
+        db->execute(QStringLiteral("delete from ContasReceber"));
+        creditLine(QStringLiteral("CHEQUE"), "100,00", QString::fromLatin1(plan));
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Digite a data do primeiro recebimento:"))
+            .answer(DialogButton::No, QStringLiteral("Você deseja cadastrar os cheques?"));
+        EXPECT_EQ(createInstalments().created, count) << plan;
+        const QDate today = QDate::currentDate();
+        EXPECT_EQ(script.shown()[0].request.defaultText, today.toString(QStringLiteral("dd/MM/yyyy"))) << plan;
+        QList<QDate> due;
+        QSqlQuery q = db->run(QStringLiteral("select DataVencimento from ContasReceber order by Codigo"));
+        while (q.next()) due << q.value(0).toDate();
+        QList<QDate> expected;
+        for (int n = 0; n < count; ++n) expected << today.addDays(30 * n);
+        EXPECT_EQ(due, expected) << plan;
+    }
+}
+
 TEST_F(InstalmentsTest, NothingForANonFinancialOperationOrABadDate) {
     creditLine(QStringLiteral("CREDIARIO"), "300,00", QStringLiteral("30/60/90"));
     db->execute(QStringLiteral("update CadCFOP set Financeiro = 'NÃO'"));

@@ -131,6 +131,49 @@ TEST_F(AddOnScreens, ProductListHonoursTheMaximumAndTheOptions) {
     EXPECT_EQ(itemAdditions(id).size(), 2u);
 }
 
+// A touch counter has no double click to spare: one touch on an add-on
+// ticks it, a second takes it off again, in both add-on dialogs.
+TEST_F(AddOnScreens, OneTouchTicksAnAddOnAndASecondTakesItOff) {
+    const qint64 lanche = addProduct(QStringLiteral("610"), QStringLiteral("LANCHE"), "10,00",
+                                     "0", {{"QTDReal", QVariant::fromValue(Currency(1))}});
+    db->insert(QStringLiteral("CadAtacadoDados"), {{"CodigoItem", lanche},
+                                                   {"Tipo", QStringLiteral("Venda")},
+                                                   {"Descricao", QStringLiteral("BACON EXTRA")},
+                                                   {"Quant", 1.0},
+                                                   {"ValorUnit", 4.0}});
+    addProduct(QStringLiteral("611"), QStringLiteral("CHEDDAR"), "3,00", "0",
+               {{"Grupo", QStringLiteral("ADICIONAIS")}});
+    const qint64 id = addItem(lanche, "1", "10,00");
+    auto touch = [](QTableWidget* grid, int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    };
+    {
+        TFrmAdicionais list;
+        list.withValue = true;
+        ASSERT_TRUE(list.prepare());
+        list.show();
+        ASSERT_EQ(list.ui->DBGrid1->rowCount(), 1);
+        touch(list.ui->DBGrid1, 0);
+        EXPECT_EQ(list.ui->QTD2->text(), "1");
+        touch(list.ui->DBGrid1, 0);
+        EXPECT_EQ(list.ui->QTD2->text(), "0") << "a second touch takes it off";
+        touch(list.ui->DBGrid1, 0);
+        list.Button1Click();
+        EXPECT_EQ(itemTotal(id), money("14,00"));
+    }
+    {
+        TFrmAdicionail group;
+        ASSERT_TRUE(group.prepare());
+        group.show();
+        ASSERT_EQ(group.ui->DBGrid1->rowCount(), 1);
+        touch(group.ui->DBGrid1, 0);
+        EXPECT_EQ(group.ui->DBGrid1->item(0, 0)->text(), "*");
+        touch(group.ui->DBGrid1, 0);
+        EXPECT_EQ(group.ui->DBGrid1->item(0, 0)->text(), "");
+    }
+}
+
 TEST_F(AddOnScreens, AdditionsGridRemovesTheSelectedRow) {
     const qint64 id = addItem(1, "2", "24,00");
     for (auto [name, total] : {std::pair{"2 BACON", "8,00"}, {"SEM CEBOLA", "0,00"}})

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -611,6 +612,16 @@ TEST_F(MainScreen, KeysOfTheScreen) {
     });
     QTest::keyClick(ui().DBEdit6, Qt::Key_F11);
     EXPECT_EQ(customerDialog, QStringLiteral("Busca de clientes"));
+    // F10, as its button "[F10] Indicar nome do cliente" says: a name typed
+    // into the sale (not registered).
+    {
+        test::ScriptedDialogs script;
+        script.answerText(QStringLiteral("JOANA"), DialogButton::Ok,
+                          QStringLiteral("Digite o nome do cliente. Não cadastra nos clientes..."));
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F10);
+        EXPECT_EQ(DM1->Venda["Cliente"].asString(), QStringLiteral("JOANA"));
+        EXPECT_EQ(script.shown().value(0).request.keys, InputKeys::Text);
+    }
     // F7 receives the sale: the payment form opens on it.
     bool shown = false;
     QTimer::singleShot(0, [&] {
@@ -886,6 +897,41 @@ TEST_F(MainScreen, TheKitchenTextBoxShowsAndSavesTheCurrentItemsText) {
     EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
 }
 
+// A touch counter has no keys to type into the kitchen-text box: one touch
+// on it asks the item's note with the whole on-screen keyboard and adds it
+// as F8 does (the add-ons' mark stays), and the cursor goes back to the
+// code field, on the wide and the compact screen alike.
+TEST_F(MainScreen, OneTouchOnTheKitchenTextBoxAsksTheNoteOnTheScreensKeyboard) {
+    start();
+    FrmMenu->FormActivate();
+    FrmMenu->show();
+    for (QLineEdit* box : {ui().DBEdit1, ui().DBEdit2}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        {
+            // No item yet: said, nothing asked.
+            test::ScriptedDialogs script;
+            script.answer(DialogButton::Ok, QStringLiteral("Você deve ter um item lançado"));
+            QTest::mouseClick(box, Qt::LeftButton);
+        }
+        addItem(DM1->Venda["Codigo"].asInt64(), QStringLiteral("X-TUDO"), Currency(1), Currency(20),
+                QStringLiteral("*"));
+        FrmMenu->SQL();
+        test::ScriptedDialogs script;
+        script.answerText(QStringLiteral("SEM CEBOLA"), DialogButton::Ok,
+                          QStringLiteral("Digite a observação para o produto"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].request.keys, InputKeys::Text);
+        EXPECT_EQ(db->scalar(QStringLiteral("select ClassFiscal from VendaDados where Descricao = :PAR1"),
+                             {{"PAR1", QStringLiteral("X-TUDO")}})
+                      .toString(),
+                  QStringLiteral("* (E) SEM CEBOLA"));
+        EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+        db->execute(QStringLiteral("delete from VendaDados"));
+        FrmMenu->SQL();
+    }
+}
+
 TEST_F(MainScreen, TheFlavourCommandAsksTheCountFirst) {
     start();
     FrmMenu->FormActivate();
@@ -949,6 +995,30 @@ TEST_F(MainScreen, EnterOnTheRegisterClosedBoxClosesItForGood) {
     // A new Enter on the field says it again, once.
     cashier.enter(ui().DBEdit6);
     EXPECT_EQ(cashier.boxes, 2);
+}
+
+// Told at the login that the register is closed, the cashier goes to open
+// it: leaving the empty code field for the "Opções" page (or any page) says
+// nothing more; a code typed there is still told.
+TEST_F(MainScreen, OnTheWayToOpenTheRegisterTheCashierIsNotToldTwice) {
+    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages();
+    start();
+    FrmMenu->FormActivate();
+    ASSERT_EQ(script.texts(), QStringList{"Caixa não aberto"});  // the login's new sale
+    FrmMenu->show();
+    QApplication::setActiveWindow(FrmMenu);
+    FrmMenu->focusField(ui().DBEdit6);
+    ASSERT_EQ(QApplication::focusWidget(), ui().DBEdit6);
+    for (QWidget* page : {ui().TabSheet5, ui().TabSheet7, ui().TabSheet3, ui().TabSheet5})
+        ui().PageControl2->setCurrentWidget(page);
+    EXPECT_EQ(script.texts(), QStringList{"Caixa não aberto"});
+    ui().PageControl2->setCurrentWidget(ui().TabSheet3);
+    FrmMenu->focusField(ui().DBEdit6);
+    ui().DBEdit6->setText(QStringLiteral("7891234000019"));
+    ui().PageControl2->setCurrentWidget(ui().TabSheet5);
+    EXPECT_EQ(script.texts(), (QStringList{"Caixa não aberto", "Caixa não aberto"}));
 }
 
 TEST_F(MainScreen, TheLoginWithTheRegisterClosedSaysSoOnce) {
