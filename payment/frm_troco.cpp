@@ -263,10 +263,16 @@ bool TFrmTroco::FormActivate() {
     // whole, in the list and in the cell.
     QHeaderView* header = ui->DBGrid1->horizontalHeader();
     int planWidth = header->sectionSizeHint(kPlanColumn);
+    ui->DBGrid1->ensurePolished();  // measured in the font the form's style sheet gives the grid
     const QFontMetrics fm(ui->DBGrid1->font());
     for (const QString& plan : lists.plans) planWidth = std::max(planWidth, fm.horizontalAdvance(plan) + 48);
     header->setSectionResizeMode(kPlanColumn, QHeaderView::Fixed);
     header->resizeSection(kPlanColumn, planWidth);
+    // The value column as wide as the largest amount a line takes, whatever
+    // the amounts of this sale: its title "Valor" is never cut.
+    header->setSectionResizeMode(kValueColumn, QHeaderView::Fixed);
+    header->resizeSection(kValueColumn, std::max(header->sectionSizeHint(kValueColumn),
+                                                 fm.horizontalAdvance(QStringLiteral("999.999,99")) + 24));
     ui->ComboBox2->clear();
     ui->ComboBox2->addItems(lists.bankItems);
     if (ui->ComboBox2->findText(lists.bank) < 0) ui->ComboBox2->addItem(lists.bank);

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace zv {
 namespace {
 
@@ -79,13 +81,12 @@ void TouchKeyboard::build() {
             auto* b = new QPushButton(caption, this);
             b->setFocusPolicy(Qt::NoFocus);
             b->setAutoRepeat(caption == kBackspace);
-            // A key is as wide as its caption at least; the strip's keys
-            // share whatever width its window gives them.
-            b->setMinimumHeight(40);
-            if (layout_ == Layout::NumericStrip) {
-                b->setMinimumWidth(40);
-                b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            }
+            // A key a finger's size, and as wide as its caption; the strip's
+            // keys share whatever width its window gives them.
+            b->ensurePolished();
+            const int wide = b->fontMetrics().horizontalAdvance(b->text()) + 16;
+            b->setMinimumSize(layout_ == Layout::NumericStrip ? 40 : std::max(40, wide), 40);
+            if (layout_ == Layout::NumericStrip) b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             b->setProperty("key", caption);
             connect(b, &QPushButton::clicked, this, [this, caption] { press(caption); });
             const int width = c < wider ? span : span + 1;

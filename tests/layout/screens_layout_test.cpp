@@ -577,6 +577,16 @@ const ScreenCase kScreens[] = {
          l.checkModal([&] { l.main().SalvarClick(); },
                       [](QWidget* w) {
                           expectKeypad(w, TouchKeyboard::Layout::NumericStrip);
+                          // "Valor" whole over amounts of four characters
+                          // ("0,00"), in the bold larger type its title has,
+                          // and room for the largest amount.
+                          auto* grid = w->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+                          QFont title = grid->horizontalHeader()->font();
+                          title.setPointSize(11);
+                          title.setBold(true);
+                          const int value = grid->horizontalHeader()->sectionSize(3);
+                          EXPECT_GE(value, QFontMetrics(title).horizontalAdvance(QStringLiteral("Valor")) + 12);
+                          EXPECT_GE(value, QFontMetrics(grid->font()).horizontalAdvance(QStringLiteral("999.999,99")));
                           w->findChild<QPushButton*>(QStringLiteral("BtnCancelar"))->click();
                       });
      }},
