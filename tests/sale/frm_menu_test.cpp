@@ -55,6 +55,16 @@ protected:
         };
     }
 
+    // The screen started with the operator's register closed: the login's
+    // new sale says so (`script` acknowledges the messages from then on).
+    void startWithTheRegisterClosed(test::ScriptedDialogs& script) {
+        db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
+        script.acknowledgeMessages();
+        start();
+        FrmMenu->FormActivate();
+        ASSERT_EQ(script.texts(), QStringList{"Caixa não aberto"});
+    }
+
     // The screen created and shown once, as start-up and the message loop do.
     TFrmMenu& start() {
         FrmMenu = new TFrmMenu();
@@ -975,13 +985,9 @@ private:
 };
 
 TEST_F(MainScreen, EnterOnTheRegisterClosedBoxClosesItForGood) {
-    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
     {
         test::ScriptedDialogs script;
-        script.acknowledgeMessages();
-        start();
-        FrmMenu->FormActivate();
-        ASSERT_EQ(script.texts(), QStringList{"Caixa não aberto"});  // the login's new sale
+        startWithTheRegisterClosed(script);
     }
     FrmMenu->show();
     FrmMenu->focusField(ui().DBEdit6);
@@ -1001,12 +1007,8 @@ TEST_F(MainScreen, EnterOnTheRegisterClosedBoxClosesItForGood) {
 // it: leaving the empty code field for the "Opções" page (or any page) says
 // nothing more; a code typed there is still told.
 TEST_F(MainScreen, OnTheWayToOpenTheRegisterTheCashierIsNotToldTwice) {
-    db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
     test::ScriptedDialogs script;
-    script.acknowledgeMessages();
-    start();
-    FrmMenu->FormActivate();
-    ASSERT_EQ(script.texts(), QStringList{"Caixa não aberto"});  // the login's new sale
+    startWithTheRegisterClosed(script);
     FrmMenu->show();
     QApplication::setActiveWindow(FrmMenu);
     FrmMenu->focusField(ui().DBEdit6);
