@@ -1,13 +1,20 @@
 #include "app/dm1.h"
 #include "app/startup_steps.h"
+#include "platform/dialogs.h"
 
 namespace zv {
 
 // The data module's part of start-up: DM1 connects to the database named by
-// Vorna.udl while it loads, and the company record is opened again.
+// Vorna.udl while it loads (a link in clear to another machine that the
+// file did not ask for is said at every start), and the company record is
+// opened again.
 DataModuleSteps dataModuleSteps() {
     DataModuleSteps steps;
-    steps.create = [] { TDM1::create(); };
+    steps.create = [] {
+        TDM1::create();
+        if (const QString warning = DM1->Database->linkWarning(); !warning.isEmpty())
+            dialogs::warning(warning);
+    };
     steps.openCompany = [] {
         if (DM1) DM1->Empresa.open();
     };

@@ -324,6 +324,42 @@ bool ConnectionSettings::sameTarget(const ConnectionSettings& o) const {
            database.compare(o.database, Qt::CaseInsensitive) == 0 && user == o.user;
 }
 
+namespace {
+
+QString tlsServerLine(const ConnectionSettings& s) {
+    return QStringLiteral("%1:%2").arg(s.host.trimmed().toLower()).arg(s.port > 0 ? s.port : 5432);
+}
+
+QStringList tlsServers(const ConnectionSettings& s) {
+    const QString file = tlsMemoryFile(s);
+    if (file.isEmpty()) return {};
+    QFile f(stationPath(file));
+    // Bounded: a few servers, one short line each.
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList servers;
+    for (const QString& line : QString::fromUtf8(f.read(64 * 1024)).split(u'\n'))
+        if (!line.trimmed().isEmpty()) servers << line.trimmed().toLower();
+    return servers;
+}
+
+}  // namespace
+
+QString tlsMemoryFile(const ConnectionSettings& s) {
+    if (s.source.isEmpty() || s.engine != Engine::PostgreSQL) return {};
+    return s.source + QStringLiteral(".tls");
+}
+
+bool reachedOverTls(const ConnectionSettings& s) { return tlsServers(s).contains(tlsServerLine(s)); }
+
+bool rememberTls(const ConnectionSettings& s, QString* reason) {
+    const QString file = tlsMemoryFile(s);
+    if (file.isEmpty()) return true;
+    QStringList servers = tlsServers(s);
+    if (servers.contains(tlsServerLine(s))) return true;
+    servers << tlsServerLine(s);
+    return writeStationFile(file, servers.join(u'\n').toUtf8() + '\n', reason);
+}
+
 ConnectionSettings readConnectionFile(const QString& fileName) {
     const QString path = stationPath(fileName);
     QFile f(path);

@@ -20,9 +20,12 @@
 // (the authorities' certificates, PEM; relative: station folder). Without
 // SslMode the link is verify-full: a server that speaks TLS must show a
 // certificate the authorities sign for its name (SslRootCert, else the
-// user's ~/.postgresql/root.crt), and only a server that offers no TLS at
-// all, with neither key given, is reached in clear; another mode is used
-// only when the file names it. SQL Server: Encrypt
+// user's ~/.postgresql/root.crt). A server that offers no TLS at all is
+// reached in clear only for a file that gives neither key (or prefer,
+// allow) while the station never reached it over TLS (reachedOverTls), or
+// for SslMode=disable; to another machine then through the guard that never
+// sends the password in clear (plain_link_guard.h), and with a warning
+// unless the file asked for it. SQL Server: Encrypt
 // (yes/no) and TrustServerCertificate (yes/no); an encrypted link checks the
 // server's certificate and name against SslRootCert, or the system's
 // authorities, unless TrustServerCertificate=yes. A TLS key for the other
@@ -78,14 +81,27 @@ struct ConnectionSettings {
     // that speaks TLS is reached only when its certificate and name check).
     QString effectiveSslMode() const;
     // Neither SslMode nor SslRootCert given: a PostgreSQL server that offers
-    // no TLS at all is reached in clear (as before TLS was set up); one that
-    // offers it is verified all the same.
+    // no TLS at all may be reached in clear (as before TLS was set up, and
+    // only while it was never reached over TLS); one that offers it is
+    // verified all the same.
     bool plainWhenNoTls() const;
     // Short description for messages and logs (never the password).
     QString describe() const;
     // Whether both name the same database (same engine and place).
     bool sameTarget(const ConnectionSettings& other) const;
 };
+
+// A PostgreSQL server this station has reached over TLS is remembered in a
+// file beside the connection file (its name with ".tls": Vorna.udl.tls, one
+// "host:port" a line), and never reached in clear again unless the
+// connection file asks for it (SslMode=disable). Settings that come from no
+// file are remembered by their Database alone.
+bool reachedOverTls(const ConnectionSettings& settings);
+// Adds the server of `settings` to its file; false (and the reason) when the
+// file cannot be written.
+bool rememberTls(const ConnectionSettings& settings, QString* reason = nullptr);
+// The file that remembers it ("Vorna.udl.tls"); empty without a source.
+QString tlsMemoryFile(const ConnectionSettings& settings);
 
 // Reads a connection file of the station folder (name compared without regard
 // to case). Throws DbError with a Portuguese message when the file is missing,

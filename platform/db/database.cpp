@@ -10,6 +10,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -19,6 +20,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/db_faults.h"
+#include "platform/db/held_result.h"
 #include "platform/db/open_connection.h"
 #include "platform/db/reconnect.h"
 #include "platform/db/statement_deadline.h"
@@ -56,23 +58,41 @@ bool onlyReads(const QString& sql) {
     return sql.trimmed().left(7).toLower().startsWith(QLatin1String("select"));
 }
 
+// Runs a statement without values on `db`; its query goes before it returns.
+bool execText(const QSqlDatabase& db, const QString& statement, QSqlError& failed) {
+    QSqlQuery q(db);
+    if (q.exec(statement)) return true;
+    failed = q.lastError();
+    return false;
+}
+
 // A connection unused for longer than this is tried (a "select 1", run
 // again on a new connection if it was lost) before a statement that writes
 // outside a transaction: a connection the server ended while the station
 // stood idle is then opened again before the write, never after it.
 constexpr qint64 kIdleCheckMs = 500;
 
+// The longest the connection is left closed after a statement's deadline
+// passed, when the thread's event loop does not run meanwhile.
+constexpr qint64 kHoldAfterDeadlineMs = 3000;
+
 }  // namespace
 
 
 Database::Database(const ConnectionSettings& settings, const QString& connectionName)
-    : settings_(settings), dialect_(settings.engine), connectionName_(connectionName) {}
+    : settings_(settings),
+      dialect_(settings.engine),
+      connectionName_(connectionName),
+      link_(std::make_unique<OpenedLink>()) {}
+
+QString Database::linkWarning() const { return link_->warning; }
 
 Database::~Database() {
     if (qdb_.isOpen()) {
         if (depth_ > 0) {
-            QSqlQuery q(qdb_);
-            q.exec(QStringLiteral("ROLLBACK"));
+            QSqlError ignored;
+            bool late = false;
+            bounded([&] { return execText(qdb_, QStringLiteral("ROLLBACK"), ignored); }, late);
         }
         if (engine() == Engine::SQLite) refreshSqliteStatistics(sqliteHandle(qdb_));
         qdb_.close();
@@ -135,7 +155,7 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s, Missing mi
         }
     }
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    openConnection(*db, q, s);
+    openConnection(*db, q, s, *db->link_);
     return db;
 }
 
@@ -147,6 +167,7 @@ void Database::freshConnection() {
     QSqlDatabase fresh = QSqlDatabase::cloneDatabase(qdb_, name);
     fresh.setNumericalPrecisionPolicy(QSql::HighPrecision);
     qdb_.close();
+    link_->guard.reset();
     qdb_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
     connectionName_ = name;
@@ -154,20 +175,28 @@ void Database::freshConnection() {
 }
 
 void Database::reconnect() {
+    if (reconnectHeld()) throw DbError(DbError::Kind::Connection, heldMessage_);
+    *holdReconnect_ = false;
     if (lastReconnectFailure_.isValid() && lastReconnectFailure_.elapsed() < settings_.reconnectPauseMs)
         throw DbError(DbError::Kind::Connection, reconnectMessage_, reconnectDetail_);
     freshConnection();
     try {
-        openConnection(*this, qdb_, settings_);
+        openConnection(*this, qdb_, settings_, *link_);
         for (const QString& statement : sessionStatements_) exec(statement);
     } catch (const DbError& e) {
         qdb_.close();
         lastReconnectFailure_.start();
+        // A server that answers and is refused (its TLS, the password) is
+        // told as such: waiting would not mend it.
+        const qsizetype reason = e.message().indexOf(QLatin1String("): "));
+        const bool answered = reason > 0 && !e.message().contains(QLatin1String("não responde"));
         reconnectMessage_ =
-            QStringLiteral(
-                "A conexão com o banco de dados foi perdida e o servidor (%1) ainda não responde. "
-                "A operação não foi feita; tente de novo em instantes.")
-                .arg(settings_.describe());
+            answered ? QStringLiteral("A conexão com o banco de dados foi perdida e não pôde ser refeita: %1 A "
+                                      "operação não foi feita.")
+                           .arg(e.message().mid(reason + 3))
+                     : QStringLiteral("A conexão com o banco de dados foi perdida e o servidor (%1) ainda não "
+                                      "responde. A operação não foi feita; tente de novo em instantes.")
+                           .arg(settings_.describe());
         reconnectDetail_ = e.message();
         throw DbError(DbError::Kind::Connection, reconnectMessage_, reconnectDetail_, e.nativeCode());
     }
@@ -175,6 +204,8 @@ void Database::reconnect() {
     lost_ = false;
     if (connectionHook()) connectionHook()(*this, true);
 }
+
+bool Database::reconnectHeld() const { return *holdReconnect_ && heldSince_.elapsed() < kHoldAfterDeadlineMs; }
 
 void Database::ensureConnected() {
     if (qdb_.isOpen()) return;
@@ -212,11 +243,11 @@ void Database::checkIdleConnection() {
     if (depth_ > 0 || engine() == Engine::SQLite || !lastUsed_.isValid() ||
         lastUsed_.elapsed() < kIdleCheckMs)
         return;
-    QSqlQuery probe(qdb_);
+    QSqlError failed;
     bool late = false;
-    if (bounded([&] { return probe.exec(QStringLiteral("select 1")); }, late)) return;
-    DbError e = late ? overdue(QStringLiteral("select 1")) : failure(probe.lastError(), QStringLiteral("select 1"));
-    if (qdb_.isOpen()) throw e;
+    if (bounded([&] { return execText(qdb_, QStringLiteral("select 1"), failed); }, late)) return;
+    DbError e = late ? overdue(QStringLiteral("select 1")) : failure(failed, QStringLiteral("select 1"));
+    if (late || qdb_.isOpen()) throw e;
     reconnect();
 }
 
@@ -227,14 +258,16 @@ void Database::keepForSession(const QString& statement) {
 
 void Database::exec(const QString& statement) {
     ensureConnected();
-    QSqlQuery q(qdb_);
+    QSqlError failed;
     bool late = false;
-    if (!bounded([&] { return q.exec(statement); }, late))
-        throw late ? overdue(statement) : failure(q.lastError(), statement);
+    if (!bounded([&] { return execText(qdb_, statement, failed); }, late))
+        throw late ? overdue(statement) : failure(failed, statement);
     lastUsed_.start();
 }
 
 bool Database::bounded(const std::function<bool()>& attempt, bool& late) {
+    // Every query object of the attempt is made and goes inside it: the
+    // driver frees a prepared statement on the server when its object goes.
     // The deadline is disarmed before anything may close the connection
     // (its socket is never touched once closed).
     const StatementDeadline deadline(qdb_, settings_.commandTimeout * 1000);
@@ -250,6 +283,20 @@ DbError Database::overdue(const QString& statement) {
     const bool unsure = statement.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0 ||
                         (depth_ == 0 && !onlyReads(statement));
     connectionLost();
+    // The operator reads this first: the connection is opened again by a
+    // later operation, never inside this one (an attempt on a network that
+    // does not answer would wait for the connection's time-out before the
+    // word). A thread whose event loop does not run waits out the bound.
+    heldMessage_ = QStringLiteral("O servidor do banco de dados (%1) não respondeu no prazo de %2 s; a operação não "
+                                  "foi feita. Verifique a rede e tente de novo.")
+                       .arg(settings_.describe())
+                       .arg(settings_.commandTimeout);
+    *holdReconnect_ = true;
+    heldSince_.start();
+    if (QThread::currentThread()->eventDispatcher())
+        QTimer::singleShot(0, [hold = std::weak_ptr<bool>(holdReconnect_)] {
+            if (const auto h = hold.lock()) *h = false;
+        });
     const QString what = unsure ? QStringLiteral("a operação pode ter sido gravada; confira antes de repeti-la.")
                                 : QStringLiteral("a operação não foi concluída. Verifique a rede e tente de novo.");
     return DbError(DbError::Kind::Connection,
@@ -270,7 +317,7 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
     const EngineFault f =
         !qdb_.isOpen() || (e.type() == QSqlError::ConnectionError && engine() != Engine::SQLite)
             ? EngineFault{DbError::Kind::Connection, kLost}
-            : engineFault(engine(), code, text);
+            : engineFault(engine(), code, text, engine() == Engine::SQLite ? settings_.sqlitePath() : QString());
     // The server's own text is for support: it goes to the support log,
     // and the operator reads the sentence alone.
     if (f.withServerText && !text.isEmpty())
@@ -289,35 +336,47 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
         ++writes_;
         checkIdleConnection();
     }
-    auto attempt = [&](QSqlQuery& q) {
-        // PostgreSQL reads the whole answer within exec(), under the
-        // statement's deadline (forward only, rows would come later, each
-        // read unbounded).
+    // PostgreSQL reads the whole answer within exec(), under the statement's
+    // deadline (forward only, rows would come later, each read unbounded);
+    // a statement it prepared is freed when its query goes, within the
+    // deadline too: the caller gets the rows held apart.
+    const bool hold = engine() == Engine::PostgreSQL && !values.isEmpty();
+    QSqlQuery result;
+    QSqlError failed;
+    auto attempt = [&] {
+        QSqlQuery q(qdb_);
         q.setForwardOnly(engine() != Engine::PostgreSQL);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (values.isEmpty()) return q.exec(sql);
-        if (!q.prepare(sql)) return false;
-        for (const QVariant& v : values) q.addBindValue(v);
-        return q.exec();
+        bool done = false;
+        if (values.isEmpty()) {
+            done = q.exec(sql);
+        } else if (q.prepare(sql)) {
+            for (const QVariant& v : values) q.addBindValue(v);
+            done = q.exec();
+        }
+        if (!done) {
+            failed = q.lastError();
+            return false;
+        }
+        result = hold ? heldCopy(q) : std::move(q);
+        return true;
     };
-    QSqlQuery q(qdb_);
     bool late = false;
-    if (bounded([&] { return attempt(q); }, late)) {
+    if (bounded(attempt, late)) {
         lastUsed_.start();
-        return q;
+        return result;
     }
     // A server that did not answer in time is not asked again.
     if (late) throw overdue(sql);
-    DbError e = failure(q.lastError(), sql);
+    DbError e = failure(failed, sql);
     // A read outside a transaction runs once more on the connection opened
     // again; a write might have been done before the connection dropped,
     // and inside a transaction the work before it is gone: those fail.
     if (qdb_.isOpen() || depth_ > 0 || !reads) throw e;
     reconnect();
-    QSqlQuery again(qdb_);
-    if (!bounded([&] { return attempt(again); }, late)) throw late ? overdue(sql) : failure(again.lastError(), sql);
+    if (!bounded(attempt, late)) throw late ? overdue(sql) : failure(failed, sql);
     lastUsed_.start();
-    return again;
+    return result;
 }
 
 int Database::execute(const QString& statement, const Params& params) {
@@ -359,8 +418,9 @@ void Database::begin() {
             outermost();
         } catch (const DbError&) {
             // Nothing was done yet: a connection the BEGIN itself found lost
-            // is opened again and the transaction begun on it.
-            if (qdb_.isOpen()) throw;
+            // is opened again and the transaction begun on it (one that did
+            // not answer in time is told first).
+            if (qdb_.isOpen() || reconnectHeld()) throw;
             reconnect();
             outermost();
         }
@@ -407,13 +467,13 @@ void Database::commitLevel() {
         if (!qdb_.commit()) throw failure(qdb_.lastError(), QStringLiteral("COMMIT"));
         return;
     }
-    QSqlQuery q(qdb_);
+    QSqlError failed;
     bool late = false;
-    if (!bounded([&] { return q.exec(QStringLiteral("COMMIT")); }, late)) {
-        DbError e = late ? overdue(QStringLiteral("COMMIT")) : failure(q.lastError(), QStringLiteral("COMMIT"));
+    if (!bounded([&] { return execText(qdb_, QStringLiteral("COMMIT"), failed); }, late)) {
+        DbError e = late ? overdue(QStringLiteral("COMMIT")) : failure(failed, QStringLiteral("COMMIT"));
         if (qdb_.isOpen()) {
-            QSqlQuery r(qdb_);
-            r.exec(QStringLiteral("ROLLBACK"));
+            QSqlError ignored;
+            bounded([&] { return execText(qdb_, QStringLiteral("ROLLBACK"), ignored); }, late);
         }
         throw e;
     }

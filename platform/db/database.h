@@ -28,6 +28,8 @@ class QSqlField;
 
 namespace zv {
 
+struct OpenedLink;
+
 // One column of a table as the database holds it.
 struct ColumnInfo {
     QString name;  // as the database reports it
@@ -86,6 +88,10 @@ public:
     Database& operator=(const Database&) = delete;
 
     Engine engine() const { return dialect_.engine(); }
+    // A PostgreSQL link in clear to another machine that the connection file
+    // did not ask for (a server without TLS, never reached over TLS): the
+    // warning the start shows, naming what secures it; empty otherwise.
+    QString linkWarning() const;
     const Dialect& dialect() const { return dialect_; }
     const ConnectionSettings& settings() const { return settings_; }
     QSqlDatabase qt() const { return qdb_; }
@@ -159,6 +165,7 @@ private:
     // closes it and tells the hook once, however it was found lost;
     // checkIdleConnection() tries a connection left idle before a write.
     void reconnect();
+    bool reconnectHeld() const;
     void ensureConnected();
     DbError failure(const QSqlError& error, const QString& statement);
     // The error of a statement whose answer did not come within the
@@ -190,6 +197,14 @@ private:
     QElapsedTimer lastReconnectFailure_;  // invalid after a reconnection that worked
     QElapsedTimer statisticsAge_;         // SQLite: since its statistics were last refreshed
     QString reconnectMessage_, reconnectDetail_;
+    std::unique_ptr<OpenedLink> link_;  // PostgreSQL: TLS and the guard of a clear link
+    // After a statement's deadline passed, the connection is not opened
+    // again until the thread's event loop has run (the operator is told
+    // first), and for no longer than kHoldAfterDeadlineMs: every statement
+    // meanwhile fails at once with this message.
+    std::shared_ptr<bool> holdReconnect_ = std::make_shared<bool>(false);
+    QElapsedTimer heldSince_;
+    QString heldMessage_;
 };
 
 // A transaction for one block: commit() keeps the work; leaving the block

@@ -1,5 +1,8 @@
 #include "platform/db/db_faults.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
+
 namespace zv {
 
 const QString& lostConnectionSentence() {
@@ -12,6 +15,11 @@ const QString& lostConnectionSentence() {
 namespace {
 
 using Fault = EngineFault;
+
+const QString kDiskFull = QStringLiteral("O disco do banco de dados está cheio; nada foi gravado.");
+
+// Below this much free space a disk that refused a write is taken as full.
+constexpr qint64 kNearlyFull = 1024 * 1024;
 
 const QString kConflict = QStringLiteral(
     "Outra estação gravava os mesmos dados ao mesmo tempo e a operação foi desfeita. Tente de novo.");
@@ -45,6 +53,9 @@ Fault pgFault(const QString& code, const QString& text) {
         return {DbError::Kind::Conversion,
                 QStringLiteral("Um texto de busca contém uma barra invertida (\\) que o banco de dados não "
                                "aceita nessa posição.")};
+    if (code == u"53100")
+        return {DbError::Kind::Statement,
+                QStringLiteral("O disco do servidor do banco de dados está cheio; nada foi gravado.")};
     if (code == u"57014")
         return {DbError::Kind::Statement,
                 QStringLiteral("O banco de dados demorou demais para responder e a operação foi cancelada. "
@@ -63,7 +74,7 @@ Fault pgFault(const QString& code, const QString& text) {
     return {DbError::Kind::Statement, QStringLiteral("O banco de dados recusou a operação.")};
 }
 
-Fault sqliteFault(const QString& code, const QString& text) {
+Fault sqliteFault(const QString& code, const QString& text, const QString& file) {
     if (text.contains(QStringLiteral("UNIQUE constraint failed")) ||
         text.contains(QStringLiteral("PRIMARY KEY constraint failed")))
         return {DbError::Kind::UniqueViolation,
@@ -75,8 +86,16 @@ Fault sqliteFault(const QString& code, const QString& text) {
             QStringLiteral("O banco de dados está ocupado por outra estação; tente de novo em instantes."),
             false};
     if (code == u"13" || text.contains(QStringLiteral("database or disk is full")))
-        return {DbError::Kind::Statement,
-                QStringLiteral("O disco do banco de dados está cheio; nada foi gravado.")};
+        return {DbError::Kind::Statement, kDiskFull};
+    // An input/output error (its primary code, or an extended one) on a disk
+    // with no room left.
+    bool number = false;
+    const int result = code.toInt(&number);
+    if (((number && (result & 0xff) == 10) || text.contains(QStringLiteral("disk I/O error"))) &&
+        !file.isEmpty()) {
+        const QStorageInfo disk(QFileInfo(file).absolutePath());
+        if (disk.isValid() && disk.bytesAvailable() < kNearlyFull) return {DbError::Kind::Statement, kDiskFull};
+    }
     if (code == u"8" || text.contains(QStringLiteral("readonly database")))
         return {DbError::Kind::Statement,
                 QStringLiteral("O arquivo do banco de dados não pode ser gravado (somente leitura).")};
@@ -110,12 +129,12 @@ Fault sqlServerFault(const QString& code, const QString& text) {
 
 }  // namespace
 
-EngineFault engineFault(Engine engine, const QString& code, const QString& text) {
+EngineFault engineFault(Engine engine, const QString& code, const QString& text, const QString& file) {
     switch (engine) {
         case Engine::PostgreSQL:
             return pgFault(code, text);
         case Engine::SQLite:
-            return sqliteFault(code, text);
+            return sqliteFault(code, text, file);
         case Engine::SqlServer:
             return sqlServerFault(code, text);
     }

@@ -20,7 +20,10 @@ struct EngineFault {
 // The sentence of a connection lost.
 const QString& lostConnectionSentence();
 
-// The fault of the native error `code` with the server's `text`.
-EngineFault engineFault(Engine engine, const QString& code, const QString& text);
+// The fault of the native error `code` with the server's `text`. SQLite:
+// `file` is the database file, whose disk is looked at when the engine
+// could not write (a full disk shows as an input/output error when the
+// file's shared memory cannot grow).
+EngineFault engineFault(Engine engine, const QString& code, const QString& text, const QString& file = {});
 
 }  // namespace zv

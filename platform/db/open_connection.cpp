@@ -15,6 +15,7 @@
 #include "platform/core/whole_file.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/plain_link_guard.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/db/sqlite_statistics.h"
 #include "platform/db/statement_deadline.h"
@@ -30,10 +31,27 @@ namespace zv {
 
 namespace {
 
+// The file a connection came from, for messages ("Vorna.udl").
+QString fileOf(const ConnectionSettings& s) {
+    return s.source.isEmpty() ? QStringLiteral("de conexão") : s.source;
+}
+
 // Why the driver could not connect, in the operator's words; the driver's
 // own text goes to the support log.
 QString refusalReason(const ConnectionSettings& s, const QString& driverText) {
     supportLog(QStringLiteral("conexão com %1: %2").arg(s.describe(), driverText));
+    if (driverText == u"clear-text password refused")
+        return QStringLiteral("o servidor pediu a senha em texto aberto, numa conexão sem TLS: a senha não foi "
+                              "enviada (quem estivesse na rede a leria). Ligue o TLS no servidor e informe "
+                              "SslRootCert no arquivo %1, ou faça o servidor pedir a senha por "
+                              "scram-sha-256.")
+            .arg(fileOf(s));
+    if (driverText == u"downgrade refused")
+        return QStringLiteral("o servidor respondeu sem conexão segura (TLS), mas esta estação já se conectou a "
+                              "ele com TLS: alguém pode estar no caminho da rede, e a conexão em texto aberto foi "
+                              "recusada. Verifique a rede e o TLS do servidor; se o TLS foi desligado de "
+                              "propósito, informe SslMode=disable no arquivo %1.")
+            .arg(fileOf(s));
     const QString t = driverText.toLower();
     if (t.contains(QLatin1String("password")) || t.contains(QLatin1String("login failed")) ||
         t.contains(QLatin1String("authentication")) || t.contains(QLatin1String("role ")))
@@ -67,26 +85,115 @@ QString libpqQuoted(QString value) {
     return u'\'' + value + u'\'';
 }
 
+// The socket's keep-alives and user time-out from the connection's
+// CommandTimeout: a link whose server vanished without a word (no reset)
+// is given up within about that time, as a statement is.
+LinkTimeouts linkTimeouts(const ConnectionSettings& s) {
+    LinkTimeouts t;
+    t.connectSeconds = s.connectTimeout;
+    const int limit = s.commandTimeout > 0 ? s.commandTimeout : 30;
+    t.keepAliveIdle = qMax(1, limit / 2);
+    t.keepAliveCount = 3;
+    t.keepAliveInterval = qMax(1, (limit - t.keepAliveIdle) / t.keepAliveCount);
+    t.userTimeoutMs = limit * 1000;
+    return t;
+}
+
 // PostgreSQL's connection options. Keep-alives and the TCP user time-out
 // bound a statement on a cut network; connect_timeout bounds each attempt to
-// connect. TLS as the connection file says (ConnectionSettings::
-// effectiveSslMode); `plain`: the clear link to a server without TLS.
-QString postgresOptions(const ConnectionSettings& s, bool plain) {
+// connect. `sslMode`: what libpq is asked for ("disable" for a clear link).
+QString postgresOptions(const ConnectionSettings& s, const QString& sslMode) {
+    const LinkTimeouts t = linkTimeouts(s);
     QString options = QStringLiteral("connect_timeout=%1;application_name=Zovar;keepalives=1;"
-                                     "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
-                                     "tcp_user_timeout=%2")
+                                     "keepalives_idle=%2;keepalives_interval=%3;keepalives_count=%4;"
+                                     "tcp_user_timeout=%5")
                           .arg(s.connectTimeout)
-                          .arg(qMax(s.connectTimeout, 5) * 1000);
-    options += QStringLiteral(";sslmode=") + (plain ? QStringLiteral("disable") : s.effectiveSslMode());
+                          .arg(t.keepAliveIdle)
+                          .arg(t.keepAliveInterval)
+                          .arg(t.keepAliveCount)
+                          .arg(t.userTimeoutMs);
+    options += QStringLiteral(";sslmode=") + sslMode;
+    // A clear link is clear: no other encryption is tried on it.
+    if (sslMode == u"disable") options += QStringLiteral(";gssencmode=disable");
     if (!s.sslRootCert.isEmpty()) options += QStringLiteral(";sslrootcert=") + libpqQuoted(s.sslRootCertPath());
     return options;
+}
+
+QString driverText(const QSqlDatabase& q) {
+    QString why = q.lastError().databaseText().trimmed();
+    if (why.isEmpty()) why = q.lastError().text().trimmed();
+    return why;
+}
+
+// Opens a PostgreSQL connection. TLS as the connection file asks for it;
+// without a mode, or with "prefer" or "allow", a server that offers no TLS
+// is reached in clear only while this station never reached it over TLS,
+// and then, to another machine, with a warning. A clear link to another
+// machine goes through the guard that never lets the password out.
+bool openPostgres(QSqlDatabase& q, const ConnectionSettings& s, OpenedLink& link, QString& why) {
+    const int port = s.port > 0 ? s.port : 5432;
+    const bool remote = !isThisMachine(s.host);
+    // The driver's own statements of a new session, after it connected,
+    // are bounded like any other.
+    const int deadline = (s.connectTimeout + qMax(s.commandTimeout, 0)) * 1000;
+    link.guard.reset();
+    auto attempt = [&](const QString& sslMode) {
+        const bool plain = sslMode == u"disable";
+        const StatementDeadline opening = StatementDeadline::opening(port, s.commandTimeout > 0 ? deadline : 0);
+        if (plain && remote) {
+            link.guard = PlainLinkGuard::start(s.host, port, linkTimeouts(s), &why);
+            if (!link.guard) return false;
+            q.setHostName(link.guard->folder());
+            q.setPort(link.guard->port());
+        } else {
+            link.guard.reset();
+            q.setHostName(s.host);
+            q.setPort(port);
+        }
+        q.setConnectOptions(postgresOptions(s, sslMode));
+        if (q.open()) return true;
+        why = driverText(q);
+        if (link.guard && link.guard->refusedClearPassword()) why = QStringLiteral("clear-text password refused");
+        return false;
+    };
+    const QString mode = s.sslMode;
+    if (mode == u"disable") return attempt(mode);
+    if (!mode.isEmpty() && mode != u"allow" && mode != u"prefer") {
+        if (!attempt(mode)) return false;
+        link.tls = true;
+        return true;
+    }
+    // No mode (verify-full, unless the file gives SslRootCert alone and
+    // asks for nothing else), or one that settles for TLS unchecked.
+    const QString first = mode.isEmpty() ? s.effectiveSslMode() : QStringLiteral("require");
+    if (attempt(first)) {
+        link.tls = true;
+        return true;
+    }
+    const bool noTls = why.contains(QLatin1String("does not support SSL"), Qt::CaseInsensitive);
+    if (!noTls || (mode.isEmpty() && !s.plainWhenNoTls())) return false;
+    if (link.onceTls || reachedOverTls(s)) {
+        why = QStringLiteral("downgrade refused");
+        return false;
+    }
+    if (!attempt(QStringLiteral("disable"))) return false;
+    if (remote) {
+        link.warning =
+            QStringLiteral("A conexão com o banco de dados (%1) não é cifrada: quem estiver na rede entre esta "
+                           "estação e o servidor pode ler os dados da loja. Ligue o TLS no servidor e informe "
+                           "SslRootCert (o certificado da autoridade que assinou o do servidor) no arquivo %2; "
+                           "veja docs/connections.md.")
+                .arg(s.describe(), fileOf(s));
+        supportLog(link.warning);
+    }
+    return true;
 }
 
 }  // namespace
 
 // Opens `q` (the connection of `db`) and prepares its session: SQLite's
 // functions and pragmas, PostgreSQL's time zone.
-void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
+void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s, OpenedLink& link) {
     // The session's statements run under the connection's deadline too.
     auto bounded = [&](QSqlQuery& x, const QString& statement) {
         const StatementDeadline deadline(q, s.commandTimeout * 1000);
@@ -96,22 +203,22 @@ void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s) {
         QSqlQuery x(q);
         if (!bounded(x, statement)) throw db.error(x.lastError(), statement);
     };
-    if (s.engine == Engine::PostgreSQL) q.setConnectOptions(postgresOptions(s, false));
-    bool opened = q.open();
     QString why;
-    if (!opened) {
-        why = q.lastError().databaseText().trimmed();
-        if (why.isEmpty()) why = q.lastError().text().trimmed();
-        // A file that names no TLS setting reaches a server that offers no
-        // TLS in clear; one that offers it was verified above.
-        if (s.plainWhenNoTls() && why.contains(QLatin1String("does not support SSL"), Qt::CaseInsensitive)) {
-            q.setConnectOptions(postgresOptions(s, true));
-            opened = q.open();
-            if (!opened) {
-                why = q.lastError().databaseText().trimmed();
-                if (why.isEmpty()) why = q.lastError().text().trimmed();
-            }
+    bool opened = false;
+    if (s.engine == Engine::PostgreSQL) {
+        link.warning.clear();
+        opened = openPostgres(q, s, link, why);
+        if (opened && link.tls) {
+            // Never in clear again for this server.
+            link.onceTls = true;
+            QString reason;
+            if (!rememberTls(s, &reason))
+                supportLog(QStringLiteral("conexão com %1: o arquivo %2 não pôde ser gravado (%3)")
+                               .arg(s.describe(), tlsMemoryFile(s), reason));
         }
+    } else {
+        opened = q.open();
+        if (!opened) why = driverText(q);
     }
     if (!opened) connectionFailed(s, refusalReason(s, why));
     try {

@@ -7,7 +7,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 #include "platform/db/connection.h"
+#include "platform/db/plain_link_guard.h"
 
 namespace zv {
 
@@ -16,9 +19,22 @@ class Database;
 // Throws DbError (Kind::Connection): "Não foi possível conectar ao banco de
 // dados (...): " + why.
 [[noreturn]] void connectionFailed(const ConnectionSettings& s, const QString& why);
+// What opening a PostgreSQL link found, kept by its Database from one
+// opening to the next.
+struct OpenedLink {
+    // A clear link to another machine: the guard it passes through.
+    std::shared_ptr<PlainLinkGuard> guard;
+    // This opening reached the server over TLS.
+    bool tls = false;
+    // Some opening of this Database did (then never in clear again).
+    bool onceTls = false;
+    // A clear link the connection file did not ask for: said at every start.
+    QString warning;
+};
+
 // Opens `q` (the connection of `db`) and prepares its session: SQLite's
-// functions and pragmas, PostgreSQL's time zone.
-void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s);
+// functions and pragmas, PostgreSQL's TLS (as `link` records) and time zone.
+void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s, OpenedLink& link);
 // The Qt driver of an engine.
 QString driverName(Engine e);
 // SQL Server's ODBC connection string.

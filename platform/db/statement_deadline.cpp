@@ -3,15 +3,22 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <list>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace zv {
 
@@ -21,9 +28,54 @@ struct StatementDeadline::Entry {
     int socket = -1;
     Clock::time_point deadline;
     std::atomic<bool> expired{false};
+    // A connection being opened: the server's port and the sockets the
+    // process had before.
+    int port = 0;
+    std::set<std::string> before;
 };
 
 namespace {
+
+// The sockets of this process, by the kernel's name ("socket:[inode]"),
+// with their descriptors.
+std::vector<std::pair<int, std::string>> processSockets() {
+    std::vector<std::pair<int, std::string>> found;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0') continue;
+        char link[64];
+        const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+        if (n <= 0) continue;
+        const std::string target(link, static_cast<size_t>(n));
+        if (target.rfind("socket:[", 0) == 0) found.emplace_back(static_cast<int>(fd), target);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The port a socket is connected to (0: none, or not an internet socket).
+int peerPort(int fd) {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+    if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&a)->sin_port);
+    if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&a)->sin6_port);
+    return 0;
+}
+
+// Cuts the connection of a deadline that passed.
+void cut(const StatementDeadline::Entry& e) {
+    if (e.socket >= 0) {
+        ::shutdown(e.socket, SHUT_RDWR);
+        return;
+    }
+    for (const auto& [fd, name] : processSockets())
+        if (!e.before.count(name) && peerPort(fd) == e.port) ::shutdown(fd, SHUT_RDWR);
+}
 
 // The socket of a PostgreSQL connection: the driver's handle is libpq's
 // connection, and libpq (loaded with the driver) tells its socket.
@@ -78,7 +130,7 @@ private:
             for (auto it = armed_.begin(); it != armed_.end();) {
                 if ((*it)->deadline <= now) {
                     (*it)->expired = true;
-                    ::shutdown((*it)->socket, SHUT_RDWR);
+                    cut(**it);
                     it = armed_.erase(it);
                 } else {
                     next = std::min(next, (*it)->deadline);
@@ -106,6 +158,17 @@ StatementDeadline::StatementDeadline(const QSqlDatabase& db, int ms) {
     entry_->socket = socket;
     entry_->deadline = Clock::now() + std::chrono::milliseconds(ms);
     Watchdog::instance().arm(entry_);
+}
+
+StatementDeadline StatementDeadline::opening(int port, int ms) {
+    StatementDeadline d;
+    if (ms <= 0 || port <= 0) return d;
+    d.entry_ = std::make_shared<Entry>();
+    d.entry_->port = port;
+    for (const auto& socket : processSockets()) d.entry_->before.insert(socket.second);
+    d.entry_->deadline = Clock::now() + std::chrono::milliseconds(ms);
+    Watchdog::instance().arm(d.entry_);
+    return d;
 }
 
 StatementDeadline::~StatementDeadline() {

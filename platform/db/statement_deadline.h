@@ -9,6 +9,11 @@
 //   StatementDeadline d(qdb, 30000);
 //   bool ok = query.exec();          // returns by the deadline at the latest
 //   if (!ok && d.expired()) ...      // told as a server that did not answer
+//
+// Opening a connection is bounded the same way (StatementDeadline::opening):
+// the driver runs statements of its own on the new session before open()
+// returns, on a socket nobody outside it knows yet; at the deadline the
+// sockets this process opened to the server's port since are shut down.
 #pragma once
 
 #include <QSqlDatabase>
@@ -20,6 +25,10 @@ namespace zv {
 class StatementDeadline {
 public:
     StatementDeadline(const QSqlDatabase& db, int ms);
+    // For QSqlDatabase::open() of a connection to `port` (0 or `ms` <= 0:
+    // nothing armed).
+    static StatementDeadline opening(int port, int ms);
+    StatementDeadline(StatementDeadline&&) = default;
     ~StatementDeadline();
     StatementDeadline(const StatementDeadline&) = delete;
     StatementDeadline& operator=(const StatementDeadline&) = delete;
@@ -30,6 +39,7 @@ public:
     struct Entry;
 
 private:
+    StatementDeadline() = default;
     std::shared_ptr<Entry> entry_;
 };
 

@@ -1,7 +1,11 @@
 // The database link's own deadline: through a link that trickles the
-// server's answer one byte every 2 s, a statement ends at the connection's
-// CommandTimeout with a Portuguese message, however long the answer would
-// take; the link then connects again and works once the network is sound.
+// server's answer one byte every 2 s, or that goes silent (nothing arrives,
+// nothing is reset), a statement ends at the connection's CommandTimeout with
+// a Portuguese message, however long the answer would take; the link then
+// connects again and works once the network is sound.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,15 +19,25 @@
 using namespace zv;
 using zvtest::TrickleProxy;
 
-TEST(DatabaseDeadline, ATricklingLinkEndsAStatementAtItsDeadline) {
-    zvtest::TestDatabase t;
-    TrickleProxy proxy(t.settings.host, t.settings.port);
-    ASSERT_GT(proxy.port(), 0);
+namespace {
+
+// The test's database reached through `proxy`, with a deadline of 2 s.
+ConnectionSettings through(const zvtest::TestDatabase& t, const TrickleProxy& proxy) {
+    EXPECT_GT(proxy.port(), 0);
     ConnectionSettings s = t.settings;
     s.host = QStringLiteral("127.0.0.1");
     s.port = proxy.port();
     s.commandTimeout = 2;
-    auto db = Database::open(s);
+    s.connectTimeout = 2;
+    return s;
+}
+
+}  // namespace
+
+TEST(DatabaseDeadline, ATricklingLinkEndsAStatementAtItsDeadline) {
+    zvtest::TestDatabase t;
+    TrickleProxy proxy(t.settings.host, t.settings.port);
+    auto db = Database::open(through(t, proxy));
     EXPECT_EQ(db->scalar(QStringLiteral("select 1")).toInt(), 1);
 
     db->execute(QStringLiteral("create table lenta(a int)"));
@@ -54,24 +68,82 @@ TEST(DatabaseDeadline, ATricklingLinkEndsAStatementAtItsDeadline) {
              proxy.trickle(true);
              db->commit();
          }},
+        {"a read on a silent link", "não foi concluída", [&] {
+             proxy.setMode(TrickleProxy::Mode::Silent);
+             db->scalar(QStringLiteral("select :PAR1"), {{"PAR1", 5}});
+         }},
+        {"a write inside a transaction on a silent link", "não foi concluída", [&] {
+             db->begin();
+             db->execute(QStringLiteral("insert into lenta values (6)"));
+             proxy.setMode(TrickleProxy::Mode::Silent);
+             db->execute(QStringLiteral("insert into lenta values (:PAR1)"), {{"PAR1", 7}});
+         }},
+        {"a commit on a silent link", "pode ter sido gravada", [&] {
+             db->begin();
+             db->execute(QStringLiteral("insert into lenta values (8)"));
+             proxy.setMode(TrickleProxy::Mode::Silent);
+             db->commit();
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        QElapsedTimer clock;
+        clock.start();
         try {
             c.run();
             ADD_FAILURE() << "the statement returned through a trickling link";
         } catch (const DbError& e) {
+            EXPECT_LT(clock.elapsed(), 4000);
             EXPECT_EQ(e.kind(), DbError::Kind::Connection);
             EXPECT_TRUE(e.message().contains(QStringLiteral("não respondeu no prazo de 2 s"))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.told))) << e.message().toStdString();
         }
-        proxy.trickle(false);
         while (db->transactionDepth() > 0) db->rollback();
+        // Until the operator has been told (the event loop turned), the
+        // connection is not tried again: the statements of the operation
+        // that failed fail at once.
+        clock.restart();
+        EXPECT_THROW(db->scalar(QStringLiteral("select 3")), DbError);
+        EXPECT_LT(clock.elapsed(), 500);
+        proxy.setMode(TrickleProxy::Mode::Pass);
+        QCoreApplication::processEvents();
         // The network sound again: the next statement connects anew.
         EXPECT_EQ(db->scalar(QStringLiteral("select 2")).toInt(), 2);
     }
-    // Nothing of the transaction cut short was kept.
-    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from lenta where a in (1, 2)")).toInt(), 0);
+    // Nothing of the transactions cut short was kept.
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from lenta where a in (1, 2, 6, 7)")).toInt(), 0);
+}
+
+// The driver frees a statement it prepared on the server (a round trip)
+// when the statement's query object goes: a link that goes silent right
+// then holds the station no longer than the deadline, and the answer
+// already read is the statement's.
+TEST(DatabaseDeadline, FreeingAPreparedStatementOnASilentLinkEndsAtTheDeadline) {
+    zvtest::TestDatabase t;
+    TrickleProxy proxy(t.settings.host, t.settings.port);
+    auto db = Database::open(through(t, proxy));
+    proxy.silenceOn("DEALLOCATE");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(db->scalar(QStringLiteral("select :PAR1 + 1"), {{"PAR1", 40}}).toInt(), 41);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_GE(clock.elapsed(), 1500) << "the driver freed nothing on the server";
+    proxy.setMode(TrickleProxy::Mode::Pass);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(db->scalar(QStringLiteral("select :PAR1"), {{"PAR1", 2}}).toInt(), 2);
+}
+
+// Opening a connection: the driver's statements of a new session, on a link
+// that goes silent once it is logged in, end at the deadline too.
+TEST(DatabaseDeadline, ASessionSetUpOnASilentLinkEndsAtTheDeadline) {
+    zvtest::TestDatabase t;
+    TrickleProxy proxy(t.settings.host, t.settings.port);
+    const ConnectionSettings s = through(t, proxy);
+    proxy.silenceOn("SET DATESTYLE");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(Database::open(s), DbError);
+    EXPECT_LT(clock.elapsed(), 6000);
 }
 
 #endif

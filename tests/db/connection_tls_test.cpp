@@ -14,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "trickle_proxy.h"
 #include "test_db.h"
 
 #ifdef ZV_TEST_PG
@@ -159,13 +160,144 @@ TEST(PostgresTls, WithoutSslModeATlsServerIsVerified) {
     EXPECT_TRUE(encrypted(*dito));
 }
 
-// A server without TLS (the suite's own) is refused when the file asks for
-// it, rather than reached in clear.
+// A server without TLS is refused when the file asks for it, rather than
+// reached in clear. The server here answers "no TLS" whatever the suite's
+// own server offers: a proxy in front of it says so.
 TEST(PostgresTls, RequireRefusesAServerWithoutTls) {
-    const ConnectionSettings plain = zvtest::pgServer();
+    const ConnectionSettings server = zvtest::pgServer();
+    zvtest::TrickleProxy noTls(server.host, server.port);
+    noTls.setMode(zvtest::TrickleProxy::Mode::NoTls);
+    ConnectionSettings plain = server;
+    plain.host = QStringLiteral("127.0.0.1");
+    plain.port = noTls.port();
     ConnectionSettings s = ConnectionSettings::parse(plain.toConnectionString() + QStringLiteral(";SslMode=require"));
-    EXPECT_FALSE(refusal(s).isEmpty());
-    EXPECT_FALSE(encrypted(*Database::open(plain)));
+    const QString refused = refusal(s);
+    EXPECT_TRUE(refused.contains(QStringLiteral("não aceita conexão segura (TLS)"))) << refused.toStdString();
+    // On this machine a file that asks for nothing reaches it in clear, and says nothing.
+    auto db = Database::open(plain);
+    EXPECT_FALSE(encrypted(*db));
+    EXPECT_TRUE(db->linkWarning().isEmpty()) << db->linkWarning().toStdString();
+}
+
+namespace {
+
+// Settings of `base` that reach it at 127.0.0.2:`port` (another machine, as
+// far as the station can tell), named by the station's Vorna.udl.
+ConnectionSettings elsewhere(const ConnectionSettings& base, int port, const QString& extra = {}) {
+    ConnectionSettings s = base;
+    s.host = QStringLiteral("127.0.0.2");
+    s.port = port;
+    s.sslMode.clear();
+    s.sslRootCert.clear();
+    return ConnectionSettings::parse(s.toConnectionString() + (extra.isEmpty() ? QString() : u';' + extra),
+                                     QStringLiteral("Vorna.udl"));
+}
+
+}  // namespace
+
+// A man in the middle on the way to another machine answers "no TLS" and
+// asks for the password in clear text: whatever the file's mode, the
+// password never leaves the station, and the operator reads what happened
+// and what to set.
+TEST(PostgresTls, AManInTheMiddleAskingForThePasswordInClearNeverGetsIt) {
+    QTemporaryDir station;
+    setStationFolder(station.path().toStdString());
+    const ConnectionSettings server = zvtest::pgServer();
+    const QString password = QStringLiteral("senha-da-loja-7319");
+    for (const char* mode : {"", "SslMode=prefer", "SslMode=allow", "SslMode=disable"}) {
+        SCOPED_TRACE(mode);
+        zvtest::TrickleProxy mitm(server.host, server.port, 2000, QStringLiteral("127.0.0.2"));
+        mitm.setMode(zvtest::TrickleProxy::Mode::AskClearPassword);
+        ASSERT_GT(mitm.port(), 0);
+        ConnectionSettings s = elsewhere(server, mitm.port(), QString::fromLatin1(mode));
+        s.user = QStringLiteral("caixa");
+        s.password = password;
+        const QString told = refusal(s);
+        EXPECT_TRUE(told.contains(QStringLiteral("pediu a senha em texto aberto"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("a senha não foi enviada"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("SslRootCert no arquivo Vorna.udl"))) << told.toStdString();
+        EXPECT_GT(mitm.accepted(), 0);
+        EXPECT_FALSE(mitm.received().contains(password.toUtf8())) << mitm.received().toStdString();
+    }
+}
+
+// A server on another machine that offers no TLS, for an installation that
+// never had it: reached in clear (through the guard), with a warning at every
+// start that names what secures it.
+TEST(PostgresTls, AClearLinkToAnotherMachineIsWarnedOfAtEveryStart) {
+    QTemporaryDir station;
+    setStationFolder(station.path().toStdString());
+    const ConnectionSettings server = zvtest::pgServer();
+    zvtest::TrickleProxy noTls(server.host, server.port, 2000, QStringLiteral("127.0.0.2"));
+    noTls.setMode(zvtest::TrickleProxy::Mode::NoTls);
+    const ConnectionSettings s = elsewhere(server, noTls.port());
+    for (int start = 0; start < 2; ++start) {
+        auto db = Database::open(s);
+        EXPECT_FALSE(encrypted(*db));
+        EXPECT_EQ(db->scalar(QStringLiteral("select :PAR1"), {{"PAR1", 41 + start}}).toInt(), 41 + start);
+        const QString warning = db->linkWarning();
+        EXPECT_TRUE(warning.contains(QStringLiteral("não é cifrada"))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QStringLiteral("SslRootCert"))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QStringLiteral("Vorna.udl"))) << warning.toStdString();
+    }
+    // A file that asks for the clear link gets it without a word.
+    auto asked = Database::open(elsewhere(server, noTls.port(), QStringLiteral("SslMode=disable")));
+    EXPECT_TRUE(asked->linkWarning().isEmpty());
+    EXPECT_EQ(asked->scalar(QStringLiteral("select 1")).toInt(), 1);
+}
+
+// A station that reached its server over TLS once never reaches it in clear
+// again unless its file asks for it: a man in the middle that answers "no
+// TLS" afterwards is refused, and said so, also by a later start (the
+// station remembers it beside the connection file) and by a session opened
+// again after a cut.
+TEST(PostgresTls, AStationThatReachedItsServerOverTlsNeverFallsBackToClear) {
+    TlsPgServer server;
+    ASSERT_TRUE(server.running());
+    QTemporaryDir station;
+    setStationFolder(station.path().toStdString());
+    ASSERT_TRUE(QFile::copy(server.certificate("ac.pem"), station.filePath(QStringLiteral("ac.pem"))));
+    const ConnectionSettings direct = server.settings({});
+    zvtest::TrickleProxy path(direct.host, direct.port, 2000, QStringLiteral("127.0.0.2"));
+    // The certificate names 127.0.0.1: its authority is checked, not its name.
+    {
+        auto db = Database::open(elsewhere(direct, path.port(), QStringLiteral("SslMode=verify-ca;SslRootCert=ac.pem")));
+        EXPECT_TRUE(encrypted(*db));
+    }
+    QFile memory(station.filePath(QStringLiteral("Vorna.udl.tls")));
+    ASSERT_TRUE(memory.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(memory.readAll()).trimmed(), QStringLiteral("127.0.0.2:%1").arg(path.port()));
+
+    path.setMode(zvtest::TrickleProxy::Mode::NoTls);
+    for (const char* mode : {"", "SslMode=prefer", "SslMode=allow"}) {
+        SCOPED_TRACE(mode);
+        const QString told = refusal(elsewhere(direct, path.port(), QString::fromLatin1(mode)));
+        EXPECT_TRUE(told.contains(QStringLiteral("já se conectou a ele com TLS"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("SslMode=disable no arquivo Vorna.udl"))) << told.toStdString();
+    }
+    // Asked for by the file, the clear link is made.
+    auto asked = Database::open(elsewhere(direct, path.port(), QStringLiteral("SslMode=disable")));
+    EXPECT_FALSE(encrypted(*asked));
+
+    // Settings from no file: the connection itself remembers. Reached over
+    // TLS, cut, and opened again through the man in the middle: refused.
+    path.setMode(zvtest::TrickleProxy::Mode::Pass);
+    ConnectionSettings unnamed = elsewhere(direct, path.port(), QStringLiteral("SslMode=prefer"));
+    unnamed.source.clear();
+    auto db = Database::open(unnamed);
+    EXPECT_TRUE(encrypted(*db));
+    path.setMode(zvtest::TrickleProxy::Mode::NoTls);
+    asked->scalar(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_ssl where ssl"));
+    QString cut;
+    for (int i = 0; i < 3 && cut.isEmpty(); ++i) {
+        try {
+            db->scalar(QStringLiteral("select 1"));
+        } catch (const DbError& e) {
+            cut = e.message() + u' ' + e.detail();
+        }
+        QThread::msleep(1100);
+    }
+    EXPECT_TRUE(cut.contains(QStringLiteral("já se conectou a ele com TLS"))) << cut.toStdString();
 }
 
 #endif

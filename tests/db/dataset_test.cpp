@@ -723,15 +723,17 @@ TEST_F(DatasetTest, AConnectionFoundGoneBetweenStatementsIsToldLostBeforeItIsOpe
     const QVariant pid = t.db->scalar(QStringLiteral("select pg_backend_pid()"));
     HeardConnection heard(*t.db);
     {
-        // A statement with values is prepared and freed when its query goes.
+        // A statement with values is prepared and freed on the server
+        // before its rows are handed over: they stay readable after the
+        // connection went, and its query's end asks nothing of the server.
         QSqlQuery q = t.db->run(QStringLiteral("select Numero from Teste where Numero > :P"), {{"P", 0}});
+        ASSERT_TRUE(endConnection(*admin, pid));
         int rows = 0;
         while (q.next()) ++rows;
         EXPECT_EQ(rows, 5);
         t.db->checkFetched(q, QStringLiteral("select Numero"));
-        ASSERT_TRUE(endConnection(*admin, pid));
     }
-    EXPECT_FALSE(t.db->qt().isOpen());
+    EXPECT_TRUE(heard.told.empty());
     EXPECT_EQ(count(), 5);
     EXPECT_EQ(heard.told, (std::vector<bool>{false, true}));
 }

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,16 +21,21 @@ struct TrickleProxy::State {
     int pauseMs = 2000;
     int listener = -1;
     int port = 0;
-    std::atomic<bool> trickling{false};
+    std::atomic<Mode> mode{Mode::Pass};
+    std::atomic<bool> stopping{false};
+    std::atomic<int> accepted{0};
     std::atomic<bool> loseCommit{false};
     std::atomic<bool> refusing{false};
     std::atomic<int> commitsLost{0};
-    std::atomic<bool> stopping{false};
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::vector<std::thread> threads;
+    QByteArray received;
+    QByteArray trigger;  // silent once a client sends it
 };
 
 namespace {
+
+using Mode = TrickleProxy::Mode;
 
 int connectTo(const std::string& host, int port) {
     addrinfo hints{};
@@ -76,18 +82,115 @@ void dropAnswer(int server) {
     }
 }
 
+// Reads exactly `n` bytes within a few seconds.
+bool readExactly(int fd, char* p, size_t n) {
+    while (n > 0) {
+        pollfd f{fd, POLLIN, 0};
+        if (::poll(&f, 1, 5000) <= 0) return false;
+        const ssize_t r = ::recv(fd, p, n, 0);
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+quint32 bigEndian32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+constexpr quint32 kSslRequest = 80877103;
+
+// The client's first bytes: a request for TLS is answered "no" and gone;
+// anything else (the start-up message of a client that asks for no TLS) is
+// handed back in `head`. False when nothing came.
+bool refuseTls(int client, std::string& head) {
+    head.assign(8, '\0');
+    if (!readExactly(client, head.data(), 8)) return false;
+    if (bigEndian32(head.data()) != 8 || bigEndian32(head.data() + 4) != kSslRequest) return true;
+    head.clear();
+    return sendAll(client, "N", 1);
+}
+
+// The man in the middle that asks for the password in clear: the client's
+// start-up message read, the request sent, whatever comes back kept.
+void askClearPassword(const std::shared_ptr<TrickleProxy::State>& s, int client) {
+    std::string startup;
+    if (!refuseTls(client, startup)) return;
+    if (startup.empty()) {
+        startup.assign(4, '\0');
+        if (!readExactly(client, startup.data(), 4)) return;
+    }
+    const quint32 length = bigEndian32(startup.data());
+    if (length < 8 || length > 10000) return;
+    const size_t had = startup.size();
+    startup.resize(length);
+    if (!readExactly(client, startup.data() + had, length - had)) return;
+    static const char request[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+    if (!sendAll(client, request, sizeof request)) return;
+    while (!s->stopping) {
+        pollfd f{client, POLLIN, 0};
+        if (::poll(&f, 1, 100) < 0) break;
+        if (!(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[4096];
+        const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        const std::lock_guard<std::mutex> lock(s->mutex);
+        s->received.append(buf, n);
+    }
+}
+
 void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
+    const Mode first = s->mode;
+    if (first == Mode::AskClearPassword) {
+        askClearPassword(s, client);
+        ::close(client);
+        return;
+    }
+    std::string head;
+    if (first == Mode::NoTls && !refuseTls(client, head)) {
+        ::close(client);
+        return;
+    }
     const int server = s->refusing ? -1 : connectTo(s->host, s->targetPort);
+    if (server >= 0 && !head.empty() && !sendAll(server, head.data(), static_cast<ssize_t>(head.size()))) {
+        ::close(server);
+        ::close(client);
+        return;
+    }
     std::string pending;  // the server's bytes not yet passed on
+    std::string held;     // the client's, held since the link went silent
     while (server >= 0 && !s->stopping) {
+        const Mode mode = s->mode;
+        if (mode == Mode::Silent) {
+            // Nothing read, nothing sent, nothing closed.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        if (!held.empty()) {
+            if (!sendAll(server, held.data(), static_cast<ssize_t>(held.size()))) break;
+            held.clear();
+        }
         pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-        const bool trickling = s->trickling;
+        const bool trickling = mode == Mode::Trickle;
         const int wait = trickling && !pending.empty() ? s->pauseMs : 100;
         if (::poll(fds, 2, wait) < 0) break;
         char buf[16384];
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-            if (n <= 0 || !sendAll(server, buf, n)) break;
+            if (n <= 0) break;
+            {
+                const std::lock_guard<std::mutex> lock(s->mutex);
+                if (!s->trigger.isEmpty() && QByteArray::fromRawData(buf, n).contains(s->trigger)) {
+                    s->trigger.clear();
+                    s->mode = Mode::Silent;
+                    // What the client sent waits with the rest.
+                    held.append(buf, static_cast<size_t>(n));
+                    continue;
+                }
+            }
+            if (!sendAll(server, buf, n)) break;
             if (s->loseCommit && std::string(buf, static_cast<size_t>(n)).find(kCommitQuery) != std::string::npos &&
                 s->loseCommit.exchange(false)) {
                 dropAnswer(server);
@@ -116,14 +219,15 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
 
 }  // namespace
 
-TrickleProxy::TrickleProxy(const QString& host, int port, int pauseMs) : state_(std::make_shared<State>()) {
+TrickleProxy::TrickleProxy(const QString& host, int port, int pauseMs, const QString& listen)
+    : state_(std::make_shared<State>()) {
     state_->host = host.toStdString();
     state_->targetPort = port;
     state_->pauseMs = pauseMs;
     state_->listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, listen.toLatin1().constData(), &a.sin_addr);
     socklen_t len = sizeof a;
     if (::bind(state_->listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(state_->listener, 16) != 0 ||
@@ -138,6 +242,7 @@ TrickleProxy::TrickleProxy(const QString& host, int port, int pauseMs) : state_(
             if (::poll(&p, 1, 100) <= 0) continue;
             const int client = ::accept(s->listener, nullptr, nullptr);
             if (client < 0) continue;
+            ++s->accepted;
             const std::lock_guard<std::mutex> lock(s->mutex);
             s->threads.emplace_back([s, client] { serve(s, client); });
         }
@@ -161,12 +266,24 @@ TrickleProxy::~TrickleProxy() {
 
 int TrickleProxy::port() const { return state_->port; }
 
-void TrickleProxy::trickle(bool on) { state_->trickling = on; }
+void TrickleProxy::setMode(Mode mode) { state_->mode = mode; }
+
+QByteArray TrickleProxy::received() const {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->received;
+}
+
+int TrickleProxy::accepted() const { return state_->accepted; }
 
 void TrickleProxy::loseNextCommitAnswer() { state_->loseCommit = true; }
 
 void TrickleProxy::refuse(bool on) { state_->refusing = on; }
 
 int TrickleProxy::commitsLost() const { return state_->commitsLost; }
+
+void TrickleProxy::silenceOn(const QByteArray& text) {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->trigger = text;
+}
 
 }  // namespace zvtest

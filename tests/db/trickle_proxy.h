@@ -1,8 +1,18 @@
-// A TCP proxy on loopback in front of a server: the client's bytes go
-// through at once; the server's too, until trickle() is set, and from then
-// on one byte every `pauseMs` (a stalled link, a proxy that trickles). Each
-// accepted connection is served by a thread of its own; all end with the
-// proxy.
+// A TCP proxy in front of a PostgreSQL server, standing for the network and
+// for whoever sits on it. Each accepted connection is served by a thread of
+// its own; all end with the proxy. What it does to the links, open or new,
+// is its mode:
+// - Pass: the bytes go through at once;
+// - Trickle: the client's at once, the server's one byte every `pauseMs`
+//   (a stalled link);
+// - Silent: nothing goes through either way and every socket stays open, no
+//   reset (a cable or a router that drops packets); the bytes held go on
+//   once the mode changes back;
+// - NoTls: a man in the middle that answers "no TLS" to the client's request
+//   for it and passes the rest to the server in clear;
+// - AskClearPassword: a man in the middle that answers "no TLS" and asks the
+//   client for its password in clear text itself; what the client sends is
+//   kept (received()).
 //
 // In front of PostgreSQL without TLS it can also lose the answer of a
 // commit: after loseNextCommitAnswer() the next COMMIT a client sends
@@ -12,6 +22,7 @@
 // closed at once (a server that cannot be reached).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -21,13 +32,26 @@ namespace zvtest {
 
 class TrickleProxy {
 public:
-    TrickleProxy(const QString& host, int port, int pauseMs = 2000);
+    enum class Mode { Pass, Trickle, Silent, NoTls, AskClearPassword };
+
+    // Listens on `listen` (a loopback address: 127.0.0.2 stands for another
+    // machine) at a free port.
+    TrickleProxy(const QString& host, int port, int pauseMs = 2000,
+              const QString& listen = QStringLiteral("127.0.0.1"));
     ~TrickleProxy();
     TrickleProxy(const TrickleProxy&) = delete;
     TrickleProxy& operator=(const TrickleProxy&) = delete;
 
     int port() const;
-    void trickle(bool on);
+    void setMode(Mode mode);
+    void trickle(bool on) { setMode(on ? Mode::Trickle : Mode::Pass); }
+    // Silent from the moment a client sends `text` (that message held too):
+    // a link that drops exactly then.
+    void silenceOn(const QByteArray& text);
+    // Everything clients sent to the proxy itself in AskClearPassword.
+    QByteArray received() const;
+    // Connections accepted so far.
+    int accepted() const;
     void loseNextCommitAnswer();
     void refuse(bool on);
     // Commits whose answer was dropped so far.
