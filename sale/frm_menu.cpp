@@ -137,6 +137,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             zv::noteSaleLostWithConnection(staleSale_);
         }
         if (stale_) queueSaleStateReread(0);
+        if (open && !lostLookup_.isEmpty()) QTimer::singleShot(0, this, [this] { retryLostLookup(); });
     });
 
     // The touch tabs: the tile page above the options of the first, the

@@ -522,6 +522,9 @@ private:
     void applicationFocusChanged(QWidget* old, QWidget* now);
     void codeEntered(EntryFields& p);
     void codeKeyDown(EntryFields& p, int key);
+    // A code whose lookup failed for a lost link is looked up again once
+    // the link is back, while the code field still holds it.
+    void retryLostLookup();
     void codeKeyUp(EntryFields& p, int key);
     void codeLeft(EntryFields& p);
     void scaleLabel(EntryFields& p, const QString& label);
@@ -617,6 +620,8 @@ private:
     bool stale_ = false;
     bool rereadQueued_ = false;
     qint64 staleSale_ = 0;
+    QString lostLookup_;  // the code whose lookup the link's loss cut
+    EntryFields* lostLookupPanel_ = nullptr;
     int currentPage_ = 0;
     QStringList missing_;          // station files missing or unreadable, for the one notice
     QPointer<TFrmTroco> payment_;  // the payment form last opened

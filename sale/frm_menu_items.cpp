@@ -343,14 +343,26 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
     // (each would be a query while the code is still being typed).
     if (!isEnter(key)) return;
     const QString code = p.code->text();
-    bool found = false, looked = false;
+    lostLookup_.clear();
+    bool found = false, looked = false, lost = false;
     saleOperation([&] {
-        found = zv::lookupByBarcode(code);
+        try {
+            found = zv::lookupByBarcode(code);
+        } catch (const zv::DbError& e) {
+            lost = e.kind() == zv::DbError::Kind::Connection;
+            throw;
+        }
         looked = true;
     });
     // A lookup that failed (the server away) was said as it failed: the
-    // product is not called missing.
+    // product is not called missing. One cut by the link is tried again
+    // once the link is back (the code stays in its field).
     if (!looked) {
+        if (lost && !code.isEmpty()) {
+            lostLookup_ = code;
+            lostLookupPanel_ = &p;
+            p.code->setText(code);
+        }
         focusField(p.code);
         return;
     }
@@ -377,6 +389,21 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
         // only keeps the label.
         if (!code.isEmpty()) zv::itemEntryHooks().codeNotFound();
     }
+}
+
+void TFrmMenu::retryLostLookup() {
+    if (lostLookup_.isEmpty() || !lostLookupPanel_) return;
+    if (modalDialogOpen()) {
+        QTimer::singleShot(300, this, [this] { retryLostLookup(); });
+        return;
+    }
+    EntryFields& p = *lostLookupPanel_;
+    // The operator typed on meanwhile: theirs is what counts.
+    if (p.code->text() != lostLookup_) {
+        lostLookup_.clear();
+        return;
+    }
+    codeKeyDown(p, Qt::Key_Return);
 }
 
 void TFrmMenu::scaleLabel(EntryFields& p, const QString& label) {

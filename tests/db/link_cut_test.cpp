@@ -1,0 +1,174 @@
+// A station whose link to its PostgreSQL server goes silent (a cable or a
+// router that drops packets: the sockets stay open, nothing arrives, nothing
+// is reset), through a proxy on loopback: the operator is told within the
+// link's deadline, nothing is half-written, and once the link is back the
+// sale goes on and finishes.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/dm1.h"
+#include "payment/frm_troco.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "sale/frm_menu.h"
+#include "ui_frm_menu.h"
+#include "trickle_proxy.h"
+#include "station_driver.h"
+#include "support/books_check.h"
+#include "test_db.h"
+
+#ifdef ZV_TEST_PG
+
+using namespace zv;
+using zvtest::TrickleProxy;
+
+namespace {
+
+constexpr int kDeadline = 3;  // the station's CommandTimeout, seconds
+
+class SilentLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zvtest::prepareSuiteDatabase(*t.db);
+        ASSERT_GT(proxy.port(), 0);
+        ConnectionSettings s = t.settings;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = proxy.port();
+        s.commandTimeout = kDeadline;
+        s.connectTimeout = kDeadline;
+        zvtest::prepareStationFolder(t.station.path(), s);
+        ASSERT_TRUE(station.start());
+        coke = t.db->scalar(QStringLiteral("select CodBarras from Cad_prod where Descricao = 'COCA-COLA LATA 350ML'"))
+                   .toString();
+    }
+
+    // Units on the sale (of the one product the tests sell), as the
+    // database holds them.
+    int unitsOn(qint64 sale) {
+        return t.db
+            ->scalar(QStringLiteral("select coalesce(sum(Quant), 0) from VendaDados where CodigoVenda = :PAR1"),
+                     {{"PAR1", sale}})
+            .toDouble();
+    }
+    QString statusOf(qint64 sale) {
+        return t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+            .toString();
+    }
+    qint64 count(const QString& statement, const Params& params) {
+        return t.db->scalar(statement, params).toLongLong();
+    }
+
+    // The link goes silent at the first statement that writes inside a
+    // transaction of the station (the finish under way).
+    void silenceOnTheNextWrite() {
+        cut_.invalidate();
+        DM1->Database->setStatementObserver([this](const QString& sql, const QVariantList&) {
+            if (cut_.isValid() || DM1->Database->transactionDepth() == 0 ||
+                sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive))
+                return;
+            proxy.setMode(TrickleProxy::Mode::Silent);
+            cut_.start();
+        });
+    }
+
+    zvtest::TestDatabase t{zvtest::Content::MainSchemaAndDemo};
+    TrickleProxy proxy{t.settings.host, t.settings.port};
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver station{dialogs};
+    QString coke;
+    QElapsedTimer cut_;
+};
+
+}  // namespace
+
+// The finish's transaction is open when the link goes silent: the operator
+// reads the deadline's message within the deadline and five seconds, and it
+// is the first word after the cut; nothing of the finish is kept; the form
+// stays on the sale, and the same button finishes it once the link is back.
+TEST_F(SilentLink, AFinishCutBySilenceIsToldInTimeAndFinishesOnceTheLinkIsBack) {
+    station.addItem(coke, 2);
+    const qint64 sale = station.currentSale();
+    ASSERT_EQ(unitsOn(sale), 2);
+    qint64 toldAfter = -1;
+    QString firstWord;
+    dialogs.onShown = [&](const QString& text) {
+        if (cut_.isValid() && toldAfter < 0) {
+            toldAfter = cut_.elapsed();
+            firstWord = text;
+        }
+    };
+    bool halfWritten = true, formStayed = false;
+    const qint64 finished = station.receive([&](Dataset&, Currency) {
+        silenceOnTheNextWrite();
+        QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+        formStayed = FrmTroco->isVisible();
+        DM1->Database->setStatementObserver({});
+        // While the link is still silent: nothing of the finish is there.
+        const Params byCode{{"PAR1", sale}};
+        halfWritten =
+            statusOf(sale) == QLatin1String("Faturada") ||
+            count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1"),
+                  {{"PAR1", QString::number(sale)}}) > 0 ||
+            count(QStringLiteral("select count(*) from LancamentosEstoques where Justificativa like :PAR1"),
+                  {{"PAR1", QStringLiteral("%\"%1\"%").arg(sale)}}) > 0;
+        proxy.setMode(TrickleProxy::Mode::Pass);
+        // The operator reads the message, then finishes again.
+        QTest::qWait(300);
+    });
+    ASSERT_TRUE(cut_.isValid()) << "the finish wrote nothing";
+    EXPECT_GE(toldAfter, 0) << "nobody was told";
+    EXPECT_LT(toldAfter, (kDeadline + 5) * 1000);
+    EXPECT_TRUE(firstWord.contains(QStringLiteral("não respondeu no prazo de %1 s").arg(kDeadline)))
+        << firstWord.toStdString();
+    EXPECT_TRUE(formStayed);
+    EXPECT_FALSE(halfWritten);
+    EXPECT_EQ(finished, sale) << dialogs.shown.join(u'|').toStdString();
+    EXPECT_EQ(statusOf(sale), QStringLiteral("Faturada"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema where Historico like :PAR1"),
+                    {{"PAR1", QStringLiteral("%INSERIU A VENDA Nº: %1 PARA O CLIENTE:%").arg(sale)}}),
+              1);
+    EXPECT_GT(station.currentSale(), sale);
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+// A barcode typed while the link is silent is told as the link's failure,
+// never as a code not found, and looked up again once the link is back; the
+// one typed right after is added.
+TEST_F(SilentLink, ABarcodeTypedDuringTheCutIsLookedUpOnceTheLinkIsBack) {
+    const qint64 sale = station.currentSale();
+    ASSERT_GT(sale, 0);
+    Ui::TFrmMenu& ui = *FrmMenu->ui;
+    dialogs.shown.clear();
+    proxy.setMode(TrickleProxy::Mode::Silent);
+    FrmMenu->focusField(ui.DBEdit6);
+    ui.DBEdit6->clear();
+    QTest::keyClicks(ui.DBEdit6, coke);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(ui.DBEdit6, Qt::Key_Return);
+    EXPECT_LT(clock.elapsed(), (kDeadline + 5) * 1000);
+    const QString told = dialogs.shown.join(u'|');
+    EXPECT_TRUE(told.contains(QStringLiteral("não respondeu no prazo"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("NÃO LOCALIZADO"), Qt::CaseInsensitive)) << told.toStdString();
+    EXPECT_FALSE(ui.Label28->isVisibleTo(FrmMenu)) << "the code was called missing";
+    EXPECT_EQ(ui.DBEdit6->text(), coke) << "the code typed was lost";
+
+    // The link back: the code is looked up again by itself.
+    proxy.setMode(TrickleProxy::Mode::Pass);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.DBEdit8->text().isEmpty() || !ui.Edit2->text().isEmpty(); }, 15000))
+        << dialogs.shown.join(u'|').toStdString();
+    ui.DBEdit8->setText(QStringLiteral("1"));
+    QTest::keyClick(ui.DBEdit8, Qt::Key_Return);
+    EXPECT_EQ(unitsOn(sale), 1) << dialogs.shown.join(u'|').toStdString();
+    // And the next one typed is added as any other.
+    station.addItem(coke, 2);
+    EXPECT_EQ(unitsOn(sale), 3) << dialogs.shown.join(u'|').toStdString();
+    EXPECT_FALSE(dialogs.shown.join(u'|').contains(QStringLiteral("NÃO LOCALIZADO"), Qt::CaseInsensitive));
+}
+
+#endif
