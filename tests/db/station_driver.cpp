@@ -186,6 +186,16 @@ bool StationDriver::start(const QString& user, const QString& password) {
     return loginState().loggedIn() && currentSale() > 0;
 }
 
+Currency StationDriver::units() const {
+    Currency sum;
+    if (!DM1 || !DM1->VendaDados.isOpen()) return sum;
+    Dataset& items = DM1->VendaDados;
+    const int quant = items.fieldIndex(QStringLiteral("Quant"));
+    if (quant < 0) return sum;
+    for (int row = 0; row < items.recordCount(); ++row) sum += items.valueAt(row, quant).value<Currency>();
+    return sum;
+}
+
 qint64 StationDriver::currentSale() const {
     if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return 0;
     return DM1->Venda["Codigo"].asInt64();
@@ -303,6 +313,22 @@ int runStationChild(const QString& folder, int sales, unsigned seed,
     // reported with the items added when it finishes.
     QStringList carried;
     qint64 carriedSale = 0;
+    auto finish = [&](PayKind kind, const QStringList& items) {
+        const qint64 code = station.currentSale();
+        if (station.receive(kind) == code && code > 0) {
+            say(QStringLiteral("SALE %1 %2 %3")
+                    .arg(code)
+                    .arg(QString::fromLatin1(payKindName(kind)), items.join(u',')));
+            carried.clear();
+            carriedSale = 0;
+            return;
+        }
+        say(QStringLiteral("STOPPED %1").arg(code));
+        carried = items;
+        carriedSale = code;
+        // The operator reads the message before trying again.
+        QTest::qWait(1000);
+    };
     for (int n = 0; n < sales; ++n) {
         const int lines = 1 + static_cast<int>(rng() % 3);
         QStringList items;
@@ -310,24 +336,22 @@ int runStationChild(const QString& folder, int sales, unsigned seed,
         for (int i = 0; i < lines; ++i) {
             const size_t p = rng() % barcodes.size();
             const int quantity = 1 + static_cast<int>(rng() % 3);
+            const Currency before = station.units();
             station.addItem(barcodes[p], quantity);
-            items << QStringLiteral("%1:%2").arg(barcodes[p]).arg(quantity);
+            // What the screen's list holds is what the sale holds: an item a
+            // fault kept out (said on the screen) is not reported as sold.
+            if (station.units() == before + Currency(quantity))
+                items << QStringLiteral("%1:%2").arg(barcodes[p]).arg(quantity);
+            else
+                say(QStringLiteral("MISSED %1").arg(barcodes[p]));
             say(QStringLiteral("ITEM %1").arg(station.currentSale()));
         }
-        const PayKind kind = kinds[rng() % 5];
-        const qint64 code = station.currentSale();
-        if (station.receive(kind) == code && code > 0)
-            say(QStringLiteral("SALE %1 %2 %3")
-                    .arg(code)
-                    .arg(QString::fromLatin1(payKindName(kind)), items.join(u',')));
-        else {
-            say(QStringLiteral("STOPPED %1").arg(code));
-            carried = items;
-            carriedSale = code;
-            // The operator reads the message before trying again.
-            QTest::qWait(1000);
-        }
+        finish(kinds[rng() % 5], items);
     }
+    // A sale whose finish stopped last is finished before the station ends:
+    // none is left open with items.
+    for (int attempt = 0; attempt < 10 && carriedSale != 0 && station.currentSale() == carriedSale; ++attempt)
+        finish(PayKind::Cash, carried);
     say(QStringLiteral("DONE"));
     return 0;
 }

@@ -91,6 +91,8 @@ public:
                const QString& password = QStringLiteral("1234"));
     // The current sale's code (0 when none).
     qint64 currentSale() const;
+    // The units of the current sale's items, as its list on the screen holds them.
+    Currency units() const;
     // The product of `barcode` typed into the code field, Enter, the
     // quantity typed, Enter.
     void addItem(const QString& barcode, int quantity);
@@ -115,6 +117,7 @@ private:
 //   OFFER <sale>            an interrupted sale offered back
 //   SALE <sale> <kind> <barcode>:<quantity>,...   a finished sale
 //   STOPPED <sale>          the payment form stayed open
+//   MISSED <barcode>        an item typed that a fault kept off the sale
 //   DIALOG <text>           every text shown (line breaks as " | ")
 //   DONE
 // Returns the process's exit status.
