@@ -505,6 +505,38 @@ void plansWithoutStatistics(Database& db) {
     }
 }
 
+// The customer search of one or two characters lists the names that begin
+// with them, from an index of the folded names. SQLite: a table of each
+// customer's name folded as Dialect::foldBuiltIn folds it (its ID the
+// customer's rowid), indexed, kept by triggers that use SQLite's own
+// functions only, as the full-text table's are, so that any program writing
+// Cli_fornec keeps it too; the names beyond that fold are found by the
+// partial index of step 18. PostgreSQL: the folded name indexed for
+// patterns that begin with a text.
+void customerNamePrefixIndex(Database& db) {
+    const Dialect& d = db.dialect();
+    if (db.engine() == Engine::PostgreSQL) {
+        db.execute(S("CREATE INDEX IF NOT EXISTS ix_cli_fornec_nome_inicio ON Cli_fornec ((%1) text_pattern_ops)")
+                       .arg(d.fold(S("Nome"))));
+        return;
+    }
+    if (db.engine() != Engine::SQLite) return;
+    db.execute(S("CREATE TABLE Cli_fornec_nome_dobrado (ID INTEGER PRIMARY KEY, Nome TEXT)"));
+    db.execute(S("CREATE INDEX ix_cli_fornec_nome_dobrado_nome ON Cli_fornec_nome_dobrado (Nome)"));
+    const QString insertNew = S("INSERT OR REPLACE INTO Cli_fornec_nome_dobrado (ID, Nome) VALUES (new.rowid, %1);")
+                                  .arg(d.foldBuiltIn(S("new.Nome")));
+    db.execute(S("CREATE TRIGGER tr_cli_fornec_nome_dobrado_ins AFTER INSERT ON Cli_fornec BEGIN %1 END")
+                   .arg(insertNew));
+    db.execute(S("CREATE TRIGGER tr_cli_fornec_nome_dobrado_upd AFTER UPDATE ON Cli_fornec WHEN "
+                 "old.rowid IS NOT new.rowid OR old.Nome IS NOT new.Nome BEGIN "
+                 "DELETE FROM Cli_fornec_nome_dobrado WHERE ID = old.rowid; %1 END")
+                   .arg(insertNew));
+    db.execute(S("CREATE TRIGGER tr_cli_fornec_nome_dobrado_del AFTER DELETE ON Cli_fornec BEGIN "
+                 "DELETE FROM Cli_fornec_nome_dobrado WHERE ID = old.rowid; END"));
+    db.execute(S("INSERT INTO Cli_fornec_nome_dobrado (ID, Nome) SELECT rowid, %1 FROM Cli_fornec")
+                   .arg(d.foldBuiltIn(S("Nome"))));
+}
+
 const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
@@ -606,6 +638,7 @@ const std::vector<SchemaStep>& mainSchema() {
          {t("PedidosSeparados",
             {text("Pedido", 80), text("Motivo", 500), text("Assinatura", 64), dateTime("Data")}, {"Pedido"})},
          nullptr},
+        {22, S("Índice do início dos nomes dos clientes"), {}, customerNamePrefixIndex},
     };
     return steps;
 }

@@ -86,11 +86,7 @@ QString phrase(const QString& text) {
 // digits typed among other characters, `digits`, when they count) in the
 // phones. Nothing when the index cannot answer: not on SQLite, no index
 // (an older database, a SQLite without FTS5), or a text of fewer than
-// three characters, which no trigram holds: then every customer is read, in
-// the order of the name index. Such a text is in a large share of the
-// names (a letter in a quarter to nearly all of them), and the list holds
-// them all: gathering them from the folded copies and sorting them costs
-// more than that walk.
+// three characters, which no trigram holds (shortSearch answers those).
 std::optional<QString> indexedSearch(Database& db, const QString& typed, const QString& digits) {
     if (db.engine() != Engine::SQLite) return std::nullopt;
     const QString folded = foldedText(typed);
@@ -108,6 +104,37 @@ std::optional<QString> indexedSearch(Database& db, const QString& typed, const Q
     return match;
 }
 
+// The condition of a search of one or two characters: such a text is in most
+// names, and the list holds the names that begin with it, read from the
+// index of the folded names (SQLite: the table the triggers keep of them,
+// and the partial index of the names beyond their fold; PostgreSQL: the
+// index of the folded name made for patterns). Nothing for a longer text.
+std::optional<QString> shortSearch(Database& db, const QString& typed, Params& params) {
+    const QString folded = foldedText(typed);
+    if (folded.isEmpty() || folded.toUcs4().size() >= 3) return std::nullopt;
+    const Dialect& d = db.dialect();
+    params.set(QStringLiteral("T"), likeStartsWith(typed));
+    const QString starts = d.likeFolded(QStringLiteral("nome"), QStringLiteral(":T"));
+    if (db.engine() != Engine::SQLite) return starts;
+    bool indexed = false;
+    try {
+        indexed = db.tableExists(QStringLiteral("Cli_fornec_nome_dobrado"));
+    } catch (const DbError&) {
+        indexed = false;
+    }
+    if (!indexed) return starts;
+    // The folded names from the typed text up to the next text of its
+    // length: those that begin with it.
+    QList<uint> next = folded.toUcs4();
+    ++next.back();
+    params.set(QStringLiteral("LO"), folded);
+    params.set(QStringLiteral("HI"), QString::fromUcs4(reinterpret_cast<const char32_t*>(next.constData()), next.size()));
+    return QStringLiteral(
+               "rowid in (select ID from Cli_fornec_nome_dobrado where Nome >= :LO and Nome < :HI "
+               "union all select rowid from Cli_fornec where %1) and %2")
+        .arg(d.beyondBuiltInFold(QStringLiteral("Nome")), starts);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ search
@@ -118,6 +145,14 @@ void loadWalkIn(Dataset& customers) {
 }
 
 void searchCustomers(Dataset& customers, const QString& typed) {
+    {
+        Params params;
+        if (const std::optional<QString> where = shortSearch(*customers.database(), typed, params)) {
+            customers.open(QStringLiteral("select * from Cli_fornec where %1 order by nome, id").arg(*where),
+                           params);
+            return;
+        }
+    }
     const Dialect& d = customers.database()->dialect();
     QString where = QStringLiteral("%1 or %2 or %3")
                         .arg(d.likeFolded(QStringLiteral("nome"), QStringLiteral(":T")),

@@ -28,7 +28,8 @@ void loadWalkIn(Dataset& customers);
 // The customers whose name, phone or mobile contains `typed` (taken
 // literally: "%", "_" and "\" are no wildcards; the name without regard to
 // case and accents); when `typed` holds digits among other characters
-// ("(44) 9999"), the phones also match by those digits. By name.
+// ("(44) 9999"), the phones also match by those digits. One or two
+// characters (folded) find the names that begin with them. By name.
 void searchCustomers(Dataset& customers, const QString& typed);
 // The customer whose ID is `id` alone.
 void loadCustomer(Dataset& customers, qint64 id);

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "app/action_log.h"
 #include "app/approval.h"
@@ -237,9 +239,31 @@ QString openOrdersWarning(const QStringList& orders) {
            lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The codes of the sales `filter` (on Venda v) picks lie between the first
+// and the last of them. Their payments and items are read within that range
+// of the sale's code: an index range about the size of the period, whatever
+// the planner believes of the history (a join alone may be answered by
+// reading every row ever sold). None when the period holds no such sale.
+std::optional<std::pair<qint64, qint64>> saleCodeRange(Database& db, const QString& filter, const Params& params) {
+    QSqlQuery q = db.run(QStringLiteral("select min(v.Codigo), max(v.Codigo) from Venda v where ") + filter, params);
+    const bool found = q.next();
+    if (!found) db.checkFetched(q, QStringLiteral("vendas do período"));
+    if (!found || q.value(0).isNull()) return std::nullopt;
+    return std::make_pair(q.value(0).toLongLong(), q.value(1).toLongLong());
+}
+
+}  // namespace
+
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
     Params params;
-    const QString filter = closingSalesFilter(db.dialect(), params, user, period);
+    QString filter = closingSalesFilter(db.dialect(), params, user, period);
+    const auto codes = saleCodeRange(db, filter, params);
+    if (!codes) return {};
+    params.set(QStringLiteral("cLo"), codes->first);
+    params.set(QStringLiteral("cHi"), codes->second);
+    filter += QStringLiteral(" and p.NumVenda >= :cLo and p.NumVenda <= :cHi");
     // A sale has a payment row for every method, most of them 0. SQLite
     // groups by sorting every row: there the rows that hold money are
     // summed, and the methods whose rows hold none are only named (once
@@ -399,15 +423,22 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
         };
         std::vector<Row> rows;
         try {
+            const QString sales = QStringLiteral("%1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
+                                                 "and v.QuemAtende = :PAR3")
+                                      .arg(cfopList(QStringLiteral("v.CFOP")),
+                                           finishedByDate(db.dialect(), QStringLiteral("v")));
+            Params params{{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}};
+            const auto codes = saleCodeRange(db, sales, params);
+            params.set(QStringLiteral("LO"), codes ? codes->first : 1);
+            params.set(QStringLiteral("HI"), codes ? codes->second : 0);
             QSqlQuery q =
                 db.run(QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
                                       "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
-                                      "where %1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
-                                      "and v.QuemAtende = :PAR3 and d.ValorTotal > 0 "
+                                      "where %1 and d.CodigoVenda >= :LO and d.CodigoVenda <= :HI "
+                                      "and d.ValorTotal > 0 "
                                       "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
-                           .arg(cfopList(QStringLiteral("v.CFOP")),
-                                finishedByDate(db.dialect(), QStringLiteral("v"))),
-                       {{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}});
+                           .arg(sales),
+                       params);
             // A description's groups add up on its first row.
             QHash<QString, size_t> byDescription;
             std::optional<size_t> nullDescription;

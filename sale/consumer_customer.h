@@ -1,8 +1,10 @@
 // The walk-in customer ("CONSUMIDOR") that every counter sale starts with,
 // read into DM1->CadCliFornec by its key. Which customers a name pattern
-// finds is looked up once, by the folded name; afterwards the rows are read
-// by their IDs (and still checked against the pattern), and looked up anew
-// when a customer was added since or a row no longer matches.
+// finds is looked up once, by the folded name through the customers' search
+// indexes; afterwards the rows found are read by their IDs with the
+// customers added since (the IDs above the highest one then), all still
+// checked against the pattern, and looked up anew when a row no longer
+// matches.
 #pragma once
 
 #include <QString>

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "app/schema.h"
 #include "orders/customers.h"
+#include "sale/consumer_customer.h"
 #include "platform/db/dataset.h"
 #include "support/sales_history.h"
 #include "test_db.h"
@@ -150,7 +152,8 @@ TEST(CustomerSearch, TheIndexFindsWhatReadingEveryCustomerFinds) {
         QStringLiteral("NINGUÉM"),
         QStringLiteral("a_a"),
         QStringLiteral("ulo"),
-        // read whole
+        // read whole (or, one or two characters, by the names that begin
+        // with them)
         QStringLiteral("silva 1"),
         QStringLiteral("CARVALHO 1"),
         QStringLiteral("ALVES 13"),
@@ -246,3 +249,92 @@ TEST(CustomerSearch, TheCustomersOfAnOlderDatabaseAreTakenIn) {
     EXPECT_EQ(f.ids, std::vector<qint64>{lucia});
     EXPECT_EQ(search(t.db, QStringLiteral("0405")).ids, std::vector<qint64>{lucia});
 }
+
+namespace {
+
+// One or two characters are in most names: the search lists the names that
+// begin with them (folded: accents and case alike), never a name that only
+// holds them further on, nor a phone. On SQLite the names come from the
+// folded copy the triggers keep, and a name beyond their fold from the
+// partial index.
+TEST(CustomerSearch, OneOrTwoCharactersFindTheNamesThatBeginWithThem) {
+    TestDatabase t(zvtest::Content::MainSchema);
+    std::map<QString, qint64> id;
+    for (const char* name : {"MARIA DA SILVA", "MÁRCIA LIMA", "maria", "ANA MARIA", "Ângela", "ÂNGELO",
+                             "joão", "JOSÉ", "ŠIMON", "SILVA MARIA", "100% CAFÉ", "_BAR"})
+        id[QString::fromUtf8(name)] = addCustomer(*t.db, QString::fromUtf8(name), QStringLiteral("(44) 3000-1111"));
+    struct Case {
+        const char* typed;
+        std::vector<const char*> names;
+    };
+    const Case cases[] = {
+        {"m", {"MARIA DA SILVA", "MÁRCIA LIMA", "maria"}},
+        {"MA", {"MARIA DA SILVA", "MÁRCIA LIMA", "maria"}},
+        {"má", {"MARIA DA SILVA", "MÁRCIA LIMA", "maria"}},
+        {"â", {"ANA MARIA", "Ângela", "ÂNGELO"}},
+        {"an", {"ANA MARIA", "Ângela", "ÂNGELO"}},
+        {"jo", {"joão", "JOSÉ"}},
+        {"3", {}},
+        {"44", {}},
+        {"%", {}},
+        {"1", {"100% CAFÉ"}},
+        {"_", {"_BAR"}},
+        {"x", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<qint64> expected;
+        for (const char* name : c.names) expected.push_back(id.at(QString::fromUtf8(name)));
+        std::vector<qint64> found = search(t.db, QString::fromUtf8(c.typed)).ids;
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+    }
+    // Letters beyond Portuguese fold as each engine folds them: on SQLite
+    // "Š" is an "S" (a name the triggers leave to the search's own fold).
+    std::vector<qint64> si = search(t.db, QStringLiteral("si")).ids;
+    std::sort(si.begin(), si.end());
+    std::vector<qint64> silva{id.at(QStringLiteral("SILVA MARIA"))};
+    if (onSqlite()) silva.push_back(id.at(QString::fromUtf8("ŠIMON")));
+    std::sort(silva.begin(), silva.end());
+    EXPECT_EQ(si, silva);
+    // A customer renamed or removed by another statement is found as it is now.
+    t.db->execute(QStringLiteral("update Cli_fornec set Nome = :N where ID = :I"),
+                  {{"N", QStringLiteral("Xavier")}, {"I", id.at(QStringLiteral("maria"))}});
+    t.db->execute(QStringLiteral("delete from Cli_fornec where ID = :I"), {{"I", id.at(QStringLiteral("JOSÉ"))}});
+    EXPECT_EQ(search(t.db, QStringLiteral("x")).ids, std::vector<qint64>{id.at(QStringLiteral("maria"))});
+    EXPECT_EQ(search(t.db, QStringLiteral("jo")).ids, std::vector<qint64>{id.at(QString::fromUtf8("joão"))});
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<qint64> consumers(const std::shared_ptr<Database>& db) {
+    Dataset list(db);
+    openConsumerCustomers(list, QStringLiteral("%CONSUMIDOR%"));
+    std::vector<qint64> ids;
+    for (list.first(); !list.eof(); list.next()) ids.push_back(list["ID"].asInt64());
+    return ids;
+}
+
+// The walk-in customers (every name holding "CONSUMIDOR", folded) as each
+// new sale reads them: those added, renamed or removed since the last look
+// are seen at the next one.
+TEST(ConsumerCustomer, TheWalkInCustomersAreThoseTheNamesSayNow) {
+    TestDatabase t(zvtest::Content::MainSchema);
+    zvtest::fillCustomers(*t.db, 300);
+    const qint64 walkIn = addCustomer(*t.db, QStringLiteral("CONSUMIDOR"));
+    const qint64 accented = addCustomer(*t.db, QStringLiteral("Consumidor Final"));
+    EXPECT_EQ(consumers(t.db), (std::vector<qint64>{walkIn, accented}));
+    const qint64 later = addCustomer(*t.db, QStringLiteral("BALCÃO CONSUMIDOR"));
+    addCustomer(*t.db, QStringLiteral("MARIA CONSUMO"));
+    EXPECT_EQ(consumers(t.db), (std::vector<qint64>{walkIn, accented, later}));
+    t.db->execute(QStringLiteral("update Cli_fornec set Nome = :N where ID = :I"),
+                  {{"N", QStringLiteral("CLIENTE")}, {"I", accented}});
+    EXPECT_EQ(consumers(t.db), (std::vector<qint64>{walkIn, later}));
+    t.db->execute(QStringLiteral("delete from Cli_fornec where ID = :I"), {{"I", walkIn}});
+    EXPECT_EQ(consumers(t.db), std::vector<qint64>{later});
+}
+
+}  // namespace

@@ -2,14 +2,10 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include "app/dm1.h"
-#include "certificado_teste.h"
-#include "nfce/nfce_console.h"
-#include "nfe/transport/servicos_sefaz.h"
 #include "platform/core/currency.h"
 #include "platform/core/secret_box.h"
 
@@ -43,41 +39,11 @@ qint64 threeCans(Database& db) {
     return sale;
 }
 
-// The station folder of a test database holding the demo shop, set to issue
-// NFC-e against `sefaz` (certificate, CSC, service table, receipts printed
-// into DANFCe.txt).
 void issuingStation(TestDatabase& t, const standin::SefazStandIn& sefaz) {
     const QString folder = t.station.path();
     t.writeConnectionFile(QStringLiteral("Vorna.udl"));
     secret::setKeyFile(QDir(folder).filePath(QStringLiteral("secret.key")).toStdString());
-    auto write = [&](const char* name, const std::string& bytes) {
-        QFile f(QDir(folder).filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    };
-    write("ZvNFeServicos.ini", standin::sefazServiceTable(TabelaServicosSefaz(), sefaz.url()));
-    write("ca-sefaz.pem", sefaz.serverCaPem());
-    write("certificado.pfx", certificadoPadrao().pkcs12);
-    NFCeSettings s = lerIniNFCe(nfceSettingsFile());
-    s.certificado.caminho = QDir(folder).filePath(QStringLiteral("certificado.pfx"));
-    s.certificado.senha = QStringLiteral("senha-teste");
-    s.geral.idToken = QStringLiteral("1");
-    s.geral.token = QStringLiteral("CSC-DE-TESTE-123");
-    s.geral.pathSchemas = QString::fromLatin1(ZV_SOURCE_DIR) + QStringLiteral("/nfe/schemas/PL_009_V4/");
-    s.webService.uf = QStringLiteral("PR");
-    s.webService.arquivoCA = QDir(folder).filePath(QStringLiteral("ca-sefaz.pem"));
-    // A loaded machine must not turn a slow answer into an offline issue.
-    s.webService.timeOut = QStringLiteral("60000");
-    s.webService.formatoImpresso = QStringLiteral("Direta");
-    s.webService.portaImpresso = QStringLiteral("DANFCe.txt");
-    escreverIniNFCe(s, nfceSettingsFile());
-}
-
-standin::SefazOptions sefazOptions() {
-    standin::SefazOptions o;
-    o.clientCaPem = certificadoPadrao().caPem;
-    o.csc["1"] = "CSC-DE-TESTE-123";
-    return o;
+    ASSERT_TRUE(issuingStationFolder(folder, sefaz)) << folder.toStdString();
 }
 
 }  // namespace zvtest

@@ -3,6 +3,9 @@
 // and the query-plan checks.
 #pragma once
 
+#include <QString>
+
+#include "issuing_folder.h"
 #include "platform/db/database.h"
 #include "support/sefaz_stand_in.h"
 #include "test_db.h"
@@ -16,8 +19,5 @@ qint64 threeCans(zv::Database& db);
 // NFC-e against `sefaz` (certificate, CSC, service table, receipts printed
 // into DANFCe.txt).
 void issuingStation(TestDatabase& t, const standin::SefazStandIn& sefaz);
-
-// The stand-in's options for the test certificate and CSC.
-standin::SefazOptions sefazOptions();
 
 }  // namespace zvtest

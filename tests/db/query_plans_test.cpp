@@ -435,6 +435,31 @@ TEST(CustomerSearchPlan, TheTypedTextIsFoundThroughTheTrigramIndexes) {
     }
 }
 
+// The first keys of the customer search (one or two characters) read the
+// names that begin with them through an index: twice as many customers
+// whose names begin otherwise cost them nothing more. SQLite without
+// statistics; PostgreSQL with those its autovacuum would have read.
+TEST(CustomerSearchPlan, TheFirstKeysReadOnlyTheNamesThatBeginWithThem) {
+    TestDatabase t{zvtest::Content::Empty};
+    zvtest::prepareSuiteDatabase(*t.db);
+    zvtest::fillCustomers(*t.db, 2000);
+    if (t.db->engine() == Engine::PostgreSQL) zvtest::analyze(*t.db);
+    std::vector<Read> reads;
+    for (const QString& typed : {QStringLiteral("m"), QStringLiteral("MA"), QStringLiteral("jo")}) {
+        Dataset customers(t.db);
+        const std::vector<Read> one = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
+        EXPECT_EQ(one.size(), 1u) << typed.toStdString();
+        EXPECT_GT(customers.recordCount(), 0) << typed.toStdString();
+        reads.insert(reads.end(), one.begin(), one.end());
+    }
+    const auto before = workOfEach(*t.db, reads);
+    std::vector<QVariantList> others;
+    for (int i = 0; i < 4000; ++i) others.push_back({QStringLiteral("ZENAIDE BORGES %1").arg(i)});
+    t.db->insertRows(QStringLiteral("Cli_fornec"), {QStringLiteral("Nome")}, others);
+    const QStringList grown = grownWith(*t.db, before, "mais clientes");
+    EXPECT_TRUE(grown.isEmpty()) << zvtest::engineLabel() << ":\n" << grown.join(QStringLiteral("\n")).toStdString();
+}
+
 // On SQLite the same searches read the trigram full-text table of the
 // customers and, of Cli_fornec, the rows it names (by their key) and the
 // partial index of the names beyond the triggers' fold: never every customer.
