@@ -1,67 +1,88 @@
-// The cashier's and the manager's waits over a shop's history: a station
-// database filled with past finished sales of the real shape (items,
-// payment rows, receipt, bank entry, history lines, stock history and
-// movements, the NFC-e number with its XML: tests/support/sales_history.h)
-// and 20,000 customers, then measured through the real screens at each
-// history size:
-//   inicio       start-up to the login window
+// The cashier's and the manager's waits over a shop's history: one station
+// database per history size, filled with past finished sales of the real
+// shape (items, payment rows, receipt, bank entry, history lines, stock
+// history and movements, the NFC-e number with its XML:
+// tests/support/sales_history.h) and 20,000 customers, each left as a
+// station leaves it (no ANALYZE by the benchmark: SQLite with the statistics
+// its schema steps took and what its own optimize adds; PostgreSQL with what
+// its autovacuum reads on its own), then measured through the real screens:
+//   inicio       the program started as a new process until its login window
+//                shows (needs a display: DISPLAY set)
 //   item         one item rung up (barcode, Enter, quantity, Enter)
 //   receber      F7 on a 10-item cash sale, its finish, the next sale ready
 //   receber_400  the same with 400 items
+//   nfce         F7 on a 3-item cash sale finished with its NFC-e, sent to
+//                the SEFAZ stand-in over mutual TLS and authorised
 //   nova_venda   "NOVA VENDA" over a sale with an item (it is thrown away)
 //   nfce_numero  the NFC-e number of a sale taken and read back, with the
 //                series' last number (what the issuing reads of the notes)
-//   cliente      the customer search, one key typed
+//   cliente_1a2  the customer search's first two keys ("M", "MA")
+//   cliente      the customer search from its third key on
 //   fechamento_500, fechamento_50000
-//                the closing's sums and ranking of a 500-sale day, and of a
-//                50,000-sale day (written before it is measured and removed
-//                afterwards, so that the history stays what it says)
+//                the closing of a 500-sale day and of a 50,000-sale day as
+//                the manager waits for it: the period's OK (lines, sums),
+//                the run (totals, the register closed, the ranking) and both
+//                PDF reports
 //   memoria      (at the largest size) resident memory after 50 and after
-//                2,000 sales of the station (the counters, in MB)
-// The history is made of 500-sale days ending the day before yesterday;
-// yesterday holds the 500-sale day that is closed. A size counts the past
-// sales besides that day.
+//                2,000 sales of ten different products each, paid in cash
+//                (the counters, in MB)
+// Every shop holds, besides its history, the 500-sale day closed (yesterday)
+// and the 50,000-sale day (four days ago); its history ends five days ago.
+// A size counts the past sales besides those two days.
+//
+// The sizes are measured round by round (ZV_BENCH_ROUNDS rounds, default
+// 3): in each round every wait at each size, one after the other, so that a
+// wait's figures at its sizes come from the same minutes of the machine. The
+// program ends with a summary: each wait's median over the rounds per size
+// and its ratio to the smallest size.
 //
 // ZV_BENCH_HISTORY lists the sizes (default "0,100000,300000"); SQLite in a
 // temporary folder, and with ZV_BENCH_PG set to a connection string (as
-// scripts/pg-test-server.sh writes it) PostgreSQL as well, on a database of
-// its own dropped at the end. ZV_BENCH_XML sets the bytes of XML a note
-// keeps (default 4000).
+// scripts/pg-test-server.sh writes it) PostgreSQL as well, a database per
+// size, dropped at the end. ZV_BENCH_XML sets the bytes of XML a note keeps
+// (default 4000).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unistd.h>
 
-#include "app/action_log.h"
 #include "app/application.h"
 #include "app/dm1.h"
-#include "app/frm_login.h"
 #include "app/login.h"
 #include "app/login_state.h"
-#include "app/startup.h"
-#include "app/startup_steps.h"
 #include "bench_screens.h"
+#include "db/issuing_folder.h"
 #include "db/station_driver.h"
+#include "nfce/nfce_console.h"
+#include "nfce/nfce_issuing.h"
 #include "nfce/nfce_numbering.h"
 #include "nfe/model/event_types.h"
 #include "nfe/model/nfe_code_tables.h"
 #include "nfe/print/nfe_txt_layout.h"
 #include "orders/customers.h"
 #include "payment/cash_closing.h"
+#include "payment/finish_sale.h"
+#include "platform/core/secret_box.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/dialogs.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
 #include "support/sales_history.h"
+#include "support/sefaz_stand_in.h"
 #include "ui_frm_menu.h"
 
 namespace {
@@ -84,6 +105,7 @@ std::vector<int> sizes() {
     return out;
 }
 
+int rounds() { return std::max(1, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS") ?: 3); }
 int xmlBytes() { return std::max(200, qEnvironmentVariableIntValue("ZV_BENCH_XML") ?: 4000); }
 
 double residentMb() {
@@ -93,11 +115,20 @@ double residentMb() {
     return parts.size() > 1 ? parts[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
 }
 
-// One engine's shop: its database, grown from size to size, and the
-// station folder that names it.
+// The secret key the shops' settings keep their passwords with.
+struct Peers {
+    QTemporaryDir keys;
+    Peers() { zv::secret::setKeyFile(QDir(keys.path()).filePath(QStringLiteral("secret.key")).toStdString()); }
+    ~Peers() { zv::secret::setKeyFile({}); }
+};
+std::unique_ptr<Peers> peers;
+
+// One shop at one history size: its database and the station folder that
+// names it, set to issue NFC-e against a SEFAZ stand-in of its own (each
+// shop numbers its notes from 1, as a shop of its own does).
 class Shop {
 public:
-    explicit Shop(bool postgres) : postgres_(postgres) {}
+    Shop(bool postgres, int size) : postgres_(postgres), size_(size) {}
     ~Shop() {
         db.reset();
         if (!pgName_.isEmpty())
@@ -105,80 +136,17 @@ public:
     }
 
     bool postgres() const { return postgres_; }
+    int size() const { return size_; }
 
-    // The database as it is at `size` past sales (made at the first call).
-    void reach(int size) {
-        if (!db) create();
-        if (size <= past_) return;
-        // The history is laid out from its oldest day forward, so that
-        // codes and dates grow together as a shop's do.
-        const int last = sizes().back();
-        const QDate first = historyEnd().addDays(-(last / kPerDay) + 1);
-        zvtest::HistoryShape shape = baseShape();
-        shape.lastDay = first.addDays(size / kPerDay - 1);
-        // Appended days run back from lastDay: the new ones follow the
-        // old ones.
-        zvtest::fillSalesHistory(*db, size - past_, shape);
-        past_ = size;
-        zvtest::analyze(*db);
-    }
-
-    // The closing's 50,000-sale day, on its own date (removed by dropBigDay).
-    void fillBigDay() {
-        zvtest::HistoryShape shape = baseShape();
-        shape.salesPerDay = kBigDay;
-        shape.lastDay = bigDay();
-        zvtest::fillSalesHistory(*db, kBigDay, shape);
-        // Its statistics as a day that came in over hours has them (the
-        // engines' own analysis runs as the rows arrive), not those of the
-        // history before it.
-        zvtest::analyze(*db);
-    }
-    void dropBigDay() {
-        const QDateTime from(bigDay(), QTime(0, 0)), to(bigDay().addDays(1), QTime(0, 0));
-        const zv::Params day{{"A", from}, {"B", to}};
-        zv::Transaction tx(*db);
-        for (const char* t : {"VendaDados", "HistoricoSistema", "HistoricoEstoques", "LancamentosEstoques"})
-            db->execute(QStringLiteral("delete from %1 where Data >= :A and Data < :B").arg(QString::fromLatin1(t)), day);
-        db->execute(QStringLiteral("delete from pagamentos where NumVenda in (select Codigo from Venda where Data >= :A "
-                                   "and Data < :B)"),
-                    day);
-        db->execute(QStringLiteral("delete from ContasReceber where DataConta >= :A and DataConta < :B"), day);
-        db->execute(QStringLiteral("delete from LancBancario where Data >= :A and Data < :B"), day);
-        db->execute(QStringLiteral("delete from NFCEletr where Data = :D"),
-                    {{"D", bigDay().toString(QStringLiteral("dd/MM/yyyy"))}});
-        db->execute(QStringLiteral("delete from Venda where Data >= :A and Data < :B"), day);
-        tx.commit();
-        // A shop never throws a day away: the file and the indexes are made
-        // whole again, so that the next history size is measured as a shop
-        // that grew to it, not on the holes of the days removed.
-        db->execute(QStringLiteral("VACUUM"));
-        zvtest::analyze(*db);
-    }
-
-    static QDate closedDay() { return QDate::currentDate().addDays(-1); }
-    static QDate bigDay() { return QDate::currentDate().addDays(-4); }
-
-    std::shared_ptr<Database> db;
-    zv::ConnectionSettings settings;
-    QTemporaryDir folder;
-
-private:
-    static QDate historyEnd() { return QDate::currentDate().addDays(-5); }
-
-    zvtest::HistoryShape baseShape() const {
-        zvtest::HistoryShape shape;
-        shape.station = stationId_;
-        shape.salesPerDay = kPerDay;
-        shape.xmlBytes = xmlBytes();
-        return shape;
-    }
-
-    void create() {
+    // Made at the first call: the history laid out from its oldest day
+    // forward (codes and dates grow together, as a shop's do), then the
+    // 50,000-sale day, then the day that is closed.
+    void reach() {
+        if (db) return;
         if (postgres_) {
             settings = zv::ConnectionSettings::parse(qEnvironmentVariable("ZV_BENCH_PG"), QStringLiteral("ZV_BENCH_PG"));
             admin_ = settings;
-            pgName_ = QStringLiteral("zv_bench_hist_%1").arg(QCoreApplication::applicationPid());
+            pgName_ = QStringLiteral("zv_bench_hist_%1_%2").arg(QCoreApplication::applicationPid()).arg(size_);
             Database::open(admin_)->execute(
                 QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(pgName_));
             settings.database = pgName_;
@@ -188,38 +156,65 @@ private:
         }
         db = Database::open(settings);
         zvtest::prepareSuiteDatabase(*db);
+        zv::setStationFolder(folder.path().toStdString());
         zvtest::prepareStationFolder(folder.path(), settings);
+        sefaz = std::make_unique<standin::SefazStandIn>(zvtest::sefazOptions());
+        zvtest::issuingStationFolder(folder.path(), *sefaz);
         stationId_ = zv::stationId();
         zvtest::fillCustomers(*db, kCustomers);
-        // Yesterday's 500 sales: the day that is closed.
-        zvtest::HistoryShape day = baseShape();
-        day.lastDay = closedDay();
-        zvtest::fillSalesHistory(*db, kPerDay, day);
+        zvtest::HistoryShape shape = baseShape();
+        shape.lastDay = historyEnd();
+        zvtest::fillSalesHistory(*db, size_, shape);
+        shape.salesPerDay = kBigDay;
+        shape.lastDay = bigDay();
+        zvtest::fillSalesHistory(*db, kBigDay, shape);
+        shape.salesPerDay = kPerDay;
+        shape.lastDay = closedDay();
+        zvtest::fillSalesHistory(*db, kPerDay, shape);
         // The customers as a server keeps them after its own vacuum: the
         // entries of the name's trigram index merged into it (a list of
         // 20,000 still pending would be read whole by each search).
         if (postgres_) db->execute(QStringLiteral("VACUUM Cli_fornec"));
-        zvtest::analyze(*db);
+    }
+
+    static QDate closedDay() { return QDate::currentDate().addDays(-1); }
+    static QDate bigDay() { return QDate::currentDate().addDays(-4); }
+
+    std::shared_ptr<Database> db;
+    zv::ConnectionSettings settings;
+    QTemporaryDir folder;
+    std::unique_ptr<standin::SefazStandIn> sefaz;
+
+private:
+    static QDate historyEnd() { return QDate::currentDate().addDays(-5); }
+
+    zvtest::HistoryShape baseShape() const {
+        zvtest::HistoryShape shape;
+        shape.station = stationId_.isEmpty() ? zv::stationId() : stationId_;
+        shape.salesPerDay = kPerDay;
+        shape.xmlBytes = xmlBytes();
+        return shape;
     }
 
     bool postgres_;
-    int past_ = 0;
+    int size_;
     QString stationId_;
     zv::ConnectionSettings admin_;
     QString pgName_;
 };
 
-std::unique_ptr<Shop> shops[2];
+std::map<std::pair<bool, int>, std::unique_ptr<Shop>> shops;
 
-Shop& shop(bool postgres) {
-    auto& s = shops[postgres ? 1 : 0];
-    if (!s) s = std::make_unique<Shop>(postgres);
+Shop& shop(bool postgres, int size) {
+    auto& s = shops[{postgres, size}];
+    if (!s) s = std::make_unique<Shop>(postgres, size);
     return *s;
 }
 
-// Before the application object goes (the PostgreSQL database is dropped).
+// Before the application object goes (the PostgreSQL databases are dropped).
 void dropShops() {
-    for (auto& s : shops) s.reset();
+    shops.clear();
+    peers.reset();
 }
 
 // A logged-in station on the shop's database, taken down at the end.
@@ -242,73 +237,54 @@ struct Station {
     bool ok() const { return driver && !coca.isEmpty(); }
 };
 
-bool ready(benchmark::State& state, Shop& s, int size) {
+bool ready(benchmark::State& state, Shop& s) {
     if (s.postgres() && qEnvironmentVariableIsEmpty("ZV_BENCH_PG")) {
         state.SkipWithError("ZV_BENCH_PG não definido: sem servidor PostgreSQL");
         return false;
     }
-    s.reach(size);
-    state.counters["vendas_passadas"] = size;
+    s.reach();
+    zv::setStationFolder(s.folder.path().toStdString());
+    state.counters["vendas_passadas"] = s.size();
     return true;
 }
 
-// Notes when the login window shows, and cancels it.
-class LoginWatch : public QObject {
-public:
-    bool shown = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && FrmLogin && watched == FrmLogin && !shown) {
-            shown = true;
-            QTimer::singleShot(0, [] {
-                if (FrmLogin) FrmLogin->CancelarClick();
-            });
-        }
-        return false;
+// The program itself, started anew for each round, until its login window
+// is mapped on the display (scripts/window-shown-after.c, built beside the
+// benchmark), the time it reports kept as the iteration's.
+void startup(benchmark::State& state, Shop& s) {
+    if (!ready(state, s)) return;
+    const QString watcher = QStringLiteral(ZV_WINDOW_WATCHER);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !QFile::exists(watcher)) {
+        state.SkipWithError("sem tela (DISPLAY) ou sem window-shown-after: rode sob xvfb-run");
+        return;
     }
-};
-
-void startup(benchmark::State& state, bool postgres, int size) {
-    Shop& s = shop(postgres);
-    if (!ready(state, s, size)) return;
-    zv::setStationFolder(s.folder.path().toStdString());
-    LoginWatch watch;
-    qApp->installEventFilter(&watch);
-    // One round: start-up until the login window shows, then everything
-    // taken down again (not counted).
-    auto round = [&](bool counted) {
-        zv::loginHooks().endProgram = [] {};
-        watch.shown = false;
-        zv::StartupRunner runner(zv::programSteps());
-        if (!runner.run()) return false;
-        zv::mainWindow()->show();
-        QElapsedTimer clock;
-        clock.start();
-        while (!watch.shown && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (counted) state.PauseTiming();
-        QCoreApplication::processEvents();
-        zv::destroyScreens();
-        zv::actionLog().detach();
-        TDM1::destroy();
-        zv::clearProgramEnding();
-        zv::resetLoginHooks();
-        if (counted) state.ResumeTiming();
-        return watch.shown;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    auto once = [&]() -> std::optional<double> {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(watcher, {QStringLiteral("Login do sistema"), QStringLiteral("20000"), QStringLiteral(ZV_ZOVAR_PROGRAM),
+                          QStringLiteral("--station"), s.folder.path()});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0) return std::nullopt;
+        bool ok = false;
+        const double ms = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(&ok);
+        return ok ? std::optional(ms) : std::nullopt;
     };
-    // The first round pays what the process pays once (fonts, styles).
-    if (!round(false)) state.SkipWithError("o início não chegou à janela de login");
-    for (auto _ : state)
-        if (!round(true)) {
-            state.SkipWithError("o início não chegou à janela de login");
+    // The first start pays what the machine pays once (the files read
+    // into its cache).
+    once();
+    for (auto _ : state) {
+        const std::optional<double> ms = once();
+        if (!ms) {
+            state.SkipWithError("o programa não chegou à janela de login");
             break;
         }
-    qApp->removeEventFilter(&watch);
+        state.SetIterationTime(*ms / 1000.0);
+    }
 }
 
-void item(benchmark::State& state, bool postgres, int size) {
-    Shop& s = shop(postgres);
-    if (!ready(state, s, size)) return;
+void item(benchmark::State& state, Shop& s) {
+    if (!ready(state, s)) return;
     Station st(s);
     if (!st.ok()) {
         state.SkipWithError("a estação não entrou");
@@ -327,9 +303,8 @@ void item(benchmark::State& state, bool postgres, int size) {
     }
 }
 
-void receiveItems(benchmark::State& state, bool postgres, int size, int items) {
-    Shop& s = shop(postgres);
-    if (!ready(state, s, size)) return;
+void receiveItems(benchmark::State& state, Shop& s, int items) {
+    if (!ready(state, s)) return;
     Station st(s);
     if (!st.ok()) {
         state.SkipWithError("a estação não entrou");
@@ -355,9 +330,46 @@ void receiveItems(benchmark::State& state, bool postgres, int size, int items) {
     state.counters["comandos"] = statements;
 }
 
-void newSale(benchmark::State& state, bool postgres, int size) {
-    Shop& s = shop(postgres);
-    if (!ready(state, s, size)) return;
+// The finish with its NFC-e, as the program plugs the issuing in.
+void nfceFinish(benchmark::State& state, Shop& s) {
+    if (!ready(state, s)) return;
+    Station st(s);
+    if (!st.ok()) {
+        state.SkipWithError("a estação não entrou");
+        return;
+    }
+    // The station issues the NFC-e of every sale ("Emite.txt").
+    const QString always = QDir(s.folder.path()).filePath(QStringLiteral("Emite.txt"));
+    QFile(always).open(QIODevice::WriteOnly);
+    zv::descartarNfceConsole();
+    zv::setNfceIssuer(zv::emitirNfceDaVenda);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 3; ++i) st.driver->addItem(st.coca, 1);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        const qint64 finished = st.driver->receive(zvtest::PayKind::Cash);
+        state.PauseTiming();
+        const QString status =
+            finished == 0 ? QString()
+                          : s.db->scalar(QStringLiteral("select Status from Venda where Codigo = :C"), {{"C", finished}})
+                                .toString();
+        if (status != QLatin1String("NFCE ENVIADA")) {
+            state.SkipWithError(("a NFC-e não foi autorizada: " + status + u'|' + st.dialogs.shown.join(u'|'))
+                                    .toStdString()
+                                    .c_str());
+            break;
+        }
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    zv::setNfceIssuer({});
+    zv::descartarNfceConsole();
+    QFile::remove(always);
+}
+
+void newSale(benchmark::State& state, Shop& s) {
+    if (!ready(state, s)) return;
     Station st(s);
     if (!st.ok()) {
         state.SkipWithError("a estação não entrou");
@@ -373,9 +385,8 @@ void newSale(benchmark::State& state, bool postgres, int size) {
     }
 }
 
-void nfceNumber(benchmark::State& state, bool postgres, int size) {
-    Shop& s = shop(postgres);
-    if (!ready(state, s, size)) return;
+void nfceNumber(benchmark::State& state, Shop& s) {
+    if (!ready(state, s)) return;
     const zv::SerieNFCe serie{QStringLiteral("1"), 1, 65};
     qint64 sale = 900000000;
     const qint64 highest = s.db->scalar(QStringLiteral("select max(Numero) from NFCEletr")).toLongLong();
@@ -389,44 +400,116 @@ void nfceNumber(benchmark::State& state, bool postgres, int size) {
     s.db->execute(QStringLiteral("delete from NFCEletr where Numero > :PAR1"), {{"PAR1", highest}});
 }
 
-void customer(benchmark::State& state, bool postgres, int size) {
-    Shop& s = shop(postgres);
-    if (!ready(state, s, size)) return;
+// The customer search as "MARIA DA S" is typed, one key at a time: from
+// its third key (`first` false), or its first two keys (`first` true).
+void customer(benchmark::State& state, Shop& s, bool first) {
+    if (!ready(state, s)) return;
     zv::Dataset customers(s.db);
     const QString typed = QStringLiteral("MARIA DA S");
+    const int from = first ? 1 : 3, keys = first ? 2 : static_cast<int>(typed.size()) - 2;
     int key = 0, rows = 0;
     for (auto _ : state) {
-        zv::orders::searchCustomers(customers, typed.left(1 + key++ % typed.size()));
+        zv::orders::searchCustomers(customers, typed.left(from + key++ % keys));
         rows = customers.recordCount();
     }
     state.counters["linhas"] = rows;
 }
 
-void closing(benchmark::State& state, bool postgres, int size, bool bigDay) {
-    Shop& s = shop(postgres);
-    if (!ready(state, s, size)) return;
-    if (bigDay) s.fillBigDay();
-    const QDate day = bigDay ? Shop::bigDay() : Shop::closedDay();
-    const zv::ClosingPeriod period{QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59))};
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(zv::paymentSums(*s.db, QStringLiteral("caixa"), period));
-        zv::rebuildRanking(*s.db, QStringLiteral("caixa"), period);
+// The operator's answers, but the password box answered with the cashier's
+// own password.
+class OwnPassword : public zv::DialogBackend {
+public:
+    explicit OwnPassword(zv::DialogBackend& operatorDialogs)
+        : operator_(operatorDialogs), previous_(zv::setDialogBackend(this)) {}
+    ~OwnPassword() override { zv::setDialogBackend(previous_); }
+    zv::DialogAnswer show(const zv::DialogRequest& r) override {
+        if (r.kind != zv::DialogKind::Password) return operator_.show(r);
+        zv::DialogAnswer a;
+        a.button = zv::DialogButton::Ok;
+        a.text = QStringLiteral("1234");
+        return a;
     }
-    if (bigDay) s.dropBigDay();
-}
 
-void memory(benchmark::State& state, bool postgres, int size) {
-    Shop& s = shop(postgres);
-    if (!ready(state, s, size)) return;
+private:
+    zv::DialogBackend& operator_;
+    zv::DialogBackend* previous_;
+};
+
+// The closing of `day` as the manager waits for it: the period form's OK,
+// the run with its ranking and both PDF reports. Before each (not counted)
+// the operator's register is open again and the earlier closing's lines and
+// reports are gone.
+void closing(benchmark::State& state, Shop& s, const QDate& day) {
+    if (!ready(state, s)) return;
     Station st(s);
     if (!st.ok()) {
         state.SkipWithError("a estação não entrou");
         return;
     }
+    const QString user = zv::loginState().user;
+    const zv::ClosingPeriod period{QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59))};
+    const QVariant registerId =
+        s.db->scalar(QStringLiteral("select max(ID) from AberturaCaixa where Usuario = :U"), {{"U", user}});
+    // The operator's own password for the period's OK; the proposed
+    // amounts, and every question answered with its first button.
+    OwnPassword password(st.dialogs);
+    zv::ClosingScreenHooks hooks;
+    hooks.reports = [&](const zv::ClosingResult& r) { zv::produceClosingReports(period, user, r); };
+    auto reopen = [&] {
+        s.db->execute(QStringLiteral("delete from FechamentoCaixa"));
+        s.db->execute(QStringLiteral("update AberturaCaixa set Status = :S where ID = :C"),
+                      {{"S", QStringLiteral("Aberto")}, {"C", registerId}});
+        DM1->openCashRegisterQuery(user);
+        QDir(QDir(s.folder.path()).filePath(QStringLiteral("Fechamentos"))).removeRecursively();
+        zv::clearProgramEnding();
+    };
+    bool made = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reopen();
+        state.ResumeTiming();
+        try {
+            made = zv::prepareClosing(period) && zv::runClosing(period, QString(), hooks).has_value();
+        } catch (const std::exception& e) {
+            st.dialogs.shown << QString::fromUtf8(e.what());
+            made = false;
+        }
+        state.PauseTiming();
+        // Both reports, named after the day the closing runs.
+        made = made && QFile::exists(zv::closingReportPath(QDate::currentDate(), user, false)) &&
+               QFile::exists(zv::closingReportPath(QDate::currentDate(), user, true));
+        state.ResumeTiming();
+        if (!made) {
+            state.SkipWithError(("o fechamento não terminou: " + st.dialogs.shown.join(u'|')).toStdString().c_str());
+            break;
+        }
+    }
+    // The register open again for the waits that follow.
+    reopen();
+}
+
+// 2,000 sales of ten different products each, paid in cash.
+void memory(benchmark::State& state, Shop& s) {
+    if (!ready(state, s)) return;
+    Station st(s);
+    if (!st.ok()) {
+        state.SkipWithError("a estação não entrou");
+        return;
+    }
+    QStringList barcodes;
+    {
+        QSqlQuery q = s.db->run(QStringLiteral("select CodBarras from Cad_prod where CodBarras is not null and "
+                                               "CodBarras <> '' order by Indice"));
+        while (q.next() && barcodes.size() < 10) barcodes << q.value(0).toString().trimmed();
+    }
+    if (barcodes.size() < 10) {
+        state.SkipWithError("a loja não tem dez produtos com código de barras");
+        return;
+    }
     double after50 = 0, after2000 = 0;
     for (auto _ : state) {
         for (int n = 1; n <= 2000; ++n) {
-            st.driver->addItem(st.coca, 1);
+            for (const QString& code : barcodes) st.driver->addItem(code, 1);
             if (st.driver->receive(zvtest::PayKind::Cash) == 0) {
                 state.SkipWithError("uma venda não foi finalizada");
                 break;
@@ -441,34 +524,82 @@ void memory(benchmark::State& state, bool postgres, int size) {
     state.counters["mb_diferenca"] = after2000 - after50;
 }
 
-void registerAll() {
-    using Fn = void (*)(benchmark::State&, bool, int);
-    const std::vector<int> all = sizes();
-    for (const bool pg : {false, true}) {
-        const char* engine = pg ? "pg" : "sqlite";
-        for (const int n : all) {
-            auto add = [&](const char* name, Fn fn, int iterations) {
-                benchmark::RegisterBenchmark(QStringLiteral("%1/%2/%3").arg(QString::fromLatin1(name),
-                                                                            QString::fromLatin1(engine))
-                                                 .arg(n)
-                                                 .toStdString()
-                                                 .c_str(),
-                                             [fn, pg, n](benchmark::State& st) { fn(st, pg, n); })
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(iterations);
-            };
-            add("inicio", startup, 5);
-            add("item", item, 40);
-            add("receber", [](benchmark::State& st, bool p, int s) { receiveItems(st, p, s, 10); }, 10);
-            add("receber_400", [](benchmark::State& st, bool p, int s) { receiveItems(st, p, s, 400); }, 10);
-            add("nova_venda", newSale, 10);
-            add("nfce_numero", nfceNumber, 20);
-            add("cliente", customer, 30);
-            add("fechamento_500", [](benchmark::State& st, bool p, int s) { closing(st, p, s, false); }, 5);
-            add("fechamento_50000", [](benchmark::State& st, bool p, int s) { closing(st, p, s, true); }, 3);
-            if (n == all.back()) add("memoria", memory, 1);
+// Each run's time per iteration, by wait, engine and size, and the summary
+// of the rounds at the end.
+class Summary : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const QStringList parts = QString::fromStdString(r.benchmark_name()).split(u'/');
+            if (parts.size() < 3) continue;
+            times_[{parts[0], parts[1]}][parts[2].toInt()].push_back(r.GetAdjustedRealTime());
         }
     }
+    void print() const {
+        std::printf("\nMediana das rodadas (ms) e razão ao menor tamanho:\n");
+        for (const auto& [wait, bySize] : times_) {
+            std::printf("%-18s %-7s", qPrintable(wait.first), qPrintable(wait.second));
+            double first = 0;
+            for (const auto& [size, values] : bySize) {
+                std::vector<double> v = values;
+                std::sort(v.begin(), v.end());
+                const double median = v[v.size() / 2];
+                if (first == 0) first = median;
+                std::printf("  %7d: %9.2f (%.2fx)", size, median, first > 0 ? median / first : 0.0);
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::pair<QString, QString>, std::map<int, std::vector<double>>> times_;
+};
+
+void registerAll() {
+    using Fn = std::function<void(benchmark::State&, Shop&)>;
+    struct Wait {
+        const char* name;
+        Fn fn;
+        int iterations;
+    };
+    const std::vector<Wait> waits{
+        {"inicio", startup, 3},
+        {"item", item, 40},
+        {"receber", [](benchmark::State& st, Shop& s) { receiveItems(st, s, 10); }, 10},
+        {"receber_400", [](benchmark::State& st, Shop& s) { receiveItems(st, s, 400); }, 3},
+        {"nfce", nfceFinish, 5},
+        {"nova_venda", newSale, 10},
+        {"nfce_numero", nfceNumber, 20},
+        {"cliente_1a2", [](benchmark::State& st, Shop& s) { customer(st, s, true); }, 30},
+        {"cliente", [](benchmark::State& st, Shop& s) { customer(st, s, false); }, 30},
+        {"fechamento_500", [](benchmark::State& st, Shop& s) { closing(st, s, Shop::closedDay()); }, 3},
+        {"fechamento_50000", [](benchmark::State& st, Shop& s) { closing(st, s, Shop::bigDay()); }, 1},
+    };
+    const std::vector<int> all = sizes();
+    for (int round = 1; round <= rounds(); ++round)
+        for (const bool pg : {false, true})
+            for (const Wait& w : waits)
+                for (const int n : all) {
+                    auto* b = benchmark::RegisterBenchmark(
+                                  QStringLiteral("%1/%2/%3/rodada%4")
+                                      .arg(QString::fromLatin1(w.name), QString::fromLatin1(pg ? "pg" : "sqlite"))
+                                      .arg(n)
+                                      .arg(round)
+                                      .toStdString()
+                                      .c_str(),
+                                  [fn = w.fn, pg, n](benchmark::State& st) { fn(st, shop(pg, n)); })
+                                  ->Unit(benchmark::kMillisecond)
+                                  ->Iterations(w.iterations);
+                    if (std::string(w.name) == "inicio") b->UseManualTime();
+                }
+    for (const bool pg : {false, true})
+        benchmark::RegisterBenchmark(
+            QStringLiteral("memoria/%1/%2").arg(QString::fromLatin1(pg ? "pg" : "sqlite")).arg(all.back()).toStdString().c_str(),
+            [pg, n = all.back()](benchmark::State& st) { memory(st, shop(pg, n)); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
 }
 
 }  // namespace
@@ -480,9 +611,14 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     InitNFeEventRegistry();
     zv::RegistrarLayoutTXTNFe();
+    peers = std::make_unique<Peers>();
     registerAll();
-    const int status = runBenchmarks(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Summary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    summary.print();
+    benchmark::Shutdown();
     ClearTpEventoRegistry();
     dropShops();
-    return status;
+    return 0;
 }

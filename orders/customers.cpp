@@ -104,35 +104,43 @@ std::optional<QString> indexedSearch(Database& db, const QString& typed, const Q
     return match;
 }
 
-// The condition of a search of one or two characters: such a text is in most
-// names, and the list holds the names that begin with it, read from the
-// index of the folded names (SQLite: the table the triggers keep of them,
-// and the partial index of the names beyond their fold; PostgreSQL: the
-// index of the folded name made for patterns). Nothing for a longer text.
+// The statement of a search of one or two characters: such a text is in
+// most names, and the list holds the first kShortSearchRows names that begin
+// with it (the next key narrows them), in the order of their folded text,
+// read from an index in that order that stops there. SQLite: the folded copy
+// of the names the triggers keep, and the partial index of the names beyond
+// their fold. PostgreSQL: the folded name indexed for patterns, walked in
+// its own order (the operator class's ~<~). Nothing for a longer text.
 std::optional<QString> shortSearch(Database& db, const QString& typed, Params& params) {
     const QString folded = foldedText(typed);
     if (folded.isEmpty() || folded.toUcs4().size() >= 3) return std::nullopt;
     const Dialect& d = db.dialect();
     params.set(QStringLiteral("T"), likeStartsWith(typed));
     const QString starts = d.likeFolded(QStringLiteral("nome"), QStringLiteral(":T"));
-    if (db.engine() != Engine::SQLite) return starts;
+    const QString name = d.fold(QStringLiteral("nome"));
+    const auto first = [&](const QString& select) { return d.limitRows(select, kShortSearchRows); };
+    if (db.engine() == Engine::PostgreSQL)
+        return first(QStringLiteral("select * from Cli_fornec where %1 order by %2 using ~<~, id").arg(starts, name));
     bool indexed = false;
     try {
-        indexed = db.tableExists(QStringLiteral("Cli_fornec_nome_dobrado"));
+        indexed = db.engine() == Engine::SQLite && db.tableExists(QStringLiteral("Cli_fornec_nome_dobrado"));
     } catch (const DbError&) {
         indexed = false;
     }
-    if (!indexed) return starts;
+    if (!indexed) return first(QStringLiteral("select * from Cli_fornec where %1 order by %2, id").arg(starts, name));
     // The folded names from the typed text up to the next text of its
     // length: those that begin with it.
     QList<uint> next = folded.toUcs4();
     ++next.back();
     params.set(QStringLiteral("LO"), folded);
     params.set(QStringLiteral("HI"), QString::fromUcs4(reinterpret_cast<const char32_t*>(next.constData()), next.size()));
-    return QStringLiteral(
-               "rowid in (select ID from Cli_fornec_nome_dobrado where Nome >= :LO and Nome < :HI "
-               "union all select rowid from Cli_fornec where %1) and %2")
-        .arg(d.beyondBuiltInFold(QStringLiteral("Nome")), starts);
+    return first(QStringLiteral(
+                     "select * from Cli_fornec where rowid in ("
+                     "select ID from (select ID from Cli_fornec_nome_dobrado where Nome >= :LO and Nome < :HI "
+                     "order by Nome, ID limit %1) "
+                     "union all select rowid from Cli_fornec where %2) and %3 order by %4, id")
+                     .arg(kShortSearchRows)
+                     .arg(d.beyondBuiltInFold(QStringLiteral("Nome")), starts, name));
 }
 
 }  // namespace
@@ -147,9 +155,8 @@ void loadWalkIn(Dataset& customers) {
 void searchCustomers(Dataset& customers, const QString& typed) {
     {
         Params params;
-        if (const std::optional<QString> where = shortSearch(*customers.database(), typed, params)) {
-            customers.open(QStringLiteral("select * from Cli_fornec where %1 order by nome, id").arg(*where),
-                           params);
+        if (const std::optional<QString> statement = shortSearch(*customers.database(), typed, params)) {
+            customers.open(*statement, params);
             return;
         }
     }

@@ -29,8 +29,10 @@ void loadWalkIn(Dataset& customers);
 // literally: "%", "_" and "\" are no wildcards; the name without regard to
 // case and accents); when `typed` holds digits among other characters
 // ("(44) 9999"), the phones also match by those digits. One or two
-// characters (folded) find the names that begin with them. By name.
+// characters (folded) find the names that begin with them, the first
+// kShortSearchRows of them. By name.
 void searchCustomers(Dataset& customers, const QString& typed);
+inline constexpr int kShortSearchRows = 100;
 // The customer whose ID is `id` alone.
 void loadCustomer(Dataset& customers, qint64 id);
 // Whether `id` is a registered customer other than the walk-in one: a sale

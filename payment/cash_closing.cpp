@@ -242,10 +242,14 @@ QString openOrdersWarning(const QStringList& orders) {
 namespace {
 
 // The codes of the sales `filter` (on Venda v) picks lie between the first
-// and the last of them. Their payments and items are read within that range
-// of the sale's code: an index range about the size of the period, whatever
-// the planner believes of the history (a join alone may be answered by
-// reading every row ever sold). None when the period holds no such sale.
+// and the last of them. On PostgreSQL their payments and items are read
+// within that range of the sale's code: an index range about the size of
+// the period, where the planner, weighing a day of many sales against its
+// statistics, would otherwise read every row ever sold in a hash join.
+// SQLite walks the period's sales through their date index and reads each
+// sale's rows by its code, and is given no range (it would walk the range
+// instead, looking each row's sale up). None when the period holds no such
+// sale.
 std::optional<std::pair<qint64, qint64>> saleCodeRange(Database& db, const QString& filter, const Params& params) {
     QSqlQuery q = db.run(QStringLiteral("select min(v.Codigo), max(v.Codigo) from Venda v where ") + filter, params);
     const bool found = q.next();
@@ -254,16 +258,36 @@ std::optional<std::pair<qint64, qint64>> saleCodeRange(Database& db, const QStri
     return std::make_pair(q.value(0).toLongLong(), q.value(1).toLongLong());
 }
 
+// Adds to `filter` the range of the period's sale codes on `column` where
+// the engine wants it (PostgreSQL). False when the period holds no sale.
+bool withinSaleCodes(Database& db, QString& filter, Params& params, const QString& column) {
+    if (db.engine() != Engine::PostgreSQL) return true;
+    const auto codes = saleCodeRange(db, filter, params);
+    if (!codes) return false;
+    params.set(QStringLiteral("cLo"), codes->first);
+    params.set(QStringLiteral("cHi"), codes->second);
+    filter += QStringLiteral(" and %1 >= :cLo and %1 <= :cHi").arg(column);
+    return true;
+}
+
+// What the period's sales received, all methods together (the sum of
+// paymentSums' totals, read without grouping them).
+Currency paymentTotal(Database& db, const QString& user, const ClosingPeriod& period) {
+    Params params;
+    QString filter = closingSalesFilter(db.dialect(), params, user, period);
+    if (!withinSaleCodes(db, filter, params, QStringLiteral("p.NumVenda"))) return Currency();
+    return decimalOf(db.scalar(
+        QStringLiteral("select sum(p.Valor) from pagamentos p join Venda v on p.NumVenda = v.Codigo where %1")
+            .arg(filter),
+        params));
+}
+
 }  // namespace
 
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
     Params params;
     QString filter = closingSalesFilter(db.dialect(), params, user, period);
-    const auto codes = saleCodeRange(db, filter, params);
-    if (!codes) return {};
-    params.set(QStringLiteral("cLo"), codes->first);
-    params.set(QStringLiteral("cHi"), codes->second);
-    filter += QStringLiteral(" and p.NumVenda >= :cLo and p.NumVenda <= :cHi");
+    if (!withinSaleCodes(db, filter, params, QStringLiteral("p.NumVenda"))) return {};
     // A sale has a payment row for every method, most of them 0. SQLite
     // groups by sorting every row: there the rows that hold money are
     // summed, and the methods whose rows hold none are only named (once
@@ -423,19 +447,16 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
         };
         std::vector<Row> rows;
         try {
-            const QString sales = QStringLiteral("%1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
-                                                 "and v.QuemAtende = :PAR3")
-                                      .arg(cfopList(QStringLiteral("v.CFOP")),
-                                           finishedByDate(db.dialect(), QStringLiteral("v")));
+            QString sales = QStringLiteral("%1 and v.Data >= :PAR1 and v.Data <= :PAR2 and %2 "
+                                           "and v.QuemAtende = :PAR3")
+                                .arg(cfopList(QStringLiteral("v.CFOP")),
+                                     finishedByDate(db.dialect(), QStringLiteral("v")));
             Params params{{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}};
-            const auto codes = saleCodeRange(db, sales, params);
-            params.set(QStringLiteral("LO"), codes ? codes->first : 1);
-            params.set(QStringLiteral("HI"), codes ? codes->second : 0);
+            if (!withinSaleCodes(db, sales, params, QStringLiteral("d.CodigoVenda"))) sales += QStringLiteral(" and 1 = 0");
             QSqlQuery q =
                 db.run(QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
                                       "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
-                                      "where %1 and d.CodigoVenda >= :LO and d.CodigoVenda <= :HI "
-                                      "and d.ValorTotal > 0 "
+                                      "where %1 and d.ValorTotal > 0 "
                                       "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
                            .arg(sales),
                        params);
@@ -559,7 +580,7 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     // closing's own period.
     const bool administrative = administrativeName(user);
     try {
-        for (const MethodSum& m : paymentSums(db, user, period)) t.sales += m.total;
+        t.sales = paymentTotal(db, user, period);
         const PeriodSales found = periodSales(db, user, period);
         t.salesFound = found.count;
         t.discounts = found.discounts;

@@ -15,6 +15,7 @@
 #include "orders/customers.h"
 #include "sale/consumer_customer.h"
 #include "platform/db/dataset.h"
+#include "platform/db/sqlite_functions.h"
 #include "support/sales_history.h"
 #include "test_db.h"
 
@@ -298,6 +299,21 @@ TEST(CustomerSearch, OneOrTwoCharactersFindTheNamesThatBeginWithThem) {
     if (onSqlite()) silva.push_back(id.at(QString::fromUtf8("ŠIMON")));
     std::sort(silva.begin(), silva.end());
     EXPECT_EQ(si, silva);
+    // A letter in more names than the list holds: the first of them in the
+    // order of their folded text.
+    std::vector<QString> many;
+    for (int i = 0; i < orders::kShortSearchRows + 20; ++i)
+        many.push_back(QStringLiteral("%1 QUEIROZ %2").arg(i % 2 ? QStringLiteral("Quéops") : QStringLiteral("QUEOPS"))
+                           .arg(1000 + (i * 37) % 500));
+    for (const QString& n : many) addCustomer(*t.db, n);
+    Dataset list(t.db);
+    orders::searchCustomers(list, QStringLiteral("q"));
+    QStringList shown;
+    for (list.first(); !list.eof(); list.next()) shown << foldedText(list["Nome"].asString());
+    QStringList expected;
+    for (const QString& n : many) expected << foldedText(n);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected.mid(0, orders::kShortSearchRows));
     // A customer renamed or removed by another statement is found as it is now.
     t.db->execute(QStringLiteral("update Cli_fornec set Nome = :N where ID = :I"),
                   {{"N", QStringLiteral("Xavier")}, {"I", id.at(QStringLiteral("maria"))}});
