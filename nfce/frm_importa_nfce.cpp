@@ -365,15 +365,26 @@ void TFrmImportaNFCE::Button2Click() {
     const qint64 venda = DM1->Venda["Codigo"].asInt64();
     const int numero = DM1->Venda["NumNFCE"].asInt();
     const QString arquivo = emissao_->estado.lblocal;
-    // The sale acted on is named: the one selected, whatever the list shows.
+    // What the reversal could not undo is said before the authority is asked.
+    QString recusa;
+    Currency valor;
+    executar([&] {
+        recusa = zv::estornoRecusado(*DM1->Database, venda);
+        valor = zv::valorDaNota(*DM1->Database, venda);
+    });
+    if (!recusa.isEmpty()) {
+        zv::dialogs::error(recusa);
+        return;
+    }
+    // The sale acted on is named: the one selected, whatever the list shows,
+    // with the note's whole amount (a tab's advances included).
     const zv::DialogAnswer motivo = zv::dialogs::inputAnswer(
         QStringLiteral("Cancelamento da NFC-e nº %1").arg(numero),
         QStringLiteral("Cancelar a NFC-e nº %1 da venda %2 (%3, R$ %4).\nDigite o motivo do cancelamento (ao menos "
                        "15 caracteres)")
             .arg(numero)
             .arg(venda)
-            .arg(DM1->Venda["Cliente"].asString(),
-                 QString::fromStdString(DM1->Venda["TotalGeral"].asCurrency().formatBR(2))));
+            .arg(DM1->Venda["Cliente"].asString(), QString::fromStdString(valor.formatBR(2))));
     if (motivo.button != zv::DialogButton::Ok) return;
     if (motivo.text.simplified().size() < 15) {
         zv::dialogs::error(QStringLiteral("O motivo do cancelamento deve ter ao menos 15 caracteres."));

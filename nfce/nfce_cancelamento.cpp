@@ -4,12 +4,16 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include <vector>
+
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_numbering.h"
 #include "platform/clock.h"
 #include "platform/core/currency.h"
+#include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dialect.h"
 #include "platform/db/fit_to_column.h"
 #include "sale/stock.h"
 
@@ -51,60 +55,134 @@ bool podeEstornar(Database& db, const QString& usuario) {
                .trimmed() == QLatin1String("Sim");
 }
 
+namespace {
+
+// The money of the sale `venda` out of the books: its payment lines and,
+// with `o.financeiro`, its receivables, each one already received giving a
+// bank debit. Returns the number of receivables deleted.
+int estornarDinheiro(Database& db, qint64 venda, const OpcoesEstorno& o) {
+    const QString codigo = QString::number(venda);
+    db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), {{"PAR1", venda}});
+    if (!o.financeiro) return 0;
+    // The receivables the finish wrote for the sale: "REF. VENDA <code>",
+    // with the payment method after it.
+    Dataset receber(
+        &db,
+        QStringLiteral("Select * from ContasReceber where NumDocumento = :PAR1 and (Descricao = :PAR2 "
+                       "or Descricao like :PAR3) order by Codigo"),
+        QStringLiteral("ContasReceber"));
+    receber.setParam(QStringLiteral("PAR1"), codigo);
+    receber.setParam(QStringLiteral("PAR2"), QStringLiteral("REF. VENDA ") + codigo);
+    receber.setParam(QStringLiteral("PAR3"), QStringLiteral("REF. VENDA ") + codigo + QStringLiteral(" %"));
+    receber.open();
+    QSqlQuery conta = db.run(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
+                             {{"PAR1", o.conta}});
+    Currency saldo = conta.next() ? Currency::fromDouble(conta.value(0).toDouble()) : Currency();
+    conta.finish();
+    Dataset banco(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario"));
+    banco.open();
+    const QDate hoje = zv::currentDate();
+    for (receber.first(); !receber.eof(); receber.next()) {
+        if (receber["Status"].asString() == QLatin1String("Aberta")) continue;
+        // Received: its money leaves the account again.
+        const Currency valor = receber["Valor"].asCurrency();
+        banco.append();
+        banco["Operacao"].setString(QStringLiteral("Débito"));
+        banco["Especie"].setString(receber["Portador"].asString());
+        banco["Banco"].setString(o.banco);
+        banco["Conta"].setString(o.conta);
+        banco["Data"].setDate(hoje);
+        banco["Competencia"].setDate(hoje);
+        banco["Historico"].setString(QStringLiteral("ESTORNO VENDA NÚM.: ") + receber["NumDocumento"].asString() +
+                                     QStringLiteral(" - ") + receber["Cliente"].asString());
+        banco["Valor"].setCurrency(valor);
+        banco["SaldoAnterior"].setCurrency(saldo);
+        banco["SaldoAtual"].setCurrency(saldo - valor);
+        banco.postNextCode(QStringLiteral("Codigo"));
+        saldo = saldo - valor;
+    }
+    return static_cast<int>(db.execute(
+        QStringLiteral("delete from ContasReceber where NumDocumento = :PAR1 and (Descricao = :PAR2 or "
+                       "Descricao like :PAR3)"),
+        {{"PAR1", codigo},
+         {"PAR2", QStringLiteral("REF. VENDA ") + codigo},
+         {"PAR3", QStringLiteral("REF. VENDA ") + codigo + QStringLiteral(" %")}}));
+}
+
+// The advance sales that paid `venda` (its note declares them), in the
+// order of their codes.
+std::vector<qint64> adiantamentosDe(Database& db, qint64 venda) {
+    QSqlQuery q = db.run(QStringLiteral("select distinct VendaPagamento from PagamentoAntecipado where "
+                                        "VendaComanda = :PAR1 and Aplicado = :PAR2 order by VendaPagamento"),
+                         {{"PAR1", venda}, {"PAR2", QStringLiteral("Sim")}});
+    std::vector<qint64> out;
+    while (q.next()) out.push_back(q.value(0).toLongLong());
+    return out;
+}
+
+Currency dinheiro(const QVariant& v) {
+    const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
+    return d.isValid() ? d.value<Currency>() : Currency();
+}
+
+}  // namespace
+
+QString estornoRecusado(Database& db, qint64 venda) {
+    for (const qint64 adiantamento : adiantamentosDe(db, venda)) {
+        QSqlQuery q = db.run(
+            QStringLiteral("select p.VendaComanda from PagamentoAntecipado p join Venda v on v.Codigo = "
+                           "p.VendaComanda where p.VendaPagamento = :PAR1 and p.Aplicado = :PAR2 and "
+                           "p.VendaComanda <> :PAR3 and v.Status not in (:PAR4, :PAR5) order by p.VendaComanda"),
+            {{"PAR1", adiantamento},
+             {"PAR2", QStringLiteral("Sim")},
+             {"PAR3", venda},
+             {"PAR4", QStringLiteral("NFCE CANCELADA")},
+             {"PAR5", QStringLiteral("Cancelada")}});
+        if (q.next())
+            return QStringLiteral("O adiantamento da venda %1 pagou esta venda e também a venda %2, e o estorno "
+                                  "devolve um adiantamento inteiro, nunca só uma parte: o cancelamento de uma nota "
+                                  "que divide um adiantamento com outra venda não está disponível. Nada foi "
+                                  "cancelado.")
+                .arg(adiantamento)
+                .arg(q.value(0).toLongLong());
+    }
+    return {};
+}
+
+Currency valorDaNota(Database& db, qint64 venda) {
+    Currency valor = dinheiro(
+        db.scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"), {{"PAR1", venda}}));
+    valor += dinheiro(db.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where VendaComanda = "
+                                               ":PAR1 and Aplicado = :PAR2"),
+                                {{"PAR1", venda}, {"PAR2", QStringLiteral("Sim")}}));
+    return valor;
+}
+
 int estornarVenda(Database& db, qint64 venda, const OpcoesEstorno& o) {
     const QString codigo = QString::number(venda);
-    int excluidas = 0;
     Transaction t(db);
     historico(db, o.usuario, QStringLiteral(" EFETUOU A AÇÃO DE ESTORNO NA VENDA: ") + codigo);
     if (!o.aprovador.isEmpty())
         historico(db, o.aprovador, QStringLiteral(" AUTORIZOU O ESTORNO DA VENDA: ") + codigo);
-    db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), {{"PAR1", venda}});
-    if (o.financeiro) {
-        // The receivables the finish wrote for the sale: "REF. VENDA <code>",
-        // with the payment method after it.
-        Dataset receber(
-            &db,
-            QStringLiteral("Select * from ContasReceber where NumDocumento = :PAR1 and (Descricao = :PAR2 "
-                           "or Descricao like :PAR3) order by Codigo"),
-            QStringLiteral("ContasReceber"));
-        receber.setParam(QStringLiteral("PAR1"), codigo);
-        receber.setParam(QStringLiteral("PAR2"), QStringLiteral("REF. VENDA ") + codigo);
-        receber.setParam(QStringLiteral("PAR3"),
-                         QStringLiteral("REF. VENDA ") + codigo + QStringLiteral(" %"));
-        receber.open();
-        QSqlQuery conta = db.run(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
-                                 {{"PAR1", o.conta}});
-        Currency saldo = conta.next() ? Currency::fromDouble(conta.value(0).toDouble()) : Currency();
-        Dataset banco(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario"));
-        banco.open();
-        const QDate hoje = zv::currentDate();
-        for (receber.first(); !receber.eof(); receber.next()) {
-            if (receber["Status"].asString() == QLatin1String("Aberta")) continue;
-            // Received: its money leaves the account again.
-            const Currency valor = receber["Valor"].asCurrency();
-            banco.append();
-            banco["Operacao"].setString(QStringLiteral("Débito"));
-            banco["Especie"].setString(receber["Portador"].asString());
-            banco["Banco"].setString(o.banco);
-            banco["Conta"].setString(o.conta);
-            banco["Data"].setDate(hoje);
-            banco["Competencia"].setDate(hoje);
-            banco["Historico"].setString(QStringLiteral("ESTORNO VENDA NÚM.: ") +
-                                         receber["NumDocumento"].asString() + QStringLiteral(" - ") +
-                                         receber["Cliente"].asString());
-            banco["Valor"].setCurrency(valor);
-            banco["SaldoAnterior"].setCurrency(saldo);
-            banco["SaldoAtual"].setCurrency(saldo - valor);
-            banco.postNextCode(QStringLiteral("Codigo"));
-            saldo = saldo - valor;
-        }
-        excluidas = static_cast<int>(db.execute(
-            QStringLiteral("delete from ContasReceber where NumDocumento = :PAR1 and (Descricao = :PAR2 or "
-                           "Descricao like :PAR3)"),
-            {{"PAR1", codigo},
-             {"PAR2", QStringLiteral("REF. VENDA ") + codigo},
-             {"PAR3", QStringLiteral("REF. VENDA ") + codigo + QStringLiteral(" %")}}));
+    int excluidas = estornarDinheiro(db, venda, o);
+    // The note declared the advances paid on it: their money goes back with
+    // its own, each advance sale cancelled with it (an advance shared with
+    // a sale still valid is refused before the note is cancelled).
+    if (const QString recusa = estornoRecusado(db, venda); !recusa.isEmpty())
+        throw EZvException(recusa.toStdString());
+    for (const qint64 adiantamento : adiantamentosDe(db, venda)) {
+        excluidas += estornarDinheiro(db, adiantamento, o);
+        db.execute(QStringLiteral("update Venda set Status = :PAR1 where Codigo = :PAR2"),
+                   {{"PAR1", QStringLiteral("Cancelada")}, {"PAR2", adiantamento}});
+        returnStock(db, adiantamento, o.usuario);
+        historico(db, o.usuario,
+                  QStringLiteral(" ESTORNOU O ADIANTAMENTO DA VENDA: %1 JUNTO COM A VENDA: %2")
+                      .arg(adiantamento)
+                      .arg(venda));
     }
+    db.execute(QStringLiteral("update PagamentoAntecipado set Aplicado = :PAR1 where VendaComanda = :PAR2 and "
+                              "Aplicado = :PAR3"),
+               {{"PAR1", QStringLiteral("Estornado")}, {"PAR2", venda}, {"PAR3", QStringLiteral("Sim")}});
     returnStock(db, venda, o.usuario);
     // A sale marked "NCNB" gave its discount out of the customer's
     // promotional credit: the discount goes back to it.

@@ -3,7 +3,8 @@
 // the operator asks for it and may, the sale's processes are reversed in
 // one transaction: its payment lines are deleted, its stock goes back to
 // the location it left, (when asked) its receivables are deleted, each
-// one already received giving a bank debit of its value, and a discount the
+// one already received giving a bank debit of its value, the advances that
+// paid a tab are reversed with it, and a discount the
 // sale took from the customer's promotional credit (a sale marked "NCNB")
 // is given back to that credit. The sale row and
 // its items stay, with their number: a sale with an NFC-e is never deleted.
@@ -13,6 +14,8 @@
 #pragma once
 
 #include <QString>
+
+#include "platform/core/currency.h"
 
 namespace zv {
 
@@ -35,8 +38,21 @@ struct OpcoesEstorno {
     QString banco, conta;  // of the bank debits (the parameters' preferred ones)
 };
 
+// The whole amount of the note of `venda`: its total and, for a tab, the
+// advances paid on it, which the note declares among its payments.
+Currency valorDaNota(Database& db, qint64 venda);
+
+// Why the reversal of `venda` cannot go through whole: an advance that paid
+// it paid another sale too, whose note is still valid (the advance cannot
+// go back in part). Asked before the note is cancelled; empty when nothing
+// stops it.
+QString estornoRecusado(Database& db, qint64 venda);
+
 // The reversal of the sale `venda`, in one transaction: nothing of it stays
-// when any step fails. Returns the number of receivables deleted.
+// when any step fails. The advance sales that paid it (a tab) are reversed
+// with it: their lines, receivables and bank credits, each one "Cancelada",
+// and the advances no longer applied ("Estornado"). Returns the number of
+// receivables deleted.
 int estornarVenda(Database& db, qint64 venda, const OpcoesEstorno& opcoes);
 
 }  // namespace zv

@@ -1,11 +1,17 @@
 #include "orders/deliveries.h"
 
 #include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
 
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "payment/finish_sale.h"
+#include "payment/money_rules.h"
 #include "payment/payment_lines.h"
+#include "payment/tab_money_rules.h"
+#include "pix/screens/pix_charges.h"
 #include "platform/clock.h"
 #include "platform/core/validators.h"
 #include "platform/db/db_error.h"
@@ -196,6 +202,7 @@ bool deleteListedOrder(Database& db, qint64 sale, PlaceList place) {
                       openParams(place, {{"PAR1", sale}}))
                 .toLongLong() != 1)
             return;
+        refuseHeldMoney(db, sale, QStringLiteral("O pedido %1").arg(sale));
         removeOrderRows(db, sale, {});
         deleted = true;
     });
@@ -204,10 +211,14 @@ bool deleteListedOrder(Database& db, qint64 sale, PlaceList place) {
 
 namespace {
 
-// What the finish records of a sale paid in one cash-side payment: with a
-// financial operation its receipt and bank credit (the shop's preferred
-// bank and account), and the history line of the finished sale.
-void recordFinishedOrder(Database& db, qint64 code, const QString& method, Currency total, const QString& user,
+// A line that counts: 0,02 or more.
+constexpr Currency kTakesPart = Currency::fromRaw(200);
+
+// What the finish records of an order paid on its lines: with a financial
+// operation, a receipt and bank credit (the shop's preferred bank and
+// account) for each cash-side line that holds money, and the history line
+// of the finished sale.
+void recordFinishedOrder(Database& db, qint64 code, const std::vector<PaymentLine>& lines, const QString& user,
                          const QDateTime& now) {
     QSqlQuery sale = db.run(QStringLiteral("select v.Cliente, c.Financeiro from Venda v left join CadCFOP c on "
                                            "c.Codigo = v.CFOP where v.Codigo = :PAR1"),
@@ -219,14 +230,14 @@ void recordFinishedOrder(Database& db, qint64 code, const QString& method, Curre
         financial = sale.value(1).toString().trimmed() == QLatin1String("SIM");
     }
     sale.finish();
-    if (financial && total >= Currency::fromRaw(200)) {
+    std::vector<const PaymentLine*> cashSide;
+    for (const PaymentLine& l : lines)
+        if (l.tipo == QLatin1String("VISTA") && l.valor >= kTakesPart) cashSide.push_back(&l);
+    if (financial && !cashSide.empty()) {
         CashReceipt r;
         r.sale = code;
-        r.shownMethod = method;
         r.customerId = db.scalar(QStringLiteral("select ID from Cli_fornec where Nome = :PAR1"), {{"PAR1", customer}});
         r.customer = customer;
-        r.method = method;
-        r.value = total;
         r.branch = db.scalar(QStringLiteral("select Filial from Cad_usu where Usuario = :PAR1"), {{"PAR1", user}});
         QSqlQuery preferred = db.run(QStringLiteral("select BancoPreferencia, ContaPreferencia from parametro"));
         if (preferred.next()) {
@@ -238,7 +249,14 @@ void recordFinishedOrder(Database& db, qint64 code, const QString& method, Curre
             db.scalar(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"), {{"PAR1", r.account}})
                 .toDouble());
         r.user = user;
-        CashReceipts(db).write(r);
+        CashReceipts receipts(db);
+        for (const PaymentLine* l : cashSide) {
+            r.shownMethod = l->formaPgto;
+            r.method = l->formaPgto;
+            r.value = l->valor;
+            receipts.write(r);
+            r.accountBalance += l->valor;
+        }
     }
     db.insert(QStringLiteral("HistoricoSistema"),
               {{QStringLiteral("Data"), now},
@@ -247,11 +265,107 @@ void recordFinishedOrder(Database& db, qint64 code, const QString& method, Curre
                                                  customer}});
 }
 
+// A rule's refusal as the reason after "ficou em aberto: ": no final full
+// stop, a first word in lower case (a method's name stays as it is).
+QString asReason(QString why) {
+    if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+    if (why.size() > 1 && why.at(1).isLower()) why[0] = why.at(0).toLower();
+    return why;
+}
+
+std::vector<PaymentLine> paymentLinesOf(Database& db, qint64 code) {
+    QSqlQuery q = db.run(QStringLiteral("select ID, FormaPGTO, Valor, Tipo, Parcelas, ECF from pagamentos where "
+                                        "NumVenda = :PAR1 order by ID"),
+                         {{"PAR1", code}});
+    std::vector<PaymentLine> out;
+    while (q.next()) {
+        PaymentLine l;
+        l.id = q.value(0).toLongLong();
+        l.formaPgto = q.value(1).toString();
+        const QVariant v = Dialect::normalize(q.value(2), FieldKind::Decimal);
+        l.valor = v.isValid() ? v.value<Currency>() : Currency();
+        l.tipo = q.value(3).toString();
+        l.parcelas = q.value(4).toString();
+        l.ecf = q.value(5).toString();
+        out.push_back(l);
+    }
+    return out;
+}
+
+}  // namespace
+
+BulkSettlement settleForBulkFinish(std::vector<PaymentLine> lines, Currency due, const QString& takerPrefix,
+                                   const BulkPix& pix) {
+    BulkSettlement out;
+    auto leave = [&](QString reason) {
+        out.reason = std::move(reason);
+        out.lines.clear();
+        return out;
+    };
+    if (const MoneyCheck c = checkAmountDue(due); !c)
+        return leave(QStringLiteral("os adiantamentos pagos (%1) passam do que ele deve: lance os itens que "
+                                    "faltam ou devolva a diferença")
+                         .arg(reais(pix.advances)));
+    if (pix.refundInProcess) return leave(QStringLiteral("há uma devolução PIX em andamento"));
+    if (pix.open) return leave(QStringLiteral("há uma cobrança PIX em aberto, que o cliente ainda pode pagar"));
+    auto taker = std::find_if(lines.begin(), lines.end(), [&](const PaymentLine& l) {
+        return l.formaPgto.startsWith(takerPrefix, Qt::CaseInsensitive);
+    });
+    if (taker == lines.end()) {
+        out.withoutTaker = true;
+        return leave({});
+    }
+    if (taker->valor > Currency()) {
+        out.takerHeldAmount = true;
+        return leave({});
+    }
+    // A PIX charge paid is the order's PIX payment, whatever its line held.
+    if (pix.confirmed > Currency()) {
+        auto line = std::find_if(lines.begin(), lines.end(), [](const PaymentLine& l) { return isPixCode(l.ecf); });
+        if (line == lines.end())
+            return leave(QStringLiteral("foi pago %1 em PIX e ele não tem linha PIX").arg(reais(pix.confirmed)));
+        for (PaymentLine& l : lines)
+            if (isPixCode(l.ecf)) l.valor = Currency();
+        line->valor = pix.confirmed;
+    } else {
+        for (PaymentLine& l : lines)
+            if (isPixCode(l.ecf) && l.valor > Currency())
+                return leave(QStringLiteral("a linha %1 tem %2 sem cobrança PIX paga").arg(l.formaPgto, reais(l.valor)));
+    }
+    for (const PaymentLine& l : lines) {
+        if (l.valor <= Currency()) continue;
+        if (l.tipo == QLatin1String("PRAZO"))
+            return leave(QStringLiteral("a linha a prazo %1 precisa das parcelas").arg(l.formaPgto));
+        if (isPrepaidCode(l.ecf))
+            return leave(QStringLiteral("a linha %1 precisa do cartão pré-pago do cliente").arg(l.formaPgto));
+    }
+    // The other lines as composed: never past what is owed.
+    std::vector<MoneyLine> others;
+    Currency composed;
+    for (const PaymentLine& l : lines)
+        if (&l != &*taker) {
+            others.push_back(MoneyLine{l.formaPgto, l.valor, false});
+            composed += l.valor;
+        }
+    if (const MoneyCheck c = checkLinesWithinDue(others, due); !c) return leave(asReason(c.refusal));
+    // What is left goes to the taker's line, in cents.
+    taker->valor = (due - composed).rounded(2);
+    std::vector<MoneyLine> all;
+    for (const PaymentLine& l : lines) all.push_back(MoneyLine{l.formaPgto, l.valor, false});
+    if (const MoneyCheck c = checkSettledLines(all, due.rounded(2)); !c) return leave(asReason(c.refusal));
+    out.lines = std::move(lines);
+    out.finish = true;
+    return out;
+}
+
+namespace {
+
 // Finishes the orders `codes` that are still open by `condition` (its
 // values in `params`, the order's code as :PAR1): each gets its payment
-// rows when it has none and one history row; the one whose payment row
-// starting with `prefix` (any case) holds 0 or less gets its TotalGeral
-// there, FormaPGTO `method`, Status "Faturada" and an empty Status2.
+// rows when it has none and one history row; one whose lines can pay it
+// (settleForBulkFinish) is paid on them, its line starting with `prefix`
+// taking what is left, and gets FormaPGTO (`method` alone, or every method
+// paid after "|"), Status "Faturada" and an empty Status2.
 FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QString& user,
                        const QString& condition, const Params& params, const QString& prefix,
                        const QString& method) {
@@ -275,27 +389,35 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
                       {{QStringLiteral("Data"), now},
                        {QStringLiteral("Historico"),
                         QStringLiteral("O USUÁRIO: ") + user + QStringLiteral(" SALVOU UMA VENDA")}});
-            Dataset pay(&db, QStringLiteral("select * from pagamentos where numvenda = :PAR1 order by ID"));
-            pay.open(pay.sql(), {{"PAR1", code}});
-            bool found = false;
-            for (pay.first(); !pay.eof(); pay.next())
-                if (pay["FormaPGTO"].asString().startsWith(prefix, Qt::CaseInsensitive)) {
-                    found = true;
-                    break;
-                }
-            if (!found || pay["Valor"].asCurrency() > Currency(0)) {
+            const TabMoney m = tabMoney(db, code);
+            const Currency due = m.visibleItems ? m.owed() : m.net;
+            pix::PixChargeStore charges(db);
+            BulkPix pix;
+            pix.advances = m.advances;
+            pix.confirmed = charges.confirmedOfSale(code);
+            for (const pix::PixCharge& c : charges.ofSale(code)) {
+                if (c.open() && c.holdsMoney()) pix.open = true;
+                if (c.refund == QLatin1String("EM_PROCESSAMENTO")) pix.refundInProcess = true;
+            }
+            const BulkSettlement s = settleForBulkFinish(paymentLinesOf(db, code), due, prefix, pix);
+            if (!s.finish) {
                 ++out.skipped;
-                (found ? out.leftWithAmount : out.leftWithoutCash).push_back(code);
+                if (s.withoutTaker)
+                    out.leftWithoutCash.push_back(code);
+                else if (s.takerHeldAmount)
+                    out.leftWithAmount.push_back(code);
+                else
+                    out.leftWithReason.emplace_back(code, s.reason);
                 continue;
             }
-            const Currency total =
-                Dialect::normalize(db.scalar(QStringLiteral("select TotalGeral from Venda where codigo = :PAR1"),
-                                             {{"PAR1", code}}),
-                                   FieldKind::Decimal)
-                    .value<Currency>();
-            pay.edit();
-            pay["Valor"].setCurrency(total);
-            pay.post();
+            QStringList paidBy;
+            for (const PaymentLine& l : s.lines) {
+                db.execute(QStringLiteral("update pagamentos set Valor = :V where ID = :ID"),
+                           {{"V", QVariant::fromValue(l.valor)}, {"ID", l.id}});
+                if (l.valor > Currency()) paidBy << l.formaPgto;
+            }
+            const bool takerOnly = paidBy.isEmpty() || (paidBy.size() == 1 && paidBy.first().startsWith(
+                                                                                    prefix, Qt::CaseInsensitive));
             // An order that came in from outside with no one attending it
             // is booked to the user who finished it: its money is counted
             // in that user's register closing. Dated when it is finished,
@@ -303,22 +425,27 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
             // for the day (at 00:00), before the register's opening, and
             // the closing counts the sales dated inside its period.
             db.execute(QStringLiteral("update Venda set FormaPGTO = :F, Status = :S, Status2 = NULL, Transmitido = "
-                                      ":T, Data = :NOW, QuemAtende = case when QuemAtende is null or QuemAtende = "
-                                      ":EMPTY then :U else QuemAtende end where codigo = :PAR1"),
-                       {{"F", method},
+                                      ":T, Data = :NOW, TotalGeral = :TOTAL, QuemAtende = case when QuemAtende is "
+                                      "null or QuemAtende = :EMPTY then :U else QuemAtende end where codigo = :PAR1"),
+                       {{"F", takerOnly ? method : QStringLiteral("|") + paidBy.join(QStringLiteral("|"))},
                         {"NOW", now},
                         {"S", QStringLiteral("Faturada")},
                         {"T", QStringLiteral("Não")},
+                        {"TOTAL", QVariant::fromValue(due.rounded(2))},
                         {"EMPTY", QString(QLatin1String(""))},
                         {"U", user},
                         {"PAR1", code}});
-            recordFinishedOrder(db, code, pay["FormaPGTO"].asString(), total, user, now);
+            recordFinishedOrder(db, code, s.lines, user, now);
             ++out.finished;
             out.finishedOrders.push_back(code);
-            if (nfceFlagOf(db.scalar(QStringLiteral("select Desconsiderar from TabFormas where FormaPGTO = :PAR1"),
-                                     {{"PAR1", pay["FormaPGTO"].asString()}})
-                               .toString()) == 1)
-                out.notesDue.push_back(code);
+            for (const PaymentLine& l : s.lines)
+                if (l.valor > Currency() &&
+                    nfceFlagOf(db.scalar(QStringLiteral("select Desconsiderar from TabFormas where FormaPGTO = :PAR1"),
+                                         {{"PAR1", l.formaPgto}})
+                                   .toString()) == 1) {
+                    out.notesDue.push_back(code);
+                    break;
+                }
         }
     });
     return out;

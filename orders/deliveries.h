@@ -124,7 +124,8 @@ bool dispatch(Database& db, qint64 sale, const QString& courier,
 
 // Deletes the order while it is still an open order of its list, with its
 // items and payment rows (removeOrderRows: nothing of it stays behind).
-// False when it no longer was.
+// False when it no longer was. Refused (OrderRefused) while it holds money,
+// as a table is (refuseHeldMoney).
 bool deleteListedOrder(Database& db, qint64 sale, PlaceList place);
 
 }  // namespace zv::orders

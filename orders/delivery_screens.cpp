@@ -186,9 +186,17 @@ bool deleteFromList(const std::function<bool(qint64)>& remove, const SaleScreenH
         zv::DialogButton::Ok)
         return false;
     const qint64 code = list["Codigo"].asInt64();
-    bool deleted = false;
-    hooks.run([&] { deleted = remove(code); });
-    if (!deleted)
+    bool deleted = false, refused = false;
+    hooks.run([&] {
+        try {
+            deleted = remove(code);
+        } catch (const zv::orders::OrderRefused& e) {
+            // It holds money: said, and the order stays.
+            refused = true;
+            dialogs::error(e.message());
+        }
+    });
+    if (!deleted && !refused)
         dialogs::information(
             QStringLiteral("Esse pedido não está mais aberto: foi finalizado ou excluído em outra estação."));
     backToStoredSale(hooks);
@@ -256,6 +264,14 @@ void finishAllListed(const SaleScreenHooks& hooks, const QString& method,
     leftOpen(outcome.leftWithAmount,
              QStringLiteral("já há um valor lançado na linha de pagamento %1").arg(method));
     leftOpen(outcome.leftWithoutCash, QStringLiteral("falta a forma de pagamento %1").arg(method));
+    // The others each with what keeps it open.
+    if (!outcome.leftWithReason.empty()) {
+        QStringList lines;
+        for (const auto& [code, reason] : outcome.leftWithReason)
+            lines << QStringLiteral("O pedido nº %1 ficou em aberto: %2.").arg(code).arg(reason);
+        dialogs::warning(lines.join(QLatin1Char('\n')) +
+                         QStringLiteral("\nReceba-os pela tela de recebimento ([F7] Receber)."));
+    }
     if (!zv::nfceIssuerPlugged()) return;
     const std::vector<qint64>& due = zv::PaymentForm::emitsAlways() ? outcome.finishedOrders : outcome.notesDue;
     if (due.empty()) return;

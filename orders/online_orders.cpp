@@ -780,6 +780,7 @@ bool deleteIfoodOrder(Database& db, qint64 sale, const QString& user) {
                       {{"PAR1", sale}, {"I", QStringLiteral("IFOOD")}})
                 .toLongLong() != 1)
             return;
+        refuseHeldMoney(db, sale, QStringLiteral("O pedido %1").arg(sale));
         removeOrderRows(db, sale, user);
         deleted = true;
     });

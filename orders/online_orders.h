@@ -221,6 +221,7 @@ void loadIfoodOrders(Dataset& list);
 // "Excluir IFood": deletes the order with its items and payment rows, the
 // stock its items took given back in `user`'s name, while it is still a
 // listed iFood order that nobody paid. False when it no longer was.
+// Refused (OrderRefused) while it holds money (refuseHeldMoney).
 bool deleteIfoodOrder(Database& db, qint64 sale, const QString& user = {});
 
 }  // namespace zv::orders

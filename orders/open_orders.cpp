@@ -44,14 +44,17 @@ void removeOrderRows(Database& db, qint64 sale, const QString& user) {
     db.execute(QStringLiteral("delete from Venda where codigo = :PAR1"), byCode);
 }
 
+void refuseHeldMoney(Database& db, qint64 sale, const QString& what) {
+    // Money taken for it stays with it: a paid advance, a PIX charge.
+    for (const QString& refusal : {heldAdvanceRefusal(db, sale, what), openPixRefusal(db, sale, what)})
+        if (!refusal.isEmpty()) throw OrderRefused(refusal);
+}
+
 void deleteOrder(Database& db, qint64 sale, const QString& user) {
     runTransaction(db, [&] {
         lockTableNumbers(db);
         requireSale(db, sale, true);
-        // Money taken for it stays with it: a paid advance, a PIX charge.
-        const QString what = QStringLiteral("A comanda %1").arg(sale);
-        for (const QString& refusal : {heldAdvanceRefusal(db, sale, what), openPixRefusal(db, sale, what)})
-            if (!refusal.isEmpty()) throw OrderRefused(refusal);
+        refuseHeldMoney(db, sale, QStringLiteral("A comanda %1").arg(sale));
         removeOrderRows(db, sale, user);
     });
 }

@@ -150,15 +150,19 @@ MoveOutcome moveToPartial(Database& db, qint64 table, qint64 partial, qint64 ite
                        {{"TO", partial}, {"ID", item}});
             out = {item, true};
         } else {
+            // The part is whole cents of the item's value; the row keeps the
+            // rest, so that the parts always add up to the item and the last
+            // one takes what is left.
             const Currency left = row->quant - quantity;
-            setQuantity(db, *row, left, row->unit * left);
+            const Currency part = std::min((row->unit * quantity).rounded(2), row->total);
+            setQuantity(db, *row, left, row->total - part);
             out.item = db.insert(QStringLiteral("VendaDados"),
                                  {{QStringLiteral("CodigoVenda"), partial},
                                   {QStringLiteral("CodigoProduto"), row->product},
                                   {QStringLiteral("Descricao"), row->description},
                                   {QStringLiteral("ValorUnit"), money(row->unit)},
                                   {QStringLiteral("Quant"), money(quantity)},
-                                  {QStringLiteral("ValorTotal"), money(row->unit * quantity)},
+                                  {QStringLiteral("ValorTotal"), money(part)},
                                   {QStringLiteral("Operador"), seller},
                                   {QStringLiteral("Data"), row->data},
                                   {QStringLiteral("Local"), row->local.isEmpty() ? QVariant() : QVariant(row->local)},

@@ -41,7 +41,10 @@ struct MoveOutcome {
 };
 
 // "=>": `quantity` of the table's item `item` goes to the partial sale; a
-// part gets `seller` as its Operador. Refused (OrderRefused) with "A
+// part gets `seller` as its Operador, and its value is the quantity times
+// the unit price in whole cents, the table's row keeping the rest of its
+// value (52,90 in thirds of 0,333, 0,333 and 0,334: 17,62, 17,62 and the
+// 17,66 left). Refused (OrderRefused) with "A
 // quantidade é maior do que a quantidade do produto", with "Escolha outra
 // mesa para transferir o produto" for an item of the partial sale, and when
 // the item is no longer on the table or the table was received.

@@ -1,7 +1,11 @@
 #include "orders/table_close.h"
 
+#include <QSqlQuery>
+
 #include "orders/tables.h"
+#include "payment/tab_money_rules.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dialect.h"
 
 namespace zv::orders {
 
@@ -64,6 +68,34 @@ bool removeServiceCharge(Database& db, qint64 sale) {
     db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :PAR1"), {{"PAR1", item}});
     recomputeTotal(db, sale);
     return true;
+}
+
+std::optional<ServiceChargeBase> serviceChargeOf(Database& db, qint64 sale) {
+    QSqlQuery q = db.run(db.dialect().limitRows(
+                             QStringLiteral("select CodigoItem, ValorTotal from VendaDados where CodigoVenda = :PAR1 "
+                                            "and Descricao = :D and (ClassFiscal <> :H or ClassFiscal is null) "
+                                            "order by CodigoItem"),
+                             1),
+                         {{"PAR1", sale}, {"D", kServiceChargeText}, {"H", QStringLiteral("(IA)")}});
+    if (!q.next()) return std::nullopt;
+    ServiceChargeBase b;
+    b.item = q.value(0);
+    const QVariant v = Dialect::normalize(q.value(1), FieldKind::Decimal);
+    b.charge = v.isValid() ? v.value<Currency>() : Currency();
+    q.finish();
+    b.base = tabMoney(db, sale).owed() - b.charge;
+    return b;
+}
+
+Currency refitServiceCharge(Database& db, qint64 sale, const ServiceChargeBase& before) {
+    const Currency base = tabMoney(db, sale).owed() - before.charge;
+    Currency charge;
+    if (before.base > Currency() && base > Currency())
+        charge = (before.charge * base / before.base).rounded(2);
+    db.execute(QStringLiteral("update VendaDados set ValorUnit = :V, ValorTotal = :V where CodigoItem = :ID"),
+               {{"V", money(charge)}, {"ID", before.item}});
+    recomputeTotal(db, sale);
+    return charge;
 }
 
 BillOutcome requestBill(Database& db, qint64 sale, std::optional<Currency> rate, const QString& user,

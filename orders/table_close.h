@@ -50,6 +50,21 @@ Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QStrin
 // and totals it again; inside the caller's transaction. False when none.
 bool removeServiceCharge(Database& db, qint64 sale);
 
+// A sale's service charge as it stands: its item, its value and what it
+// was worked out on (what the sale owes without it).
+struct ServiceChargeBase {
+    QVariant item;  // its CodigoItem
+    Currency charge;
+    Currency base;
+};
+// The first visible service charge of `sale`; nothing when it has none.
+std::optional<ServiceChargeBase> serviceChargeOf(Database& db, qint64 sale);
+// After the goods of `sale` changed (inside the caller's transaction): the
+// charge `before` follows them at its own rate, charge × new base ÷ old
+// base in cents (6,59 on 65,90; the 52,90 pizza deleted: 1,30 on 13,00),
+// and the sale is totalled again. The new charge.
+Currency refitServiceCharge(Database& db, qint64 sale, const ServiceChargeBase& before);
+
 struct BillOutcome {
     Currency charge;  // 0 without a charge
     Currency total;   // the table's TotalGeral afterwards

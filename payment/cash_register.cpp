@@ -1,5 +1,6 @@
 #include "payment/cash_register.h"
 
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/core/random.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dialect.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/current_sale.h"
@@ -72,11 +74,6 @@ QString moneyText(Currency value) { return QString::fromStdString(value.formatBR
 QString plainNumber(Currency value) {
     return QString::fromStdString(value.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(','));
 }
-
-namespace {
-// The largest amount a database of the shop keeps (every engine alike).
-const Currency kLargestWithdrawal(500'000'000'000LL);
-}  // namespace
 
 void loadOperatorRegister(const QString& user, RegisterFallback fallback) {
     DM1->openCashRegisterQuery(user);
@@ -234,8 +231,33 @@ void checkOpenRegisters() {
 
 // ------------------------------------------------------------ withdrawals
 
+MoneyCheck checkWithdrawal(Currency amount, Currency drawer) {
+    if (MoneyCheck c = checkAmount(amount, QStringLiteral("O valor da retirada")); !c) return c;
+    const Currency cash = drawer < Currency() ? Currency() : drawer.rounded(2);
+    if (amount.rounded(2) > cash)
+        return MoneyCheck::refused(QStringLiteral("A sangria de %1 passa do dinheiro que o caixa tem (%2): digite no "
+                                                  "máximo %2.")
+                                       .arg(reais(amount), reais(cash)));
+    return MoneyCheck::allowed();
+}
+
 qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, const UserRecord& userRow) {
     Transaction tx(db);
+    // The drawer's cash as it stands, under the register row's lock: two
+    // withdrawals at once never take out more than it holds.
+    QSqlQuery reg = db.run(db.dialect().limitRows(QStringLiteral("select ID, Data, Valor from AberturaCaixa where "
+                                                                 "Usuario = :PAR1 and Status = :PAR2 order by ID desc"),
+                                                  1),
+                           {{"PAR1", user}, {"PAR2", kOpen}});
+    if (!reg.next()) throw EZvException(QStringLiteral("Caixa não aberto").toStdString());
+    const QVariant id = reg.value(0);
+    const QDateTime openedAt = Dialect::normalize(reg.value(1), FieldKind::DateTime).toDateTime();
+    const QVariant openingFloat = Dialect::normalize(reg.value(2), FieldKind::Decimal);
+    reg.finish();
+    db.execute(QStringLiteral("update AberturaCaixa set Status = Status where ID = :PAR1"), {{"PAR1", id}});
+    const Currency drawer = registerCashBalance(
+        db, user, openedAt, openingFloat.isValid() ? openingFloat.value<Currency>() : Currency());
+    if (const MoneyCheck c = checkWithdrawal(w.amount, drawer); !c) throw EZvException(c.refusal.toStdString());
     db.insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", w.description},
                                                   {"Sistema", QVariant::fromValue(-w.amount)},
                                                   {"Operador", user},
@@ -313,12 +335,10 @@ bool recordWithdrawal(const QString& mainPrinter) {
     w.amount = *typed;
     UserRecord op;
     try {
-        // The largest amount the database keeps; said as typed, before the
-        // withdrawal is written as a negative movement.
-        if (w.amount > kLargestWithdrawal) {
-            dialogs::error(QStringLiteral("O valor da retirada (R$ %1) passa do maior valor aceito (R$ %2). "
-                                          "Digite um valor menor.")
-                               .arg(moneyText(w.amount), moneyText(kLargestWithdrawal)));
+        // Never negative, never past the counter's limit, never more cash
+        // than the drawer holds: said before anything is written.
+        if (const MoneyCheck c = checkAmount(w.amount, QStringLiteral("O valor da retirada")); !c) {
+            dialogs::error(c.refusal);
             return false;
         }
         w.when = zv::currentDateTime();

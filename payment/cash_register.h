@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "payment/cash_closing.h"
+#include "payment/money_rules.h"
 #include "platform/core/currency.h"
 #include "platform/report_form.h"
 
@@ -103,11 +104,18 @@ struct Withdrawal {
     QDateTime when;
 };
 
+// A withdrawal of `amount` from a drawer holding `drawer` in cash: 0 or
+// more, at most R$ 999.999,99 and at most the cash ("A sangria de R$ 500,00
+// passa do dinheiro que o caixa tem (R$ 100,00): digite no máximo R$ 100,00.").
+MoneyCheck checkWithdrawal(Currency amount, Currency drawer);
+
 // The withdrawal row (FechamentoCaixa, Tipo "Sangria", Sistema = minus the
 // amount, Operador = `user`) and the bank debit (LancBancario, "Débito",
 // "Dinheiro", on the bank and account of `userRow`, with the account's
-// expected balance before and after), as one transaction. Returns the bank
-// entry's Codigo.
+// expected balance before and after), as one transaction, under the lock of
+// `user`'s open register and within the cash its drawer holds
+// (checkWithdrawal; refused with EZvException, nothing written). Returns
+// the bank entry's Codigo.
 qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, const UserRecord& userRow);
 
 // The withdrawal receipt (roll paper 74 mm x 400 mm).

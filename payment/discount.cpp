@@ -57,7 +57,10 @@ DiscountDecision decide(const DiscountEntry& entry, const DiscountLimits& limits
     const std::optional<Currency> amount = number(amountText);
     const std::optional<Currency> percent = number(percentText);
     // A total of 0 or a field that is no number cannot be worked out.
-    if (limits.total.isZero() || !amount || !percent) return d;
+    // The allowance is measured on the goods, whatever an advance or the
+    // discount already granted took off the total.
+    const Currency base = limits.goods.value_or(limits.total);
+    if (base.isZero() || !amount || !percent) return d;
 
     // Neither field takes money back, nor more than the whole.
     auto refused = [&d](const MoneyCheck& c) {
@@ -68,16 +71,16 @@ DiscountDecision decide(const DiscountEntry& entry, const DiscountLimits& limits
     if (const MoneyCheck c = checkAmount(*amount, QStringLiteral("O desconto")); !c) return refused(c);
     if (const MoneyCheck c = checkDiscountPercent(*percent); !c) return refused(c);
 
-    d.label4 = amountAsPercentText(*amount, limits.total);
+    d.label4 = amountAsPercentText(*amount, base);
     const Currency amountPercent = number(d.label4).value_or(Currency());
     d.kind = DiscountDecision::Kind::OverLimit;
     if (!limits.admin && limits.permitted < amountPercent) return d;
     if (!limits.admin && limits.permitted < *percent) return d;
     if (const std::optional<Currency> max = number(limits.maxAmount); max && *max < *amount) return d;
 
-    const Currency granted = (*amount + *percent * limits.total / Currency(100)).rounded(2);
+    const Currency granted = (*amount + *percent * base / Currency(100)).rounded(2);
     // Both fields together: within the goods and the allowance.
-    if (const MoneyCheck c = checkDiscount(granted, limits.goods.value_or(limits.total),
+    if (const MoneyCheck c = checkDiscount(granted, base,
                                            DiscountAllowance{limits.permitted, limits.admin});
         !c)
         return refused(c);

@@ -6,9 +6,9 @@
 // system history.
 //
 // The dialog's two fields are checked separately: the amount as a share of
-// the total and the percentage against the allowance (ordinary mode only),
+// the goods and the percentage against the allowance (ordinary mode only),
 // then the amount against the largest amount (Label6, both modes). A granted
-// entry adds both: amount + percentage × total / 100, rounded to the cent,
+// entry adds both: amount + percentage × goods / 100, rounded to the cent,
 // and that discount then passes the sale's money rules (payment/money_rules.h):
 // neither field negative, the percentage at most 100, the discount at most
 // the goods and, outside the administrative mode, within the allowance.
@@ -31,8 +31,8 @@ struct DiscountEntry {
 
 struct DiscountLimits {
     Currency total;      // Venda.TotalGeral
-    // The sum of the sale's items (what a discount may take at most);
-    // nothing: the total.
+    // The sum of the sale's items: what the allowance and a percentage are
+    // measured on and what a discount may take at most; nothing: the total.
     std::optional<Currency> goods;
     Currency permitted;  // the operator's DescontoPermitido
     bool admin = false;  // LbAdm "1"

@@ -75,11 +75,28 @@ void TFrmDesconto::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+void TFrmDesconto::setAdministrativeLimits() {
+    Currency goods;
+    try {
+        goods = saleGoods();
+    } catch (const zv::DbError&) {
+        goods = saleTotal();
+    }
+    setLimits(QStringLiteral("100"), zv::plainNumber(goods));
+}
+
 void TFrmDesconto::FormShow() {
     const Currency permitted = zv::operatorRecord().descontoPermitido;
-    const Currency total = saleTotal();
+    // The allowance is a share of the goods (an advance or a discount
+    // already granted does not shrink it).
+    Currency goods;
+    try {
+        goods = saleGoods();
+    } catch (const zv::DbError&) {
+        goods = saleTotal();
+    }
     ui->Label5->setText(zv::plainNumber(permitted));
-    ui->Label6->setText(zv::allowedAmountText(permitted, total));
+    ui->Label6->setText(zv::allowedAmountText(permitted, goods));
     // The fields show the sale's discount as it stands.
     if (DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty()) {
         ui->DBEdit13->setText(zv::plainNumber(DM1->Venda["DescontoCento"].asCurrency()));
@@ -96,10 +113,10 @@ void TFrmDesconto::DBEdit1Exit() {
     const Currency amount =
         Currency::parseAny(ui->DBEdit1->text().trimmed().toStdString()).value_or(Currency());
     try {
-        const QString text = zv::amountAsPercentText(amount, saleTotal());
+        const QString text = zv::amountAsPercentText(amount, saleGoods());
         if (!text.isEmpty()) ui->Label4->setText(text);
-    } catch (const std::overflow_error&) {
-        // Too large to be a percentage: OK says so.
+    } catch (const std::exception&) {
+        // Too large to be a percentage, or the goods not read: OK says so.
     }
 }
 

@@ -33,6 +33,8 @@ public:
     void setAdministrative(bool on);
     // Label5 (largest percentage) and Label6 (largest amount).
     void setLimits(const QString& percent, const QString& amount);
+    // The administrative mode's limits: 100 per cent, and the whole goods.
+    void setAdministrativeLimits();
 
     void FormShow();
     void OKBtnClick();

@@ -172,7 +172,9 @@ void TFrmTroco2::addToMethod(int row) {
         zv::datasetAction([&] {
             if (lines.isEditing()) lines.cancel();
         });
-        if (auto* db = dynamic_cast<const zv::DbError*>(&e)) zv::dialogs::error(db->message());
+        const auto* db = dynamic_cast<const zv::DbError*>(&e);
+        zv::dialogs::error(QStringLiteral("O valor não foi lançado em %1: ").arg(method) +
+                           (db ? db->message() : QString::fromUtf8(e.what())));
         return;
     }
     BitBtn2Click();

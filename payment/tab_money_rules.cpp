@@ -128,20 +128,39 @@ std::vector<AdvanceLine> advanceLinesOf(Database& db, qint64 sale) {
 QString heldAdvanceRefusal(Database& db, qint64 sale, const QString& what) {
     const TabMoney m = tabMoney(db, sale);
     if (m.advances <= Currency()) return {};
-    return QStringLiteral("%1 tem %2 pagos em adiantamento: receba-a (o adiantamento é descontado do que ela "
-                          "deve) em vez de excluí-la.")
+    return QStringLiteral("%1 tem %2 pagos em adiantamento: em vez de excluir, receba pela tela de recebimento ([F7] Receber; o "
+                          "adiantamento é descontado do que falta pagar).")
         .arg(what, reais(m.advances));
 }
 
 QString openPixRefusal(Database& db, qint64 sale, const QString& what) {
     if (!pix::PixChargeStore(db).pendingOfSale(sale)) return {};
-    return QStringLiteral("%1 tem uma cobrança PIX em aberto ou paga: finalize-a, ou cancele a cobrança pelo PIX, "
-                          "antes de excluí-la ou juntá-la a outra.")
+    return QStringLiteral("%1 tem uma cobrança PIX em aberto ou paga: receba pela tela de recebimento, ou "
+                          "cancele a cobrança pelo PIX, antes de excluir ou juntar a outro pedido.")
         .arg(what);
 }
 
 QString advanceRefusal(Database& db, qint64 tab, Currency amount) {
     return checkAdvance(amount, tabMoney(db, tab).owed()).refusal;
+}
+
+QString itemChangeRefusal(Database& db, qint64 sale) {
+    const TabMoney m = tabMoney(db, sale);
+    if (m.goods > kMaxAmount)
+        return QStringLiteral("Os itens da venda somariam %1 e passariam do limite de %2 de uma venda: diminua a "
+                              "quantidade ou o valor.")
+            .arg(reais(m.goods), reais(kMaxAmount));
+    const Currency discount = decimal(
+        db.scalar(QStringLiteral("select DescontoReal from Venda where Codigo = :PAR1"), {{"PAR1", sale}}));
+    if (m.visibleItems && discount.rounded(2) > m.goods.rounded(2))
+        return QStringLiteral("O desconto de %1 passaria do valor dos produtos (%2): diminua o desconto antes de "
+                              "mudar o item.")
+            .arg(reais(discount), reais(m.goods));
+    if (m.visibleItems && m.advances.rounded(2) > m.net.rounded(2))
+        return QStringLiteral("A comanda tem %1 pagos em adiantamento e ficaria com %2: lance os itens que faltam "
+                              "antes de tirar este, ou receba a comanda como está.")
+            .arg(reais(m.advances), reais(m.net));
+    return {};
 }
 
 QString dueRefusal(Database& db, qint64 sale) {

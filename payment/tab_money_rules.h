@@ -73,6 +73,13 @@ QString openPixRefusal(Database& db, qint64 sale, const QString& what);
 // paid), or no amount. Empty when it may.
 QString advanceRefusal(Database& db, qint64 tab, Currency amount);
 
+// Why the change of an item just written on `sale` (still inside the
+// caller's transaction) may not stand: its goods past R$ 999.999,99, its
+// money discount past its goods ("diminua o desconto antes"), or its
+// advances past what it now comes to ("lance os itens que faltam antes").
+// Empty when it may.
+QString itemChangeRefusal(Database& db, qint64 sale);
+
 // The amount due of a sale about to be received: never negative. Empty when
 // it may be received; otherwise the refusal, naming what to change.
 QString dueRefusal(Database& db, qint64 sale);

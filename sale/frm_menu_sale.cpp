@@ -397,9 +397,7 @@ void TFrmMenu::Button14Click() {
     TFrmDesconto* dialog = discountDialog();
     dialog->setAdministrative(true);
     dialog->show();
-    const Currency total =
-        DM1->Venda.isOpen() && !DM1->Venda.isEmpty() ? DM1->Venda["TotalGeral"].asCurrency() : Currency();
-    dialog->setLimits(QStringLiteral("100"), zv::plainNumber(total));
+    dialog->setAdministrativeLimits();
 }
 
 TFrmDesconto* TFrmMenu::discountDialog() {

@@ -7,6 +7,9 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/station_settings.h"
+#include "orders/table_close.h"
+#include "payment/money_rules.h"
+#include "payment/tab_money_rules.h"
 #include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -73,7 +76,43 @@ void removeAddOns(Database& db, const QVariant& codigoItem, qint64 sale) {
     }
 }
 
+// The item's values as they are to be written: within the money rules
+// (never negative, never past R$ 999.999,99); a refusal is said.
+bool itemValuesAllowed(Currency unit, Currency total) {
+    MoneyCheck c = checkAmount(total, QStringLiteral("O valor total do item"));
+    if (c) c = checkAmount(unit, QStringLiteral("O preço do item"));
+    if (!c) dialogs::error(c.refusal);
+    return c.ok();
+}
+
 }  // namespace
+
+bool ItemChanges::commitChange(const QVariant& changed, const std::function<void()>& write) {
+    Database& db = *DM1->Database;
+    const qint64 code = DM1->Venda["Codigo"].asInt64();
+    QString refusal;
+    try {
+        Transaction tx(db);
+        // The service charge follows the goods, unless it is the item changed.
+        std::optional<orders::ServiceChargeBase> charge = orders::serviceChargeOf(db, code);
+        if (charge && charge->item.toLongLong() == changed.toLongLong()) charge.reset();
+        write();
+        if (charge) orders::refitServiceCharge(db, code, *charge);
+        refusal = itemChangeRefusal(db, code);
+        if (refusal.isEmpty()) tx.commit();
+    } catch (...) {
+        // All or nothing: the list shows what the database kept.
+        sale_.reload();
+        throw;
+    }
+    if (!refusal.isEmpty()) {
+        sale_.reload();
+        dialogs::error(refusal);
+        return false;
+    }
+    itemsWrittenByRow();
+    return true;
+}
 
 bool ItemChanges::itemsCheck() {
     if (items().isOpen() && !items().isEmpty()) return true;
@@ -128,42 +167,47 @@ bool ItemChanges::deleteItem(bool formato72) {
 
     Database& db = *DM1->Database;
     const QString code = venda["Codigo"].asString();
-    try {
-        Transaction tx(db);
-        if (item["Estoque"].asString() == QStringLiteral("*"))
-            returnStock(db, item["CodigoProduto"].asString(), item["Quant"].asCurrency());
-        if (!formato72) removeAddOns(db, item["CodigoItem"].value(), venda["Codigo"].asInt64());
-        item.remove();
-        tx.commit();
-        itemsWrittenByRow();
-    } catch (...) {
-        // All or nothing: the list shows what the database kept.
-        sale_.reload();
-        throw;
-    }
+    if (!commitChange(item["CodigoItem"].value(), [&] {
+            if (item["Estoque"].asString() == QStringLiteral("*"))
+                returnStock(db, item["CodigoProduto"].asString(), item["Quant"].asCurrency());
+            if (!formato72) removeAddOns(db, item["CodigoItem"].value(), venda["Codigo"].asInt64());
+            item.remove();
+        }))
+        return false;
     sale_.calculate();
     actionLog().writeSentence(QStringLiteral("Produto excluido: \"") + description +
                               QStringLiteral("\" da comanda: ") + code);
     return true;
 }
 
-void ItemChanges::stepQuantity(int units) {
+bool ItemChanges::writeValues(Currency quant, Currency unit, Currency total, bool stamp) {
     Dataset& item = items();
+    if (!itemValuesAllowed(unit, total)) return false;
     const QVariant id = item["CodigoItem"].value();
-    item.edit();
-    item["Quant"].setCurrency(item["Quant"].asCurrency() + Currency(units));
-    item["ValorTotal"].setCurrency(item["ValorUnit"].asCurrency() * item["Quant"].asCurrency());
-    item["Data"].setDateTime(zv::currentDateTime());
-    item.post();
-    item.rereadRow(item.currentIndex());
-    itemsWrittenByRow();
+    if (!commitChange(id, [&] {
+            item.edit();
+            item["Quant"].setCurrency(quant);
+            item["ValorUnit"].setCurrency(unit);
+            item["ValorTotal"].setCurrency(total);
+            if (stamp) item["Data"].setDateTime(zv::currentDateTime());
+            item.post();
+        }))
+        return false;
+    if (items().locate(QStringLiteral("CodigoItem"), id)) items().rereadRow(items().currentIndex());
     totalsKeeping(id);
+    return true;
+}
+
+bool ItemChanges::stepQuantity(int units) {
+    Dataset& item = items();
+    const Currency quant = item["Quant"].asCurrency() + Currency(units);
+    const Currency unit = item["ValorUnit"].asCurrency();
+    return writeValues(quant, unit, unit * quant, true);
 }
 
 bool ItemChanges::addOneUnit() {
     if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
-    stepQuantity(1);
-    return true;
+    return stepQuantity(1);
 }
 
 bool ItemChanges::removeOneUnit() {
@@ -188,8 +232,7 @@ bool ItemChanges::removeOneUnit() {
     Dataset& item = items();
     if (item.isEmpty() || item["CodigoItem"].value() != id) return changed;
     if (item["Quant"].asCurrency().rounded(0) <= Currency(1)) return changed;
-    stepQuantity(-1);
-    return true;
+    return stepQuantity(-1) || changed;
 }
 
 bool ItemChanges::changeQuantity() {
@@ -197,16 +240,13 @@ bool ItemChanges::changeQuantity() {
     Dataset& item = items();
     const std::optional<Currency> quant =
         askValue(QStringLiteral("Quantidade"), plainQuantity(item["Quant"].asCurrency()));
-    if (!quant || *quant <= Currency()) return false;
-    const QVariant id = item["CodigoItem"].value();
-    item.edit();
-    item["Quant"].setCurrency(*quant);
-    item["ValorTotal"].setCurrency(item["ValorUnit"].asCurrency() * *quant);
-    item.post();
-    item.rereadRow(item.currentIndex());
-    itemsWrittenByRow();
-    totalsKeeping(id);
-    return true;
+    if (!quant || quant->isZero()) return false;  // "0": the prompt was cancelled
+    if (*quant < Currency()) {
+        dialogs::error(QStringLiteral("A quantidade não pode ser negativa: digite uma quantidade maior que zero."));
+        return false;
+    }
+    const Currency unit = item["ValorUnit"].asCurrency();
+    return writeValues(*quant, unit, unit * *quant, false);
 }
 
 bool ItemChanges::raiseUnitPrice() {
@@ -220,15 +260,8 @@ bool ItemChanges::raiseUnitPrice() {
         dialogs::error(QStringLiteral("Valor menor que o atual"));
         return false;
     }
-    const QVariant id = item["CodigoItem"].value();
-    item.edit();
-    item["ValorUnit"].setCurrency(*price);
-    item["ValorTotal"].setCurrency(*price * item["Quant"].asCurrency());
-    item.post();
-    item.rereadRow(item.currentIndex());
-    itemsWrittenByRow();
-    totalsKeeping(id);
-    return true;
+    const Currency quant = item["Quant"].asCurrency();
+    return writeValues(quant, *price, *price * quant, false);
 }
 
 bool ItemChanges::setItemTotal() {
@@ -237,21 +270,17 @@ bool ItemChanges::setItemTotal() {
     const std::optional<Currency> total =
         askValue(QStringLiteral("Preço"), QString::fromStdString(item["ValorTotal"].asCurrency().formatBR(2, false)));
     if (!total || total->isZero()) return false;  // "0": the prompt was cancelled
+    if (const MoneyCheck c = checkAmount(*total, QStringLiteral("O valor total do item")); !c) {
+        dialogs::error(c.refusal);
+        return false;
+    }
     const Currency unit = item["ValorUnit"].asCurrency();
     if (unit.isZero()) {
         dialogs::error(
             QStringLiteral("O item está com valor unitário zero: a quantidade não pode ser calculada."));
         return false;
     }
-    const QVariant id = item["CodigoItem"].value();
-    item.edit();
-    item["ValorTotal"].setCurrency(*total);
-    item["Quant"].setCurrency(*total / unit);
-    item.post();
-    item.rereadRow(item.currentIndex());
-    itemsWrittenByRow();
-    totalsKeeping(id);
-    return true;
+    return writeValues(*total / unit, unit, *total, false);
 }
 
 bool ItemChanges::toggleDeletePermission() {

@@ -5,6 +5,12 @@
 // sales (PE.tvk). Each acts on the current row of DM1->VendaDados and ends
 // with the totals of the sale when it changed something.
 //
+// Every change keeps the sale's money right: an item's price and total are
+// 0 or more and at most R$ 999.999,99, and so are the sale's goods; a money
+// discount never outlives its goods, a tab is never taken below what was
+// paid on it in advance (each refused with what to change, nothing
+// written); a service charge on the sale follows its goods.
+//
 //   zv::ItemChanges changes(sale, state);
 //   if (changes.deleteItem(formato72)) ...;   // messages and questions are shown
 #pragma once
@@ -12,6 +18,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 #include "platform/core/currency.h"
@@ -60,8 +67,17 @@ public:
 private:
     bool itemsCheck();
     bool saleCheck();
+    // Writes the change `write` of the item `changed` in one transaction
+    // with what follows it on the sale: its service charge refitted to the
+    // goods (orders::refitServiceCharge), unless the charge is the item
+    // changed; then the sale's money rules (itemChangeRefusal). A refusal is
+    // said, nothing stays and the list is read again. True when written.
+    bool commitChange(const QVariant& changed, const std::function<void()>& write);
+    // The current item's quantity, unit price and total (and its time, with
+    // `stamp`), within the money rules; then the totals.
+    bool writeValues(Currency quant, Currency unit, Currency total, bool stamp);
     // Quant + units, its total, its time; then the totals.
-    void stepQuantity(int units);
+    bool stepQuantity(int units);
     // Runs the totals and brings the list back to the item `codigoItem`.
     void totalsKeeping(const QVariant& codigoItem);
 

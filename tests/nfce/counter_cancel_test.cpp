@@ -78,5 +78,46 @@ TEST_F(CounterCancel, ACancellationWhoseEventFileCannotBeWrittenIsRecorded) {
                       QStringLiteral("Não foi possível gravar o evento"));
 }
 
+// A tab of 21,50 paid 10,00 in advance by card and 11,50 in cash: its
+// note declares both, and cancelling it names the note's whole 21,50 and
+// gives back the advance with it (the advance's own sale is cancelled, its
+// money out of the books), as the books show.
+TEST_F(CounterCancel, ATabsCancellationReversesItsAdvanceWithIt) {
+    db->execute(QStringLiteral("update Cad_usu set Estorno = 'Sim' where Usuario = 'caixa'"));
+    DM1->Usuario.requery();
+    const qint64 tab = drinksTab("7", "ANA");
+    qint64 advance = 0;
+    {
+        ScriptedDialogs script;
+        advance = payTabInAdvance(tab, "10", "CARTAO", script);
+    }
+    ASSERT_EQ(saleField(advance, "Status").toString(), QStringLiteral("Faturada"));
+    sefaz->expectPayments({{"04", ""}, {"01", ""}});
+    chooseTab(tab);
+    bool paid = false;
+    QTimer::singleShot(0, [&] {
+        paid = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("11,50")}}, [](ScriptedDialogs&) {});
+    });
+    QTest::mouseClick(ui().Salvar, Qt::LeftButton);
+    ASSERT_TRUE(paid) << shown.join(u'|').toStdString();
+    ASSERT_EQ(saleField(tab, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    ASSERT_BOOKS_BALANCE(db);
+
+    const QStringList said = cancelReversing(tab);
+    const QString told = said.join(u'|');
+    EXPECT_TRUE(told.contains(QStringLiteral("(ANA, R$ 21,50)"))) << told.toStdString();
+    EXPECT_EQ(saleField(tab, "Status").toString(), QStringLiteral("NFCE CANCELADA"));
+    EXPECT_EQ(saleField(advance, "Status").toString(), QStringLiteral("Cancelada"));
+    for (const qint64 sale : {tab, advance})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1 and Valor <> 0"),
+                        {{"PAR1", sale}}),
+                  0)
+            << sale;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento in (:PAR1, :PAR2)"),
+                    {{"PAR1", QString::number(tab)}, {"PAR2", QString::number(advance)}}),
+              0);
+    EXPECT_BOOKS_BALANCE(db);
+}
+
 }  // namespace
 }  // namespace zv::test

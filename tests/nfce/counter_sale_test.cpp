@@ -847,52 +847,19 @@ TEST_F(CounterSale, AnAuthorisedNoteWhoseRecordFailedIsCompletedByTheNextAttempt
 // value and pays them with the card's advance and the cash, change
 // included, as the authority checks.
 TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
-    const qint64 tab = ringDrinks();
-    {
-        ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
-            .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
-            .answerText(QStringLiteral("ANA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
-        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
-    }
-    auto chooseTab = [&] {
-        ui().PageControl2->setCurrentWidget(ui().TabSheet7);
-        ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), tab));
-        FrmMenu->mesas->DBCtrlGrid7Click(DM1->Venda2.currentIndex());
-        ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), tab);
-    };
-
+    const qint64 tab = drinksTab("7", "ANA");
     // 10,00 in advance by card.
-    chooseTab();
     qint64 advance = 0;
     {
-        ModalOperator op;
         ScriptedDialogs script;
-        script.acknowledgeMessages();
-        op.expect("TFrmComposicao", [&](QWidget* w) {
-            auto* dialog = static_cast<TFrmComposicao*>(w);
-            dialog->ui->Edit1->setText(QStringLiteral("10"));
-            dialog->ui->ComboBox1->setCurrentText(QStringLiteral("CARTAO"));
-            dialog->Button1Click();
-            script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
-            dialog->SpeedButton1Click();
-        });
-        op.expect("TFrmTroco", [&](QWidget*) {
-            advance = DM1->Venda["Codigo"].asInt64();
-            Ui::TFrmTroco& t = *FrmTroco->ui;
+        advance = payTabInAdvance(tab, "10", "CARTAO", script, [](Ui::TFrmTroco& t) {
             // No note for an advance: "Emissão da NFC-E" is not ticked and
             // cannot be ticked.
             EXPECT_FALSE(t.CheckEmissao->isChecked());
             EXPECT_FALSE(t.CheckEmissao->isEnabled());
             QTest::mouseClick(t.CheckEmissao, Qt::LeftButton, {}, QPoint(6, t.CheckEmissao->height() / 2));
             EXPECT_FALSE(t.CheckEmissao->isChecked());
-            QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
-            if (FrmTroco->isVisible()) {
-                ADD_FAILURE() << "the advance was not finished";
-                FrmTroco->reject();
-            }
         });
-        FrmMenu->mesas->findChild<QPushButton*>(QStringLiteral("SpeedComporMesa"))->click();
         const QString told = script.texts().join(u'|');
         EXPECT_FALSE(told.contains(QStringLiteral("CPF/CNPJ"))) << told.toStdString();
     }
@@ -906,7 +873,7 @@ TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
 
     // The rest, 11,50, paid with 20,00 in cash: the tab's note.
     sefaz->expectPayments({{"04", ""}, {"01", ""}});
-    chooseTab();
+    chooseTab(tab);
     bool paid = false;
     QTimer::singleShot(0, [&] {
         paid = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("20")}}, [](ScriptedDialogs&) {});

@@ -4,7 +4,9 @@
 // against the SEFAZ stand-in and prints on the printer stand-ins.
 #pragma once
 
+#include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -17,11 +19,15 @@
 #include "app/startup_steps.h"
 #include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
+#include "orders/modal_operator.h"
+#include "orders/receipt_screens.h"
+#include "orders/table_screens.h"
 #include "payment/frm_troco.h"
 #include "sefaz_station.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "support/login_window.h"
+#include "ui_frm_composicao.h"
 #include "ui_frm_importa_nfce.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -164,6 +170,55 @@ protected:
     // "Gerar NFCE": the sale's note cancelled with a motive, the sale
     // reversed with its receivables; what the operator was told.
     QStringList cancelReversing(qint64 sale);
+
+    // The three drinks registered as table `number` of `customer`; its code.
+    qint64 drinksTab(const char* number, const char* customer) {
+        const qint64 tab = ringDrinks();
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+            .answerText(QString::fromLatin1(number), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+            .answerText(QString::fromLatin1(customer), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+        return tab;
+    }
+    // The table `tab` chosen on the tables page: the current sale.
+    void chooseTab(qint64 tab) {
+        ui().PageControl2->setCurrentWidget(ui().TabSheet7);
+        ASSERT_TRUE(DM1->Venda2.locate(QStringLiteral("Codigo"), tab));
+        FrmMenu->mesas->DBCtrlGrid7Click(DM1->Venda2.currentIndex());
+        ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), tab);
+    }
+    // `amount` of `method` paid in advance on the tab through its payment
+    // composition ("Recebimento parcial da comanda"); `onForm` runs on the
+    // advance's payment form before its finish. The advance sale's code;
+    // `script` has heard what was said.
+    qint64 payTabInAdvance(qint64 tab, const char* amount, const char* method, ScriptedDialogs& script,
+                           const std::function<void(Ui::TFrmTroco&)>& onForm = {}) {
+        chooseTab(tab);
+        qint64 advance = 0;
+        ModalOperator op;
+        script.acknowledgeMessages();
+        op.expect("TFrmComposicao", [&](QWidget* w) {
+            auto* dialog = static_cast<TFrmComposicao*>(w);
+            dialog->ui->Edit1->setText(QString::fromLatin1(amount));
+            dialog->ui->ComboBox1->setCurrentText(QString::fromLatin1(method));
+            dialog->Button1Click();
+            script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
+            dialog->SpeedButton1Click();
+        });
+        op.expect("TFrmTroco", [&](QWidget*) {
+            advance = DM1->Venda["Codigo"].asInt64();
+            Ui::TFrmTroco& t = *FrmTroco->ui;
+            if (onForm) onForm(t);
+            QTest::mouseClick(t.ConfirmaNovo, Qt::LeftButton);
+            if (FrmTroco->isVisible()) {
+                ADD_FAILURE() << "the advance was not finished";
+                FrmTroco->reject();
+            }
+        });
+        FrmMenu->mesas->findChild<QPushButton*>(QStringLiteral("SpeedComporMesa"))->click();
+        return advance;
+    }
 
     QString change;
     QStringList shown;

@@ -5,10 +5,12 @@
 // a discount; a table paid in advance, in part by product (the goods take
 // with them the part of the advance the table no longer covers) and joined
 // to another; a token sale; an order of the shop's app paid in cash, with
-// its note; a sale on a prepaid card; a delivery left unpaid and an app
-// order left open; a cash sale's note cancelled by the cashier and its
-// money reversed with the manager's approval; a withdrawal; then "Ver
-// movimentos" and the closing. The expected money is the test's own ledger
+// its note; a sale on a prepaid card; a pickup composed in part on the card
+// and finished by "Finalizar todas"; a pizza received by product in thirds;
+// a delivery left unpaid and an app order left open; a cash sale's note
+// cancelled by the cashier and its money reversed with the manager's
+// approval; a withdrawal past the drawer's cash refused, and one taken;
+// then "Ver movimentos" and the closing. The expected money is the test's own ledger
 // of what the cashier took in, from the shop's price board, never the
 // program's totals: the movements show it, the closing typed from it closes
 // at 0,00 on every line, the open orders are named and not counted, and the
@@ -66,7 +68,8 @@ Currency brl(const char* text) { return *Currency::parseBR(text); }
 QString brlText(Currency c) { return QString::fromStdString(c.formatBR(2)); }
 
 // The shop's price board, as the cashier reads it: product code, price.
-const std::map<int, Currency> kPrice{{5, brl("6,50")}, {6, brl("6,00")}, {7, brl("9,00")}, {8, brl("8,50")}};
+const std::map<int, Currency> kPrice{{2, brl("21,50")}, {5, brl("6,50")}, {6, brl("6,00")},
+                                     {7, brl("9,00")},  {8, brl("8,50")}, {10, brl("52,90")}};
 Currency priceOf(std::initializer_list<int> codes) {
     Currency sum;
     for (int code : codes) sum += kPrice.at(code);
@@ -495,6 +498,99 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
     EXPECT_EQ(money(QStringLiteral("select Valor from CartoesPDV where NumeroCartao = '5001'")),
               Currency(40) - kPrice.at(7));
 
+    // 9d. A pickup for a walk-in customer, composed on the card ("Compor
+    // pgto. (antec.)", "RECEBER COMANDA INTEGRAL") and the payment form
+    // closed; "Finalizar todas" at the end of the shift books it on the
+    // card, once, and nothing in cash.
+    const qint64 pickup = [&] {
+        ring({2});
+        const qint64 order = current();
+        ModalOperator op;
+        op.expect("TFrmBuscaClienteVendas",
+                  [](QWidget* w) { static_cast<TFrmBuscaClienteVendas*>(w)->SpeedButton2Click(); });
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como RETIRADA BALCÃO?"))
+            .answerText(QStringLiteral("MARIA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"))
+            .answer(DialogButton::Cancel, QStringLiteral("Deseja imprimir a comanda do cliente?"));
+        script.acknowledgeMessages();
+        FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedBalc"))->click();
+        return order;
+    }();
+    ASSERT_EQ(saleField(pickup, "Status2").toString(), QStringLiteral("Balcão"));
+    ui().PageControl2->setCurrentWidget(ui().TabSheet9);
+    FrmMenu->retirada->DBGrid5CellClick(FrmMenu->retirada->rowOf(pickup));
+    ASSERT_EQ(current(), pickup);
+    {
+        ModalOperator op;
+        op.expect("TFrmComposicao", [](QWidget* w) {
+            auto& d = *static_cast<TFrmComposicao*>(w);
+            d.ui->Edit1->setText(QStringLiteral("21,50"));
+            d.ui->ComboBox1->setCurrentText(QStringLiteral("CARTAO"));
+            d.Button1Click();
+            d.SalvarClick();
+        });
+        op.expect("TFrmTroco", [](QWidget*) { FrmTroco->reject(); });
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        FrmMenu->retirada->findChild<QPushButton*>(QStringLiteral("SpeedComporRetirada"))->click();
+    }
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. "
+                                                       "Continuar mesmo?"));
+        script.acknowledgeMessages();
+        FrmMenu->retirada->SpeedButton26Click();
+    }
+    ASSERT_EQ(status(pickup), QStringLiteral("Faturada"));
+    received[QStringLiteral("CARTAO")] += kPrice.at(2);
+    EXPECT_EQ(paid(pickup), kPrice.at(2));
+
+    // 9e. Table 12, a pizza shared by three friends, each paying a third in
+    // cash: 0,333, 0,333 and what is left of it, in whole cents.
+    {
+        ScriptedDialogs tables;
+        tables.acknowledgeMessages();
+        ring({10});
+        const qint64 table12 = registerTable(tables, "12", "TRES AMIGOS");
+        Currency parts;
+        for (const char* third : {"0,333", "0,333", "0,334"}) {
+            SCOPED_TRACE(third);
+            // The part of a third: its quantity at the board's price, in
+            // cents; the last takes what the first two left.
+            const Currency part = QString::fromLatin1(third) == QLatin1String("0,334")
+                                      ? kPrice.at(10) - parts
+                                      : (kPrice.at(10) * brl(third)).rounded(2);
+            chooseTable(table12);
+            ModalOperator op;
+            qint64 partSale = 0;
+            op.expect("TFrmParcial", [&](QWidget* w) {
+                auto* dialog = static_cast<TFrmParcial*>(w);
+                ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
+                tables.answerText(QString::fromLatin1(third), DialogButton::Ok,
+                                  QStringLiteral("Digite a quantidade a receber"));
+                if (QString::fromLatin1(third) == QLatin1String("0,334"))
+                    tables.answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok, QStringLiteral("Profissional:"));
+                dialog->Button1Click();
+                dialog->Button2Click();
+            });
+            op.expect("TFrmTroco", [&](QWidget*) {
+                partSale = current();
+                issueNote();
+                EXPECT_EQ(total(partSale), part);
+                line("DINHEIRO", part);
+                tables.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+                finish();
+            });
+            FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+            ASSERT_NE(partSale, 0);
+            EXPECT_EQ(paid(partSale), part);
+            received[QStringLiteral("DINHEIRO")] += part;
+            parts += part;
+        }
+        EXPECT_EQ(parts, kPrice.at(10)) << "the pizza is paid its price once";
+        EXPECT_EQ(total(table12), Currency());
+    }
+
     // 10. The discount sale's note cancelled by the cashier; the manager
     // approves the reversal of its money, and the register's balance
     // drops at once.
@@ -519,8 +615,21 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
               0)
         << "its receipt went with its payment lines";
 
-    // 11. A withdrawal of 30,00.
+    // 11. A withdrawal of more than the drawer holds is refused, naming its
+    // cash; then one of 30,00.
     const Currency withdrawn = Currency(30);
+    {
+        const Currency cash = opening + received[QStringLiteral("DINHEIRO")];
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        script.answerText(QStringLiteral("Pagamento do fornecedor"), DialogButton::Ok, QStringLiteral("sangria"))
+            .answerText(QStringLiteral("10000,00"), DialogButton::Ok, QStringLiteral("valor da retirada"));
+        FrmMenu->SpeedSangriaClick();
+        EXPECT_TRUE(script.texts().contains(QStringLiteral("A sangria de R$ 10.000,00 passa do dinheiro que o caixa "
+                                                           "tem (R$ %1): digite no máximo R$ %1.")
+                                                .arg(brlText(cash))))
+            << script.texts().join(u'|').toStdString();
+    }
     {
         ScriptedDialogs script;
         script.acknowledgeMessages();

@@ -167,6 +167,15 @@ TEST_F(OrdersTest, FinishingAllDeliveriesPaysEachInCash) {
     const qint64 b = order("Aberta", QStringLiteral("Entrega"), "45,50");
     const qint64 paid = order("Aberta", QStringLiteral("Entrega"), "12,00");
     const qint64 pickup = order("Aberta", QStringLiteral("Balcão"), "9,00");
+    // Each order holds goods worth its total: what it owes.
+    for (const auto& [code, total] :
+         {std::pair{a, "30,00"}, std::pair{b, "45,50"}, std::pair{paid, "12,00"}, std::pair{pickup, "9,00"}})
+        db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", code},
+                                                  {"CodigoProduto", QStringLiteral("1")},
+                                                  {"Descricao", QStringLiteral("PEDIDO")},
+                                                  {"Quant", QVariant::fromValue(money("1"))},
+                                                  {"ValorUnit", QVariant::fromValue(money(total))},
+                                                  {"ValorTotal", QVariant::fromValue(money(total))}});
     createPaymentRows(*db, paid);
     db->execute(
         QStringLiteral("update pagamentos set valor = 10 where numvenda = :PAR1 and formapgto = 'DINHEIRO'"),

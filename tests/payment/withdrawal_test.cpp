@@ -116,6 +116,7 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
         bool open;
         const char* amount;
         const char* message;
+        bool atTheBox = true;  // refused by the box, which asks again
     } cases[] = {
         {false, nullptr, "Caixa não aberto"},
         {true, "cinquenta", "O valor da retirada não é um valor: digite um número como 10,50."},
@@ -125,6 +126,9 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
         // Beyond what the counter takes: said as typed, never negated.
         {true, "9999999999999",
          "O valor da retirada (R$ 9.999.999.999.999,00) passa do limite de R$ 999.999,99: digite um valor menor."},
+        // More than the drawer's cash (its float of 100,00).
+        {true, "100,01",
+         "A sangria de R$ 100,01 passa do dinheiro que o caixa tem (R$ 100,00): digite no máximo R$ 100,00.", false},
     };
     for (const Case& c : cases) {
         if (c.open && !cashRegisterOpen()) openTodaysRegister(QStringLiteral("caixa"), brl("100"));
@@ -134,7 +138,7 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
                 .answerText(QString::fromLatin1(c.amount), DialogButton::Ok, kAmount);
         script.answer(DialogButton::Ok, QString::fromUtf8(c.message));
         // Refused at the box, which is asked again with the text typed.
-        if (c.amount) script.cancel(kAmount);
+        if (c.amount && c.atTheBox) script.cancel(kAmount);
         FrmMenu->SpeedSangriaClick();
         EXPECT_EQ(withdrawals(), 0) << c.message;
         EXPECT_EQ(count(QStringLiteral("select count(*) from LancBancario")), 0) << c.message;
