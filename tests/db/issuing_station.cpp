@@ -7,6 +7,7 @@
 
 #include "app/dm1.h"
 #include "platform/core/currency.h"
+#include "nfce/nfce_console.h"
 #include "platform/core/secret_box.h"
 
 using namespace zv;
@@ -40,6 +41,9 @@ qint64 threeCans(Database& db) {
 }
 
 void issuingStation(TestDatabase& t, const standin::SefazStandIn& sefaz) {
+    // The console reads its settings once a process; one left by an earlier
+    // test holds another station's folder.
+    descartarNfceConsole();
     const QString folder = t.station.path();
     t.writeConnectionFile(QStringLiteral("Vorna.udl"));
     secret::setKeyFile(QDir(folder).filePath(QStringLiteral("secret.key")).toStdString());
