@@ -81,6 +81,7 @@
 #include "platform/dialogs.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
+#include "sale/item_entry.h"
 #include "support/sales_history.h"
 #include "support/sefaz_stand_in.h"
 #include "ui_frm_menu.h"
@@ -506,6 +507,11 @@ void memory(benchmark::State& state, Shop& s) {
         state.SkipWithError("a loja não tem dez produtos com código de barras");
         return;
     }
+    // Stock for every sale; the add-ons' window left closed (the items are
+    // what is measured, not a window waiting for a touch).
+    s.db->execute(QStringLiteral("update Cad_prod set QtdEstoque = 10000000"));
+    const auto addOns = zv::itemEntryHooks().showAddOns;
+    zv::itemEntryHooks().showAddOns = [](bool) {};
     double after50 = 0, after2000 = 0;
     for (auto _ : state) {
         for (int n = 1; n <= 2000; ++n) {
@@ -519,6 +525,7 @@ void memory(benchmark::State& state, Shop& s) {
         }
         after2000 = residentMb();
     }
+    zv::itemEntryHooks().showAddOns = addOns;
     state.counters["mb_apos_50"] = after50;
     state.counters["mb_apos_2000"] = after2000;
     state.counters["mb_diferenca"] = after2000 - after50;
