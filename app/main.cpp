@@ -16,6 +16,7 @@
 #include "nfe/model/event_types.h"
 #include "nfe/model/nfe_code_tables.h"
 #include "nfe/print/nfe_txt_layout.h"
+#include "payment/sale_ledger.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's closing ends the program
 
     const Registries registries;
+    // What a transaction writes of a sale's or a register's money is checked
+    // by the data layer before it is kept, on every connection.
+    zv::installSaleLedger();
 
     const zv::CommandLine line = zv::CommandLine::parse(argumentsOf(argc, argv));
     if (!line.error.isEmpty()) {

@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "payment/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/write_guard.h"
 
 namespace zv {
 
@@ -471,6 +473,15 @@ void customerSearchIndex(Database& db) {
 // items from indexes that hold every column it asks for, so that none of
 // those rows is read from its table: a day of 50,000 sales is summed from
 // the index pages alone, whatever the history around it.
+// The sale ledger checks every sale a transaction wrote at its commit: the
+// database notes them (on PostgreSQL and SQL Server by triggers of its own,
+// on SQLite by each connection's), and the advances taken off a sale are
+// read by the sale they pay.
+void saleLedgerStep(Database& db) {
+    createIndex(db, S("ix_pagamentoantecipado_vendacomanda"), S("PagamentoAntecipado"), S("VendaComanda"));
+    installWriteCollectors(db, saleLedgerColumns());
+}
+
 void closingIndexes(Database& db) {
     // SQLite keeps the sale's key (its rowid) in every index.
     const QString code = db.engine() == Engine::SQLite ? QString() : S(", Codigo");
@@ -639,6 +650,7 @@ const std::vector<SchemaStep>& mainSchema() {
             {text("Pedido", 80), text("Motivo", 500), text("Assinatura", 64), dateTime("Data")}, {"Pedido"})},
          nullptr},
         {22, S("Índice do início dos nomes dos clientes"), {}, customerNamePrefixIndex},
+        {23, S("Guarda do dinheiro das vendas"), {}, saleLedgerStep},
     };
     return steps;
 }

@@ -16,6 +16,7 @@
 #include "orders/customers.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "payment/sale_ledger.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ BENCHMARK_CAPTURE(search, three_letters, QStringLiteral("GIS"))->Unit(benchmark:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // As the program starts: the sale ledger checks what every connection writes.
+    zv::installSaleLedger();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

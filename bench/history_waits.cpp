@@ -85,6 +85,7 @@
 #include "support/sales_history.h"
 #include "support/sefaz_stand_in.h"
 #include "ui_frm_menu.h"
+#include "payment/sale_ledger.h"
 
 namespace {
 
@@ -614,6 +615,8 @@ void registerAll() {
 int main(int argc, char** argv) {
     useOffscreenScreens();
     zv::Application app(argc, argv);
+    // As the program starts: the sale ledger checks what every connection writes.
+    zv::installSaleLedger();
     QApplication::setApplicationName(QStringLiteral("Zovar"));
     QApplication::setQuitOnLastWindowClosed(false);
     InitNFeEventRegistry();

@@ -17,6 +17,7 @@
 #include "item_station.h"
 #include "platform/dialog_script.h"
 #include "ui_frm_menu.h"
+#include "payment/sale_ledger.h"
 
 namespace zv::test {
 namespace {
@@ -131,6 +132,8 @@ BENCHMARK(BM_ItemPostgreSQL)->Arg(10)->Arg(200)->Arg(400)->Iterations(kMeasured)
 int main(int argc, char** argv) {
     useOffscreenScreens();
     QApplication app(argc, argv);
+    // As the program starts: the sale ledger checks what every connection writes.
+    zv::installSaleLedger();
     ::testing::InitGoogleTest(&argc, argv);
     return runBenchmarks(argc, argv);
 }

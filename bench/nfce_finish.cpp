@@ -26,6 +26,7 @@
 #include "payment/payment_lines.h"
 #include "sale/current_sale.h"
 #include "sefaz_station.h"
+#include "payment/sale_ledger.h"
 
 namespace zv::test {
 namespace {
@@ -169,6 +170,8 @@ int main(int argc, char** argv) {
         if (!text.contains(QLatin1String("does not support raise()"))) qtDefault(type, context, text);
     });
     QApplication app(argc, argv);
+    // As the program starts: the sale ledger checks what every connection writes.
+    zv::installSaleLedger();
     ::testing::InitGoogleTest(&argc, argv);
     return runBenchmarks(argc, argv);
 }

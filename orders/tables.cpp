@@ -126,25 +126,7 @@ void lockTableNumbers(Database& db) {
     }
 }
 
-std::optional<QString> lockSale(Database& db, qint64 sale) {
-    if (db.transactionDepth() == 0)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("A trava da venda pede uma transação aberta."));
-    QString statement = QStringLiteral("select Status, Codigo from Venda where Codigo = :PAR1");
-    if (db.engine() == Engine::PostgreSQL)
-        statement += QStringLiteral(" for update");
-    else if (db.engine() == Engine::SqlServer)
-        statement = QStringLiteral("select Status, Codigo from Venda with (updlock, rowlock) where Codigo = :PAR1");
-    QSqlQuery q = db.run(statement, {{"PAR1", sale}});
-    if (!q.next()) return std::nullopt;
-    return q.value(0).isNull() ? QString() : q.value(0).toString();
-}
-
 bool isOpenOrder(const QString& status) { return status == kAberta || status == kEnviada; }
-
-bool isFinishedSale(const QString& status) {
-    return status == QLatin1String("Faturada") || status == QLatin1String("Cancelada") ||
-           status == QLatin1String("Cupom Gerado") || status.startsWith(QLatin1String("NFCE"));
-}
 
 void requireSale(Database& db, qint64 sale, bool openOrder) {
     const std::optional<QString> status = lockSale(db, sale);
@@ -185,15 +167,6 @@ Currency recomputeTotal(Database& db, qint64 sale) {
     db.execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
                {{"T", money(total)}, {"PAR1", sale}});
     return total;
-}
-
-Currency tabAdvances(Database& db, qint64 tab) {
-    const QVariant v = Dialect::normalize(
-        db.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where VendaComanda = :PAR1 and "
-                                 "Aplicado = :S"),
-                  {{"PAR1", tab}, {"S", QStringLiteral("Sim")}}),
-        FieldKind::Decimal);
-    return v.isValid() ? v.value<Currency>() : Currency();
 }
 
 void absorbSale(Database& db, qint64 from, qint64 into) {

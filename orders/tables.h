@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+#include "payment/sale_ledger.h"
 #include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/core/exceptions.h"
@@ -47,19 +48,13 @@ QString tableNumber(const QString& typed);
 // Must be called inside a transaction.
 void lockTableNumbers(Database& db);
 
-// Locks the sale row `sale` until the transaction open on `db` ends (SQLite
-// holds the whole file for the transaction already) and reads its Status
-// as it is now; nullopt when the sale is gone. Locks are taken in one order
-// everywhere: the table numbers first, then sale rows by ascending Codigo,
-// then their items; the finish of a sale locks its own row first.
-std::optional<QString> lockSale(Database& db, qint64 sale);
+// The sale's lock and whether it is finished belong to the sale
+// (payment/sale_ledger.h); the orders name them as their own.
+using ::zv::isFinishedSale;
+using ::zv::lockSale;
 
 // An order still open in the lists: Status "Aberta" or "Enviada".
 bool isOpenOrder(const QString& status);
-// A sale that is done with: paid ("Faturada"), cancelled, or carrying an
-// NFC-e or a fiscal coupon. Its items and amounts are never changed again.
-bool isFinishedSale(const QString& status);
-
 // Locks the sale and refuses (OrderRefused) when it is gone or, with
 // `openOrder`, no longer an open order, or else finished. Inside a transaction.
 void requireSale(Database& db, qint64 sale, bool openOrder);
@@ -71,9 +66,8 @@ void requireSale(Database& db, qint64 sale, bool openOrder);
 // returned.
 Currency recomputeTotal(Database& db, qint64 sale);
 
-// What was paid in advance on the tab `tab` (PagamentoAntecipado rows taken
-// off it by their finished advance sales): its bill is that much less.
-Currency tabAdvances(Database& db, qint64 tab);
+// What was paid in advance on a tab (payment/sale_ledger.h).
+using ::zv::tabAdvances;
 
 // Joins the open order `from` into `into` (both locked by the caller): its
 // items, its advance payments, the amounts composed on its payment rows and

@@ -14,9 +14,9 @@
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "orders/printer_trouble.h"
-#include "orders/tables.h"
 #include "payment/instalments.h"
 #include "payment/money_rules.h"
+#include "payment/sale_ledger.h"
 #include "pix/screens/pix_charges.h"
 #include "pix/screens/pix_counter.h"
 #include "platform/clock.h"
@@ -459,7 +459,7 @@ bool issuedNotRecorded(const SaleState& s) {
 // fiscal coupon was made before it was paid ("Cupom Gerado") is paid as any
 // open sale and keeps that status.
 bool finishedState(const SaleState& s) {
-    return s.recorded || (orders::isFinishedSale(s.status) && !issuedNotRecorded(s) &&
+    return s.recorded || (isFinishedSale(s.status) && !issuedNotRecorded(s) &&
                           s.status != QLatin1String("Cupom Gerado"));
 }
 
@@ -475,7 +475,7 @@ bool finishedState(const SaleState& s) {
 // attempt).
 void requireSaleAsOpened(Database& db, qint64 codigo, const std::optional<QString>& opened, Currency total,
                          bool issued = false) {
-    if (!orders::lockSale(db, codigo))
+    if (!lockSale(db, codigo))
         throw EZvException(QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
                                .arg(codigo)
                                .toStdString());
@@ -827,7 +827,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
                                                                         : QString();
                 !reason.isNull()) {
                 runTransaction(db, [&] {
-                    orders::lockSale(db, codigo);
+                    lockSale(db, codigo);
                     db.execute(
                         QStringLiteral("update Venda set Status = :S, Status2 = :P, Status3 = :I where "
                                        "Codigo = :PAR1 and (Status = :B or :R = 1)"),

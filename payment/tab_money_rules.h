@@ -13,7 +13,7 @@
 // back to the tab.
 //
 // The functions work inside the caller's transaction, with the sales
-// already locked (orders::lockSale, in the order of their codes).
+// already locked (lockSale, in the order of their codes).
 #pragma once
 
 #include <QString>

@@ -12,8 +12,8 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "app/schema.h"
-#include "orders/tables.h"
 #include "payment/finish_sale.h"
+#include "payment/sale_ledger.h"
 #include "payment/tab_money_rules.h"
 #include "pix/screens/pix_charges.h"
 #include "platform/clock.h"
@@ -300,7 +300,7 @@ namespace {
 // number, a receipt, a bank entry or stock taken. Empty when nothing does.
 QString keptBecause(Database& db, qint64 code) {
     const QString text = QString::number(code);
-    const std::optional<QString> status = orders::lockSale(db, code);
+    const std::optional<QString> status = lockSale(db, code);
     if (!status) return {};
     if (!status->isEmpty() && *status != QLatin1String("Efetuada"))
         return QStringLiteral("ela está na situação \"%1\"").arg(*status);
@@ -454,7 +454,7 @@ void dropEmptyCounterSales(Database& db, qint64 keep) {
     }
     for (qint64 code : codes) {
         runTransaction(db, [&] {
-            if (!orders::lockSale(db, code)) return;
+            if (!lockSale(db, code)) return;
             if (db.scalar(
                       QStringLiteral("select count(*) from Venda v where v.Codigo = :C and %1").arg(empty),
                       {{"C", code}})
@@ -645,7 +645,7 @@ void CurrentSale::calculate() {
     // instead of the 0 written below.
     const qint64 codigo = venda["Codigo"].asInt64();
     const Sums sum = sums(codigo);
-    const Currency tabAdvances = orders::tabAdvances(sums_ ? *sums_ : *DM1->Database, codigo);
+    const Currency tabAdvances = zv::tabAdvances(sums_ ? *sums_ : *DM1->Database, codigo);
     const Currency s = sum.items;
     const Currency q = sum.quantity;
 
@@ -707,7 +707,7 @@ void CurrentSale::showTotals() {
     state_.desc = QString::fromStdString(venda["DescontoReal"].asCurrency().formatBR(2));
     const bool visible = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
     const Currency advances =
-        visible ? orders::tabAdvances(sums_ ? *sums_ : *DM1->Database, venda["Codigo"].asInt64())
+        visible ? zv::tabAdvances(sums_ ? *sums_ : *DM1->Database, venda["Codigo"].asInt64())
                 : Currency();
     state_.advance = QString::fromStdString(advances.formatBR(2));
 }
@@ -856,7 +856,7 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
     try {
         Transaction tx(db);
         // Finished at another station meanwhile: nothing is written.
-        orders::lockSale(db, codigo);
+        lockSale(db, codigo);
         if (saleStanding(db, codigo) != SaleStanding::Open) throw EZvException("Comanda já finalizada");
         if (DM1->TabPagamentos.isEmpty()) {
             createPaymentRows(db, codigo);

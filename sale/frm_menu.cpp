@@ -711,7 +711,7 @@ void TFrmMenu::bringBackShownSale() {
     saleOperation([&] { back = sale_->bringBack(shownSale_); });
     if (back) return;
     const bool finished =
-        sale_->hasCurrentSale() && zv::orders::isFinishedSale(DM1->Venda["Status"].asString());
+        sale_->hasCurrentSale() && zv::isFinishedSale(DM1->Venda["Status"].asString());
     // Once: the screen now shows what is current (a failure is said once).
     if (finished && shownSale_ != 0) inserirClick();
 }

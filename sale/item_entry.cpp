@@ -9,10 +9,10 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "payment/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
-#include "orders/tables.h"
 #include "platform/dialogs.h"
 #include "sale/barcode.h"
 #include "sale/current_sale.h"
@@ -153,7 +153,7 @@ bool saleTakesItems() {
     // A finished sale on the screen (a note in contingency has no record of
     // its sending yet) takes no item: said, never silently left out.
     const QString status = venda["Status"].asString();
-    if (orders::isFinishedSale(status)) {
+    if (isFinishedSale(status)) {
         dialogs::warning(QStringLiteral("A venda %1 já foi finalizada (situação: %2): ela não recebe mais itens. "
                                         "Inicie uma nova venda (F5).")
                              .arg(venda["Codigo"].asString(), status));

@@ -61,6 +61,11 @@ TileOutcome addProduct(Family family, const ProductRow& p, const EntryOptions& o
         dialogs::error(notANumberMessage(text));
         return TileOutcome::BadQuantity;
     }
+    // No item is worth less than nothing.
+    if (*quantity < Currency()) {
+        dialogs::error(QStringLiteral("A quantidade %1 é negativa: digite 1 ou mais.").arg(text.trimmed()));
+        return TileOutcome::BadQuantity;
+    }
     if (family == Family::Mod2 && quantity->isZero()) return TileOutcome::Cancelled;
 
     Dataset& items = DM1->VendaDados;

@@ -202,6 +202,9 @@ void Database::reconnect() {
     }
     lastReconnectFailure_.invalidate();
     lost_ = false;
+    // The session's table of values noted went with the old session.
+    collectorsReady_ = false;
+    sqliteCollectors_.clear();
     if (connectionHook()) connectionHook()(*this, true);
 }
 
@@ -329,9 +332,19 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
 QSqlQuery Database::run(const QString& statement, const Params& params) {
     QVariantList values;
     const QString sql = dialect_.render(statement, params, values);
+    const bool reads = onlyReads(sql);
+    if (!reads && watchesStatement(sql)) {
+        // Checked before it is kept: alone, in a transaction of its own.
+        if (depth_ == 0) {
+            Transaction alone(*this);
+            QSqlQuery q = run(statement, params);
+            alone.commit();
+            return q;
+        }
+        watchedWrite_ = true;
+    }
     if (observer_) observer_(sql, values);
     ensureConnected();
-    const bool reads = onlyReads(sql);
     if (!reads) {
         ++writes_;
         checkIdleConnection();
@@ -400,6 +413,9 @@ QVariant Database::scalar(const QString& statement, const Params& params) {
 void Database::begin() {
     if (depth_ == 0) {
         auto outermost = [this] {
+            prepareCollectors();
+            watchedWrite_ = false;
+            uncheckedTx_ = false;
             switch (engine()) {
                 case Engine::SQLite:
                     exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -435,6 +451,20 @@ void Database::begin() {
 void Database::commit() {
     if (depth_ == 0)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para confirmar."));
+    if (depth_ == 1 && watchedWrite_) {
+        // What the transaction wrote is checked before it is kept; refused,
+        // nothing of it is.
+        try {
+            checkWrites();
+        } catch (...) {
+            try {
+                rollback();
+            } catch (...) {
+                // The connection went: the server undid the transaction.
+            }
+            throw;
+        }
+    }
     --depth_;
     try {
         commitLevel();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,12 @@ public:
     using StatementObserver = std::function<void(const QString& sql, const QVariantList& values)>;
     void setStatementObserver(StatementObserver observer) { observer_ = std::move(observer); }
 
+    // Whether the write guard (write_guard.h) checks what this connection
+    // writes: on for every connection, off for one to another program's
+    // database, which keeps no rows of this program.
+    void setGuarded(bool on) { guarded_ = on; }
+    bool guarded() const { return guarded_; }
+
     // Transactions. begin() inside a transaction sets a savepoint: the inner
     // commit() keeps its work for the outer one, the inner rollback() undoes
     // only it. On SQLite the outermost transaction takes the write lock at
@@ -147,7 +154,10 @@ public:
     // What the database says about a table (cached; forgetTables() after DDL).
     const TableInfo& tableInfo(const QString& table);
     bool tableExists(const QString& table) { return tableInfo(table).exists; }
-    void forgetTables() { tables_.clear(); }
+    void forgetTables() {
+        tables_.clear();
+        sqliteCollectors_.clear();
+    }
 
     // The kind of a result column, from the driver's own type information.
     FieldKind kindOf(const QSqlField& field) const;
@@ -178,6 +188,17 @@ private:
     // A new connection object of the same settings in place of the one in use.
     void freshConnection();
     void checkIdleConnection();
+    // The write guard's side (write_guard.cpp): whether it checks this
+    // connection, whether a statement or a table is one it watches, the
+    // collectors of the session made before a transaction begins, and the
+    // check of what the transaction wrote before it commits.
+    friend class UncheckedWrites;
+    bool guardActive() const;
+    bool watchesStatement(const QString& sql) const;
+    bool watchesTable(const QString& table) const;
+    void prepareCollectors();
+    void checkWrites();
+    QSqlQuery runUnobserved(const QString& statement);
     // The transaction of depth depth_ + 1 ended: tells the enlisted rows.
     void ended(bool kept);
     void commitLevel();
@@ -205,6 +226,12 @@ private:
     std::shared_ptr<bool> holdReconnect_ = std::make_shared<bool>(false);
     QElapsedTimer heldSince_;
     QString heldMessage_;
+    bool guarded_ = true;
+    int unchecked_ = 0;             // UncheckedWrites alive
+    bool uncheckedTx_ = false;      // one lived inside the transaction open now
+    bool watchedWrite_ = false;     // the transaction ran a statement naming a watched table
+    bool collectorsReady_ = false;  // the session's table of values noted is there
+    std::set<QString> sqliteCollectors_;  // tables with this connection's triggers
 };
 
 // A transaction for one block: commit() keeps the work; leaving the block

@@ -144,6 +144,14 @@ void Database::insertRows(const QString& table, const QStringList& columns,
 }
 
 QVariant Database::insert(const QString& table, const ColumnValues& values) {
+    // A row of a watched table is checked before it is kept, its identity
+    // read inside the transaction.
+    if (depth_ == 0 && watchesTable(table)) {
+        Transaction alone(*this);
+        QVariant given = insert(table, values);
+        alone.commit();
+        return given;
+    }
     const TableInfo& info = tableInfo(table);
     const QString identity = info.identityColumn();
     Params params;

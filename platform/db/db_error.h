@@ -21,6 +21,9 @@ public:
         Conflict,         // another station held what the transaction needed (deadlock, serialisation
                           // failure, a busy SQLite file): the database undid the transaction, which
                           // may be run again from its start
+        Refused,          // the rules the program keeps on its data refused what the transaction wrote
+                          // (the guard of platform/db/write_guard.h): it was rolled back, nothing of it
+                          // is written; the message names the rule and what to change
     };
 
     DbError(Kind kind, const QString& message, const QString& detail = {}, const QString& nativeCode = {});

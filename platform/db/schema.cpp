@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/write_guard.h"
 
 namespace zv {
 
@@ -105,6 +106,9 @@ int migrate(Database& db, const QString& module, const std::vector<SchemaStep>& 
     // Quick look without the lock: nothing to do is the usual case at start-up.
     if (const int version = schemaVersion(db, module); version >= target) return version;
 
+    // The steps repair rows written before a rule was kept: what they
+    // write is not held to the rules at their commit.
+    const UncheckedWrites unchecked(db);
     Transaction tx(db);
     lockSchema(db);
     db.forgetTables();

@@ -22,6 +22,10 @@ public:
     void SetUp() override {
         ensureMainSchema(*t.db);
         Database& db = *t.db;
+        // The books are those of any database, also one written by another
+        // program or before the ledger kept its rules: the day and the
+        // faults below are written past the guard.
+        db.setGuarded(false);
         db.insert(QStringLiteral("CadCFOP"),
                   {{"Codigo", QStringLiteral("5102")}, {"Financeiro", QStringLiteral("SIM")}});
         db.insert(QStringLiteral("IndiceParcelas"),
@@ -155,6 +159,14 @@ public:
         t.db->execute(QStringLiteral("update FechamentoCaixa set Sistema = Sistema + :V where FormaPGTO = 'DINHEIRO'"),
                       {{"V", brl(value)}});
     }
+    // A withdrawal of `value` from the register of "caixa", now.
+    void withdrawal(const char* value) {
+        t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                         {"Operador", QStringLiteral("caixa")},
+                                                         {"FormaPGTO", QStringLiteral("Troco")},
+                                                         {"Tipo", QStringLiteral("Sangria")},
+                                                         {"Sistema", QVariant::fromValue(-*Currency::parseBR(value))}});
+    }
     void closingLine(const QString& method, const char* value) {
         t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
                                                          {"Operador", QStringLiteral("caixa")},
@@ -169,7 +181,23 @@ public:
     int receivables = 0, entries = 0, movements = 0;
 };
 
-TEST_F(BooksCheck, ABalancedDayHasNoFault) { EXPECT_BOOKS_BALANCE(t.db); }
+TEST_F(BooksCheck, ABalancedDayHasNoFault) {
+    EXPECT_BOOKS_BALANCE(t.db);
+    // A withdrawal of the whole drawer, and a PIX charge paid on its own
+    // line, are what the books expect.
+    Transaction tx(*t.db);
+    withdrawal("120,40");
+    EXPECT_BOOKS_BALANCE(t.db);
+    tx.rollback();
+    Transaction pix(*t.db);
+    t.db->execute(QStringLiteral("update pagamentos set ECF = '04' where FormaPGTO = 'CARTAO'"));
+    t.db->insert(QStringLiteral("PixCobrancas"), {{"NumVenda", cashCard},
+                                                  {"TxID", QStringLiteral("tx1")},
+                                                  {"Valor", brl("20,00")},
+                                                  {"Status", QStringLiteral("CONCLUIDA")}});
+    EXPECT_BOOKS_BALANCE(t.db);
+    pix.rollback();
+}
 
 // Each way the books of a day go wrong, and the fault it is reported as.
 TEST_F(BooksCheck, EachBrokenRuleIsReported) {
@@ -356,6 +384,51 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
              b.t.db->execute(QStringLiteral("update ContasReceber set Status = 'Aberta' where Portador = 'DINHEIRO'"));
          },
          "recebimento de 20,40 (DINHEIRO) em aberto"},
+        {"an overpayment by cards, no cash to give the change",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 40.40 where FormaPGTO = 'CARTAO'"));
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 0 where FormaPGTO = 'DINHEIRO'"));
+             b.payment(b.cashCard, QStringLiteral("VALE"), "30,00", QStringLiteral("VISTA"));
+         },
+         "as linhas de pagamento somam 70,40"},
+        {"the whole total again on the cash line beside the card",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 40.40 where NumVenda = :PAR1"),
+                             {{"PAR1", b.cashCard}});
+         },
+         "dinheiro recebido 80,80 para mercadorias menos descontos e adiantamentos de 40,40"},
+        {"a line of -0,004, negative before it is rounded",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = -0.004 where FormaPGTO = 'CARTAO'"));
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 40.404 where FormaPGTO = 'DINHEIRO'"));
+         },
+         "linha de pagamento negativa"},
+        {"lines of fractions of a cent",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 20.005 where FormaPGTO = 'CARTAO'"));
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 20.395 where FormaPGTO = 'DINHEIRO'"));
+         },
+         "linha de pagamento com fração de centavo"},
+        {"a withdrawal past the drawer",
+         [](BooksCheck& b) {
+             b.withdrawal("500,00");
+         },
+         "Sangrias de 500,00 do caixa 1 de caixa passam do dinheiro que ele recebeu (abertura 100,00 e 20,40 em "
+         "dinheiro)"},
+        {"a withdrawal of the change given back",
+         [](BooksCheck& b) {
+             b.t.db->execute(QStringLiteral("update pagamentos set Valor = 30 where FormaPGTO = 'DINHEIRO'"));
+             b.withdrawal("120,41");
+         },
+         "Sangrias de 120,41 do caixa 1 de caixa passam"},
+        {"a paid PIX charge booked as another method",
+         [](BooksCheck& b) {
+             b.t.db->insert(QStringLiteral("PixCobrancas"), {{"NumVenda", b.cashCard},
+                                                             {"TxID", QStringLiteral("tx1")},
+                                                             {"Valor", brl("20,40")},
+                                                             {"Status", QStringLiteral("CONCLUIDA")}});
+         },
+         "cobranças PIX pagas de 20,40 para linhas PIX de 0,00"},
         {"a prepaid card below zero",
          [](BooksCheck& b) {
              b.t.db->insert(QStringLiteral("CartoesPDV"),

@@ -143,6 +143,8 @@ TEST(Schema, AdvancesLeaveTheDiscountOfTheOpenTabs) {
     for (const SchemaStep& s : mainSchema())
         if (s.version < 14) before.push_back(s);
     migrate(*t.db, QString::fromLatin1(kMainSchemaModule), before);
+    // The rows an older program left (its advances inside the discount).
+    t.db->setGuarded(false);
     auto tab = [&](const char* status, const char* discount) {
         return t.db
             ->insert(QStringLiteral("Venda"), {{"Status", QString::fromLatin1(status)},

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "payment/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
     }
     zv::Application app(argc, argv);
+    // As the program starts: the sale ledger checks what every connection
+    // writes (the stations run as children too).
+    zv::installSaleLedger();
     const QStringList args = QCoreApplication::arguments();
     const int child = args.indexOf(QStringLiteral("--numbering-child"));
     if (child >= 0 && child + 2 < args.size())

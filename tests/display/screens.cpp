@@ -40,6 +40,7 @@
 #include "platform/style.h"
 #include "sale/frm_ean.h"
 #include "sale/frm_menu.h"
+#include "payment/sale_ledger.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
 #include "ui_touch_mod2.h"
@@ -119,6 +120,7 @@ void ringUpItems(const QStringList& codes) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    zv::installSaleLedger();
     QApplication::setApplicationName(QStringLiteral("Zovar"));
     if (argc < 2) {
         std::fprintf(stderr, "usage: display_screens OUTPUT_FOLDER\n");

@@ -289,6 +289,9 @@ public:
     // with the change notes of their registration, pickups, tokens, iFood
     // orders and a day of sales.
     void fillOrderLists() {
+        // Rows enough to fill every list, written as rows (the lists only
+        // show them): past the sale ledger's rules.
+        const UncheckedWrites straight(*db);
         const QDateTime earlier = QDateTime::currentDateTime().addSecs(-3600);
         auto sale = [this](ColumnValues v) { return db->insert(QStringLiteral("Venda"), v).toLongLong(); };
         auto item = [this](qint64 on, const QString& what, int quant, double price, ColumnValues more = {}) {

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include "payment/sale_ledger.h"
+
 int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screens.json"));
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
     QApplication app(argc, argv);
+    // As the program starts: the sale ledger checks what every connection writes.
+    zv::installSaleLedger();
     const QFont font(QStringLiteral("DejaVu Sans"), 9);
     QApplication::setFont(font);
     if (QFontInfo(font).family() != QLatin1String("DejaVu Sans")) {

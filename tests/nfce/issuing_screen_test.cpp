@@ -77,12 +77,13 @@ TEST_F(IssuingScreen, ANoteIsIssuedOnlyForMoneyReceived) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.status) + " " + c.cash);
-        db->execute(QStringLiteral("update Venda set Status = :S, Status2 = :S2 where Codigo = :PAR1"),
-                    {{"S", QString::fromLatin1(c.status)},
-                     {"S2", QString::fromLatin1(c.status2)},
-                     {"PAR1", sale}});
-        db->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
-                    {{"V", QVariant::fromValue(*Currency::parseBR(c.cash))}, {"PAR1", sale}});
+        // The sale as another station or program left it.
+        writeStraight(QStringLiteral("update Venda set Status = :S, Status2 = :S2 where Codigo = :PAR1"),
+                      {{"S", QString::fromLatin1(c.status)},
+                       {"S2", QString::fromLatin1(c.status2)},
+                       {"PAR1", sale}});
+        writeStraight(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
+                      {{"V", QVariant::fromValue(*Currency::parseBR(c.cash))}, {"PAR1", sale}});
         QStringList told;
         onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
             ScriptedDialogs s;
@@ -102,9 +103,14 @@ TEST_F(IssuingScreen, ANoteIsIssuedOnlyForMoneyReceived) {
 
     // Received by F7 with 50,00: the note and the lines keep the 21,50 of
     // the goods (the change went back to the customer).
-    db->execute(QStringLiteral("update Venda set Status = 'Efetuada', Status2 = '' where Codigo = :PAR1"),
-                {{"PAR1", sale}});
-    db->execute(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = :PAR1"), {{"PAR1", sale}});
+    {
+        // Set back to open with nothing paid, in one step.
+        Transaction tx(*db);
+        db->execute(QStringLiteral("update Venda set Status = 'Efetuada', Status2 = '' where Codigo = :PAR1"),
+                    {{"PAR1", sale}});
+        db->execute(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = :PAR1"), {{"PAR1", sale}});
+        tx.commit();
+    }
     DM1->Venda.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
     DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where NumVenda = :PAR1 order by FormaPGTO"),
                             {{"PAR1", sale}});

@@ -179,7 +179,8 @@ TEST_F(IssuingTools, TheFiscalFieldsAreSavedUntilTheNoteIsOut) {
 
 TEST_F(IssuingTools, TheKeyboardMovesTheSelectedSaleAndAjusteMarksTheFaturadas) {
     const qint64 a = counterSale(1), b = counterSale(2), c = counterSale(3);
-    db->execute(
+    // Two sales an older program marked received with a number.
+    writeStraight(
         QStringLiteral("update Venda set Status = 'Faturada', NumNFCE = 7 where Codigo in (:PAR1, :PAR2)"),
         {{"PAR1", a}, {"PAR2", c}});
     abrir();

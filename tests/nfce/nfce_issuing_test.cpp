@@ -472,7 +472,9 @@ TEST_F(Issuing, ApportionedNotesAreAuthorised) {
         {"0", "10", "0", {"1", "2", "3"}},
         {"5", "0", "0", {"30", "7", "6"}},
         {"0.05", "0.05", "0.05", {"1", "1", "1", "1", "1", "1", "1"}},
-        {"1.005", "2.005", "0", {"0.99", "0.99"}},
+        // The discount in whole cents, as a sale holds it; the freight of a
+        // fraction of a cent still apportioned.
+        {"1.01", "2.005", "0", {"0.99", "0.99"}},
         {"33.33", "9.99", "1.11", {"10.01", "20.02", "30.03", "0.33"}},
     };
     const qint64 product = addProduct({QStringLiteral("PAO")});

@@ -93,8 +93,11 @@ protected:
             .toLongLong();
     }
 
-    // A sale with its fiscal fields; returns its code.
+    // A sale with its fiscal fields; returns its code. The sale, its items
+    // and its lines are written row by row as the rows the issuing reads,
+    // past the sale ledger's rules (which hold what the issuing then writes).
     qint64 addFiscalSale(const ColumnValues& extra = {}) {
+        const UncheckedWrites straight(*db);
         ColumnValues v{{"Data", QDateTime::currentDateTime()},
                        {"Status", QStringLiteral("Efetuada")},
                        {"Status2", QStringLiteral("Venda Externa")},
@@ -111,6 +114,7 @@ protected:
 
     void addItemRow(qint64 sale, qint64 product, const QString& descr, Currency quant, Currency unit,
                     Currency total, const ColumnValues& extra = {}) {
+        const UncheckedWrites straight(*db);
         ColumnValues v{{"CodigoVenda", sale},
                        {"CodigoProduto", QString::number(product)},
                        {"Descricao", descr},
@@ -123,6 +127,7 @@ protected:
     }
 
     void addPayment(qint64 sale, const QString& forma, Currency valor) {
+        const UncheckedWrites straight(*db);
         db->insert(QStringLiteral("pagamentos"),
                    {{"NumVenda", sale}, {"FormaPGTO", forma}, {"Valor", QVariant::fromValue(valor)}});
     }

@@ -186,8 +186,9 @@ TEST_F(DeliveriesTest, EachListShowsItsOwnOpenOrdersOnceByTime) {
     const qint64 p2 = registered(PlaceList::Pickups, "40,00", t0);  // same day: by code
     ASSERT_TRUE(dispatch(*db, d1, QStringLiteral("JOÃO ENTREGADOR")));
     const qint64 finished = registered(PlaceList::Deliveries, "5,00");
-    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :PAR1"),
-                {{"PAR1", finished}});
+    // Received at another station.
+    writeStraight(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :PAR1"),
+                  {{"PAR1", finished}});
 
     Dataset list(db);
     loadDeliveries(list);

@@ -34,6 +34,9 @@ protected:
             v.push_back({"Valor5", number.toDouble()});
             v.push_back({"Comanda", number});
         }
+        // The rows of a sale the test makes (its items come after it, a
+        // paid one has no lines): written past the sale ledger's rules.
+        const UncheckedWrites straight(*db);
         return db->insert(QStringLiteral("Venda"), v).toLongLong();
     }
     qint64 table(const QString& number, const QString& status = QStringLiteral("Aberta"),
@@ -43,6 +46,7 @@ protected:
     qint64 item(qint64 sale, const QString& product, const char* quant, const char* unit,
                 const QString& classFiscal = {}, const QVariant& when = {}, const QString& local = {}) {
         const Currency q = money(quant), u = money(unit);
+        const UncheckedWrites straight(*db);
         return db
             ->insert(QStringLiteral("VendaDados"),
                      {{"CodigoVenda", sale},
@@ -513,7 +517,7 @@ TEST_F(TablesTest, ReceiptByProductMovesPartsAndGivesThemBackOnce) {
 
     // A table received at another station meanwhile: nothing moves.
     const qint64 p2 = openPartialSale(*db, r);
-    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", t}});
+    writeStraight(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", t}});
     EXPECT_THROW(moveToPartial(*db, t, p2, beer, Currency(1), QStringLiteral("CAIXA")), OrderRefused);
     EXPECT_EQ(dec(itemCol(beer, "Quant")), Currency(3));
     EXPECT_THROW(openPartialSale(*db, r), OrderRefused);
@@ -547,8 +551,8 @@ TEST_F(TablesTest, AdvancesAndDiscountsGoWithATabJoinedToAnother) {
         EXPECT_TRUE(venda(from, "Codigo").isNull());
         EXPECT_EQ(tabAdvances(*db, into), money("20,00"));
         EXPECT_EQ(dec(venda(into, "TotalGeral")), money("35,00"));
-        db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo in (:A, :B)"),
-                    {{"A", into}, {"B", advance}});
+        writeStraight(QStringLiteral("update Venda set Status = 'Faturada' where Codigo in (:A, :B)"),
+                      {{"A", into}, {"B", advance}});
     }
 }
 
@@ -602,17 +606,22 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
     EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("30,00"));
     // Its items moved out and back (a receipt by product closed unpaid):
     // the advance still counts once.
+    // (Moved by hand, without the advance, as no road moves them: the tab
+    // stands with its advance and no goods until they are back.)
     const qint64 aside = sale();
-    db->execute(QStringLiteral("update VendaDados set CodigoVenda = :A where CodigoVenda = :T"),
-                {{"A", aside}, {"T", tab}});
-    EXPECT_EQ(recomputeTotal(*db, tab), Currency());
-    db->execute(QStringLiteral("update VendaDados set CodigoVenda = :T where CodigoVenda = :A"),
-                {{"A", aside}, {"T", tab}});
+    {
+        const UncheckedWrites straight(*db);
+        db->execute(QStringLiteral("update VendaDados set CodigoVenda = :A where CodigoVenda = :T"),
+                    {{"A", aside}, {"T", tab}});
+        EXPECT_EQ(recomputeTotal(*db, tab), Currency());
+        db->execute(QStringLiteral("update VendaDados set CodigoVenda = :T where CodigoVenda = :A"),
+                    {{"A", aside}, {"T", tab}});
+    }
     EXPECT_EQ(recomputeTotal(*db, tab), money("30,00"));
     EXPECT_TRUE(venda(tab, "DadosAdicionais")
                     .toString()
                     .contains(QStringLiteral("Valor da comanda até o final do pagamento parcial: 50,00")));
-    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", advance}});
+    writeStraight(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", advance}});
     EXPECT_FALSE(dropUnfinishedAdvance(*db, advance));
 
     // An advance whose payment was not finished is dropped, the tab untouched.
@@ -623,7 +632,7 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
     EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("30,00"));
     // A tab paid at another station meanwhile refuses the advance's finish.
     const qint64 late = createAdvancePayment(*db, r);
-    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", tab}});
+    writeStraight(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", tab}});
     EXPECT_THROW(paid(late), OrderRefused);
 }
 

@@ -83,6 +83,8 @@ protected:
                 const QString& text = {}, qint64 productIndex = -1) {
         const Currency q = *Currency::parseBR(quant), u = *Currency::parseBR(unit);
         const qint64 index = productIndex >= 0 ? productIndex : product(description);
+        // An item of a sale the test made: written past the sale ledger's rules.
+        const zv::UncheckedWrites straight(*db);
         return db
             ->insert(QStringLiteral("VendaDados"),
                      {{"CodigoVenda", sale},

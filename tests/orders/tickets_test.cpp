@@ -24,6 +24,9 @@ class Tickets : public test::TicketStationTest {
 protected:
     qint64 sale(const QString& status2 = QStringLiteral("Mesa"),
                 const QString& status = QStringLiteral("Aberta")) {
+        // The sale's row alone, as the tickets read it (its items added
+        // after): written past the sale ledger's rules.
+        const UncheckedWrites straight(*db);
         return db
             ->insert(QStringLiteral("Venda"), {{"Data", QDateTime::currentDateTime()},
                                                {"Cliente", QStringLiteral("ANA")},

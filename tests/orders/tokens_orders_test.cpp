@@ -13,7 +13,10 @@ Currency money(const char* text) { return *Currency::parseBR(text); }
 
 class OrdersTest : public test::SaleStation {
 protected:
+    // An order's rows as the token lists read them (its items added after,
+    // no payment lines): written past the sale ledger's rules.
     qint64 order(const QString& status, const QString& status2, const char* total) {
+        const UncheckedWrites straight(*db);
         return db
             ->insert(QStringLiteral("Venda"), {{"Status", status},
                                                {"Status2", status2},
@@ -24,6 +27,7 @@ protected:
             .toLongLong();
     }
     qint64 item(qint64 sale, const char* quant, const char* description, const QString& classFiscal = {}) {
+        const UncheckedWrites straight(*db);
         return db
             ->insert(QStringLiteral("VendaDados"),
                      {{"CodigoVenda", sale},
@@ -34,6 +38,21 @@ protected:
                       {"ValorTotal", QVariant::fromValue(money(quant) * money("6,50"))},
                       {"ClassFiscal", classFiscal.isEmpty() ? QVariant() : QVariant(classFiscal)}})
             .toLongLong();
+    }
+    // The order paid as a finish leaves it: its total its items, the whole
+    // of it in cash (one transaction, held to the sale ledger's rules).
+    void paid(qint64 sale) {
+        Transaction tx(*db);
+        db->execute(QStringLiteral("update Venda set TotalGeral = (select sum(ValorTotal) from VendaDados where "
+                                   "CodigoVenda = :PAR1) where Codigo = :PAR2"),
+                    {{"PAR1", sale}, {"PAR2", sale}});
+        db->insert(QStringLiteral("pagamentos"),
+                   {{"NumVenda", sale},
+                    {"FormaPGTO", QStringLiteral("DINHEIRO")},
+                    {"Tipo", QStringLiteral("VISTA")},
+                    {"Valor", db->scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"),
+                                         {{"PAR1", sale}})}});
+        tx.commit();
     }
     QString itemText(qint64 item, const char* column) {
         return db
@@ -99,6 +118,7 @@ TEST_F(OrdersTest, TokenListSearchAndRedeem) {
     const qint64 s = order("Faturada", {}, "0");
     const qint64 a = item(s, "1", "CHOPP");
     const qint64 b = item(s, "1", "REFRI");
+    paid(s);
     std::uint64_t n = 7;
     registerTokens(*db, s, [&](std::uint64_t) { return n++; });
     Dataset list(db);
@@ -121,6 +141,7 @@ TEST_F(OrdersTest, AnItemsTokenIsRedeemedOnceForAllItsUnits) {
         SCOPED_TRACE(quant);
         const qint64 s = order("Faturada", {}, "0");
         const qint64 it = item(s, quant, "CHOPP");
+        paid(s);
         registerTokens(*db, s);
         EXPECT_EQ(tokenUnits(money(quant)), units);
         EXPECT_TRUE(redeemToken(*db, it));

@@ -7,6 +7,7 @@
 #include "app/login.h"
 #include "payment/cash_closing.h"
 #include "payment/cash_register.h"
+#include "platform/db/write_guard.h"
 #include "platform/report_form.h"
 #include "sale/current_sale.h"
 #include "support/dialog_script.h"
@@ -98,7 +99,12 @@ protected:
         int dayOffset = 0;
         Currency discount;
     };
+    // A sale of the register's past, written as its rows (no items, its
+    // lines added one by one): the register's own roads are what these
+    // tests check, not how the sale was finished, so its rows are written
+    // past the sale ledger's rules.
     qint64 sale(const SaleRow& s) {
+        const zv::UncheckedWrites past(*db);
         return db
             ->insert(QStringLiteral("Venda"),
                      {{"Data", QDateTime(today.addDays(s.dayOffset), s.time)},
@@ -113,6 +119,7 @@ protected:
     }
     void payment(qint64 venda, const QString& method, Currency value,
                  const QString& ecf = QStringLiteral("01")) {
+        const zv::UncheckedWrites past(*db);
         db->insert(QStringLiteral("pagamentos"), {{"NumVenda", venda},
                                                   {"FormaPGTO", method},
                                                   {"Data", QDateTime(today, QTime(0, 0))},
@@ -146,6 +153,7 @@ protected:
     }
     void withdrawal(const QString& user, const QString& description, Currency amount,
                     const QDateTime& when = QDateTime::currentDateTime()) {
+        const zv::UncheckedWrites past(*db);
         db->insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", description},
                                                        {"Sistema", QVariant::fromValue(-amount)},
                                                        {"Operador", user},

@@ -834,7 +834,7 @@ TEST_F(MainScreen, AfterAnotherWindowTheScreenShowsTheSaleBeingRungUp) {
     EXPECT_EQ(ui().DBGrid4->model()->rowCount(), 1);
     // The sale being rung up finished meanwhile (elsewhere): a new sale
     // takes the place of the finished one left current.
-    db->execute(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :PAR1"), {{"PAR1", ringing}});
+    writeStraight(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :PAR1"), {{"PAR1", ringing}});
     DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", finished}});
     FrmMenu->FormActivate();
     EXPECT_NE(DM1->Venda["Codigo"].asInt64(), ringing);

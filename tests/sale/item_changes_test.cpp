@@ -45,6 +45,9 @@ protected:
     // A row written by another screen, the list not reloaded (hidden rows).
     qint64 insertItemRow(const QString& description, const char* quant, const char* unit,
                          const ColumnValues& extra = {}) {
+        // As another screen wrote it, to a sale in whatever state the case
+        // put it: past the sale ledger's rules.
+        const UncheckedWrites straight(*db);
         ColumnValues v{{"CodigoVenda", saleCode()},
                        {"Descricao", description},
                        {"Quant", QVariant::fromValue(money(quant))},
@@ -62,6 +65,7 @@ protected:
 
     // The sale's own columns, as another screen would have left them.
     void setSale(const ColumnValues& values) {
+        const UncheckedWrites straight(*db);
         for (const auto& [column, value] : values)
             db->execute(QStringLiteral("update Venda set %1 = :PAR1 where codigo = :PAR2").arg(column),
                         {{"PAR1", value}, {"PAR2", saleCode()}});

@@ -28,7 +28,10 @@ protected:
     }
 
     // A sale with one item of `total` and its six payment rows, current.
+    // A sale in `status` with one item and its payment rows, written as its
+    // rows (a finished or cancelled one too: the receive must refuse it).
     qint64 saleWithItem(const QString& status, Currency total) {
+        const UncheckedWrites straight(*db);
         const qint64 codigo = addSale(status, QDateTime::currentDateTime(), total);
         if (!total.isZero()) addItem(codigo, QStringLiteral("X-BURGER"), Currency(1), total);
         createPaymentRows(*db, codigo);
@@ -141,10 +144,10 @@ TEST_F(Receive, NoItemsOrAFinishedSaleAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         const qint64 codigo = saleWithItem(QString::fromUtf8(c.status), money(c.total));
-        db->execute(QStringLiteral("update Venda set CFOP = NULL where Codigo = :PAR1"), {{"PAR1", codigo}});
-        db->execute(QStringLiteral("update pagamentos set Valor = 12 where NumVenda = :PAR1 and FormaPGTO = "
-                                   "'DINHEIRO'"),
-                    {{"PAR1", codigo}});
+        writeStraight(QStringLiteral("update Venda set CFOP = NULL where Codigo = :PAR1"), {{"PAR1", codigo}});
+        writeStraight(QStringLiteral("update pagamentos set Valor = 12 where NumVenda = :PAR1 and FormaPGTO = "
+                                     "'DINHEIRO'"),
+                      {{"PAR1", codigo}});
         DM1->Venda.requery();
         test::ScriptedDialogs script;
         script.answer(DialogButton::Ok, QString::fromUtf8(c.message));

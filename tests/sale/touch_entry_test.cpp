@@ -136,23 +136,23 @@ TEST_F(TouchTiles, QuantityAnswers) {
         {"0", TileOutcome::Cancelled, TileOutcome::Cancelled},
         {"0,00", TileOutcome::Added, TileOutcome::Cancelled},  // the first tab compares the text only
         {"abc", TileOutcome::BadQuantity, TileOutcome::BadQuantity},
-        {"-1", TileOutcome::Added, TileOutcome::Added},
+        {"-1", TileOutcome::BadQuantity, TileOutcome::BadQuantity},
     };
     for (const auto& c : cases) {
         answer = QString::fromLatin1(c.text);
         for (bool grid : {false, true}) {
             test::ScriptedDialogs script;
             const bool bad = (grid ? c.mod2 : c.mod1) == TileOutcome::BadQuantity;
-            if (bad) script.answer(DialogButton::Ok, QStringLiteral("não é um número válido"));
+            if (bad)
+                script.answer(DialogButton::Ok, c.text[0] == '-' ? QStringLiteral("A quantidade -1 é negativa: digite 1 ou mais.")
+                                                                 : QStringLiteral("não é um número válido"));
             EXPECT_EQ(grid ? touchGrid(burger) : touch(burger), grid ? c.mod2 : c.mod1) << c.text << grid;
         }
     }
-    // The rows of "0,00" (first tab) and of -1 (both tabs).
+    // The row of "0,00" (first tab); -1 is refused on both tabs.
     const auto rs = rows();
-    ASSERT_EQ(rs.size(), 3u);
+    ASSERT_EQ(rs.size(), 1u);
     EXPECT_EQ(rs[0].quant, Currency());
-    EXPECT_EQ(rs[1].total, money("-18,90"));
-    EXPECT_EQ(rs[2].quant, Currency(-1));
 }
 
 TEST_F(TouchTiles, GroupingRaisesTheFirstEqualItemAtItsOwnPrice) {

@@ -72,11 +72,14 @@ struct Sale {
     Currency descontoReal, descontoCento, valor12;
     bool negativeItem = false;
     bool negativeLine = false;
+    bool fractionLine = false;  // a line of a fraction of a cent
     std::vector<std::pair<QString, Currency>> cashLines;   // VISTA, 0,02 and more
     std::vector<std::pair<QString, QString>> creditPlans;  // PRAZO: method, plan
     std::vector<Currency> creditValues;
     std::map<QString, Currency> byMethod;  // every line with money
     Currency paid;
+    Currency cashPaid;  // the cash lines holding money
+    Currency pixLines;  // the PIX lines (ECF "04") the finish counts
     bool cashHoldsMoney = false;
 };
 
@@ -146,6 +149,8 @@ public:
         checkHistory();
         checkNumbers();
         checkClosings();
+        checkWithdrawals();
+        checkPixCharges();
         return faults_;
     }
 
@@ -185,7 +190,7 @@ private:
             it->second.negativeItem = exact(items.value(3)) < Currency();
         }
         QSqlQuery p =
-            run(QStringLiteral("select NumVenda, FormaPGTO, Valor, Tipo, Parcelas from pagamentos "
+            run(QStringLiteral("select NumVenda, FormaPGTO, Valor, Tipo, Parcelas, ECF from pagamentos "
                                "order by NumVenda, ID"));
         while (p.next()) {
             auto it = sales_.find(p.value(0).toLongLong());
@@ -195,10 +200,16 @@ private:
             const Currency value = cents(p.value(2));
             const QString kind = p.value(3).toString();
             s.paid += value;
-            if (value < Currency()) s.negativeLine = true;
+            // The sign as stored, before any rounding: -0,004 is negative.
+            const Currency stored = exact(p.value(2));
+            if (stored < Currency()) s.negativeLine = true;
+            if (stored != stored.rounded(2)) s.fractionLine = true;
             if (!value.isZero()) s.byMethod[method] += value;
-            if (method.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive) && value > Currency())
+            if (method.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive) && value > Currency()) {
                 s.cashHoldsMoney = true;
+                s.cashPaid += value;
+            }
+            if (p.value(5).toString().trimmed() == QLatin1String("04") && value >= kTakesPart) s.pixLines += value;
             if (value < kTakesPart) continue;
             if (kind == QLatin1String("VISTA")) s.cashLines.emplace_back(method, value);
             if (kind == QLatin1String("PRAZO")) {
@@ -223,8 +234,9 @@ private:
             if (finished(s.status)) {
                 if (s.items == 0 && (!s.total.isZero() || !s.paid.isZero()))
                     fault(describe(s) + QStringLiteral(": venda finalizada com valor e sem itens"));
-                const bool changeLeft = s.paid > s.total && !s.cashHoldsMoney;
-                if (s.paid != s.total && !changeLeft)
+                // The finish takes the change off the cash line: money beyond
+                // the total is never change (cards, credit, a second copy).
+                if (s.paid != s.total)
                     fault(describe(s) +
                           QStringLiteral(": as linhas de pagamento somam %1").arg(money(s.paid)));
             } else if (cancelled(s.status)) {
@@ -280,6 +292,7 @@ private:
                 fault(describe(s) + QStringLiteral(": total negativo"));
             if (s.negativeItem) fault(describe(s) + QStringLiteral(": item com valor negativo"));
             if (s.negativeLine) fault(describe(s) + QStringLiteral(": linha de pagamento negativa"));
+            if (s.fractionLine) fault(describe(s) + QStringLiteral(": linha de pagamento com fração de centavo"));
             if (s.descontoReal < Currency() || s.descontoCento < Currency() || s.valor12 < Currency())
                 fault(describe(s) + QStringLiteral(": desconto negativo"));
             if (s.items > 0 && !cancelled(s.status) &&
@@ -287,8 +300,7 @@ private:
                 fault(describe(s) + QStringLiteral(": desconto maior que as mercadorias (%1)").arg(money(s.goods.rounded(2))));
             if (!finished(s.status) || s.items == 0) continue;
             const Currency due = owed(s);
-            const bool changeLeft = s.paid > due && !s.cashHoldsMoney;
-            if (s.paid != due && !changeLeft)
+            if (s.paid != due)
                 fault(describe(s) + QStringLiteral(": dinheiro recebido %1 para mercadorias menos descontos e "
                                                    "adiantamentos de %2")
                                         .arg(money(s.paid), money(due)));
@@ -685,6 +697,76 @@ private:
                     QStringLiteral("Fechamento do caixa %1 de %2: sistema %3 para os pagamentos recebidos %4")
                         .arg(r.id)
                         .arg(r.user, mapText(lines), mapText(received)));
+        }
+    }
+
+    // A register's withdrawals never pass the cash its drawer held: the
+    // float and the cash its user's finished sales received in its period.
+    void checkWithdrawals() {
+        QSqlQuery q = run(QStringLiteral("select ID, Usuario, Data, DataFechamento, Valor, Status from AberturaCaixa "
+                                         "order by ID"));
+        struct Register {
+            qint64 id;
+            QString user;
+            QDateTime from, to;
+            Currency opening;
+        };
+        std::vector<Register> registers;
+        while (q.next()) {
+            const bool open = q.value(5).toString() != QLatin1String("Fechado");
+            registers.push_back({q.value(0).toLongLong(), q.value(1).toString(), moment(q.value(2)),
+                                 open ? QDateTime() : moment(q.value(3)), exact(q.value(4))});
+        }
+        for (const Register& r : registers) {
+            if (!r.from.isValid()) continue;
+            auto inside = [&](const QDateTime& at) { return at >= r.from && (!r.to.isValid() || at <= r.to); };
+            Currency taken;
+            QSqlQuery w = run(QStringLiteral("select Sistema, Data from FechamentoCaixa where Operador = :U and "
+                                             "Tipo = :T order by ID"),
+                              {{"U", r.user}, {"T", QStringLiteral("Sangria")}});
+            while (w.next()) {
+                if (!inside(moment(w.value(1)))) continue;
+                const Currency amount = Currency() - exact(w.value(0));
+                if (amount < Currency())
+                    fault(QStringLiteral("Sangria negativa de %1 do caixa %2 de %3").arg(money(amount)).arg(r.id).arg(r.user));
+                taken += amount;
+            }
+            if (taken.isZero()) continue;
+            Currency cash;
+            // The cash a sale left in the drawer: its cash lines less the
+            // change they gave back.
+            for (const auto& [code, s] : sales_) {
+                if (!finished(s.status) || s.user != r.user || !inside(s.date)) continue;
+                const Currency due = owed(s);
+                const Currency change = s.paid > due ? s.paid - due : Currency();
+                cash += s.cashPaid > change ? s.cashPaid - change : Currency();
+            }
+            if (taken > r.opening + cash)
+                fault(QStringLiteral("Sangrias de %1 do caixa %2 de %3 passam do dinheiro que ele recebeu (abertura "
+                                     "%4 e %5 em dinheiro)")
+                          .arg(money(taken))
+                          .arg(r.id)
+                          .arg(r.user, money(r.opening), money(cash)));
+        }
+    }
+
+    // A PIX charge paid is money received once: by the PIX lines of its
+    // finished sale, never besides them.
+    void checkPixCharges() {
+        std::map<qint64, Currency> paid;
+        QSqlQuery q = run(QStringLiteral("select NumVenda, Valor, Status, Devolucao from PixCobrancas order by ID"));
+        while (q.next()) {
+            const QString refund = q.value(3).toString();
+            if (q.value(2).toString() == QLatin1String("CONCLUIDA") && refund != QLatin1String("EM_PROCESSAMENTO") &&
+                refund != QLatin1String("DEVOLVIDO"))
+                paid[q.value(0).toLongLong()] += cents(q.value(1));
+        }
+        for (const auto& [code, s] : sales_) {
+            if (!finished(s.status)) continue;
+            const Currency charges = paid.count(code) ? paid[code] : Currency();
+            if (charges != s.pixLines)
+                fault(describe(s) + QStringLiteral(": cobranças PIX pagas de %1 para linhas PIX de %2")
+                                        .arg(money(charges), money(s.pixLines)));
         }
     }
 

@@ -12,8 +12,9 @@
 // The rules, for every sale by its status:
 //   - a finished sale (Faturada, Cupom Gerado, NFCE ENVIADA, NFCE OFFLINE,
 //     NFCE REJEITADA, NFCE DENEGADA) that took money has items, and its
-//     payment lines add up to its total; more only as change no cash line
-//     could take;
+//     payment lines add up to its total, to the cent: the finish takes the
+//     change off the cash line, so money beyond it is never change (cards,
+//     credit, a second copy of the total);
 //   - with a financial CFOP, each cash-side line ("VISTA") has exactly one
 //     receipt (ContasReceber "RECEBIMENTO DE CONTAS", received) and one
 //     bank credit ("VENDA NÚM.: <code> - ...") of its method and amount,
@@ -47,8 +48,14 @@
 //     change) equals its goods (service charge and fees are items too)
 //     less its discounts less the advances already paid on it, to the
 //     cent, and so does its recorded total;
-//   - no negative total, item, payment line or discount; no discount beyond
-//     the goods (nor above 100 %);
+//   - no negative total, item, payment line or discount (the sign as stored,
+//     before any rounding), no payment line of a fraction of a cent; no
+//     discount beyond the goods (nor above 100 %);
+//   - a register's withdrawals ("Sangria") never pass the cash its drawer
+//     held: its float and the cash its user's finished sales received in
+//     its period;
+//   - a PIX charge paid (and not refunded) is counted once: a finished
+//     sale's paid charges equal its PIX lines;
 //   - an advance is received once by its own finished sale and taken off
 //     the bills of its tab's sales exactly once, never beyond what the sale
 //     it pays owes;

@@ -26,6 +26,7 @@
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/write_guard.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
 #include "support/main_database.h"
@@ -130,6 +131,9 @@ protected:
     // (or by the station `station`); returns its code.
     qint64 addSale(const QString& status, const QDateTime& when = currentDateTime(),
                    Currency total = Currency(0), const QString& station = stationId()) {
+        // The sale's row the test makes (its items and lines come after it):
+        // written past the sale ledger's rules, as addItem's.
+        const zv::UncheckedWrites straight(*db);
         return db
             ->insert(QStringLiteral("Venda"), {{"Data", when},
                                                {"Status", status.isEmpty() ? QVariant() : QVariant(status)},
@@ -141,6 +145,9 @@ protected:
 
     void addItem(qint64 sale, const QString& description, Currency quant, Currency total,
                  const QString& classFiscal = {}) {
+        // An item row of a sale the test made (its other rows come before
+        // or after it): written past the sale ledger's rules.
+        const zv::UncheckedWrites straight(*db);
         db->insert(QStringLiteral("VendaDados"),
                    {{"CodigoVenda", sale},
                     {"Descricao", description},
@@ -152,6 +159,15 @@ protected:
 
     qint64 count(const QString& statement, const Params& params = {}) {
         return db->scalar(statement, params).toLongLong();
+    }
+
+    // A statement standing for what another station or the shop's past
+    // wrote straight into the rows (a sale marked received, items set
+    // aside), not a road of this program: written past the sale ledger's
+    // rules, as another program's rows would be.
+    int writeStraight(const QString& statement, const Params& params = {}) {
+        const zv::UncheckedWrites straight(*db);
+        return db->execute(statement, params);
     }
 
     // The sentences of the action log, oldest first.

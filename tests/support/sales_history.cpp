@@ -13,6 +13,7 @@
 
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
+#include "platform/db/write_guard.h"
 
 namespace zvtest {
 
@@ -88,6 +89,9 @@ QString padXml(qint64 sale, int number, const QString& key, int bytes) {
 
 void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
     if (count <= 0) return;
+    // The shop's past, as an import writes it: the rows are those of
+    // finished sales, written many at a time, not a sale's road.
+    const zv::UncheckedWrites past(db);
     struct Product {
         qint64 indice;
         QString description;

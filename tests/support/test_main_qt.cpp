@@ -7,6 +7,9 @@
 #include <cstdlib>
 
 #include "platform/core/password_hash.h"
+#ifdef ZV_TEST_PROGRAM_GUARDS
+#include "payment/sale_ledger.h"
+#endif
 
 int main(int argc, char** argv) {
     // Screens are tested without a display.
@@ -20,6 +23,10 @@ int main(int argc, char** argv) {
     // The users the tests make and log in are hashed cheaply: the suite
     // checks the logic of passwords, the benchmark their cost.
     zv::setPasswordHashCost({10, 8, 1});
+#ifdef ZV_TEST_PROGRAM_GUARDS
+    // As the program starts: the sale ledger checks what every connection writes.
+    zv::installSaleLedger();
+#endif
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,283 @@
+#include "platform/db/write_guard.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <map>
+#include <algorithm>
+#include <set>
+
+#include "platform/db/database.h"
+
+namespace zv {
+
+namespace {
+
+// The watched columns by table (lower-case name), in the guard's order.
+std::map<QString, std::vector<WatchedColumn>> byTable(const std::vector<WatchedColumn>& watched) {
+    std::map<QString, std::vector<WatchedColumn>> out;
+    for (const WatchedColumn& w : watched) out[w.table.toLower()].push_back(w);
+    return out;
+}
+
+// The guard registered, with the pattern of the statements that name one
+// of its tables as a word (the table a statement writes, or one it reads
+// while writing: never less than what it may write).
+struct Registered {
+    std::shared_ptr<WriteGuard> guard;
+    QRegularExpression names;
+    std::vector<QString> tables;  // lower case
+};
+
+Registered& registered() {
+    static Registered r;
+    return r;
+}
+
+// Statements that change no row (the schema, the session, transactions).
+bool changesNoRow(const QString& sql) {
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*(create|alter|drop|pragma|begin|commit|rollback|savepoint|release|analyze|"
+                       "vacuum|reindex|explain)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return head.match(sql).hasMatch();
+}
+
+const char* kEvents[] = {"INSERT", "UPDATE", "DELETE"};
+
+QString triggerName(const QString& table, int event) {
+    return QStringLiteral("zv_w_%1_%2").arg(table.toLower()).arg(QChar(u"iud"[event]));
+}
+
+// The condition of the rows a column is noted for (" AND ...", or nothing),
+// its columns named with `prefix`; the value a literal of plain letters.
+QString onlyRows(const WatchedColumn& c, const QString& prefix) {
+    if (c.onlyColumn.isEmpty()) return {};
+    QString value = c.onlyValue;
+    value.replace(u'\'', QStringLiteral("''"));
+    return QStringLiteral(" AND %1%2 = '%3'").arg(prefix, c.onlyColumn, value);
+}
+
+// The columns whose update a table's row is noted for (empty: any).
+QStringList changesOf(const std::vector<WatchedColumn>& columns) {
+    QStringList out;
+    for (const WatchedColumn& c : columns) {
+        if (c.changes.isEmpty()) return {};
+        out << c.changes;
+    }
+    return out;
+}
+
+// SQLite: a temporary trigger of the connection per table and statement.
+QString sqliteTrigger(const QString& table, const std::vector<WatchedColumn>& columns, int event) {
+    QString body;
+    const QStringList changes = event == 1 ? changesOf(columns) : QStringList();
+    for (const WatchedColumn& c : columns)
+        for (const char* row : {"old", "new"}) {
+            if ((event == 0 && row[0] == 'o') || (event == 2 && row[0] == 'n')) continue;
+            body += QStringLiteral("INSERT OR IGNORE INTO zv_touched (kind, k) SELECT %1, CAST(%2.%3 AS TEXT) "
+                                   "WHERE %2.%3 IS NOT NULL%4; ")
+                        .arg(c.kind)
+                        .arg(QLatin1String(row), c.column, onlyRows(c, QLatin1String(row) + u'.'));
+        }
+    const QString what = changes.isEmpty()
+                             ? QString::fromLatin1(kEvents[event])
+                             : QStringLiteral("UPDATE OF ") + changes.join(QStringLiteral(", "));
+    return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN %4END")
+        .arg(triggerName(table, event), what, table, body);
+}
+
+// The values of a statement's rows: PostgreSQL's transition tables,
+// SQL Server's inserted and deleted.
+// An update of a table whose rows are noted only for some columns: the
+// rows as they were and are, paired by the watched column, of which one of
+// those columns changed.
+QString noted(const std::vector<WatchedColumn>& columns, int event, const QString& oldRows,
+              const QString& newRows, const QString& textType) {
+    QStringList parts;
+    const QStringList changes = event == 1 ? changesOf(columns) : QStringList();
+    if (!changes.isEmpty()) {
+        const QString key = columns.front().rowKey.isEmpty() ? columns.front().column : columns.front().rowKey;
+        QStringList changed;
+        for (const QString& c : changes) changed << QStringLiteral("n.%1 IS DISTINCT FROM o.%1").arg(c);
+        for (const WatchedColumn& c : columns)
+            for (const char* side : {"n", "o"})
+                parts << QStringLiteral("SELECT %1 AS kind, CAST(%9.%2 AS %3) AS k FROM %4 n JOIN %5 o ON o.%6 = n.%6 "
+                                        "WHERE (%7)%8")
+                             .arg(c.kind)
+                             .arg(c.column, textType, newRows, oldRows, key, changed.join(QStringLiteral(" OR ")),
+                                  onlyRows(c, QStringLiteral("n.")), QLatin1String(side));
+        return parts.join(QStringLiteral(" UNION ALL "));
+    }
+    for (const WatchedColumn& c : columns)
+        for (const QString* rows : {&oldRows, &newRows}) {
+            if ((event == 0 && rows == &oldRows) || (event == 2 && rows == &newRows)) continue;
+            parts << QStringLiteral("SELECT %1 AS kind, CAST(%2 AS %3) AS k FROM %4 WHERE 1 = 1%5")
+                         .arg(c.kind)
+                         .arg(c.column, textType, *rows, onlyRows(c, QString()));
+        }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+}  // namespace
+
+void setWriteGuard(std::shared_ptr<WriteGuard> guard) {
+    Registered& r = registered();
+    r.tables.clear();
+    QStringList words;
+    if (guard)
+        for (const auto& [table, columns] : byTable(guard->watched())) {
+            words << QRegularExpression::escape(table);
+            r.tables.push_back(table);
+        }
+    r.names = QRegularExpression(QStringLiteral("\\b(%1)\\b").arg(words.join(u'|')),
+                                 QRegularExpression::CaseInsensitiveOption);
+    r.guard = std::move(guard);
+}
+
+const std::shared_ptr<WriteGuard>& writeGuard() { return registered().guard; }
+
+void installWriteCollectors(Database& db, const std::vector<WatchedColumn>& watched) {
+    for (const auto& [table, columns] : byTable(watched)) {
+        if (!db.tableExists(table)) continue;
+        if (db.engine() == Engine::PostgreSQL) {
+            for (int event = 0; event < 3; ++event) {
+                const QString name = triggerName(table, event);
+                db.execute(QStringLiteral(
+                               "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $zv$ BEGIN "
+                               "IF current_setting('zovar.collect', true) = 'on' THEN "
+                               "INSERT INTO zv_touched (kind, k) SELECT DISTINCT x.kind, x.k FROM (%2) x "
+                               "WHERE x.k IS NOT NULL ON CONFLICT DO NOTHING; END IF; RETURN NULL; END $zv$")
+                               .arg(name, noted(columns, event, QStringLiteral("zv_old"),
+                                                QStringLiteral("zv_new"), QStringLiteral("text"))));
+                db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table));
+                const QString transition = event == 0   ? QStringLiteral("NEW TABLE AS zv_new")
+                                           : event == 2 ? QStringLiteral("OLD TABLE AS zv_old")
+                                                        : QStringLiteral("OLD TABLE AS zv_old NEW TABLE AS zv_new");
+                db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 FOR EACH STATEMENT "
+                                          "EXECUTE PROCEDURE %1()")
+                               .arg(name, QLatin1String(kEvents[event]), table, transition));
+            }
+        } else if (db.engine() == Engine::SqlServer) {
+            // One trigger for the three statements: a row of `deleted` is
+            // a row as it was, one of `inserted` as it is.
+            QStringList parts;
+            for (const WatchedColumn& c : columns)
+                for (const char* rows : {"deleted", "inserted"})
+                    parts << QStringLiteral("SELECT %1 AS kind, CAST(%2 AS NVARCHAR(450)) AS k FROM %3 WHERE 1 = 1%4")
+                                 .arg(c.kind)
+                                 .arg(c.column, QLatin1String(rows), onlyRows(c, QString()));
+            db.execute(QStringLiteral(
+                           "CREATE OR ALTER TRIGGER zv_w_%1 ON %2 AFTER INSERT, UPDATE, DELETE AS BEGIN "
+                           "SET NOCOUNT ON; IF OBJECT_ID('tempdb..#zv_touched') IS NOT NULL "
+                           "INSERT INTO #zv_touched (kind, k) SELECT DISTINCT x.kind, x.k FROM (%3) x "
+                           "WHERE x.k IS NOT NULL AND NOT EXISTS (SELECT 1 FROM #zv_touched t WHERE t.kind = "
+                           "x.kind AND t.k = x.k); END")
+                           .arg(table, table, parts.join(QStringLiteral(" UNION ALL "))));
+        }
+    }
+}
+
+UncheckedWrites::UncheckedWrites(Database& db) : db_(db) {
+    ++db_.unchecked_;
+    // Inside a transaction: what it writes is kept or undone as a whole,
+    // so none of it is checked.
+    if (db_.depth_ > 0) db_.uncheckedTx_ = true;
+}
+
+UncheckedWrites::~UncheckedWrites() { --db_.unchecked_; }
+
+// ------------------------------------------------------ Database's side
+
+bool Database::guardActive() const { return guarded_ && writeGuard() != nullptr; }
+
+bool Database::watchesStatement(const QString& sql) const {
+    if (!guardActive()) return false;
+    return registered().names.match(sql).hasMatch() && !changesNoRow(sql);
+}
+
+bool Database::watchesTable(const QString& table) const {
+    if (!guardActive()) return false;
+    const std::vector<QString>& tables = registered().tables;
+    return std::find(tables.begin(), tables.end(), table.toLower()) != tables.end();
+}
+
+QSqlQuery Database::runUnobserved(const QString& statement) {
+    ensureConnected();
+    QSqlQuery q(qdb_);
+    q.setForwardOnly(true);
+    bool late = false;
+    if (!bounded([&] { return q.exec(statement); }, late))
+        throw late ? overdue(statement) : failure(q.lastError(), statement);
+    lastUsed_.start();
+    return q;
+}
+
+void Database::prepareCollectors() {
+    if (!guardActive()) return;
+    const WriteGuard& guard = *writeGuard();
+    if (!collectorsReady_) {
+        switch (engine()) {
+            case Engine::SQLite:
+                exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS zv_touched (kind INTEGER NOT NULL, k TEXT NOT "
+                                    "NULL, PRIMARY KEY (kind, k)) WITHOUT ROWID"));
+                break;
+            case Engine::PostgreSQL:
+                // Emptied by each commit: what the guard saw goes with it.
+                exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS zv_touched (kind integer NOT NULL, k text NOT "
+                                    "NULL, PRIMARY KEY (kind, k)) ON COMMIT DELETE ROWS"));
+                exec(QStringLiteral("SET zovar.collect = 'on'"));
+                break;
+            case Engine::SqlServer:
+                exec(QStringLiteral("IF OBJECT_ID('tempdb..#zv_touched') IS NULL CREATE TABLE #zv_touched (kind "
+                                    "INT NOT NULL, k NVARCHAR(450) NOT NULL, PRIMARY KEY (kind, k))"));
+                break;
+        }
+        collectorsReady_ = true;
+        sqliteCollectors_.clear();
+    }
+    if (engine() != Engine::SQLite) return;
+    const auto watched = byTable(guard.watched());
+    if (sqliteCollectors_.size() == watched.size()) return;
+    // The tables and columns as the file holds them now, read without
+    // counting as writes (the connection's count is about rows).
+    std::set<QString> tables;
+    {
+        QSqlQuery q = runUnobserved(QStringLiteral("select lower(name) from sqlite_master where type = 'table'"));
+        while (q.next()) tables.insert(q.value(0).toString());
+    }
+    for (const auto& [table, columns] : watched) {
+        if (sqliteCollectors_.count(table) || !tables.count(table)) continue;
+        std::set<QString> names;
+        {
+            QSqlQuery q = runUnobserved(QStringLiteral("select lower(name) from pragma_table_info('%1')").arg(table));
+            while (q.next()) names.insert(q.value(0).toString());
+        }
+        std::vector<WatchedColumn> present;
+        for (const WatchedColumn& c : columns)
+            if (names.count(c.column.toLower())) present.push_back(c);
+        for (int event = 0; event < 3; ++event) exec(sqliteTrigger(table, present, event));
+        sqliteCollectors_.insert(table);
+    }
+}
+
+void Database::checkWrites() {
+    watchedWrite_ = false;
+    if (!collectorsReady_) return;
+    const QString touchedTable =
+        engine() == Engine::SqlServer ? QStringLiteral("#zv_touched") : QStringLiteral("zv_touched");
+    std::vector<Touched> touched;
+    {
+        QSqlQuery q = runUnobserved(QStringLiteral("select kind, k from %1 order by kind, k").arg(touchedTable));
+        while (q.next()) touched.push_back({q.value(0).toInt(), q.value(1).toString()});
+        checkFetched(q, touchedTable);
+    }
+    if (touched.empty()) return;
+    if (engine() != Engine::PostgreSQL) exec(QStringLiteral("delete from %1").arg(touchedTable));
+    if (unchecked_ > 0 || uncheckedTx_ || !guardActive()) return;
+    const std::shared_ptr<WriteGuard> guard = writeGuard();
+    guard->check(*this, touched);
+}
+
+}  // namespace zv

@@ -1,0 +1,311 @@
+// The sale ledger as the data layer calls it, on SQLite and on PostgreSQL:
+// a sale's or a register's money written through roads the guard was never
+// told of (a dataset's post, a statement run by hand, inside a transaction
+// or alone) is checked at the commit; what breaks a rule is refused with
+// its message and nothing of the transaction is kept; what a transaction
+// repairs before its end passes.
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include "app/schema.h"
+#include "platform/core/currency.h"
+#include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/db/write_guard.h"
+#include "support/books_check.h"
+#include "test_db.h"
+
+using namespace zv;
+
+namespace {
+
+QVariant brl(const char* text) { return QVariant::fromValue(*Currency::parseBR(text)); }
+
+class SaleLedgerGuard : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(writeGuard()) << "the test program starts as the program does, with the ledger installed";
+        try {
+            prepare();
+        } catch (const DbError& e) {
+            FAIL() << e.message().toStdString() << " | " << e.detail().toStdString();
+        }
+    }
+
+    void prepare() {
+        Database& db = *t.db;
+        Transaction tx(db);
+        db.insert(QStringLiteral("CadCFOP"), {{"Codigo", QStringLiteral("5102")}, {"Financeiro", QStringLiteral("SIM")}});
+        db.insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
+                                                    {"Data", QDateTime::currentDateTime().addSecs(-3600)},
+                                                    {"Valor", brl("100,00")},
+                                                    {"Status", QStringLiteral("Aberto")}});
+        // An open counter sale of 21,50 with its payment rows of 0.
+        open = sale(QStringLiteral("Efetuada"), "21,50");
+        item = addItem(open, "21,50");
+        for (const char* m : {"CARTAO", "DINHEIRO"}) line(open, m, "0,00");
+        tx.commit();
+    }
+
+    qint64 sale(const QString& status, const char* total, bool recorded = false) {
+        return t.db
+            ->insert(QStringLiteral("Venda"), {{"Status", status},
+                                               {"TotalGeral", brl(total)},
+                                               {"CFOP", QStringLiteral("5102")},
+                                               {"QuemAtende", QStringLiteral("caixa")},
+                                               {"Data", QDateTime::currentDateTime()},
+                                               {"Transmitido", recorded ? QVariant(QStringLiteral("Não")) : QVariant()}})
+            .toLongLong();
+    }
+    qint64 addItem(qint64 sale, const char* value) {
+        return t.db
+            ->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", sale},
+                                                    {"Descricao", QStringLiteral("PIZZA")},
+                                                    {"Quant", brl("1")},
+                                                    {"ValorUnit", brl(value)},
+                                                    {"ValorTotal", brl(value)}})
+            .toLongLong();
+    }
+    void line(qint64 sale, const char* method, const char* value) {
+        t.db->insert(QStringLiteral("pagamentos"), {{"NumVenda", sale},
+                                                    {"FormaPGTO", QString::fromLatin1(method)},
+                                                    {"Valor", brl(value)},
+                                                    {"Tipo", QStringLiteral("VISTA")}});
+    }
+    void receipt(qint64 sale, const char* method, const char* value) {
+        t.db->insert(QStringLiteral("ContasReceber"),
+                     {{"Codigo", ++receipts},
+                      {"NumDocumento", QString::number(sale)},
+                      {"Descricao", QStringLiteral("REF. VENDA %1 Forma pgto.: ").arg(sale)},
+                      {"PlanoContas", QStringLiteral("RECEBIMENTO DE CONTAS")},
+                      {"Portador", QString::fromLatin1(method)},
+                      {"Valor", Currency::parseBR(value)->toDouble()},
+                      {"Status", QStringLiteral("Recebida em: hoje")}});
+    }
+    void bank(qint64 sale, const char* method, const char* value) {
+        t.db->insert(QStringLiteral("LancBancario"),
+                     {{"Codigo", ++entries},
+                      {"Operacao", QStringLiteral("Crédito")},
+                      {"Especie", QString::fromLatin1(method)},
+                      {"Valor", Currency::parseBR(value)->toDouble()},
+                      {"Historico", QStringLiteral("VENDA NÚM.: %1 - CONSUMIDOR").arg(sale)}});
+    }
+    // A cash sale of 21,50 finished as the finish leaves it.
+    qint64 finished() {
+        Transaction tx(*t.db);
+        const qint64 s = sale(QStringLiteral("Faturada"), "21,50", true);
+        addItem(s, "21,50");
+        line(s, "CARTAO", "0,00");
+        line(s, "DINHEIRO", "21,50");
+        receipt(s, "DINHEIRO", "21,50");
+        bank(s, "DINHEIRO", "21,50");
+        tx.commit();
+        return s;
+    }
+
+    QVariant value(const QString& sql, qint64 key) { return t.db->scalar(sql, {{"PAR1", key}}); }
+    Currency money(const QString& sql, qint64 key) {
+        const QVariant v = Dialect::normalize(value(sql, key), FieldKind::Decimal);
+        return v.isValid() ? v.value<Currency>() : Currency();
+    }
+    qint64 count(const QString& sql, qint64 key) { return value(sql, key).toLongLong(); }
+
+    // Runs `write` and expects the guard's refusal containing `message`.
+    template <typename Write>
+    void expectRefused(Write write, const char* message) {
+        try {
+            write();
+            ADD_FAILURE() << "not refused: " << message;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Refused) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(message))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("Nada foi gravado."))) << e.message().toStdString();
+        }
+        EXPECT_EQ(t.db->transactionDepth(), 0);
+    }
+
+    zvtest::TestDatabase t{zvtest::Content::MainSchema};
+    qint64 open = 0, item = 0;
+    int receipts = 0, entries = 0;
+};
+
+TEST_F(SaleLedgerGuard, ARawDatasetPostOfANegativeLineIsRefusedAndNothingWritten) {
+    const qint64 before = count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), open);
+    Dataset lines(t.db, QStringLiteral("Select TOP 0* from pagamentos"));
+    lines.open();
+    lines.append();
+    lines["NumVenda"].setInt(open);
+    lines["FormaPGTO"].setString(QStringLiteral("CARTAO"));
+    lines["Valor"].setCurrency(-*Currency::parseBR("6,50"));
+    lines["Tipo"].setString(QStringLiteral("VISTA"));
+    expectRefused([&] { lines.post(); },
+                  "não foi gravada: O valor de CARTAO não pode ser negativo (-6.5000)");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), open), before);
+    EXPECT_FALSE(lines.isEditing()) << "the refused row is dropped, never written by a later post";
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+TEST_F(SaleLedgerGuard, ARawUpdateOfAnItemsTotalIsRefusedWithTheTransactionAround) {
+    // Alone: the statement runs in a transaction of its own.
+    expectRefused(
+        [&] {
+            t.db->execute(QStringLiteral("update VendaDados set ValorTotal = :T where CodigoItem = :PAR1"),
+                          {{"T", brl("-10,00")}, {"PAR1", item}});
+        },
+        "O item PIZZA ficou com valor ou quantidade negativa (R$ -10,00)");
+    EXPECT_EQ(money(QStringLiteral("select ValorTotal from VendaDados where CodigoItem = :PAR1"), item),
+              *Currency::parseBR("21,50"));
+    // Inside a transaction: the commit refuses it, and the history row written
+    // in the same transaction goes with it.
+    expectRefused(
+        [&] {
+            Transaction tx(*t.db);
+            t.db->insert(QStringLiteral("HistoricoSistema"),
+                         {{"Data", QDateTime::currentDateTime()}, {"Historico", QStringLiteral("MUDOU O VALOR")}});
+            t.db->execute(QStringLiteral("update VendaDados set ValorTotal = :T, Quant = :Q where CodigoItem = :PAR1"),
+                          {{"T", brl("2.500.000,00")}, {"Q", brl("1")}, {"PAR1", item}});
+            tx.commit();
+        },
+        "O item PIZZA (R$ 2.500.000,00) passa do limite de R$ 999.999,99 por item");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from HistoricoSistema where ID > :PAR1"), 0), 0);
+    EXPECT_EQ(money(QStringLiteral("select ValorTotal from VendaDados where CodigoItem = :PAR1"), item),
+              *Currency::parseBR("21,50"));
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+TEST_F(SaleLedgerGuard, WhatATransactionRepairsBeforeItsEndPasses) {
+    Transaction tx(*t.db);
+    t.db->execute(QStringLiteral("update Venda set DescontoReal = :D where Codigo = :PAR1"),
+                  {{"D", brl("60,00")}, {"PAR1", open}});
+    addItem(open, "40,00");
+    t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
+                  {{"T", brl("1,50")}, {"PAR1", open}});
+    tx.commit();
+    EXPECT_EQ(money(QStringLiteral("select DescontoReal from Venda where Codigo = :PAR1"), open), *Currency::parseBR("60,00"));
+    // Typing the lines stays free while the sale is open.
+    t.db->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
+                  {{"V", brl("60,00")}, {"PAR1", open}, {"M", QStringLiteral("CARTAO")}});
+    // A discount beyond the goods is not.
+    expectRefused(
+        [&] {
+            t.db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1 and ValorTotal = :V"),
+                          {{"PAR1", open}, {"V", brl("40,00")}});
+        },
+        "Os descontos (R$ 60,00) passam do valor dos produtos (R$ 21,50)");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), open), 2);
+}
+
+TEST_F(SaleLedgerGuard, AFinishedSalesMoneyIsCountedOnce) {
+    const qint64 s = finished();
+    // The whole total a second time on the cash line, as a bulk finish did.
+    expectRefused(
+        [&] {
+            t.db->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
+                          {{"V", brl("21,50")}, {"PAR1", s}, {"M", QStringLiteral("CARTAO")}});
+        },
+        "As formas de pagamento passam do total de R$ 21,50 em R$ 21,50");
+    // Sub-cent lines that add up to the total are not cents.
+    expectRefused(
+        [&] {
+            Transaction tx(*t.db);
+            t.db->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
+                          {{"V", QVariant::fromValue(Currency::fromRaw(100050))}, {"PAR1", s}, {"M", QStringLiteral("CARTAO")}});
+            t.db->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
+                          {{"V", QVariant::fromValue(Currency::fromRaw(114950))}, {"PAR1", s}, {"M", QStringLiteral("DINHEIRO")}});
+            tx.commit();
+        },
+        "O valor de CARTAO (10.0050) não é um valor em centavos");
+    // A receipt that does not follow its line.
+    expectRefused(
+        [&] {
+            t.db->execute(QStringLiteral("update ContasReceber set Valor = 2 where NumDocumento = :PAR1"),
+                          {{"PAR1", QString::number(s)}});
+        },
+        "Os recebimentos da venda (R$ 2,00) não conferem com as formas de pagamento à vista (R$ 21,50)");
+    // A bank entry of a fraction of a cent.
+    expectRefused(
+        [&] {
+            t.db->execute(QStringLiteral("update LancBancario set Valor = 21.505 where Codigo = :PAR1"), {{"PAR1", entries}});
+        },
+        "não é um valor em centavos");
+    EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"), s),
+              *Currency::parseBR("21,50"));
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+TEST_F(SaleLedgerGuard, AnOrderHoldingAPaidAdvanceIsNotDeleted) {
+    Transaction tx(*t.db);
+    const qint64 advance = sale(QStringLiteral("Faturada"), "10,00", true);
+    addItem(advance, "10,00");
+    line(advance, "DINHEIRO", "10,00");
+    receipt(advance, "DINHEIRO", "10,00");
+    bank(advance, "DINHEIRO", "10,00");
+    t.db->insert(QStringLiteral("PagamentoAntecipado"), {{"VendaPagamento", advance},
+                                                         {"VendaComanda", open},
+                                                         {"Valor", brl("10,00")},
+                                                         {"Aplicado", QStringLiteral("Sim")}});
+    t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
+                  {{"T", brl("11,50")}, {"PAR1", open}});
+    tx.commit();
+    expectRefused(
+        [&] {
+            Transaction del(*t.db);
+            t.db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", open}});
+            t.db->execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), {{"PAR1", open}});
+            t.db->execute(QStringLiteral("delete from Venda where Codigo = :PAR1"), {{"PAR1", open}});
+            del.commit();
+        },
+        QStringLiteral("O adiantamento de R$ 10,00 (venda %1) foi pago nesta venda: ela não pode ser excluída")
+            .arg(advance)
+            .toUtf8()
+            .constData());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Codigo = :PAR1"), open), 1);
+    // Nor finished below what was paid on it.
+    expectRefused(
+        [&] {
+            Transaction fin(*t.db);
+            t.db->execute(QStringLiteral("update VendaDados set ValorTotal = :V, ValorUnit = :V where CodigoItem = :PAR1"),
+                          {{"V", brl("9,00")}, {"PAR1", item}});
+            t.db->execute(QStringLiteral("update Venda set Status = 'Faturada', TotalGeral = 0 where Codigo = :PAR1"),
+                          {{"PAR1", open}});
+            fin.commit();
+        },
+        "Os adiantamentos já pagos (R$ 10,00) passam do que a venda vale agora (R$ 9,00)");
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+TEST_F(SaleLedgerGuard, AWithdrawalNeverPassesTheCashInTheDrawer) {
+    auto withdraw = [&](const char* amount) {
+        t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                         {"Operador", QStringLiteral("caixa")},
+                                                         {"FormaPGTO", QStringLiteral("Troco")},
+                                                         {"Tipo", QStringLiteral("Sangria")},
+                                                         {"Sistema", QVariant::fromValue(-*Currency::parseBR(amount))}});
+    };
+    const qint64 s = finished();  // 21,50 in cash
+    (void)s;
+    withdraw("50,00");
+    expectRefused([&] { withdraw("500,00"); }, "passam do dinheiro que o caixa recebeu: no caixa há R$ 71,50");
+    expectRefused([&] { withdraw("5.000.000,00"); }, "passa do limite de R$ 999.999,99");
+    withdraw("71,50");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from FechamentoCaixa where Tipo = 'Sangria' and ID > :PAR1"), 0), 2);
+}
+
+TEST_F(SaleLedgerGuard, AConnectionToAnotherProgramsDatabaseIsNotGuarded) {
+    std::shared_ptr<Database> other = t.connect();
+    other->setGuarded(false);
+    other->execute(QStringLiteral("update VendaDados set ValorTotal = :T where CodigoItem = :PAR1"),
+                   {{"T", brl("-1,00")}, {"PAR1", item}});
+    EXPECT_EQ(money(QStringLiteral("select ValorTotal from VendaDados where CodigoItem = :PAR1"), item),
+              -*Currency::parseBR("1,00"));
+    // What it left is checked when a guarded connection writes the sale again.
+    expectRefused(
+        [&] {
+            t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
+                          {{"T", brl("20,50")}, {"PAR1", open}});
+        },
+        "ficou com valor ou quantidade negativa");
+}
+
+}  // namespace
