@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -648,10 +649,20 @@ void CurrentSale::calculate() {
     const Currency tabAdvances = zv::tabAdvances(sums_ ? *sums_ : *DM1->Database, codigo);
     const Currency s = sum.items;
     const Currency q = sum.quantity;
+    // A finished or cancelled sale made current (from a list, or left on
+    // the screen by a finish whose next sale was not made) is shown as
+    // stored: its money is final and is never written again.
+    const bool settled = isFinishedSale(venda["Status"].asString()) || !venda["Transmitido"].asString().isEmpty();
 
-    venda.edit();
-    venda["TotalGeral"].setCurrency(Currency(0));
-    venda.post();
+    // The total is written whole in one transaction: the 0 it passes
+    // through is never what a station killed midway leaves.
+    std::optional<Transaction> tx;
+    if (!settled) {
+        tx.emplace(*DM1->Database);
+        venda.edit();
+        venda["TotalGeral"].setCurrency(Currency(0));
+        venda.post();
+    }
     venda.edit();
     state_.quantity = plainQuantity(q);
     // Without a visible item the money discount and a tab's advances take
@@ -662,6 +673,11 @@ void CurrentSale::calculate() {
     state_.subtotal = QString::fromStdString(s.formatBR(2));
     state_.desc = QString::fromStdString(descontoReal.formatBR(2));
     state_.advance = QString::fromStdString(advances.formatBR(2));
+    if (settled) {
+        venda.post();  // what the caller changed beside the money
+        reloadSale(codigo, writes);
+        return;
+    }
     venda["TotalGeral"].setCurrency(
         amountToPay(s, descontoReal, venda["Valor12"].asCurrency(), venda["DescontoCento"].asCurrency()) -
         advances);
@@ -669,6 +685,7 @@ void CurrentSale::calculate() {
     // may not show it yet).
     numbers_.ofSale(venda, visible || q > Currency(), loginState().user);
     venda.post();
+    tx->commit();
     reloadSale(codigo, writes);
 }
 

@@ -161,6 +161,29 @@ TEST_F(Receive, NoItemsOrAFinishedSaleAreRefused) {
     EXPECT_EQ(history(QStringLiteral("O USUÁRIO: caixa SALVOU UMA VENDA")), 0);
 }
 
+// Totalling a finished or cancelled sale made current (from a list, or left
+// on the screen by a finish killed before its next sale) shows it as stored
+// and writes none of its money: never the 0 a total passes through.
+TEST_F(Receive, AFinishedSaleMadeCurrentIsTotalledAsStored) {
+    struct Case {
+        const char* status;
+        const char* paidCash;
+    } cases[] = {{"Faturada", "12,00"}, {"NFCE AUTORIZADA", "12,00"}, {"Cancelada", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const qint64 codigo = saleWithItem(QString::fromUtf8(c.status), money("12,00"));
+        writeStraight(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = "
+                                     "'DINHEIRO'"),
+                      {{"V", QVariant::fromValue(money(c.paidCash))}, {"PAR1", codigo}});
+        DM1->Venda.requery();
+        test::ScriptedDialogs script;
+        EXPECT_NO_THROW(sale->calculate());
+        EXPECT_EQ(stored(codigo)["TotalGeral"].asCurrency(), money("12,00"));
+        EXPECT_EQ(DM1->Venda["TotalGeral"].asCurrency(), money("12,00"));
+        EXPECT_EQ(status(codigo), QString::fromUtf8(c.status));
+    }
+}
+
 // A sale whose NFC-e was issued by a finish whose record then failed goes
 // to its payment form as it stands: nothing is reset or stamped, so the
 // finish completes it.
