@@ -60,22 +60,25 @@ QByteArray lerBytes(const QString& arquivo) {
 
 QString lerTexto(const QString& arquivo) { return QString::fromUtf8(lerBytes(arquivo)).trimmed(); }
 
-// Whether two notes are of the same sale: the same customer, items, totals
-// and payments (what differs between a note and its contingency copy is the
-// key, the time and form, and the signature).
-bool mesmaVenda(const QString& a, const QString& b) {
-    const auto parte = [](const QString& xml) {
-        const qsizetype dest = xml.indexOf(QLatin1String("<dest"));
-        const qsizetype det = xml.indexOf(QLatin1String("<det "));
-        const qsizetype pag = xml.indexOf(QLatin1String("</pag>"));
-        const qsizetype total = pag >= 0 ? pag : xml.indexOf(QLatin1String("</total>"));
-        if (det < 0 || total < det) return QString();
-        const QString destino =
-            dest >= 0 && dest < det ? xml.mid(dest, xml.indexOf(QLatin1String("</dest>"), dest) - dest) : QString();
-        return destino + xml.mid(det, total - det);
-    };
-    const QString pa = parte(a);
-    return !pa.isEmpty() && pa == parte(b);
+// Whether the note of key `outra` is a copy of the note of key `chave`
+// under the same number: a note built again under its number (a
+// contingency copy, a draft built anew, another month) keeps the random
+// code the number was given here, so only the form, its month and
+// the check digit differ. Another sale's note under the number, even with
+// the very same goods, total and customer, has a code of its own.
+bool mesmaNota(const QString& chave, const QString& outra) {
+    static const QRegularExpression digitos(QStringLiteral("^\\d{44}$"));
+    if (!digitos.match(chave).hasMatch() || !digitos.match(outra).hasMatch()) return false;
+    // cUF; CNPJ, model, series and number; cNF.
+    return QStringView(chave).mid(0, 2) == QStringView(outra).mid(0, 2) &&
+           QStringView(chave).mid(6, 28) == QStringView(outra).mid(6, 28) &&
+           QStringView(chave).mid(35, 8) == QStringView(outra).mid(35, 8);
+}
+
+// The key a note's XML carries (its infNFe Id), empty without one.
+QString chaveDoXml(const QString& xml) {
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Id=\"NFe(\\d{44})\"")).match(xml);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 // A consult of a cancelled note writes the authorisation's protocol into
@@ -471,10 +474,11 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
         const QString outro =
             m.hasMatch() ? QFileInfo(arquivo).dir().filePath(m.captured(1) + QStringLiteral("-nfe.xml"))
                          : QString();
-        // Only a note of the same sale (the same goods, total and
-        // customer) is taken for it: another sale's note keeps its number,
-        // and this one is refused for it.
-        if (!outro.isEmpty() && QFile::exists(outro) && mesmaVenda(lerTexto(arquivo), lerTexto(outro))) {
+        // Only the sale's own note (an earlier copy of this note, by its
+        // key) is taken for it: another sale's note keeps its number, and
+        // this one is refused for it.
+        if (!outro.isEmpty() && mesmaNota(r.chave, m.captured(1)) && QFile::exists(outro) &&
+            chaveDoXml(lerTexto(outro)) == m.captured(1)) {
             carregarNota(outro);
             ResultadoEnvio c = consultar(nfe_->NotasFiscais()[0], outro);
             c.outraChave = true;

@@ -247,6 +247,62 @@ TEST_F(NoteEdges, ARestoredDatabaseIsToldAndTheNoteGoesUnderTheNextNumber) {
     EXPECT_BOOKS_BALANCE(db);
 }
 
+// A restored database, and the note the authority holds under the next
+// number is of a sale with the very same goods, total, payment and
+// customer: it is still another sale's note (its key, with its own random
+// code, is not one this database built for the sale), so the sale never
+// takes it; the sale's own note goes under the next number.
+TEST_F(NoteEdges, AnotherSalesNoteWithTheSameGoodsIsNeverTakenForTheSales) {
+    // The copy restored later is taken now: what is written from here on
+    // is lost with the restore.
+    const qint64 bank = count(QStringLiteral("select coalesce(max(Codigo), 0) from LancBancario"));
+    const qint64 history = count(QStringLiteral("select coalesce(max(ID), 0) from HistoricoSistema"));
+    const qint64 lost = sell(QStringLiteral("21,50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    ASSERT_EQ(saleField(lost, "Status").toString(), QStringLiteral("NFCE ENVIADA")) << shown.join(u'|').toStdString();
+    const QString lostKey = saleField(lost, "ChaveNFE").toString();
+    const QString lostProtocol = saleField(lost, "ProtocoloNFE").toString();
+    // Restored: the sale, its number, its money and its history are gone
+    // here; its note stays at the authority and in the note folder.
+    {
+        Transaction tx(*db);
+        for (const char* sql : {"delete from NFCEletr", "delete from ContasReceber where NumDocumento = :PAR2",
+                                "delete from pagamentos where NumVenda = :PAR1",
+                                "delete from VendaDados where CodigoVenda = :PAR1",
+                                "delete from Venda where Codigo = :PAR1", "delete from LancBancario where Codigo > :PAR3",
+                                "delete from HistoricoSistema where ID > :PAR4"}) {
+            const QString text = QString::fromLatin1(sql);
+            Params p;
+            if (text.contains(QLatin1String(":PAR1"))) p.set(QStringLiteral("PAR1"), lost);
+            if (text.contains(QLatin1String(":PAR2"))) p.set(QStringLiteral("PAR2"), QString::number(lost));
+            if (text.contains(QLatin1String(":PAR3"))) p.set(QStringLiteral("PAR3"), bank);
+            if (text.contains(QLatin1String(":PAR4"))) p.set(QStringLiteral("PAR4"), history);
+            db->execute(text, p);
+        }
+        tx.commit();
+    }
+    printer->clear();
+
+    // The same three drinks, the same cash, the same walk-in customer.
+    const qint64 sale = sell(QStringLiteral("21,50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    const QString told = shown.join(u'|');
+    const QString key = saleField(sale, "ChaveNFE").toString();
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA")) << told.toStdString();
+    EXPECT_NE(key, lostKey) << "the other sale's note taken for this one";
+    EXPECT_NE(saleField(sale, "ProtocoloNFE").toString(), lostProtocol);
+    EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 2) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("A SEFAZ já tinha NFC-e com o número 1"))) << told.toStdString();
+    EXPECT_EQ(numberState(1), kNumeroDeOutraNota);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Chave from NFCEletr where Numero = 1")).toString(), lostKey);
+    EXPECT_EQ(numberState(2), kNumeroAutorizado);
+    ASSERT_TRUE(sefaz->note(key.toStdString())) << "the sale's own note at the authority";
+    EXPECT_EQ(key.mid(25, 9).toInt(), 2) << "its key carries its own number";
+    // The note the sale holds is the one the authority holds under its key.
+    EXPECT_TRUE(saleField(sale, "NotaCompleta").toString().contains(QStringLiteral("Id=\"NFe") + key));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where ChaveNFE = :PAR1"), {{"PAR1", lostKey}}), 0);
+    EXPECT_EQ(paid(sale), brl("21,50"));
+    EXPECT_BOOKS_BALANCE(db);
+}
+
 // A number kept for voiding whose own note the authority holds (its record
 // here went astray): the voiding is refused 241, the note's key consulted,
 // and the number takes the note's authorisation.
