@@ -215,6 +215,11 @@ public:
     TFrameRetirada* retirada = nullptr;
     void SpeedBalcClick();
     void SpeedEntregaClick();
+    // "[F7] Receber" of the pages "Entregas" and "Retirada": the order
+    // touched in the list received as F7 does, for a counter without a
+    // keyboard.
+    void BtnReceberEntregaClick();
+    void BtnReceberRetiradaClick();
     QString ValorPagoEntrega;
     QString TrocoEntrega;
     // The customer dialog of F11 and of the delivery registration (made on
@@ -486,6 +491,7 @@ private:
     // The kitchen commands read again (the show of the screen).
     void reloadCommands();
     void bindDeliveries();
+    void receiveListedOrder(bool listed, const QString& kind, QWidget* page);
     void bindOnline();
     // `button` in the first free place of the touch page's buttons under
     // "Receber", reading row by row.

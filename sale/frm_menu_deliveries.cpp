@@ -64,6 +64,10 @@ void TFrmMenu::bindDeliveries() {
     // "Compor pgto. (antec.)": the payment composition of the pickup chosen.
     connect(retirada->findChild<QPushButton*>(QStringLiteral("SpeedComporRetirada")), &QPushButton::clicked, this,
             &TFrmMenu::SpeedComporClick);
+    connect(entregas->findChild<QPushButton*>(QStringLiteral("BtnReceberEntrega")), &QPushButton::clicked, this,
+            &TFrmMenu::BtnReceberEntregaClick);
+    connect(retirada->findChild<QPushButton*>(QStringLiteral("BtnReceberRetirada")), &QPushButton::clicked, this,
+            &TFrmMenu::BtnReceberRetiradaClick);
 
     // "[Ctrl+R] Retirada" and "[Ctrl+E] Entrega" below the sale's buttons of
     // the code page, "Retirada" and "Entrega" among the buttons under
@@ -100,6 +104,35 @@ void TFrmMenu::bindDeliveries() {
     connect(ctrlR, &QShortcut::activated, this, &TFrmMenu::SpeedBalcClick);
     auto* ctrlE = new QShortcut(QKeySequence(QStringLiteral("Ctrl+E")), this);
     connect(ctrlE, &QShortcut::activated, this, &TFrmMenu::SpeedEntregaClick);
+}
+
+// The order touched in the page's list is the current sale: it is received
+// as F7 receives it, and the page shows its list again without it. Nothing
+// touched (the current sale is the counter's own) is told, never received.
+void TFrmMenu::receiveListedOrder(bool listed, const QString& kind, QWidget* page) {
+    if (!listed) {
+        dialogs::information(
+            QStringLiteral("Toque na %1 da lista que vai receber e depois em \"[F7] Receber\".").arg(kind));
+        return;
+    }
+    SalvarClick();
+    if (ui->PageControl2->currentWidget() != page) return;
+    if (page == ui->TabSheet4)
+        TabSheet4Show();
+    else
+        TabSheet9Show();
+}
+
+namespace {
+qint64 currentCode() { return DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty() ? DM1->Venda["Codigo"].asInt64() : 0; }
+}  // namespace
+
+void TFrmMenu::BtnReceberEntregaClick() {
+    receiveListedOrder(entregas->rowOf(currentCode()) >= 0, QStringLiteral("entrega"), ui->TabSheet4);
+}
+
+void TFrmMenu::BtnReceberRetiradaClick() {
+    receiveListedOrder(retirada->rowOf(currentCode()) >= 0, QStringLiteral("retirada"), ui->TabSheet9);
 }
 
 TFrmBuscaClienteVendas* TFrmMenu::customerDialog() {

@@ -67,8 +67,10 @@ case "$cmd" in
 with c as (insert into cli_fornec (nome, fone1, celular, endereco, numero, bairro, cidade, uf)
            values ('MARIA DA SILVA', '4430001111', '44999990000', 'RUA DAS FLORES', '120', 'CENTRO',
                    'MARINGÁ', 'PR') returning id),
-     v as (insert into venda (data, cliente, codcli, status, status2, observacaocomercial, totalgeral, observacao)
-           select now(), 'MARIA DA SILVA', id, 'Aberta', 'Entrega', 'AGUARDANDO ACEITE', 59.40, 'Sem cebola' from c
+     v as (insert into venda (data, cliente, codcli, status, status2, observacaocomercial, totalgeral, observacao,
+                              fone, endereco, bairro)
+           select now(), 'MARIA DA SILVA', id, 'Aberta', 'Entrega', 'AGUARDANDO ACEITE', 59.40, 'Sem cebola',
+                  '4430001111', 'RUA DAS FLORES num.: 120', 'CENTRO' from c
            returning codigo)
 insert into vendadados (codigovenda, codigoproduto, descricao, quant, valorunit, valortotal)
 select codigo, '10', 'PIZZA CALABRESA', 1, 52.90, 52.90 from v

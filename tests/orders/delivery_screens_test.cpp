@@ -112,10 +112,11 @@ protected:
     }
     static QString text(const QByteArray& job) { return QString::fromLatin1(job); }
 
-    // The payment form, paid in cash with `amount` and finished, without
-    // CPF on the receipt nor tickets; back on the code page on the fresh
-    // sale the finish started, without another new sale asked.
-    void receiveInCash(test::ScriptedDialogs& script, ModalSteps& steps, const char* amount) {
+    // The page's "[F7] Receber" touched: the payment form, paid in cash
+    // with `amount` and finished, without CPF on the receipt nor tickets;
+    // back on the code page on the fresh sale the finish started, without
+    // another new sale asked.
+    void receiveInCash(test::ScriptedDialogs& script, ModalSteps& steps, const char* amount, QPushButton* receive) {
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
             .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"));
         steps.then<TFrmTroco>([amount](TFrmTroco& form) {
@@ -126,7 +127,8 @@ protected:
             lines.post();
             QTimer::singleShot(0, &form, [&form] { form.ConfirmaNovoClick(); });
         });
-        FrmMenu->SalvarClick();
+        EXPECT_TRUE(receive->isVisibleTo(FrmMenu)) << "a touch reaches it";
+        QTest::mouseClick(receive, Qt::LeftButton);
     }
 
     test::PrinterStandIn ticket;
@@ -220,6 +222,18 @@ TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
     TFrameEntregas& page = *FrmMenu->entregas;
     const int row = page.rowOf(order);
     ASSERT_GE(row, 0);
+    // "[F7] Receber" before an order is touched receives nothing: the
+    // counter's own sale is not the page's.
+    {
+        const qint64 counter = current();
+        test::ScriptedDialogs told;
+        told.answer(DialogButton::Ok, QStringLiteral("Toque na entrega da lista que vai receber e depois em "
+                                                     "\"[F7] Receber\"."));
+        QTest::mouseClick(page.ui->BtnReceberEntrega, Qt::LeftButton);
+        EXPECT_FALSE(FrmTroco && FrmTroco->isVisible());
+        EXPECT_EQ(current(), counter);
+        EXPECT_EQ(column(order, "Status").toString(), "Aberta");
+    }
     page.DBGridEntregasCellClick(row);
     EXPECT_EQ(current(), order);
     EXPECT_EQ(page.ui->DBText3->text(), QStringLiteral("CARLA DIAS"));
@@ -243,7 +257,7 @@ TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
     page.DBGridEntregasDblClick(page.rowOf(order));
     EXPECT_EQ(column(order, "Numero10").toString(), "*");
     page.DBGridEntregasCellClick(page.rowOf(order));
-    receiveInCash(script, steps, "60,00");
+    receiveInCash(script, steps, "60,00", page.ui->BtnReceberEntrega);
     EXPECT_EQ(column(order, "Status").toString(), "Faturada");
     EXPECT_EQ(cashLine(order), money("52,50"));  // the change came off the cash line
     ui().PageControl2->setCurrentWidget(ui().TabSheet4);
@@ -286,7 +300,7 @@ TEST_F(DeliveryScreens, APickupFromTheCustomerSearchToItsFinish) {
     ASSERT_EQ(page.rowOf(order), 0);
     page.DBGrid5CellClick(0);
     EXPECT_EQ(current(), order);
-    receiveInCash(script, steps, "18,00");
+    receiveInCash(script, steps, "18,00", page.ui->BtnReceberRetirada);
     EXPECT_EQ(column(order, "Status").toString(), "Faturada");
     ui().PageControl2->setCurrentWidget(ui().TabSheet9);
     EXPECT_EQ(page.rowOf(order), -1);
