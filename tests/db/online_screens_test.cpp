@@ -4,15 +4,22 @@
 // "Faturada" in the service; polls under an open dialog; a trickling
 // service that never freezes the counter and a stalled one that never holds
 // the program's end; bad orders set aside and named once; the iFood page;
-// printer commands in an order's text printed as text.
+// printer commands in an order's text printed as text; the demo's delivery
+// order, written by the service's stand-in, received by touch with its
+// NFC-e authorised.
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -22,13 +29,18 @@
 
 #include "app/demo_data.h"
 #include "app/schema.h"
+#include "issuing_folder.h"
+#include "nfce/nfce_console.h"
+#include "nfce/nfce_issuing.h"
 #include "online_service.h"
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
 #include "orders/online_worker.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
+#include "payment/finish_sale.h"
 #include "payment/frm_troco.h"
+#include "platform/core/secret_box.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/report_form.h"
@@ -38,9 +50,11 @@
 #include "support/dialog_script.h"
 #include "support/on_modal.h"
 #include "support/printer_stand_in.h"
+#include "support/sefaz_stand_in.h"
 #include "support/sale_station.h"
 #include "test_db.h"
 #include "trickle_proxy.h"
+#include "ui_frame_entregas.h"
 #include "ui_frame_ifood.h"
 #include "ui_frm_menu.h"
 
@@ -508,6 +522,146 @@ TEST_F(OnlineScreens, IfoodOrdersAppearOnTheirPagePrintAndAreFinishedInBulk) {
                         {{"C", s}}),
                   1);
     }
+}
+
+// The demo's delivery order as the service's stand-in writes it
+// (scripts/online-order-stand-in.sh pedido DIR entrega) comes in with a
+// poll, is touched on the page "Entregas", received with "[F7] Receber" in
+// cash typed into the payment grid, and its NFC-e is authorised by the
+// SEFAZ stand-in: the note's items, sums and payment are the order's own.
+TEST_F(OnlineScreens, TheDemosDeliveryOrderIsReceivedByTouchWithItsNfceAuthorised) {
+    FrmMenu->Timer2->stop();
+    // What the stand-in's order holds, as its script writes it.
+    struct Line {
+        const char* product;  // the demo catalogue's code
+        int quant;
+        Currency unit;
+    };
+    const Line order[] = {{"10", 1, *Currency::parseBR("52,90")}, {"5", 1, *Currency::parseBR("6,50")}};
+    Currency goods;
+    for (const Line& l : order) goods += l.unit * Currency(l.quant);
+    ASSERT_EQ(goods, *Currency::parseBR("59,40"));
+
+    // The station issues its NFC-e against the SEFAZ stand-in.
+    standin::SefazStandIn sefaz(zvtest::sefazOptions());
+    secret::setKeyFile(dir.filePath(QStringLiteral("secret.key")).toStdString());
+    descartarNfceConsole();
+    ASSERT_TRUE(zvtest::issuingStationFolder(dir.path(), sefaz));
+    nfceConsole();
+    setNfceIssuer(emitirNfceDaVenda);
+    struct Unplug {
+        ~Unplug() {
+            setNfceIssuer({});
+            descartarNfceConsole();
+        }
+    } unplug;
+
+    // The stand-in's script writes the order into the service's database.
+    const QString service = dir.filePath(QStringLiteral("pedidos-online"));
+    ASSERT_TRUE(QDir().mkpath(service));
+    {
+        QFile udl(QDir(service).filePath(QStringLiteral("connection.udl")));
+        ASSERT_TRUE(udl.open(QIODevice::WriteOnly));
+        udl.write(QStringLiteral("Engine=PostgreSQL;Host=127.0.0.1;Port=%1;User=%2\n")
+                      .arg(svc->settings.port)
+                      .arg(svc->settings.user)
+                      .toUtf8());
+        QFile client(QDir(service).filePath(QStringLiteral("cliente")));
+        ASSERT_TRUE(client.open(QIODevice::WriteOnly));
+        client.write(svc->name.toUtf8() + '\n');
+    }
+    QProcess script;
+    script.start(QStringLiteral("bash"), {QStringLiteral(ZV_SOURCE_DIR "/scripts/online-order-stand-in.sh"),
+                                          QStringLiteral("pedido"), service, QStringLiteral("entrega")});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    const qint64 remote = svc->count(QStringLiteral("select max(codigo) from venda"));
+
+    test::ScriptedDialogs dialogs;
+    ASSERT_TRUE(pollTakesIn(0, 1));
+    const qint64 sale = localOf(remote);
+    ASSERT_GT(sale, 0);
+
+    // Touched on the delivery page, then its "[F7] Receber".
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    TFrameEntregas& page = *FrmMenu->entregas;
+    const int row = page.rowOf(sale);
+    ASSERT_GE(row, 0);
+    QTableView* list = page.ui->DBGridEntregas;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 2)).center());
+    ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), sale);
+    dialogs.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+        .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"));
+    bool typed = false;
+    onPaymentForm([&](TFrmTroco* form) {
+        // The cash typed into its line of the grid, as the keys under it do.
+        auto* grid = form->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        ASSERT_TRUE(grid && DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
+        const QModelIndex cell = grid->model()->index(DM1->TabPagamentos.currentIndex(), 3);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromStdString(goods.formatBR(2, false)));
+        QTest::keyClick(editor, Qt::Key_Return);
+        auto* nfce = form->findChild<QCheckBox*>(QStringLiteral("CheckEmissao"));
+        ASSERT_TRUE(nfce);
+        EXPECT_TRUE(nfce->isChecked()) << "cash ticks the NFC-e";
+        typed = true;
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
+    });
+    QTest::mouseClick(page.ui->BtnReceberEntrega, Qt::LeftButton);
+    ASSERT_TRUE(typed);
+    const QString told = dialogs.texts().join(u'|');
+
+    auto column = [&](const char* name) {
+        return db->scalar(QStringLiteral("select %1 from Venda where Codigo = :C").arg(QLatin1String(name)),
+                          {{"C", sale}});
+    };
+    ASSERT_EQ(column("Status").toString(), QStringLiteral("NFCE ENVIADA")) << told.toStdString();
+    const QString key = column("ChaveNFE").toString();
+    const auto held = sefaz.note(key.toStdString());
+    ASSERT_TRUE(held) << "the authority holds the order's note";
+    const QString xml = QString::fromStdString(held->xml);
+    auto money = [](const QString& text) { return Currency::parse(text.toStdString()).value_or(Currency(-1)); };
+    // Its items are the order's, each with its product, quantity and amount.
+    QRegularExpressionMatchIterator items =
+        QRegularExpression(QStringLiteral("<det nItem=\"\\d+\"><prod><cProd>([^<]*)</cProd>.*?<qCom>([^<]*)</qCom>"
+                                          ".*?<vProd>([^<]*)</vProd>"))
+            .globalMatch(xml);
+    size_t n = 0;
+    for (; items.hasNext(); ++n) {
+        const QRegularExpressionMatch m = items.next();
+        ASSERT_LT(n, std::size(order)) << xml.toStdString();
+        EXPECT_EQ(m.captured(1), QString::fromLatin1(order[n].product));
+        EXPECT_EQ(money(m.captured(2)), Currency(order[n].quant));
+        EXPECT_EQ(money(m.captured(3)), order[n].unit * Currency(order[n].quant));
+    }
+    EXPECT_EQ(n, std::size(order));
+    const QRegularExpressionMatch total =
+        QRegularExpression(QStringLiteral("<ICMSTot>.*<vProd>([^<]*)</vProd>.*<vNF>([^<]*)</vNF>")).match(xml);
+    ASSERT_TRUE(total.hasMatch()) << xml.toStdString();
+    EXPECT_EQ(money(total.captured(1)), goods);
+    EXPECT_EQ(money(total.captured(2)), goods);
+    const QRegularExpressionMatch paid =
+        QRegularExpression(QStringLiteral("<detPag>.*?<tPag>([^<]*)</tPag><vPag>([^<]*)</vPag></detPag>")).match(xml);
+    ASSERT_TRUE(paid.hasMatch()) << xml.toStdString();
+    EXPECT_EQ(paid.captured(1), QStringLiteral("01")) << "cash";
+    EXPECT_EQ(money(paid.captured(2)), goods);
+    EXPECT_EQ(xml.count(QStringLiteral("<detPag>")), 1);
+    // The sale holds that note, and its cash is the order's.
+    EXPECT_TRUE(column("NotaCompleta").toString().contains(QStringLiteral("Id=\"NFe") + key));
+    EXPECT_EQ(Dialect::normalize(db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :C"),
+                                            {{"C", sale}}),
+                                 FieldKind::Decimal)
+                  .value<Currency>(),
+              goods);
+    EXPECT_EQ(svc->column(remote, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
+    // Received, it leaves the page's list.
+    ui().PageControl2->setCurrentWidget(ui().TabSheet9);
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    EXPECT_EQ(page.rowOf(sale), -1);
 }
 
 }  // namespace
