@@ -10,6 +10,7 @@
 #include "nfce/nfce_numbering.h"
 #include "nfce/sefaz_call.h"
 #include "nfe/transport/servicos_sefaz.h"
+#include "platform/db/write_guard.h"
 #include "platform/support_log.h"
 #include "support/https_stand_in.h"
 #include "transporte_teste.h"
@@ -145,6 +146,51 @@ TEST_F(CounterTrouble, AContingencyNoteWhoseNumberTheAuthorityHoldsForAnotherSal
     EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 2);
     EXPECT_TRUE(sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString()));
     EXPECT_TRUE(printer->waitForJobs(1)) << "the new DANFCe";
+}
+
+// The authority took the sale's note and the station went down before
+// recording it: the sale's number is still in issue, and its note is
+// issued again in contingency under the same number and random code. The
+// send is refused 539 with the first note's key, a copy of the sale's own
+// (its number and code): the sale takes that note, authorised.
+TEST_F(CounterTrouble, AContingencyCopyOfTheSalesOwnAuthorisedNoteTakesItsAuthorisation) {
+    const qint64 sale = sell(QStringLiteral("21,50"), [](ScriptedDialogs&) {});
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    const QString key = saleField(sale, "ChaveNFE").toString();
+    ASSERT_TRUE(printer->waitForJobs(1));
+    printer->clear();
+    {
+        // What the station had written when it went down: the number in
+        // issue, the note built and not sent.
+        const UncheckedWrites straight(*db);
+        db->execute(QStringLiteral("update NFCEletr set Situacao = :PAR1, Chave = NULL, Protocolo = NULL, XML = NULL, "
+                                   "Motivo = NULL where Numero = 1"),
+                    {{"PAR1", kNumeroEmEmissao}});
+        db->execute(QStringLiteral("update Venda set Status = 'NFCE FATURADA', NumNFCE = NULL, ChaveNFE = NULL, "
+                                   "ProtocoloNFE = NULL, NotaCompleta = NULL, MotivoNFCE = NULL where Codigo = :PAR1"),
+                    {{"PAR1", sale}});
+    }
+    changeSettings([](NFCeSettings& s) { s.geral.offline = true; });
+    onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        QTest::mouseClick(i.btnGerarNFE, Qt::LeftButton);
+    });
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE OFFLINE"));
+    ASSERT_EQ(saleField(sale, "NumNFCE").toInt(), 1) << "the number the sale held";
+    const QString copy = saleField(sale, "ChaveNFE").toString();
+    ASSERT_NE(copy, key);
+    ASSERT_EQ(copy.mid(35, 8), key.mid(35, 8)) << "the number's random code kept";
+
+    changeSettings([](NFCeSettings& s) { s.geral.offline = false; });
+    const QString said = sendContingencyNotes();
+    EXPECT_TRUE(said.contains(QStringLiteral("A SEFAZ já tinha autorizado a NFC-e nº 1 com outra chave (%1)").arg(key)))
+        << said.toStdString();
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(saleField(sale, "ChaveNFE").toString(), key);
+    EXPECT_FALSE(saleField(sale, "ProtocoloNFE").toString().isEmpty());
+    EXPECT_EQ(numberState(1), kNumeroAutorizado);
+    EXPECT_EQ(sefaz->notes().size(), 1u) << "one note at the authority";
 }
 
 // The note folder cannot be written once the number is taken: the number
