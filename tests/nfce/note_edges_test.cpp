@@ -1,15 +1,21 @@
 // The NFC-e at the counter at its edges, through the real screens and the
 // SEFAZ stand-in: a sale too large for one note, what the layout refuses
 // of an item or a customer, a note the schema refuses after its number, a
-// customer of the shop's own city without the city's code.
+// customer of the shop's own city without the city's code, the demo's
+// delivery to its customer received by touch.
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include "counter_station.h"
 #include "nfce/nfce_conferencia.h"
+#include "orders/customer_screens.h"
+#include "orders/delivery_screens.h"
+#include "orders/modal_steps.h"
 #include "support/clock_at.h"
 #include "support/with_tz.h"
+#include "ui_frame_entregas.h"
+#include "ui_frm_busca_cliente_vendas.h"
 
 namespace zv::test {
 namespace {
@@ -402,6 +408,77 @@ TEST_F(NoteEdges, TheDemosCustomerIsReceivedWithHerAddressOnTheNote) {
     EXPECT_TRUE(xml.contains(QStringLiteral("<CPF>52998224725</CPF>"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<cMun>4115200</cMun><xMun>"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<xLgr>RUA DAS FLORES</xLgr>"))) << xml.toStdString();
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// The demo's delivery to ANA PAULA SOUZA by touch: the drinks rung up,
+// "[Ctrl+E] Entrega" with her chosen in the customer dialog (her
+// neighbourhood's fee added), then the page "Entregas", a touch on the
+// order and its "[F7] Receber", the cash typed: her NFC-e is authorised
+// with her CPF and address, its sums and payment the order's own.
+TEST_F(NoteEdges, TheDemosDeliveryToItsCustomerIsReceivedByTouchWithHerNfce) {
+    // The order's own ledger: the three drinks and the fee of CENTRO.
+    const Currency goods = brl("6,50") + brl("6,00") + brl("9,00") + brl("5,00");
+    const qint64 sale = ringDrinks();
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?"))
+            .answer(DialogButton::No, QStringLiteral("Informar o troco?"))
+            .answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
+        script.acknowledgeMessages();  // a delivery ticket's printer not found is told
+        ModalSteps steps;
+        steps.then<TFrmBuscaClienteVendas>([](TFrmBuscaClienteVendas& d) {
+            QTest::keyClicks(d.ui->Edit1, QStringLiteral("ana"));
+            ASSERT_EQ(DM1->CadCliFornec.recordCount(), 1);
+            EXPECT_EQ(DM1->CadCliFornec["Nome"].asString(), QStringLiteral("ANA PAULA SOUZA"));
+            d.SpeedButton10Click();  // Ok
+        });
+        auto* deliver = FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedEntrega"));
+        ASSERT_TRUE(deliver);
+        QTest::mouseClick(deliver, Qt::LeftButton);
+    }
+    ASSERT_EQ(saleField(sale, "Status2").toString(), QStringLiteral("Entrega"));
+    ASSERT_EQ(total(sale), goods) << "the fee of her neighbourhood";
+
+    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+    TFrameEntregas& page = *FrmMenu->entregas;
+    const int row = page.rowOf(sale);
+    ASSERT_GE(row, 0);
+    QTableView* list = page.ui->DBGridEntregas;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 2)).center());
+    ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), sale);
+    bool finished = false;
+    QTimer::singleShot(0, [&] {
+        finished = payOnForm({{QStringLiteral("DINHEIRO"), QString::fromStdString(goods.formatBR(2, false))}},
+                             [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    });
+    QTest::mouseClick(page.ui->BtnReceberEntrega, Qt::LeftButton);
+    const QString told = shown.join(u'|');
+    ASSERT_TRUE(finished) << told.toStdString();
+
+    EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA")) << told.toStdString();
+    const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+    ASSERT_TRUE(held) << "the authority holds her note";
+    const QString xml = QString::fromStdString(held->xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<CPF>52998224725</CPF>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<xLgr>RUA DAS FLORES</xLgr><nro>123</nro><xBairro>CENTRO</xBairro>"
+                                            "<cMun>4115200</cMun>")))
+        << xml.toStdString();
+    const auto money = [](const QString& text) { return Currency::parse(text.toStdString()).value_or(Currency(-1)); };
+    const QRegularExpressionMatch sums =
+        QRegularExpression(QStringLiteral("<ICMSTot>.*<vProd>([^<]*)</vProd>.*<vNF>([^<]*)</vNF>")).match(xml);
+    ASSERT_TRUE(sums.hasMatch()) << xml.toStdString();
+    EXPECT_EQ(money(sums.captured(1)), goods);
+    EXPECT_EQ(money(sums.captured(2)), goods);
+    const QRegularExpressionMatch paidLine =
+        QRegularExpression(QStringLiteral("<detPag>.*?<tPag>01</tPag><vPag>([^<]*)</vPag></detPag>")).match(xml);
+    ASSERT_TRUE(paidLine.hasMatch()) << xml.toStdString();
+    EXPECT_EQ(money(paidLine.captured(1)), goods);
+    EXPECT_EQ(paid(sale), goods);
+    ASSERT_TRUE(printer->waitForJobs(1));
+    bool danfce = false;
+    for (const QByteArray& job : printer->jobs()) danfce = danfce || job.contains("Documento Auxiliar da Nota Fiscal");
+    EXPECT_TRUE(danfce) << "her DANFCe printed";
     EXPECT_BOOKS_BALANCE(db);
 }
 
