@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
@@ -48,6 +47,7 @@
 #include "platform/support_log.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
+#include "support/note_figures.h"
 #include "support/on_modal.h"
 #include "support/printer_stand_in.h"
 #include "support/sefaz_stand_in.h"
@@ -624,32 +624,19 @@ TEST_F(OnlineScreens, TheDemosDeliveryOrderIsReceivedByTouchWithItsNfceAuthorise
     const auto held = sefaz.note(key.toStdString());
     ASSERT_TRUE(held) << "the authority holds the order's note";
     const QString xml = QString::fromStdString(held->xml);
-    auto money = [](const QString& text) { return Currency::parse(text.toStdString()).value_or(Currency(-1)); };
     // Its items are the order's, each with its product, quantity and amount.
-    QRegularExpressionMatchIterator items =
-        QRegularExpression(QStringLiteral("<det nItem=\"\\d+\"><prod><cProd>([^<]*)</cProd>.*?<qCom>([^<]*)</qCom>"
-                                          ".*?<vProd>([^<]*)</vProd>"))
-            .globalMatch(xml);
-    size_t n = 0;
-    for (; items.hasNext(); ++n) {
-        const QRegularExpressionMatch m = items.next();
-        ASSERT_LT(n, std::size(order)) << xml.toStdString();
-        EXPECT_EQ(m.captured(1), QString::fromLatin1(order[n].product));
-        EXPECT_EQ(money(m.captured(2)), Currency(order[n].quant));
-        EXPECT_EQ(money(m.captured(3)), order[n].unit * Currency(order[n].quant));
+    const test::NoteFigures note = test::noteFigures(xml);
+    ASSERT_EQ(note.items.size(), std::size(order)) << xml.toStdString();
+    for (size_t n = 0; n < std::size(order); ++n) {
+        EXPECT_EQ(note.items[n].product, QString::fromLatin1(order[n].product));
+        EXPECT_EQ(note.items[n].quant, Currency(order[n].quant));
+        EXPECT_EQ(note.items[n].amount, order[n].unit * Currency(order[n].quant));
     }
-    EXPECT_EQ(n, std::size(order));
-    const QRegularExpressionMatch total =
-        QRegularExpression(QStringLiteral("<ICMSTot>.*<vProd>([^<]*)</vProd>.*<vNF>([^<]*)</vNF>")).match(xml);
-    ASSERT_TRUE(total.hasMatch()) << xml.toStdString();
-    EXPECT_EQ(money(total.captured(1)), goods);
-    EXPECT_EQ(money(total.captured(2)), goods);
-    const QRegularExpressionMatch paid =
-        QRegularExpression(QStringLiteral("<detPag>.*?<tPag>([^<]*)</tPag><vPag>([^<]*)</vPag></detPag>")).match(xml);
-    ASSERT_TRUE(paid.hasMatch()) << xml.toStdString();
-    EXPECT_EQ(paid.captured(1), QStringLiteral("01")) << "cash";
-    EXPECT_EQ(money(paid.captured(2)), goods);
-    EXPECT_EQ(xml.count(QStringLiteral("<detPag>")), 1);
+    EXPECT_EQ(note.goods, goods);
+    EXPECT_EQ(note.total, goods);
+    ASSERT_EQ(note.payments.size(), 1u) << xml.toStdString();
+    EXPECT_EQ(note.payments[0].code, QStringLiteral("01")) << "cash";
+    EXPECT_EQ(note.payments[0].amount, goods);
     // The sale holds that note, and its cash is the order's.
     EXPECT_TRUE(column("NotaCompleta").toString().contains(QStringLiteral("Id=\"NFe") + key));
     EXPECT_EQ(Dialect::normalize(db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :C"),

@@ -13,6 +13,7 @@
 #include "orders/delivery_screens.h"
 #include "orders/modal_steps.h"
 #include "support/clock_at.h"
+#include "support/note_figures.h"
 #include "support/with_tz.h"
 #include "ui_frame_entregas.h"
 #include "ui_frm_busca_cliente_vendas.h"
@@ -464,16 +465,13 @@ TEST_F(NoteEdges, TheDemosDeliveryToItsCustomerIsReceivedByTouchWithHerNfce) {
     EXPECT_TRUE(xml.contains(QStringLiteral("<xLgr>RUA DAS FLORES</xLgr><nro>123</nro><xBairro>CENTRO</xBairro>"
                                             "<cMun>4115200</cMun>")))
         << xml.toStdString();
-    const auto money = [](const QString& text) { return Currency::parse(text.toStdString()).value_or(Currency(-1)); };
-    const QRegularExpressionMatch sums =
-        QRegularExpression(QStringLiteral("<ICMSTot>.*<vProd>([^<]*)</vProd>.*<vNF>([^<]*)</vNF>")).match(xml);
-    ASSERT_TRUE(sums.hasMatch()) << xml.toStdString();
-    EXPECT_EQ(money(sums.captured(1)), goods);
-    EXPECT_EQ(money(sums.captured(2)), goods);
-    const QRegularExpressionMatch paidLine =
-        QRegularExpression(QStringLiteral("<detPag>.*?<tPag>01</tPag><vPag>([^<]*)</vPag></detPag>")).match(xml);
-    ASSERT_TRUE(paidLine.hasMatch()) << xml.toStdString();
-    EXPECT_EQ(money(paidLine.captured(1)), goods);
+    const NoteFigures note = noteFigures(xml);
+    EXPECT_EQ(note.items.size(), 4u) << "the drinks and the fee";
+    EXPECT_EQ(note.goods, goods);
+    EXPECT_EQ(note.total, goods);
+    ASSERT_EQ(note.payments.size(), 1u) << xml.toStdString();
+    EXPECT_EQ(note.payments[0].code, QStringLiteral("01")) << "cash";
+    EXPECT_EQ(note.payments[0].amount, goods);
     EXPECT_EQ(paid(sale), goods);
     ASSERT_TRUE(printer->waitForJobs(1));
     bool danfce = false;
