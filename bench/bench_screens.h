@@ -1,6 +1,7 @@
 // What the benchmark programs that drive screens share: the offscreen
 // window system (with a private runtime folder, as the screen tests use),
-// and the run of the benchmarks once the application object exists.
+// the sale ledger installed as the program installs it, and the run of the
+// benchmarks once the application object exists.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
+
+#include "payment/sale_ledger.h"
 
 // Before the application object is made.
 inline void useOffscreenScreens() {
@@ -18,6 +21,12 @@ inline void useOffscreenScreens() {
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
     }
+}
+
+// As the program starts: the sale ledger checks what every connection
+// writes. ZV_BENCH_LEDGER=off leaves it out, to measure what it costs.
+inline void installSaleLedgerAsTheProgram() {
+    if (qEnvironmentVariable("ZV_BENCH_LEDGER") != QLatin1String("off")) zv::installSaleLedger();
 }
 
 inline int runBenchmarks(int& argc, char** argv) {

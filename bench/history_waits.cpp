@@ -85,7 +85,6 @@
 #include "support/sales_history.h"
 #include "support/sefaz_stand_in.h"
 #include "ui_frm_menu.h"
-#include "payment/sale_ledger.h"
 
 namespace {
 
@@ -615,8 +614,7 @@ void registerAll() {
 int main(int argc, char** argv) {
     useOffscreenScreens();
     zv::Application app(argc, argv);
-    // As the program starts: the sale ledger checks what every connection writes.
-    zv::installSaleLedger();
+    installSaleLedgerAsTheProgram();
     QApplication::setApplicationName(QStringLiteral("Zovar"));
     QApplication::setQuitOnLastWindowClosed(false);
     InitNFeEventRegistry();

@@ -7,7 +7,8 @@
 // SQLite in a temporary folder by default. With ZV_BENCH_PG set to a
 // connection string (as scripts/pg-test-server.sh writes it, e.g.
 // "Engine=PostgreSQL;Host=127.0.0.1;Port=5433;Database=postgres;User=postgres")
-// the same runs on a fresh database of that server as well.
+// the same runs on a fresh database of that server as well. With
+// ZV_BENCH_LEDGER=off the sale ledger's checks at each commit are left out.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include "item_station.h"
 #include "platform/dialog_script.h"
 #include "ui_frm_menu.h"
-#include "payment/sale_ledger.h"
 
 namespace zv::test {
 namespace {
@@ -132,8 +132,7 @@ BENCHMARK(BM_ItemPostgreSQL)->Arg(10)->Arg(200)->Arg(400)->Iterations(kMeasured)
 int main(int argc, char** argv) {
     useOffscreenScreens();
     QApplication app(argc, argv);
-    // As the program starts: the sale ledger checks what every connection writes.
-    zv::installSaleLedger();
+    installSaleLedgerAsTheProgram();
     ::testing::InitGoogleTest(&argc, argv);
     return runBenchmarks(argc, argv);
 }

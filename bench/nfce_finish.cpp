@@ -9,7 +9,8 @@
 //
 // The HTTPS exchanges with the stand-in (connection, TLS handshake, its
 // schema, signature, QR-code and sum checks, its answer) are timed apart
-// and reported as the counter "sefaz_ms"; "zovar_ms" is the rest.
+// and reported as the counter "sefaz_ms"; "zovar_ms" is the rest. With
+// ZV_BENCH_LEDGER=off the sale ledger's checks at each commit are left out.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include "payment/payment_lines.h"
 #include "sale/current_sale.h"
 #include "sefaz_station.h"
-#include "payment/sale_ledger.h"
 
 namespace zv::test {
 namespace {
@@ -170,8 +170,7 @@ int main(int argc, char** argv) {
         if (!text.contains(QLatin1String("does not support raise()"))) qtDefault(type, context, text);
     });
     QApplication app(argc, argv);
-    // As the program starts: the sale ledger checks what every connection writes.
-    zv::installSaleLedger();
+    installSaleLedgerAsTheProgram();
     ::testing::InitGoogleTest(&argc, argv);
     return runBenchmarks(argc, argv);
 }

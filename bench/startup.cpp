@@ -33,7 +33,6 @@
 #include "nfe/model/nfe_code_tables.h"
 #include "nfe/print/nfe_txt_layout.h"
 #include "platform/core/station_folder.h"
-#include "payment/sale_ledger.h"
 
 namespace {
 
@@ -124,8 +123,7 @@ BENCHMARK(BM_InicioAteOLogin)->ArgName("todas_antes")->Arg(0)->Arg(1)->Unit(benc
 int main(int argc, char** argv) {
     useOffscreenScreens();
     zv::Application app(argc, argv);
-    // As the program starts: the sale ledger checks what every connection writes.
-    zv::installSaleLedger();
+    installSaleLedgerAsTheProgram();
     QApplication::setApplicationName(QStringLiteral("Zovar"));
     QApplication::setQuitOnLastWindowClosed(false);
     InitNFeEventRegistry();

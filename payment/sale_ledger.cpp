@@ -355,106 +355,109 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
     SaleBook b;
     b.code = sale;
     const Params code{{"PAR1", sale}};
-    {
-        QSqlQuery q = db.run(
-            QStringLiteral("select v.Status, v.Transmitido, v.TotalGeral, v.DescontoReal, v.DescontoCento, v.Valor12, "
-                           "(select max(c.Financeiro) from CadCFOP c where c.Codigo = v.CFOP), "
-                           "i.n, i.visible, i.goods, i.lt, i.ht, i.lu, i.hu, i.lq, i.hp "
-                           "from Venda v, (select count(*) as n, "
-                           "sum(case when coalesce(ClassFiscal, '') = :H then 0 else 1 end) as visible, "
-                           "sum(ValorTotal) as goods, min(ValorTotal) as lt, max(ValorTotal) as ht, "
-                           "min(ValorUnit) as lu, max(ValorUnit) as hu, min(Quant) as lq, "
-                           "max(round(Quant * ValorUnit, 2)) as hp from VendaDados where CodigoVenda = :PAR2) i "
-                           "where v.Codigo = :PAR1"),
-            {{"PAR1", sale}, {"PAR2", sale}, {"H", kHidden}});
-        if (q.next()) {
-            b.status = q.value(0).toString();
-            b.recorded = !q.value(1).toString().trimmed().isEmpty();
-            b.total = decimalOf(q.value(2));
-            b.descontoReal = decimalOf(q.value(3));
-            b.descontoCento = decimalOf(q.value(4));
-            b.valor12 = q.value(5).isNull() ? Currency() : Currency::fromDouble(q.value(5).toDouble());
-            b.financial = q.value(6).toString().trimmed() == QLatin1String("SIM");
-            b.items = static_cast<int>(q.value(7).toLongLong());
-            b.visibleItems = static_cast<int>(q.value(8).toLongLong());
-            b.goods = decimalOf(q.value(9));
-            b.lowestTotal = decimalOf(q.value(10));
-            b.highestTotal = decimalOf(q.value(11));
-            b.lowestUnit = decimalOf(q.value(12));
-            b.highestUnit = decimalOf(q.value(13));
-            b.lowestQuant = decimalOf(q.value(14));
-            b.highestProduct = decimalOf(q.value(15));
-        } else {
-            b.exists = false;
-        }
-    }
+    db.readPrepared(
+        QStringLiteral(
+            "select v.Status, v.Transmitido, v.TotalGeral, v.DescontoReal, v.DescontoCento, v.Valor12, "
+            "(select max(c.Financeiro) from CadCFOP c where c.Codigo = v.CFOP), "
+            "i.n, i.visible, i.goods, i.lt, i.ht, i.lu, i.hu, i.lq, i.hp "
+            "from Venda v, (select count(*) as n, "
+            "sum(case when coalesce(ClassFiscal, '') = :H then 0 else 1 end) as visible, "
+            "sum(ValorTotal) as goods, min(ValorTotal) as lt, max(ValorTotal) as ht, "
+            "min(ValorUnit) as lu, max(ValorUnit) as hu, min(Quant) as lq, "
+            "max(round(Quant * ValorUnit, 2)) as hp from VendaDados where CodigoVenda = :PAR2) i "
+            "where v.Codigo = :PAR1"),
+        {{"PAR1", sale}, {"PAR2", sale}, {"H", kHidden}}, [&b](QSqlQuery& q) {
+            if (q.next()) {
+                b.status = q.value(0).toString();
+                b.recorded = !q.value(1).toString().trimmed().isEmpty();
+                b.total = decimalOf(q.value(2));
+                b.descontoReal = decimalOf(q.value(3));
+                b.descontoCento = decimalOf(q.value(4));
+                b.valor12 = q.value(5).isNull() ? Currency() : Currency::fromDouble(q.value(5).toDouble());
+                b.financial = q.value(6).toString().trimmed() == QLatin1String("SIM");
+                b.items = static_cast<int>(q.value(7).toLongLong());
+                b.visibleItems = static_cast<int>(q.value(8).toLongLong());
+                b.goods = decimalOf(q.value(9));
+                b.lowestTotal = decimalOf(q.value(10));
+                b.highestTotal = decimalOf(q.value(11));
+                b.lowestUnit = decimalOf(q.value(12));
+                b.highestUnit = decimalOf(q.value(13));
+                b.lowestQuant = decimalOf(q.value(14));
+                b.highestProduct = decimalOf(q.value(15));
+            } else {
+                b.exists = false;
+            }
+        });
     if (b.exists && b.items > 0) {
         // The item named by a refusal, read only then.
         if (b.lowestTotal < Currency() || b.lowestUnit < Currency() || b.lowestQuant < Currency())
-            b.lowestTotalItem = itemDescription(db, sale, QStringLiteral("ValorTotal < 0 or ValorUnit < 0 or Quant < 0"));
+            b.lowestTotalItem =
+                itemDescription(db, sale, QStringLiteral("ValorTotal < 0 or ValorUnit < 0 or Quant < 0"));
         if (std::max({b.highestTotal, b.highestUnit, b.highestProduct}) > kMaxAmount)
-            b.highestItem = itemDescription(db, sale, QStringLiteral("ValorTotal > :LIM or ValorUnit > :LIM or "
-                                                                     "Quant * ValorUnit > :LIM"),
-                                             {{"LIM", QVariant::fromValue(kMaxAmount)}});
+            b.highestItem = itemDescription(db, sale,
+                                            QStringLiteral("ValorTotal > :LIM or ValorUnit > :LIM or "
+                                                           "Quant * ValorUnit > :LIM"),
+                                            {{"LIM", QVariant::fromValue(kMaxAmount)}});
     }
-    if (b.exists) {
-        QSqlQuery q = db.run(QStringLiteral("select FormaPGTO, Valor, Tipo, ECF from pagamentos where NumVenda = :PAR1 "
-                                            "order by ID"),
-                             code);
-        while (q.next())
-            b.lines.push_back({q.value(0).toString(), decimalOf(q.value(1)), q.value(2).toString().trimmed(),
-                               q.value(3).toString().trimmed()});
-        db.checkFetched(q, QStringLiteral("pagamentos"));
-    }
-    {
-        QSqlQuery q = db.run(
-            QStringLiteral("select a.VendaPagamento, a.VendaComanda, a.Valor, a.Aplicado, v.Status, "
-                           "(select sum(p.Valor) from pagamentos p where p.NumVenda = a.VendaPagamento) "
-                           "from PagamentoAntecipado a left join Venda v on v.Codigo = a.VendaPagamento "
-                           "where a.VendaPagamento = :PAR1 or a.VendaComanda = :PAR2 order by a.ID"),
-            {{"PAR1", sale}, {"PAR2", sale}});
-        while (q.next()) {
-            const qint64 payer = q.value(0).toLongLong();
-            const Currency value = decimalOf(q.value(2));
-            if (payer == sale) b.advancesReceived.push_back(value);
-            if (q.value(1).toLongLong() == sale && q.value(3).toString() == QLatin1String("Sim")) {
-                const QString status = q.value(4).toString();
-                b.advancesOn.push_back({payer, value, decimalOf(q.value(5)),
-                                        status == QLatin1String("Cancelada") ||
-                                            status == QLatin1String("NFCE CANCELADA")});
+    if (b.exists)
+        db.readPrepared(
+            QStringLiteral("select FormaPGTO, Valor, Tipo, ECF from pagamentos where NumVenda = :PAR1 "
+                           "order by ID"),
+            code, [&b](QSqlQuery& q) {
+                while (q.next())
+                    b.lines.push_back({q.value(0).toString(), decimalOf(q.value(1)),
+                                       q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
+            });
+    db.readPrepared(
+        QStringLiteral("select a.VendaPagamento, a.VendaComanda, a.Valor, a.Aplicado, v.Status, "
+                       "(select sum(p.Valor) from pagamentos p where p.NumVenda = a.VendaPagamento) "
+                       "from PagamentoAntecipado a left join Venda v on v.Codigo = a.VendaPagamento "
+                       "where a.VendaPagamento = :PAR1 or a.VendaComanda = :PAR2 order by a.ID"),
+        {{"PAR1", sale}, {"PAR2", sale}}, [&b, sale](QSqlQuery& q) {
+            while (q.next()) {
+                const qint64 payer = q.value(0).toLongLong();
+                const Currency value = decimalOf(q.value(2));
+                if (payer == sale) b.advancesReceived.push_back(value);
+                if (q.value(1).toLongLong() == sale && q.value(3).toString() == QLatin1String("Sim")) {
+                    const QString status = q.value(4).toString();
+                    b.advancesOn.push_back(
+                        {payer, value, decimalOf(q.value(5)),
+                         status == QLatin1String("Cancelada") || status == QLatin1String("NFCE CANCELADA")});
+                }
             }
-        }
-        db.checkFetched(q, QStringLiteral("PagamentoAntecipado"));
-    }
+        });
     const LedgerState state = ledgerState(b.status, b.recorded);
     if (!b.exists || state == LedgerState::Finished || state == LedgerState::Cancelled) {
         const QString number = QString::number(sale);
-        QSqlQuery q = db.run(QStringLiteral("select PlanoContas, Valor from ContasReceber where NumDocumento = :PAR1 "
-                                            "and (Descricao = :PAR2 or Descricao like :PAR3)"),
-                             {{"PAR1", number},
-                              {"PAR2", QStringLiteral("REF. VENDA ") + number},
-                              {"PAR3", QStringLiteral("REF. VENDA ") + number + QStringLiteral(" %")}});
-        while (q.next()) {
-            const Currency value = decimalOf(q.value(1));
-            ++b.receivableRows;
-            b.receivables += value;
-            if (q.value(0).toString() == kReceipt) {
-                ++b.receiptRows;
-                b.receipts += value;
-            }
-        }
-        db.checkFetched(q, QStringLiteral("ContasReceber"));
+        db.readPrepared(
+            QStringLiteral("select PlanoContas, Valor from ContasReceber where NumDocumento = :PAR1 "
+                           "and (Descricao = :PAR2 or Descricao like :PAR3)"),
+            {{"PAR1", number},
+             {"PAR2", QStringLiteral("REF. VENDA ") + number},
+             {"PAR3", QStringLiteral("REF. VENDA ") + number + QStringLiteral(" %")}},
+            [&b](QSqlQuery& q) {
+                while (q.next()) {
+                    const Currency value = decimalOf(q.value(1));
+                    ++b.receivableRows;
+                    b.receivables += value;
+                    if (q.value(0).toString() == kReceipt) {
+                        ++b.receiptRows;
+                        b.receipts += value;
+                    }
+                }
+            });
     }
     if (b.exists && state == LedgerState::Finished) {
-        QSqlQuery q = db.run(QStringLiteral("select Valor, Status, Devolucao from PixCobrancas where NumVenda = :PAR1"),
-                             code);
-        while (q.next()) {
-            const QString refund = q.value(2).toString();
-            if (q.value(1).toString() == QLatin1String("CONCLUIDA") && refund != QLatin1String("EM_PROCESSAMENTO") &&
-                refund != QLatin1String("DEVOLVIDO"))
-                b.pixConfirmed += decimalOf(q.value(0));
-        }
-        db.checkFetched(q, QStringLiteral("PixCobrancas"));
+        db.readPrepared(
+            QStringLiteral("select Valor, Status, Devolucao from PixCobrancas where NumVenda = :PAR1"), code,
+            [&b](QSqlQuery& q) {
+                while (q.next()) {
+                    const QString refund = q.value(2).toString();
+                    if (q.value(1).toString() == QLatin1String("CONCLUIDA") &&
+                        refund != QLatin1String("EM_PROCESSAMENTO") && refund != QLatin1String("DEVOLVIDO"))
+                        b.pixConfirmed += decimalOf(q.value(0));
+                }
+            });
     }
     return b;
 }

@@ -88,6 +88,7 @@ Database::Database(const ConnectionSettings& settings, const QString& connection
 QString Database::linkWarning() const { return link_->warning; }
 
 Database::~Database() {
+    prepared_.clear();
     if (qdb_.isOpen()) {
         if (depth_ > 0) {
             QSqlError ignored;
@@ -166,6 +167,7 @@ void Database::freshConnection() {
     const QString name = QStringLiteral("zv_db_%1").arg(++connectionCounter);
     QSqlDatabase fresh = QSqlDatabase::cloneDatabase(qdb_, name);
     fresh.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    prepared_.clear();
     qdb_.close();
     link_->guard.reset();
     qdb_ = QSqlDatabase();
@@ -230,6 +232,7 @@ DbError Database::failure(const QSqlError& e, const QString& statement) {
 
 void Database::connectionLost() {
     // The driver may have closed it already.
+    prepared_.clear();
     qdb_.close();
     if (lost_) return;
     lost_ = true;

@@ -113,6 +113,12 @@ public:
     // Runs a statement and hands back the executed query (forward only), for
     // readers that walk a result themselves.
     QSqlQuery run(const QString& statement, const Params& params = {});
+    // A read this connection runs again and again (the write guard's, at
+    // every commit): on SQLite its statement is prepared once per
+    // connection and kept, its rows handed to `read` and the statement reset
+    // before this returns; on the servers as run(). Raises DbError as run().
+    void readPrepared(const QString& statement, const Params& params,
+                      const std::function<void(QSqlQuery&)>& read);
     // After the rows of a query of run() were walked: raises the error of
     // a result whose rows stopped coming (the connection lost half-way),
     // so that a part of a result is never taken for the whole.
@@ -199,6 +205,10 @@ private:
     void prepareCollectors();
     void checkWrites();
     QSqlQuery runUnobserved(const QString& statement);
+    // readPrepared(); on SQLite seen by the statement observer only when
+    // `observed` (the guard's own bookkeeping is not the operation's).
+    void readKept(const QString& statement, const Params& params, const std::function<void(QSqlQuery&)>& read,
+                  bool observed);
     // The transaction of depth depth_ + 1 ended: tells the enlisted rows.
     void ended(bool kept);
     void commitLevel();
@@ -232,6 +242,7 @@ private:
     bool watchedWrite_ = false;     // the transaction ran a statement naming a watched table
     bool collectorsReady_ = false;  // the session's table of values noted is there
     std::set<QString> sqliteCollectors_;  // tables with this connection's triggers
+    std::map<QString, QSqlQuery> prepared_;  // SQLite: readPrepared's statements, by their text
 };
 
 // A transaction for one block: commit() keeps the work; leaving the block

@@ -4,8 +4,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <map>
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "platform/db/database.h"
@@ -214,14 +215,54 @@ QSqlQuery Database::runUnobserved(const QString& statement) {
     return q;
 }
 
+void Database::readPrepared(const QString& statement, const Params& params,
+                            const std::function<void(QSqlQuery&)>& read) {
+    readKept(statement, params, read, true);
+}
+
+void Database::readKept(const QString& statement, const Params& params, const std::function<void(QSqlQuery&)>& read,
+                        bool observed) {
+    if (engine() != Engine::SQLite) {
+        QSqlQuery q = run(statement, params);
+        read(q);
+        return;
+    }
+    QVariantList values;
+    const QString sql = dialect_.render(statement, params, values);
+    if (observed && observer_) observer_(sql, values);
+    ensureConnected();
+    // Out of the kept ones while it runs: whatever the reading meets (the
+    // connection lost, an error) takes only this one with it.
+    std::optional<QSqlQuery> q;
+    if (auto kept = prepared_.find(sql); kept != prepared_.end()) {
+        q.emplace(std::move(kept->second));
+        prepared_.erase(kept);
+    } else {
+        q.emplace(qdb_);
+        q->setForwardOnly(true);
+        q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q->prepare(sql)) throw failure(q->lastError(), sql);
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) q->bindValue(static_cast<int>(i), values[i]);
+    bool late = false;
+    if (!bounded([&] { return q->exec(); }, late)) throw late ? overdue(sql) : failure(q->lastError(), sql);
+    lastUsed_.start();
+    read(*q);
+    checkFetched(*q, sql);
+    // Reset, so that it holds no snapshot of the file until it runs again.
+    q->finish();
+    if (qdb_.isOpen()) prepared_.emplace(sql, std::move(*q));
+}
+
 void Database::prepareCollectors() {
     if (!guardActive()) return;
     const WriteGuard& guard = *writeGuard();
     if (!collectorsReady_) {
         switch (engine()) {
             case Engine::SQLite:
-                exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS zv_touched (kind INTEGER NOT NULL, k TEXT NOT "
-                                    "NULL, PRIMARY KEY (kind, k)) WITHOUT ROWID"));
+                exec(QStringLiteral(
+                    "CREATE TEMP TABLE IF NOT EXISTS zv_touched (kind INTEGER NOT NULL, k TEXT NOT "
+                    "NULL, PRIMARY KEY (kind, k)) WITHOUT ROWID"));
                 break;
             case Engine::PostgreSQL:
                 // Emptied by each commit: what the guard saw goes with it.
@@ -238,8 +279,8 @@ void Database::prepareCollectors() {
         sqliteCollectors_.clear();
     }
     if (engine() != Engine::SQLite) return;
+    if (sqliteCollectors_.size() == registered().tables.size()) return;
     const auto watched = byTable(guard.watched());
-    if (sqliteCollectors_.size() == watched.size()) return;
     // The tables and columns as the file holds them now, read without
     // counting as writes (the connection's count is about rows).
     std::set<QString> tables;
@@ -268,9 +309,15 @@ void Database::checkWrites() {
     const QString touchedTable =
         engine() == Engine::SqlServer ? QStringLiteral("#zv_touched") : QStringLiteral("zv_touched");
     std::vector<Touched> touched;
-    {
-        QSqlQuery q = runUnobserved(QStringLiteral("select kind, k from %1 order by kind, k").arg(touchedTable));
+    const auto noted = [&touched](QSqlQuery& q) {
         while (q.next()) touched.push_back({q.value(0).toInt(), q.value(1).toString()});
+    };
+    const QString read = QStringLiteral("select kind, k from %1 order by kind, k").arg(touchedTable);
+    if (engine() == Engine::SQLite) {
+        readKept(read, {}, noted, false);
+    } else {
+        QSqlQuery q = runUnobserved(read);
+        noted(q);
         checkFetched(q, touchedTable);
     }
     if (touched.empty()) return;

@@ -91,15 +91,15 @@ public:
                       {"Valor", Currency::parseBR(value)->toDouble()},
                       {"Historico", QStringLiteral("VENDA NÚM.: %1 - CONSUMIDOR").arg(sale)}});
     }
-    // A cash sale of 21,50 finished as the finish leaves it.
-    qint64 finished() {
+    // A cash sale of `total` finished as the finish leaves it.
+    qint64 finished(const char* total = "21,50") {
         Transaction tx(*t.db);
-        const qint64 s = sale(QStringLiteral("Faturada"), "21,50", true);
-        addItem(s, "21,50");
+        const qint64 s = sale(QStringLiteral("Faturada"), total, true);
+        addItem(s, total);
         line(s, "CARTAO", "0,00");
-        line(s, "DINHEIRO", "21,50");
-        receipt(s, "DINHEIRO", "21,50");
-        bank(s, "DINHEIRO", "21,50");
+        line(s, "DINHEIRO", total);
+        receipt(s, "DINHEIRO", total);
+        bank(s, "DINHEIRO", total);
         tx.commit();
         return s;
     }
@@ -236,11 +236,7 @@ TEST_F(SaleLedgerGuard, AFinishedSalesMoneyIsCountedOnce) {
 
 TEST_F(SaleLedgerGuard, AnOrderHoldingAPaidAdvanceIsNotDeleted) {
     Transaction tx(*t.db);
-    const qint64 advance = sale(QStringLiteral("Faturada"), "10,00", true);
-    addItem(advance, "10,00");
-    line(advance, "DINHEIRO", "10,00");
-    receipt(advance, "DINHEIRO", "10,00");
-    bank(advance, "DINHEIRO", "10,00");
+    const qint64 advance = finished("10,00");
     t.db->insert(QStringLiteral("PagamentoAntecipado"), {{"VendaPagamento", advance},
                                                          {"VendaComanda", open},
                                                          {"Valor", brl("10,00")},
@@ -306,6 +302,36 @@ TEST_F(SaleLedgerGuard, AConnectionToAnotherProgramsDatabaseIsNotGuarded) {
                           {{"T", brl("20,50")}, {"PAR1", open}});
         },
         "ficou com valor ou quantidade negativa");
+}
+
+// The checks read the rows as they stand at each commit, whoever wrote them
+// since the last one, before and after the connection is opened again (a
+// refusal midway leaves the next check whole).
+TEST_F(SaleLedgerGuard, EachCheckReadsTheRowsAsTheyStandNow) {
+    std::shared_ptr<Database> other = t.connect();
+    other->setGuarded(false);
+    const auto setItem = [&](const char* value) {
+        other->execute(QStringLiteral("update VendaDados set ValorTotal = :T where CodigoItem = :PAR1"),
+                       {{"T", brl(value)}, {"PAR1", item}});
+    };
+    // Each time another total (a write that changes nothing is no write).
+    int cents = 0;
+    const auto writeSale = [&] {
+        t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
+                      {{"T", QVariant::fromValue(Currency(20) + Currency::fromRaw(++cents * 100))}, {"PAR1", open}});
+    };
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "a new session" : "the same session");
+        // Closed under it, as the driver closes a connection it saw go: the
+        // next statement opens it again.
+        if (reopened) t.db->qt().close();
+        EXPECT_NO_THROW(writeSale());
+        setItem("-1,00");
+        expectRefused(writeSale, "ficou com valor ou quantidade negativa");
+        expectRefused(writeSale, "ficou com valor ou quantidade negativa");
+        setItem("21,50");
+        EXPECT_NO_THROW(writeSale());
+    }
 }
 
 }  // namespace
