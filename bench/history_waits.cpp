@@ -416,26 +416,6 @@ void customer(benchmark::State& state, Shop& s, bool first) {
     state.counters["linhas"] = rows;
 }
 
-// The operator's answers, but the password box answered with the cashier's
-// own password.
-class OwnPassword : public zv::DialogBackend {
-public:
-    explicit OwnPassword(zv::DialogBackend& operatorDialogs)
-        : operator_(operatorDialogs), previous_(zv::setDialogBackend(this)) {}
-    ~OwnPassword() override { zv::setDialogBackend(previous_); }
-    zv::DialogAnswer show(const zv::DialogRequest& r) override {
-        if (r.kind != zv::DialogKind::Password) return operator_.show(r);
-        zv::DialogAnswer a;
-        a.button = zv::DialogButton::Ok;
-        a.text = QStringLiteral("1234");
-        return a;
-    }
-
-private:
-    zv::DialogBackend& operator_;
-    zv::DialogBackend* previous_;
-};
-
 // The closing of `day` as the manager waits for it: the period form's OK,
 // the run with its ranking and both PDF reports. Before each (not counted)
 // the operator's register is open again and the earlier closing's lines and
@@ -453,7 +433,7 @@ void closing(benchmark::State& state, Shop& s, const QDate& day) {
         s.db->scalar(QStringLiteral("select max(ID) from AberturaCaixa where Usuario = :U"), {{"U", user}});
     // The operator's own password for the period's OK; the proposed
     // amounts, and every question answered with its first button.
-    OwnPassword password(st.dialogs);
+    st.dialogs.password = QStringLiteral("1234");
     zv::ClosingScreenHooks hooks;
     hooks.reports = [&](const zv::ClosingResult& r) { zv::produceClosingReports(period, user, r); };
     auto reopen = [&] {

@@ -250,8 +250,15 @@ namespace {
 // sale's rows by its code, and is given no range (it would walk the range
 // instead, looking each row's sale up). None when the period holds no such
 // sale.
+// The first and the last code are taken of an expression, not of the
+// column: of min(v.Codigo) PostgreSQL may make a walk through the key's
+// index from its lowest code up (and from its highest down) until a sale of
+// the period turns up, which for a day of many sales it reckons short and
+// which reads every sale made before the day (or after it). So the period's
+// sales are found through their date and only they are read.
 std::optional<std::pair<qint64, qint64>> saleCodeRange(Database& db, const QString& filter, const Params& params) {
-    QSqlQuery q = db.run(QStringLiteral("select min(v.Codigo), max(v.Codigo) from Venda v where ") + filter, params);
+    QSqlQuery q = db.run(
+        QStringLiteral("select min(v.Codigo + 0), max(v.Codigo + 0) from Venda v where ") + filter, params);
     const bool found = q.next();
     if (!found) db.checkFetched(q, QStringLiteral("vendas do período"));
     if (!found || q.value(0).isNull()) return std::nullopt;

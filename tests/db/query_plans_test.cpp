@@ -2,12 +2,13 @@
 // proportion to its size, whatever the engine's statistics say. A station on
 // a database with weeks of finished sales starts, logs in, sells, receives,
 // starts the next sale, throws an open sale away, issues NFC-e (online, and
-// a lost answer sent again from contingency), reads its numbers and closes
-// its day. Every read it sent is run again and the engine says how much work
-// it did (SQLite: the virtual machine's steps of the statement; PostgreSQL:
-// the rows each node of the executed plan read, kept or threw away). Then
-// the history is doubled and the same reads must cost about the same: an
-// index seek does, a walk through the history doubles. The statistics:
+// a lost answer sent again from contingency), reads its numbers, closes its
+// day and closes a whole day of the history. Every read it sent is run again
+// and the engine says how much work it did (SQLite: the virtual machine's
+// steps of the statement; PostgreSQL: the rows its scans read, kept or
+// threw away, each row once). Then the history is doubled and the same reads
+// must cost about the same: an index seek does, a walk through the history
+// doubles. The statistics:
 //   - none: SQLite's as the schema's steps left them, taken on empty tables
 //     (what a station made on this version has until SQLite's own optimize
 //     runs). PostgreSQL is not measured so: its planner takes a table never
@@ -158,8 +159,8 @@ std::vector<Read> readsOf(Database& db, const std::function<void()>& work) {
 }
 
 // The work the engine did to answer `r`: on SQLite the virtual machine's
-// steps (each row a walk visits costs some), on PostgreSQL the rows every
-// node of the executed plan produced or threw away, times its loops. Neither
+// steps (each row a walk visits costs some), on PostgreSQL the rows the
+// scans of the executed plan produced or threw away, times their loops. Neither
 // grows with the depth of an index, only with the rows visited.
 qint64 workOf(Database& db, const Read& r) {
     if (db.engine() == Engine::SQLite) {
@@ -185,10 +186,19 @@ qint64 workOf(Database& db, const Read& r) {
     tx.rollback();
     std::function<qint64(const QJsonObject&)> rows = [&](const QJsonObject& node) {
         const double loops = std::max(1.0, node.value(QStringLiteral("Actual Loops")).toDouble());
-        double own = node.value(QStringLiteral("Actual Rows")).toDouble();
-        for (const char* removed : {"Rows Removed by Filter", "Rows Removed by Index Recheck",
-                                    "Rows Removed by Join Filter"})
-            own += node.value(QLatin1String(removed)).toDouble();
+        // The rows read are those the scans produced or threw away, and
+        // those a join threw away; a sort, a hash or an aggregate above
+        // them handles the same rows again, more or less of them as the
+        // planner shapes the plan. A bitmap heap scan reads the rows its
+        // bitmap index scans found, counted there: of its own only those of
+        // whole pages it checked.
+        const QString type = node.value(QStringLiteral("Node Type")).toString();
+        const bool fromBitmap = type == QLatin1String("Bitmap Heap Scan");
+        const bool scan = type.endsWith(QLatin1String("Scan"));
+        double own = scan && !fromBitmap ? node.value(QStringLiteral("Actual Rows")).toDouble() : 0;
+        own += node.value(QStringLiteral("Rows Removed by Join Filter")).toDouble() +
+               node.value(QStringLiteral("Rows Removed by Index Recheck")).toDouble();
+        if (scan && !fromBitmap) own += node.value(QStringLiteral("Rows Removed by Filter")).toDouble();
         qint64 total = static_cast<qint64>(own * loops);
         for (const QJsonValue& child : node.value(QStringLiteral("Plans")).toArray())
             total += rows(child.toObject());
@@ -355,6 +365,19 @@ TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
         paymentSums(*DM1->Database, user, today);
         periodSales(*DM1->Database, user, today);
         rebuildRanking(*DM1->Database, user, today);
+        // The closing of a whole day of the history as the manager waits for
+        // it (the period's OK, the run, both reports): a day of many sales
+        // with sales made before it and after it.
+        const QDate past = QDate::currentDate().addDays(-3);
+        const ClosingPeriod day{QDateTime(past, QTime(0, 0)), QDateTime(past, QTime(23, 59, 59))};
+        dialogs.password = QStringLiteral("1234");  // the cashier's own
+        ClosingScreenHooks hooks;
+        hooks.reports = [&](const ClosingResult& r) { produceClosingReports(day, user, r); };
+        ASSERT_TRUE(prepareClosing(day)) << dialogs.shown.join(u'|').toStdString();
+        ASSERT_TRUE(runClosing(day, QString(), hooks)) << dialogs.shown.join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.shown.contains(QStringLiteral("Vendas detectadas: %1").arg(kPerDay)))
+            << dialogs.shown.join(u'|').toStdString();
+        clearProgramEnding();
     });
     descartarNfceConsole();
     secret::setKeyFile({});

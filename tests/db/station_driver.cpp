@@ -73,7 +73,7 @@ DialogAnswer OperatorDialogs::show(const DialogRequest& r) {
     if (r.kind == DialogKind::Error) refused_ = true;
     if (r.kind == DialogKind::Password) {
         a.button = DialogButton::Ok;
-        a.text = QStringLiteral("4321");
+        a.text = password;
         return a;
     }
     if (contains(r, "Deseja verificar as formas de pagamento"))

@@ -46,6 +46,9 @@ public:
     // each box keeps its proposed text; a box that comes back with a text
     // just refused is cancelled).
     QStringList typed;
+    // What the operator types into every password box (a supervisor's
+    // approval; the cashier's own for a closing).
+    QString password = QStringLiteral("4321");
     QStringList shown;
     std::function<void(const QString&)> onShown;
 
