@@ -570,11 +570,12 @@ LostFinish whatBecameOf(Database& db, qint64 codigo) {
 // The finish of the sale `codigo` lost its connection with `e`: the
 // database is asked what became of the sale, and the operator is told
 // that. A connection that went silent until its deadline has its own
-// message first (`waited`), and the question comes after it. True when the
-// sale is finished after all (DM1->Venda, its lines and items are read
+// message first (`waited`), and the question comes after it. Finished when
+// the sale is finished after all (DM1->Venda, its lines and items are read
 // again on it); otherwise the form stays on the sale, as stored when that
-// can be read.
-bool toldAfterLostFinish(Database& db, const DbError& e, qint64 codigo, bool waited) {
+// can be read: Stopped (nothing stayed) or Unconfirmed (the database
+// cannot tell).
+FinishResult toldAfterLostFinish(Database& db, const DbError& e, qint64 codigo, bool waited) {
     const QVariant code(codigo);
     // A statement inside the transaction went with it: the server undid it
     // whole. Only a commit whose answer never came may have been done.
@@ -592,7 +593,7 @@ bool toldAfterLostFinish(Database& db, const DbError& e, qint64 codigo, bool wai
                 QStringLiteral("A conexão com o banco de dados foi perdida ao fim da finalização, mas o banco "
                                "de dados confirma: a venda %1 foi finalizada.")
                     .arg(codigo));
-            return true;
+            return FinishResult::Finished;
         }
         case LostFinish::NotRecorded:
             showAsStored(code);
@@ -601,7 +602,7 @@ bool toldAfterLostFinish(Database& db, const DbError& e, qint64 codigo, bool wai
                                               "da venda %1, e ela não foi finalizada: nada da finalização ficou "
                                               "gravado. Confira os pagamentos e finalize-a de novo.")
                                    .arg(codigo));
-            return false;
+            return FinishResult::Stopped;
         case LostFinish::Unknown:
             showAsStored(code);
             dialogs::error(
@@ -610,9 +611,9 @@ bool toldAfterLostFinish(Database& db, const DbError& e, qint64 codigo, bool wai
                                "receba de outro modo: quando o servidor voltar, toque de novo em finalizar e o "
                                "programa confere se ela já foi finalizada.")
                     .arg(codigo));
-            return false;
+            return FinishResult::Unconfirmed;
     }
-    return false;
+    return FinishResult::Stopped;
 }
 
 }  // namespace
@@ -876,8 +877,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             throw;
         }
         const qint64 deadline = static_cast<qint64>(db.settings().commandTimeout) * 1000;
-        if (!toldAfterLostFinish(db, e, codigo, deadline > 0 && writing.elapsed() >= deadline))
-            return FinishResult::Stopped;
+        if (const FinishResult told =
+                toldAfterLostFinish(db, e, codigo, deadline > 0 && writing.elapsed() >= deadline);
+            told != FinishResult::Finished)
+            return told;
     } catch (...) {
         showAsStored(code);
         throw;

@@ -159,7 +159,10 @@ struct FinishHooks {
 // recorded now. AlreadyFinished: the sale had been finished before (by an
 // earlier attempt whose end the operator did not see, or at another
 // station); nothing was written again, and the form is to close.
-enum class FinishResult { Stopped, Finished, AlreadyFinished };
+// Unconfirmed: the commit went out and its answer never came, and the
+// database cannot be asked now: the sale may be finished (the operator was
+// told so); the form stays open on it, and the next finish finds out.
+enum class FinishResult { Stopped, Finished, AlreadyFinished, Unconfirmed };
 
 // Where the sale `saleCode` stands, as the database holds it now:
 //   Open      still to be paid (no status, "Efetuada", an open order...);

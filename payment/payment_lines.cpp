@@ -6,7 +6,9 @@
 #include "app/login.h"
 #include "app/station_settings.h"
 #include "payment/cash_register.h"
+#include "payment/finish_sale.h"
 #include "payment/money_rules.h"
+#include "payment/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/dialogs.h"
@@ -211,6 +213,16 @@ void restoreLines(Dataset& lines, const std::vector<PaymentLine>& saved) {
     Database& db = *lines.database();
     try {
         Transaction tx(db);
+        // A sale finished meanwhile (by a commit whose answer was lost, by
+        // another station) keeps its lines: they are what it was paid with.
+        const QVariant sale = db.scalar(QStringLiteral("select NumVenda from pagamentos where ID = :PAR1"),
+                                        {{"PAR1", changed.front()->id}});
+        if (!sale.isNull() && lockSale(db, sale.toLongLong()) &&
+            saleStanding(db, sale.toLongLong()) != SaleStanding::Open) {
+            tx.rollback();
+            lines.requery();
+            return;
+        }
         for (const PaymentLine* s : changed)
             db.execute(
                 QStringLiteral("update pagamentos set Valor = :PAR1, Parcelas = :PAR2 where ID = :PAR3"),

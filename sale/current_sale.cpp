@@ -467,51 +467,72 @@ void dropEmptyCounterSales(Database& db, qint64 keep) {
     }
 }
 
+bool CurrentSale::currentTakesItems() const {
+    if (!hasCurrentSale()) return false;
+    Dataset& venda = DM1->Venda;
+    return venda["Transmitido"].asString().trimmed().isEmpty() && !isFinishedSale(venda["Status"].asString());
+}
+
+void CurrentSale::letGo() {
+    for (Dataset* d : {&DM1->Venda, &DM1->VendaDados, &DM1->TabPagamentos}) {
+        if (d->isEditing()) d->cancel();
+        d->close();
+    }
+}
+
 bool CurrentSale::startFresh(FreshSale kind) {
     if (!DM1) return false;
     Dataset& venda = DM1->Venda;
     const bool afterFinish = kind == FreshSale::AfterFinish;
-    if (afterFinish) openConsumerCustomers(DM1->CadCliFornec, QStringLiteral("%CONSUMIDOR%"));
-    state_.codeFieldEnabled = true;
-    state_.desc = kZero;
     if (venda.state() == Dataset::State::Insert) venda.cancel();
-    // The sale current before: it stays current when the new one cannot be made.
+    // The sale current before: it stays current when the new one cannot be
+    // made, as long as it still takes items (a finished sale never does).
     const qint64 previous = hasCurrentSale() ? venda["Codigo"].asInt64() : 0;
-    const QString user = loginState().user;
-    if (DM1->Usuario.isOpen()) DM1->Usuario.locate(QStringLiteral("Usuario"), user);
-    // No call number yet: the sale takes its own with its first item.
-
-    // The operator's recent sales; the new one is appended to them. They
-    // are found by the date index and sorted afterwards ("+codigo": SQLite
-    // would otherwise walk every sale in key order to skip the sort).
-    const Dialect& d = DM1->Database->dialect();
-    venda.open(QStringLiteral("select * from venda where %1 and data >=:PAR2 order by +codigo")
-                   .arg(d.likeFolded("vendedor", ":PAR1")),
-               {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(zv::currentDate().addDays(-1), QTime(0, 0))}});
-    state_.usePrice2 = false;
-    if (!loginState().loggedIn()) return false;
-
-    venda.append();
-    setNewSaleDefaults(venda, state_, zv::currentDateTime(), true);
-    if (afterFinish) {
-        venda["CFOP1"].setString(QStringLiteral("Venda de Mercadorias - DE"));
-        if (venda["FormaPGTO"].asString().isEmpty()) venda["FormaPGTO"].setString(QStringLiteral("DINHEIRO"));
-        venda["TotalGeral"].setCurrency(Currency(0));
-    }
-    // A new sale has no items yet: no figure of the sale before stays on the panel.
-    state_.quantity = QStringLiteral("0");
-    state_.subtotal = state_.desc = state_.advance = state_.parcial = state_.resto = kZero;
+    const bool previousTakesItems = previous > 0 && currentTakesItems();
     try {
+        if (afterFinish) openConsumerCustomers(DM1->CadCliFornec, QStringLiteral("%CONSUMIDOR%"));
+        state_.codeFieldEnabled = true;
+        state_.desc = kZero;
+        const QString user = loginState().user;
+        if (DM1->Usuario.isOpen()) DM1->Usuario.locate(QStringLiteral("Usuario"), user);
+        // No call number yet: the sale takes its own with its first item.
+
+        // The operator's recent sales; the new one is appended to them. They
+        // are found by the date index and sorted afterwards ("+codigo": SQLite
+        // would otherwise walk every sale in key order to skip the sort).
+        const Dialect& d = DM1->Database->dialect();
+        venda.open(QStringLiteral("select * from venda where %1 and data >=:PAR2 order by +codigo")
+                       .arg(d.likeFolded("vendedor", ":PAR1")),
+                   {{"PAR1", escapeLike(user)}, {"PAR2", QDateTime(zv::currentDate().addDays(-1), QTime(0, 0))}});
+        state_.usePrice2 = false;
+        if (!loginState().loggedIn()) return false;
+
+        venda.append();
+        setNewSaleDefaults(venda, state_, zv::currentDateTime(), true);
+        if (afterFinish) {
+            venda["CFOP1"].setString(QStringLiteral("Venda de Mercadorias - DE"));
+            if (venda["FormaPGTO"].asString().isEmpty()) venda["FormaPGTO"].setString(QStringLiteral("DINHEIRO"));
+            venda["TotalGeral"].setCurrency(Currency(0));
+        }
+        // A new sale has no items yet: no figure of the sale before stays on the panel.
+        state_.quantity = QStringLiteral("0");
+        state_.subtotal = state_.desc = state_.advance = state_.parcial = state_.resto = kZero;
         postNewSale(venda);
     } catch (...) {
         // Not the operator's recent sales in its place (another station's
         // among them): the one it was on, read by its key.
-        if (previous > 0 && connectionUp(*DM1->Database)) {
+        if (venda.state() == Dataset::State::Insert) venda.cancel();
+        if (previousTakesItems && connectionUp(*DM1->Database)) {
             try {
                 venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", previous}});
             } catch (const DbError&) {
             }
         }
+        // A finished sale, or a list in its place, is no sale to ring up:
+        // none is current until the new one is made (the screen reads its
+        // sale again once the server answers).
+        const bool onPrevious = hasCurrentSale() && venda["Codigo"].asInt64() == previous;
+        if (!previousTakesItems || !onPrevious) letGo();
         throw;
     }
     // The empty sales a start or an earlier new sale left go now; a failure

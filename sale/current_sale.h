@@ -163,6 +163,13 @@ public:
     // is logged in (nothing was created).
     bool startFresh(FreshSale kind = FreshSale::Counter);
 
+    // Whether the current sale still takes items: not finished (no record
+    // of its finish, no final status).
+    bool currentTakesItems() const;
+    // No sale current any more (nothing is read: the connection may be
+    // lost): the sale, its items and payment lines are let go.
+    void letGo();
+
     // The reopening of the day when the screen is first shown: with more
     // than one sale today, one more sale without status is appended, totalled
     // and logged, with its payment rows.

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -447,6 +448,21 @@ public:
     std::function<void()> saleStockMovement;
     void finishSale();
     void startNextSale();
+    // What the tickets of a finished sale take from its finish.
+    struct FinishedTickets {
+        bool nfceBox = false;        // the payment form's "Emissão da NFC-E"
+        bool danfcePrinted = false;  // the sale's DANFCe printed at its issuing
+        QString received;            // the amount handed over, as the form showed it
+        QString change;              // the change
+    };
+    // The tickets of the finished sale `code` (DM1->Venda and its items
+    // stand on it), as a finish prints them; an online order is marked
+    // invoiced first.
+    void printFinished(qint64 code, const FinishedTickets& tickets);
+    // The tickets of a finish of `code` told "pode ter sido gravada", printed
+    // now that the sale is found finished; false (nothing printed) for any
+    // other sale.
+    bool printIfUnconfirmed(qint64 code);
     zv::CallNumbers& callNumbers() { return numbers_; }
     // The call number shown beside "Senha:" (DBText1).
     QString callNumberText() const;
@@ -596,6 +612,13 @@ private:
     bool keyResend_ = false;
     // While the finish prints: false when the sale's DANFCe did not print.
     bool danfceInPlace_ = true;
+    // While the finish prints: the amounts of its payment.
+    std::optional<FinishedTickets> printing_;
+    // The finishes told "pode ter sido gravada" (their commit's answer lost,
+    // the database out of reach), by sale: their tickets wait until the sale
+    // is found finished (the next finish, the sale read again), and print
+    // then, once.
+    std::map<qint64, FinishedTickets> unconfirmed_;
     bool missingShown_ = false;
     bool startingLink_ = false;  // the first showing switches the link on
     bool polling_ = false;

@@ -58,27 +58,47 @@ void TFrmMenu::rereadSaleState() {
         return;
     }
     pullSaleState();
+    // A finished sale read on the way is no sale to ring up when the read
+    // stops before the new one is made: none is current then.
+    auto notRingable = [this] {
+        if (sale_->hasCurrentSale() && !sale_->currentTakesItems()) sale_->letGo();
+    };
     try {
         zv::Dataset& venda = DM1->Venda;
         if (venda.isEditing()) venda.cancel();
         // The sale that was current when the connection was lost stays so
         // while it is still open, else the one current now (an operation
         // done since); a finished sale, another station's counter sale, or
-        // none gives way to a new counter sale.
+        // none gives way to a new counter sale. A sale whose note was
+        // issued and whose record is still to be written stays: its next
+        // finish writes the record.
         const qint64 current = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : 0;
         bool kept = false;
+        bool finished = false;
         for (const qint64 code : {staleSale_, current}) {
             if (code <= 0 || kept) continue;
             venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
             if (venda.isEmpty()) continue;
+            const zv::SaleStanding standing = zv::saleStanding(*DM1->Database, code);
+            if (standing == zv::SaleStanding::Finished) {
+                finished = true;
+                // Finished by a finish of this station told "pode ter sido
+                // gravada": its tickets print now, once.
+                if (unconfirmed_.count(code)) {
+                    sale_->reload();
+                    printIfUnconfirmed(code);
+                }
+                continue;
+            }
             const QString status = venda["Status"].asString();
             const bool counterSale = status.isEmpty() || status == QLatin1String("Efetuada");
-            kept = !zv::orders::isFinishedSale(status) && (!counterSale || zv::openedHere(venda));
+            kept = standing == zv::SaleStanding::Issued ||
+                   (!zv::orders::isFinishedSale(status) && (!counterSale || zv::openedHere(venda)));
         }
         if (kept)
             sale_->calculate();
         else
-            sale_->startFresh();
+            sale_->startFresh(finished ? zv::FreshSale::AfterFinish : zv::FreshSale::Counter);
         DM1->openCashRegisterQuery(zv::loginState().user);
         stale_ = false;
     } catch (const zv::DbError& e) {
@@ -88,8 +108,10 @@ void TFrmMenu::rereadSaleState() {
             queueSaleStateReread(3000);
         else
             stale_ = false;
+        notRingable();
     } catch (const std::exception&) {
         stale_ = false;
+        notRingable();
     }
     pushSaleState();
 }
@@ -318,38 +340,62 @@ void TFrmMenu::finishSale() {
     hooks.recorded = [](qint64 sale) { zv::orders::applyTabAdvance(*DM1->Database, sale); };
     hooks.withoutNote = [](qint64 sale) { return zv::orders::isTabAdvance(*DM1->Database, sale); };
     zv::resetNfceIssue();
+    const qint64 code = DM1->Venda["Codigo"].asInt64();
     const zv::FinishResult result = zv::finishSale(form->form, options, hooks);
+    const FinishedTickets paid{form->form.m.CheckEmissao, zv::lastNfceIssue().danfcePrinted, form->form.m.Edit1,
+                               form->form.m.Edit3};
     if (result == zv::FinishResult::AlreadyFinished) {
-        // Finished before (an attempt whose end was not seen, or another
-        // station): nothing is printed again; the next sale starts.
+        // Finished before: by another station, or by an attempt whose end
+        // was not seen, nothing is printed again; by a finish here told
+        // "pode ter sido gravada", its tickets print now. The next sale
+        // starts.
+        printIfUnconfirmed(code);
         form->accept();
         startNextSale();
         return;
     }
+    // Its tickets wait until the sale is found finished.
+    if (result == zv::FinishResult::Unconfirmed) unconfirmed_[code] = paid;
     if (result != zv::FinishResult::Finished) {
         form->focusLines();
         return;
     }
     // The sale is recorded: from here on nothing reopens its finish. What
     // fails (the server away a moment) is told, and the form closes.
-    const qint64 code = DM1->Venda["Codigo"].asInt64();
+    unconfirmed_.erase(code);
+    printFinished(code, paid);
+    form->accept();
+    startNextSale();
+}
+
+void TFrmMenu::printFinished(qint64 code, const FinishedTickets& paid) {
     saleOperation([&] { markOnlineOrderInvoiced(code); });
     zv::TicketOptions tickets;
     tickets.printAlways = ui->CHPrint->isChecked();
     tickets.neverPrint = ui->CHNaoImprimir->isChecked();
     tickets.skipFirst = ui->ChPrimeira->isChecked();
     tickets.delivery = ui->CH1->isChecked();
-    tickets.nfceBox = form->form.m.CheckEmissao;
+    tickets.nfceBox = paid.nfceBox;
     saleOperation([&] { tickets.secondPrinter = zv::saleHasSecondPrinter(*DM1->Database, code); });
-    tickets.danfcePrinted = zv::lastNfceIssue().danfcePrinted;
+    tickets.danfcePrinted = paid.danfcePrinted;
     tickets.askFirstTicket = ui->ChImpSempre->isChecked();
     tickets.secondTicket = ui->CHImpSeg->isChecked();
     tickets.sale = code;
     danfceInPlace_ = tickets.danfcePrinted;
+    printing_ = paid;
     zv::printTickets(tickets, ticketPrinter);
+    printing_.reset();
     danfceInPlace_ = true;
-    form->accept();
-    startNextSale();
+}
+
+bool TFrmMenu::printIfUnconfirmed(qint64 code) {
+    const auto owed = unconfirmed_.find(code);
+    if (owed == unconfirmed_.end()) return false;
+    if (!sale_->hasCurrentSale() || DM1->Venda["Codigo"].asInt64() != code) return false;
+    const FinishedTickets paid = owed->second;
+    unconfirmed_.erase(owed);
+    printFinished(code, paid);
+    return true;
 }
 
 // The next counter sale, at once after a finish: the walk-in customer

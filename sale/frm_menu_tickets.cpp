@@ -72,7 +72,10 @@ zv::orders::TicketStation TFrmMenu::ticketStation() {
     // finished, while its form is open on the sale; a ticket printed at any
     // other time (a pickup registered, a reprint) never shows the amounts a
     // payment before it left on the form.
-    if (const TFrmTroco* payment = paymentForm(); payment && payment->isVisible()) {
+    if (printing_) {
+        s.amountReceived = printing_->received;
+        s.change = printing_->change;
+    } else if (const TFrmTroco* payment = paymentForm(); payment && payment->isVisible()) {
         s.amountReceived = payment->form.m.Edit1;
         s.change = payment->form.m.Edit3;
     }

@@ -6,6 +6,7 @@
 // offered back all at once. Through the real screens and the printer
 // stand-ins; the sessions are ended from a second connection.
 #include <QAction>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
@@ -21,7 +22,9 @@
 #include "orders/receipt_screens.h"
 #include "orders/screen_station.h"
 #include "orders/table_screens.h"
+#include "payment/finish_sale.h"
 #include "payment/frm_troco.h"
+#include "platform/raw_port.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "test_db.h"
@@ -139,6 +142,21 @@ protected:
         lines["Valor"].setCurrency(value);
         if (!plan.isEmpty()) lines["Parcelas"].setString(plan);
         lines.post();
+    }
+    // The NFC-e issuing stood in for: each note is sent ("NFCE ENVIADA"),
+    // then `after` runs (what the printer or the network does then).
+    void issueNotes(const std::function<void()>& after = {}) {
+        setNfceIssuer([this, after](qint64 code) {
+            t.db->execute(QStringLiteral("update Venda set Status = 'NFCE ENVIADA' where Codigo = :S"),
+                          {{"S", code}});
+            if (after) after();
+            return NfceOutcome::Sent;
+        });
+    }
+    // The payment form's "Emissão da NFC-E" ticked.
+    static void askForTheNote() {
+        auto* box = FrmTroco->findChild<QCheckBox*>(QStringLiteral("CheckEmissao"));
+        if (!box->isChecked()) QTest::mouseClick(box, Qt::LeftButton);
     }
     static void clickFinish() {
         QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
@@ -337,6 +355,41 @@ TEST_F(SaleOutages, ADeliverysFinishCutIsFinishedOnItsForm) {
     EXPECT_EQ(page.rowOf(order), -1);
 }
 
+// A sale whose NFC-e was issued and whose record the cut undid: the form
+// closed, the screen reads it again and keeps it (its next finish writes the
+// record without issuing the note again), never a new sale in its place.
+TEST_F(SaleOutages, ASaleWhoseNoteWasIssuedAndRecordCutStaysOnTheScreen) {
+    int issued = 0;
+    issueNotes([&] { ++issued; });
+    type("X-SALADA", QStringLiteral("1"));
+    const qint64 sale = current();
+    ScriptedDialogs script;
+    ModalOperator op;
+    receive(op, [&] {
+        typeLine(QStringLiteral("CARTAO"), *Currency::parseBR("21,50"));
+        askForTheNote();
+        cutter->before(SessionCutter::writeTo("LancBancario"));
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+            .answer(DialogButton::Ok, QStringLiteral("e ela não foi finalizada"));
+        clickFinish();
+        EXPECT_EQ(cutter->cuts(), 1);
+        EXPECT_TRUE(FrmTroco->isVisible());
+    });
+    EXPECT_EQ(statusOf(sale), QStringLiteral("NFCE ENVIADA"));
+    untilReadAgain();
+    EXPECT_EQ(current(), sale);
+    // F7 again: the record is written, the note is not issued again.
+    receive(op, [&] {
+        clickFinish();
+        EXPECT_FALSE(FrmTroco->isVisible());
+    });
+    setNfceIssuer({});
+    EXPECT_EQ(issued, 1);
+    EXPECT_EQ(scalar("select count(*) from Venda where Codigo = :S and Transmitido <> ''", {{"S", sale}}), 1);
+    EXPECT_EQ(historyLines(sale), 1);
+    EXPECT_NE(current(), sale);
+}
+
 // The session ends while the sale that follows a finish is being made: the
 // operator is told, and once the server answers the screen is on a sale of
 // its own to ring up, never on none nor on the finished one.
@@ -499,6 +552,88 @@ TEST_F(LostCommitAnswer, TheOperatorIsToldWhatTheDatabaseKept) {
         EXPECT_NE(current(), sale);
     }
     EXPECT_EQ(proxy->commitsLost(), 2);
+}
+
+// The commit of a finish is done and its answer lost with the server out of
+// reach: the operator reads "pode ter sido gravada" and nothing prints. Once
+// the server is back, the sale is found finished by the next touch of the
+// finish, or by the next touch on the screen after the form was closed: its
+// tickets print then, as a finish prints them (the customer ticket, or the
+// DANFCe its issuing printed in its place, and the kitchen's), once.
+TEST_F(LostCommitAnswer, TheTicketsOfASaleFoundFinishedPrintThenOnce) {
+    ui().CHNaoImprimir->setChecked(false);
+    ui().CHPrint->setChecked(true);  // "Imprimir Sempre": no question
+    for (const bool withNote : {false, true})
+        for (const bool formClosed : {false, true}) {
+            SCOPED_TRACE(std::string(withNote ? "NFC-e" : "no note") +
+                         (formClosed ? ", form closed" : ", finish touched again"));
+            ticket.clear();
+            kitchen.clear();
+            // The issuing prints the DANFCe; the record's commit that
+            // follows loses its answer.
+            if (withNote)
+                issueNotes([&] {
+                    writeRawBytes(ticket.address(), QByteArrayLiteral("DANFCE\r\n"));
+                    reportDanfcePrinted(true);
+                    proxy->loseNextCommitAnswer();
+                    proxy->refuse(true);
+                });
+            type("X-SALADA", QStringLiteral("1"));
+            const qint64 sale = current();
+            ScriptedDialogs script;
+            ModalOperator op;
+            receive(op, [&] {
+                typeLine(QStringLiteral("CARTAO"), *Currency::parseBR("21,50"));
+                if (withNote) {
+                    askForTheNote();
+                    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+                } else {
+                    proxy->loseNextCommitAnswer();
+                    proxy->refuse(true);
+                }
+                script.answer(DialogButton::Ok, QStringLiteral("a venda pode ter sido gravada"));
+                clickFinish();
+                ASSERT_TRUE(FrmTroco->isVisible());
+                EXPECT_EQ(kitchen.jobCount(), 0);
+                if (withNote) EXPECT_TRUE(ticket.waitForJobs(1));
+                EXPECT_EQ(ticket.jobCount(), withNote ? 1 : 0);
+                proxy->refuse(false);
+                QThread::msleep(1100);  // past the pause after a failed reconnection
+                if (formClosed) return;
+                script.answer(DialogButton::Ok, QStringLiteral("A venda %1 já foi finalizada").arg(sale));
+                clickFinish();
+                EXPECT_FALSE(FrmTroco->isVisible());
+            });
+            if (formClosed) {
+                // The operator's next touch on the screen.
+                QTest::mouseClick(ui().DBEdit6, Qt::LeftButton);
+                untilReadAgain();
+            }
+            setNfceIssuer({});
+            EXPECT_EQ(scalar("select count(*) from Venda where Codigo = :S and Transmitido <> ''", {{"S", sale}}), 1);
+            EXPECT_EQ(historyLines(sale), 1);
+            // The form closed on it left its lines as they were paid.
+            EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from pagamentos where NumVenda = :S and "
+                                                  "FormaPGTO = 'CARTAO' and Valor = 21.5"),
+                                   {{"S", sale}})
+                          .toLongLong(),
+                      1);
+            ASSERT_TRUE(kitchen.waitForJobs(1));
+            ASSERT_TRUE(ticket.waitForJobs(1));
+            QTest::qWait(300);  // nothing more comes
+            ASSERT_EQ(kitchen.jobCount(), 1);
+            ASSERT_EQ(ticket.jobCount(), 1);
+            EXPECT_TRUE(kitchen.jobs()[0].contains("1       X-SALADA \r\n")) << kitchen.jobs()[0].toStdString();
+            EXPECT_EQ(ticket.jobs()[0].contains("DANFCE"), withNote);
+            EXPECT_EQ(ticket.jobs()[0].contains("X-SALADA"), !withNote);
+            // The screen is on a new sale to ring up.
+            EXPECT_GT(current(), sale);
+            EXPECT_EQ(statusOf(current()), QStringLiteral("Efetuada"));
+            // Another touch prints nothing again.
+            QTest::mouseClick(ui().DBEdit6, Qt::LeftButton);
+            QTest::qWait(300);
+            EXPECT_EQ(kitchen.jobCount() + ticket.jobCount(), 2);
+        }
 }
 
 }  // namespace

@@ -493,11 +493,6 @@ TEST_F(StationsSuite, StationsSellOnAcrossASilentCut) {
         reports[n].read(QString::fromUtf8(output[n]));
         EXPECT_EQ(procs[n]->exitCode(), 0) << QString::fromUtf8(procs[n]->readAllStandardError()).toStdString();
         EXPECT_TRUE(reports[n].done);
-        // A finish whose next counter sale the cut kept from being made
-        // leaves the finished sale on the screen, and the items typed next
-        // are refused with this (an open fault of the screen's sale after a
-        // fault, followed apart): it is let through here, the sales stay whole.
-        reports[n].dialogs.removeAll(QStringLiteral("Você não pode mais alterar essa venda."));
         expectQuietDialogs(reports[n], true);
         for (const QString& text : reports[n].dialogs) {
             EXPECT_FALSE(text.contains(QStringLiteral("LOCALIZADO"), Qt::CaseInsensitive)) << text.toStdString();
