@@ -417,7 +417,23 @@ void TFrmMenu::scaleLabel(EntryFields& p, const QString& label) {
     }
     p.code->setText(split.code);
     zv::LabelOutcome outcome = zv::LabelOutcome::Refused;
-    saleOperation([&] { outcome = zv::addScaleLabel(split, ui->ChPreco->isChecked()); });
+    bool lost = false;
+    saleOperation([&] {
+        try {
+            outcome = zv::addScaleLabel(split, ui->ChPreco->isChecked());
+        } catch (const zv::DbError& e) {
+            lost = e.kind() == zv::DbError::Kind::Connection;
+            throw;
+        }
+    });
+    // The product's lookup cut by the link (said as the link's failure):
+    // the label stays in its field and is taken again once the link is back.
+    if (lost) {
+        lostLookup_ = label;
+        lostLookupPanel_ = &p;
+        p.code->setText(label);
+        return;
+    }
     if (outcome != zv::LabelOutcome::Added) return;
     CalcularClick();
     if (EAN) {

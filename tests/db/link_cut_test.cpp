@@ -171,4 +171,48 @@ TEST_F(SilentLink, ABarcodeTypedDuringTheCutIsLookedUpOnceTheLinkIsBack) {
     EXPECT_FALSE(dialogs.shown.join(u'|').contains(QStringLiteral("NÃO LOCALIZADO"), Qt::CaseInsensitive));
 }
 
+// A scale label whose product's lookup the link's silence cuts is told as
+// the link's failure, never as a code not found; the label stays in the
+// code field and is taken by itself once the link is back.
+TEST_F(SilentLink, AScaleLabelCutAtItsProductIsTakenOnceTheLinkIsBack) {
+    // The juice sold by weight under scale code 1234: label 2 1234 0 001234 8.
+    t.db->execute(QStringLiteral("update Cad_prod set CodBarras = '1234' where Descricao = 'SUCO DE LARANJA 500ML'"));
+    const QString label = QStringLiteral("2123400012348");
+    const qint64 sale = station.currentSale();
+    ASSERT_GT(sale, 0);
+    Ui::TFrmMenu& ui = *FrmMenu->ui;
+    dialogs.shown.clear();
+    bool silenced = false;
+    DM1->Database->setStatementObserver([&](const QString& sql, const QVariantList& values) {
+        if (silenced || !sql.contains(QStringLiteral("codbarras"), Qt::CaseInsensitive)) return;
+        for (const QVariant& v : values)
+            if (v.toString() == QLatin1String("1234")) {
+                proxy.setMode(TrickleProxy::Mode::Silent);
+                silenced = true;
+            }
+    });
+    FrmMenu->focusField(ui.DBEdit6);
+    ui.DBEdit6->clear();
+    QTest::keyClicks(ui.DBEdit6, label);
+    QTest::keyClick(ui.DBEdit6, Qt::Key_Return);
+    DM1->Database->setStatementObserver({});
+    ASSERT_TRUE(silenced) << "the product's lookup never ran";
+    const QString told = dialogs.shown.join(u'|');
+    EXPECT_TRUE(told.contains(QStringLiteral("não respondeu no prazo"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("localizado"), Qt::CaseInsensitive)) << told.toStdString();
+    EXPECT_FALSE(ui.Label28->isVisibleTo(FrmMenu)) << "the code was called missing";
+    EXPECT_EQ(ui.DBEdit6->text(), label) << "the label typed was lost";
+
+    proxy.setMode(TrickleProxy::Mode::Pass);
+    auto juices = [&] {
+        return count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and Descricao = "
+                                    "'SUCO DE LARANJA 500ML'"),
+                     {{"PAR1", sale}});
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return juices() > 0; }, 15000)) << dialogs.shown.join(u'|').toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(juices(), 1);
+    EXPECT_FALSE(dialogs.shown.join(u'|').contains(QStringLiteral("localizado"), Qt::CaseInsensitive));
+}
+
 #endif
