@@ -13,6 +13,7 @@
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "sale/barcode.h"
 #include "sale/frm_ean.h"
 #include "sale/frm_menu.h"
@@ -328,7 +329,7 @@ void TFrmMenu::colourCode(EntryFields& p, bool yellow) {
 void TFrmMenu::codeEntered(EntryFields& p) {
     CalcularClick();
     for (QLineEdit* f : {p.description, p.price, p.quantity, p.total, p.code})
-        if (f) f->clear();
+        zv::emptyField(f);
     colourCode(p, true);
 }
 
@@ -382,7 +383,7 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
         scaleLabel(p, code);
         focusField(p.code);
     } else {
-        p.code->clear();
+        zv::emptyField(p.code);
         focusField(p.code);
         p.notFound->show();
         // A code typed and not found is said aloud; Enter on an empty field
@@ -437,10 +438,10 @@ void TFrmMenu::scaleLabel(EntryFields& p, const QString& label) {
     if (outcome != zv::LabelOutcome::Added) return;
     CalcularClick();
     if (EAN) {
-        EAN->ui->edtCodigoEtiqueta->clear();
+        zv::emptyField(EAN->ui->edtCodigoEtiqueta);
         EAN->Button1Click();
     }
-    p.code->clear();
+    zv::emptyField(p.code);
 }
 
 void TFrmMenu::codeKeyUp(EntryFields& p, int key) {
@@ -452,7 +453,7 @@ void TFrmMenu::codeKeyUp(EntryFields& p, int key) {
     // Anything else looks for the product by name.
     setDefaultQuantity(QStringLiteral("1"));
     const QString text = p.code->text();
-    p.code->clear();
+    zv::emptyField(p.code);
     zv::itemEntryHooks().showProductPicker(text);
 }
 
@@ -465,7 +466,7 @@ void TFrmMenu::codeLeft(EntryFields& p) {
     // key), and is on the way to open it.
     if (code.isEmpty() && !zv::cashRegisterOpen()) {
         for (QLineEdit* f : {p.description, p.total, p.quantity})
-            if (f) f->clear();
+            zv::emptyField(f);
         return;
     }
     if (!zv::requireOpenRegister()) return;
@@ -485,7 +486,7 @@ void TFrmMenu::codeLeft(EntryFields& p) {
             if (!refusal.isEmpty()) {
                 showError(refusal);
                 setDefaultQuantity(QStringLiteral("1"));
-                p.code->clear();
+                zv::emptyField(p.code);
                 focusField(p.code);
                 return;
             }
@@ -508,7 +509,7 @@ void TFrmMenu::codeLeft(EntryFields& p) {
         if (found && p.kind == zv::EntryPanel::Code) lotsOf(product.indice);
     } else {
         for (QLineEdit* f : {p.description, p.total, p.quantity})
-            if (f) f->clear();
+            zv::emptyField(f);
     }
 }
 
@@ -556,7 +557,7 @@ bool TFrmMenu::quantityKeyPress(EntryFields& p, const QString& text) {
     if (!ui->ChInt->isChecked() || text != QStringLiteral(",")) return false;
     // Whole quantities only: the entry starts over at the code field.
     focusField(p.code);
-    p.code->clear();
+    zv::emptyField(p.code);
     showError(QStringLiteral("Você deve indicar apenas numeros inteiros"));
     return true;
 }
@@ -571,7 +572,7 @@ void TFrmMenu::quantityLeft(EntryFields& p) {
     }
     if (*q >= Currency::fromRaw(100)) return;
     showError(QStringLiteral("Você não pode indicar a quantidade zerada"));
-    p.quantity->clear();
+    zv::emptyField(p.quantity);
     focusField(p.quantity);
 }
 

@@ -126,6 +126,33 @@ TEST_F(EntryScreen, TheTouchPanelAddsTheSameWay) {
     EXPECT_EQ(ui().Subtotal->text(), "18,90");
 }
 
+// The panels' fields are emptied with nothing of the entry kept to undo:
+// fields typed into all day would otherwise hold every key of the day.
+TEST_F(EntryScreen, TheFieldsKeepNoTypingFromOneEntryToTheNext) {
+    test::ScriptedDialogs script;
+    struct Panel {
+        QLineEdit* code;
+        QLineEdit* quantity;
+        std::vector<QLineEdit*> all;
+    };
+    const Panel panels[] = {
+        {ui().DBEdit6, ui().DBEdit8, {ui().DBEdit6, ui().DBEdit7, ui().DBEdit8, ui().Edit2, ui().dbedit10}},
+        {ui().Edit5, ui().Edit7, {ui().Edit5, ui().Edit6, ui().Edit7, ui().Edit8}},
+    };
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.code->objectName().toStdString());
+        FrmMenu->focusField(p.code);
+        scan(p.code, "7890000000001");
+        QTest::keyClicks(p.quantity, "2");
+        QTest::keyClick(p.quantity, Qt::Key_Return);
+        for (QLineEdit* f : p.all) EXPECT_FALSE(f->isUndoAvailable()) << f->objectName().toStdString();
+        scan(p.code, "123");  // not found
+        EXPECT_FALSE(p.code->isUndoAvailable());
+    }
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[1].quant, Currency(2));
+}
+
 TEST_F(EntryScreen, ACodeNotFoundShowsTheLabelAndTheAlert) {
     test::ScriptedDialogs script;
     scan(ui().DBEdit6, "123");
