@@ -34,8 +34,8 @@ void CallNumbers::setDatabase(std::shared_ptr<Database> db) {
 
 int CallNumbers::next(const QString& user) {
     const QDateTime today(zv::currentDate(), QTime(0, 0));
-    DBAutoSenha.open(QStringLiteral("Select * from autosenha where data =:PAR1 order by senha, ID"),
-                     {{"PAR1", today}});
+    // Only the number taken is kept: the day's rows grow with its sales.
+    DBAutoSenha.open(QStringLiteral("Select TOP 0* from autosenha"));
     DBAutoSenha.append();
     DBAutoSenha["Data"].setDateTime(today);
     DBAutoSenha["Filial"].setString(user);
@@ -44,11 +44,13 @@ int CallNumbers::next(const QString& user) {
         // One draw among the numbers not given today (any, once all are).
         std::vector<int> free;
         std::vector<bool> given(kRandomNumbers, false);
-        const int fSenha = DBAutoSenha.fieldIndex(QStringLiteral("Senha"));
-        for (int r = 0; r < DBAutoSenha.recordCount(); ++r) {
-            const qint64 n = DBAutoSenha.valueAt(r, fSenha).toLongLong();
+        const QString givenToday = QStringLiteral("select distinct Senha from autosenha where data = :PAR1");
+        QSqlQuery q = db_->run(givenToday, {{"PAR1", today}});
+        while (q.next()) {
+            const qint64 n = q.value(0).toLongLong();
             if (n >= 0 && n < static_cast<qint64>(kRandomNumbers)) given[static_cast<size_t>(n)] = true;
         }
+        db_->checkFetched(q, givenToday);
         for (size_t n = 0; n < given.size(); ++n)
             if (!given[n]) free.push_back(static_cast<int>(n));
         const qint64 number = free.empty() ? static_cast<qint64>(random_(kRandomNumbers))
@@ -74,7 +76,15 @@ QString CallNumbers::ofSale(Dataset& venda, bool hasItems, const QString& user) 
 
 bool CallNumbers::change(const QString& shown) {
     if (!dialogs::confirm(QStringLiteral("Você tem certeza que deseja alterar a senha?"))) return false;
-    if (!shown.isEmpty() && DBAutoSenha.isOpen()) DBAutoSenha.locate(QStringLiteral("Senha"), shown.toLongLong());
+    if (!shown.isEmpty() && DBAutoSenha.isOpen() && !DBAutoSenha.isEmpty()) {
+        // The number shown, the first given of it on the day of the last
+        // number taken; otherwise the last number taken.
+        const QVariant id = db_->scalar(
+            QStringLiteral("select min(ID) from autosenha where Data = :PAR1 and Senha = :PAR2"),
+            {{"PAR1", DBAutoSenha["Data"].asDateTime()}, {"PAR2", shown.toLongLong()}});
+        if (!id.isNull() && id.toLongLong() != DBAutoSenha["ID"].asInt64())
+            DBAutoSenha.open(QStringLiteral("Select * from autosenha where ID = :PAR1"), {{"PAR1", id}});
+    }
     if (!DBAutoSenha.isOpen() || DBAutoSenha.isEmpty()) {
         dialogs::warning(QStringLiteral("Nenhuma senha foi emitida ainda para alterar."));
         return false;

@@ -46,7 +46,8 @@ public:
     // The current number as the screen shows it; empty when there is none.
     QString currentText();
 
-    // The user's numbers of today, the current row being the number shown.
+    // The row of the number taken last, or of the one a change by hand
+    // found (never the day's numbers: they grow with its sales).
     Dataset DBAutoSenha;
 
 private:

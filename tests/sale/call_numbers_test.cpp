@@ -61,6 +61,26 @@ TEST_F(CallNumbersTest, AChangedNumberSteersTheSequenceWhenItIsTheHighest) {
                                              "O usuário caixa alterou a sequencia de senha do sistema"}));
 }
 
+// The screen keeps the row of its last number only, never the day's
+// numbers (they grow with its sales); a change by hand of a number shown
+// that is not the last one finds it among the day's.
+TEST_F(CallNumbersTest, OnlyTheLastNumberIsKeptAndAnEarlierOneIsFoundToChange) {
+    for (int i = 1; i <= 30; ++i) EXPECT_EQ(numbers.next(QStringLiteral("caixa")), i);
+    EXPECT_EQ(numbers.DBAutoSenha.recordCount(), 1);
+    EXPECT_EQ(numbers.currentText(), "30");
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Você tem certeza que deseja alterar a senha?"))
+        .answerText(QStringLiteral("40"), DialogButton::Ok, QStringLiteral("Digite a nova senha"));
+    EXPECT_TRUE(numbers.change(QStringLiteral("12")));
+    EXPECT_EQ(script.shown()[1].request.defaultText, "12");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from autosenha where Senha = 12")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from autosenha where Senha = 40")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from autosenha where Senha = 30")), 1);
+    EXPECT_EQ(numbers.currentText(), "40");
+    EXPECT_EQ(numbers.next(QStringLiteral("caixa")), 41);
+    EXPECT_EQ(numbers.DBAutoSenha.recordCount(), 1);
+}
+
 TEST_F(CallNumbersTest, AChangeCancelledOrNotANumberChangesNothing) {
     numbers.next(QStringLiteral("caixa"));
     {
