@@ -88,7 +88,6 @@ Database::Database(const ConnectionSettings& settings, const QString& connection
 QString Database::linkWarning() const { return link_->warning; }
 
 Database::~Database() {
-    prepared_.clear();
     if (qdb_.isOpen()) {
         if (depth_ > 0) {
             QSqlError ignored;
@@ -98,6 +97,9 @@ Database::~Database() {
         if (engine() == Engine::SQLite) refreshSqliteStatistics(sqliteHandle(qdb_));
         qdb_.close();
     }
+    // After the close: a statement kept on a server is not freed over a
+    // link that may be gone.
+    prepared_.clear();
     // Rows kept from a transaction that never ended go back with it.
     while (depth_ > 0) {
         --depth_;
@@ -167,8 +169,8 @@ void Database::freshConnection() {
     const QString name = QStringLiteral("zv_db_%1").arg(++connectionCounter);
     QSqlDatabase fresh = QSqlDatabase::cloneDatabase(qdb_, name);
     fresh.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    prepared_.clear();
     qdb_.close();
+    prepared_.clear();
     link_->guard.reset();
     qdb_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
@@ -232,8 +234,8 @@ DbError Database::failure(const QSqlError& e, const QString& statement) {
 
 void Database::connectionLost() {
     // The driver may have closed it already.
-    prepared_.clear();
     qdb_.close();
+    prepared_.clear();
     if (lost_) return;
     lost_ = true;
     if (connectionHook()) connectionHook()(*this, false);

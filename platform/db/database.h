@@ -114,9 +114,10 @@ public:
     // readers that walk a result themselves.
     QSqlQuery run(const QString& statement, const Params& params = {});
     // A read this connection runs again and again (the write guard's, at
-    // every commit): on SQLite its statement is prepared once per
-    // connection and kept, its rows handed to `read` and the statement reset
-    // before this returns; on the servers as run(). Raises DbError as run().
+    // every commit): on SQLite and PostgreSQL its statement is prepared once
+    // per connection and kept (until the connection goes or forgetTables()),
+    // its rows handed to `read` and the statement reset before this returns;
+    // on SQL Server as run(). Raises DbError as run().
     void readPrepared(const QString& statement, const Params& params,
                       const std::function<void(QSqlQuery&)>& read);
     // After the rows of a query of run() were walked: raises the error of
@@ -163,6 +164,7 @@ public:
     void forgetTables() {
         tables_.clear();
         sqliteCollectors_.clear();
+        dropPrepared();  // planned on the tables as they were
     }
 
     // The kind of a result column, from the driver's own type information.
@@ -205,8 +207,9 @@ private:
     void prepareCollectors();
     void checkWrites();
     QSqlQuery runUnobserved(const QString& statement);
-    // readPrepared(); on SQLite seen by the statement observer only when
-    // `observed` (the guard's own bookkeeping is not the operation's).
+    // readPrepared(), seen by the statement observer only when `observed`
+    // (the guard's own bookkeeping is not the operation's).
+    void dropPrepared();
     void readKept(const QString& statement, const Params& params, const std::function<void(QSqlQuery&)>& read,
                   bool observed);
     // The transaction of depth depth_ + 1 ended: tells the enlisted rows.
@@ -242,7 +245,7 @@ private:
     bool watchedWrite_ = false;     // the transaction ran a statement naming a watched table
     bool collectorsReady_ = false;  // the session's table of values noted is there
     std::set<QString> sqliteCollectors_;  // tables with this connection's triggers
-    std::map<QString, QSqlQuery> prepared_;  // SQLite: readPrepared's statements, by their text
+    std::map<QString, QSqlQuery> prepared_;  // readPrepared's statements, by their text
 };
 
 // A transaction for one block: commit() keeps the work; leaving the block

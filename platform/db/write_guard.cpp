@@ -222,7 +222,7 @@ void Database::readPrepared(const QString& statement, const Params& params,
 
 void Database::readKept(const QString& statement, const Params& params, const std::function<void(QSqlQuery&)>& read,
                         bool observed) {
-    if (engine() != Engine::SQLite) {
+    if (engine() == Engine::SqlServer) {
         QSqlQuery q = run(statement, params);
         read(q);
         return;
@@ -234,24 +234,45 @@ void Database::readKept(const QString& statement, const Params& params, const st
     // Out of the kept ones while it runs: whatever the reading meets (the
     // connection lost, an error) takes only this one with it.
     std::optional<QSqlQuery> q;
+    bool prepared = false;
     if (auto kept = prepared_.find(sql); kept != prepared_.end()) {
         q.emplace(std::move(kept->second));
         prepared_.erase(kept);
+        prepared = true;
     } else {
         q.emplace(qdb_);
-        q->setForwardOnly(true);
+        // PostgreSQL reads the whole answer within exec(), under the
+        // statement's deadline (as run()).
+        q->setForwardOnly(engine() != Engine::PostgreSQL);
         q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q->prepare(sql)) throw failure(q->lastError(), sql);
     }
-    for (qsizetype i = 0; i < values.size(); ++i) q->bindValue(static_cast<int>(i), values[i]);
+    const auto attempt = [&] {
+        if (!prepared && !(prepared = q->prepare(sql))) return false;
+        for (qsizetype i = 0; i < values.size(); ++i) q->bindValue(static_cast<int>(i), values[i]);
+        return q->exec();
+    };
     bool late = false;
-    if (!bounded([&] { return q->exec(); }, late)) throw late ? overdue(sql) : failure(q->lastError(), sql);
+    if (!bounded(attempt, late)) throw late ? overdue(sql) : failure(q->lastError(), sql);
     lastUsed_.start();
     read(*q);
     checkFetched(*q, sql);
     // Reset, so that it holds no snapshot of the file until it runs again.
     q->finish();
     if (qdb_.isOpen()) prepared_.emplace(sql, std::move(*q));
+}
+
+void Database::dropPrepared() {
+    if (prepared_.empty()) return;
+    // A server frees each statement as its query goes: within the deadline.
+    bool late = false;
+    if (qdb_.isOpen())
+        bounded(
+            [&] {
+                prepared_.clear();
+                return true;
+            },
+            late);
+    prepared_.clear();
 }
 
 void Database::prepareCollectors() {
@@ -313,7 +334,7 @@ void Database::checkWrites() {
         while (q.next()) touched.push_back({q.value(0).toInt(), q.value(1).toString()});
     };
     const QString read = QStringLiteral("select kind, k from %1 order by kind, k").arg(touchedTable);
-    if (engine() == Engine::SQLite) {
+    if (engine() != Engine::SqlServer) {
         readKept(read, {}, noted, false);
     } else {
         QSqlQuery q = runUnobserved(read);
