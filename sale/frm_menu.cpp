@@ -138,6 +138,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         }
         if (stale_) queueSaleStateReread(0);
         if (open && !lostLookup_.isEmpty()) QTimer::singleShot(0, this, [this] { retryLostLookup(); });
+        if (open && lostAddOns_) QTimer::singleShot(0, this, [this] { retryLostAddOns(); });
     });
 
     // The touch tabs: the tile page above the options of the first, the

@@ -342,6 +342,11 @@ public:
 
     // Add-ons, split flavours and kitchen commands of the current item.
     void SpeedAdicClick();     // "Adicionais...", "[CTRL+H] Adicionais", Ctrl+H
+    // The add-ons' window of the current item (by group, or its product's
+    // list): reads the link's loss cut are told as the link's failure, and
+    // the window opens by itself on the same item once the link is back.
+    void showAddOns(bool byGroup);
+    void retryLostAddOns();
     void Label122Click();      // "Com Adicionais", "Grade de comandos do item", Ctrl+G
     void ViagemClick();        // "[F3] Exceções", F3
     void ButMeioClick();       // "1/3": split flavours
@@ -650,6 +655,12 @@ private:
     bool rereadQueued_ = false;
     qint64 staleSale_ = 0;
     QString lostLookup_;  // the code whose lookup the link's loss cut
+    // The item whose add-ons' window the link's loss kept from opening.
+    struct LostAddOns {
+        QVariant item;
+        bool byGroup = false;
+    };
+    std::optional<LostAddOns> lostAddOns_;
     EntryFields* lostLookupPanel_ = nullptr;
     int currentPage_ = 0;
     QStringList missing_;          // station files missing or unreadable, for the one notice

@@ -5,10 +5,14 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <QTimer>
 #include <functional>
+#include <utility>
 
 #include "app/dm1.h"
 #include "app/login.h"
+#include "platform/db/db_error.h"
+#include "platform/dialogs.h"
 #include "sale/frm_adicionais.h"
 #include "sale/frm_codigos.h"
 #include "sale/frm_comandos.h"
@@ -102,7 +106,38 @@ void TFrmMenu::itemTextTouched(QLineEdit*) {
 
 void TFrmMenu::SpeedAdicClick() {
     if (!zv::requireOpenRegister()) return;
-    if (FrmAdicionail) FrmAdicionail->showForCurrentItem();
+    showAddOns(true);
+}
+
+void TFrmMenu::showAddOns(bool byGroup) {
+    lostAddOns_.reset();
+    const std::optional<QVariant> item = zv::currentItemKey();
+    try {
+        if (byGroup) {
+            if (FrmAdicionail) FrmAdicionail->showForCurrentItem();
+            return;
+        }
+        if (!FrmAdicionais) return;
+        FrmAdicionais->formato72 = ui->CHForm->isChecked();
+        FrmAdicionais->withValue = ui->RadioButton5->isChecked();
+        FrmAdicionais->showForCurrentItem();
+    } catch (const zv::DbError& e) {
+        zv::dialogs::error(e.message());
+        if (e.kind() == zv::DbError::Kind::Connection && item) lostAddOns_ = LostAddOns{*item, byGroup};
+    }
+}
+
+void TFrmMenu::retryLostAddOns() {
+    if (!lostAddOns_) return;
+    if (modalDialogOpen()) {
+        QTimer::singleShot(300, this, [this] { retryLostAddOns(); });
+        return;
+    }
+    const LostAddOns lost = *std::exchange(lostAddOns_, std::nullopt);
+    // Only for the item still on the sale.
+    zv::Dataset& items = DM1->VendaDados;
+    if (!items.isOpen() || !items.locate(QStringLiteral("CodigoItem"), lost.item)) return;
+    showAddOns(lost.byGroup);
 }
 
 void TFrmMenu::Label122Click() {
@@ -136,16 +171,15 @@ namespace zv {
 
 void installAddOnHooks() {
     itemEntryHooks().showAddOns = [](bool byGroup) {
+        if (FrmMenu) {
+            FrmMenu->showAddOns(byGroup);
+            return;
+        }
         if (byGroup) {
             if (FrmAdicionail) FrmAdicionail->showForCurrentItem();
             return;
         }
-        if (!FrmAdicionais) return;
-        if (FrmMenu) {
-            FrmAdicionais->formato72 = FrmMenu->ui->CHForm->isChecked();
-            FrmAdicionais->withValue = FrmMenu->ui->RadioButton5->isChecked();
-        }
-        FrmAdicionais->showForCurrentItem();
+        if (FrmAdicionais) FrmAdicionais->showForCurrentItem();
     };
 }
 

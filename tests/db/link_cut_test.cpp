@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "payment/frm_troco.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "sale/frm_adicionais.h"
 #include "sale/frm_menu.h"
 #include "ui_frm_menu.h"
 #include "trickle_proxy.h"
@@ -213,6 +215,47 @@ TEST_F(SilentLink, AScaleLabelCutAtItsProductIsTakenOnceTheLinkIsBack) {
     QTest::qWait(300);
     EXPECT_EQ(juices(), 1);
     EXPECT_FALSE(dialogs.shown.join(u'|').contains(QStringLiteral("localizado"), Qt::CaseInsensitive));
+}
+
+// The add-ons' window of an item, its read of the add-ons the product asks
+// for cut by the link's silence: told as the link's failure, and once the
+// link is back the window opens by itself on the same item.
+TEST_F(SilentLink, TheAddOnsWindowCutByTheLinkOpensOnceTheLinkIsBack) {
+    station.addItem(coke, 1);
+    const qint64 sale = station.currentSale();
+    ASSERT_EQ(unitsOn(sale), 1);
+    const QVariant item = DM1->VendaDados["CodigoItem"].value();
+    t.db->execute(QStringLiteral("update Cad_prod set QTDReal = 1 where Descricao = 'COCA-COLA LATA 350ML'"));
+    ASSERT_TRUE(FrmAdicionail);
+    dialogs.shown.clear();
+    bool silenced = false;
+    DM1->Database->setStatementObserver([&](const QString& sql, const QVariantList&) {
+        if (silenced || !sql.contains(QStringLiteral("QTDReal"), Qt::CaseInsensitive)) return;
+        proxy.setMode(TrickleProxy::Mode::Silent);
+        silenced = true;
+    });
+    FrmMenu->SpeedAdicClick();
+    DM1->Database->setStatementObserver({});
+    ASSERT_TRUE(silenced) << "the add-ons were not read";
+    const QString told = dialogs.shown.join(u'|');
+    EXPECT_TRUE(told.contains(QStringLiteral("não respondeu no prazo"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("interrompida"))) << told.toStdString();
+    EXPECT_FALSE(FrmAdicionail->isVisible());
+
+    // The operator closes the window when it comes.
+    QVariant shownOn;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!FrmAdicionail->isVisible()) return;
+        shownOn = DM1->VendaDados["CodigoItem"].value();
+        static_cast<QDialog*>(FrmAdicionail.get())->reject();
+    });
+    closer.start();
+    proxy.setMode(TrickleProxy::Mode::Pass);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownOn.isValid(); }, 15000)) << dialogs.shown.join(u'|').toStdString();
+    EXPECT_EQ(shownOn, item);
+    EXPECT_EQ(station.currentSale(), sale);
 }
 
 #endif
