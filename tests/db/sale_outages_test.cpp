@@ -314,6 +314,58 @@ TEST_F(SaleOutages, AReceiptByProductCutIsFinishedOnItsForm) {
     EXPECT_EQ(statusOf(table), QStringLiteral("Faturada"));
 }
 
+// A table received by product whose session ends while an item moves to
+// the partial sale: nothing of the move stays (the item is still the
+// table's), the operator is told, and the same touch moves it and the
+// partial sale is received.
+TEST_F(SaleOutages, AReceiptByProductCutWhileItsItemMovesKeepsTheItemOnTheTable) {
+    ring(QStringLiteral("PIZZA CALABRESA"));
+    ring(QStringLiteral("SUCO DE LARANJA 500ML"));
+    const qint64 table = current();
+    ScriptedDialogs script;
+    script.acknowledgeMessages();
+    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+        .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+        .answerText(QStringLiteral("MESA DO CANTO"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
+    FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+    chooseTable(table);
+
+    qint64 partial = 0;
+    ModalOperator op;
+    op.expect("TFrmParcial", [&](QWidget* w) {
+        auto* dialog = static_cast<TFrmParcial*>(w);
+        ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
+        cutter->before(SessionCutter::writeTo("VendaDados"));
+        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"));
+        dialog->Button1Click();
+        EXPECT_EQ(cutter->cuts(), 1);
+        EXPECT_TRUE(script.texts().join(u'|').contains(kLost)) << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", table}}), 2);
+        ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
+        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
+            .answer(DialogButton::Ok, QStringLiteral("Profissional:"));
+        dialog->Button1Click();
+        dialog->Button2Click();
+    });
+    op.expect("TFrmTroco", [&](QWidget*) {
+        partial = current();
+        typeLine(QStringLiteral("DINHEIRO"), *Currency::parseBR("52,90"));
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+        clickFinish();
+        EXPECT_FALSE(FrmTroco->isVisible());
+        if (FrmTroco->isVisible()) FrmTroco->reject();
+    });
+    FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+    ASSERT_NE(partial, 0);
+    ASSERT_NE(partial, table);
+    EXPECT_EQ(statusOf(partial), QStringLiteral("Faturada"));
+    EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", partial}}), 1);
+    EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", table}}), 1);
+    chooseTable(table);
+    receiveInCash(op, script);
+    EXPECT_EQ(statusOf(table), QStringLiteral("Faturada"));
+}
+
 // A delivery back with its money, finished from the deliveries page: the
 // finish is cut, the form stays on the delivery, the second touch finishes it.
 TEST_F(SaleOutages, ADeliverysFinishCutIsFinishedOnItsForm) {
