@@ -184,6 +184,22 @@ protected:
         FrmMenu->mesas->DBCtrlGrid7Click(DM1->Venda2.currentIndex());
         ASSERT_EQ(current(), table);
     }
+    // A pizza and a juice registered as table 7 and chosen on the tables
+    // page (messages acknowledged from then on); the table's code.
+    qint64 tableOfPizzaAndJuice(ScriptedDialogs& script) {
+        ring(QStringLiteral("PIZZA CALABRESA"));
+        ring(QStringLiteral("SUCO DE LARANJA 500ML"));
+        const qint64 table = current();
+        script.acknowledgeMessages();
+        script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
+            .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
+            .answerText(QStringLiteral("MESA DO CANTO"), DialogButton::Ok,
+                        QStringLiteral("Digite o nome do cliente"));
+        FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
+        EXPECT_NE(current(), table);
+        chooseTable(table);
+        return table;
+    }
     // Waits until the main screen has read its sale again after a lost
     // connection.
     static void untilReadAgain() {
@@ -262,17 +278,8 @@ TEST_F(SaleOutages, AReceiveCutKeepsTheSaleOnTheScreen) {
 // A table received by product: the partial sale's finish is cut, the form
 // stays on it, and the second touch receives it; the table keeps the rest.
 TEST_F(SaleOutages, AReceiptByProductCutIsFinishedOnItsForm) {
-    ring(QStringLiteral("PIZZA CALABRESA"));
-    ring(QStringLiteral("SUCO DE LARANJA 500ML"));
-    const qint64 table = current();
     ScriptedDialogs script;
-    script.acknowledgeMessages();
-    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
-        .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
-        .answerText(QStringLiteral("MESA DO CANTO"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
-    FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
-    ASSERT_NE(current(), table);
-    chooseTable(table);
+    const qint64 table = tableOfPizzaAndJuice(script);
 
     qint64 partial = 0;
     ModalOperator op;
@@ -319,16 +326,8 @@ TEST_F(SaleOutages, AReceiptByProductCutIsFinishedOnItsForm) {
 // table's), the operator is told, and the same touch moves it and the
 // partial sale is received.
 TEST_F(SaleOutages, AReceiptByProductCutWhileItsItemMovesKeepsTheItemOnTheTable) {
-    ring(QStringLiteral("PIZZA CALABRESA"));
-    ring(QStringLiteral("SUCO DE LARANJA 500ML"));
-    const qint64 table = current();
     ScriptedDialogs script;
-    script.acknowledgeMessages();
-    script.answer(DialogButton::Ok, QStringLiteral("Você deseja mesmo registrar essa venda como mesa?"))
-        .answerText(QStringLiteral("7"), DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
-        .answerText(QStringLiteral("MESA DO CANTO"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
-    FrmMenu->findChild<QAction*>(QStringLiteral("RegistrarMesa1"))->trigger();
-    chooseTable(table);
+    const qint64 table = tableOfPizzaAndJuice(script);
 
     qint64 partial = 0;
     ModalOperator op;
