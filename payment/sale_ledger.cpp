@@ -373,7 +373,7 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                 b.total = decimalOf(q.value(2));
                 b.descontoReal = decimalOf(q.value(3));
                 b.descontoCento = decimalOf(q.value(4));
-                b.valor12 = q.value(5).isNull() ? Currency() : Currency::fromDouble(q.value(5).toDouble());
+                b.valor12 = decimalOf(q.value(5));
                 b.financial = q.value(6).toString().trimmed() == QLatin1String("SIM");
                 b.items = static_cast<int>(q.value(7).toLongLong());
                 b.visibleItems = static_cast<int>(q.value(8).toLongLong());
