@@ -277,24 +277,116 @@ bool withinSaleCodes(Database& db, QString& filter, Params& params, const QStrin
     return true;
 }
 
-// What the period's sales received, all methods together (the sum of
-// paymentSums' totals, read without grouping them).
-Currency paymentTotal(Database& db, const QString& user, const ClosingPeriod& period) {
+// The closing's sales of the period as a step of the closing finds them
+// once, before it reads their payments: how many, their discounts and, on
+// PostgreSQL, the operator's names as the sales hold them and the range of
+// their codes. The steps' other statements pick the same sales by those
+// names (and their payment rows by that range).
+//
+// On PostgreSQL the folded comparison of the operator's name costs more
+// than all the rest of a sale's conditions, and the planner, which cannot
+// weigh it, reckons it picks a handful of a day's 50,000 sales (and sorts
+// their 350,000 payment rows on disk): the period's sales are grouped by
+// name and each name is compared once (`offset 0` keeps the comparison out
+// of the grouped rows), and the statements after it ask for the names
+// found, which the planner weighs from its statistics. On SQLite, where
+// the fold is a function of the program's and costs little, every
+// statement compares each sale's name.
+struct ClosingSales {
+    int count = 0;
+    Currency discounts;
+    QStringList names;  // PostgreSQL: QuemAtende, each spelling once
+    qint64 first = 0;   // PostgreSQL: the first and last code
+    qint64 last = 0;
+};
+
+// The period's sales the closing counts, whoever made them (on Venda v).
+QString periodSalesFilter(const Dialect& d, Params& params, const ClosingPeriod& period) {
+    params.set(QStringLiteral("cfStart"), period.start);
+    params.set(QStringLiteral("cfEnd"), period.end);
+    return QStringLiteral("%1 and v.Data >= :cfStart and v.Data <= :cfEnd and %2")
+        .arg(finishedByDate(d, QStringLiteral("v")), cfopList(QStringLiteral("v.CFOP")));
+}
+
+ClosingSales closingSales(Database& db, const QString& user, const ClosingPeriod& period) {
+    ClosingSales out;
     Params params;
-    QString filter = closingSalesFilter(db.dialect(), params, user, period);
-    if (!withinSaleCodes(db, filter, params, QStringLiteral("p.NumVenda"))) return Currency();
-    return decimalOf(db.scalar(
-        QStringLiteral("select sum(p.Valor) from pagamentos p join Venda v on p.NumVenda = v.Codigo where %1")
-            .arg(filter),
-        params));
+    if (db.engine() != Engine::PostgreSQL) {
+        const QString filter = closingSalesFilter(db.dialect(), params, user, period);
+        QSqlQuery q = db.run(
+            QStringLiteral("select count(*), sum(v.DescontoReal) from Venda v where %1").arg(filter), params);
+        if (q.next()) {
+            out.count = static_cast<int>(q.value(0).toLongLong());
+            out.discounts = decimalOf(q.value(1));
+        }
+        db.checkFetched(q, QStringLiteral("vendas do período"));
+        return out;
+    }
+    const QString filter = periodSalesFilter(db.dialect(), params, period);
+    params.set(QStringLiteral("cfUser"), escapeLike(user));  // the whole name, taken literally
+    QSqlQuery q = db.run(
+        QStringLiteral("select g.QuemAtende, g.Vendas, g.Descontos, g.Primeira, g.Ultima from "
+                       "(select v.QuemAtende, count(*) as Vendas, sum(v.DescontoReal) as Descontos, "
+                       "min(v.Codigo) as Primeira, max(v.Codigo) as Ultima from Venda v where %1 "
+                       "group by v.QuemAtende offset 0) g where %2")
+            .arg(filter, db.dialect().likeFolded(QStringLiteral("g.QuemAtende"), QStringLiteral(":cfUser"))),
+        params);
+    while (q.next()) {
+        const qint64 first = q.value(3).toLongLong(), last = q.value(4).toLongLong();
+        out.first = out.names.isEmpty() ? first : std::min(out.first, first);
+        out.last = out.names.isEmpty() ? last : std::max(out.last, last);
+        out.names << q.value(0).toString();
+        out.count += static_cast<int>(q.value(1).toLongLong());
+        out.discounts += decimalOf(q.value(2));
+    }
+    db.checkFetched(q, QStringLiteral("vendas do período"));
+    return out;
+}
+
+// The filter (on Venda v) of the sales `found` counted, for a statement
+// that reads their rows of a table whose sale's code is `column`. False
+// when there is none.
+bool closingSalesOf(Database& db, const ClosingSales& found, Params& params, const QString& user,
+                    const ClosingPeriod& period, const QString& column, QString& filter) {
+    if (found.count == 0) return false;
+    if (db.engine() != Engine::PostgreSQL) {
+        filter = closingSalesFilter(db.dialect(), params, user, period);
+        return true;
+    }
+    QStringList names;
+    for (qsizetype i = 0; i < found.names.size(); ++i) {
+        const QString name = QStringLiteral("cfN%1").arg(i);
+        params.set(name, found.names[i]);
+        names << QLatin1Char(':') + name;
+    }
+    params.set(QStringLiteral("cLo"), found.first);
+    params.set(QStringLiteral("cHi"), found.last);
+    filter = periodSalesFilter(db.dialect(), params, period) +
+             QStringLiteral(" and v.QuemAtende in (%1) and %2 >= :cLo and %2 <= :cHi")
+                 .arg(names.join(QStringLiteral(", ")), column);
+    return true;
+}
+
+// What the sales `found` received, all methods together (the sum of
+// paymentSums' totals, read without grouping them; the rows of 0 add
+// nothing, and most of a sale's rows are 0).
+Currency paymentTotal(Database& db, const ClosingSales& found, const QString& user, const ClosingPeriod& period) {
+    Params params;
+    QString filter;
+    if (!closingSalesOf(db, found, params, user, period, QStringLiteral("p.NumVenda"), filter)) return Currency();
+    return decimalOf(db.scalar(QStringLiteral("select sum(p.Valor) from pagamentos p join Venda v on "
+                                              "p.NumVenda = v.Codigo where %1 and p.Valor <> 0")
+                                   .arg(filter),
+                               params));
 }
 
 }  // namespace
 
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
+    const ClosingSales found = closingSales(db, user, period);
     Params params;
-    QString filter = closingSalesFilter(db.dialect(), params, user, period);
-    if (!withinSaleCodes(db, filter, params, QStringLiteral("p.NumVenda"))) return {};
+    QString filter;
+    if (!closingSalesOf(db, found, params, user, period, QStringLiteral("p.NumVenda"), filter)) return {};
     // A sale has a payment row for every method, most of them 0. SQLite
     // groups by sorting every row: there the rows that hold money are
     // summed, and the methods whose rows hold none are only named (once
@@ -324,17 +416,8 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
 }
 
 PeriodSales periodSales(Database& db, const QString& user, const ClosingPeriod& period) {
-    Params params;
-    const QString filter = closingSalesFilter(db.dialect(), params, user, period);
-    QSqlQuery q = db.run(
-        QStringLiteral("select count(*), sum(v.DescontoReal) from Venda v where %1").arg(filter), params);
-    PeriodSales out;
-    if (q.next()) {
-        out.count = static_cast<int>(q.value(0).toLongLong());
-        out.discounts = decimalOf(q.value(1));
-    }
-    db.checkFetched(q, QStringLiteral("vendas do período"));
-    return out;
+    const ClosingSales found = closingSales(db, user, period);
+    return {found.count, found.discounts};
 }
 
 void loadClosingLines(const QString& user, const ClosingPeriod& period) {
@@ -587,8 +670,8 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     // closing's own period.
     const bool administrative = administrativeName(user);
     try {
-        t.sales = paymentTotal(db, user, period);
-        const PeriodSales found = periodSales(db, user, period);
+        const ClosingSales found = closingSales(db, user, period);
+        t.sales = paymentTotal(db, found, user, period);
         t.salesFound = found.count;
         t.discounts = found.discounts;
         if (administrative)
