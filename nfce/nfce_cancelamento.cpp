@@ -77,7 +77,9 @@ int estornarDinheiro(Database& db, qint64 venda, const OpcoesEstorno& o) {
     receber.open();
     QSqlQuery conta = db.run(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
                              {{"PAR1", o.conta}});
-    Currency saldo = conta.next() ? Currency::fromDouble(conta.value(0).toDouble()) : Currency();
+    Currency saldo = conta.next() ? Dialect::readDecimal(conta.value(0))
+                                         .orRefuse(QStringLiteral("O saldo previsto da conta"), conta.value(0))
+                                   : Currency();
     conta.finish();
     Dataset banco(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario"));
     banco.open();

@@ -245,9 +245,9 @@ void recordFinishedOrder(Database& db, qint64 code, const std::vector<PaymentLin
             r.account = preferred.value(1).toString();
         }
         preferred.finish();
-        r.accountBalance = Currency::fromDouble(
-            db.scalar(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"), {{"PAR1", r.account}})
-                .toDouble());
+        const QVariant balance =
+            db.scalar(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"), {{"PAR1", r.account}});
+        r.accountBalance = Dialect::readDecimal(balance).orRefuse(QStringLiteral("O saldo previsto da conta"), balance);
         r.user = user;
         CashReceipts receipts(db);
         for (const PaymentLine* l : cashSide) {

@@ -159,7 +159,7 @@ Currency recomputeTotal(Database& db, qint64 sale) {
     // Without a visible item the money discount and the advances take no
     // part; they stay with the sale for the items that come back.
     const Currency real = decimal(q.value(0));
-    const Currency valor12 = q.value(1).isNull() ? Currency() : Currency::fromDouble(q.value(1).toDouble());
+    const Currency valor12 = Dialect::readDecimal(q.value(1)).orRefuse(QStringLiteral("A taxa de serviço da venda"), q.value(1));
     const Currency cento = decimal(q.value(2));
     q.finish();
     const Currency total = visible == 0 ? amountToPay(sum, Currency(), valor12, cento)

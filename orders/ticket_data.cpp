@@ -102,8 +102,7 @@ std::vector<TicketItem> ticketItemsOf(Dataset& items) {
             const int c = items.fieldIndex(QString::fromLatin1(f));
             if (c < 0) return Currency();
             const QVariant v = items.valueAt(i, c);
-            if (v.userType() == qMetaTypeId<Currency>()) return v.value<Currency>();
-            return Currency::fromDouble(v.toDouble());
+            return Dialect::readDecimal(v).orRefuse(QStringLiteral("O campo %1 do item").arg(QLatin1String(f)), v);
         };
         const int code = items.fieldIndex(QStringLiteral("CodigoItem"));
         it.codigo = code < 0 ? 0 : items.valueAt(i, code).toLongLong();

@@ -124,10 +124,7 @@ bool closeRegisterRow(const QString& failure) {
     }
 }
 
-Currency decimalOf(const QVariant& raw) {
-    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
-    return v.isValid() ? v.value<Currency>() : Currency();
-}
+Currency decimalOf(const QVariant& raw) { return Dialect::readDecimal(raw).orZero(); }
 
 // An amount as the reports print it: "R$ 1.234,56", "-R$ 57,90".
 QString rs(Currency value) {

@@ -114,11 +114,12 @@ CreditStanding creditStanding(Database& db, const QString& customerName, const Q
     QSqlQuery q =
         db.run(QStringLiteral("Select Valor from ContasReceber WHERE Cliente=:PAR1 and Status=:PAR2"),
                {{"PAR1", customerName}, {"PAR2", QStringLiteral("Aberta")}});
-    while (q.next()) s.used += Currency::fromDouble(q.value(0).toDouble());
+    while (q.next())
+        s.used += Dialect::readDecimal(q.value(0)).orRefuse(QStringLiteral("Uma conta a receber do cliente"), q.value(0));
     QSqlQuery c = db.run(QStringLiteral("select Credito, Status from Cli_fornec where Nome = :PAR1"),
                          {{"PAR1", saleCustomer}});
     if (c.next()) {
-        s.limit = Currency::fromDouble(c.value(0).toDouble()).rounded(4);
+        s.limit = Dialect::readDecimal(c.value(0)).orRefuse(QStringLiteral("O crédito do cliente"), c.value(0));
         s.blocked = c.value(1).toString() == QLatin1String("Bloqueado");
     }
     s.remaining = s.limit - s.used;
@@ -346,7 +347,10 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
                                           {{"PAR1", login.user}});
         QSqlQuery acc = db.run(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
                                {{"PAR1", options.account}});
-        const Currency saldo = acc.next() ? Currency::fromDouble(acc.value(0).toDouble()) : Currency();
+        const Currency saldo =
+            acc.next() ? Dialect::readDecimal(acc.value(0)).orRefuse(QStringLiteral("O saldo previsto da conta"),
+                                                                     acc.value(0))
+                       : Currency();
         CashReceipts books(db);
         for (size_t i = 0; i < lines.size(); ++i) {
             const Currency value = s.values[i];

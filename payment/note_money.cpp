@@ -10,11 +10,6 @@ namespace zv {
 
 namespace {
 
-Currency decimalOf(const QVariant& raw) {
-    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
-    return v.isValid() ? v.value<Currency>() : Currency();
-}
-
 // Half a cent: what the lines may fall short of the total by rounding.
 const Currency kHalfCent = Currency::fromRaw(50);
 
@@ -28,12 +23,12 @@ NoteMoney readNoteMoney(Database& db, qint64 sale) {
         if (!q.next()) return m;
         m.found = true;
         m.status = q.value(0).toString().trimmed();
-        m.total = decimalOf(q.value(1));
+        m.total = Dialect::readDecimal(q.value(1)).orZero();
     }
     QSqlQuery q = db.run(
         QStringLiteral("select FormaPGTO, Valor from pagamentos where NumVenda = :PAR1 order by ID"), {{"PAR1", sale}});
     while (q.next()) {
-        const Currency v = decimalOf(q.value(1));
+        const Currency v = Dialect::readDecimal(q.value(1)).orZero();
         const MoneyCheck line = checkAmount(v, QStringLiteral("O valor de %1").arg(q.value(0).toString().trimmed()));
         if (!line) {
             if (m.badLine.isEmpty()) m.badLine = line.refusal;

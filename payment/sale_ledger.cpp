@@ -24,15 +24,8 @@ const Currency kTakesPart = Currency::fromRaw(200);  // 0,02: a line the finish 
 // What a written row names (the kinds of the watched columns).
 enum Kind : int { SaleRow = 1, SaleItems = 2, SaleMoney = 3, BankEntry = 4, RegisterUser = 5 };
 
-Currency decimalOf(const QVariant& raw) {
-    if (raw.isNull() || !raw.isValid()) return Currency();
-    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
-    if (v.isValid() && v.metaType() == QMetaType::fromType<Currency>()) return v.value<Currency>();
-    // Beyond the money range of a decimal: as near as a double gives it.
-    const double d = raw.toDouble();
-    const double bound = 9e14;
-    return Currency::fromDouble(std::clamp(d, -bound, bound));
-}
+// Beyond the money range: the nearer end of the range; no number: zero.
+Currency decimalOf(const QVariant& raw) { return Dialect::readDecimal(raw).amount; }
 
 MoneyCheck first(std::initializer_list<MoneyCheck> checks) {
     for (const MoneyCheck& c : checks)

@@ -50,7 +50,8 @@ TabMoney tabMoney(Database& db, qint64 sale) {
     QSqlQuery q = db.run(
         QStringLiteral("select DescontoReal, Valor12, DescontoCento from Venda where Codigo = :PAR1"), byCode);
     if (q.next()) {
-        const Currency valor12 = q.value(1).isNull() ? Currency() : Currency::fromDouble(q.value(1).toDouble());
+        const Currency valor12 =
+            Dialect::readDecimal(q.value(1)).orRefuse(QStringLiteral("A taxa de serviço da venda"), q.value(1));
         m.net = amountToPay(m.goods, m.visibleItems ? decimal(q.value(0)) : Currency(), valor12, decimal(q.value(2)));
     }
     q.finish();

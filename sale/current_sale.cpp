@@ -34,13 +34,7 @@ const QString kZero = QStringLiteral("0,00");
 
 // A sum read from the database; one beyond the money range is refused.
 Currency decimalOf(const QVariant& raw) {
-    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
-    if (!v.isValid()) return Currency();
-    if (v.metaType() != QMetaType::fromType<Currency>())
-        throw DbError(
-            DbError::Kind::Conversion,
-            QStringLiteral("A soma dos itens da venda passa do maior valor aceito: %1.").arg(v.toString()));
-    return v.value<Currency>();
+    return Dialect::readDecimal(raw).orRefuse(QStringLiteral("A soma dos itens da venda"), raw);
 }
 
 }  // namespace
@@ -580,10 +574,7 @@ struct ItemsByRow {
 };
 ItemsByRow itemsByRow;
 
-Currency storedSum(const QVariant& raw) {
-    const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
-    return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>() : Currency();
-}
+Currency storedSum(const QVariant& raw) { return Dialect::readDecimal(raw).orZero(); }
 
 // Whether `items`, open on the visible rows of the sale `codigo`, holds as
 // many rows as are stored, with the same codes, quantities, prices and totals.

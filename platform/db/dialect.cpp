@@ -1,6 +1,7 @@
 #include "platform/db/dialect.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QMetaType>
 #include <QSet>
 #include <QTime>
@@ -369,15 +370,13 @@ QVariant Dialect::normalize(const QVariant& raw, FieldKind kind) {
                 qint64 v = raw.toLongLong(&ok);
                 return ok ? QVariant(v) : raw;
             }
-        case FieldKind::Decimal:
+        case FieldKind::Decimal: {
             if (raw.metaType() == QMetaType::fromType<Currency>()) return raw;
-            if (id == QMetaType::QString || id == QMetaType::QByteArray) {
-                auto c = Currency::parse(raw.toString().trimmed().toStdString());
-                return c ? QVariant::fromValue(*c) : raw;
-            }
-            // A number beyond the money range stays as read: the field's getters refuse it.
-            if (auto c = currencyOfNumber(raw)) return QVariant::fromValue(*c);
-            return raw;
+            // A number beyond the money range, or no number, stays as read:
+            // the field's getters refuse it.
+            const StoredDecimal d = readDecimal(raw);
+            return d.isAmount() ? QVariant::fromValue(d.amount) : raw;
+        }
         case FieldKind::Float:
             if (id == QMetaType::Double) return raw;
             {
@@ -404,6 +403,74 @@ QVariant Dialect::normalize(const QVariant& raw, FieldKind kind) {
             return raw.toByteArray();
     }
     return raw;
+}
+
+namespace {
+
+using DecimalKind = StoredDecimal::Kind;
+
+StoredDecimal beyondRange(bool negative) {
+    return {DecimalKind::BeyondRange, Currency::fromRaw(negative ? -StoredDecimal::kEdgeRaw : StoredDecimal::kEdgeRaw)};
+}
+
+StoredDecimal amountWithin(Currency c) {
+    if (c.raw() > StoredDecimal::kEdgeRaw || c.raw() < -StoredDecimal::kEdgeRaw) return beyondRange(c.raw() < 0);
+    return {DecimalKind::Amount, c};
+}
+
+StoredDecimal amountOfDouble(double d) {
+    if (std::isnan(d)) return {DecimalKind::NotNumber, {}};
+    constexpr double kEdge = StoredDecimal::kEdgeRaw / Currency::kScale;
+    if (!std::isfinite(d) || d > kEdge || d < -kEdge) return beyondRange(d < 0);
+    return amountWithin(Currency::fromDouble(d));
+}
+
+}  // namespace
+
+StoredDecimal Dialect::readDecimal(const QVariant& raw) {
+    if (!raw.isValid() || raw.isNull()) return {};
+    if (raw.metaType() == QMetaType::fromType<Currency>()) return {DecimalKind::Amount, raw.value<Currency>()};
+    constexpr qint64 kEdgeUnits = StoredDecimal::kEdgeRaw / Currency::kScale;
+    switch (raw.metaType().id()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return amountOfDouble(raw.toDouble());
+        case QMetaType::QString:
+        case QMetaType::QByteArray: {
+            // Plain decimal text is read digit by digit; a number in another
+            // form (an exponent, more digits than the range) through a double.
+            const QString text = raw.toString().trimmed();
+            if (const auto c = Currency::parse(text.toStdString())) return amountWithin(*c);
+            bool ok = false;
+            const double d = QLocale::c().toDouble(text, &ok);
+            return ok ? amountOfDouble(d) : StoredDecimal{DecimalKind::NotNumber, {}};
+        }
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+        case QMetaType::UInt: {
+            const qulonglong units = raw.toULongLong();
+            if (units > static_cast<qulonglong>(kEdgeUnits)) return beyondRange(false);
+            return {DecimalKind::Amount, Currency(static_cast<long long>(units))};
+        }
+        default: {
+            bool ok = false;
+            const qint64 units = raw.toLongLong(&ok);
+            if (!ok) return {DecimalKind::NotNumber, {}};
+            if (units > kEdgeUnits || units < -kEdgeUnits) return beyondRange(units < 0);
+            return {DecimalKind::Amount, Currency(static_cast<long long>(units))};
+        }
+    }
+}
+
+Currency StoredDecimal::orRefuse(const QString& what, const QVariant& raw) const {
+    if (kind == Kind::Null || kind == Kind::Amount) return amount;
+    constexpr int kShown = 40;
+    QString read = raw.toString().trimmed();
+    if (read.size() > kShown) read = read.left(kShown) + QStringLiteral("…");
+    throw DbError(DbError::Kind::Conversion,
+                  kind == Kind::BeyondRange
+                      ? QStringLiteral("%1 passa do maior valor aceito: %2.").arg(what, read)
+                      : QStringLiteral("%1 não é um número: \"%2\".").arg(what, read));
 }
 
 QString Dialect::columnType(ColumnType type, int size) const {

@@ -16,8 +16,10 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cstdint>
 #include <optional>
 
+#include "platform/core/currency.h"
 #include "platform/db/connection.h"
 #include "platform/db/params.h"
 
@@ -30,6 +32,28 @@ enum class FieldKind { Unknown, Text, Integer, Decimal, Float, DateTime, Bool, B
 // Float a double, Text a text of at most `size` characters, Identity an
 // integer key given by the database on insert and never reused.
 enum class ColumnType { Identity, Integer, Text, LongText, Decimal, Float, DateTime, Blob };
+
+// A column's number read as money, exactly as the column holds it. What it is:
+// Null (no value), Amount (the value, to four decimals), BeyondRange (a
+// number no Currency holds: past 900 trillion either way, or infinite) or
+// NotNumber (a text that is no number, a blob, NaN).
+struct StoredDecimal {
+    enum class Kind { Null, Amount, BeyondRange, NotNumber };
+    // The largest amount read, either way: 900 trillion.
+    static constexpr std::int64_t kEdgeRaw = 9'000'000'000'000'000'000LL;
+
+    Kind kind = Kind::Null;
+    // Amount: the value; BeyondRange: the nearer end of the range (the sign
+    // kept); Null and NotNumber: zero.
+    Currency amount;
+
+    bool isAmount() const { return kind == Kind::Amount; }
+    // The value; zero for no value, one beyond the range and one not a number.
+    Currency orZero() const { return isAmount() ? amount : Currency(); }
+    // The value, zero for no value; one beyond the range or not a number is
+    // refused (DbError, Conversion) with `what` and the value read named.
+    Currency orRefuse(const QString& what, const QVariant& raw) const;
+};
 
 class Dialect {
 public:
@@ -87,6 +111,12 @@ public:
     // QDateTime (local), Blob QByteArray; Unknown keeps the value. Null stays
     // null (an invalid QVariant).
     static QVariant normalize(const QVariant& raw, FieldKind kind);
+    // A decimal column's value as money, whatever the engine's driver hands
+    // back: SQLite's integer, real (the nearest four-decimal value) or text,
+    // PostgreSQL's numeric as text (exact, more than four decimals rounded
+    // half to even), a Currency. normalize(raw, FieldKind::Decimal) reads
+    // through it: the Currency of an Amount, the value as read otherwise.
+    static StoredDecimal readDecimal(const QVariant& raw);
 
     // Column type of a table definition in this engine's DDL.
     QString columnType(ColumnType type, int size) const;
