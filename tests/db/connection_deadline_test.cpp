@@ -24,12 +24,7 @@ namespace {
 // The test's database reached through `proxy`, with a deadline of 2 s.
 ConnectionSettings through(const zvtest::TestDatabase& t, const TrickleProxy& proxy) {
     EXPECT_GT(proxy.port(), 0);
-    ConnectionSettings s = t.settings;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = proxy.port();
-    s.commandTimeout = 2;
-    s.connectTimeout = 2;
-    return s;
+    return proxy.settingsThrough(t.settings, 2);
 }
 
 }  // namespace

@@ -38,12 +38,7 @@ protected:
     void SetUp() override {
         zvtest::prepareSuiteDatabase(*t.db);
         ASSERT_GT(proxy.port(), 0);
-        ConnectionSettings s = t.settings;
-        s.host = QStringLiteral("127.0.0.1");
-        s.port = proxy.port();
-        s.commandTimeout = kDeadline;
-        s.connectTimeout = kDeadline;
-        zvtest::prepareStationFolder(t.station.path(), s);
+        zvtest::prepareStationFolder(t.station.path(), proxy.settingsThrough(t.settings, kDeadline));
         ASSERT_TRUE(station.start());
         coke = t.db->scalar(QStringLiteral("select CodBarras from Cad_prod where Descricao = 'COCA-COLA LATA 350ML'"))
                    .toString();

@@ -200,6 +200,35 @@ protected:
         chooseTable(table);
         return table;
     }
+    // "Receber por produto" on the table chosen: the pizza moved to a partial
+    // sale (after `beforeMove` worked the form on it) and that sale received
+    // in cash on its payment form (after `beforeFinish` worked it, given the
+    // partial sale); the partial sale's code, 0 when no form came.
+    qint64 receivePizzaByProduct(ModalOperator& op, ScriptedDialogs& script,
+                                 const std::function<void(TFrmParcial&)>& beforeMove,
+                                 const std::function<void(qint64)>& beforeFinish) {
+        auto partial = std::make_shared<qint64>(0);
+        op.expect("TFrmParcial", [this, &script, beforeMove](QWidget* w) {
+            auto* dialog = static_cast<TFrmParcial*>(w);
+            ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
+            if (beforeMove) beforeMove(*dialog);
+            script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
+                .answer(DialogButton::Ok, QStringLiteral("Profissional:"));
+            dialog->Button1Click();
+            dialog->Button2Click();
+        });
+        op.expect("TFrmTroco", [this, &script, beforeFinish, partial](QWidget*) {
+            *partial = current();
+            typeLine(QStringLiteral("DINHEIRO"), *Currency::parseBR("52,90"));
+            if (beforeFinish) beforeFinish(*partial);
+            script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
+            clickFinish();
+            EXPECT_FALSE(FrmTroco->isVisible()) << "the last touch did not finish the partial sale";
+            if (FrmTroco->isVisible()) FrmTroco->reject();
+        });
+        FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+        return *partial;
+    }
     // Waits until the main screen has read its sale again after a lost
     // connection.
     static void untilReadAgain() {
@@ -279,37 +308,18 @@ TEST_F(SaleOutages, AReceiveCutKeepsTheSaleOnTheScreen) {
 // stays on it, and the second touch receives it; the table keeps the rest.
 TEST_F(SaleOutages, AReceiptByProductCutIsFinishedOnItsForm) {
     ScriptedDialogs script;
-    const qint64 table = tableOfPizzaAndJuice(script);
-
-    qint64 partial = 0;
     ModalOperator op;
-    op.expect("TFrmParcial", [&](QWidget* w) {
-        auto* dialog = static_cast<TFrmParcial*>(w);
-        ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
-        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
-            .answer(DialogButton::Ok, QStringLiteral("Profissional:"));
-        dialog->Button1Click();
-        dialog->Button2Click();
-    });
-    op.expect("TFrmTroco", [&](QWidget*) {
-        partial = current();
-        typeLine(QStringLiteral("DINHEIRO"), *Currency::parseBR("52,90"));
+    const qint64 table = tableOfPizzaAndJuice(script);
+    const qint64 partial = receivePizzaByProduct(op, script, {}, [&](qint64 onForm) {
         cutter->before(SessionCutter::valueHolding("INSERIU A VENDA"));
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
         clickFinish();
         EXPECT_EQ(cutter->cuts(), 1);
         ASSERT_TRUE(FrmTroco->isVisible());
-        EXPECT_EQ(current(), partial);
+        EXPECT_EQ(current(), onForm);
         EXPECT_TRUE(script.texts().last().contains(kLost)) << script.texts().last().toStdString();
         typeLine(QStringLiteral("DINHEIRO"), *Currency::parseBR("52,90"));
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
-        clickFinish();
-        if (FrmTroco->isVisible()) {
-            ADD_FAILURE() << "the second touch did not finish the partial sale";
-            FrmTroco->reject();
-        }
     });
-    FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
     ASSERT_NE(partial, 0);
     ASSERT_NE(partial, table);
     EXPECT_EQ(statusOf(partial), QStringLiteral("Faturada"));
@@ -327,34 +337,20 @@ TEST_F(SaleOutages, AReceiptByProductCutIsFinishedOnItsForm) {
 // partial sale is received.
 TEST_F(SaleOutages, AReceiptByProductCutWhileItsItemMovesKeepsTheItemOnTheTable) {
     ScriptedDialogs script;
-    const qint64 table = tableOfPizzaAndJuice(script);
-
-    qint64 partial = 0;
     ModalOperator op;
-    op.expect("TFrmParcial", [&](QWidget* w) {
-        auto* dialog = static_cast<TFrmParcial*>(w);
-        ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
-        cutter->before(SessionCutter::writeTo("VendaDados"));
-        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"));
-        dialog->Button1Click();
-        EXPECT_EQ(cutter->cuts(), 1);
-        EXPECT_TRUE(script.texts().join(u'|').contains(kLost)) << script.texts().join(u'|').toStdString();
-        EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", table}}), 2);
-        ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
-        script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"))
-            .answer(DialogButton::Ok, QStringLiteral("Profissional:"));
-        dialog->Button1Click();
-        dialog->Button2Click();
-    });
-    op.expect("TFrmTroco", [&](QWidget*) {
-        partial = current();
-        typeLine(QStringLiteral("DINHEIRO"), *Currency::parseBR("52,90"));
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
-        clickFinish();
-        EXPECT_FALSE(FrmTroco->isVisible());
-        if (FrmTroco->isVisible()) FrmTroco->reject();
-    });
-    FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
+    const qint64 table = tableOfPizzaAndJuice(script);
+    const qint64 partial = receivePizzaByProduct(
+        op, script,
+        [&](TFrmParcial& dialog) {
+            cutter->before(SessionCutter::writeTo("VendaDados"));
+            script.answerText(QStringLiteral("1"), DialogButton::Ok, QStringLiteral("Digite a quantidade a receber"));
+            dialog.Button1Click();
+            EXPECT_EQ(cutter->cuts(), 1);
+            EXPECT_TRUE(script.texts().join(u'|').contains(kLost)) << script.texts().join(u'|').toStdString();
+            EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", table}}), 2);
+            ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
+        },
+        {});
     ASSERT_NE(partial, 0);
     ASSERT_NE(partial, table);
     EXPECT_EQ(statusOf(partial), QStringLiteral("Faturada"));

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/dm1.h"
@@ -95,6 +96,28 @@ protected:
         server_.control("resume");  // a test that stopped half-way leaves it up
         StationsSuite::TearDown();
     }
+};
+
+// The same, with this process as a station on the test's database, its
+// screens started (the operator's dialogs heard), and the demo's coke to sell.
+class ServerRestartsOnScreen : public ServerRestarts {
+protected:
+    void SetUp() override {
+        ServerRestarts::SetUp();
+        if (HasFatalFailure()) return;
+        zvtest::prepareStationFolder(t.station.path(), t.settings);
+        station.emplace(dialogs);
+        ASSERT_TRUE(station->start());
+        coke = barcodeOf.rbegin()->second;
+    }
+    void TearDown() override {
+        station.reset();
+        ServerRestarts::TearDown();
+    }
+
+    zvtest::OperatorDialogs dialogs;
+    std::optional<zvtest::StationDriver> station;
+    QString coke;
 };
 
 }  // namespace
@@ -207,18 +230,13 @@ TEST_F(ServerRestarts, AStationSellsOnAcrossTerminatedSessions) {
 // the same button finishes it (read again first), and the main screen has
 // the next sale current. Then F5 over a sale with items cut by an outage
 // asks before anything is thrown away.
-TEST_F(ServerRestarts, APaymentFormCutByAnOutageFinishesOnceTheServerIsBack) {
-    zvtest::prepareStationFolder(t.station.path(), t.settings);
-    zvtest::OperatorDialogs dialogs;
-    zvtest::StationDriver station(dialogs);
-    ASSERT_TRUE(station.start());
-    const QString coke = barcodeOf.rbegin()->second;
-    station.addItem(coke, 2);
-    const qint64 sale = station.currentSale();
+TEST_F(ServerRestartsOnScreen, APaymentFormCutByAnOutageFinishesOnceTheServerIsBack) {
+    station->addItem(coke, 2);
+    const qint64 sale = station->currentSale();
     ASSERT_GT(sale, 0);
     dialogs.shown.clear();
     bool halted = false, resumed = false;
-    const qint64 finished = station.receive([&](Dataset&, Currency) {
+    const qint64 finished = station->receive([&](Dataset&, Currency) {
         halted = server_.control("halt");
         QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
         EXPECT_TRUE(FrmTroco->isVisible()) << "o formulário fechou com o servidor fora";
@@ -239,15 +257,15 @@ TEST_F(ServerRestarts, APaymentFormCutByAnOutageFinishesOnceTheServerIsBack) {
               QStringLiteral("Faturada"));
     EXPECT_EQ(finishesInHistory(sale), 1);
     // The next sale is current on the main screen.
-    const qint64 next = station.currentSale();
+    const qint64 next = station->currentSale();
     EXPECT_GT(next, sale);
 
     // A finish cut by an outage that the operator leaves (Esc): the sale
     // stays current on the main screen, and F5 over it asks first.
-    station.addItem(coke, 1);
-    ASSERT_EQ(station.currentSale(), next);
+    station->addItem(coke, 1);
+    ASSERT_EQ(station->currentSale(), next);
     bool again = false;
-    station.receive([&](Dataset&, Currency) {
+    station->receive([&](Dataset&, Currency) {
         again = server_.control("halt");
         QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")), Qt::LeftButton);
         again = server_.control("resume") && again;
@@ -255,7 +273,7 @@ TEST_F(ServerRestarts, APaymentFormCutByAnOutageFinishesOnceTheServerIsBack) {
         throw DbError(DbError::Kind::Usage, QStringLiteral("O operador deixou o recebimento."));
     });
     ASSERT_TRUE(again);
-    EXPECT_EQ(station.currentSale(), next);
+    EXPECT_EQ(station->currentSale(), next);
     EXPECT_NE(t.db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", next}})
                   .toString(),
               QStringLiteral("Faturada"));
@@ -422,21 +440,16 @@ TEST_F(ServerRestarts, TheOperationsAfterARestartRunOnTheNewConnection) {
 // Right after an immediate restart of the server, the barcode the operator
 // types is added: the lookup that finds the connection gone runs again on
 // the new one, and the product is never called missing.
-TEST_F(ServerRestarts, ABarcodeTypedRightAfterARestartIsAdded) {
-    zvtest::prepareStationFolder(t.station.path(), t.settings);
-    zvtest::OperatorDialogs dialogs;
-    zvtest::StationDriver station(dialogs);
-    ASSERT_TRUE(station.start());
-    const QString coke = barcodeOf.rbegin()->second;
-    station.addItem(coke, 1);
-    const qint64 sale = station.currentSale();
-    ASSERT_EQ(station.units(), Currency(1));
+TEST_F(ServerRestartsOnScreen, ABarcodeTypedRightAfterARestartIsAdded) {
+    station->addItem(coke, 1);
+    const qint64 sale = station->currentSale();
+    ASSERT_EQ(station->units(), Currency(1));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(server_.control("restart"));
-        station.addItem(coke, 2);
-        EXPECT_EQ(station.currentSale(), sale);
-        EXPECT_EQ(station.units(), Currency(1 + 2 * (round + 1))) << dialogs.shown.join(u'|').toStdString();
+        station->addItem(coke, 2);
+        EXPECT_EQ(station->currentSale(), sale);
+        EXPECT_EQ(station->units(), Currency(1 + 2 * (round + 1))) << dialogs.shown.join(u'|').toStdString();
         EXPECT_FALSE(FrmMenu->ui->Label28->isVisibleTo(FrmMenu)) << "the code was called missing";
     }
     for (const QString& text : dialogs.shown)
@@ -445,7 +458,7 @@ TEST_F(ServerRestarts, ABarcodeTypedRightAfterARestartIsAdded) {
                            {{"PAR1", sale}})
                   .toDouble(),
               7.0);
-    EXPECT_EQ(station.receive(zvtest::PayKind::Cash), sale);
+    EXPECT_EQ(station->receive(zvtest::PayKind::Cash), sale);
     EXPECT_BOOKS_BALANCE(t.db);
 }
 
@@ -457,11 +470,7 @@ TEST_F(ServerRestarts, ABarcodeTypedRightAfterARestartIsAdded) {
 TEST_F(StationsSuite, StationsSellOnAcrossASilentCut) {
     zvtest::TrickleProxy network(t.settings.host, t.settings.port);
     ASSERT_GT(network.port(), 0);
-    ConnectionSettings through = t.settings;
-    through.host = QStringLiteral("127.0.0.1");
-    through.port = network.port();
-    through.commandTimeout = 3;
-    through.connectTimeout = 3;
+    ConnectionSettings through = network.settingsThrough(t.settings, 3);
     const int stations = 3, sales = 14;
     std::vector<std::unique_ptr<QProcess>> procs;
     std::vector<QByteArray> output(stations);

@@ -71,8 +71,7 @@ inline QStringList pairs(QSqlQuery q) {
     QStringList out;
     while (q.next())
         out << q.value(0).toString() + u' ' +
-                   QString::fromStdString(
-                       Dialect::normalize(q.value(1), FieldKind::Decimal).value<Currency>().formatBR(2));
+                   QString::fromStdString(Dialect::readDecimal(q.value(1)).orZero().formatBR(2));
     out.sort();
     return out;
 }

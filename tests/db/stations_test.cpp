@@ -33,6 +33,7 @@
 #include "sale/frm_menu.h"
 #include "sale/stock.h"
 #include "station_driver.h"
+#include "stations_suite.h"
 #include "test_db.h"
 #include "ui_frm_menu.h"
 
@@ -91,14 +92,7 @@ protected:
 
     // Receipts, or bank entries, of a sale: "METHOD value" sorted.
     QStringList recorded(const QString& statement, qint64 sale) {
-        QSqlQuery q = t.db->run(statement, {{"PAR1", QString::number(sale)}});
-        QStringList out;
-        while (q.next())
-            out << q.value(0).toString() + u' ' +
-                       QString::fromStdString(
-                           Dialect::normalize(q.value(1), FieldKind::Decimal).value<Currency>().formatBR(2));
-        out.sort();
-        return out;
+        return zvtest::suite::pairs(t.db->run(statement, {{"PAR1", QString::number(sale)}}));
     }
 
     TestDatabase t{zvtest::Content::MainSchemaAndDemo};

@@ -17,6 +17,7 @@ namespace zvtest {
 
 struct TrickleProxy::State {
     std::string host;
+    std::string listen;
     int targetPort = 0;
     int pauseMs = 2000;
     int listener = -1;
@@ -222,6 +223,7 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
 TrickleProxy::TrickleProxy(const QString& host, int port, int pauseMs, const QString& listen)
     : state_(std::make_shared<State>()) {
     state_->host = host.toStdString();
+    state_->listen = listen.toStdString();
     state_->targetPort = port;
     state_->pauseMs = pauseMs;
     state_->listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -265,6 +267,17 @@ TrickleProxy::~TrickleProxy() {
 }
 
 int TrickleProxy::port() const { return state_->port; }
+
+zv::ConnectionSettings TrickleProxy::settingsThrough(const zv::ConnectionSettings& server, int deadlineSeconds) const {
+    zv::ConnectionSettings s = server;
+    s.host = QString::fromStdString(state_->listen);
+    s.port = state_->port;
+    if (deadlineSeconds > 0) {
+        s.commandTimeout = deadlineSeconds;
+        s.connectTimeout = deadlineSeconds;
+    }
+    return s;
+}
 
 void TrickleProxy::setMode(Mode mode) { state_->mode = mode; }
 

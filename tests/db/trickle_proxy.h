@@ -28,6 +28,8 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/db/connection.h"
+
 namespace zvtest {
 
 class TrickleProxy {
@@ -43,6 +45,9 @@ public:
     TrickleProxy& operator=(const TrickleProxy&) = delete;
 
     int port() const;
+    // `server`'s settings with this proxy in its place; a deadline of
+    // `deadlineSeconds` to connect and for each statement (0: `server`'s own).
+    zv::ConnectionSettings settingsThrough(const zv::ConnectionSettings& server, int deadlineSeconds = 0) const;
     void setMode(Mode mode);
     void trickle(bool on) { setMode(on ? Mode::Trickle : Mode::Pass); }
     // Silent from the moment a client sends `text` (that message held too):
