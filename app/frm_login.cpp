@@ -6,6 +6,7 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "sale/frm_menu.h"
 #include "ui_frm_login.h"
 
@@ -55,7 +56,7 @@ void TFrmLogin::loadUsers() {
 void TFrmLogin::showEvent(QShowEvent* event) {
     loggedIn_ = false;
     ending_ = false;
-    ui->Edit1->clear();
+    zv::emptyField(ui->Edit1);
     try {
         loadUsers();
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "app/pass_dlg.h"
 
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "platform/password_dialog.h"
 #include "ui_pass_dlg.h"
 
@@ -22,7 +23,7 @@ TPassDLG::~TPassDLG() = default;
 QString TPassDLG::code() const { return ui->Password->text().trimmed(); }
 
 void TPassDLG::showEvent(QShowEvent* event) {
-    ui->Password->clear();
+    zv::emptyField(ui->Password);
     ui->Password->setFocus();
     QDialog::showEvent(event);
 }

@@ -20,6 +20,7 @@
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "platform/net/cep_lookup.h"
 #include "sale/current_sale.h"
 #include "ui_filtrar_vendas.h"
@@ -179,7 +180,7 @@ void TFrmBuscaClienteVendas::FormShow() {
 }
 
 void TFrmBuscaClienteVendas::FormActivate() {
-    ui->Edit1->clear();
+    zv::emptyField(ui->Edit1);
     ui->Edit1->setFocus();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "ui_form_entregador.h"
 #include "orders/online_orders.h"
 #include "ui_frame_entregas.h"
@@ -420,7 +421,7 @@ int TFrameEntregas::rowOf(qint64 code) const { return rowOfCode(code); }
 void TFrameEntregas::TabSheet4Show() {
     if (!DM1) return;
     search_.reset();
-    ui->Edit4->clear();
+    zv::emptyField(ui->Edit4);
     hooks_.run([] { zv::orders::loadDeliveries(DM1->Venda2); });
     selectRow(ui->DBGridEntregas, rowOf(currentSaleCode()));
     showCustomer();
@@ -504,7 +505,7 @@ void TFrameEntregas::SpeedButton17Click() {
 void TFrameEntregas::SpeedFinalizarClick() {
     finishAllListed(hooks_, QStringLiteral("em dinheiro"), placeFinisher(PlaceList::Deliveries));
     search_.reset();
-    ui->Edit4->clear();
+    zv::emptyField(ui->Edit4);
     selectRow(ui->DBGridEntregas, -1);
     showCustomer();
 }
@@ -726,7 +727,7 @@ void TFormEntregador::Button1Click() {
             QStringLiteral("Toque numa entrega aberta da lista antes de indicar o entregador: a venda atual "
                            "não é uma entrega "
                            "aberta (pode ter sido finalizada ou excluída em outra estação)."));
-    ui->Edit1->clear();
+    zv::emptyField(ui->Edit1);
     FormShow();
     accept();
 }

@@ -20,6 +20,7 @@
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "platform/touch_keyboard.h"
 #include "platform/touch_rows.h"
 #include "ui_frm_composicao.h"
@@ -441,7 +442,7 @@ void TFrmComposicao::showSums() {
 
 void TFrmComposicao::Button1Click() {
     auto again = [this] {
-        ui->Edit1->clear();
+        zv::emptyField(ui->Edit1);
         ui->ComboBox1->setCurrentIndex(-1);
         ui->Edit1->setFocus();
     };

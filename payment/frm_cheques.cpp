@@ -13,6 +13,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "platform/touch_rows.h"
 #include "ui_frm_cheques.h"
 
@@ -114,9 +115,9 @@ void TFrmCheques::offerNext() {
     const int recorded = list_.isOpen() ? list_.recordCount() : 0;
     const std::size_t n = static_cast<std::size_t>(recorded);
     const QDate today = zv::currentDate();
-    ui->NumCheque->clear();
-    ui->Agencia->clear();
-    ui->DBEdit5->clear();
+    zv::emptyField(ui->NumCheque);
+    zv::emptyField(ui->Agencia);
+    zv::emptyField(ui->DBEdit5);
     ui->Data->setText(dateText(today));
     ui->Operacao->setCurrentText(QStringLiteral("Crédito"));
     if (plan_.sale) {
@@ -131,11 +132,11 @@ void TFrmCheques::offerNext() {
                                                                      Qt::CaseInsensitive) != 0)
             ui->Emitente->setText(plan_.customer);
     } else {
-        ui->Valor->clear();
+        zv::emptyField(ui->Valor);
         ui->DataVencimento->setText(dateText(today));
-        ui->NumDocumento->clear();
+        zv::emptyField(ui->NumDocumento);
         ui->Historico->clear();
-        ui->Emitente->clear();
+        zv::emptyField(ui->Emitente);
     }
 }
 
@@ -180,14 +181,14 @@ void TFrmCheques::SalvarClick() {
     if (!withDatabase([&] { zv::recordCheque(*DM1->Database, c, zv::loginState().user); })) return;
     zv::dialogs::information(QStringLiteral("Cheque nº %1 de R$ %2 registrado.")
                                  .arg(c.numCheque.trimmed(), moneyText(c.valor)));
-    ui->Emitente->clear();
+    zv::emptyField(ui->Emitente);
     endEntry();
     showList();
 }
 
 void TFrmCheques::CancelarClick() {
     endEntry();
-    ui->NumCheque->clear();
+    zv::emptyField(ui->NumCheque);
 }
 
 void TFrmCheques::DBComboBox1Change() {

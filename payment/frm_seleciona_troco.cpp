@@ -8,6 +8,7 @@
 #include "platform/core/typed_amount.h"
 #include "platform/dataset_model.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "platform/touch_keyboard.h"
 #include "ui_frm_seleciona_troco.h"
 
@@ -77,7 +78,7 @@ void TFrmSelecionaTroco::DBGrid2CellClick(int row) {
     ui->Label1->setText(kAsksCash);
     ui->Edit1->setEnabled(true);
     ui->Teclado->setEnabled(true);
-    ui->Edit1->clear();
+    zv::emptyField(ui->Edit1);
     ui->Edit1->setFocus();
 }
 

@@ -143,10 +143,19 @@ namespace {
 // What this run of the program knows of the sales it worked on: the ones it
 // had current (reloaded) and the ones current when a connection was found
 // lost. A sale left open that it never had is one an earlier run left.
-std::set<qint64>& salesHadHere() {
-    static std::set<qint64> codes;
-    return codes;
+// Only a sale not yet done with may be offered back: once the ones had here
+// reach `pruneAt`, those the database has finished or no longer holds are
+// forgotten, so that a day of sales keeps a handful of codes, not one each.
+struct SalesHadHere {
+    static constexpr std::size_t kPruneFrom = 64;
+    std::set<qint64> codes;
+    std::size_t pruneAt = kPruneFrom;
+};
+SalesHadHere& salesHad() {
+    static SalesHadHere had;
+    return had;
 }
+std::set<qint64>& salesHadHere() { return salesHad().codes; }
 std::set<qint64>& salesLostWithConnection() {
     static std::set<qint64> codes;
     return codes;
@@ -157,6 +166,8 @@ QString deleteOneChoice(qint64 code) { return QStringLiteral("Excluir a venda NÂ
 QString continueChoice(qint64 code) { return QStringLiteral("Continuar a venda NÂº %1").arg(code); }
 
 }  // namespace
+
+std::size_t salesRememberedHere() { return salesHadHere().size(); }
 
 void noteSaleLostWithConnection(qint64 code) {
     if (code > 0) salesLostWithConnection().insert(code);
@@ -202,7 +213,7 @@ CurrentSale::CurrentSale(SaleScreenState& state, CallNumbers& numbers, std::shar
     : state_(state), numbers_(numbers), sums_(std::move(sums)) {
     // One current sale per run of the program: what it knows of the sales
     // it worked on starts with it.
-    salesHadHere().clear();
+    salesHad() = {};
     salesLostWithConnection().clear();
 }
 
@@ -619,11 +630,38 @@ void itemsWrittenByRow() {
 
 namespace {
 
+// `codigo` is current: remembered as had here. Past the bound, the codes
+// of sales finished or gone meanwhile are dropped (the current one stays);
+// when the database cannot tell, they all stay until the next time.
+void noteSaleHadHere(Database& db, qint64 codigo) {
+    SalesHadHere& had = salesHad();
+    had.codes.insert(codigo);
+    // Inside a transaction a failed read would undo the transaction's work.
+    if (had.codes.size() < had.pruneAt || db.transactionDepth() > 0) return;
+    QStringList names;
+    Params params;
+    for (const qint64 code : had.codes) {
+        names << QStringLiteral(":C%1").arg(names.size());
+        params.add(names.back().mid(1), code);
+    }
+    std::set<qint64> kept{codigo};
+    try {
+        QSqlQuery q = db.run(QStringLiteral("select Codigo, Status from Venda where Codigo in (%1)").arg(names.join(u',')),
+                             params);
+        while (q.next())
+            if (!isFinishedSale(q.value(1).toString().trimmed())) kept.insert(q.value(0).toLongLong());
+    } catch (const DbError&) {
+        return;
+    }
+    had.codes = std::move(kept);
+    had.pruneAt = std::max(SalesHadHere::kPruneFrom, had.codes.size() * 2);
+}
+
 // The reload of the current sale `codigo`. The items written one by one are
 // kept when this connection wrote nothing else from then until `writes`
 // was counted and the stored rows agree.
 void reloadSale(qint64 codigo, quint64 writes) {
-    if (codigo > 0) salesHadHere().insert(codigo);
+    if (codigo > 0) noteSaleHadHere(*DM1->Database, codigo);
     Dataset& items = DM1->VendaDados;
     const ItemsByRow byRow = std::exchange(itemsByRow, {});
     const bool keep =

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -127,6 +128,9 @@ std::vector<InterruptedSale> interruptedSales(Database& db);
 QString interruptedPrompt(const std::vector<InterruptedSale>& sales);
 QStringList interruptedChoices(const std::vector<InterruptedSale>& sales);
 QString whatHappenedTo(qint64 code);
+// How many sales this run remembers as had current here: those not yet done
+// with, a bounded handful however many sales the day has.
+std::size_t salesRememberedHere();
 // The sale `code` was current when a connection was found lost.
 void noteSaleLostWithConnection(qint64 code);
 

@@ -6,6 +6,7 @@
 
 #include "app/dm1.h"
 #include "platform/db/dataset.h"
+#include "platform/empty_field.h"
 #include "sale/frm_comandos.h"
 #include "sale/frm_menu.h"
 #include "sale/item_additions.h"
@@ -102,7 +103,7 @@ void TFrmAdicionail::FormShow() {
     zv::Dataset& items = DM1->VendaDados;
     choice_.start(zv::requiredAddOnUnits(items["CodigoProduto"].asString()),
                   items["ValorTotal"].asCurrency());
-    ui->Edit1->clear();
+    zv::emptyField(ui->Edit1);
     ui->DBCtrlGrid4->clear();
     ui->DBCtrlGrid4->addItems(zv::addOnSubgroups());
     list(zv::groupAddOns());

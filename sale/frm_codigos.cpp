@@ -4,6 +4,7 @@
 #include <QTableWidget>
 
 #include "app/station_settings.h"
+#include "platform/empty_field.h"
 #include "sale/current_sale.h"
 #include "sale/frm_menu.h"
 #include "sale/item_additions.h"
@@ -96,7 +97,7 @@ void TFrmCodigos::Edit2Enter() {
 
 void TFrmCodigos::SpeedButtonClick(int slot) {
     pickerSlot_ = slot;
-    ui->EditBusca->clear();
+    zv::emptyField(ui->EditBusca);
     ui->DBCtrlGrid2->clear();
     ui->DBCtrlGrid2->addItems(zv::productGroupNames());
     showPicked({});

@@ -9,6 +9,7 @@
 #include "app/dm1.h"
 #include "app/station_settings.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "platform/touch_keyboard.h"
 #include "sale/frm_menu.h"
 #include "sale/item_additions.h"
@@ -69,7 +70,7 @@ void TFrmComandos::FormShow() {
 }
 
 void TFrmComandos::FormActivate() {
-    ui->Edit1->clear();
+    zv::emptyField(ui->Edit1);
     list(zv::kitchenCommands());
 }
 
@@ -152,7 +153,7 @@ void TFrmComandos::BtnNovoClick() {
     if (!answer.accepted() || answer.text.trimmed().isEmpty()) return;
     const std::optional<qint64> id = zv::addKitchenCommand(answer.text);
     if (!id) return;
-    ui->Edit1->clear();
+    zv::emptyField(ui->Edit1);
     list(zv::kitchenCommands());
     for (int r = 0; r < static_cast<int>(listed_.size()); ++r)
         if (listed_[r].id == *id) ui->DBGrid1->setCurrentCell(r, kValor, QItemSelectionModel::NoUpdate);

@@ -9,6 +9,7 @@
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "sale/frm_menu.h"
 #include "sale/product_picker.h"
 #include "ui_frm_escolha_prod_venda.h"
@@ -127,7 +128,7 @@ void TFrmEscolhaProdVenda::FormShow() {
 void TFrmEscolhaProdVenda::FormActivate() {
     ui->Edit1->setFocus();
     if (FrmMenu) ui->LbOperador->setText(FrmMenu->ui->Label7->text());
-    ui->Edit1->clear();
+    zv::emptyField(ui->Edit1);
 }
 
 void TFrmEscolhaProdVenda::showSearching(const QString& text) {

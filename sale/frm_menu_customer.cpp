@@ -14,6 +14,7 @@
 #include "pix/screens/pix_counter.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "sale/customer.h"
 #include "sale/frm_cardapio.h"
 #include "sale/frm_ean.h"
@@ -67,7 +68,7 @@ void TFrmMenu::ButBuscaCartaoClick() {
         found = zv::selectPrepaidCard(DM1->TabCartoesPDV, ui->EdtNumCartao->text());
         failed = false;
     });
-    ui->EdtNumCartao->clear();
+    zv::emptyField(ui->EdtNumCartao);
     if (failed) {
         showPrepaidCard();
         return;

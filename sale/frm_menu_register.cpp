@@ -19,6 +19,7 @@
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "sale/frm_menu.h"
 #include "ui_frm_menu.h"
 
@@ -145,7 +146,7 @@ void TFrmMenu::RelVendasClick() {
     if (!DM1 || !zv::requireOpenRegister()) return;
     // The password is used once and not left on the screen.
     const QString typed = ui->Edit1->text();
-    ui->Edit1->clear();
+    zv::emptyField(ui->Edit1);
     runSaleOperation([this, typed] {
         if (!zv::approveWithPassword(zv::Approval::SalesReport, typed).approved) return;
         TFrmRelVendas report(ui->DateTimePicker1->date(), this);

@@ -14,6 +14,7 @@
 #include "platform/dataset_model.h"
 #include "platform/dataset_navigator.h"
 #include "platform/db/dataset.h"
+#include "platform/empty_field.h"
 #include "tools/price_lookup.h"
 
 namespace {
@@ -106,7 +107,7 @@ void TFrmConsultaPreco::Image31Click() {
     int found = 0;
     if (!zv::datasetAction([&] { found = zv::searchProducts(*products_, DBEdit6->text().trimmed()); }))
         return;
-    DBEdit6->clear();
+    zv::emptyField(DBEdit6);
     labels_->setDataset(found > 0 ? products_ : nullptr);
     if (found == 0) {
         LbNaoLocalizado->show();

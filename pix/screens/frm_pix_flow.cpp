@@ -29,6 +29,7 @@
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
 #include "platform/dialogs.h"
+#include "platform/empty_field.h"
 #include "platform/page_buttons.h"
 #include "platform/qr_painter.h"
 #include "platform/report_form.h"
@@ -499,9 +500,9 @@ void TFrmPix::ReiniciarFluxo() {
 }
 
 void TFrmPix::LimparDadosItem() {
-    ui->edFluxoItemEAN->clear();
-    ui->edFluxoItemDescricao->clear();
-    ui->edFluxoItemValor->clear();
+    zv::emptyField(ui->edFluxoItemEAN);
+    zv::emptyField(ui->edFluxoItemDescricao);
+    zv::emptyField(ui->edFluxoItemValor);
 }
 
 void TFrmPix::IniciarGradeItens() {

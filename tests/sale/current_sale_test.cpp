@@ -2,6 +2,8 @@
 // sale with its payment rows and call number, and the reload.
 #include "sale/current_sale.h"
 
+#include <algorithm>
+
 #include "platform/station.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
@@ -437,6 +439,27 @@ TEST_F(CurrentSaleTest, AFreshSaleKeepsThePreviousOneAndAsksNothing) {
     loginState().reset();
     EXPECT_FALSE(sale->startFresh());  // nobody logged in: no sale
     EXPECT_EQ(sales(), 2);
+}
+
+// A day of sales made current one after another: the station remembers a
+// handful of them, not one each, and still tells the sale left open here as
+// left here, and one an earlier run left as left by it.
+TEST_F(CurrentSaleTest, ADayOfSalesKeepsOnlyTheSalesThatMayComeBack) {
+    const qint64 earlier = addSale(QStringLiteral("Efetuada"), currentDateTime().addSecs(-3600), money("9,00"));
+    addItem(earlier, QStringLiteral("ITEM"), Currency(1), money("9,00"));
+    const qint64 left = addSale(QStringLiteral("Efetuada"), currentDateTime(), money("12,00"));
+    addItem(left, QStringLiteral("ITEM"), Currency(1), money("12,00"));
+    makeCurrent(left);
+    sale->reload();
+    std::size_t most = 0;
+    for (int i = 0; i < 300; ++i) {
+        makeCurrent(addSale(i % 2 ? QStringLiteral("Faturada") : QStringLiteral("NFCE FATURADA")));
+        sale->reload();
+        most = std::max(most, salesRememberedHere());
+    }
+    EXPECT_LE(most, 64u);
+    EXPECT_EQ(whatHappenedTo(left), QStringLiteral("ela ficou aberta nesta estação sem ser finalizada"));
+    EXPECT_EQ(whatHappenedTo(earlier), QStringLiteral("ela ficou aberta quando o programa foi encerrado da última vez"));
 }
 
 TEST_F(CurrentSaleTest, TheReopeningAppendsOneSaleWithoutStatusOnlyOnADayWithSales) {
