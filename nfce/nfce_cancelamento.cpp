@@ -122,11 +122,6 @@ std::vector<qint64> adiantamentosDe(Database& db, qint64 venda) {
     return out;
 }
 
-Currency dinheiro(const QVariant& v) {
-    const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
-    return d.isValid() ? d.value<Currency>() : Currency();
-}
-
 }  // namespace
 
 QString estornoRecusado(Database& db, qint64 venda) {
@@ -152,11 +147,15 @@ QString estornoRecusado(Database& db, qint64 venda) {
 }
 
 Currency valorDaNota(Database& db, qint64 venda) {
-    Currency valor = dinheiro(
-        db.scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"), {{"PAR1", venda}}));
-    valor += dinheiro(db.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where VendaComanda = "
-                                               ":PAR1 and Aplicado = :PAR2"),
-                                {{"PAR1", venda}, {"PAR2", QStringLiteral("Sim")}}));
+    Currency valor =
+        Dialect::readDecimal(
+            db.scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"), {{"PAR1", venda}}))
+            .orZero();
+    valor += Dialect::readDecimal(
+                 db.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where VendaComanda = "
+                                          ":PAR1 and Aplicado = :PAR2"),
+                           {{"PAR1", venda}, {"PAR2", QStringLiteral("Sim")}}))
+                 .orZero();
     return valor;
 }
 

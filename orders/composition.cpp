@@ -15,11 +15,6 @@ namespace {
 
 QVariant money(Currency c) { return QVariant::fromValue(c); }
 
-Currency decimal(const QVariant& v) {
-    const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
-    return d.isValid() ? d.value<Currency>() : Currency();
-}
-
 }  // namespace
 
 void launchPayment(Database& db, qint64 tab, const QString& method, Currency value, Currency launched,
@@ -112,7 +107,7 @@ void applyTabAdvance(Database& db, qint64 sale) {
     if (!link.next()) return;
     const QVariant id = link.value(0);
     const qint64 tab = link.value(1).toLongLong();
-    const Currency bill = decimal(link.value(2));
+    const Currency bill = Dialect::readDecimal(link.value(2)).orZero();
     link.finish();
     requireSale(db, tab, true);
     if (db.execute(QStringLiteral("update PagamentoAntecipado set Aplicado = :S where ID = :ID and Aplicado is null"),

@@ -282,8 +282,7 @@ std::vector<PaymentLine> paymentLinesOf(Database& db, qint64 code) {
         PaymentLine l;
         l.id = q.value(0).toLongLong();
         l.formaPgto = q.value(1).toString();
-        const QVariant v = Dialect::normalize(q.value(2), FieldKind::Decimal);
-        l.valor = v.isValid() ? v.value<Currency>() : Currency();
+        l.valor = Dialect::readDecimal(q.value(2)).orZero();
         l.tipo = q.value(3).toString();
         l.parcelas = q.value(4).toString();
         l.ecf = q.value(5).toString();

@@ -19,11 +19,6 @@ const QString kHidden = QStringLiteral("(IA)");
 
 QVariant money(Currency c) { return QVariant::fromValue(c); }
 
-Currency decimal(const QVariant& v) {
-    const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
-    return d.isValid() ? d.value<Currency>() : Currency();
-}
-
 struct Row {
     qint64 code = 0;
     qint64 sale = 0;
@@ -50,9 +45,9 @@ Row rowOf(QSqlQuery& q) {
     r.description = q.value(3).toString();
     r.local = q.value(4).toString();
     r.stock = q.value(5).toString();
-    r.quant = decimal(q.value(6));
-    r.unit = decimal(q.value(7));
-    r.total = decimal(q.value(8));
+    r.quant = Dialect::readDecimal(q.value(6)).orZero();
+    r.unit = Dialect::readDecimal(q.value(7)).orZero();
+    r.total = Dialect::readDecimal(q.value(8)).orZero();
     r.data = q.value(9);
     r.hidden = q.value(10).toString() == kHidden;
     r.addOns = q.value(11).toLongLong() > 0;
@@ -217,8 +212,10 @@ void takeAdvanceForPartial(Database& db, qint64 table, qint64 partial) {
 PartialTotals partialTotals(Database& db, qint64 partial) {
     PartialTotals t;
     const Params byCode{{"PAR1", partial}};
-    t.sum = decimal(
-        db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"), byCode));
+    t.sum = Dialect::readDecimal(
+                db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"),
+                          byCode))
+                .orZero();
     t.items = static_cast<int>(
         db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), byCode).toLongLong());
     t.total = recomputeTotal(db, partial);

@@ -21,8 +21,7 @@ std::vector<Salesperson> salespeople(Database& db) {
     std::vector<Salesperson> out;
     QSqlQuery q = db.run(QStringLiteral("select Nome, Comissao from Cad_func order by Nome, ID"));
     while (q.next()) {
-        const QVariant c = Dialect::normalize(q.value(1), FieldKind::Decimal);
-        const Currency commission = c.isValid() ? c.value<Currency>() : Currency();
+        const Currency commission = Dialect::readDecimal(q.value(1)).orZero();
         out.push_back({q.value(0).toString(), commission > Currency(0) ? commission : Currency(0)});
     }
     return out;

@@ -80,8 +80,7 @@ std::optional<ServiceChargeBase> serviceChargeOf(Database& db, qint64 sale) {
     if (!q.next()) return std::nullopt;
     ServiceChargeBase b;
     b.item = q.value(0);
-    const QVariant v = Dialect::normalize(q.value(1), FieldKind::Decimal);
-    b.charge = v.isValid() ? v.value<Currency>() : Currency();
+    b.charge = Dialect::readDecimal(q.value(1)).orZero();
     q.finish();
     b.base = tabMoney(db, sale).owed() - b.charge;
     return b;

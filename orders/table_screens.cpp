@@ -71,9 +71,8 @@ QVariant SaleTilesModel::data(const QModelIndex& index, int role) const {
         if (f.compare(QStringLiteral("Valor5"), Qt::CaseInsensitive) == 0 && v.isValid() && !v.isNull())
             text = QStringLiteral("Mesa %1").arg(qRound64(v.toDouble()));
         if (f.compare(QStringLiteral("TotalGeral"), Qt::CaseInsensitive) == 0) {
-            const QVariant amount = Dialect::normalize(v, FieldKind::Decimal);
-            text = QStringLiteral("R$ ") +
-                   QString::fromStdString((amount.isValid() ? amount.value<Currency>() : Currency()).formatBR(2));
+            text =
+                QStringLiteral("R$ ") + QString::fromStdString(Dialect::readDecimal(v).orZero().formatBR(2));
         }
         lines << text;
     }

@@ -142,12 +142,11 @@ void requireSale(Database& db, qint64 sale, bool openOrder) {
 
 Currency recomputeTotal(Database& db, qint64 sale) {
     const Params byCode{{"PAR1", sale}};
-    auto decimal = [](const QVariant& v) {
-        const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
-        return d.isValid() ? d.value<Currency>() : Currency();
-    };
     const Currency sum =
-        decimal(db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"), byCode));
+        Dialect::readDecimal(
+            db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"),
+                      byCode))
+            .orZero();
     const qint64 visible =
         db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and "
                                  "(ClassFiscal <> :H or ClassFiscal is null)"),
@@ -158,9 +157,9 @@ Currency recomputeTotal(Database& db, qint64 sale) {
     if (!q.next()) return Currency();
     // Without a visible item the money discount and the advances take no
     // part; they stay with the sale for the items that come back.
-    const Currency real = decimal(q.value(0));
+    const Currency real = Dialect::readDecimal(q.value(0)).orZero();
     const Currency valor12 = Dialect::readDecimal(q.value(1)).orRefuse(QStringLiteral("A taxa de serviço da venda"), q.value(1));
-    const Currency cento = decimal(q.value(2));
+    const Currency cento = Dialect::readDecimal(q.value(2)).orZero();
     q.finish();
     const Currency total = visible == 0 ? amountToPay(sum, Currency(), valor12, cento)
                                         : amountToPay(sum, real, valor12, cento) - tabAdvances(db, sale);
@@ -175,23 +174,22 @@ void absorbSale(Database& db, qint64 from, qint64 into) {
     if (const QString refusal = openPixRefusal(db, from, QStringLiteral("A venda %1").arg(from)); !refusal.isEmpty())
         throw OrderRefused(refusal);
     const Params fromCode{{"PAR1", from}};
-    auto decimal = [](const QVariant& v) {
-        const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
-        return d.isValid() ? d.value<Currency>() : Currency();
-    };
     // The giving sale's discounts, in money: its percentage worked out on
     // its own items, as its bill counted it.
     QSqlQuery q = db.run(QStringLiteral("select DescontoReal, DescontoCento from Venda where Codigo = :PAR1"),
                          fromCode);
     Currency discount;
     if (q.next()) {
-        discount = decimal(q.value(0));
-        const Currency cento = decimal(q.value(1));
+        discount = Dialect::readDecimal(q.value(0)).orZero();
+        const Currency cento = Dialect::readDecimal(q.value(1)).orZero();
         q.finish();
         if (cento > Currency()) {
-            const Currency items = decimal(
-                db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"),
-                          fromCode));
+            const Currency items =
+                Dialect::readDecimal(
+                    db.scalar(
+                        QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"),
+                        fromCode))
+                    .orZero();
             discount += (items * cento / Currency(100)).rounded(2);
         }
     }
@@ -205,7 +203,8 @@ void absorbSale(Database& db, qint64 from, qint64 into) {
                                                "and Valor <> 0 order by ID"),
                                 fromCode);
     std::vector<std::pair<QString, Currency>> amounts;
-    while (launched.next()) amounts.emplace_back(launched.value(0).toString(), decimal(launched.value(1)));
+    while (launched.next())
+        amounts.emplace_back(launched.value(0).toString(), Dialect::readDecimal(launched.value(1)).orZero());
     db.checkFetched(launched, QStringLiteral("pagamentos"));
     if (!amounts.empty()) ensurePaymentRows(db, into);
     for (const auto& [method, value] : amounts) {

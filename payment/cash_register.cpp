@@ -252,11 +252,10 @@ qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, c
     if (!reg.next()) throw EZvException(QStringLiteral("Caixa não aberto").toStdString());
     const QVariant id = reg.value(0);
     const QDateTime openedAt = Dialect::normalize(reg.value(1), FieldKind::DateTime).toDateTime();
-    const QVariant openingFloat = Dialect::normalize(reg.value(2), FieldKind::Decimal);
+    const Currency openingFloat = Dialect::readDecimal(reg.value(2)).orZero();
     reg.finish();
     db.execute(QStringLiteral("update AberturaCaixa set Status = Status where ID = :PAR1"), {{"PAR1", id}});
-    const Currency drawer = registerCashBalance(
-        db, user, openedAt, openingFloat.isValid() ? openingFloat.value<Currency>() : Currency());
+    const Currency drawer = registerCashBalance(db, user, openedAt, openingFloat);
     if (const MoneyCheck c = checkWithdrawal(w.amount, drawer); !c) throw EZvException(c.refusal.toStdString());
     db.insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", w.description},
                                                   {"Sistema", QVariant::fromValue(-w.amount)},
@@ -275,7 +274,7 @@ qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, c
     else
         account.open(QStringLiteral("select SaldoPrevisto from Conta where Conta = :PAR1"),
                      {{"PAR1", userRow.conta}});
-    if (!account.isEmpty()) before = Currency::fromDouble(account["SaldoPrevisto"].asDouble());
+    if (!account.isEmpty()) before = account["SaldoPrevisto"].asCurrency();
 
     Dataset entry(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario"));
     entry.open();

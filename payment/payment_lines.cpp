@@ -167,8 +167,7 @@ std::vector<PaymentLine> readLines(Dataset& lines) {
         PaymentLine l;
         l.id = lines.valueAt(r, id).toLongLong();
         l.formaPgto = text(r, forma);
-        const QVariant v = Dialect::normalize(lines.valueAt(r, valor), FieldKind::Decimal);
-        l.valor = v.isValid() ? v.value<Currency>() : Currency();
+        l.valor = Dialect::readDecimal(lines.valueAt(r, valor)).orZero();
         l.tipo = text(r, tipo);
         l.parcelas = text(r, parcelas);
         l.ecf = text(r, ecf);

@@ -13,11 +13,6 @@ namespace zv {
 
 namespace {
 
-Currency decimal(const QVariant& v) {
-    const QVariant d = Dialect::normalize(v, FieldKind::Decimal);
-    return d.isValid() ? d.value<Currency>() : Currency();
-}
-
 QVariant money(Currency c) { return QVariant::fromValue(c); }
 
 struct AdvanceRow {
@@ -32,7 +27,8 @@ std::vector<AdvanceRow> advanceRows(Database& db, qint64 sale) {
                                         "VendaComanda = :PAR1 and Aplicado = :S order by ID"),
                          {{"PAR1", sale}, {"S", QStringLiteral("Sim")}});
     std::vector<AdvanceRow> out;
-    while (q.next()) out.push_back({q.value(0), q.value(1).toLongLong(), decimal(q.value(2))});
+    while (q.next())
+        out.push_back({q.value(0), q.value(1).toLongLong(), Dialect::readDecimal(q.value(2)).orZero()});
     return out;
 }
 
@@ -41,8 +37,11 @@ std::vector<AdvanceRow> advanceRows(Database& db, qint64 sale) {
 TabMoney tabMoney(Database& db, qint64 sale) {
     TabMoney m;
     const Params byCode{{"PAR1", sale}};
-    m.goods = decimal(
-        db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"), byCode));
+    m.goods =
+        Dialect::readDecimal(
+            db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"),
+                      byCode))
+            .orZero();
     m.visibleItems = db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and "
                                               "(ClassFiscal <> :H or ClassFiscal is null)"),
                                {{"PAR1", sale}, {"H", QStringLiteral("(IA)")}})
@@ -52,7 +51,8 @@ TabMoney tabMoney(Database& db, qint64 sale) {
     if (q.next()) {
         const Currency valor12 =
             Dialect::readDecimal(q.value(1)).orRefuse(QStringLiteral("A taxa de serviço da venda"), q.value(1));
-        m.net = amountToPay(m.goods, m.visibleItems ? decimal(q.value(0)) : Currency(), valor12, decimal(q.value(2)));
+        m.net = amountToPay(m.goods, m.visibleItems ? Dialect::readDecimal(q.value(0)).orZero() : Currency(),
+                            valor12, Dialect::readDecimal(q.value(2)).orZero());
     }
     q.finish();
     for (const AdvanceRow& r : advanceRows(db, sale)) m.advances += r.value;
@@ -105,15 +105,17 @@ std::vector<AdvanceLine> advanceLinesOf(Database& db, qint64 sale) {
     std::vector<AdvanceLine> out;
     for (const AdvanceRow& r : advanceRows(db, sale)) {
         // Where this row's part of its advance starts.
-        Currency skip = decimal(db.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where "
-                                                         "VendaPagamento = :P and Aplicado = :S and ID < :ID"),
-                                          {{"P", r.paying}, {"S", QStringLiteral("Sim")}, {"ID", r.id}}));
+        Currency skip = Dialect::readDecimal(
+                            db.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where "
+                                                     "VendaPagamento = :P and Aplicado = :S and ID < :ID"),
+                                      {{"P", r.paying}, {"S", QStringLiteral("Sim")}, {"ID", r.id}}))
+                            .orZero();
         Currency take = r.value;
         QSqlQuery lines = db.run(QStringLiteral("select FormaPGTO, Tipo, Valor from pagamentos where NumVenda = :P "
                                                 "and Valor > 0 order by ID"),
                                  {{"P", r.paying}});
         while (take > Currency() && lines.next()) {
-            Currency value = decimal(lines.value(2));
+            Currency value = Dialect::readDecimal(lines.value(2)).orZero();
             const Currency skipped = std::min(skip, value);
             skip -= skipped;
             value -= skipped;
@@ -151,8 +153,10 @@ QString itemChangeRefusal(Database& db, qint64 sale) {
         return QStringLiteral("Os itens da venda somariam %1 e passariam do limite de %2 de uma venda: diminua a "
                               "quantidade ou o valor.")
             .arg(reais(m.goods), reais(kMaxAmount));
-    const Currency discount = decimal(
-        db.scalar(QStringLiteral("select DescontoReal from Venda where Codigo = :PAR1"), {{"PAR1", sale}}));
+    const Currency discount =
+        Dialect::readDecimal(db.scalar(QStringLiteral("select DescontoReal from Venda where Codigo = :PAR1"),
+                                       {{"PAR1", sale}}))
+            .orZero();
     if (m.visibleItems && discount.rounded(2) > m.goods.rounded(2))
         return QStringLiteral("O desconto de %1 passaria do valor dos produtos (%2): diminua o desconto antes de "
                               "mudar o item.")

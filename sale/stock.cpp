@@ -42,13 +42,8 @@ Levels levelsOf(Database& db, qint64 product, const QString& column) {
                          {{"PAR1", product}});
     Levels l;
     if (!q.next()) return l;
-    auto money = [](const QVariant& raw) {
-        const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
-        return v.isValid() && v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>()
-                                                                              : Currency();
-    };
-    l.total = money(q.value(0));
-    l.location = money(q.value(1));
+    l.total = Dialect::readDecimal(q.value(0)).orZero();
+    l.location = Dialect::readDecimal(q.value(1)).orZero();
     return l;
 }
 
@@ -301,8 +296,9 @@ public:
                                  params);
             while (q.next()) {
                 Stock& s = stock_[q.value(0).toLongLong()];
-                s.total = money(q.value(1));
-                for (int i = 0; i < columns.size(); ++i) s.locations.push_back(money(q.value(i + 2)));
+                s.total = Dialect::readDecimal(q.value(1)).orZero();
+                for (int i = 0; i < columns.size(); ++i)
+                    s.locations.push_back(Dialect::readDecimal(q.value(i + 2)).orZero());
             }
             db.checkFetched(q, QStringLiteral("estoque dos produtos"));
         }
@@ -360,11 +356,6 @@ private:
         Currency total;
         std::vector<Currency> locations;  // as stockLocationColumns()
     };
-
-    static Currency money(const QVariant& raw) {
-        const QVariant v = Dialect::normalize(raw, FieldKind::Decimal);
-        return v.isValid() && v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>() : Currency();
-    }
 
     std::map<qint64, Stock> stock_;
     std::map<int, std::map<qint64, Currency>> taken_;

@@ -22,8 +22,7 @@ PixCharge readCharge(const QSqlQuery& q) {
     c.txid = q.value(2).toString();
     c.e2e = q.value(3).toString();
     c.paymentKey = q.value(4).toString();
-    const QVariant v = Dialect::normalize(q.value(5), FieldKind::Decimal);
-    c.valor = v.isValid() ? v.value<Currency>() : Currency();
+    c.valor = Dialect::readDecimal(q.value(5)).orZero();
     c.status = q.value(6).toString();
     c.refund = q.value(7).toString();
     c.provider = q.value(8).toInt();

@@ -216,8 +216,7 @@ std::vector<qint64> salesWithPendingPix(Database& db, const QString& user) {
         PixCharge c;
         c.status = q.value(2).toString();
         c.refund = q.value(3).toString();
-        const QVariant valor = Dialect::normalize(q.value(4), FieldKind::Decimal);
-        c.valor = valor.isValid() ? valor.value<Currency>() : Currency();
+        c.valor = Dialect::readDecimal(q.value(4)).orZero();
         const qint64 sale = q.value(0).toLongLong();
         if ((c.open() || c.confirmed()) && c.holdsMoney() && std::find(sales.begin(), sales.end(), sale) == sales.end())
             sales.push_back(sale);
