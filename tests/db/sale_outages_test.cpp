@@ -559,6 +559,17 @@ protected:
         SaleOutages::TearDown();
         proxy.reset();
     }
+    // The server within reach again, past the pause after a failed reconnection.
+    void backInReach() {
+        proxy->refuse(false);
+        QThread::msleep(1100);
+    }
+    // The finish touched again finds `sale` finished: the form closes.
+    static void finishFoundDone(ScriptedDialogs& script, qint64 sale) {
+        script.answer(DialogButton::Ok, QStringLiteral("A venda %1 já foi finalizada").arg(sale));
+        clickFinish();
+        EXPECT_FALSE(FrmTroco->isVisible());
+    }
     std::unique_ptr<zvtest::TrickleProxy> proxy;
 };
 
@@ -583,15 +594,14 @@ TEST_F(LostCommitAnswer, TheOperatorIsToldWhatTheDatabaseKept) {
                           reachable ? QStringLiteral("o banco de dados confirma: a venda %1 foi finalizada").arg(sale)
                                     : QStringLiteral("a venda pode ter sido gravada"));
             clickFinish();
-            if (!reachable) {
-                ASSERT_TRUE(FrmTroco->isVisible());
-                EXPECT_EQ(current(), sale);
-                proxy->refuse(false);
-                QThread::msleep(1100);  // past the pause after a failed reconnection
-                script.answer(DialogButton::Ok, QStringLiteral("A venda %1 já foi finalizada").arg(sale));
-                clickFinish();
+            if (reachable) {
+                EXPECT_FALSE(FrmTroco->isVisible());
+                return;
             }
-            EXPECT_FALSE(FrmTroco->isVisible());
+            ASSERT_TRUE(FrmTroco->isVisible());
+            EXPECT_EQ(current(), sale);
+            backInReach();
+            finishFoundDone(script, sale);
         });
         if (reachable) EXPECT_FALSE(script.texts().join(u'|').contains(QStringLiteral("pode ter sido gravada")));
         EXPECT_EQ(statusOf(sale), QStringLiteral("Faturada"));
@@ -644,12 +654,8 @@ TEST_F(LostCommitAnswer, TheTicketsOfASaleFoundFinishedPrintThenOnce) {
                 EXPECT_EQ(kitchen.jobCount(), 0);
                 if (withNote) EXPECT_TRUE(ticket.waitForJobs(1));
                 EXPECT_EQ(ticket.jobCount(), withNote ? 1 : 0);
-                proxy->refuse(false);
-                QThread::msleep(1100);  // past the pause after a failed reconnection
-                if (formClosed) return;
-                script.answer(DialogButton::Ok, QStringLiteral("A venda %1 já foi finalizada").arg(sale));
-                clickFinish();
-                EXPECT_FALSE(FrmTroco->isVisible());
+                backInReach();
+                if (!formClosed) finishFoundDone(script, sale);
             });
             if (formClosed) {
                 // The operator's next touch on the screen.
