@@ -22,7 +22,8 @@
 //                the closing of a 500-sale day and of a 50,000-sale day as
 //                the manager waits for it: the period's OK (lines, sums),
 //                the run (totals, the register closed, the ranking) and both
-//                PDF reports
+//                PDF reports (on PostgreSQL once the server's autovacuum of
+//                the shop's database is done)
 //   memoria      (at the largest size) resident memory after 50 and after
 //                2,000 sales of ten different products each, paid in cash
 //                (the counters, in MB)
@@ -49,6 +50,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -416,6 +418,21 @@ void customer(benchmark::State& state, Shop& s, bool first) {
     state.counters["linhas"] = rows;
 }
 
+// On PostgreSQL, the server's own upkeep of a history just written (its
+// autovacuum's VACUUM and ANALYZE of millions of rows, on the benchmark's
+// cores) finished first, for at most three minutes: a shop's history came
+// in over years, and what is timed is the closing's own work.
+void awaitServerUpkeep(Shop& s) {
+    if (!s.postgres()) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 180000 &&
+           s.db->scalar(QStringLiteral("select count(*) from pg_stat_activity where backend_type = 'autovacuum worker' "
+                                       "and datname = current_database()"))
+                   .toInt() > 0)
+        QThread::msleep(500);
+}
+
 // The closing of `day` as the manager waits for it: the period form's OK,
 // the run with its ranking and both PDF reports. Before each (not counted)
 // the operator's register is open again and the earlier closing's lines and
@@ -448,6 +465,7 @@ void closing(benchmark::State& state, Shop& s, const QDate& day) {
     for (auto _ : state) {
         state.PauseTiming();
         reopen();
+        awaitServerUpkeep(s);
         state.ResumeTiming();
         try {
             made = zv::prepareClosing(period) && zv::runClosing(period, QString(), hooks).has_value();
