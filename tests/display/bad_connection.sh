@@ -10,7 +10,10 @@ if [ "${1:-}" != "--inside" ]; then
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     # Not exec: the work folder is removed when the run inside ends.
-    xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$1" "$work"
+    # -noreset: by default the server resets when its last client leaves,
+    # and drops a client that connected meanwhile (the second program,
+    # started as the first one ends, would find no display).
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inside "$1" "$work"
     exit
 fi
 

@@ -13,7 +13,10 @@ if [ "${1:-}" != "--inside" ]; then
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$(dirname "$shot")"
     # Not exec: the work folder is removed when the run inside ends.
-    xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$zovar" "$shot" "$work"
+    # -noreset: by default the server resets when its last client leaves,
+    # and drops a client that connected meanwhile (the program, while a
+    # look at the windows that started before it ends).
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inside "$zovar" "$shot" "$work"
     exit
 fi
 
