@@ -91,8 +91,16 @@ case "$cmd" in
       printf "ssl = on\nssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n" |
         as_pg tee -a "$dir/data/postgresql.conf" >/dev/null
     fi
+    # A port below the kernel's range of ephemeral ports: while the server
+    # is halted, no connection of any program (the tests' own, to the other
+    # servers of the run) can be given it as its local port, which would
+    # keep the server from listening on it again.
+    low=32768
+    read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+    span=$((low - 20000))
+    if [ "$span" -lt 1000 ]; then span=12000; fi
     for _ in 1 2 3 4 5 6 7 8 9 10; do
-      port=$((20000 + RANDOM % 30000))
+      port=$((20000 + RANDOM % span))
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi  # in use
       options="-c listen_addresses=127.0.0.1 -p $port -k $dir/sock -c fsync=off $commit_mode -c full_page_writes=off -c max_connections=300"
       if as_pg "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" -o "$options" start >/dev/null 2>&1; then
