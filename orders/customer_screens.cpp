@@ -776,10 +776,9 @@ void TFrmPendentes::showEvent(QShowEvent* event) {
         for (const C& c : wanted)
             if (DM1->Receber.hasField(c.field)) columns.push_back(c);
         for (int r = 0; r < DM1->Receber.recordCount(); ++r)
-            total += zv::Dialect::normalize(
-                         DM1->Receber.valueAt(r, DM1->Receber.fieldIndex(QStringLiteral("Valor"))),
-                         zv::FieldKind::Decimal)
-                         .value<Currency>();
+            total += zv::Dialect::readDecimal(
+                         DM1->Receber.valueAt(r, DM1->Receber.fieldIndex(QStringLiteral("Valor"))))
+                         .orZero();
     }
     auto* model = new zv::DatasetTableModel(columns, this);
     if (DM1) model->setDataset(&DM1->Receber);

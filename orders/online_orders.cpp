@@ -696,11 +696,10 @@ AppOrdersReport appOrdersTick(Database& db, const TicketStation& station, bool p
         try {
             giveItemsTheirProducts(db, code);
             const Currency items =
-                Dialect::normalize(db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados "
-                                                            "where CodigoVenda = :PAR1"),
-                                             {{"PAR1", code}}),
-                                   FieldKind::Decimal)
-                    .value<Currency>();
+                Dialect::readDecimal(db.scalar(QStringLiteral("select sum(ValorTotal) from VendaDados "
+                                                              "where CodigoVenda = :PAR1"),
+                                               {{"PAR1", code}}))
+                    .orZero();
             const Currency percent = orders[QStringLiteral("DescontoCento")].asCurrency();
             Currency total = items - orders[QStringLiteral("DescontoReal")].asCurrency() -
                              orders[QStringLiteral("Valor12")].asCurrency() - items * percent / Currency(100);

@@ -411,10 +411,10 @@ TFrmComposicao::~TFrmComposicao() {
 
 void TFrmComposicao::FormShow() {
     hooks_.run([&] {
-        const QVariant total = zv::Dialect::normalize(
-            db().scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"), {{"PAR1", tab_}}),
-            zv::FieldKind::Decimal);
-        conta_ = total.isValid() ? total.value<Currency>() : Currency();
+        conta_ = zv::Dialect::readDecimal(
+                     db().scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"),
+                                 {{"PAR1", tab_}}))
+                     .orZero();
         ui->ComboBox1->clear();
         QSqlQuery q = db().run(QStringLiteral("Select FormaPGTO from TabFormas order by formapgto"));
         while (q.next()) ui->ComboBox1->addItem(q.value(0).toString());

@@ -390,12 +390,13 @@ Currency registerCashBalance(Database& db, const QString& user, const QDateTime&
     Currency cash;
     for (const MethodSum& s : paymentSums(db, user, {openedAt, zv::currentDateTime()}))
         if (isCashMethod(s.method)) cash += s.total;
-    const QVariant v = Dialect::normalize(
-        db.scalar(QStringLiteral("select sum(Sistema) from FechamentoCaixa where Data >= :PAR1 and Operador = :PAR2 "
-                                 "and Tipo = :PAR3"),
-                  {{"PAR1", openedAt}, {"PAR2", user}, {"PAR3", kWithdrawal}}),
-        FieldKind::Decimal);
-    const Currency withdrawn = v.isValid() ? v.value<Currency>() : Currency();
+    const Currency withdrawn =
+        Dialect::readDecimal(
+            db.scalar(QStringLiteral(
+                          "select sum(Sistema) from FechamentoCaixa where Data >= :PAR1 and Operador = :PAR2 "
+                          "and Tipo = :PAR3"),
+                      {{"PAR1", openedAt}, {"PAR2", user}, {"PAR3", kWithdrawal}}))
+            .orZero();
     return openingFloat + cash + withdrawn;
 }
 

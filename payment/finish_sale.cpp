@@ -236,8 +236,7 @@ std::optional<Currency> prepaidCredit(Database& db, const QVariant& id) {
     }
     QSqlQuery q = db.run(statement, {{"PAR1", id}});
     if (!q.next()) return std::nullopt;
-    const QVariant v = Dialect::normalize(q.value(0), FieldKind::Decimal);
-    return v.isValid() ? v.value<Currency>() : Currency();
+    return Dialect::readDecimal(q.value(0)).orZero();
 }
 
 // The prepaid credit the sale takes, against the card loaded for it, read
@@ -487,10 +486,10 @@ void requireSaleAsOpened(Database& db, qint64 codigo, const std::optional<QStrin
     if (!state) throw EZvException(QStringLiteral("A venda %1 não existe mais.").arg(codigo).toStdString());
     if (finishedState(*state) || (!issued && issuedNotRecorded(*state)))
         throw SaleAlreadyFinished(codigo, state->status);
-    const QVariant stored = Dialect::normalize(
-        db.scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"), {{"PAR1", codigo}}),
-        FieldKind::Decimal);
-    const Currency now = stored.isValid() ? stored.value<Currency>() : Currency();
+    const Currency now =
+        Dialect::readDecimal(db.scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"),
+                                       {{"PAR1", codigo}}))
+            .orZero();
     if ((opened && state->status != *opened) || now != total)
         throw EZvException(
             QStringLiteral("A venda %1 foi alterada em outra estação depois que o pagamento foi "

@@ -27,11 +27,11 @@ Currency saleTotal() {
 // them (what a discount may take at most).
 Currency saleGoods() {
     if (!DM1 || !DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return Currency();
-    const QVariant sum = zv::Dialect::normalize(
-        DM1->Database->scalar(QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"),
-                              {{"PAR1", DM1->Venda["Codigo"].asInt64()}}),
-        zv::FieldKind::Decimal);
-    return sum.isValid() ? sum.value<Currency>() : Currency();
+    return zv::Dialect::readDecimal(
+               DM1->Database->scalar(
+                   QStringLiteral("select sum(ValorTotal) from VendaDados where CodigoVenda = :PAR1"),
+                   {{"PAR1", DM1->Venda["Codigo"].asInt64()}}))
+        .orZero();
 }
 
 }  // namespace

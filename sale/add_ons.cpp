@@ -179,13 +179,11 @@ QString missingUnitsMessage(Currency required) {
 Currency requiredAddOnUnits(const QString& codigoProduto) {
     if (codigoProduto.trimmed().isEmpty()) return Currency();
     Database& db = *DM1->Database;
-    const QVariant v =
-        Dialect::normalize(db.scalar(QStringLiteral("select QTDReal from Cad_prod where %1 = :PAR1")
-                                         .arg(db.dialect().asText(QStringLiteral("Indice"))),
-                                     {{"PAR1", codigoProduto.trimmed()}}),
-                           FieldKind::Decimal);
-    if (!v.isValid()) return Currency();
-    const Currency q = v.value<Currency>();
+    const Currency q =
+        Dialect::readDecimal(db.scalar(QStringLiteral("select QTDReal from Cad_prod where %1 = :PAR1")
+                                           .arg(db.dialect().asText(QStringLiteral("Indice"))),
+                                       {{"PAR1", codigoProduto.trimmed()}}))
+            .orZero();
     return q > Currency() ? q : Currency();
 }
 
@@ -285,12 +283,13 @@ bool removeAddition(const QVariant& codigoItem, const QVariant& additionId) {
     if (dialogs::ask(DialogKind::Warning, QStringLiteral("Deseja excluir esse item?")) != DialogButton::Ok)
         return false;
     return writeInOneTransaction([&](Database& db) {
-        const QVariant total = Dialect::normalize(
-            db.scalar(QStringLiteral("select ValorTotal from TempAdicional where ID = :PAR1"),
-                      {{"PAR1", additionId}}),
-            FieldKind::Decimal);
+        const Currency total =
+            Dialect::readDecimal(
+                db.scalar(QStringLiteral("select ValorTotal from TempAdicional where ID = :PAR1"),
+                          {{"PAR1", additionId}}))
+                .orZero();
         ItemRowEdit item(db, codigoItem);
-        item.addToTotal(-(total.isValid() ? total.value<Currency>() : Currency()));
+        item.addToTotal(-total);
         if (db.execute(QStringLiteral("delete from TempAdicional where ID = :PAR1"),
                        {{"PAR1", additionId}}) != 1)
             throw ItemChangeRefused(

@@ -130,8 +130,7 @@ std::vector<InterruptedSale> interruptedSales(Database& db) {
     while (q.next()) {
         InterruptedSale s;
         s.code = q.value(0).toLongLong();
-        const QVariant total = Dialect::normalize(q.value(1), FieldKind::Decimal);
-        if (total.metaType() == QMetaType::fromType<Currency>()) s.total = total.value<Currency>();
+        s.total = Dialect::readDecimal(q.value(1)).orZero();
         s.date = Dialect::normalize(q.value(2), FieldKind::DateTime).toDateTime();
         out.push_back(s);
     }

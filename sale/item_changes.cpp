@@ -300,14 +300,14 @@ PanelTotal panelTotal(Database& db, const QVariant& codigoItem, const QString& c
         out.caption = QStringLiteral("Valor Total");
         return out;
     }
-    const QVariant sum = Dialect::normalize(
-        db.scalar(
-            QStringLiteral("Select SUM(valortotal) AS VTot from TempAdicional where idvendadados = :PAR1"),
-            {{"PAR1", codigoItem}}),
-        FieldKind::Decimal);
     // Each add-on row holds what the item was charged for it (0 on a station
     // whose add-ons are without value).
-    const Currency addOns = sum.isValid() ? sum.value<Currency>() : Currency();
+    const Currency addOns =
+        Dialect::readDecimal(
+            db.scalar(QStringLiteral(
+                          "Select SUM(valortotal) AS VTot from TempAdicional where idvendadados = :PAR1"),
+                      {{"PAR1", codigoItem}}))
+            .orZero();
     out.withAddOns = true;
     out.caption = QStringLiteral("Valor Total");
     out.addOns = addOns.isZero() ? QStringLiteral("Com Adicionais (sem valor)")
