@@ -58,6 +58,13 @@ bool onlyReads(const QString& sql) {
     return sql.trimmed().left(7).toLower().startsWith(QLatin1String("select"));
 }
 
+// A statement that changes what tables there are or their columns.
+bool changesTables(const QString& sql) {
+    const QString head = sql.trimmed().left(7).toLower();
+    return head.startsWith(QLatin1String("alter")) || head.startsWith(QLatin1String("drop")) ||
+           head.startsWith(QLatin1String("create"));
+}
+
 // Runs a statement without values on `db`; its query goes before it returns.
 bool execText(const QSqlDatabase& db, const QString& statement, QSqlError& failed) {
     QSqlQuery q(db);
@@ -100,6 +107,8 @@ Database::~Database() {
     // After the close: a statement kept on a server is not freed over a
     // link that may be gone.
     prepared_.clear();
+    kept_.clear();
+    ranOnce_.clear();
     // Rows kept from a transaction that never ended go back with it.
     while (depth_ > 0) {
         --depth_;
@@ -171,6 +180,8 @@ void Database::freshConnection() {
     fresh.setNumericalPrecisionPolicy(QSql::HighPrecision);
     qdb_.close();
     prepared_.clear();
+    kept_.clear();
+    ranOnce_.clear();
     link_->guard.reset();
     qdb_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
@@ -236,6 +247,8 @@ void Database::connectionLost() {
     // The driver may have closed it already.
     qdb_.close();
     prepared_.clear();
+    kept_.clear();
+    ranOnce_.clear();
     if (lost_) return;
     lost_ = true;
     if (connectionHook()) connectionHook()(*this, false);
@@ -359,33 +372,70 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
     // a statement it prepared is freed when its query goes, within the
     // deadline too: the caller gets the rows held apart.
     const bool hold = engine() == Engine::PostgreSQL && !values.isEmpty();
+    // From its second run on, a statement is kept prepared for the next.
+    const bool keeps = hold && link_->plansEachRun;
     QSqlQuery result;
     QSqlError failed;
+    bool stale = false;
     auto attempt = [&] {
-        QSqlQuery q(qdb_);
-        q.setForwardOnly(engine() != Engine::PostgreSQL);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        // A statement kept from an earlier run is out of the kept ones while
+        // it runs: a failure takes only it with it.
+        std::optional<QSqlQuery> kept = keeps ? takeKept(sql) : std::nullopt;
+        QSqlQuery q = kept ? std::move(*kept) : QSqlQuery(qdb_);
+        if (!kept) {
+            q.setForwardOnly(engine() != Engine::PostgreSQL);
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        }
         bool done = false;
         if (values.isEmpty()) {
             done = q.exec(sql);
-        } else if (q.prepare(sql)) {
-            for (const QVariant& v : values) q.addBindValue(v);
+        } else if (kept || q.prepare(sql)) {
+            for (qsizetype i = 0; i < values.size(); ++i) q.bindValue(static_cast<int>(i), values[i]);
             done = q.exec();
         }
         if (!done) {
             failed = q.lastError();
+            // Another session changed a table it names: the server refuses a
+            // kept statement whose columns or values no longer have the
+            // types it was prepared with.
+            const QString code = failed.nativeErrorCode();
+            stale = kept && (code.startsWith(QLatin1String("42")) || code == QLatin1String("0A000"));
             return false;
         }
         result = hold ? heldCopy(q) : std::move(q);
+        if (keeps && qdb_.isOpen() && (kept || ranBefore(sql))) {
+            q.finish();
+            keep(sql, std::move(q));
+        }
         return true;
     };
     bool late = false;
     if (bounded(attempt, late)) {
         lastUsed_.start();
+        // The statements kept were prepared on the tables as they were.
+        if (!kept_.empty() && changesTables(sql)) dropKept();
         return result;
     }
     // A server that did not answer in time is not asked again.
     if (late) throw overdue(sql);
+    if (stale && qdb_.isOpen()) {
+        // Every kept statement may be as old: they are prepared again. The
+        // statement was refused before it ran: alone, it runs again;
+        // inside a transaction the transaction went with it, and may be run
+        // again from its start.
+        dropKept();
+        if (depth_ > 0)
+            throw DbError(DbError::Kind::Conflict,
+                          QStringLiteral("Outra estação mudou as tabelas do banco de dados durante a operação, "
+                                         "que foi desfeita. Tente de novo."),
+                          sql + QStringLiteral(" -- ") + failed.databaseText(), failed.nativeErrorCode());
+        stale = false;
+        if (bounded(attempt, late)) {
+            lastUsed_.start();
+            return result;
+        }
+        if (late) throw overdue(sql);
+    }
     DbError e = failure(failed, sql);
     // A read outside a transaction runs once more on the connection opened
     // again; a write might have been done before the connection dropped,
@@ -395,6 +445,52 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
     if (!bounded(attempt, late)) throw late ? overdue(sql) : failure(failed, sql);
     lastUsed_.start();
     return result;
+}
+
+namespace {
+// Statements run() keeps prepared on a PostgreSQL session: more than the
+// distinct statements of a sale from its first item to the next sale.
+constexpr std::size_t kKeptStatements = 200;
+// Texts remembered as run once (a statement run once is never kept).
+constexpr std::size_t kRememberedStatements = 4000;
+}  // namespace
+
+bool Database::ranBefore(const QString& sql) {
+    // A bounded memory of the texts run: forgotten all at once when full.
+    if (ranOnce_.size() >= kRememberedStatements) ranOnce_.clear();
+    return !ranOnce_.insert(qHash(sql)).second;
+}
+
+std::optional<QSqlQuery> Database::takeKept(const QString& sql) {
+    const auto found = kept_.find(sql);
+    if (found == kept_.end()) return std::nullopt;
+    std::optional<QSqlQuery> q(std::move(found->second.query));
+    kept_.erase(found);
+    return q;
+}
+
+void Database::keep(const QString& sql, QSqlQuery query) {
+    if (kept_.size() >= kKeptStatements) {
+        // Freed on the server as it goes, within the caller's deadline.
+        const auto oldest = std::min_element(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        kept_.erase(oldest);
+    }
+    kept_.insert_or_assign(sql, KeptStatement{std::move(query), ++keptUses_});
+}
+
+void Database::dropKept() {
+    if (kept_.empty()) return;
+    bool late = false;
+    if (qdb_.isOpen())
+        bounded(
+            [&] {
+                kept_.clear();
+                return true;
+            },
+            late);
+    kept_.clear();
 }
 
 int Database::execute(const QString& statement, const Params& params) {

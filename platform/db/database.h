@@ -15,7 +15,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -165,6 +167,7 @@ public:
         tables_.clear();
         sqliteCollectors_.clear();
         dropPrepared();  // planned on the tables as they were
+        dropKept();
     }
 
     // The kind of a result column, from the driver's own type information.
@@ -246,6 +249,22 @@ private:
     bool collectorsReady_ = false;  // the session's table of values noted is there
     std::set<QString> sqliteCollectors_;  // tables with this connection's triggers
     std::map<QString, QSqlQuery> prepared_;  // readPrepared's statements, by their text
+    // PostgreSQL: the statements with values run() prepared and ran more
+    // than once, kept by their text for their next run (one exchange with
+    // the server instead of three: no PREPARE, no DEALLOCATE), the least
+    // recently used freed beyond kKeptStatements. Only on a session that
+    // plans each run.
+    struct KeptStatement {
+        QSqlQuery query;
+        quint64 lastUse = 0;
+    };
+    std::map<QString, KeptStatement> kept_;
+    quint64 keptUses_ = 0;
+    std::unordered_set<size_t> ranOnce_;  // the texts' hashes
+    bool ranBefore(const QString& sql);
+    std::optional<QSqlQuery> takeKept(const QString& sql);
+    void keep(const QString& sql, QSqlQuery query);
+    void dropKept();
 };
 
 // A transaction for one block: commit() keeps the work; leaving the block

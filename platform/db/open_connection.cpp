@@ -235,6 +235,10 @@ void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s, O
             exec(QStringLiteral("PRAGMA busy_timeout=10000"));
             startSqliteStatistics(handle);
         } else if (s.engine == Engine::PostgreSQL) {
+            // A server older than the setting keeps its generic plans: its
+            // statements are then prepared for each run, as before.
+            QSqlQuery plans(q);
+            link.plansEachRun = bounded(plans, QStringLiteral("SET plan_cache_mode = force_custom_plan"));
             // Columns hold local wall-clock time; LOCALTIMESTAMP must agree with the station.
             const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
             static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9/_+-]+$"));

@@ -30,6 +30,10 @@ struct OpenedLink {
     bool onceTls = false;
     // A clear link the connection file did not ask for: said at every start.
     QString warning;
+    // The session plans every run of a prepared statement for its own
+    // values (plan_cache_mode), as a statement prepared for one run is: a
+    // statement may then be kept prepared from one run to the next.
+    bool plansEachRun = false;
 };
 
 // Opens `q` (the connection of `db`) and prepares its session: SQLite's

@@ -437,6 +437,53 @@ TEST_F(ServerRestarts, TheOperationsAfterARestartRunOnTheNewConnection) {
     EXPECT_EQ(touch().toString(), QStringLiteral("Faturada"));
 }
 
+// Statements run often enough to be kept prepared on the session, then an
+// immediate restart: at most the first operation is told the connection was
+// lost; each statement then runs on the new session, prepared there, inside
+// a transaction and outside, and goes on being kept there.
+TEST_F(ServerRestarts, TheStatementsKeptOnASessionArePreparedAgainOnTheNewOne) {
+    auto station = Database::open(t.settings);
+    const qint64 sale =
+        station->insert(QStringLiteral("Venda"), {{QStringLiteral("Status"), QStringLiteral("Efetuada")}})
+            .toLongLong();
+    const QString read = QStringLiteral("select Status from Venda where Codigo = :PAR1");
+    const QString write = QStringLiteral("update Venda set Observacao = :PAR2 where Codigo = :PAR1");
+    auto both = [&](const QString& note) {
+        station->execute(write, {{"PAR1", sale}, {"PAR2", note}});
+        return station->scalar(read, {{"PAR1", sale}}).toString();
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(both(QStringLiteral("antes")), QStringLiteral("Efetuada"));
+    const QString keptOnSession = QStringLiteral("select count(*) from pg_prepared_statements");
+    EXPECT_GE(station->scalar(keptOnSession).toInt(), 2);
+    t.db.reset();
+    ASSERT_TRUE(server_.control("restart"));
+    const std::vector<std::function<void()>> operations = {
+        [&] { station->scalar(read, {{"PAR1", sale}}); },
+        [&] { both(QStringLiteral("depois")); },
+        [&] { runTransaction(*station, [&] { both(QStringLiteral("na transação")); }); },
+        [&] { both(QStringLiteral("fim")); },
+    };
+    int failed = 0;
+    for (std::size_t n = 0; n < operations.size(); ++n) {
+        try {
+            operations[n]();
+        } catch (const DbError& e) {
+            ++failed;
+            EXPECT_EQ(n, 0u) << e.message().toStdString() << " | " << e.detail().toStdString();
+            EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.message().toStdString();
+        }
+    }
+    EXPECT_LE(failed, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(both(QStringLiteral("fim")), QStringLiteral("Efetuada"));
+    EXPECT_EQ(station->scalar(QStringLiteral("select Observacao from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                  .toString(),
+              QStringLiteral("fim"));
+    // Kept on the new session, once each.
+    const int kept = station->scalar(keptOnSession).toInt();
+    EXPECT_GE(kept, 2);
+    EXPECT_LE(kept, 6);
+}
+
 // Right after an immediate restart of the server, the barcode the operator
 // types is added: the lookup that finds the connection gone runs again on
 // the new one, and the product is never called missing.
