@@ -108,11 +108,17 @@ public:
         return *w;
     }
     void arm(const std::shared_ptr<StatementDeadline::Entry>& e) {
+        bool sooner = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             armed_.push_back(e);
+            // The thread wakes by then anyway and looks again: a deadline
+            // after it needs no waking (every statement's deadline is later
+            // than the one before it, so most statements wake nothing).
+            sooner = e->deadline < wakesAt_;
+            if (sooner) wakesAt_ = e->deadline;
         }
-        wake_.notify_one();
+        if (sooner) wake_.notify_one();
     }
     void disarm(const std::shared_ptr<StatementDeadline::Entry>& e) {
         // Under the lock: once it returns, the socket is never touched again.
@@ -137,6 +143,7 @@ private:
                     ++it;
                 }
             }
+            wakesAt_ = next;
             if (next == Clock::time_point::max())
                 wake_.wait(lock);
             else
@@ -144,6 +151,8 @@ private:
         }
     }
     std::mutex mutex_;
+    // When the thread looks at the deadlines next (max: when woken).
+    Clock::time_point wakesAt_ = Clock::time_point::max();
     std::condition_variable wake_;
     std::list<std::shared_ptr<StatementDeadline::Entry>> armed_;
 };

@@ -286,9 +286,12 @@ void Database::prepareCollectors() {
                     "NULL, PRIMARY KEY (kind, k)) WITHOUT ROWID"));
                 break;
             case Engine::PostgreSQL:
-                // Emptied by each commit: what the guard saw goes with it.
+                // Emptied by the check as it reads it: a table the server
+                // empties at every commit is truncated (its files cut, its
+                // index made again) at each commit that touched any
+                // temporary table, most of the commit's time.
                 exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS zv_touched (kind integer NOT NULL, k text NOT "
-                                    "NULL, PRIMARY KEY (kind, k)) ON COMMIT DELETE ROWS"));
+                                    "NULL, PRIMARY KEY (kind, k))"));
                 exec(QStringLiteral("SET zovar.collect = 'on'"));
                 break;
             case Engine::SqlServer:
@@ -333,16 +336,25 @@ void Database::checkWrites() {
     const auto noted = [&touched](QSqlQuery& q) {
         while (q.next()) touched.push_back({q.value(0).toInt(), q.value(1).toString()});
     };
-    const QString read = QStringLiteral("select kind, k from %1 order by kind, k").arg(touchedTable);
-    if (engine() != Engine::SqlServer) {
-        readKept(read, {}, noted, false);
+    if (engine() == Engine::PostgreSQL) {
+        // Read and emptied in one exchange.
+        readKept(QStringLiteral("delete from zv_touched returning kind, k"), {}, noted, false);
+        std::sort(touched.begin(), touched.end(), [](const Touched& a, const Touched& b) {
+            return a.kind != b.kind ? a.kind < b.kind : a.key < b.key;
+        });
     } else {
-        QSqlQuery q = runUnobserved(read);
-        noted(q);
-        checkFetched(q, touchedTable);
+        const QString read = QStringLiteral("select kind, k from %1 order by kind, k").arg(touchedTable);
+        if (engine() == Engine::SQLite) {
+            readKept(read, {}, noted, false);
+        } else {
+            QSqlQuery q = runUnobserved(read);
+            noted(q);
+            checkFetched(q, touchedTable);
+        }
+        if (touched.empty()) return;
+        exec(QStringLiteral("delete from %1").arg(touchedTable));
     }
     if (touched.empty()) return;
-    if (engine() != Engine::PostgreSQL) exec(QStringLiteral("delete from %1").arg(touchedTable));
     if (unchecked_ > 0 || uncheckedTx_ || !guardActive()) return;
     const std::shared_ptr<WriteGuard> guard = writeGuard();
     guard->check(*this, touched);

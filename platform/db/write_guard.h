@@ -10,7 +10,7 @@
 // of an item, the user of a register's movement); the database notes, for
 // every row a statement inserts, changes or deletes in those tables, each
 // such value as it was and as it is (its collectors: triggers that write
-// into a table of the session, zv_touched, emptied at each commit), and
+// into a table of the session, zv_touched, emptied as it is read), and
 // before the commit hands the values noted to WriteGuard::check, inside
 // the transaction. A check that refuses raises DbError (Kind::Refused)
 // with the message to show: the transaction is rolled back whole and

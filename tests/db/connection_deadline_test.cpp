@@ -5,10 +5,13 @@
 // connects again and works once the network is sound.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "platform/db/db_error.h"
 #include "test_db.h"
@@ -126,6 +129,38 @@ TEST(DatabaseDeadline, FreeingAPreparedStatementOnASilentLinkEndsAtTheDeadline) 
     proxy.setMode(TrickleProxy::Mode::Pass);
     QCoreApplication::processEvents();
     EXPECT_EQ(db->scalar(QStringLiteral("select :PAR1"), {{"PAR1", 2}}).toInt(), 2);
+}
+
+// Deadlines of different lengths at once: a statement of a short deadline on
+// a silent link ends at its own deadline while another connection waits out
+// a longer one, and the longer one still holds its statement to its end.
+TEST(DatabaseDeadline, AShortDeadlineEndsInTimeWhileALongerOneIsArmed) {
+    zvtest::TestDatabase t;
+    TrickleProxy proxy(t.settings.host, t.settings.port);
+    auto cut = Database::open(through(t, proxy));
+    ConnectionSettings longer = t.settings;
+    longer.commandTimeout = 60;
+    std::atomic<bool> asleep{false}, slept{false};
+    // A connection of its own thread, as every connection is.
+    std::thread other([&] {
+        auto slow = Database::open(longer);
+        asleep = true;
+        slow->scalar(QStringLiteral("select pg_sleep(4)"));
+        slept = true;
+    });
+    while (!asleep) QThread::msleep(10);
+    QThread::msleep(300);
+    proxy.setMode(TrickleProxy::Mode::Silent);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(cut->scalar(QStringLiteral("select :PAR1"), {{"PAR1", 1}}), DbError);
+    EXPECT_LT(clock.elapsed(), 3500);
+    EXPECT_GE(clock.elapsed(), 1500);
+    other.join();
+    EXPECT_TRUE(slept);
+    proxy.setMode(TrickleProxy::Mode::Pass);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cut->scalar(QStringLiteral("select :PAR1"), {{"PAR1", 2}}).toInt(), 2);
 }
 
 // Opening a connection: the driver's statements of a new session, on a link
