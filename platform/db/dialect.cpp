@@ -183,8 +183,29 @@ QString Dialect::today() const {
     return {};
 }
 
+namespace {
+
+// The analysis of a statement, kept by each thread: the program renders the
+// same statements again and again (the sale ledger's, of some thousands of
+// characters, at every commit). One longer than kKeptLength (many rows'
+// values at once, seldom the same twice) is analysed at each run, so that
+// what is kept stays small.
+constexpr qsizetype kKeptLength = 32 * 1024;
+constexpr qsizetype kKeptStatements = 512;
+
+const sql::Analysis& analysisOf(const QString& statement) {
+    thread_local QHash<QString, sql::Analysis> kept;
+    thread_local sql::Analysis once;
+    if (statement.size() > kKeptLength) return once = sql::analyze(statement);
+    if (const auto it = kept.constFind(statement); it != kept.constEnd()) return *it;
+    if (kept.size() >= kKeptStatements) kept.clear();
+    return *kept.insert(statement, sql::analyze(statement));
+}
+
+}  // namespace
+
 QString Dialect::render(const QString& statement, const Params& params, QVariantList& values) const {
-    const sql::Analysis a = sql::analyze(statement);
+    const sql::Analysis& a = analysisOf(statement);
     struct Span {
         int begin, end;
         QString with;

@@ -76,6 +76,38 @@ TEST(Dialect, RendersRowLimitsAndParameters) {
     EXPECT_EQ(values, (QVariantList{QStringLiteral("um"), QStringLiteral("1.5000"), QStringLiteral("um")}));
 }
 
+TEST(Dialect, RendersTheSameStatementAgainWithTheValuesOfEachRun) {
+    // The same text on another engine, with other values, and a statement
+    // of many rows' values (longer than any kept) rendered twice.
+    const QString statement = QStringLiteral("select top 2 * from venda where codigo = :PAR1 and obs <> ':X'");
+    for (int run = 0; run < 3; ++run) {
+        QVariantList values;
+        EXPECT_EQ(Dialect(Engine::SQLite).render(statement, {{"PAR1", run}}, values),
+                  QStringLiteral("select * from venda where codigo = ? and obs <> ':X' LIMIT 2"));
+        EXPECT_EQ(values, QVariantList{run});
+        values.clear();
+        EXPECT_EQ(Dialect(Engine::SqlServer).render(statement, {{"PAR1", run + 10}}, values),
+                  QStringLiteral("select top 2 * from venda where codigo = ? and obs <> ':X'"));
+        EXPECT_EQ(values, QVariantList{run + 10});
+    }
+    QString many = QStringLiteral("insert into t (a, b) values ");
+    QString expected = many;
+    for (int row = 0; row < 2000; ++row) {
+        const QString sep = row ? QStringLiteral(", ") : QString();
+        many += sep + QStringLiteral("(:A%1, 'texto :B%1 de uma linha comprida, para passar do tamanho')").arg(row);
+        expected += sep + QStringLiteral("(?, 'texto :B%1 de uma linha comprida, para passar do tamanho')").arg(row);
+    }
+    ASSERT_GT(many.size(), 64 * 1024);
+    for (int run = 0; run < 2; ++run) {
+        Params p;
+        for (int row = 0; row < 2000; ++row) p.add(QStringLiteral("A%1").arg(row), row * 2 + run);
+        QVariantList values;
+        EXPECT_EQ(Dialect(Engine::PostgreSQL).render(many, p, values), expected);
+        ASSERT_EQ(values.size(), 2000);
+        EXPECT_EQ(values[1999], QVariant(1999 * 2 + run));
+    }
+}
+
 TEST(Dialect, BindsValuesAsTheEngineStoresThem) {
     const QDateTime dt(QDate(2024, 5, 6), QTime(7, 8, 9, 10));
     EXPECT_EQ(Dialect(Engine::SQLite).toBind(dt), QVariant(QStringLiteral("2024-05-06 07:08:09.010")));
