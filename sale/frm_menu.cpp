@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTabWidget>
 #include <QTime>
 #include <QTimer>
 #include <QWheelEvent>
@@ -39,6 +40,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/reconnect.h"
 #include "platform/dialogs.h"
+#include "platform/steady_tabs.h"
 #include "platform/style.h"
 #include "sale/barcode.h"
 #include "sale/consumer_customer.h"
@@ -230,6 +232,10 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
             }
     });
     if (DM1) items_->setDataset(&DM1->VendaDados);
+
+    // The tab widgets hold the whole screen: a total or a field's colour
+    // changed on a page repaints that widget, not every one of the screen.
+    for (QTabWidget* tabs : findChildren<QTabWidget*>()) zv::keepTabsSteady(tabs);
 
     codePanel_ = {zv::EntryPanel::Code, ui->DBEdit6, ui->DBEdit7, ui->DBEdit8, ui->Edit2,
                   ui->dbedit10,         ui->Label28, ui->Shape2};

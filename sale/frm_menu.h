@@ -540,6 +540,8 @@ private:
         QLineEdit* total;  // none on the touch panel
         QLabel* notFound;
         QFrame* frame;
+        // The colour the code field shows (colourCode), set once per change.
+        std::optional<bool> yellow = {};
     };
     EntryFields* panelOf(QWidget* field);
     void fieldEntered(QWidget* field);
@@ -655,6 +657,9 @@ private:
     bool rereadQueued_ = false;
     qint64 staleSale_ = 0;
     QString lostLookup_;  // the code whose lookup the link's loss cut
+    // The code Enter has just looked up, while the focus it moves leaves the
+    // code field: its product list holds that code's product already.
+    std::optional<QString> justLookedUp_;
     // The item whose add-ons' window the link's loss kept from opening.
     struct LostAddOns {
         QVariant item;

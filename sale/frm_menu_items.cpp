@@ -319,6 +319,9 @@ bool TFrmMenu::fieldKeyUp(QObject* watched, QKeyEvent* event) {
 }
 
 void TFrmMenu::colourCode(EntryFields& p, bool yellow) {
+    // A style sheet set again repolishes and repaints the field all the same.
+    if (p.yellow == yellow) return;
+    p.yellow = yellow;
     const QString colour = yellow ? kYellow : QStringLiteral("white");
     p.code->setStyleSheet(QStringLiteral("background: %1;").arg(colour));
     p.frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 2px solid %3; }")
@@ -378,7 +381,9 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
             return;
         }
         p.notFound->hide();
+        justLookedUp_ = code;
         focusField(p.quantity);
+        justLookedUp_.reset();
     } else if (code.size() == 13) {
         scaleLabel(p, code);
         focusField(p.code);
@@ -470,8 +475,8 @@ void TFrmMenu::codeLeft(EntryFields& p) {
         return;
     }
     if (!zv::requireOpenRegister()) return;
-    bool found = false;
-    saleOperation([&] { found = zv::lookupByBarcode(code); });
+    bool found = justLookedUp_ == code;
+    if (!found) saleOperation([&] { found = zv::lookupByBarcode(code); });
     const zv::ProductRow product = zv::productOf(DM1->CadProd);
     if (found && !code.isEmpty()) {
         const bool checkStock = DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty() &&

@@ -87,6 +87,48 @@ TEST_F(EntryScreen, EnterFromCodeToQuantityToTheItem) {
     EXPECT_TRUE(addOns.isEmpty());
 }
 
+// The product Enter found is the one the panel shows as the focus leaves
+// the code field, read once; a code typed and left without Enter is looked
+// up as the focus leaves; the code field yellow again for the next item.
+TEST_F(EntryScreen, TheCodeEnterFoundIsReadOnceAndACodeLeftIsLookedUp) {
+    addProduct("7890000000002", "Suco de laranja", "7,50");
+    test::ScriptedDialogs script;  // nothing is asked
+    int productReads = 0;
+    DM1->Database->setStatementObserver([&productReads](const QString& sql, const QVariantList&) {
+        if (sql.contains(QLatin1String("cad_prod"), Qt::CaseInsensitive) &&
+            sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+            ++productReads;
+    });
+    scan(ui().DBEdit6, "7890000000001");
+    DM1->Database->setStatementObserver({});
+    EXPECT_EQ(productReads, 1);
+    EXPECT_EQ(ui().DBEdit7->text(), "X-BURGUER");
+    EXPECT_EQ(ui().Edit2->text(), "18,90");
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit8);
+    EXPECT_TRUE(ui().DBEdit6->styleSheet().contains("white"));
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+    EXPECT_TRUE(ui().DBEdit6->styleSheet().contains("#fef08a"));
+
+    // Typed, and the focus moved on without Enter.
+    QTest::keyClicks(ui().DBEdit6, "7890000000002");
+    FrmMenu->focusField(ui().DBEdit8);
+    EXPECT_EQ(ui().DBEdit7->text(), "SUCO DE LARANJA");
+    EXPECT_EQ(ui().DBEdit8->text(), "1");
+    EXPECT_TRUE(ui().DBEdit6->styleSheet().contains("white"));
+    // The same code again with Enter, after the other's lookup.
+    FrmMenu->focusField(ui().DBEdit6);
+    ui().DBEdit6->clear();
+    scan(ui().DBEdit6, "7890000000001");
+    EXPECT_EQ(ui().DBEdit7->text(), "X-BURGUER");
+    EXPECT_EQ(ui().Edit2->text(), "18,90");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    const auto rs = rows();
+    ASSERT_EQ(rs.size(), 2u);
+    EXPECT_EQ(rs[1].total, money("18,90"));
+}
+
 // A code typed over a finished sale left on the screen (a note in
 // contingency, finished with nothing sent yet) adds nothing and says why;
 // over the sale being rung up it adds the item.
