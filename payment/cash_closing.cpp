@@ -292,6 +292,7 @@ bool withinSaleCodes(Database& db, QString& filter, Params& params, const QStrin
 struct ClosingSales {
     int count = 0;
     Currency discounts;
+    std::optional<Currency> received;  // SQLite: what they received, when asked with them
     QStringList names;  // PostgreSQL: QuemAtende, each spelling once
     qint64 first = 0;   // PostgreSQL: the first and last code
     qint64 last = 0;
@@ -305,16 +306,25 @@ QString periodSalesFilter(const Dialect& d, Params& params, const ClosingPeriod&
         .arg(finishedByDate(d, QStringLiteral("v")), cfopList(QStringLiteral("v.CFOP")));
 }
 
-ClosingSales closingSales(Database& db, const QString& user, const ClosingPeriod& period) {
+// On SQLite, with `received`, the same walk over the sales also sums what
+// each received (the payment rows that hold money, read by the sale's code):
+// the period's sales are compared once, not once for their count and again
+// for their payments.
+ClosingSales closingSales(Database& db, const QString& user, const ClosingPeriod& period, bool received = false) {
     ClosingSales out;
     Params params;
     if (db.engine() != Engine::PostgreSQL) {
         const QString filter = closingSalesFilter(db.dialect(), params, user, period);
         QSqlQuery q = db.run(
-            QStringLiteral("select count(*), sum(v.DescontoReal) from Venda v where %1").arg(filter), params);
+            QStringLiteral("select count(*), sum(v.DescontoReal)%2 from Venda v where %1")
+                .arg(filter, received ? QStringLiteral(", sum((select sum(p.Valor) from pagamentos p where "
+                                                       "p.NumVenda = v.Codigo and p.Valor <> 0))")
+                                      : QString()),
+            params);
         if (q.next()) {
             out.count = static_cast<int>(q.value(0).toLongLong());
             out.discounts = decimalOf(q.value(1));
+            if (received) out.received = decimalOf(q.value(2));
         }
         db.checkFetched(q, QStringLiteral("vendas do período"));
         return out;
@@ -368,6 +378,7 @@ bool closingSalesOf(Database& db, const ClosingSales& found, Params& params, con
 // paymentSums' totals, read without grouping them; the rows of 0 add
 // nothing, and most of a sale's rows are 0).
 Currency paymentTotal(Database& db, const ClosingSales& found, const QString& user, const ClosingPeriod& period) {
+    if (found.received) return *found.received;
     Params params;
     QString filter;
     if (!closingSalesOf(db, found, params, user, period, QStringLiteral("p.NumVenda"), filter)) return Currency();
@@ -380,10 +391,16 @@ Currency paymentTotal(Database& db, const ClosingSales& found, const QString& us
 }  // namespace
 
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
-    const ClosingSales found = closingSales(db, user, period);
     Params params;
     QString filter;
-    if (!closingSalesOf(db, found, params, user, period, QStringLiteral("p.NumVenda"), filter)) return {};
+    if (db.engine() == Engine::PostgreSQL) {
+        const ClosingSales found = closingSales(db, user, period);
+        if (!closingSalesOf(db, found, params, user, period, QStringLiteral("p.NumVenda"), filter)) return {};
+    } else {
+        // The sums' own statement compares the period's sales: a period
+        // without any gives no row.
+        filter = closingSalesFilter(db.dialect(), params, user, period);
+    }
     // A sale has a payment row for every method, most of them 0. SQLite
     // groups by sorting every row: there the rows that hold money are
     // summed, and the methods whose rows hold none are only named (once
@@ -667,7 +684,7 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     // closing's own period.
     const bool administrative = administrativeName(user);
     try {
-        const ClosingSales found = closingSales(db, user, period);
+        const ClosingSales found = closingSales(db, user, period, true);
         t.sales = paymentTotal(db, found, user, period);
         t.salesFound = found.count;
         t.discounts = found.discounts;
