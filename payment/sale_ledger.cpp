@@ -348,18 +348,26 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
     SaleBook b;
     b.code = sale;
     const Params code{{"PAR1", sale}};
+    // A sale gone may still be named by advances.
+    bool lines = false, advances = true;
     db.readPrepared(
         QStringLiteral(
             "select v.Status, v.Transmitido, v.TotalGeral, v.DescontoReal, v.DescontoCento, v.Valor12, "
             "(select max(c.Financeiro) from CadCFOP c where c.Codigo = v.CFOP), "
-            "i.n, i.visible, i.goods, i.lt, i.ht, i.lu, i.hu, i.lq, i.hp "
+            "i.n, i.visible, i.goods, i.lt, i.ht, i.lu, i.hu, i.lq, i.hp, "
+            // Whether it has payment lines and advances to read (a sale
+            // being rung up has neither), each through its own index.
+            "(select count(*) from pagamentos where NumVenda = :PAR3), "
+            "(select count(*) from PagamentoAntecipado where VendaPagamento = :PAR4) + "
+            "(select count(*) from PagamentoAntecipado where VendaComanda = :PAR5) "
             "from Venda v, (select count(*) as n, "
             "sum(case when coalesce(ClassFiscal, '') = :H then 0 else 1 end) as visible, "
             "sum(ValorTotal) as goods, min(ValorTotal) as lt, max(ValorTotal) as ht, "
             "min(ValorUnit) as lu, max(ValorUnit) as hu, min(Quant) as lq, "
             "max(round(Quant * ValorUnit, 2)) as hp from VendaDados where CodigoVenda = :PAR2) i "
             "where v.Codigo = :PAR1"),
-        {{"PAR1", sale}, {"PAR2", sale}, {"H", kHidden}}, [&b](QSqlQuery& q) {
+        {{"PAR1", sale}, {"PAR2", sale}, {"H", kHidden}, {"PAR3", sale}, {"PAR4", sale}, {"PAR5", sale}},
+        [&b, &lines, &advances](QSqlQuery& q) {
             if (q.next()) {
                 b.status = q.value(0).toString();
                 b.recorded = !q.value(1).toString().trimmed().isEmpty();
@@ -377,6 +385,8 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                 b.highestUnit = decimalOf(q.value(13));
                 b.lowestQuant = decimalOf(q.value(14));
                 b.highestProduct = decimalOf(q.value(15));
+                lines = q.value(16).toLongLong() > 0;
+                advances = q.value(17).toLongLong() > 0;
             } else {
                 b.exists = false;
             }
@@ -392,7 +402,7 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                                                            "Quant * ValorUnit > :LIM"),
                                             {{"LIM", QVariant::fromValue(kMaxAmount)}});
     }
-    if (b.exists)
+    if (b.exists && lines)
         db.readPrepared(
             QStringLiteral("select FormaPGTO, Valor, Tipo, ECF from pagamentos where NumVenda = :PAR1 "
                            "order by ID"),
@@ -401,24 +411,25 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                     b.lines.push_back({q.value(0).toString(), decimalOf(q.value(1)),
                                        q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
             });
-    db.readPrepared(
-        QStringLiteral("select a.VendaPagamento, a.VendaComanda, a.Valor, a.Aplicado, v.Status, "
-                       "(select sum(p.Valor) from pagamentos p where p.NumVenda = a.VendaPagamento) "
-                       "from PagamentoAntecipado a left join Venda v on v.Codigo = a.VendaPagamento "
-                       "where a.VendaPagamento = :PAR1 or a.VendaComanda = :PAR2 order by a.ID"),
-        {{"PAR1", sale}, {"PAR2", sale}}, [&b, sale](QSqlQuery& q) {
-            while (q.next()) {
-                const qint64 payer = q.value(0).toLongLong();
-                const Currency value = decimalOf(q.value(2));
-                if (payer == sale) b.advancesReceived.push_back(value);
-                if (q.value(1).toLongLong() == sale && q.value(3).toString() == QLatin1String("Sim")) {
-                    const QString status = q.value(4).toString();
-                    b.advancesOn.push_back(
-                        {payer, value, decimalOf(q.value(5)),
-                         status == QLatin1String("Cancelada") || status == QLatin1String("NFCE CANCELADA")});
+    if (advances)
+        db.readPrepared(
+            QStringLiteral("select a.VendaPagamento, a.VendaComanda, a.Valor, a.Aplicado, v.Status, "
+                           "(select sum(p.Valor) from pagamentos p where p.NumVenda = a.VendaPagamento) "
+                           "from PagamentoAntecipado a left join Venda v on v.Codigo = a.VendaPagamento "
+                           "where a.VendaPagamento = :PAR1 or a.VendaComanda = :PAR2 order by a.ID"),
+            {{"PAR1", sale}, {"PAR2", sale}}, [&b, sale](QSqlQuery& q) {
+                while (q.next()) {
+                    const qint64 payer = q.value(0).toLongLong();
+                    const Currency value = decimalOf(q.value(2));
+                    if (payer == sale) b.advancesReceived.push_back(value);
+                    if (q.value(1).toLongLong() == sale && q.value(3).toString() == QLatin1String("Sim")) {
+                        const QString status = q.value(4).toString();
+                        b.advancesOn.push_back(
+                            {payer, value, decimalOf(q.value(5)),
+                             status == QLatin1String("Cancelada") || status == QLatin1String("NFCE CANCELADA")});
+                    }
                 }
-            }
-        });
+            });
     const LedgerState state = ledgerState(b.status, b.recorded);
     if (!b.exists || state == LedgerState::Finished || state == LedgerState::Cancelled) {
         const QString number = QString::number(sale);

@@ -678,6 +678,8 @@ void CurrentSale::reload() {
     reloadSale(hasCurrentSale() ? DM1->Venda["Codigo"].asInt64() : 0, DM1->Database->writes());
 }
 
+bool CurrentSale::sumsWithItems() const { return DM1 && (!sums_ || sums_ == DM1->Database); }
+
 void CurrentSale::calculate() {
     if (!hasCurrentSale()) {
         // No sale to total (a new one could not be made): nothing to write.
@@ -691,11 +693,10 @@ void CurrentSale::calculate() {
     // What this connection wrote before the totals (the sale's own row is
     // written below).
     const quint64 writes = DM1->Database->writes();
-    // The sums first: a sum that fails leaves the stored total as it was,
-    // instead of the 0 written below.
+    // The sums first: a sum that fails leaves the stored total as it was.
     const qint64 codigo = venda["Codigo"].asInt64();
     const Sums sum = sums(codigo);
-    const Currency tabAdvances = zv::tabAdvances(sums_ ? *sums_ : *DM1->Database, codigo);
+    const Currency tabAdvances = sum.tabAdvances;
     const Currency s = sum.items;
     const Currency q = sum.quantity;
     // A finished or cancelled sale made current (from a list, or left on
@@ -703,15 +704,11 @@ void CurrentSale::calculate() {
     // stored: its money is final and is never written again.
     const bool settled = isFinishedSale(venda["Status"].asString()) || !venda["Transmitido"].asString().isEmpty();
 
-    // The total is written whole in one transaction: the 0 it passes
-    // through is never what a station killed midway leaves.
+    // The total is written once, with the call number its first item takes,
+    // in one transaction: the caller's when it has one open (the item rows
+    // that make the total, kept or undone with it).
     std::optional<Transaction> tx;
-    if (!settled) {
-        tx.emplace(*DM1->Database);
-        venda.edit();
-        venda["TotalGeral"].setCurrency(Currency(0));
-        venda.post();
-    }
+    if (!settled && DM1->Database->transactionDepth() == 0) tx.emplace(*DM1->Database);
     venda.edit();
     state_.quantity = plainQuantity(q);
     // Without a visible item the money discount and a tab's advances take
@@ -734,28 +731,36 @@ void CurrentSale::calculate() {
     // may not show it yet).
     numbers_.ofSale(venda, visible || q > Currency(), loginState().user);
     venda.post();
-    tx->commit();
+    if (tx) tx->commit();
     reloadSale(codigo, writes);
 }
 
 CurrentSale::Sums CurrentSale::sums(qint64 codigo) {
     Database& db = sums_ ? *sums_ : *DM1->Database;
-    const Params byCode{{"PAR1", codigo}};
-    Sums out;
-    // Every item row, hidden command rows included.
-    out.items = decimalOf(db.scalar(
-        QStringLiteral("select sum(valortotal) as VTOT from vendadados where codigovenda =:PAR1"), byCode));
-    // The item counter: the sum of the quantities, or the item lines shown
-    // (hidden command rows left out).
-    out.quantity =
+    // In one exchange: every item row's total (hidden command rows
+    // included); the item counter, the sum of the quantities or the item
+    // lines shown (hidden command rows left out); what was paid in advance
+    // on the tab.
+    const QString counter =
         state_.sumQuantities
-            ? decimalOf(db.scalar(
-                  QStringLiteral("select sum(quant) as QTOT from vendadados where codigovenda =:PAR1"),
-                  byCode))
-            : Currency(db.scalar(QStringLiteral("select count(*) from vendadados where codigovenda =:PAR1 "
-                                                "and (ClassFiscal <> :PAR2 or classfiscal is null)"),
-                                 {{"PAR1", codigo}, {"PAR2", QStringLiteral("(IA)")}})
-                           .toLongLong());
+            ? QStringLiteral("(select sum(quant) from vendadados where codigovenda = :PAR2)")
+            : QStringLiteral("(select count(*) from vendadados where codigovenda = :PAR2 "
+                             "and (ClassFiscal <> :H or classfiscal is null))");
+    Params params{{"PAR1", codigo}, {"PAR2", codigo}, {"PAR3", codigo}, {"S", QStringLiteral("Sim")}};
+    if (!state_.sumQuantities) params.add(QStringLiteral("H"), QStringLiteral("(IA)"));
+    QSqlQuery q = db.run(
+        QStringLiteral("select (select sum(valortotal) from vendadados where codigovenda = :PAR1), %1, "
+                       "(select sum(Valor) from PagamentoAntecipado where VendaComanda = :PAR3 and Aplicado = :S)")
+            .arg(counter),
+        params);
+    // No row: one that never came (the connection lost) is refused.
+    const bool row = q.next();
+    if (!row) db.checkFetched(q, QStringLiteral("vendadados"));
+    const auto value = [&](int i) { return row ? q.value(i) : QVariant(); };
+    Sums out;
+    out.items = decimalOf(value(0));
+    out.quantity = state_.sumQuantities ? decimalOf(value(1)) : Currency(value(1).toLongLong());
+    out.tabAdvances = Dialect::readDecimal(value(2)).amount;
     return out;
 }
 
@@ -772,9 +777,7 @@ void CurrentSale::showTotals() {
     state_.subtotal = QString::fromStdString(sum.items.formatBR(2));
     state_.desc = QString::fromStdString(venda["DescontoReal"].asCurrency().formatBR(2));
     const bool visible = DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
-    const Currency advances =
-        visible ? zv::tabAdvances(sums_ ? *sums_ : *DM1->Database, venda["Codigo"].asInt64())
-                : Currency();
+    const Currency advances = visible ? sum.tabAdvances : Currency();
     state_.advance = QString::fromStdString(advances.formatBR(2));
 }
 

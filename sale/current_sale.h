@@ -147,6 +147,9 @@ public:
     CurrentSale(SaleScreenState& state, CallNumbers& numbers, std::shared_ptr<Database> sums);
 
     void setSumsDatabase(std::shared_ptr<Database> sums) { sums_ = std::move(sums); }
+    // The totals are summed on the connection that writes the sale's rows
+    // (DM1's): inside its transaction they count the rows it wrote.
+    bool sumsWithItems() const;
 
     // "NOVA VENDA" (F5). Guards: login, the open register, no partial
     // payment on the current tab. The current sale is deleted when it is an
@@ -235,6 +238,7 @@ private:
     struct Sums {
         Currency items;
         Currency quantity;
+        Currency tabAdvances;  // as zv::tabAdvances reads them
     };
     Sums sums(qint64 codigo);
 

@@ -660,6 +660,14 @@ private:
     // The code Enter has just looked up, while the focus it moves leaves the
     // code field: its product list holds that code's product already.
     std::optional<QString> justLookedUp_;
+    // The totals the item just added wrote with its rows (the sale, and the
+    // main connection's count of writes then): entering the code field
+    // works them out again only when something was written since.
+    struct TotalsWritten {
+        qint64 sale = 0;
+        quint64 writes = 0;
+    };
+    std::optional<TotalsWritten> totalsWritten_;
     // The item whose add-ons' window the link's loss kept from opening.
     struct LostAddOns {
         QVariant item;

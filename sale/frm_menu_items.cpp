@@ -330,7 +330,11 @@ void TFrmMenu::colourCode(EntryFields& p, bool yellow) {
 }
 
 void TFrmMenu::codeEntered(EntryFields& p) {
-    CalcularClick();
+    const bool totalled = totalsWritten_ && DM1 && sale_->hasCurrentSale() &&
+                          totalsWritten_->sale == sale_->currentCode().toLongLong() &&
+                          totalsWritten_->writes == DM1->Database->writes();
+    totalsWritten_.reset();
+    if (!totalled) CalcularClick();
     for (QLineEdit* f : {p.description, p.price, p.quantity, p.total, p.code})
         zv::emptyField(f);
     colourCode(p, true);
@@ -607,11 +611,16 @@ void TFrmMenu::addItem(EntryFields& p) {
     const zv::EntryOptions options = entryOptions();
     const QString quantity = p.quantity->text();
     const QString code = p.code->text();
+    // The totals go into the rows' own transaction when they are summed on
+    // the connection that writes the rows.
+    std::function<void()> totals;
+    if (sale_->sumsWithItems()) totals = [this] { sale_->calculate(); };
     saleOperation([&] {
-        // The product of the code typed: the shared product list may have
-        // moved since (a price lookup, the picker).
-        zv::lookupByBarcode(code);
-        r = zv::addCurrentProduct(p.kind, quantity, options);
+        // The product of the code typed, looked up again unless the shared
+        // product list still holds it as Enter found it: it may have moved
+        // since (a price lookup, the picker).
+        if (!zv::stillLookedUp(code)) zv::lookupByBarcode(code);
+        r = zv::addCurrentProduct(p.kind, quantity, options, zv::currentDateTime(), totals);
     });
     using O = zv::EntryOutcome;
     switch (r.outcome) {
@@ -639,7 +648,10 @@ void TFrmMenu::addItem(EntryFields& p) {
             break;
     }
     setDefaultQuantity(QStringLiteral("1"));
+    if (r.totalled && sale_->hasCurrentSale())
+        totalsWritten_ = TotalsWritten{sale_->currentCode().toLongLong(), DM1->Database->writes()};
     backToCode(p);
+    totalsWritten_.reset();
     if (r.openAddOns) zv::itemEntryHooks().showAddOns(options.addOnsByGroup);
 }
 

@@ -231,16 +231,36 @@ QString notANumberMessage(const QString& text) {
     return QStringLiteral("'%1' não é um número válido.").arg(text.trimmed());
 }
 
-bool lookupByBarcode(const QString& code) {
+namespace {
+
+const QString kRawMaterial = QStringLiteral("Matéria");
+
+QString barcodeLookup() {
     const Dialect& d = DM1->Database->dialect();
-    DM1->CadProd.open(QStringLiteral("Select * from Cad_prod where %1 <> %2 and codbarras =:PAR2")
-                          .arg(d.fold(QStringLiteral("tipoproduto")), d.fold(QStringLiteral(":PAR1"))),
-                      {{"PAR1", QStringLiteral("Matéria")}, {"PAR2", code}});
+    return QStringLiteral("Select * from Cad_prod where %1 <> %2 and codbarras =:PAR2")
+        .arg(d.fold(QStringLiteral("tipoproduto")), d.fold(QStringLiteral(":PAR1")));
+}
+
+}  // namespace
+
+bool lookupByBarcode(const QString& code) {
+    DM1->CadProd.open(barcodeLookup(), {{"PAR1", kRawMaterial}, {"PAR2", code}});
     return !DM1->CadProd.isEmpty();
 }
 
+bool stillLookedUp(const QString& code) {
+    if (!DM1) return false;
+    Dataset& products = DM1->CadProd;
+    if (!products.isOpen() || products.isEditing() || products.isEmpty() || products.currentIndex() != 0 ||
+        products.sql() != barcodeLookup())
+        return false;
+    const QVariant* kind = products.params().find(QStringLiteral("PAR1"));
+    const QVariant* typed = products.params().find(QStringLiteral("PAR2"));
+    return kind && typed && kind->toString() == kRawMaterial && typed->toString() == code;
+}
+
 EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, const EntryOptions& options,
-                              const QDateTime& now) {
+                              const QDateTime& now, const std::function<void()>& totals) {
     EntryResult r;
     if (!requireOpenRegister()) {
         r.outcome = EntryOutcome::RegisterClosed;
@@ -292,8 +312,6 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
     // no row is added.
     int rows = 1;
     Currency perRow = *quantity;
-    const bool grouping =
-        options.group && items.isOpen() && items.locate(QStringLiteral("CodigoProduto"), p.indiceText());
     if (!options.group && options.divide) {
         bool whole = false;
         rows = quantityText.trimmed().toInt(&whole);
@@ -304,8 +322,10 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
         }
         perRow = Currency(1);
     }
-    try {
+    const auto write = [&](bool withTotals) {
         Transaction tx(*DM1->Database);
+        const bool grouping =
+            options.group && items.isOpen() && items.locate(QStringLiteral("CodigoProduto"), p.indiceText());
         if (grouping) {
             const RowAmounts a =
                 groupedRowAmounts(items["Quant"].asCurrency(), items["ValorUnit"].asCurrency(), *quantity, p);
@@ -326,8 +346,34 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
                 items.rereadRow(items.currentIndex());
             }
         }
+        if (withTotals) {
+            // The list holds the rows as written: the totals' reload keeps them.
+            itemsWrittenByRow();
+            totals();
+        }
         tx.commit();
-        itemsWrittenByRow();
+        if (!withTotals) itemsWrittenByRow();
+    };
+    try {
+        if (totals) {
+            try {
+                write(true);
+                r.totalled = true;
+            } catch (const DbError& e) {
+                // A connection lost took the transaction with it.
+                if (e.kind() == DbError::Kind::Connection) throw;
+            } catch (const EZvException&) {
+            } catch (const std::exception&) {
+            }
+            if (!r.totalled) {
+                // Undone whole: the rows alone, the totals after them.
+                for (Dataset* d : {&DM1->Venda, &items})
+                    if (d->isEditing()) d->cancel();
+                write(false);
+            }
+        } else {
+            write(false);
+        }
         r.outcome = EntryOutcome::Added;
     } catch (const EZvPromotionError& e) {
         reloadItemsAfterFailure();

@@ -111,6 +111,10 @@ bool saleTakesItems();
 // Looks the product up by barcode: DM1->CadProd := the products that are not
 // raw material ("Matéria") whose CodBarras equals `code`. True when found.
 bool lookupByBarcode(const QString& code);
+// DM1->CadProd still holds what lookupByBarcode(code) left in it (the same
+// statement and code, on its first row, not being edited) and found a
+// product: its current row is that product, and the add-on rows its own.
+bool stillLookedUp(const QString& code);
 
 struct EntryOptions {
     bool group = false;          // "Agrupar itens na venda"
@@ -145,6 +149,8 @@ struct EntryResult {
     // The product has add-ons of type "Venda": the add-on dialog opens after
     // the focus is back in the code field.
     bool openAddOns = false;
+    // The totals were written with the rows (addCurrentProduct's `totals`).
+    bool totalled = false;
     bool refused() const { return outcome != EntryOutcome::Added && outcome != EntryOutcome::NotBuilt; }
 };
 
@@ -167,10 +173,15 @@ void reloadItemsAfterFailure();
 // quantity typed: checks the register, the quantity and the stock (when
 // parametro.SaldoNegativo is "Não"), gives the sale the operator's seller when
 // it has none yet, then groups with an equal row or inserts one row (or one
-// row per unit), all in one transaction. Messages are shown; totals are left
-// to the caller (focusing the code field recomputes them).
+// row per unit), all in one transaction. Messages are shown. `totals`, when
+// given, works out and writes the sale's totals in that same transaction
+// (one commit an item, the ledger's check of it included); a transaction the
+// totals make fail is done again without them, the rows alone, so that the
+// rows are judged by themselves and the totals left to the caller, as they
+// are when `totals` is empty (focusing the code field recomputes them).
 EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, const EntryOptions& options,
-                              const QDateTime& now = zv::currentDateTime());
+                              const QDateTime& now = zv::currentDateTime(),
+                              const std::function<void()>& totals = {});
 
 // A scale label (13 characters, no product with that barcode) split by the
 // mask: looks up the product of its code part and inserts one row directly

@@ -129,6 +129,41 @@ TEST_F(EntryScreen, TheCodeEnterFoundIsReadOnceAndACodeLeftIsLookedUp) {
     EXPECT_EQ(rs[1].total, money("18,90"));
 }
 
+// An item's rows and the totals they make are kept by one commit, which the
+// sale ledger checks once, the total written once and read back as the
+// screen shows it; a total the ledger refuses leaves the item in, alone,
+// and the stored total as it was, the refusal said, as two commits did.
+TEST_F(EntryScreen, AnItemAndItsTotalsAreOneCommitAndARefusedTotalLeavesTheItem) {
+    addProduct("7890000000003", "Balcao refrigerado", "600000,00");
+    test::ScriptedDialogs script;
+    int checks = 0, totals = 0;
+    DM1->Database->setStatementObserver([&](const QString& sql, const QVariantList&) {
+        if (sql.contains(QLatin1String("from Venda v, (select count(*)"), Qt::CaseInsensitive)) ++checks;
+        if (sql.startsWith(QLatin1String("update"), Qt::CaseInsensitive) &&
+            sql.contains(QLatin1String("TotalGeral"), Qt::CaseInsensitive))
+            ++totals;
+    });
+    scan(ui().DBEdit6, "7890000000001");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    DM1->Database->setStatementObserver({});
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(totals, 1);
+    EXPECT_EQ(totalGeral(), money("18,90"));
+    EXPECT_EQ(ui().DBTotalGeral->text(), "18,90");
+
+    scan(ui().DBEdit6, "7890000000003");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    EXPECT_EQ(totalGeral(), money("600018,90"));
+    script.acknowledgeMessages();
+    scan(ui().DBEdit6, "7890000000003");
+    QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(totalGeral(), money("600018,90"));
+    EXPECT_EQ(script.texts().filter(QStringLiteral("O total da venda (R$ 1.200.018,90) passa do limite")).size(), 1)
+        << script.texts().join(u'|').toStdString();
+    EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
+}
+
 // A code typed over a finished sale left on the screen (a note in
 // contingency, finished with nothing sent yet) adds nothing and says why;
 // over the sale being rung up it adds the item.
