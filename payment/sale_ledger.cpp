@@ -349,15 +349,18 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
     b.code = sale;
     const Params code{{"PAR1", sale}};
     // A sale gone may still be named by advances.
-    bool lines = false, advances = true;
+    bool oddLines = false, advances = true;
     db.readPrepared(
         QStringLiteral(
             "select v.Status, v.Transmitido, v.TotalGeral, v.DescontoReal, v.DescontoCento, v.Valor12, "
             "(select max(c.Financeiro) from CadCFOP c where c.Codigo = v.CFOP), "
             "i.n, i.visible, i.goods, i.lt, i.ht, i.lu, i.hu, i.lq, i.hp, "
-            // Whether it has payment lines and advances to read (a sale
-            // being rung up has neither), each through its own index.
-            "(select count(*) from pagamentos where NumVenda = :PAR3), "
+            // Whether it has payment lines that an open sale's rules may
+            // refuse (below 0, past the limit, not whole cents: a sale
+            // being rung up has only lines of 0), and advances to read,
+            // each through its own index.
+            "(select count(*) from pagamentos where NumVenda = :PAR3 and "
+            "(Valor < 0 or Valor > :LIM or Valor <> round(Valor, 2))), "
             "(select count(*) from PagamentoAntecipado where VendaPagamento = :PAR4) + "
             "(select count(*) from PagamentoAntecipado where VendaComanda = :PAR5) "
             "from Venda v, (select count(*) as n, "
@@ -366,8 +369,14 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
             "min(ValorUnit) as lu, max(ValorUnit) as hu, min(Quant) as lq, "
             "max(round(Quant * ValorUnit, 2)) as hp from VendaDados where CodigoVenda = :PAR2) i "
             "where v.Codigo = :PAR1"),
-        {{"PAR1", sale}, {"PAR2", sale}, {"H", kHidden}, {"PAR3", sale}, {"PAR4", sale}, {"PAR5", sale}},
-        [&b, &lines, &advances](QSqlQuery& q) {
+        {{"PAR1", sale},
+         {"PAR2", sale},
+         {"H", kHidden},
+         {"PAR3", sale},
+         {"LIM", QVariant::fromValue(kMaxAmount)},
+         {"PAR4", sale},
+         {"PAR5", sale}},
+        [&b, &oddLines, &advances](QSqlQuery& q) {
             if (q.next()) {
                 b.status = q.value(0).toString();
                 b.recorded = !q.value(1).toString().trimmed().isEmpty();
@@ -385,7 +394,7 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                 b.highestUnit = decimalOf(q.value(13));
                 b.lowestQuant = decimalOf(q.value(14));
                 b.highestProduct = decimalOf(q.value(15));
-                lines = q.value(16).toLongLong() > 0;
+                oddLines = q.value(16).toLongLong() > 0;
                 advances = q.value(17).toLongLong() > 0;
             } else {
                 b.exists = false;
@@ -402,7 +411,10 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                                                            "Quant * ValorUnit > :LIM"),
                                             {{"LIM", QVariant::fromValue(kMaxAmount)}});
     }
-    if (b.exists && lines)
+    const LedgerState state = ledgerState(b.status, b.recorded);
+    // An open sale's lines are only held to their range, which the read
+    // above has seen them within: the other states weigh every line.
+    if (b.exists && (state != LedgerState::Open || oddLines))
         db.readPrepared(
             QStringLiteral("select FormaPGTO, Valor, Tipo, ECF from pagamentos where NumVenda = :PAR1 "
                            "order by ID"),
@@ -430,7 +442,6 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                     }
                 }
             });
-    const LedgerState state = ledgerState(b.status, b.recorded);
     if (!b.exists || state == LedgerState::Finished || state == LedgerState::Cancelled) {
         const QString number = QString::number(sale);
         db.readPrepared(

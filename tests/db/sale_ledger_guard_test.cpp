@@ -334,4 +334,36 @@ TEST_F(SaleLedgerGuard, EachCheckReadsTheRowsAsTheyStandNow) {
     }
 }
 
+// An open sale's payment lines are held to their range whatever the commit
+// wrote: a line stored out of it by another road refuses the next item of
+// the sale, naming the line, until the line is mended.
+TEST_F(SaleLedgerGuard, AnOpenSalesLineOutOfRangeRefusesTheNextItemOfTheSale) {
+    std::shared_ptr<Database> other = t.connect();
+    other->setGuarded(false);
+    const auto setLine = [&](const char* value) {
+        other->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
+                       {{"V", brl(value)}, {"PAR1", open}, {"M", QStringLiteral("CARTAO")}});
+    };
+    const struct {
+        const char* line;
+        const char* refusal;
+    } cases[] = {
+        {"-6,50", "O valor de CARTAO não pode ser negativo (-6.5000)"},
+        {"6,505", "O valor de CARTAO (6.5050) não é um valor em centavos"},
+        {"1.000.000,00", "O valor de CARTAO (R$ 1.000.000,00) passa do limite de R$ 999.999,99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        setLine(c.line);
+        expectRefused([&] { addItem(open, "5,00"); }, c.refusal);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), open), 1);
+    }
+    for (const char* mended : {"999.999,99", "6,50", "0,00"}) {
+        SCOPED_TRACE(mended);
+        setLine(mended);
+        EXPECT_NO_THROW(addItem(open, "5,00"));
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), open), 4);
+}
+
 }  // namespace
