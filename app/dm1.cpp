@@ -7,6 +7,7 @@
 #include "app/schema.h"
 #include "platform/clock.h"
 #include "platform/db/db_error.h"
+#include "platform/db/sql_text.h"
 #include "platform/station.h"
 
 TDM1* DM1 = nullptr;
@@ -100,17 +101,23 @@ void TDM1::destroy() {
 void TDM1::openAtLoad() {
     // The product list first: the other datasets that re-read the add-on rows
     // when they open use its current row.
-    for (Dataset* ds :
-         {&CadProd,         &AtacDados, &TabPagamentos, &TabFormas,  &FormaPGTO,         &PgtoCartoes,
-          &FechaCaixa,      &Usuario,   &Grupos,        &Comando,    &TabAdicionaisItem, &VendaDados2,
-          &Historico,       &Receber,   &CFOP,          &IndiceParc, &CadBanco,          &CadConta,
-          &CadLancBancario, &TempProd,  &Impresso,      &Empresa,    &TabParametros,     &Bairro,
-          &CadFunc,         &NumNFCE,   &HistoricoEst})
-        ds->open();
+    const std::initializer_list<Dataset*> atLoad = {
+        &CadProd,         &AtacDados, &TabPagamentos, &TabFormas,  &FormaPGTO,         &PgtoCartoes,
+        &FechaCaixa,      &Usuario,   &Grupos,        &Comando,    &TabAdicionaisItem, &VendaDados2,
+        &Historico,       &Receber,   &CFOP,          &IndiceParc, &CadBanco,          &CadConta,
+        &CadLancBancario, &TempProd,  &Impresso,      &Empresa,    &TabParametros,     &Bairro,
+        &CadFunc,         &NumNFCE,   &HistoricoEst};
     // Fiscal lookups: their tables come with the NFC-e screens.
     const std::pair<Dataset*, const char*> fiscal[] = {
         {&ICMS, "icms"},  {&CadCidades, "Cidades"},      {&TabMinimos, "tabminimo"},
         {&ADONCM, "NCM"}, {&ViagemDados, "ViagemDados"}, {&DadosNFE, "DadosNFE"}};
+    // What the tables are, read at once for all of them.
+    QStringList tables;
+    for (const Dataset* ds : atLoad) tables << zv::sql::analyze(ds->sql()).baseTable;
+    for (const auto& [ds, table] : fiscal) tables << QString::fromLatin1(table);
+    tables << QStringLiteral("aberturacaixa");
+    Database->readTableInfos(tables);
+    for (Dataset* ds : atLoad) ds->open();
     for (const auto& [ds, table] : fiscal)
         if (Database->tableExists(QString::fromLatin1(table))) ds->open();
 }

@@ -163,6 +163,9 @@ public:
     // What the database says about a table (cached; forgetTables() after DDL).
     const TableInfo& tableInfo(const QString& table);
     bool tableExists(const QString& table) { return tableInfo(table).exists; }
+    // Reads at once what tableInfo() would read of each of `tables` not yet
+    // known (on PostgreSQL one statement for all, instead of one a table).
+    void readTableInfos(const QStringList& tables);
     void forgetTables() {
         tables_.clear();
         sqliteCollectors_.clear();

@@ -1,6 +1,8 @@
 // What the database says about its tables and result columns: the column
 // kinds each engine reports, read once per table and kept (Database::
 // tableInfo), and the kind of a result column from the driver's own type.
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -83,6 +85,66 @@ const TableInfo& Database::tableInfo(const QString& table) {
     return tables_.emplace(key, readTableInfo(table)).first->second;
 }
 
+namespace {
+
+// One column of a PostgreSQL table, from the columns read as in
+// readTableInfo (name, type, modifier, identity, default, key).
+ColumnInfo pgColumn(const QSqlQuery& q, int from) {
+    ColumnInfo c;
+    c.name = q.value(from).toString();
+    const QString type = q.value(from + 1).toString();
+    c.kind = kindFromPgType(type);
+    const int mod = q.value(from + 2).toInt();
+    if ((type == u"varchar" || type == u"bpchar") && mod > 4) c.size = mod - 4;
+    c.identity = !q.value(from + 3).toString().isEmpty() || q.value(from + 4).toString().startsWith(u"nextval(");
+    const QVariant pk = q.value(from + 5);
+    c.key = pk.toString() == u"t" || pk.toString() == u"true" || pk.toBool();
+    return c;
+}
+
+// The columns of a PostgreSQL table as pgColumn reads them, for the tables
+// `a.attrelid` names.
+const char* const kPgColumns =
+    "a.attname, t.typname, a.atttypmod, a.attidentity, "
+    "COALESCE(pg_get_expr(d.adbin, d.adrelid), ''), "
+    "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary "
+    "AND a.attnum = ANY (i.indkey)) "
+    "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+    "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum ";
+
+}  // namespace
+
+void Database::readTableInfos(const QStringList& tables) {
+    QStringList unknown;
+    for (const QString& table : tables)
+        if (!table.isEmpty() && !tables_.count(table.toLower()) && !unknown.contains(table, Qt::CaseInsensitive))
+            unknown << table;
+    if (engine() != Engine::PostgreSQL || unknown.size() < 2) {
+        for (const QString& table : unknown) tableInfo(table);
+        return;
+    }
+    // The names go as one JSON list: a value, not a part of the statement.
+    QJsonArray names;
+    for (const QString& table : unknown) names.append(table);
+    QSqlQuery q = run(QStringLiteral("SELECT n.o, ") + QLatin1String(kPgColumns) +
+                          QStringLiteral("JOIN json_array_elements_text(CAST(:TABS AS json)) WITH ORDINALITY "
+                                         "AS n(name, o) ON a.attrelid = to_regclass(n.name) "
+                                         "WHERE a.attnum > 0 AND NOT a.attisdropped ORDER BY n.o, a.attnum"),
+                      {{"TABS", QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact))}});
+    std::vector<TableInfo> read(static_cast<size_t>(unknown.size()));
+    while (q.next()) {
+        const qsizetype at = q.value(0).toLongLong() - 1;
+        if (at >= 0 && at < unknown.size()) read[static_cast<size_t>(at)].columns.push_back(pgColumn(q, 1));
+    }
+    checkFetched(q, QStringLiteral("pg_attribute"));
+    for (qsizetype i = 0; i < unknown.size(); ++i) {
+        TableInfo& info = read[static_cast<size_t>(i)];
+        info.name = unknown[i];
+        info.exists = !info.columns.empty();
+        tables_.emplace(unknown[i].toLower(), std::move(info));
+    }
+}
+
 TableInfo Database::readTableInfo(const QString& table) {
     TableInfo info;
     info.name = table;
@@ -108,30 +170,11 @@ TableInfo Database::readTableInfo(const QString& table) {
             break;
         }
         case Engine::PostgreSQL: {
-            QSqlQuery q =
-                run(QStringLiteral(
-                        "SELECT a.attname, t.typname, a.atttypmod, a.attidentity, "
-                        "COALESCE(pg_get_expr(d.adbin, d.adrelid), ''), "
-                        "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary "
-                        "AND a.attnum = ANY (i.indkey)) "
-                        "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
-                        "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
-                        "WHERE a.attrelid = to_regclass(:TAB) AND a.attnum > 0 AND NOT a.attisdropped "
-                        "ORDER BY a.attnum"),
-                    {{"TAB", table}});
-            while (q.next()) {
-                ColumnInfo c;
-                c.name = q.value(0).toString();
-                const QString type = q.value(1).toString();
-                c.kind = kindFromPgType(type);
-                const int mod = q.value(2).toInt();
-                if ((type == u"varchar" || type == u"bpchar") && mod > 4) c.size = mod - 4;
-                c.identity =
-                    !q.value(3).toString().isEmpty() || q.value(4).toString().startsWith(u"nextval(");
-                const QVariant pk = q.value(5);
-                c.key = pk.toString() == u"t" || pk.toString() == u"true" || pk.toBool();
-                info.columns.push_back(c);
-            }
+            QSqlQuery q = run(QStringLiteral("SELECT ") + QLatin1String(kPgColumns) +
+                                  QStringLiteral("WHERE a.attrelid = to_regclass(:TAB) AND a.attnum > 0 AND NOT "
+                                                 "a.attisdropped ORDER BY a.attnum"),
+                              {{"TAB", table}});
+            while (q.next()) info.columns.push_back(pgColumn(q, 0));
             break;
         }
         case Engine::SqlServer: {

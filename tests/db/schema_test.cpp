@@ -72,6 +72,42 @@ TEST(Schema, CreatesEveryTableAndColumn) {
         EXPECT_NE(t.db->tableInfo(QStringLiteral("Venda")).column(QString::fromLatin1(c)), nullptr) << c;
 }
 
+// The descriptions read at once, as the data module reads them at start-up,
+// are the ones read table by table (a name of no table: none).
+TEST(Schema, TableDescriptionsReadAtOnceAreTheOnesReadOneByOne) {
+    TestDatabase t;
+    ensureMainSchema(*t.db);
+    QStringList names;
+    for (const SchemaStep& step : mainSchema())
+        for (const TableDef& table : step.tables) names << table.name;
+    names << QStringLiteral("NaoHaEstaTabela") << names.first().toUpper();
+    auto atOnce = t.connect();
+    int statements = 0;
+    atOnce->setStatementObserver([&](const QString&, const QVariantList&) { ++statements; });
+    atOnce->readTableInfos(names);
+    if (atOnce->engine() == Engine::PostgreSQL) {
+        EXPECT_EQ(statements, 1);
+    }
+    statements = 0;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const TableInfo& read = atOnce->tableInfo(name);
+        const TableInfo& alone = t.db->tableInfo(name);
+        EXPECT_EQ(read.exists, alone.exists);
+        ASSERT_EQ(read.columns.size(), alone.columns.size());
+        for (std::size_t i = 0; i < read.columns.size(); ++i) {
+            const ColumnInfo &a = read.columns[i], &b = alone.columns[i];
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.kind, b.kind) << a.name.toStdString();
+            EXPECT_EQ(a.size, b.size) << a.name.toStdString();
+            EXPECT_EQ(a.identity, b.identity) << a.name.toStdString();
+            EXPECT_EQ(a.key, b.key) << a.name.toStdString();
+        }
+    }
+    EXPECT_EQ(statements, 0);  // all known already
+    EXPECT_FALSE(atOnce->tableExists(QStringLiteral("NaoHaEstaTabela")));
+}
+
 TEST(Schema, RunningAgainKeepsData) {
     TestDatabase t;
     ensureMainSchema(*t.db);
