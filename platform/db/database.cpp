@@ -514,6 +514,7 @@ QVariant Database::scalar(const QString& statement, const Params& params) {
 void Database::begin() {
     if (depth_ == 0) {
         auto outermost = [this] {
+            releasePending_ = false;
             prepareCollectors();
             watchedWrite_ = false;
             uncheckedTx_ = false;
@@ -543,6 +544,11 @@ void Database::begin() {
         }
     } else if (engine() == Engine::SqlServer) {
         exec(QStringLiteral("SAVE TRANSACTION zv_sp%1").arg(depth_));
+    } else if (releasePending_) {
+        // The savepoint kept before at this depth is released with the
+        // setting of this one, in one exchange.
+        exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1; SAVEPOINT zv_sp%1").arg(depth_));
+        releasePending_ = false;
     } else {
         exec(QStringLiteral("SAVEPOINT zv_sp%1").arg(depth_));
     }
@@ -591,7 +597,13 @@ void Database::commitLevel() {
         throw DbError(DbError::Kind::Connection, kLost);
     }
     if (depth_ > 0) {
-        if (engine() != Engine::SqlServer) exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(depth_));
+        // PostgreSQL: released with the next savepoint set at this depth, or
+        // by the commit of the transaction (its work is the enclosing
+        // level's all the same: a rollback of that level undoes it too).
+        if (engine() == Engine::PostgreSQL)
+            releasePending_ = true;
+        else if (engine() == Engine::SQLite)
+            exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(depth_));
         return;
     }
     if (engine() == Engine::SqlServer) {
@@ -626,6 +638,8 @@ void Database::rollback() {
         if (engine() == Engine::SqlServer) {
             exec(QStringLiteral("ROLLBACK TRANSACTION zv_sp%1").arg(depth_));
         } else {
+            // Those kept inside it go with it.
+            releasePending_ = false;
             exec(QStringLiteral("ROLLBACK TO SAVEPOINT zv_sp%1").arg(depth_));
             exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(depth_));
         }

@@ -227,6 +227,9 @@ private:
     QString connectionName_;
     QSqlDatabase qdb_;
     int depth_ = 0;
+    // PostgreSQL: savepoints committed and not yet released, the first of
+    // them set at depth depth_ (the others inside it).
+    bool releasePending_ = false;
     quint64 writes_ = 0;
     StatementObserver observer_;
     std::map<QString, TableInfo> tables_;  // by lower-case name

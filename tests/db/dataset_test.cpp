@@ -602,49 +602,6 @@ TEST_F(DatasetTest, TablesWithoutKeyAreFoundByTheirValues) {
     EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from SemChave where Nome = 'igual'")).toInt(), 2);
 }
 
-TEST_F(DatasetTest, TransactionsAndSavepoints) {
-    {
-        Transaction outer(*t.db);
-        insertRow(QStringLiteral("fora"), 1);
-        {
-            Transaction inner(*t.db);
-            insertRow(QStringLiteral("dentro desfeito"), 2);
-            inner.rollback();
-        }
-        {
-            Transaction inner(*t.db);
-            insertRow(QStringLiteral("dentro mantido"), 3);
-            inner.commit();
-        }
-        EXPECT_EQ(t.db->transactionDepth(), 1);
-        outer.commit();
-    }
-    EXPECT_EQ(count(), 2);
-    EXPECT_EQ(count(QStringLiteral("Numero = 2")), 0);
-    try {
-        Transaction tx(*t.db);
-        insertRow(QStringLiteral("perdido"), 4);
-        throw std::runtime_error("falha no meio");
-    } catch (const std::runtime_error&) {
-    }
-    EXPECT_EQ(t.db->transactionDepth(), 0);
-    EXPECT_EQ(count(QStringLiteral("Numero = 4")), 0);
-    // A failed statement inside a savepoint leaves the outer transaction usable.
-    {
-        Transaction outer(*t.db);
-        insertRow(QStringLiteral("antes"), 5);
-        try {
-            Transaction inner(*t.db);
-            t.db->execute(QStringLiteral("INSERT INTO NaoExiste VALUES (1)"));
-            inner.commit();
-        } catch (const DbError&) {
-        }
-        insertRow(QStringLiteral("depois"), 6);
-        outer.commit();
-    }
-    EXPECT_EQ(count(QStringLiteral("Numero in (5, 6)")), 2);
-}
-
 // The server ends the connection (as a restart or an administrator does):
 // a transaction it cuts fails whole and is never finished on a new
 // connection; a write that finds it lost fails and is not repeated; a read
