@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "platform/db/db_error.h"
-#include "platform/db/sql_text.h"
 
 namespace zv {
 
@@ -402,108 +401,6 @@ void Dataset::setSql(const QString& sql) {
     sql_ = sql;
     params_.clear();
     if (!tableGiven_) table_.clear();
-}
-
-void Dataset::open(const QString& sql, const Params& params) {
-    // A statement that fails leaves the dataset on the one before.
-    const QString oldSql = sql_, oldTable = table_;
-    const Params oldParams = params_;
-    dropPending();
-    sql_ = sql;
-    params_.clear();
-    if (!tableGiven_) table_.clear();
-    for (const Param& p : params.items()) params_.set(p.name, p.value);
-    const size_t journaled = undo_.size();
-    try {
-        open();
-        // A reopening noted just now is undone to the statement of before.
-        if (undo_.size() > journaled && undo_.back().kind == Undo::Kind::Replaced && undo_.back().contents) {
-            Contents& c = *undo_.back().contents;
-            c.sql = oldSql;
-            c.table = oldTable;
-            c.params = oldParams;
-        }
-    } catch (...) {
-        if (state_ != State::Inactive || sql_ == sql) {
-            sql_ = oldSql;
-            table_ = oldTable;
-            params_ = oldParams;
-        }
-        throw;
-    }
-}
-
-void Dataset::open() {
-    if (!db_) usage(QStringLiteral("nenhum banco de dados ligado."));
-    // What was being typed goes; the rows held stay until the new ones
-    // are all read (a statement that fails leaves them).
-    dropPending();
-    // The table's description first: no other statement may run on the
-    // connection while this one's rows are being read.
-    const QString table = tableGiven_ ? table_ : sql::analyze(sql_).baseTable;
-    const TableInfo* info = nullptr;
-    if (!table.isEmpty()) {
-        const TableInfo& t = db_->tableInfo(table);
-        if (t.exists) info = &t;
-    }
-    QSqlQuery q = db_->run(sql_, params_);
-    const QSqlRecord rec = q.record();
-    std::vector<FieldDef> fields;
-    fields.reserve(rec.count());
-    for (int i = 0; i < rec.count(); ++i) {
-        FieldDef f;
-        f.name = rec.fieldName(i);
-        const ColumnInfo* col = info ? info->column(f.name) : nullptr;
-        if (col) {
-            f.kind = col->kind;
-            f.size = col->size;
-            f.inTable = true;
-            f.identity = col->identity;
-            f.key = col->key;
-        } else {
-            f.kind = db_->kindOf(rec.field(i));
-        }
-        fields.push_back(f);
-    }
-    std::vector<Row> rows;
-    while (q.next()) {
-        Row r(fields.size());
-        for (size_t i = 0; i < fields.size(); ++i)
-            r[i] = Dialect::normalize(q.value(static_cast<int>(i)), fields[i].kind);
-        rows.push_back(std::move(r));
-    }
-    // Rows cut short by a lost connection are an error, never the result.
-    db_->checkFetched(q, sql_);
-    q.finish();
-    close();
-    table_ = table;
-    fields_ = std::move(fields);
-    rows_ = std::move(rows);
-    current_ = rows_.empty() ? -1 : 0;
-    bof_ = true;
-    eof_ = rows_.empty();
-    state_ = State::Browse;
-    notify(Event::Opened);
-    scrolled();
-}
-
-void Dataset::close() {
-    if (state_ == State::Inactive) return;
-    journal(Undo::Kind::Replaced, -1);
-    state_ = State::Inactive;
-    rows_.clear();
-    fields_.clear();
-    buffer_.clear();
-    modified_.clear();
-    current_ = -1;
-    bof_ = eof_ = true;
-    notify(Event::Closed);
-}
-
-void Dataset::requery() {
-    requireOpen();
-    checkBrowseMode();
-    open();
 }
 
 void Dataset::requireOpen() const {

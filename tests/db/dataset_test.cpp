@@ -173,6 +173,62 @@ TEST_F(DatasetTest, ValuesOfEveryKindComeBackAsStored) {
     }
 }
 
+// A dataset opened only for its columns ("select top 0 *", to append rows)
+// has the fields of one that reads the table's rows, without asking the
+// server once the table is described; a statement that is not only that,
+// or that names what is not there, goes to the server as any other.
+TEST_F(DatasetTest, OpenedForItsColumnsAloneItHasTheTablesFields) {
+    insertRow(QStringLiteral("uma"), 1);
+    Dataset rows(t.db, QStringLiteral("select * from Teste"));
+    rows.open();
+    struct Case {
+        const char* sql;
+        bool asked;  // by the server
+        bool fails;
+    };
+    const Case cases[] = {
+        {"Select TOP 0* from Teste", false, false},
+        {"select top 0 * from teste order by Numero", false, false},
+        {"SELECT TOP 0 * FROM Teste;", false, false},
+        {"select top 0 * from Teste where Numero = 1", true, false},
+        {"select top 0 * from Teste order by Numero desc", true, false},
+        {"select top 0 * from Teste order by NaoHa", true, true},
+        {"select top 0 * from NaoExiste", true, true},
+    };
+    int statements = 0;
+    t.db->setStatementObserver([&](const QString&, const QVariantList&) { ++statements; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        statements = 0;
+        Dataset columns(t.db, QString::fromLatin1(c.sql));
+        if (c.fails) {
+            EXPECT_THROW(columns.open(), DbError);
+            continue;
+        }
+        columns.open();
+        EXPECT_EQ(statements > 0, c.asked);
+        EXPECT_TRUE(columns.isEmpty());
+        ASSERT_EQ(columns.fieldCount(), rows.fieldCount());
+        for (int i = 0; i < rows.fieldCount(); ++i) {
+            const FieldDef &a = columns.fieldDef(i), &b = rows.fieldDef(i);
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.kind, b.kind) << a.name.toStdString();
+            EXPECT_EQ(a.size, b.size) << a.name.toStdString();
+            EXPECT_EQ(a.inTable, b.inTable) << a.name.toStdString();
+            EXPECT_EQ(a.identity, b.identity) << a.name.toStdString();
+            EXPECT_EQ(a.key, b.key) << a.name.toStdString();
+        }
+        // Rows appended to it are written as to the table.
+        columns.append();
+        columns["Nome"].setString(QStringLiteral("nova"));
+        columns["Numero"].setInt(2);
+        columns.post();
+        EXPECT_EQ(count(QStringLiteral("Nome = 'nova'")), 1);
+        t.db->execute(QStringLiteral("delete from Teste where Nome = 'nova'"));
+    }
+    t.db->setStatementObserver({});
+}
+
 TEST_F(DatasetTest, ManyRowsWrittenAtOnceKeepEveryValue) {
     SCOPED_TRACE(zvtest::engineLabel());
     const QStringList columns = {QStringLiteral("Nome"),    QStringLiteral("Numero"), QStringLiteral("Valor"),
