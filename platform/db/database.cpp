@@ -198,6 +198,7 @@ void Database::reconnect() {
     try {
         openConnection(*this, qdb_, settings_, *link_);
         for (const QString& statement : sessionStatements_) exec(statement);
+        endAbandonedSessions();
     } catch (const DbError& e) {
         qdb_.close();
         lastReconnectFailure_.start();
@@ -223,6 +224,74 @@ void Database::reconnect() {
     if (connectionHook()) connectionHook()(*this, true);
 }
 
+void Database::endAbandonedSessions() {
+    // A session given up is not gone on the server: a link that went silent
+    // may still hold what this station sent last (a commit, a write of its
+    // own) and hand it to the server at any moment, and a transaction of it
+    // holds its locks meanwhile. It is ended before the new session reads or
+    // writes anything: the server then has done it or undone it, and what
+    // the station reads from now on stays so. The process is named with its
+    // start, never another session that took its number.
+    const qint64 waitMs = settings_.commandTimeout > 0 ? qMax(100, settings_.commandTimeout * 500) : 5000;
+    const QString session = QStringLiteral(
+        "from pg_stat_activity where pid = ? and (extract(epoch from backend_start) * 1000000)::bigint = ?");
+    // The first column of `statement`'s row for the session (null: no such
+    // session); a refusal of the server in `refused`.
+    auto ask = [&](const QString& statement, const QVariantList& values, QSqlError& refused) {
+        QVariant answer;
+        QSqlError failed;
+        bool late = false;
+        const bool done = bounded(
+            [&] {
+                QSqlQuery q(qdb_);
+                if (!q.prepare(statement)) {
+                    failed = q.lastError();
+                    return false;
+                }
+                for (qsizetype i = 0; i < values.size(); ++i) q.bindValue(static_cast<int>(i), values[i]);
+                if (!q.exec()) {
+                    failed = q.lastError();
+                    return false;
+                }
+                if (q.next()) answer = q.value(0);
+                return true;
+            },
+            late);
+        if (late) throw overdue(statement);
+        if (!done) {
+            DbError e = failure(failed, statement);
+            if (!qdb_.isOpen()) throw e;
+            refused = failed;
+        }
+        return answer;
+    };
+    while (!abandoned_.empty()) {
+        const auto [pid, started] = abandoned_.back();
+        QSqlError refused;
+        QVariant ended = ask(QStringLiteral("select pg_terminate_backend(pid, ?) ") + session,
+                             {waitMs, pid, started}, refused);
+        if (refused.type() != QSqlError::NoError && refused.nativeErrorCode() == QLatin1String("42883")) {
+            // A server older than the wait: the session is told to end, and
+            // waited for here.
+            refused = QSqlError();
+            ended = ask(QStringLiteral("select pg_terminate_backend(pid) ") + session, {pid, started}, refused);
+            QElapsedTimer waited;
+            waited.start();
+            while (ended.toBool() && refused.type() == QSqlError::NoError && waited.elapsed() < waitMs &&
+                   ask(QStringLiteral("select 1 ") + session, {pid, started}, refused).isValid())
+                QThread::msleep(20);
+        }
+        abandoned_.pop_back();
+        // Refused (a role that may not end it), or still there: the server
+        // ends it once its link closes.
+        if (refused.type() != QSqlError::NoError || (ended.isValid() && !ended.toBool()))
+            supportLog(QStringLiteral("banco de dados: a sessão %1, abandonada, não foi encerrada no servidor | %2")
+                           .arg(pid)
+                           .arg(refused.type() != QSqlError::NoError ? refused.databaseText()
+                                                                     : QStringLiteral("não terminou no prazo")));
+    }
+}
+
 bool Database::reconnectHeld() const { return *holdReconnect_ && heldSince_.elapsed() < kHoldAfterDeadlineMs; }
 
 void Database::ensureConnected() {
@@ -244,6 +313,10 @@ DbError Database::failure(const QSqlError& e, const QString& statement) {
 }
 
 void Database::connectionLost() {
+    // The server may not know the session is gone (a link that went silent):
+    // it is ended there from the next one.
+    if (link_->backendPid > 0) abandoned_.emplace_back(link_->backendPid, link_->backendStart);
+    link_->backendPid = link_->backendStart = 0;
     // The driver may have closed it already.
     qdb_.close();
     prepared_.clear();

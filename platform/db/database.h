@@ -199,6 +199,9 @@ private:
     // CommandTimeout; `late`: it failed because the deadline passed.
     bool bounded(const std::function<bool()>& attempt, bool& late);
     void connectionLost();
+    // PostgreSQL: the sessions this connection gave up, ended on the server
+    // once a new one is open (see endAbandonedSessions).
+    void endAbandonedSessions();
     // A new connection object of the same settings in place of the one in use.
     void freshConnection();
     void checkIdleConnection();
@@ -241,6 +244,9 @@ private:
     QElapsedTimer statisticsAge_;         // SQLite: since its statistics were last refreshed
     QString reconnectMessage_, reconnectDetail_;
     std::unique_ptr<OpenedLink> link_;  // PostgreSQL: TLS and the guard of a clear link
+    // PostgreSQL: the sessions lost and not yet ended on the server (their
+    // process and start, as OpenedLink names them).
+    std::vector<std::pair<qint64, qint64>> abandoned_;
     // After a statement's deadline passed, the connection is not opened
     // again until the thread's event loop has run (the operator is told
     // first), and for no longer than kHoldAfterDeadlineMs: every statement

@@ -239,6 +239,16 @@ void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s, O
             // statements are then prepared for each run, as before.
             QSqlQuery plans(q);
             link.plansEachRun = bounded(plans, QStringLiteral("SET plan_cache_mode = force_custom_plan"));
+            // The session's own name on the server: a session this
+            // connection gives up (its link cut) is ended there by the next.
+            link.backendPid = link.backendStart = 0;
+            QSqlQuery who(q);
+            if (bounded(who, QStringLiteral("select pg_backend_pid(), (extract(epoch from backend_start) * "
+                                            "1000000)::bigint from pg_stat_activity where pid = pg_backend_pid()")) &&
+                who.next()) {
+                link.backendPid = who.value(0).toLongLong();
+                link.backendStart = who.value(1).toLongLong();
+            }
             // Columns hold local wall-clock time; LOCALTIMESTAMP must agree with the station.
             const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
             static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9/_+-]+$"));

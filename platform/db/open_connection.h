@@ -34,6 +34,11 @@ struct OpenedLink {
     // values (plan_cache_mode), as a statement prepared for one run is: a
     // statement may then be kept prepared from one run to the next.
     bool plansEachRun = false;
+    // PostgreSQL: the session's server process and when it started (in
+    // microseconds since 1970, as the server counts), which together name
+    // that session and no other; 0 when the server did not tell.
+    qint64 backendPid = 0;
+    qint64 backendStart = 0;
 };
 
 // Opens `q` (the connection of `db`) and prepares its session: SQLite's

@@ -163,6 +163,63 @@ TEST(DatabaseDeadline, AShortDeadlineEndsInTimeWhileALongerOneIsArmed) {
     EXPECT_EQ(cut->scalar(QStringLiteral("select :PAR1"), {{"PAR1", 2}}).toInt(), 2);
 }
 
+// A station's last message held in the network after it gave its session
+// up (its commit, or a write of its own, cut at the deadline) while its new
+// session gets through: the server has done or undone it before the new
+// session reads, and what the station reads then stays so when the message
+// held finally reaches the server.
+TEST(DatabaseDeadline, WhatASessionGivenUpStillHeldIsSettledBeforeTheNextOneReads) {
+    zvtest::TestDatabase t;
+    TrickleProxy proxy(t.settings.host, t.settings.port);
+    auto db = Database::open(through(t, proxy));
+    db->execute(QStringLiteral("create table tardia(a int)"));
+    const struct {
+        const char* what;
+        const char* held;  // the message the network holds
+        int value;
+        std::function<void()> run;
+    } cases[] = {
+        {"a commit", "COMMIT", 1, [&] {
+             db->begin();
+             db->execute(QStringLiteral("insert into tardia values (1)"));
+             db->commit();
+         }},
+        {"a write of its own", "insert into tardia", 2, [&] {
+             db->execute(QStringLiteral("insert into tardia values (2)"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 given = db->scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+        proxy.holdLinkOn(c.held);
+        try {
+            c.run();
+            ADD_FAILURE() << "the statement returned through a link that holds it";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("pode ter sido gravada"))) << e.message().toStdString();
+        }
+        while (db->transactionDepth() > 0) db->rollback();
+        QCoreApplication::processEvents();
+        const Params value{{"PAR1", c.value}};
+        const QString rows = QStringLiteral("select count(*) from tardia where a = :PAR1");
+        const int read = db->scalar(rows, value).toInt();
+        // The message held reaches the server, and the session given up is
+        // gone there.
+        proxy.releaseHeld();
+        QElapsedTimer clock;
+        clock.start();
+        while ((!proxy.heldLinkEnded() ||
+                t.db->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = :PAR1"),
+                             {{"PAR1", given}})
+                        .toInt() > 0) &&
+               clock.elapsed() < 10000)
+            QThread::msleep(20);
+        ASSERT_TRUE(proxy.heldLinkEnded());
+        EXPECT_EQ(t.db->scalar(rows, value).toInt(), read) << "the server did it after the station read";
+        EXPECT_EQ(db->scalar(rows, value).toInt(), read);
+    }
+}
+
 // Opening a connection: the driver's statements of a new session, on a link
 // that goes silent once it is logged in, end at the deadline too.
 TEST(DatabaseDeadline, ASessionSetUpOnASilentLinkEndsAtTheDeadline) {

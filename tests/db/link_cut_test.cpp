@@ -133,6 +133,54 @@ TEST_F(SilentLink, AFinishCutBySilenceIsToldInTimeAndFinishesOnceTheLinkIsBack) 
     EXPECT_BOOKS_BALANCE(t.db);
 }
 
+// The commit of an item is held in the network (that link alone) past its
+// deadline, and reaches the server only after the station has read the sale
+// again on a new session and finished it: the item the operator was told
+// might be there is either on the sale as it was paid, or nowhere. Never an
+// item on a finished sale that its payment did not cover.
+TEST_F(SilentLink, AnItemWhoseCommitIsHeldPastItsDeadlineNeverLandsOnTheFinishedSale) {
+    station.addItem(coke, 2);
+    const qint64 sale = station.currentSale();
+    ASSERT_EQ(unitsOn(sale), 2);
+    const qint64 given = DM1->Database->scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+    bool armed = false;
+    DM1->Database->setStatementObserver([&](const QString& sql, const QVariantList&) {
+        if (armed || DM1->Database->transactionDepth() == 0 ||
+            !sql.contains(QStringLiteral("vendadados"), Qt::CaseInsensitive) ||
+            sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive))
+            return;
+        // The next commit on the wire is the item's.
+        proxy.holdLinkOn("COMMIT");
+        armed = true;
+    });
+    dialogs.shown.clear();
+    station.addItem(coke, 1);
+    DM1->Database->setStatementObserver({});
+    ASSERT_TRUE(armed) << "the item was never written";
+    EXPECT_TRUE(dialogs.shown.join(u'|').contains(QStringLiteral("pode ter sido gravada")))
+        << dialogs.shown.join(u'|').toStdString();
+    // The operator reads the message; the screen reads the sale again.
+    QTest::qWait(300);
+    const Currency shown = station.units();
+    EXPECT_EQ(station.receive(zvtest::PayKind::Cash), sale) << dialogs.shown.join(u'|').toStdString();
+    ASSERT_EQ(statusOf(sale), QStringLiteral("Faturada"));
+    // The commit held reaches the server, after the sale was paid.
+    proxy.releaseHeld();
+    QElapsedTimer clock;
+    clock.start();
+    while ((!proxy.heldLinkEnded() ||
+            count(QStringLiteral("select count(*) from pg_stat_activity where pid = :PAR1"), {{"PAR1", given}}) > 0) &&
+           clock.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_TRUE(proxy.heldLinkEnded());
+    EXPECT_EQ(Currency(unitsOn(sale)), shown) << "an item landed on the sale after it was paid";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and "
+                                   "coalesce(Estoque, '') <> '*'"),
+                    {{"PAR1", sale}}),
+              0);
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
 // A barcode typed while the link is silent is told as the link's failure,
 // never as a code not found, and looked up again once the link is back; the
 // one typed right after is added.

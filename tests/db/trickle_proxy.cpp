@@ -32,6 +32,9 @@ struct TrickleProxy::State {
     std::vector<std::thread> threads;
     QByteArray received;
     QByteArray trigger;  // silent once a client sends it
+    QByteArray holdTrigger;  // the link that sends it is held
+    std::atomic<bool> releaseHeld{false};
+    std::atomic<bool> heldEnded{false};
 };
 
 namespace {
@@ -162,7 +165,15 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
     }
     std::string pending;  // the server's bytes not yet passed on
     std::string held;     // the client's, held since the link went silent
+    bool holding = false, wasHeld = false;  // this link alone is held
     while (server >= 0 && !s->stopping) {
+        if (holding) {
+            if (!s->releaseHeld) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            holding = false;
+        }
         const Mode mode = s->mode;
         if (mode == Mode::Silent) {
             // Nothing read, nothing sent, nothing closed.
@@ -183,6 +194,12 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
             if (n <= 0) break;
             {
                 const std::lock_guard<std::mutex> lock(s->mutex);
+                if (!s->holdTrigger.isEmpty() && QByteArray::fromRawData(buf, n).contains(s->holdTrigger)) {
+                    s->holdTrigger.clear();
+                    holding = wasHeld = true;
+                    held.append(buf, static_cast<size_t>(n));
+                    continue;
+                }
                 if (!s->trigger.isEmpty() && QByteArray::fromRawData(buf, n).contains(s->trigger)) {
                     s->trigger.clear();
                     s->mode = Mode::Silent;
@@ -216,6 +233,7 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
     }
     if (server >= 0) ::close(server);
     ::close(client);
+    if (wasHeld) s->heldEnded = true;
 }
 
 }  // namespace
@@ -293,6 +311,17 @@ void TrickleProxy::loseNextCommitAnswer() { state_->loseCommit = true; }
 void TrickleProxy::refuse(bool on) { state_->refusing = on; }
 
 int TrickleProxy::commitsLost() const { return state_->commitsLost; }
+
+void TrickleProxy::holdLinkOn(const QByteArray& text) {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->releaseHeld = false;
+    state_->heldEnded = false;
+    state_->holdTrigger = text;
+}
+
+void TrickleProxy::releaseHeld() { state_->releaseHeld = true; }
+
+bool TrickleProxy::heldLinkEnded() const { return state_->heldEnded; }
 
 void TrickleProxy::silenceOn(const QByteArray& text) {
     const std::lock_guard<std::mutex> lock(state_->mutex);

@@ -53,6 +53,16 @@ public:
     // Silent from the moment a client sends `text` (that message held too):
     // a link that drops exactly then.
     void silenceOn(const QByteArray& text);
+    // The link on which a client next sends `text` goes silent alone from
+    // that message on (held with it), whatever the mode, while every other
+    // link, open or new, goes on: the packets of one connection held in the
+    // network while a new connection gets through. releaseHeld() lets what
+    // it held go on to the server (and then the client's end of the link,
+    // if it closed it meanwhile); heldLinkEnded() tells that the link did so
+    // and is closed.
+    void holdLinkOn(const QByteArray& text);
+    void releaseHeld();
+    bool heldLinkEnded() const;
     // Everything clients sent to the proxy itself in AskClearPassword.
     QByteArray received() const;
     // Connections accepted so far.
