@@ -17,6 +17,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/plain_link_guard.h"
 #include "platform/db/sqlite_functions.h"
+#include "platform/db/sqlite_lock_wait.h"
 #include "platform/db/sqlite_statistics.h"
 #include "platform/db/statement_deadline.h"
 #include "platform/support_log.h"
@@ -232,7 +233,8 @@ void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s, O
             }
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+            // Another station's lock is waited for up to ten seconds.
+            waitForSqliteLocks(handle, 10000);
             startSqliteStatistics(handle);
         } else if (s.engine == Engine::PostgreSQL) {
             // A server older than the setting keeps its generic plans: its
