@@ -25,6 +25,7 @@
 #include "platform/db/reconnect.h"
 #include "platform/db/statement_deadline.h"
 #include "platform/db/sqlite_statistics.h"
+#include "platform/db/sqlite_lock_wait.h"
 #include "platform/station.h"
 #include "platform/support_log.h"
 
@@ -148,7 +149,7 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s, Missing mi
                                        QDir::toNativeSeparators(stationPath(s.source))));
             QDir().mkpath(QFileInfo(path).absolutePath());
             q.setDatabaseName(path);
-            q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteLockWaitMs));
             break;
         }
         case Engine::PostgreSQL:
@@ -554,16 +555,19 @@ void Database::keep(const QString& sql, QSqlQuery query) {
 }
 
 void Database::dropKept() {
-    if (kept_.empty()) return;
+    if (!kept_.empty()) freeStatements([this] { kept_.clear(); });
+}
+
+void Database::freeStatements(const std::function<void()>& clear) {
     bool late = false;
     if (qdb_.isOpen())
         bounded(
             [&] {
-                kept_.clear();
+                clear();
                 return true;
             },
             late);
-    kept_.clear();
+    clear();
 }
 
 int Database::execute(const QString& statement, const Params& params) {

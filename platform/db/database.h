@@ -198,6 +198,10 @@ private:
     // Runs `attempt` (a statement of this connection) under the connection's
     // CommandTimeout; `late`: it failed because the deadline passed.
     bool bounded(const std::function<bool()>& attempt, bool& late);
+    // Frees statements prepared on the session (`clear` empties the place
+    // that keeps them): a server frees each as its query goes, within the
+    // deadline.
+    void freeStatements(const std::function<void()>& clear);
     void connectionLost();
     // PostgreSQL: the sessions this connection gave up, ended on the server
     // once a new one is open (see endAbandonedSessions).

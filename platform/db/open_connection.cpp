@@ -230,11 +230,12 @@ void openConnection(Database& db, QSqlDatabase q, const ConnectionSettings& s, O
                 handle = *static_cast<sqlite3* const*>(h.constData());
                 if (!handle || !registerSqliteFunctions(handle))
                     connectionFailed(s, QStringLiteral("as funções do banco não puderam ser registradas."));
+                // From the first statement on (the driver's own wait, set
+                // to as long, is replaced).
+                waitForSqliteLocks(handle, kSqliteLockWaitMs);
             }
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            // Another station's lock is waited for up to ten seconds.
-            waitForSqliteLocks(handle, 10000);
             startSqliteStatistics(handle);
         } else if (s.engine == Engine::PostgreSQL) {
             // A server older than the setting keeps its generic plans: its

@@ -10,22 +10,24 @@ namespace zv {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // SQLite's busy handler, called by the thread that runs the statement;
-// `count` is 0 at the first look of each new wait, `arg` the time-out in
-// milliseconds. Non-zero: look again.
+// `arg` is the time-out in milliseconds. Non-zero: look again.
 int lookAgain(void* arg, int count) {
-    thread_local Clock::time_point began;
-    const Clock::time_point now = Clock::now();
-    if (count == 0) began = now;
-    const auto timeout = std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(arg));
-    if (now - began >= timeout) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return 1;
+    return lookAgainForLock(count, static_cast<int>(reinterpret_cast<std::intptr_t>(arg))) ? 1 : 0;
 }
 
 }  // namespace
+
+bool lookAgainForLock(int count, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    // A thread waits for one lock at a time: the wait it is in began here.
+    thread_local Clock::time_point began;
+    const Clock::time_point now = Clock::now();
+    if (count == 0) began = now;
+    if (now - began >= std::chrono::milliseconds(timeoutMs)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
 
 void waitForSqliteLocks(sqlite3* db, int timeoutMs) {
     if (!db) return;

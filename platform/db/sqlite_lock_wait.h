@@ -14,6 +14,15 @@ struct sqlite3;
 
 namespace zv {
 
+// How long a station waits for another station's lock.
+inline constexpr int kSqliteLockWaitMs = 10000;
+
 void waitForSqliteLocks(sqlite3* db, int timeoutMs);
+
+// One look of that wait, for a busy handler of one's own that does more
+// (counts the waits): `count` is 0 at the first look of each wait. Sleeps a
+// millisecond and answers true (look again), or false once `timeoutMs` have
+// passed since the first look.
+bool lookAgainForLock(int count, int timeoutMs);
 
 }  // namespace zv

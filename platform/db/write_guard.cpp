@@ -262,17 +262,7 @@ void Database::readKept(const QString& statement, const Params& params, const st
 }
 
 void Database::dropPrepared() {
-    if (prepared_.empty()) return;
-    // A server frees each statement as its query goes: within the deadline.
-    bool late = false;
-    if (qdb_.isOpen())
-        bounded(
-            [&] {
-                prepared_.clear();
-                return true;
-            },
-            late);
-    prepared_.clear();
+    if (!prepared_.empty()) freeStatements([this] { prepared_.clear(); });
 }
 
 void Database::prepareCollectors() {

@@ -1,9 +1,11 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -132,5 +134,45 @@ TEST_F(NumberingTest, TwoProcessesOnOneSqliteFile) {
     const QSet<qint64> distinct(codes.begin(), codes.end());
     EXPECT_EQ(distinct.size(), 2 * kEach);
     EXPECT_EQ(*std::max_element(codes.begin(), codes.end()), 2 * kEach);
+}
+
+// A station drawing codes one after another, each in a transaction of its
+// own and with no pause, does not keep another station on the same file
+// out: the other draws its code between two of them.
+TEST_F(NumberingTest, ACodeDrawnWhileAnotherStationDrawsOneAfterAnother) {
+    std::atomic<bool> stop{false}, stopped{false};
+    std::atomic<int> drawn{0};
+    QList<qint64> theirs;
+    QString failure;
+    std::thread other([&] {
+        try {
+            auto db = t.connect();
+            Dataset ds(db, QStringLiteral("Select TOP 0* from LancBancario"));
+            ds.open();
+            while (!stop) {
+                theirs << drawCode(ds, QStringLiteral("LancBancario"));
+                ++drawn;
+            }
+        } catch (const DbError& e) {
+            failure = e.message();
+        }
+        stopped = true;
+    });
+    while (drawn < 20 && !stopped) QThread::msleep(1);  // the other is drawing
+    Dataset ds(t.db, QStringLiteral("Select TOP 0* from LancBancario"));
+    ds.open();
+    qint64 mine = 0;
+    QString myFailure;
+    try {
+        mine = drawCode(ds, QStringLiteral("LancBancario"));
+    } catch (const DbError& e) {
+        myFailure = e.message();
+    }
+    stop = true;
+    other.join();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(myFailure.isEmpty()) << myFailure.toStdString();
+    EXPECT_FALSE(theirs.contains(mine));
+    EXPECT_EQ(t.db->scalar(QStringLiteral("SELECT COUNT(*) FROM LancBancario")).toInt(), theirs.size() + 1);
 }
 #endif

@@ -229,6 +229,20 @@ protected:
         FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
         return *partial;
     }
+    // After receivePizzaByProduct on `table`: the partial sale finished once
+    // with the pizza, the juice left on the table; then the rest of the
+    // table received whole.
+    void pizzaReceivedThenTheRest(ModalOperator& op, ScriptedDialogs& script, qint64 table, qint64 partial) {
+        ASSERT_NE(partial, 0);
+        ASSERT_NE(partial, table);
+        EXPECT_EQ(statusOf(partial), QStringLiteral("Faturada"));
+        EXPECT_EQ(historyLines(partial), 1);
+        EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", partial}}), 1);
+        EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", table}}), 1);
+        chooseTable(table);
+        receiveInCash(op, script);
+        EXPECT_EQ(statusOf(table), QStringLiteral("Faturada"));
+    }
     // Waits until the main screen has read its sale again after a lost
     // connection.
     static void untilReadAgain() {
@@ -320,15 +334,7 @@ TEST_F(SaleOutages, AReceiptByProductCutIsFinishedOnItsForm) {
         EXPECT_TRUE(script.texts().last().contains(kLost)) << script.texts().last().toStdString();
         typeLine(QStringLiteral("DINHEIRO"), *Currency::parseBR("52,90"));
     });
-    ASSERT_NE(partial, 0);
-    ASSERT_NE(partial, table);
-    EXPECT_EQ(statusOf(partial), QStringLiteral("Faturada"));
-    EXPECT_EQ(historyLines(partial), 1);
-    EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", table}}), 1);
-    // The rest of the table, received whole.
-    chooseTable(table);
-    receiveInCash(op, script);
-    EXPECT_EQ(statusOf(table), QStringLiteral("Faturada"));
+    pizzaReceivedThenTheRest(op, script, table, partial);
 }
 
 // A table received by product whose session ends while an item moves to
@@ -351,14 +357,7 @@ TEST_F(SaleOutages, AReceiptByProductCutWhileItsItemMovesKeepsTheItemOnTheTable)
             ASSERT_TRUE(DM1->VendaDados.locate(QStringLiteral("Descricao"), QStringLiteral("PIZZA CALABRESA")));
         },
         {});
-    ASSERT_NE(partial, 0);
-    ASSERT_NE(partial, table);
-    EXPECT_EQ(statusOf(partial), QStringLiteral("Faturada"));
-    EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", partial}}), 1);
-    EXPECT_EQ(scalar("select count(*) from VendaDados where CodigoVenda = :S", {{"S", table}}), 1);
-    chooseTable(table);
-    receiveInCash(op, script);
-    EXPECT_EQ(statusOf(table), QStringLiteral("Faturada"));
+    pizzaReceivedThenTheRest(op, script, table, partial);
 }
 
 // A delivery back with its money, finished from the deliveries page: the

@@ -96,6 +96,26 @@ protected:
         server_.control("resume");  // a test that stopped half-way leaves it up
         StationsSuite::TearDown();
     }
+
+    // Runs `operations` one after another right after a restart: at most the
+    // first is told the connection was lost, in Portuguese and without the
+    // server's own text (that goes to the support log); every one after it
+    // runs.
+    static void onlyTheFirstMayFindItLost(const std::vector<std::function<void()>>& operations) {
+        int failed = 0;
+        for (std::size_t n = 0; n < operations.size(); ++n) {
+            try {
+                operations[n]();
+            } catch (const DbError& e) {
+                ++failed;
+                EXPECT_EQ(n, 0u) << e.message().toStdString() << " | " << e.detail().toStdString();
+                EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains(QStringLiteral("suporte"))) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains(QStringLiteral("server"))) << e.message().toStdString();
+            }
+        }
+        EXPECT_LE(failed, 1);
+    }
 };
 
 // The same, with this process as a station on the test's database, its
@@ -421,19 +441,7 @@ TEST_F(ServerRestarts, TheOperationsAfterARestartRunOnTheNewConnection) {
         },
         [&] { touch(); },
     };
-    int failed = 0;
-    for (std::size_t n = 0; n < operations.size(); ++n) {
-        try {
-            operations[n]();
-        } catch (const DbError& e) {
-            ++failed;
-            EXPECT_EQ(n, 0u) << e.message().toStdString() << " | " << e.detail().toStdString();
-            EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.message().toStdString();
-            EXPECT_FALSE(e.message().contains(QStringLiteral("suporte"))) << e.message().toStdString();
-            EXPECT_FALSE(e.message().contains(QStringLiteral("server"))) << e.message().toStdString();
-        }
-    }
-    EXPECT_LE(failed, 1);
+    onlyTheFirstMayFindItLost(operations);
     EXPECT_EQ(touch().toString(), QStringLiteral("Faturada"));
 }
 
@@ -463,17 +471,7 @@ TEST_F(ServerRestarts, TheStatementsKeptOnASessionArePreparedAgainOnTheNewOne) {
         [&] { runTransaction(*station, [&] { both(QStringLiteral("na transação")); }); },
         [&] { both(QStringLiteral("fim")); },
     };
-    int failed = 0;
-    for (std::size_t n = 0; n < operations.size(); ++n) {
-        try {
-            operations[n]();
-        } catch (const DbError& e) {
-            ++failed;
-            EXPECT_EQ(n, 0u) << e.message().toStdString() << " | " << e.detail().toStdString();
-            EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.message().toStdString();
-        }
-    }
-    EXPECT_LE(failed, 1);
+    onlyTheFirstMayFindItLost(operations);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(both(QStringLiteral("fim")), QStringLiteral("Efetuada"));
     EXPECT_EQ(station->scalar(QStringLiteral("select Observacao from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
                   .toString(),

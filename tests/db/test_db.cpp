@@ -14,6 +14,7 @@
 
 #include "platform/core/station_folder.h"
 #include "platform/db/db_error.h"
+#include "platform/db/sqlite_lock_wait.h"
 #include "support/main_database.h"
 
 namespace zvtest {
@@ -112,11 +113,10 @@ TestDatabase::~TestDatabase() {
 namespace {
 
 // SQLite's busy handler on a watched connection: counts each time the
-// database is found locked, and waits as the connection's busy_timeout did.
+// database is found locked, and waits as the connection's own handler does.
 int countedBusyWait(void* waits, int tries) {
     static_cast<std::atomic<int>*>(waits)->fetch_add(1);
-    sqlite3_sleep(1);
-    return tries < 10000 ? 1 : 0;  // about 10 s, like the connection's own time-out
+    return zv::lookAgainForLock(tries, zv::kSqliteLockWaitMs) ? 1 : 0;
 }
 
 }  // namespace
