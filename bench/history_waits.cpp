@@ -23,7 +23,9 @@
 //                the manager waits for it: the period's OK (lines, sums),
 //                the run (totals, the register closed, the ranking) and both
 //                PDF reports (on PostgreSQL once the server's autovacuum of
-//                the shop's database is done)
+//                the shop's database is done); under
+//                `valgrind --tool=callgrind --instr-atstart=no` only the
+//                closings themselves are counted
 //   memoria      (at the largest size) resident memory after 50 and after
 //                2,000 sales of ten different products each, paid in cash
 //                (the counters, in MB)
@@ -59,6 +61,12 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "app/application.h"
 #include "app/dm1.h"
@@ -467,12 +475,14 @@ void closing(benchmark::State& state, Shop& s, const QDate& day) {
         reopen();
         awaitServerUpkeep(s);
         state.ResumeTiming();
+        CALLGRIND_START_INSTRUMENTATION;
         try {
             made = zv::prepareClosing(period) && zv::runClosing(period, QString(), hooks).has_value();
         } catch (const std::exception& e) {
             st.dialogs.shown << QString::fromUtf8(e.what());
             made = false;
         }
+        CALLGRIND_STOP_INSTRUMENTATION;
         state.PauseTiming();
         // Both reports, named after the day the closing runs.
         made = made && QFile::exists(zv::closingReportPath(QDate::currentDate(), user, false)) &&

@@ -2,14 +2,14 @@
 
 #include <QDir>
 #include <QHash>
-#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "app/action_log.h"
 #include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
@@ -36,8 +36,6 @@ const QString kWithdrawal = QStringLiteral("Sangria");
 // "Fechamento" as its seven-character column has always held it.
 const QString kClosingLine = QStringLiteral("Fechame");
 const QString kPix = QStringLiteral("04");
-const QString kSigns = QStringLiteral("========================================");
-const QString kFinalMessage = QStringLiteral("O sistema será finalizado agora. Clique em OK para continuar");
 
 // The marker files of a closing and the opening files it removes.
 const QString kClosingFile = QStringLiteral("Fechamento.txt");
@@ -126,22 +124,14 @@ bool closeRegisterRow(const QString& failure) {
 
 Currency decimalOf(const QVariant& raw) { return Dialect::readDecimal(raw).orZero(); }
 
-// An amount as the reports print it: "R$ 1.234,56", "-R$ 57,90".
-QString rs(Currency value) {
-    return value < Currency() ? QStringLiteral("-R$ ") + moneyText(-value)
-                              : QStringLiteral("R$ ") + moneyText(value);
-}
+}  // namespace
 
-// The row (from 0) of the closing lines that holds the drawer's cash: the
-// first line of a cash method; nothing when none is.
 std::optional<int> cashLineOf(Dataset& lines) {
     int row = 0;
     for (lines.first(); !lines.eof(); lines.next(), ++row)
         if (isCashMethod(lines["FormaPGTO"].asString())) return row;
     return std::nullopt;
 }
-
-}  // namespace
 
 Currency expectedOnLine(Currency recorded, bool drawer, Currency openingFloat, Currency withdrawals) {
     return drawer ? recorded + openingFloat - withdrawals : recorded;
@@ -388,41 +378,91 @@ Currency paymentTotal(Database& db, const ClosingSales& found, const QString& us
                                params));
 }
 
+// SQLite: the groups of the statement's zv_group_sums(...), each its keys
+// and its sum as values read from the database (text, number or null).
+std::vector<QVariantList> groupSums(Database& db, const QString& statement, const Params& params,
+                                    const QString& what) {
+    const QByteArray text = db.scalar(statement, params).toString().toUtf8();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (!doc.isArray())
+        throw DbError(DbError::Kind::Statement,
+                      QStringLiteral("A leitura %1 falhou: o banco de dados deu uma resposta que não se lê. "
+                                     "Tente de novo; se continuar, chame o suporte.")
+                          .arg(what),
+                      statement + QStringLiteral(": ") + error.errorString());
+    std::vector<QVariantList> out;
+    for (const QJsonValue& row : doc.array()) {
+        QVariantList values;
+        // A number as the database gave it: an integer (qint64) or a real.
+        for (const QJsonValue& v : row.toArray())
+            values << (v.isString() || v.isDouble() ? v.toVariant() : QVariant());
+        out.push_back(values);
+    }
+    return out;
+}
+
+// SQLite's order of two values of a column (its BINARY collation): null
+// first, then numbers by their value, then texts by their bytes. Below 0
+// when `a` comes first, 0 when they are equal.
+int sqliteCompare(const QVariant& a, const QVariant& b) {
+    const auto kind = [](const QVariant& v) {
+        return v.isNull() ? 0 : v.typeId() == QMetaType::QString ? 2 : 1;
+    };
+    const int ka = kind(a), kb = kind(b);
+    if (ka != kb) return ka < kb ? -1 : 1;
+    if (ka == 0) return 0;
+    if (ka == 2) return a.toString().toUtf8().compare(b.toString().toUtf8());
+    if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    const double x = a.toDouble(), y = b.toDouble();
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// The order of groups by their first `keys` values, as GROUP BY gives them.
+bool byKeys(const QVariantList& a, const QVariantList& b, int keys) {
+    for (int i = 0; i < keys; ++i)
+        if (const int c = sqliteCompare(a[i], b[i])) return c < 0;
+    return false;
+}
+
 }  // namespace
 
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
     Params params;
     QString filter;
+    std::vector<MethodSum> out;
+    if (db.engine() == Engine::SQLite) {
+        // A sale has a payment row for every method, most of them 0, and
+        // SQLite groups by sorting every row: the rows are summed by method
+        // in one pass over the period's sales (zv_group_sums), and only the
+        // methods found are put in order. A period without sales gives none.
+        filter = closingSalesFilter(db.dialect(), params, user, period);
+        std::vector<QVariantList> groups =
+            groupSums(db,
+                      QStringLiteral("select zv_group_sums(p.Valor, p.FormaPGTO, p.ECF) from pagamentos p "
+                                     "join Venda v on p.NumVenda = v.Codigo where %1")
+                          .arg(filter),
+                      params, QStringLiteral("das somas por forma de pagamento"));
+        std::sort(groups.begin(), groups.end(),
+                  [](const QVariantList& a, const QVariantList& b) { return byKeys(a, b, 2); });
+        for (const QVariantList& g : groups) out.push_back({g[0].toString(), g[1].toString(), decimalOf(g[2])});
+        return out;
+    }
     if (db.engine() == Engine::PostgreSQL) {
         const ClosingSales found = closingSales(db, user, period);
         if (!closingSalesOf(db, found, params, user, period, QStringLiteral("p.NumVenda"), filter)) return {};
     } else {
-        // The sums' own statement compares the period's sales: a period
-        // without any gives no row.
         filter = closingSalesFilter(db.dialect(), params, user, period);
     }
-    // A sale has a payment row for every method, most of them 0. SQLite
-    // groups by sorting every row: there the rows that hold money are
-    // summed, and the methods whose rows hold none are only named (once
-    // each), so that they still have their sum of 0.
-    const QString rows = db.engine() == Engine::SQLite
-                             ? QStringLiteral(
-                                   "(select p.FormaPGTO, p.ECF, p.Valor from pagamentos p "
-                                   "join Venda v on p.NumVenda = v.Codigo where %1 and p.Valor <> 0 "
-                                   "union all select distinct p.FormaPGTO, p.ECF, null from pagamentos p "
-                                   "join Venda v on p.NumVenda = v.Codigo where %1 "
-                                   "and (p.Valor = 0 or p.Valor is null))")
-                                   .arg(filter)
-                             : QStringLiteral(
-                                   "(select p.FormaPGTO, p.ECF, p.Valor from pagamentos p "
-                                   "join Venda v on p.NumVenda = v.Codigo where %1)")
-                                   .arg(filter);
     Dataset sums(&db, QStringLiteral("Somas"));
-    sums.open(QStringLiteral("select FormaPGTO, ECF, sum(Valor) as vtot from %1 pagamentos_do_dia "
-                             "group by FormaPGTO, ECF order by FormaPGTO, ECF")
-                  .arg(rows),
+    sums.open(QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from pagamentos p "
+                             "join Venda v on p.NumVenda = v.Codigo where %1 "
+                             "group by p.FormaPGTO, p.ECF order by p.FormaPGTO, p.ECF")
+                  .arg(filter),
               params);
-    std::vector<MethodSum> out;
     for (sums.first(); !sums.eof(); sums.next())
         out.push_back(
             {sums["FormaPGTO"].asString(), sums["ECF"].asString(), decimalOf(sums["vtot"].value())});
@@ -556,20 +596,44 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
                                 .arg(cfopList(QStringLiteral("v.CFOP")),
                                      finishedByDate(db.dialect(), QStringLiteral("v")));
             Params params{{"PAR1", period.start}, {"PAR2", period.end}, {"PAR3", user}};
-            if (!withinSaleCodes(db, sales, params, QStringLiteral("d.CodigoVenda"))) sales += QStringLiteral(" and 1 = 0");
-            QSqlQuery q =
-                db.run(QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
-                                      "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
-                                      "where %1 and d.ValorTotal > 0 "
-                                      "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
-                           .arg(sales),
-                       params);
+            // The groups, largest quantity first: description, total, quantity.
+            std::vector<QVariantList> groups;
+            if (db.engine() == Engine::SQLite) {
+                // SQLite would sort the period's every item to group them:
+                // they are summed in one pass (zv_group_sums) and the groups
+                // put in the order the grouped statement gives them, by
+                // their keys, then the largest quantity first.
+                groups = groupSums(db,
+                                   QStringLiteral("select zv_group_sums(d.Quant, d.Descricao, d.Quant, d.ValorTotal) "
+                                                  "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
+                                                  "where %1 and d.ValorTotal > 0")
+                                       .arg(sales),
+                                   params, QStringLiteral("da soma dos produtos"));
+                std::sort(groups.begin(), groups.end(),
+                          [](const QVariantList& a, const QVariantList& b) { return byKeys(a, b, 3); });
+                std::stable_sort(groups.begin(), groups.end(), [](const QVariantList& a, const QVariantList& b) {
+                    return sqliteCompare(a[3], b[3]) > 0;
+                });
+                for (QVariantList& g : groups) g = {g[0], g[2], g[3]};
+            } else {
+                if (!withinSaleCodes(db, sales, params, QStringLiteral("d.CodigoVenda")))
+                    sales += QStringLiteral(" and 1 = 0");
+                QSqlQuery q =
+                    db.run(QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
+                                          "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
+                                          "where %1 and d.ValorTotal > 0 "
+                                          "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
+                               .arg(sales),
+                           params);
+                while (q.next()) groups.push_back({q.value(0), q.value(1), q.value(2)});
+                db.checkFetched(q, QStringLiteral("soma dos produtos"));
+            }
             // A description's groups add up on its first row.
             QHash<QString, size_t> byDescription;
             std::optional<size_t> nullDescription;
-            while (q.next()) {
-                const QVariant description = q.value(0);
-                const double quantity = q.value(2).toDouble();
+            for (const QVariantList& g : groups) {
+                const QVariant& description = g[0];
+                const double quantity = g[2].toDouble();
                 std::optional<size_t> at;
                 if (description.isNull()) {
                     at = nullDescription;
@@ -584,10 +648,9 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
                 if (at) {
                     rows[*at].quantity += quantity;
                 } else {
-                    rows.push_back({description, quantity, decimalOf(q.value(1))});
+                    rows.push_back({description, quantity, decimalOf(g[1])});
                 }
             }
-            db.checkFetched(q, QStringLiteral("soma dos produtos"));
         } catch (const DbError&) {
             dialogs::warning(QStringLiteral("Busca da soma e agrupamento dos produtos falhou."));
             return false;
@@ -746,221 +809,6 @@ std::optional<ClosingResult> runClosing(const ClosingPeriod& period, const QStri
     removeOpeningFiles();
     if (hooks.close) hooks.close();
     return r;
-}
-
-// --------------------------------------------------------------- reports
-
-ClosingStatement buildStatement(const StatementInput& in) {
-    ClosingStatement st;
-    auto both = [&st](const QString& line) {
-        st.complete << line;
-        st.simplified << line;
-    };
-    auto complete = [&st](const QString& line) { st.complete << line; };
-    const ClosingTotals& t = in.totals;
-
-    // Lines a reader adds as printed: the sales and the float on lines of
-    // their own, their sum; the count with the withdrawals, their sum; the
-    // difference of the two sums (which the lines' differences add up to).
-    // The drawer holds the float, so a difference without it would show
-    // the float as missing or over: there is none.
-    complete(kSigns);
-    complete(QString());
-    both(QStringLiteral("Total DE VENDAS: ") + rs(t.sales));
-    both(QStringLiteral("Saldo inicial: ") + rs(t.openingFloat));
-    both(QStringLiteral("Total DE VENDAS com saldo inicial: ") + rs(t.salesWithFloat()));
-    both(QStringLiteral("Total DE DESCONTOS INFORMADOS: ") + rs(t.discounts));
-    complete(QStringLiteral("Total digitado: ") + rs(t.typed - t.withdrawals));
-    both(QStringLiteral("Total SANGRIAS: ") + rs(t.withdrawals));
-    if (!in.withdrawals.empty()) {
-        both(QStringLiteral(" *Sangrias"));
-        for (const auto& [description, amount] : in.withdrawals)
-            both(QStringLiteral("   * ") + description + QLatin1Char(' ') + moneyText(amount));
-    }
-    both(QStringLiteral("Total digitado + Sangrias: ") + rs(t.typed));
-    complete(QStringLiteral("Total digitado discriminado: ") + t.breakdown);
-    complete(QStringLiteral("Total diferença com saldo: ") + rs(t.differenceWithFloat()));
-    complete(QStringLiteral("Lastro final para o prox. dia: ") + rs(in.nextFloat));
-    complete(kSigns);
-    both(QStringLiteral("Quantidade pedidos: ") + QString::number(in.orders));
-    complete(QString());
-    complete(kSigns);
-    if (in.products) {
-        both(QStringLiteral("Produtos vendidos: "));
-        both(QStringLiteral("Quant.   Descricao "));
-        for (const auto& [quantity, description] : *in.products)
-            both(plainNumber(Currency::fromDouble(quantity)) + QStringLiteral("    ") + description);
-    }
-    if (in.actions) {
-        complete(kSigns);
-        complete(QStringLiteral("Produtos excluidos: "));
-        complete(kSigns);
-        for (const QString& a : *in.actions) complete(a);
-        complete(kSigns);
-    }
-    return st;
-}
-
-ReportForm closingReport(bool complete, Dataset& lines, const QString& attendant, Currency openingFloat,
-                         Currency nextFloat, Currency withdrawals, const QStringList& statement,
-                         const QDateTime& when) {
-    PageSetup page;
-    page.paperMm = QSizeF(74, 1200);
-    // Roll paper: the page ends where the report does, not 1.2 m further.
-    page.continuous = true;
-    page.marginsMm = QMarginsF(2.5, 3.0, 1.0, 0);
-    page.innerMarginMm = 1.2;
-    ReportForm report(
-        complete ? QStringLiteral("Fechamento de caixa") : QStringLiteral("Fechamento de caixa simplificado"),
-        page);
-    const double w = report.bandWidthMm();
-    const double col = complete ? w * 0.28 : w * 0.4;  // width of a money column
-    const double methodWidth = w - (complete ? 2 : 1) * col;
-    auto cell = [](const QString& text, double left, double width, ReportAlign align, bool bold = false) {
-        ReportCell c;
-        c.text = text;
-        c.left = left;
-        c.width = width;
-        c.align = align;
-        c.font.bold = bold;
-        return c;
-    };
-
-    ReportBand& header = report.header();
-    header.text(QStringLiteral("Fechamento de caixa"), {12, true})
-        .labelled(QStringLiteral("Data:"), when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")))
-        .labelled(QStringLiteral("Atendente:"), attendant)
-        .labelled(QStringLiteral("Saldo inicial:"), moneyText(openingFloat));
-    if (complete) header.labelled(QStringLiteral("Lastro:"), moneyText(nextFloat));
-    std::vector<ReportCell> titles = {
-        cell(QStringLiteral("Forma PGTO.:"), 0, methodWidth, ReportAlign::Left, true),
-        cell(QStringLiteral("Sistema"), methodWidth, col, ReportAlign::Right, true)};
-    if (complete)
-        titles.push_back(cell(QStringLiteral("Digitado"), methodWidth + col, col, ReportAlign::Right, true));
-    header.line(titles).rule();
-
-    const std::optional<int> cash = cashLineOf(lines);
-    int at = 0;
-    for (lines.first(); !lines.eof(); lines.next(), ++at) {
-        ReportBand& d = report.addDetail();
-        const Currency recorded = lines["Sistema"].asCurrency();
-        std::vector<ReportCell> row = {cell(lines["FormaPGTO"].asString(), 0, methodWidth, ReportAlign::Left),
-                                       cell(rs(recorded), methodWidth, col, ReportAlign::Right)};
-        if (!complete) {
-            d.line(row);
-            continue;
-        }
-        row.push_back(cell(rs(lines["Digitado"].asCurrency()), methodWidth + col, col, ReportAlign::Right));
-        d.line(row);
-        // The drawer's line: what it should hold on lines of their own, so
-        // that counted less expected is the difference printed under it.
-        if (cash == at) {
-            const auto sub = [&](const QString& label, Currency value) {
-                d.line({cell(label, 0, methodWidth, ReportAlign::Right),
-                        cell(rs(value), methodWidth, col, ReportAlign::Right)});
-            };
-            sub(QStringLiteral("+ Saldo inicial"), openingFloat);
-            sub(QStringLiteral("- Sangrias"), withdrawals);
-            sub(QStringLiteral("= Esperado"), expectedOnLine(recorded, true, openingFloat, withdrawals));
-        }
-        d.line({cell(QStringLiteral("Diferença"), methodWidth, col, ReportAlign::Right),
-                cell(rs(lines["Diferenca"].asCurrency()), methodWidth + col, col, ReportAlign::Right)});
-    }
-    ReportBand& summary = report.summary();
-    summary.rule().text(QStringLiteral("Demonstrativo:"), {8, true});
-    // A total's label on the left and its amount on the right of one line:
-    // a long label wraps in its own column, never the amount.
-    static const QRegularExpression total(QStringLiteral("^(.*:)\\s*(-?R\\$ \\S+)$"));
-    const ReportFont small{7.5, false};
-    for (const QString& line : statement) {
-        const QRegularExpressionMatch m = total.match(line);
-        const double amountWidth =
-            m.hasMatch() ? std::min(w * 0.4, report.textWidthMm(small, m.captured(2)) + 0.5) : 0;
-        ReportCell label = cell(m.hasMatch() ? m.captured(1) : line, 0, w - amountWidth, ReportAlign::Left);
-        label.font = small;
-        label.wrap = true;
-        if (!m.hasMatch()) {
-            summary.line({label});
-            continue;
-        }
-        ReportCell amount = cell(m.captured(2), w - amountWidth, amountWidth, ReportAlign::Right);
-        amount.font = small;
-        summary.line({label, amount});
-    }
-    return report;
-}
-
-void produceClosingReports(const ClosingPeriod& period, const QString& user, const ClosingResult& result) {
-    Database& db = *DM1->Database;
-    StatementInput in;
-    in.totals = result.totals;
-    in.nextFloat = result.nextFloat;
-    in.withdrawals = result.withdrawalRows;
-    // The orders the closing counted, as the run said them ("Vendas
-    // detectadas"): the same sales whose money the lines hold.
-    in.orders = result.totals.salesFound;
-    // The products sold are listed whenever they are asked for: the ranking
-    // the administrator's run built, or else one built now.
-    if (dialogs::confirm(QStringLiteral("Deseja imprimir os produtos vendidos no dia?")) &&
-        (result.rankingBuilt || rebuildRanking(db, user, period))) {
-        Dataset ranking(&db, QStringLiteral("select Descricao, Quant from RankingProd order by Quant desc"));
-        ranking.open();
-        std::vector<std::pair<double, QString>> products;
-        for (ranking.first(); !ranking.eof(); ranking.next())
-            products.emplace_back(ranking["Quant"].asDouble(), ranking["Descricao"].asString());
-        in.products = std::move(products);
-    }
-    if (dialogs::confirm(QStringLiteral("Deseja imprimir as ações do dia?"))) {
-        QStringList actions;
-        try {
-            actionLog().open();
-            Dataset log(actionLog().database().get(), QStringLiteral("TabMovimento"));
-            log.open(
-                QStringLiteral("select movimento from TabMovimento where data >= :PAR1 and data <= :PAR2 "
-                               "and %1 order by data")
-                    .arg(
-                        log.database()->dialect().like(QStringLiteral("movimento"), QStringLiteral(":PAR3"))),
-                {{"PAR1", period.start},
-                 {"PAR2", period.end},
-                 {"PAR3", QStringLiteral("%Produto excluido: \"%")}});
-            for (log.first(); !log.eof(); log.next()) actions << log["movimento"].asString();
-        } catch (const DbError&) {
-            // The list ends where the reading failed.
-        }
-        in.actions = actions;
-    }
-    const ClosingStatement st = buildStatement(in);
-
-    const QDateTime now = zv::currentDateTime();
-    const ClosingTotals& t = result.totals;
-    const ReportForm complete = closingReport(true, DM1->FechaCaixa, result.inForce.usuario, t.openingFloat,
-                                              result.nextFloat, t.withdrawals, st.complete, now);
-    const ReportForm simplified = closingReport(false, DM1->FechaCaixa, result.inForce.usuario, t.openingFloat,
-                                                result.nextFloat, t.withdrawals, st.simplified, now);
-    QDir(stationDir()).mkpath(QStringLiteral("Fechamentos"));
-    const QDate today = now.date();
-    for (const auto& [form, simple] : {std::pair{&complete, false}, std::pair{&simplified, true}}) {
-        try {
-            form->exportPdf(closingReportPath(today, user, simple));
-        } catch (const ReportError& e) {
-            dialogs::warning(QStringLiteral("O relatório de fechamento não foi gravado: ") +
-                             QString::fromStdString(e.Message()));
-        }
-    }
-
-    if (result.inForce.isAdministrator()) {
-        const bool full =
-            dialogs::ask(
-                DialogKind::Confirmation,
-                QStringLiteral("Deseja imprimir o relatório COMPLETO? Caso selecione o não o sistema irá "
-                               "imprimir o SIMPLIFICADO"),
-                {}, DialogButtons::YesNo) == DialogButton::Yes;
-        const ReportForm& chosen = full ? complete : simplified;
-        printReport(chosen);
-        previewReport(chosen);
-    }
-    dialogs::information(kFinalMessage);
-    endProgram();
 }
 
 }  // namespace zv

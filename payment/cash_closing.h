@@ -113,6 +113,10 @@ bool prepareClosing(const ClosingPeriod& period, const std::function<void()>& ga
 
 // ------------------------------------------------------ 2. the closing run
 
+// The row (from 0) of the closing lines that holds the drawer's cash: the
+// first line of a cash method; nothing when none is.
+std::optional<int> cashLineOf(Dataset& lines);
+
 // What a closing line is to hold: what it recorded; the drawer's line
 // (the first of a cash method) also the opening float, less the withdrawals.
 Currency expectedOnLine(Currency recorded, bool drawer, Currency openingFloat, Currency withdrawals);

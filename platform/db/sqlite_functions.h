@@ -7,6 +7,12 @@
 //                  to the exact four-decimal total however many rows it adds.
 //                  Integers still add exactly to an integer; an integer
 //                  overflow is an error, as with the built-in.
+//   zv_group_sums(x, key1, key2, ...)
+//                  an aggregate: the rows grouped by their keys as GROUP BY
+//                  groups them, and x summed per group as sum(x) sums it, in
+//                  one pass without sorting (SQLite sorts every row it
+//                  groups). Gives a JSON text, one array per group in the
+//                  order its first row came: [key1, key2, ..., sum].
 #pragma once
 
 #include <QString>

@@ -24,7 +24,7 @@ protected:
 
     // A sale of the period written as its rows, one payment row per method.
     void sale(const QString& quemAtende, const QString& status, Currency discount,
-              const std::vector<std::pair<QString, Currency>>& payments) {
+              const std::vector<std::pair<QString, Currency>>& payments, const QString& ecf = QStringLiteral("01")) {
         const UncheckedWrites past(*t.db);
         const qint64 code = t.db->insert(QStringLiteral("Venda"),
                                          {{"Data", QDateTime(today, QTime(10, 0))},
@@ -40,7 +40,7 @@ protected:
                                                         {"Data", QDateTime(today, QTime(0, 0))},
                                                         {"Valor", QVariant::fromValue(value)},
                                                         {"Tipo", QStringLiteral("VISTA")},
-                                                        {"ECF", QStringLiteral("01")}});
+                                                        {"ECF", ecf}});
     }
 
     std::map<QString, Currency> sums(const QString& user) {
@@ -92,5 +92,35 @@ TEST_F(ClosingSumsTest, TheOperatorsSalesUnderEverySpellingAndNoOneElses) {
         const PeriodSales found = periodSales(*t.db, user, period);
         EXPECT_EQ(found.count, c.sales);
         EXPECT_EQ(found.discounts, c.discounts);
+    }
+}
+
+// The closing lines are written in the order of the sums: by method, then
+// by code, each compared by its characters' codes (capitals first).
+TEST_F(ClosingSumsTest, TheSumsComeByMethodThenCodeAsTheirCharactersRun) {
+    const Currency none;
+    sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none,
+         {{QStringLiteral("pix"), brl("1")}, {QStringLiteral("DINHEIRO"), brl("2")}, {QStringLiteral("Cartão"), none}});
+    sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none,
+         {{QStringLiteral("CARTAO"), brl("4")}, {QStringLiteral("PIX"), brl("8")}}, QStringLiteral("02"));
+    sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none,
+         {{QStringLiteral("CARTAO"), brl("16")}, {QStringLiteral("DINHEIRO"), brl("32")}});
+    struct Sum {
+        QString method, code;
+        Currency total;
+        bool operator==(const Sum&) const = default;
+    };
+    const std::vector<Sum> expected = {{QStringLiteral("CARTAO"), QStringLiteral("01"), brl("16")},
+                                       {QStringLiteral("CARTAO"), QStringLiteral("02"), brl("4")},
+                                       {QStringLiteral("Cartão"), QStringLiteral("01"), none},
+                                       {QStringLiteral("DINHEIRO"), QStringLiteral("01"), brl("34")},
+                                       {QStringLiteral("PIX"), QStringLiteral("02"), brl("8")},
+                                       {QStringLiteral("pix"), QStringLiteral("01"), brl("1")}};
+    std::vector<Sum> got;
+    for (const MethodSum& s : paymentSums(*t.db, QStringLiteral("caixa"), period)) got.push_back({s.method, s.code, s.total});
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(expected[i].method.toStdString() + " " + expected[i].code.toStdString());
+        EXPECT_EQ(got[i], expected[i]);
     }
 }

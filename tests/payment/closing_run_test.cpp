@@ -835,3 +835,50 @@ TEST_F(ClosingRun, TheRankingKeepsALongDescriptionCutToItsColumn) {
     EXPECT_EQ(ranking["Quant"].asDouble(), 3.0);
     EXPECT_EQ(ranking["Valor"].asCurrency(), brl("20"));
 }
+
+// The ranking as the closing report lists it: each description once, with
+// the quantity of all its groups (description, quantity, total) and the
+// total of its group of the largest quantity; equal quantities in the order
+// of their descriptions' largest groups, those of the same quantity by
+// description (no description first), quantity and total. Items of no value,
+// other operators' and unfinished sales are left out.
+TEST_F(ClosingRun, TheRankingListsEachDescriptionOnceLargestQuantityFirst) {
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    SaleRow s;
+    const qint64 first = sale(s), second = sale(s);
+    addItem(first, QStringLiteral("BANANA"), Currency(1), brl("1"));
+    addItem(first, QStringLiteral("MACA"), Currency(3), brl("6"));
+    addItem(first, QString(), Currency(1), brl("2"));
+    addItem(first, QStringLiteral("QUEIJO"), brl("0,25"), brl("5"));
+    addItem(second, QStringLiteral("BANANA"), Currency(2), brl("2"));
+    addItem(second, QString(), Currency(2), brl("4"));
+    addItem(second, QStringLiteral("BRINDE"), Currency(5), Currency());
+    addItem(second, QStringLiteral("QUEIJO"), brl("0,5"), brl("10"));
+    s.quemAtende = QStringLiteral("caixa2");
+    addItem(sale(s), QStringLiteral("MACA"), Currency(9), brl("18"));
+    s.quemAtende = QStringLiteral("caixa");
+    s.status = QStringLiteral("Aberta");
+    addItem(sale(s), QStringLiteral("BANANA"), Currency(7), brl("7"));
+
+    ASSERT_TRUE(rebuildRanking(*db, QStringLiteral("caixa"), todaysPeriod()));
+    Dataset ranking(db, QStringLiteral("select Descricao, Quant, Valor from RankingProd order by Quant desc"));
+    ranking.open();
+    struct Row {
+        QVariant description;
+        double quantity;
+        Currency value;
+    };
+    const Row expected[] = {{QStringLiteral("MACA"), 3, brl("6")},
+                            {QVariant(), 3, brl("4")},
+                            {QStringLiteral("BANANA"), 3, brl("2")},
+                            {QStringLiteral("QUEIJO"), 0.75, brl("10")}};
+    ASSERT_EQ(ranking.recordCount(), static_cast<int>(std::size(expected)));
+    for (const Row& r : expected) {
+        SCOPED_TRACE(r.description.toString().toStdString());
+        EXPECT_EQ(ranking["Descricao"].isNull(), r.description.isNull());
+        EXPECT_EQ(ranking["Descricao"].asString(), r.description.toString());
+        EXPECT_EQ(ranking["Quant"].asDouble(), r.quantity);
+        EXPECT_EQ(ranking["Valor"].asCurrency(), r.value);
+        ranking.next();
+    }
+}
