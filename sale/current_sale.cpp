@@ -586,9 +586,22 @@ ItemsByRow itemsByRow;
 
 Currency storedSum(const QVariant& raw) { return Dialect::readDecimal(raw).orZero(); }
 
+const QString kStoredFigures = QStringLiteral(
+    "select count(*) as n, sum(CodigoItem) as codes, max(CodigoItem) as highest, sum(Quant) as quant, "
+    "sum(ValorUnit) as unit, sum(ValorTotal) as total from VendaDados where codigovenda = :F1 and "
+    "(ClassFiscal <> :F2 or classfiscal is null)");
+
+// The figures of kStoredFigures from column `first` of `q` on.
+StoredItemFigures storedFigures(const QSqlQuery& q, int first) {
+    return {q.value(first).toLongLong(),     q.value(first + 1).toLongLong(), q.value(first + 2).toLongLong(),
+            storedSum(q.value(first + 3)), storedSum(q.value(first + 4)),   storedSum(q.value(first + 5))};
+}
+
 // Whether `items`, open on the visible rows of the sale `codigo`, holds as
-// many rows as are stored, with the same codes, quantities, prices and totals.
-bool storedItemsAgree(Dataset& items, qint64 codigo) {
+// many rows as are stored, with the same codes, quantities, prices and
+// totals; the stored figures as `known` gives them, read since this
+// connection last wrote the sale's items, or else read now.
+bool storedItemsAgree(Dataset& items, qint64 codigo, const std::optional<StoredItemFigures>& known) {
     const QVariant* sale = items.params().find(QStringLiteral("PAR1"));
     if (!items.isOpen() || items.isEditing() || items.sql() != kVisibleItems || !sale ||
         sale->toLongLong() != codigo)
@@ -598,25 +611,26 @@ bool storedItemsAgree(Dataset& items, qint64 codigo) {
     const int fUnit = items.fieldIndex(QStringLiteral("ValorUnit"));
     const int fTotal = items.fieldIndex(QStringLiteral("ValorTotal"));
     if (fCode < 0 || fQuant < 0 || fUnit < 0 || fTotal < 0) return false;
-    qint64 codes = 0, highest = 0;
-    Currency quant, unit, total;
+    StoredItemFigures shown;
+    shown.rows = items.recordCount();
     for (int r = 0; r < items.recordCount(); ++r) {
         const qint64 code = items.valueAt(r, fCode).toLongLong();
-        codes += code;
-        highest = std::max(highest, code);
-        quant += storedSum(items.valueAt(r, fQuant));
-        unit += storedSum(items.valueAt(r, fUnit));
-        total += storedSum(items.valueAt(r, fTotal));
+        shown.codes += code;
+        shown.highest = std::max(shown.highest, code);
+        shown.quant += storedSum(items.valueAt(r, fQuant));
+        shown.unit += storedSum(items.valueAt(r, fUnit));
+        shown.total += storedSum(items.valueAt(r, fTotal));
     }
-    QSqlQuery q = DM1->Database->run(
-        QStringLiteral("select count(*), sum(CodigoItem), max(CodigoItem), sum(Quant), sum(ValorUnit), "
-                       "sum(ValorTotal) from VendaDados where codigovenda = :PAR1 and "
-                       "(ClassFiscal <> :PAR2 or classfiscal is null)"),
-        {{"PAR1", codigo}, {"PAR2", kHiddenClass}});
-    if (!q.next()) return false;
-    return q.value(0).toLongLong() == items.recordCount() && q.value(1).toLongLong() == codes &&
-           q.value(2).toLongLong() == highest && storedSum(q.value(3)) == quant &&
-           storedSum(q.value(4)) == unit && storedSum(q.value(5)) == total;
+    StoredItemFigures stored;
+    if (known) {
+        stored = *known;
+    } else {
+        QSqlQuery q = DM1->Database->run(kStoredFigures, {{"F1", codigo}, {"F2", kHiddenClass}});
+        if (!q.next()) return false;
+        stored = storedFigures(q, 0);
+    }
+    return stored.rows == shown.rows && stored.codes == shown.codes && stored.highest == shown.highest &&
+           stored.quant == shown.quant && stored.unit == shown.unit && stored.total == shown.total;
 }
 
 }  // namespace
@@ -659,12 +673,15 @@ void noteSaleHadHere(Database& db, qint64 codigo) {
 // The reload of the current sale `codigo`. The items written one by one are
 // kept when this connection wrote nothing else from then until `writes`
 // was counted and the stored rows agree.
-void reloadSale(qint64 codigo, quint64 writes) {
+// `known`: the stored rows' figures, when the caller read them since.
+void reloadSale(qint64 codigo, quint64 writes,
+                const std::optional<StoredItemFigures>& known = std::nullopt) {
     if (codigo > 0) noteSaleHadHere(*DM1->Database, codigo);
     Dataset& items = DM1->VendaDados;
     const ItemsByRow byRow = std::exchange(itemsByRow, {});
     const bool keep =
-        codigo != 0 && byRow.sale == codigo && byRow.writes == writes && storedItemsAgree(items, codigo);
+        codigo != 0 && byRow.sale == codigo && byRow.writes == writes &&
+        storedItemsAgree(items, codigo, known);
     if (!keep) items.open(kVisibleItems, {{"PAR1", codigo}, {"PAR2", kHiddenClass}});
     items.last();
     DM1->TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 order by ID"),
@@ -721,7 +738,7 @@ void CurrentSale::calculate() {
     state_.advance = QString::fromStdString(advances.formatBR(2));
     if (settled) {
         venda.post();  // what the caller changed beside the money
-        reloadSale(codigo, writes);
+        reloadSale(codigo, writes, sum.visible);
         return;
     }
     venda["TotalGeral"].setCurrency(
@@ -732,27 +749,38 @@ void CurrentSale::calculate() {
     numbers_.ofSale(venda, visible || q > Currency(), loginState().user);
     venda.post();
     if (tx) tx->commit();
-    reloadSale(codigo, writes);
+    reloadSale(codigo, writes, sum.visible);
 }
 
 CurrentSale::Sums CurrentSale::sums(qint64 codigo) {
     Database& db = sums_ ? *sums_ : *DM1->Database;
+    // On the main connection the visible rows' figures come with them, for
+    // the reload that follows to compare the rows shown with (the item
+    // counter, when it counts the lines shown, is their number).
+    const bool figures = &db == DM1->Database.get();
     // In one exchange: every item row's total (hidden command rows
     // included); the item counter, the sum of the quantities or the item
     // lines shown (hidden command rows left out); what was paid in advance
     // on the tab.
     const QString counter =
-        state_.sumQuantities
-            ? QStringLiteral("(select sum(quant) from vendadados where codigovenda = :PAR2)")
-            : QStringLiteral("(select count(*) from vendadados where codigovenda = :PAR2 "
-                             "and (ClassFiscal <> :H or classfiscal is null))");
-    Params params{{"PAR1", codigo}, {"PAR2", codigo}, {"PAR3", codigo}, {"S", QStringLiteral("Sim")}};
-    if (!state_.sumQuantities) params.add(QStringLiteral("H"), QStringLiteral("(IA)"));
-    QSqlQuery q = db.run(
+        state_.sumQuantities ? QStringLiteral("(select sum(quant) from vendadados where codigovenda = :PAR2)")
+        : figures            ? QStringLiteral("f.n")
+                             : QStringLiteral("(select count(*) from vendadados where codigovenda = :PAR2 "
+                                              "and (ClassFiscal <> :H or classfiscal is null))");
+    Params params{{"PAR1", codigo}, {"PAR3", codigo}, {"S", QStringLiteral("Sim")}};
+    if (state_.sumQuantities || !figures) params.add(QStringLiteral("PAR2"), codigo);
+    if (!state_.sumQuantities && !figures) params.add(QStringLiteral("H"), kHiddenClass);
+    QString statement =
         QStringLiteral("select (select sum(valortotal) from vendadados where codigovenda = :PAR1), %1, "
                        "(select sum(Valor) from PagamentoAntecipado where VendaComanda = :PAR3 and Aplicado = :S)")
-            .arg(counter),
-        params);
+            .arg(counter);
+    if (figures) {
+        statement += QStringLiteral(", f.n, f.codes, f.highest, f.quant, f.unit, f.total from (%1) f")
+                         .arg(kStoredFigures);
+        params.add(QStringLiteral("F1"), codigo);
+        params.add(QStringLiteral("F2"), kHiddenClass);
+    }
+    QSqlQuery q = db.run(statement, params);
     // No row: one that never came (the connection lost) is refused.
     const bool row = q.next();
     if (!row) db.checkFetched(q, QStringLiteral("vendadados"));
@@ -761,6 +789,7 @@ CurrentSale::Sums CurrentSale::sums(qint64 codigo) {
     out.items = decimalOf(value(0));
     out.quantity = state_.sumQuantities ? decimalOf(value(1)) : Currency(value(1).toLongLong());
     out.tabAdvances = Dialect::readDecimal(value(2)).amount;
+    if (figures && row) out.visible = storedFigures(q, 3);
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/currency.h"
@@ -140,6 +141,14 @@ void noteSaleLostWithConnection(qint64 code);
 // customer looked up again, and the totals worked out).
 enum class FreshSale { Counter, AfterFinish };
 
+// The visible item rows of a sale as stored, in the figures a list of them
+// is compared by: how many, their codes' sum and highest, and the sums of
+// their quantities, prices and totals.
+struct StoredItemFigures {
+    qint64 rows = 0, codes = 0, highest = 0;
+    Currency quant, unit, total;
+};
+
 class CurrentSale {
 public:
     // `sums`: the main screen's own connection, on which the totals are
@@ -239,6 +248,8 @@ private:
         Currency items;
         Currency quantity;
         Currency tabAdvances;  // as zv::tabAdvances reads them
+        // Read with them when they are summed on DM1's connection.
+        std::optional<StoredItemFigures> visible;
     };
     Sums sums(qint64 codigo);
 

@@ -341,8 +341,9 @@ TEST_F(SaleLedgerGuard, AnOpenSalesLineOutOfRangeRefusesTheNextItemOfTheSale) {
     std::shared_ptr<Database> other = t.connect();
     other->setGuarded(false);
     const auto setLine = [&](const char* value) {
-        other->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
-                       {{"V", brl(value)}, {"PAR1", open}, {"M", QStringLiteral("CARTAO")}});
+        other->execute(
+            QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
+            {{"V", brl(value)}, {"PAR1", open}, {"M", QStringLiteral("CARTAO")}});
     };
     const struct {
         const char* line;
@@ -352,18 +353,19 @@ TEST_F(SaleLedgerGuard, AnOpenSalesLineOutOfRangeRefusesTheNextItemOfTheSale) {
         {"6,505", "O valor de CARTAO (6.5050) não é um valor em centavos"},
         {"1.000.000,00", "O valor de CARTAO (R$ 1.000.000,00) passa do limite de R$ 999.999,99"},
     };
+    const QString items = QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         setLine(c.line);
         expectRefused([&] { addItem(open, "5,00"); }, c.refusal);
-        EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), open), 1);
+        EXPECT_EQ(count(items, open), 1);
     }
     for (const char* mended : {"999.999,99", "6,50", "0,00"}) {
         SCOPED_TRACE(mended);
         setLine(mended);
         EXPECT_NO_THROW(addItem(open, "5,00"));
     }
-    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), open), 4);
+    EXPECT_EQ(count(items, open), 4);
 }
 
 }  // namespace
