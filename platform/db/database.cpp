@@ -441,13 +441,16 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
         ++writes_;
         checkIdleConnection();
     }
-    // PostgreSQL reads the whole answer within exec(), under the statement's
-    // deadline (forward only, rows would come later, each read unbounded);
-    // a statement it prepared is freed when its query goes, within the
-    // deadline too: the caller gets the rows held apart.
-    const bool hold = engine() == Engine::PostgreSQL && !values.isEmpty();
-    // From its second run on, a statement is kept prepared for the next.
-    const bool keeps = hold && link_->plansEachRun;
+    // PostgreSQL: the whole answer is read under the statement's deadline
+    // and the caller gets its rows held apart (a statement the driver
+    // prepared is freed when its query goes, within the deadline too). The
+    // query reads forward only: otherwise the driver asks the server the
+    // name of each table a result's columns come from, an exchange for
+    // every table the connection reads.
+    const bool hold = engine() == Engine::PostgreSQL;
+    // From its second run on, a statement with values is kept prepared for
+    // the next.
+    const bool keeps = hold && !values.isEmpty() && link_->plansEachRun;
     QSqlQuery result;
     QSqlError failed;
     bool stale = false;
@@ -457,7 +460,7 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
         std::optional<QSqlQuery> kept = keeps ? takeKept(sql) : std::nullopt;
         QSqlQuery q = kept ? std::move(*kept) : QSqlQuery(qdb_);
         if (!kept) {
-            q.setForwardOnly(engine() != Engine::PostgreSQL);
+            q.setForwardOnly(true);
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         }
         bool done = false;
@@ -477,6 +480,12 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
             return false;
         }
         result = hold ? heldCopy(q) : std::move(q);
+        if (hold && result.lastError().isValid()) {
+            // Rows that stopped coming: the statement failed.
+            failed = result.lastError();
+            result = QSqlQuery();
+            return false;
+        }
         if (keeps && qdb_.isOpen() && (kept || ranBefore(sql))) {
             q.finish();
             keep(sql, std::move(q));

@@ -24,6 +24,10 @@ public:
                 for (int i = 0; i < columns_; ++i) cells_.push_back(q.value(i));
                 ++rows_;
             }
+            // The rows a statement that returns rows touched are the rows it
+            // returned (a result read forward only knows its count only
+            // once read).
+            affected_ = rows_;
         }
         setQuery(q.lastQuery());
         setSelect(select);

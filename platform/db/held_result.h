@@ -2,8 +2,8 @@
 // driver frees a prepared statement on the server, a round trip that waits
 // for the server without a bound, when its query object goes; the database
 // layer lets that object go while the statement's deadline still holds and
-// hands its callers a copy of the result instead (every row is in memory
-// already: the driver reads the whole answer when the statement runs).
+// hands its callers a copy of the result instead, every row read while the
+// deadline holds.
 #pragma once
 
 #include <QSqlQuery>

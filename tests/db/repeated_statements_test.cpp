@@ -12,6 +12,7 @@
 
 #include "platform/db/db_error.h"
 #include "test_db.h"
+#include "trickle_proxy.h"
 
 using namespace zv;
 using zvtest::TestDatabase;
@@ -152,5 +153,42 @@ TEST_F(RepeatedStatements, TheStatementsKeptOnTheServerStayFew) {
     EXPECT_GT(after - before, 0) << "no statement was kept";
     t.db->execute(QStringLiteral("alter table rep_itens add column preco integer"));
     EXPECT_LE(t.db->scalar(kept).toInt(), before + 1);
+}
+
+// A read is one exchange with the server, from its first run for a
+// statement without values, once kept for one with values: the driver asks
+// nothing more of the tables its columns come from. The rows a write
+// returns are the rows it touched.
+TEST_F(RepeatedStatements, AReadIsOneExchangeWithTheServer) {
+    zvtest::TrickleProxy proxy(t.settings.host, t.settings.port);
+    auto db = Database::open(proxy.settingsThrough(t.settings));
+    struct Case {
+        const char* name;
+        int runsBefore;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"sem valores", 0,
+         [&] {
+             QSqlQuery q = db->run(QStringLiteral("select * from rep_itens order by id"));
+             EXPECT_EQ(q.record().count(), 2);
+             int rows = 0;
+             while (q.next()) ++rows;
+             EXPECT_EQ(rows, 2);
+         }},
+        {"com valores", 2,
+         [&] { EXPECT_EQ(row(*db, 2), (std::pair{QStringList{"id", "nome"}, QString("dois")})); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int run = 0; run < c.runsBefore; ++run) c.read();
+        const int before = proxy.exchanges();
+        c.read();
+        EXPECT_EQ(proxy.exchanges() - before, 1);
+    }
+    EXPECT_EQ(db->execute(QStringLiteral("update rep_itens set nome = nome || :S returning id"), {{"S", "!"}}), 2);
+    EXPECT_EQ(db->execute(QStringLiteral("update rep_itens set nome = :S where id > :ID returning id"),
+                          {{"S", "x"}, {"ID", 5}}),
+              0);
 }
 #endif

@@ -28,6 +28,7 @@ struct TrickleProxy::State {
     std::atomic<bool> loseCommit{false};
     std::atomic<bool> refusing{false};
     std::atomic<int> commitsLost{0};
+    std::atomic<int> exchanges{0};
     mutable std::mutex mutex;
     std::vector<std::thread> threads;
     QByteArray received;
@@ -68,6 +69,44 @@ bool sendAll(int fd, const char* p, ssize_t n) {
     return true;
 }
 
+quint32 bigEndian32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+// The messages a client sends, read as they pass: first the requests for
+// TLS or GSS encryption and the start-up message (a length, no type), then
+// messages of a type byte and a length. Counts the simple queries and the
+// Syncs: each waits for one answer of the server.
+class ClientMessages {
+public:
+    void read(const char* p, size_t n, std::atomic<int>& exchanges) {
+        bytes_.append(p, n);
+        size_t at = 0;
+        for (;;) {
+            const size_t head = started_ ? 5 : 4;
+            if (bytes_.size() - at < head) break;
+            const char* m = bytes_.data() + at;
+            const quint32 length = bigEndian32(m + (started_ ? 1 : 0));
+            const size_t whole = (started_ ? 1 : 0) + length;
+            if (length < 4 || bytes_.size() - at < whole) break;
+            if (!started_) {
+                // 80877103 asks for TLS, 80877104 for GSS encryption.
+                const quint32 code = length >= 8 ? bigEndian32(m + 4) : 0;
+                started_ = code != 80877103 && code != 80877104;
+            } else if (m[0] == 'Q' || m[0] == 'S') {
+                ++exchanges;
+            }
+            at += whole;
+        }
+        bytes_.erase(0, at);
+    }
+
+private:
+    std::string bytes_;
+    bool started_ = false;
+};
+
 // A simple query "COMMIT" as the client sends it: 'Q', its length, the text.
 const std::string kCommitQuery("Q\0\0\0\x0b" "COMMIT\0", 12);
 // ReadyForQuery: the server's answer to a query is complete.
@@ -97,11 +136,6 @@ bool readExactly(int fd, char* p, size_t n) {
         n -= static_cast<size_t>(r);
     }
     return true;
-}
-
-quint32 bigEndian32(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
 }
 
 constexpr quint32 kSslRequest = 80877103;
@@ -166,6 +200,8 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
     std::string pending;  // the server's bytes not yet passed on
     std::string held;     // the client's, held since the link went silent
     bool holding = false, wasHeld = false;  // this link alone is held
+    ClientMessages sent;
+    if (!head.empty()) sent.read(head.data(), head.size(), s->exchanges);
     while (server >= 0 && !s->stopping) {
         if (holding) {
             if (!s->releaseHeld) {
@@ -182,6 +218,7 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
         }
         if (!held.empty()) {
             if (!sendAll(server, held.data(), static_cast<ssize_t>(held.size()))) break;
+            sent.read(held.data(), held.size(), s->exchanges);
             held.clear();
         }
         pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -209,6 +246,7 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
                 }
             }
             if (!sendAll(server, buf, n)) break;
+            sent.read(buf, static_cast<size_t>(n), s->exchanges);
             if (s->loseCommit && std::string(buf, static_cast<size_t>(n)).find(kCommitQuery) != std::string::npos &&
                 s->loseCommit.exchange(false)) {
                 dropAnswer(server);
@@ -322,6 +360,8 @@ void TrickleProxy::holdLinkOn(const QByteArray& text) {
 void TrickleProxy::releaseHeld() { state_->releaseHeld = true; }
 
 bool TrickleProxy::heldLinkEnded() const { return state_->heldEnded; }
+
+int TrickleProxy::exchanges() const { return state_->exchanges; }
 
 void TrickleProxy::silenceOn(const QByteArray& text) {
     const std::lock_guard<std::mutex> lock(state_->mutex);

@@ -19,7 +19,8 @@
 // reaches the server, which does it, and its answer is dropped while both
 // links are closed (the station sees its connection end without knowing
 // whether the commit was done). While refuse() is set, new connections are
-// closed at once (a server that cannot be reached).
+// closed at once (a server that cannot be reached). In front of PostgreSQL
+// without TLS it counts the exchanges the clients ask for (exchanges()).
 #pragma once
 
 #include <QByteArray>
@@ -71,6 +72,10 @@ public:
     void refuse(bool on);
     // Commits whose answer was dropped so far.
     int commitsLost() const;
+    // Exchanges clients asked of the server so far, once connected: each
+    // simple query (one text, however many statements it holds) and each
+    // Sync of the extended protocol waits for the server's answer once.
+    int exchanges() const;
 
     struct State;
 
