@@ -55,20 +55,22 @@ QString plainQuantity(Currency quantity) {
 void createPaymentRows(Database& db, qint64 codigo) {
     Dataset formas(&db, QStringLiteral("Select * from TabFormas order by formapgto"),
                    QStringLiteral("TabFormas"));
-    Dataset pagamentos(&db, QStringLiteral("Select TOP 0* from pagamentos"), QStringLiteral("pagamentos"));
     formas.open();
-    pagamentos.open();
-    const QDate today = zv::currentDate();
-    for (formas.first(); !formas.eof(); formas.next()) {
-        pagamentos.append();
-        pagamentos["NumVenda"].setInt(codigo);
-        pagamentos["FormaPGTO"].setString(formas["FormaPGTO"].asString());
-        pagamentos["Data"].setDate(today);
-        pagamentos["Valor"].setCurrency(Currency(0));
-        pagamentos["Tipo"].setString(formas["Tipo"].asString());
-        pagamentos["ECF"].setString(formas["Desconsiderar"].asString());
-        pagamentos.post();
-    }
+    // A text of the method as it is written: none where it has none.
+    auto text = [&formas](const char* field) {
+        const QString s = formas[field].asString();
+        return s.isNull() ? QVariant() : QVariant(s);
+    };
+    const QVariant today(QDateTime(zv::currentDate(), QTime(0, 0)));
+    std::vector<QVariantList> rows;
+    for (formas.first(); !formas.eof(); formas.next())
+        rows.push_back({QVariant(codigo), text("FormaPGTO"), today, QVariant::fromValue(Currency(0)), text("Tipo"),
+                        text("Desconsiderar")});
+    // All in one statement.
+    db.insertRows(QStringLiteral("pagamentos"),
+                  {QStringLiteral("NumVenda"), QStringLiteral("FormaPGTO"), QStringLiteral("Data"),
+                   QStringLiteral("Valor"), QStringLiteral("Tipo"), QStringLiteral("ECF")},
+                  rows);
 }
 
 void postNewSale(Dataset& venda) {

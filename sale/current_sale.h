@@ -49,7 +49,7 @@ Currency amountToPay(Currency itemSum, Currency descontoReal, Currency valor12, 
 QString plainQuantity(Currency quantity);
 
 // One pagamentos row of value 0 per payment method of TabFormas (by name),
-// for the sale `codigo`.
+// for the sale `codigo`, written by one statement.
 void createPaymentRows(Database& db, qint64 codigo);
 
 // Posts the sale row being appended to `venda` together with its payment

@@ -2,8 +2,11 @@
 // sale with its payment rows and call number, and the reload.
 #include "sale/current_sale.h"
 
+#include <QSqlQuery>
+
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/station.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
@@ -185,6 +188,40 @@ TEST_F(CurrentSaleTest, TheReloadHidesCommandRowsAndBringsThePaymentRows) {
     EXPECT_EQ(DM1->VendaDados.recordCount(), 2);
     EXPECT_EQ(DM1->VendaDados["Descricao"].asString(), "SUCO");  // the newest is current
     EXPECT_EQ(DM1->TabPagamentos.recordCount(), 7);
+}
+
+// One row of 0 a method, dated today, with the method's type and its ECF
+// mark as the method has them (none where it has none), written by one
+// statement.
+TEST_F(CurrentSaleTest, ANewSalesPaymentRowsAreOneAMethodInOneStatement) {
+    db->execute(QStringLiteral("insert into TabFormas (FormaPGTO, Tipo, Desconsiderar) values ('VALE', null, null)"));
+    const qint64 codigo = addSale(QStringLiteral("Efetuada"));
+    int statements = 0;
+    db->setStatementObserver([&](const QString& sql, const QVariantList&) {
+        if (sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive)) ++statements;
+    });
+    createPaymentRows(*db, codigo);
+    db->setStatementObserver({});
+    EXPECT_EQ(statements, 1);
+    QSqlQuery methods = db->run(QStringLiteral("select FormaPGTO, Tipo, Desconsiderar from TabFormas order by FormaPGTO"));
+    QSqlQuery rows = db->run(
+        QStringLiteral("select FormaPGTO, Tipo, ECF, Valor, Data from pagamentos where NumVenda = :V order by FormaPGTO"),
+        {{"V", codigo}});
+    int n = 0;
+    while (methods.next()) {
+        SCOPED_TRACE(methods.value(0).toString().toStdString());
+        ASSERT_TRUE(rows.next());
+        ++n;
+        EXPECT_EQ(rows.value(0).toString(), methods.value(0).toString());
+        EXPECT_EQ(rows.value(1).isNull(), methods.value(1).isNull());
+        EXPECT_EQ(rows.value(1).toString(), methods.value(1).toString());
+        EXPECT_EQ(rows.value(2).isNull(), methods.value(2).isNull());
+        EXPECT_EQ(rows.value(2).toString(), methods.value(2).toString());
+        EXPECT_EQ(rows.value(3).toDouble(), 0.0);
+        EXPECT_EQ(rows.value(4).toDateTime(), QDateTime(currentDate(), QTime(0, 0)));
+    }
+    EXPECT_FALSE(rows.next());
+    EXPECT_GT(n, 1);
 }
 
 TEST_F(CurrentSaleTest, ANewSaleNeedsTheOpenRegister) {
