@@ -99,27 +99,38 @@ void TDM1::destroy() {
 }
 
 void TDM1::openAtLoad() {
-    // The product list first: the other datasets that re-read the add-on rows
-    // when they open use its current row.
+    // The product list first (the add-on rows follow its current row).
     const std::initializer_list<Dataset*> atLoad = {
-        &CadProd,         &AtacDados, &TabPagamentos, &TabFormas,  &FormaPGTO,         &PgtoCartoes,
-        &FechaCaixa,      &Usuario,   &Grupos,        &Comando,    &TabAdicionaisItem, &VendaDados2,
-        &Historico,       &Receber,   &CFOP,          &IndiceParc, &CadBanco,          &CadConta,
-        &CadLancBancario, &TempProd,  &Impresso,      &Empresa,    &TabParametros,     &Bairro,
-        &CadFunc,         &NumNFCE,   &HistoricoEst};
+        &CadProd,    &TabPagamentos,   &TabFormas, &FormaPGTO, &PgtoCartoes,   &FechaCaixa, &Usuario,
+        &Grupos,     &Comando,         &TabAdicionaisItem,     &VendaDados2,   &Historico,  &Receber,
+        &CFOP,       &IndiceParc,      &CadBanco,  &CadConta,  &CadLancBancario, &TempProd, &Impresso,
+        &Empresa,    &TabParametros,   &Bairro,    &CadFunc,   &NumNFCE,       &HistoricoEst};
     // Fiscal lookups: their tables come with the NFC-e screens.
     const std::pair<Dataset*, const char*> fiscal[] = {
         {&ICMS, "icms"},  {&CadCidades, "Cidades"},      {&TabMinimos, "tabminimo"},
         {&ADONCM, "NCM"}, {&ViagemDados, "ViagemDados"}, {&DadosNFE, "DadosNFE"}};
     // What the tables are, read at once for all of them.
-    QStringList tables;
+    QStringList tables{QStringLiteral("CadAtacadoDados")};
     for (const Dataset* ds : atLoad) tables << zv::sql::analyze(ds->sql()).baseTable;
     for (const auto& [ds, table] : fiscal) tables << QString::fromLatin1(table);
-    tables << QStringLiteral("aberturacaixa");
+    // And those the screens made before the login window read: the
+    // register's, the sales' and the touch tabs' subgroups.
+    tables << QStringLiteral("aberturacaixa") << QStringLiteral("Venda") << QStringLiteral("subgrupo");
     Database->readTableInfos(tables);
-    for (Dataset* ds : atLoad) ds->open();
-    for (const auto& [ds, table] : fiscal)
-        if (Database->tableExists(QString::fromLatin1(table))) ds->open();
+    // The product's add-on rows follow the product list's current row, read
+    // again as several of these datasets open: read once, all of them open.
+    struct PutOff {
+        bool& flag;
+        explicit PutOff(bool& f) : flag(f) { flag = true; }
+        ~PutOff() { flag = false; }
+    };
+    {
+        const PutOff addOns(addOnsPutOff_);
+        for (Dataset* ds : atLoad) ds->open();
+        for (const auto& [ds, table] : fiscal)
+            if (Database->tableExists(QString::fromLatin1(table))) ds->open();
+    }
+    CadProdAfterScroll();
 }
 
 const QString& saleItemsSql() {
@@ -139,6 +150,7 @@ void TDM1::Venda2AfterScroll() {
 }
 
 void TDM1::CadProdAfterScroll() {
+    if (addOnsPutOff_) return;
     // The add-on rows ("Venda") of the current product of CadProd; none when
     // the product list is closed, empty or on a new row.
     const QVariant indice =

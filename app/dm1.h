@@ -113,6 +113,9 @@ private:
     void VendaAfterScroll();
     void Venda2AfterScroll();
     void CadProdAfterScroll();
+    // While openAtLoad() opens the datasets: the add-on rows are read once
+    // afterwards.
+    bool addOnsPutOff_ = false;
 };
 
 // The data module of the running program (nullptr before create()).

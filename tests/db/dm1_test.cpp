@@ -109,6 +109,30 @@ TEST_F(DataModuleTest, ProductAddOnsFollowTheCurrentProduct) {
               QStringLiteral("Aberto"));  // the open-register guard
 }
 
+// Opening the datasets marked at load reads the current product's add-on
+// rows once, after all of them are open, whatever they are.
+TEST_F(DataModuleTest, AtLoadTheAddOnRowsAreReadOnce) {
+    const qint64 p = t.db->insert(QStringLiteral("Cad_prod"), {{"Descricao", QStringLiteral("X-BURGUER")}}).toLongLong();
+    t.db->insert(QStringLiteral("CadAtacadoDados"),
+                 {{"CodigoItem", p}, {"Tipo", QStringLiteral("Venda")}, {"Descricao", QStringLiteral("OVO")}});
+    t.db->insert(QStringLiteral("CadAtacadoDados"),
+                 {{"CodigoItem", p + 1}, {"Tipo", QStringLiteral("Venda")}, {"Descricao", QStringLiteral("GELO")}});
+    TDM1 dm(t.db);
+    int reads = 0;
+    t.db->setStatementObserver([&](const QString& sql, const QVariantList&) {
+        if (sql.contains(QLatin1String("from CadAtacadoDados"), Qt::CaseInsensitive)) ++reads;
+    });
+    dm.openAtLoad();
+    t.db->setStatementObserver({});
+    EXPECT_EQ(reads, 1);
+    ASSERT_TRUE(dm.CadProd.isOpen());
+    EXPECT_EQ(dm.CadProd["Indice"].asInt64(), p);
+    EXPECT_EQ(column(dm.AtacDados, "Descricao"), QStringList{"OVO"});
+    // And they follow the product list again afterwards.
+    dm.CadProd.append();
+    EXPECT_TRUE(dm.AtacDados.isEmpty());
+}
+
 TEST_F(DataModuleTest, OpenCashRegisterOfTheUser) {
     ASSERT_TRUE(DM1->TabAberturaCaixa.isOpen());  // for "Não logado": no row
     EXPECT_TRUE(DM1->TabAberturaCaixa.isEmpty());
