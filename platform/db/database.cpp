@@ -40,6 +40,19 @@ sqlite3* sqliteHandle(const QSqlDatabase& q) {
     return *static_cast<sqlite3* const*>(h.constData());
 }
 
+// SQLite compiles a statement against the tables as this connection last
+// saw them, and learns only at the statement's first step that another
+// connection has changed them since; the driver sizes the first row by the
+// columns compiled, so a `*` that has more columns now would be read past
+// the row's end. A statement that reads a table checks the schema's version
+// as it begins and takes the tables anew: one such read before a statement
+// that may list every column brings the connection up to date.
+void seeTablesAsTheyAreNow(const QSqlDatabase& q, const QString& sql) {
+    if (!sql.contains(u'*')) return;
+    if (sqlite3* db = sqliteHandle(q))
+        sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -458,6 +471,7 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
         // A statement kept from an earlier run is out of the kept ones while
         // it runs: a failure takes only it with it.
         std::optional<QSqlQuery> kept = keeps ? takeKept(sql) : std::nullopt;
+        seeTablesAsTheyAreNow(qdb_, sql);
         QSqlQuery q = kept ? std::move(*kept) : QSqlQuery(qdb_);
         if (!kept) {
             q.setForwardOnly(true);
