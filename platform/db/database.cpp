@@ -46,9 +46,19 @@ sqlite3* sqliteHandle(const QSqlDatabase& q) {
 // columns compiled, so a `*` that has more columns now would be read past
 // the row's end. A statement that reads a table checks the schema's version
 // as it begins and takes the tables anew: one such read before a statement
-// that may list every column brings the connection up to date.
+// that may list every column brings the connection up to date (a `*` of
+// an aggregate, `count(*)`, lists none).
+bool mayListEveryColumn(const QString& sql) {
+    for (qsizetype at = sql.indexOf(u'*'); at >= 0; at = sql.indexOf(u'*', at + 1)) {
+        qsizetype before = at - 1;
+        while (before >= 0 && sql[before].isSpace()) --before;
+        if (before < 0 || sql[before] != u'(') return true;
+    }
+    return false;
+}
+
 void seeTablesAsTheyAreNow(const QSqlDatabase& q, const QString& sql) {
-    if (!sql.contains(u'*')) return;
+    if (!mayListEveryColumn(sql)) return;
     if (sqlite3* db = sqliteHandle(q))
         sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
 }
