@@ -51,8 +51,14 @@ check_case() {
     xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null || xdotool key Return
     local status=0
     # Ending takes longer under the sanitizers (the leak check at exit).
-    for _ in $(seq 1 600); do
+    # A key sent while the box is still taking the focus (a loaded machine)
+    # is lost: it is sent again to the box while the box is there.
+    for i in $(seq 1 600); do
         kill -0 "$pid" 2>/dev/null || break
+        if [ $((i % 20)) = 0 ] && xwininfo -id "$box" >/dev/null 2>&1; then
+            xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null ||
+                xdotool key --window "$box" Return 2>/dev/null || true
+        fi
         sleep 0.1
     done
     if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "$name: still running after OK"; fi
