@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/parse_bounds.h"
 
 namespace zv {
 
@@ -44,6 +45,9 @@ namespace {
 // or declares a document type (whose entities this never expands).
 template <typename F>
 bool percorrer(const QString& texto, F&& porToken) {
+    // Bounded before it is read: the reader checks each attribute against
+    // the others of its element.
+    if (!xmlBeyondBounds(texto.toStdString()).empty()) return false;
     QXmlStreamReader leitor(texto);
     while (!leitor.atEnd()) {
         leitor.readNext();

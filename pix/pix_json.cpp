@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/core/parse_bounds.h"
 #include "platform/core/text_utils.h"
 
 namespace zv {
@@ -65,6 +66,10 @@ TZvJSONObject TZvJSONObject::Parse(std::string_view text) {
     TZvJSONObject out;
     const std::string t = str::Trim(text);
     if (t.empty()) return out;
+    // Bounded before it is parsed: an object keeps its members in order and
+    // looks each new one up among the others.
+    if (const std::string beyond = jsonBeyondBounds(t); !beyond.empty())
+        throw EZvJSONException("JSON inválido: " + beyond);
     try {
         *out.root_ = ordered_json::parse(t);
     } catch (const ordered_json::parse_error& e) {

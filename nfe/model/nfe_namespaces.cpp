@@ -8,6 +8,7 @@
 
 #include "nfe/model/dfe_types.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/parse_bounds.h"
 #include "platform/core/support_note.h"
 #include "platform/core/text_utils.h"
 
@@ -153,6 +154,8 @@ bool TemElementoNFe(std::string_view texto, std::string_view nomeLocal) {
 TNFeNamespaces RetirarPrefixosNFe(std::string_view texto) {
     TNFeNamespaces r;
     if (!declaraPrefixo(texto)) return r;
+    if (const std::string alem = xmlBeyondBounds(texto); !alem.empty())
+        throw EZvException("XML da NF-e inválido: " + alem + ".");
 
     std::unique_ptr<xmlParserCtxt, LiberarContexto> ctx(xmlNewParserCtxt());
     if (!ctx) throw EZvException("XML da NF-e inválido: falta memória para lê-lo.");

@@ -3,6 +3,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "platform/core/parse_bounds.h"
+
 #include <map>
 #include <memory>
 
@@ -15,6 +17,8 @@ struct LiberarDocReescrita {
 using Doc = std::unique_ptr<xmlDoc, LiberarDocReescrita>;
 
 Doc ler(std::string_view t) {
+    // Bounded before it is parsed: the parser's work grows faster than the text.
+    if (!xmlBeyondBounds(t).empty()) return nullptr;
     // No network, no entities, no DTD: only the text itself.
     Doc d(xmlReadMemory(t.data(), static_cast<int>(t.size()), nullptr, nullptr,
                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));

@@ -37,6 +37,7 @@
 #include "nfe/transport/dfe_ssl_certificado.h"
 #include "nfe/transport/xml_utf8.h"
 #include "platform/core/openssl_utils.h"
+#include "platform/core/parse_bounds.h"
 #include "platform/core/secret_box.h"
 #include "platform/core/support_note.h"
 #include "platform/core/text_utils.h"
@@ -170,6 +171,7 @@ using Doc = std::unique_ptr<xmlDoc, FreeDoc>;
 // Parses without dropping blanks (a signed text must keep them) and without
 // network or external entities.
 Doc lerDocumento(const std::string& xml, std::string& erro) {
+    if (erro = xmlBeyondBounds(xml); !erro.empty()) return nullptr;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
         erro = "sem memória";

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "nfe/transport/zv_xml_base.h"
+#include "platform/core/parse_bounds.h"
 #include "platform/core/support_note.h"
 #include "platform/core/text_utils.h"
 
@@ -221,6 +222,10 @@ TZvXmlDocument::~TZvXmlDocument() {
 
 void TZvXmlDocument::LoadFromXml(std::string_view AXmlDocument) {
     iniciarLibXml();
+    if (const std::string alem = xmlBeyondBounds(AXmlDocument); !alem.empty()) {
+        supportNote("xml: " + alem + ", recusado antes de ser lido");
+        throw EZvXmlException("XML inválido: " + alem + ".");
+    }
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw EZvXmlException("Não foi possível criar o leitor XML.");
     xmlDocPtr novo =

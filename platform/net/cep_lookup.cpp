@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/parse_bounds.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
 #include "platform/net/content_decoding.h"
@@ -56,6 +57,8 @@ TZvCEPEndereco addressOf(const nlohmann::json& o) {
 }  // namespace
 
 std::vector<TZvCEPEndereco> LerRespostaCEP(std::string_view json) {
+    if (!jsonBeyondBounds(json).empty())
+        throw EZvException("A consulta de CEP respondeu algo que não é um endereço.");
     const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
     if (doc.is_discarded()) throw EZvException("A consulta de CEP respondeu algo que não é um endereço.");
     std::vector<TZvCEPEndereco> out;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <regex>
 
@@ -15,6 +16,7 @@
 #include "nfe/transport/notas_fiscais.h"
 #include "nfe/transport/servicos_sefaz.h"
 #include "nfe/transport/zv_nfe.h"
+#include "platform/core/support_note.h"
 #include "platform/core/text_utils.h"
 #include "support/https_stand_in.h"
 #include "transporte_teste.h"
@@ -188,6 +190,56 @@ TEST_F(SefazServices, StatusFailures) {
     EXPECT_NE(mensagemDe([&] { s.Executar(); }).find("Erro ao obter resposta do webservice."),
               std::string::npos);
     EXPECT_EQ(chamadas, 1);
+}
+
+namespace {
+std::vector<std::string>& notas() {
+    static std::vector<std::string> n;
+    return n;
+}
+void anotar(std::string_view texto) { notas().emplace_back(texto); }
+}  // namespace
+
+// An answer whose parse would take longer than its size says: 200,000
+// attributes on one element (2.3 MB, within the size an answer may have),
+// 300,000 elements, or 5,000 levels. Each is refused, whole, well within
+// the call's deadline (an unreadable status answer: no status), and the
+// support log says what was wrong with it.
+TEST_F(SefazServices, AnAnswerBeyondTheParsersBoundsIsRefusedWithinTheDeadline) {
+    const SupportNoteSink antes = setSupportNoteSink(&anotar);
+    std::string atributos = "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+    for (int i = 0; i < 200000; ++i) atributos += " a" + std::to_string(i) + "=\"\"";
+    atributos += "><cStat>107</cStat></retConsStatServ>";
+    ASSERT_GT(atributos.size(), 2'000'000u);
+    std::string elementos = "<retConsStatServ versao=\"4.00\"><cStat>107</cStat>";
+    for (int i = 0; i < 300000; ++i) elementos += "<x/>";
+    elementos += "</retConsStatServ>";
+    std::string niveis = "<retConsStatServ>";
+    for (int i = 0; i < 5000; ++i) niveis += "<x>";
+    niveis += "107";
+    for (int i = 0; i < 5000; ++i) niveis += "</x>";
+    niveis += "</retConsStatServ>";
+    const struct {
+        const std::string* corpo;
+        const char* motivo;
+    } casos[] = {{&atributos, "um elemento com mais de 64 atributos"},
+                 {&elementos, "mais de 250000 elementos"},
+                 {&niveis, "mais de 100 níveis de elementos"}};
+    const int prazo = nfe_.Configuracoes().WebServices().TimeOut();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.motivo);
+        tratador_ = [&](const RequisicaoHttp&) { return RespostaHttp{200, envelope(*caso.corpo)}; };
+        notas().clear();
+        const auto inicio = std::chrono::steady_clock::now();
+        mensagemDe([&] { nfe_.WebServices().StatusServico().Executar(); });
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(prazo));
+        EXPECT_EQ(nfe_.WebServices().StatusServico().cStat(), 0);
+        EXPECT_EQ(nfe_.Status(), stIdle);
+        bool dito = false;
+        for (const std::string& n : notas()) dito = dito || n.find(caso.motivo) != std::string::npos;
+        EXPECT_TRUE(dito);
+    }
+    setSupportNoteSink(antes);
 }
 
 TEST_F(SefazServices, ExpiredCertificateIsRefusedBeforeSending) {
