@@ -16,6 +16,9 @@
 #   any other *.crt / *.key pairs, to switch to), start gives the server TLS
 #   with them (the settings in postgresql.conf, so that ALTER SYSTEM can
 #   change them).
+# With ZV_PG_AUTH (scram-sha-256 or md5) and ZV_PG_PASSWORD, connections over
+#   TCP log in with that method and the postgres user has that password,
+#   kept as the method keeps it (md5: an md5 hash); the socket stays trusted.
 # As root, initdb and pg_ctl run as the postgres user (initdb refuses root).
 set -euo pipefail
 usage="usage: pg-test-server.sh start|stop|restart|halt|resume STATE_DIR [durable]"
@@ -74,8 +77,10 @@ case "$cmd" in
     chmod 755 "$dir"
     if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
     echo "$dir" >"$state/datadir"
-    if ! as_pg "$bin/initdb" -D "$dir/data" -U postgres --auth=trust --encoding=UTF8 --locale=C.UTF-8 -N \
-        >"$dir/initdb.log" 2>&1; then
+    auth_host=trust
+    if [ -n "${ZV_PG_AUTH:-}" ]; then auth_host=$ZV_PG_AUTH; fi
+    if ! as_pg "$bin/initdb" -D "$dir/data" -U postgres --auth-local=trust --auth-host="$auth_host" \
+        --encoding=UTF8 --locale=C.UTF-8 -N >"$dir/initdb.log" 2>&1; then
       cat "$dir/initdb.log" >&2
       exit 1
     fi
@@ -104,6 +109,17 @@ case "$cmd" in
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi  # in use
       options="-c listen_addresses=127.0.0.1 -p $port -k $dir/sock -c fsync=off $commit_mode -c full_page_writes=off -c max_connections=300"
       if as_pg "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" -o "$options" start >/dev/null 2>&1; then
+        if [ -n "${ZV_PG_AUTH:-}" ]; then
+          encryption=scram-sha-256
+          if [ "$ZV_PG_AUTH" = md5 ]; then encryption=md5; fi
+          psql=$bin/psql
+          if [ ! -x "$psql" ]; then psql=$(command -v psql || ls /usr/lib/postgresql/*/bin/psql | sort -V | tail -1); fi
+          "$psql" -q -X -h "$dir/sock" -p "$port" -U postgres -d postgres -v ON_ERROR_STOP=1 \
+            -v pw="${ZV_PG_PASSWORD:?ZV_PG_PASSWORD}" >/dev/null <<SQL
+SET password_encryption = '$encryption';
+ALTER ROLE postgres PASSWORD :'pw';
+SQL
+        fi
         echo "$options" >"$state/options"
         echo "Engine=PostgreSQL;Host=127.0.0.1;Port=$port;Database=postgres;User=postgres" >"$state/connection.udl"
         echo "PostgreSQL de teste em 127.0.0.1:$port ($dir)"

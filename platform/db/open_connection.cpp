@@ -53,7 +53,39 @@ QString refusalReason(const ConnectionSettings& s, const QString& driverText) {
                               "recusada. Verifique a rede e o TLS do servidor; se o TLS foi desligado de "
                               "propósito, informe SslMode=disable no arquivo %1.")
             .arg(fileOf(s));
+    if (driverText == u"md5 password refused")
+        return QStringLiteral("o servidor pediu a senha por md5, numa conexão sem TLS: a resposta não foi enviada "
+                              "(com ela, quem estivesse na rede poderia entrar no banco ou descobrir a senha). "
+                              "Ligue o TLS no servidor e informe SslRootCert no arquivo %1, ou faça o servidor "
+                              "pedir a senha por scram-sha-256.")
+            .arg(fileOf(s));
+    if (driverText.startsWith(u"weak scram refused "))
+        return QStringLiteral("o servidor pediu a senha por SCRAM com %1 iterações, menos que as %2 de um servidor "
+                              "PostgreSQL, numa conexão sem TLS: a prova da senha não foi enviada (quem estivesse "
+                              "na rede poderia descobrir a senha a partir dela). Alguém pode estar no caminho da "
+                              "rede; ligue o TLS no servidor e informe SslRootCert no arquivo %3.")
+            .arg(driverText.mid(19))
+            .arg(kLeastScramIterations)
+            .arg(fileOf(s));
+    if (driverText == u"no tls to another machine")
+        return QStringLiteral("o servidor não aceita conexão segura (TLS), ou alguém no caminho da rede respondeu "
+                              "por ele, e a conexão com outra máquina é sempre cifrada: nada foi enviado a ele. "
+                              "Para ligar o TLS: no servidor, ssl = on, "
+                              "ssl_cert_file e ssl_key_file em postgresql.conf e linhas hostssl com scram-sha-256 "
+                              "em pg_hba.conf; na estação, copie para a pasta da estação o certificado da "
+                              "autoridade que assinou o do servidor e informe SslRootCert=<arquivo> no arquivo "
+                              "%1. Só numa rede que nenhum estranho alcança, SslMode=disable no arquivo %1 faz a "
+                              "conexão sem cifra. Veja docs/connections.md.")
+            .arg(fileOf(s));
     const QString t = driverText.toLower();
+    if (t.contains(QLatin1String("channel binding")))
+        return QStringLiteral("o servidor (ou alguém no caminho da rede) não fez o login ligado à conexão segura "
+                              "(SCRAM com channel binding): a conexão foi recusada, pois um intermediário poderia "
+                              "usá-lo. Faça o servidor pedir a senha por scram-sha-256 (password_encryption = "
+                              "scram-sha-256, a senha do usuário gravada de novo e linhas hostssl com "
+                              "scram-sha-256 em pg_hba.conf), ou informe SslMode=verify-full e SslRootCert no "
+                              "arquivo %1.")
+            .arg(fileOf(s));
     if (t.contains(QLatin1String("password")) || t.contains(QLatin1String("login failed")) ||
         t.contains(QLatin1String("authentication")) || t.contains(QLatin1String("role ")))
         return QStringLiteral("o servidor recusou o usuário ou a senha do arquivo de conexão.");
@@ -126,11 +158,29 @@ QString driverText(const QSqlDatabase& q) {
     return why;
 }
 
-// Opens a PostgreSQL connection. TLS as the connection file asks for it;
-// without a mode, or with "prefer" or "allow", a server that offers no TLS
-// is reached in clear only while this station never reached it over TLS,
-// and then, to another machine, with a warning. A clear link to another
-// machine goes through the guard that never lets the password out.
+// Whether libpq refused a TLS session because the server's request was no
+// SCRAM exchange with channel binding (md5, a password, none at all).
+bool noChannelBinding(const QString& why) {
+    return why.contains(QLatin1String("channel binding required"), Qt::CaseInsensitive);
+}
+
+// Opens a PostgreSQL connection.
+//
+// To another machine the link is under TLS, the server's certificate and
+// name verified (verify-full), whatever the path answers, unless the file
+// says SslMode=disable: a server, or someone on the path, that answers "no
+// TLS" is refused before anything but the request for TLS is sent. Over
+// TLS a SCRAM log-in must bind itself to the TLS session (channel_binding
+// = require): a relay that holds the station's TLS session and another to
+// the server cannot log in with the station's proof. A server verified by
+// name that asks for another way of logging in (md5, none) is answered
+// over that TLS session, as before. SslMode=require, prefer and allow
+// encrypt without checking who answers (a warning at every start); a link
+// in clear to another machine goes through the guard.
+//
+// To this machine (loopback or a socket folder) TLS as the file asks for
+// it, and with no mode, or prefer or allow, a server that offers no TLS is
+// reached in clear while this station never reached it over TLS.
 bool openPostgres(QSqlDatabase& q, const ConnectionSettings& s, OpenedLink& link, QString& why) {
     const int port = s.port > 0 ? s.port : 5432;
     const bool remote = !isThisMachine(s.host);
@@ -138,7 +188,7 @@ bool openPostgres(QSqlDatabase& q, const ConnectionSettings& s, OpenedLink& link
     // are bounded like any other.
     const int deadline = (s.connectTimeout + qMax(s.commandTimeout, 0)) * 1000;
     link.guard.reset();
-    auto attempt = [&](const QString& sslMode) {
+    auto attempt = [&](const QString& sslMode, const QString& binding = {}) {
         const bool plain = sslMode == u"disable";
         const StatementDeadline opening = StatementDeadline::opening(port, s.commandTimeout > 0 ? deadline : 0);
         if (plain && remote) {
@@ -151,14 +201,55 @@ bool openPostgres(QSqlDatabase& q, const ConnectionSettings& s, OpenedLink& link
             q.setHostName(s.host);
             q.setPort(port);
         }
-        q.setConnectOptions(postgresOptions(s, sslMode));
+        QString options = postgresOptions(s, sslMode);
+        if (!binding.isEmpty()) options += QStringLiteral(";channel_binding=") + binding;
+        q.setConnectOptions(options);
         if (q.open()) return true;
         why = driverText(q);
-        if (link.guard && link.guard->refusedClearPassword()) why = QStringLiteral("clear-text password refused");
+        if (link.guard) switch (link.guard->refused()) {
+                case PlainLinkGuard::Refused::ClearPassword:
+                    why = QStringLiteral("clear-text password refused");
+                    break;
+                case PlainLinkGuard::Refused::Md5:
+                    why = QStringLiteral("md5 password refused");
+                    break;
+                case PlainLinkGuard::Refused::WeakScram:
+                    why = QStringLiteral("weak scram refused %1").arg(link.guard->scramIterations());
+                    break;
+                case PlainLinkGuard::Refused::None:
+                    break;
+            }
         return false;
     };
     const QString mode = s.sslMode;
     if (mode == u"disable") return attempt(mode);
+    if (remote) {
+        const bool unchecked = mode == u"require" || mode == u"prefer" || mode == u"allow";
+        const QString asked = unchecked ? QStringLiteral("require") : s.effectiveSslMode();
+        bool opened = attempt(asked, QStringLiteral("require"));
+        // The server proved its name: another way of logging in goes over
+        // this TLS session as it went before.
+        if (!opened && asked == u"verify-full" && noChannelBinding(why))
+            opened = attempt(asked, QStringLiteral("disable"));
+        if (!opened) {
+            if (why.contains(QLatin1String("does not support SSL"), Qt::CaseInsensitive))
+                why = link.onceTls || reachedOverTls(s) ? QStringLiteral("downgrade refused")
+                                                        : QStringLiteral("no tls to another machine");
+            return false;
+        }
+        link.tls = true;
+        if (unchecked) {
+            link.warning =
+                QStringLiteral("A conexão com o banco de dados (%1) é cifrada, mas SslMode=%2 no arquivo %3 aceita "
+                               "qualquer certificado: numa rede, quem estiver entre esta estação e o servidor "
+                               "pode se passar pelo servidor e receber a prova da senha. Informe "
+                               "SslMode=verify-full e SslRootCert (o certificado da autoridade que assinou o do "
+                               "servidor); veja docs/connections.md.")
+                    .arg(s.describe(), mode, fileOf(s));
+            supportLog(link.warning);
+        }
+        return true;
+    }
     if (!mode.isEmpty() && mode != u"allow" && mode != u"prefer") {
         if (!attempt(mode)) return false;
         link.tls = true;
@@ -171,23 +262,14 @@ bool openPostgres(QSqlDatabase& q, const ConnectionSettings& s, OpenedLink& link
         link.tls = true;
         return true;
     }
-    const bool noTls = why.contains(QLatin1String("does not support SSL"), Qt::CaseInsensitive);
-    if (!noTls || (mode.isEmpty() && !s.plainWhenNoTls())) return false;
+    if (!why.contains(QLatin1String("does not support SSL"), Qt::CaseInsensitive) ||
+        (mode.isEmpty() && !s.plainWhenNoTls()))
+        return false;
     if (link.onceTls || reachedOverTls(s)) {
         why = QStringLiteral("downgrade refused");
         return false;
     }
-    if (!attempt(QStringLiteral("disable"))) return false;
-    if (remote) {
-        link.warning =
-            QStringLiteral("A conexão com o banco de dados (%1) não é cifrada: quem estiver na rede entre esta "
-                           "estação e o servidor pode ler os dados da loja. Ligue o TLS no servidor e informe "
-                           "SslRootCert (o certificado da autoridade que assinou o do servidor) no arquivo %2; "
-                           "veja docs/connections.md.")
-                .arg(s.describe(), fileOf(s));
-        supportLog(link.warning);
-    }
-    return true;
+    return attempt(QStringLiteral("disable"));
 }
 
 }  // namespace

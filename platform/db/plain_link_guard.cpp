@@ -12,12 +12,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace zv {
@@ -29,9 +31,32 @@ constexpr int kRelayPort = 5432;
 // The longest message of the log-in phase taken (the server's requests are
 // a few bytes; its parameters, a few hundred).
 constexpr quint32 kLongestLoginMessage = 1 << 20;
-// PostgreSQL's request for the password in clear text.
+// PostgreSQL's requests while logging in: the password in clear text, an
+// md5 answer, the server's first SCRAM message (its salt and iterations).
 constexpr quint32 kClearTextPassword = 3;
+constexpr quint32 kMd5Password = 5;
+constexpr quint32 kScramContinue = 11;
 constexpr quint32 kLoggedIn = 0;
+
+// The iteration count of a server's first SCRAM message ("r=...,s=...,i=4096");
+// 0 when it gives none.
+int iterationsOf(std::string_view message) {
+    std::size_t at = 0;
+    while (at < message.size()) {
+        const std::size_t end = std::min(message.find(',', at), message.size());
+        const std::string_view part = message.substr(at, end - at);
+        if (part.size() > 2 && part.substr(0, 2) == "i=") {
+            int n = 0;
+            for (char c : part.substr(2)) {
+                if (c < '0' || c > '9' || n > 100000000) return 0;
+                n = n * 10 + (c - '0');
+            }
+            return n;
+        }
+        at = end + 1;
+    }
+    return 0;
+}
 
 quint32 bigEndian32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -110,7 +135,8 @@ struct PlainLinkGuard::State {
     int server = -1;
     int connectSeconds = 10;
     std::atomic<bool> stopping{false};
-    std::atomic<bool> refused{false};
+    std::atomic<PlainLinkGuard::Refused> refused{PlainLinkGuard::Refused::None};
+    std::atomic<int> iterations{0};
     std::thread relay;
 
     void run();
@@ -173,8 +199,20 @@ bool PlainLinkGuard::State::passLogin(int client, std::string& pending, bool& lo
         if (pending[0] == 'R' && length >= 8) {
             const quint32 request = bigEndian32(pending.data() + 5);
             if (request == kClearTextPassword) {
-                refused = true;
+                refused = Refused::ClearPassword;
                 return false;
+            }
+            if (request == kMd5Password) {
+                refused = Refused::Md5;
+                return false;
+            }
+            if (request == kScramContinue) {
+                const int n = iterationsOf(std::string_view(pending).substr(9, length - 8));
+                if (n < kLeastScramIterations) {
+                    iterations = n;
+                    refused = Refused::WeakScram;
+                    return false;
+                }
             }
             loggedIn = request == kLoggedIn;
         }
@@ -238,7 +276,9 @@ QString PlainLinkGuard::folder() const { return state_->folder; }
 
 int PlainLinkGuard::port() const { return kRelayPort; }
 
-bool PlainLinkGuard::refusedClearPassword() const { return state_->refused; }
+PlainLinkGuard::Refused PlainLinkGuard::refused() const { return state_->refused; }
+
+int PlainLinkGuard::scramIterations() const { return state_->iterations; }
 
 bool isThisMachine(const QString& host) {
     const QString h = host.trimmed();

@@ -1,10 +1,14 @@
-// A PostgreSQL link in clear to a server on another machine passes through a
-// relay of this process that lets everything through but the server's
-// request for the password in clear text. The driver answers such a request
-// with the password itself, readable by anyone on the network path (a man in
-// the middle that answered "no TLS" asks exactly that); the relay ends the
-// link instead, before the driver sees the request. The other ways to log
-// in (SCRAM, MD5) never send the password and pass.
+// A PostgreSQL link in clear to a server on another machine (the connection
+// file says SslMode=disable) passes through a relay of this process that
+// lets everything through but a request for the password that would let
+// whoever answers learn it: the password in clear text, an md5 answer
+// (computed over a salt the other side chooses: a fast hash to try
+// passwords against offline, and the very answer a relay needs) and a SCRAM
+// exchange at fewer iterations than a server keeps (a proof cheap to try
+// passwords against). The relay ends the link instead, before the driver
+// sees the request. A SCRAM exchange at the server's count passes: the
+// password does not travel, though a relay on the path may still use the
+// session it opens (why a network link is to be under TLS).
 //
 // The driver reaches the relay through a socket file of a folder only this
 // account can enter (host = folder(), port = port()); the relay holds the
@@ -17,6 +21,10 @@
 #include <memory>
 
 namespace zv {
+
+// The fewest SCRAM iterations accepted on a link in clear: what a server
+// keeps by default (and the least the protocol's authors advise).
+inline constexpr int kLeastScramIterations = 4096;
 
 struct LinkTimeouts {
     int connectSeconds = 10;
@@ -40,9 +48,12 @@ public:
     // of the socket file in it).
     QString folder() const;
     int port() const;
-    // Whether the server asked for the password in clear (the link was
-    // then ended, the password never sent).
-    bool refusedClearPassword() const;
+    // What the server asked for that the relay refused (the link was then
+    // ended, nothing of the password sent).
+    enum class Refused { None, ClearPassword, Md5, WeakScram };
+    Refused refused() const;
+    // The iterations a refused SCRAM exchange asked for.
+    int scramIterations() const;
 
     struct State;
 

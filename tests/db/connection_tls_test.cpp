@@ -14,82 +14,23 @@
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "tls_pg_server.h"
 #include "trickle_proxy.h"
 #include "test_db.h"
 
 #ifdef ZV_TEST_PG
 
 using namespace zv;
+using zvtest::TlsPgServer;
 
 namespace {
-
-bool writeFile(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
-// A PostgreSQL server that speaks TLS with the test authority's certificate
-// for 127.0.0.1 and localhost ("server"), and holds one for another host
-// ("other") to switch to.
-class TlsPgServer {
-public:
-    TlsPgServer() {
-        const standin::Pki& pki = standin::pki();
-        const QString certs = certs_.path();
-        if (!writeFile(certs + QStringLiteral("/server.crt"), pki.serverCertPem) ||
-            !writeFile(certs + QStringLiteral("/server.key"), pki.serverKeyPem) ||
-            !writeFile(certs + QStringLiteral("/other.crt"), pki.wrongNameCertPem) ||
-            !writeFile(certs + QStringLiteral("/other.key"), pki.wrongNameKeyPem) ||
-            !writeFile(certs + QStringLiteral("/ac.pem"), pki.caPem) ||
-            !writeFile(certs + QStringLiteral("/estranha.pem"), pki.strangerCertPem))
-            return;
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZV_PG_TLS"), certs);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("bash"), {QStringLiteral(ZV_SOURCE_DIR "/scripts/pg-test-server.sh"),
-                                         QStringLiteral("start"), state_.path()});
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return;
-        QFile f(state_.filePath(QStringLiteral("connection.udl")));
-        if (f.open(QIODevice::ReadOnly)) connection_ = QString::fromUtf8(f.readAll().trimmed());
-    }
-    ~TlsPgServer() {
-        QProcess p;
-        p.start(QStringLiteral("bash"), {QStringLiteral(ZV_SOURCE_DIR "/scripts/pg-test-server.sh"),
-                                         QStringLiteral("stop"), state_.path()});
-        p.waitForFinished(60000);
-    }
-    TlsPgServer(const TlsPgServer&) = delete;
-    TlsPgServer& operator=(const TlsPgServer&) = delete;
-
-    bool running() const { return !connection_.isEmpty(); }
-    QString certificate(const char* name) const { return certs_.filePath(QString::fromLatin1(name)); }
-    // The connection string with these keys added.
-    ConnectionSettings settings(const QString& extra) const {
-        return ConnectionSettings::parse(connection_ + u';' + extra, QStringLiteral("Vorna.udl"));
-    }
-
-private:
-    QTemporaryDir certs_;
-    QTemporaryDir state_;
-    QString connection_;
-};
 
 // Whether the session of `db` runs under TLS, by the server's own account.
 bool encrypted(Database& db) {
     return db.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool();
 }
 
-QString refusal(const ConnectionSettings& s) {
-    try {
-        Database::open(s);
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.kind(), DbError::Kind::Connection);
-        return e.message();
-    }
-    return {};
-}
+QString refusal(const ConnectionSettings& s) { return zvtest::connectionRefusal(s); }
 
 }  // namespace
 
@@ -198,13 +139,14 @@ ConnectionSettings elsewhere(const ConnectionSettings& base, int port, const QSt
 // A man in the middle on the way to another machine answers "no TLS" and
 // asks for the password in clear text: whatever the file's mode, the
 // password never leaves the station, and the operator reads what happened
-// and what to set.
+// and what to set. Only a file that asks for a link in clear goes as far as
+// the request.
 TEST(PostgresTls, AManInTheMiddleAskingForThePasswordInClearNeverGetsIt) {
     QTemporaryDir station;
     setStationFolder(station.path().toStdString());
     const ConnectionSettings server = zvtest::pgServer();
     const QString password = QStringLiteral("senha-da-loja-7319");
-    for (const char* mode : {"", "SslMode=prefer", "SslMode=allow", "SslMode=disable"}) {
+    for (const char* mode : {"", "SslMode=prefer", "SslMode=allow", "SslMode=require", "SslMode=disable"}) {
         SCOPED_TRACE(mode);
         zvtest::TrickleProxy mitm(server.host, server.port, 2000, QStringLiteral("127.0.0.2"));
         mitm.setMode(zvtest::TrickleProxy::Mode::AskClearPassword);
@@ -213,18 +155,24 @@ TEST(PostgresTls, AManInTheMiddleAskingForThePasswordInClearNeverGetsIt) {
         s.user = QStringLiteral("caixa");
         s.password = password;
         const QString told = refusal(s);
-        EXPECT_TRUE(told.contains(QStringLiteral("pediu a senha em texto aberto"))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("a senha não foi enviada"))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("SslRootCert no arquivo Vorna.udl"))) << told.toStdString();
+        if (s.sslMode == u"disable") {
+            EXPECT_TRUE(told.contains(QStringLiteral("pediu a senha em texto aberto"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("a senha não foi enviada"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("SslRootCert no arquivo Vorna.udl"))) << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.contains(QStringLiteral("sempre cifrada: nada foi enviado"))) << told.toStdString();
+            EXPECT_TRUE(mitm.received().isEmpty()) << mitm.received().toStdString();
+        }
         EXPECT_GT(mitm.accepted(), 0);
         EXPECT_FALSE(mitm.received().contains(password.toUtf8())) << mitm.received().toStdString();
     }
 }
 
 // A server on another machine that offers no TLS, for an installation that
-// never had it: reached in clear (through the guard), with a warning at every
-// start that names what secures it.
-TEST(PostgresTls, AClearLinkToAnotherMachineIsWarnedOfAtEveryStart) {
+// never had it (a file without TLS settings): refused at every start, with
+// the steps that set TLS up and the key that asks for a clear link. A file
+// that asks for the clear link gets it without a word.
+TEST(PostgresTls, AFileWithoutTlsToAServerWithoutTlsOnAnotherMachineIsRefusedWithTheSteps) {
     QTemporaryDir station;
     setStationFolder(station.path().toStdString());
     const ConnectionSettings server = zvtest::pgServer();
@@ -232,18 +180,15 @@ TEST(PostgresTls, AClearLinkToAnotherMachineIsWarnedOfAtEveryStart) {
     noTls.setMode(zvtest::TrickleProxy::Mode::NoTls);
     const ConnectionSettings s = elsewhere(server, noTls.port());
     for (int start = 0; start < 2; ++start) {
-        auto db = Database::open(s);
-        EXPECT_FALSE(encrypted(*db));
-        EXPECT_EQ(db->scalar(QStringLiteral("select :PAR1"), {{"PAR1", 41 + start}}).toInt(), 41 + start);
-        const QString warning = db->linkWarning();
-        EXPECT_TRUE(warning.contains(QStringLiteral("não é cifrada"))) << warning.toStdString();
-        EXPECT_TRUE(warning.contains(QStringLiteral("SslRootCert"))) << warning.toStdString();
-        EXPECT_TRUE(warning.contains(QStringLiteral("Vorna.udl"))) << warning.toStdString();
+        const QString told = refusal(s);
+        for (const char* step : {"não aceita conexão segura", "ssl = on", "hostssl", "SslRootCert=<arquivo> no arquivo Vorna.udl",
+                                 "SslMode=disable no arquivo Vorna.udl", "docs/connections.md"})
+            EXPECT_TRUE(told.contains(QString::fromUtf8(step))) << step << ": " << told.toStdString();
     }
-    // A file that asks for the clear link gets it without a word.
     auto asked = Database::open(elsewhere(server, noTls.port(), QStringLiteral("SslMode=disable")));
     EXPECT_TRUE(asked->linkWarning().isEmpty());
-    EXPECT_EQ(asked->scalar(QStringLiteral("select 1")).toInt(), 1);
+    EXPECT_FALSE(encrypted(*asked));
+    EXPECT_EQ(asked->scalar(QStringLiteral("select :PAR1"), {{"PAR1", 41}}).toInt(), 41);
 }
 
 // A station that reached its server over TLS once never reaches it in clear
@@ -252,7 +197,8 @@ TEST(PostgresTls, AClearLinkToAnotherMachineIsWarnedOfAtEveryStart) {
 // station remembers it beside the connection file) and by a session opened
 // again after a cut.
 TEST(PostgresTls, AStationThatReachedItsServerOverTlsNeverFallsBackToClear) {
-    TlsPgServer server;
+    // SCRAM: over TLS to another machine the log-in is bound to the TLS session.
+    TlsPgServer server(QStringLiteral("scram-sha-256"), QStringLiteral("senha-do-servidor-51"));
     ASSERT_TRUE(server.running());
     QTemporaryDir station;
     setStationFolder(station.path().toStdString());

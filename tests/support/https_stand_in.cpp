@@ -134,6 +134,9 @@ Pki criar() {
     p.serverCertPem = certPem(x);
     p.serverKeyPem = chavePem(k);
     X509_free(x);
+    x = certificado(k, "127.0.0.2", 20, Tipo::servidor, ca, caKey, "IP:127.0.0.2");
+    p.elsewhereCertPem = certPem(x);
+    X509_free(x);
     EVP_PKEY_free(k);
 
     k = novaChave();

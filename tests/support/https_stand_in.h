@@ -21,6 +21,7 @@ namespace standin {
 struct Pki {
     std::string caPem;                              // the authority the clients trust
     std::string serverCertPem, serverKeyPem;        // 127.0.0.1 and localhost
+    std::string elsewhereCertPem;                   // 127.0.0.2 (another machine), the server's key
     std::string wrongNameCertPem, wrongNameKeyPem;  // signed by the authority, for another host
     std::string strangerCertPem, strangerKeyPem;    // 127.0.0.1, signed by an unknown authority
     std::string clientCertPem, clientKeyPem;        // client certificate "CN=zovar-cliente"
