@@ -437,11 +437,13 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
             ? EngineFault{DbError::Kind::Connection, kLost}
             : engineFault(engine(), code, text, engine() == Engine::SQLite ? settings_.sqlitePath() : QString());
     // The server's own text is for support: it goes to the support log,
-    // and the operator reads the sentence alone.
-    if (f.withServerText && !text.isEmpty())
+    // and the operator reads the sentence alone. Neither keeps the values
+    // of the row the server refused (a customer's CPF, a card number).
+    const QString kept = serverTextWithoutValues(text, statement);
+    if (f.withServerText && !kept.isEmpty())
         supportLog(QStringLiteral("banco de dados: ") + f.sentence + QStringLiteral(" | ") + code +
-                   QStringLiteral(" | ") + text + QStringLiteral(" | ") + statement);
-    return DbError(f.kind, f.sentence, statement + QStringLiteral(" -- ") + text, code);
+                   QStringLiteral(" | ") + kept + QStringLiteral(" | ") + statement);
+    return DbError(f.kind, f.sentence, statement + QStringLiteral(" -- ") + kept, code);
 }
 
 QSqlQuery Database::run(const QString& statement, const Params& params) {
@@ -535,7 +537,8 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
             throw DbError(DbError::Kind::Conflict,
                           QStringLiteral("Outra estação mudou as tabelas do banco de dados durante a operação, "
                                          "que foi desfeita. Tente de novo."),
-                          sql + QStringLiteral(" -- ") + failed.databaseText(), failed.nativeErrorCode());
+                          sql + QStringLiteral(" -- ") + serverTextWithoutValues(failed.databaseText(), sql),
+                          failed.nativeErrorCode());
         stale = false;
         if (bounded(attempt, late)) {
             lastUsed_.start();

@@ -1,6 +1,8 @@
 #include "platform/db/db_faults.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 
 namespace zv {
@@ -139,6 +141,80 @@ EngineFault engineFault(Engine engine, const QString& code, const QString& text,
             return sqlServerFault(code, text);
     }
     return {DbError::Kind::Statement, QStringLiteral("O banco de dados recusou a operação.")};
+}
+
+namespace {
+
+// The words of a statement, in lower case, split at every character that is
+// no letter, digit or '$' ("Cli_fornec" gives "cli" and "fornec").
+QSet<QString> wordsOf(const QString& statement) {
+    static const QRegularExpression apart(QStringLiteral("[^A-Za-z0-9$]+"));
+    QSet<QString> words;
+    for (const QString& w : statement.toLower().split(apart, Qt::SkipEmptyParts)) words.insert(w);
+    return words;
+}
+
+// Whether `text` (the inside of quotes or brackets) is a name the
+// statement uses: every part of it a word of the statement or of the
+// names a server gives constraints and indexes after their table and
+// columns.
+bool nameOfTheStatement(const QString& text, const QSet<QString>& words) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$.\\-]{0,126}$"));
+    static const QRegularExpression apart(QStringLiteral("[^A-Za-z0-9$]+"));
+    static const QSet<QString> suffixes = {QStringLiteral("key"),   QStringLiteral("pkey"), QStringLiteral("fkey"),
+                                           QStringLiteral("check"), QStringLiteral("idx"),  QStringLiteral("excl"),
+                                           QStringLiteral("uq"),    QStringLiteral("pk"),   QStringLiteral("fk"),
+                                           QStringLiteral("ix"),    QStringLiteral("dbo"),  QStringLiteral("public")};
+    if (!name.match(text).hasMatch()) return false;
+    for (const QString& part : text.toLower().split(apart, Qt::SkipEmptyParts)) {
+        bool digits = true;
+        for (QChar c : part) digits = digits && c.isDigit();
+        if (!words.contains(part) && !suffixes.contains(part) && !(digits && part.size() <= 2)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString serverTextWithoutValues(const QString& text, const QString& statement) {
+    static const QString omitted = QStringLiteral("(valor omitido)");
+    // The first line: the rest (DETAIL, HINT, the row) is the row's.
+    QString line = text.trimmed();
+    if (const qsizetype end = line.indexOf(u'\n'); end >= 0) line = line.left(end).trimmed();
+    const QSet<QString> words = wordsOf(statement);
+    QString out;
+    for (qsizetype i = 0; i < line.size();) {
+        const QChar c = line[i];
+        const QChar close = c == u'"' ? u'"' : c == u'\'' ? u'\'' : c == u'(' ? u')' : c == u'[' ? u']' : QChar();
+        if (!close.isNull()) {
+            qsizetype end = line.indexOf(close, i + 1);
+            if (end < 0) end = line.size();
+            const QString inside = line.mid(i + 1, end - i - 1);
+            // A type's size, "character varying(11)", is no value of the row.
+            bool size = c == u'(' && !inside.isEmpty() && inside.size() <= 4;
+            for (QChar d : inside) size = size && d.isDigit();
+            if (size || nameOfTheStatement(inside, words))
+                out += c + inside + (end < line.size() ? QString(close) : QString());
+            else
+                out += omitted;
+            i = end + 1;
+            continue;
+        }
+        if (c.isDigit()) {
+            qsizetype end = i;
+            while (end < line.size() && (line[end].isDigit() || line[end] == u'.' || line[end] == u'-' ||
+                                         line[end] == u'/'))
+                ++end;
+            qsizetype digits = 0;
+            for (qsizetype k = i; k < end; ++k) digits += line[k].isDigit() ? 1 : 0;
+            out += digits >= 5 ? omitted : line.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
 }
 
 }  // namespace zv

@@ -26,4 +26,18 @@ const QString& lostConnectionSentence();
 // file's shared memory cannot grow).
 EngineFault engineFault(Engine engine, const QString& code, const QString& text, const QString& file = {});
 
+// The server's `text` of a failure of `statement` as the support log keeps
+// it: its first line (the error's kind, with the table, column and
+// constraint it names), without the values of the row. A server tells the
+// row it refused in lines of their own (PostgreSQL's DETAIL: "Key
+// (cpf)=(123.456.789-09) already exists", "Failing row contains (...)") and
+// in quotes or parentheses within the line ('invalid input syntax for type
+// integer: "4111111111111111"', SQL Server's "The duplicate key value is
+// (...)"): those lines are dropped, and a quoted or bracketed text is kept
+// only when it is a name the statement uses (a table, a column, or a
+// constraint named after them), else it reads "(valor omitido)"; so is a
+// run of five or more digits anywhere. The statement itself holds no
+// values (they are bound).
+QString serverTextWithoutValues(const QString& text, const QString& statement);
+
 }  // namespace zv

@@ -1,6 +1,7 @@
 // What a failed operation leaves in a dataset and on the connection: no
 // stale row for the next write, the rows of before when a transaction is
 // undone, and no statement of a session the server ended on the new one.
+#include <QFile>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -12,6 +13,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/schema.h"
+#include "platform/support_log.h"
 #include "dataset_fixture.h"
 #include "test_db.h"
 
@@ -105,6 +107,58 @@ TEST_F(DatasetFaults, AFailedOperationLeavesNoStaleRowForTheNextWrite) {
     EXPECT_THROW(ds.open(QStringLiteral("select * from NaoExiste")), DbError);
     EXPECT_TRUE(ds.isOpen());
     EXPECT_EQ(ds["Numero"].asInt(), 10);
+}
+
+// A row the database refuses (a CPF already there, a card number against a
+// column's rule, a card number where a number column is, a text too long)
+// reaches the support log as the error's kind with the table, column or
+// constraint it names, never with the row's values: neither the CPF nor the
+// card number is in the log or in the error's detail.
+TEST_F(DatasetFaults, TheSupportLogOfARefusedRowHoldsNoneOfItsValues) {
+    const QString cpf = QStringLiteral("123.456.789-09");
+    const QString card = QStringLiteral("4111111111111111");
+    t.db->execute(QStringLiteral("create table ClienteCartao (ID integer primary key, CPF varchar(14) unique, "
+                                 "Cartao varchar(19) check (Cartao not like '4%'), Limite integer, "
+                                 "Nome varchar(5))"));
+    t.db->execute(QStringLiteral("insert into ClienteCartao (ID, CPF) values (1, :C)"), {{"C", cpf}});
+    QFile::remove(supportLogFile());
+    const struct {
+        const char* name;
+        const char* statement;
+        Params params;
+    } cases[] = {
+        {"CPF repetido", "insert into ClienteCartao (ID, CPF, Cartao) values (2, :C, :K)", {{"C", cpf}, {"K", "5"}}},
+        {"cartão contra a regra", "insert into ClienteCartao (ID, CPF, Cartao) values (3, :C, :K)",
+         {{"C", QStringLiteral("987.654.321-00")}, {"K", card}}},
+        {"cartão num número", "insert into ClienteCartao (ID, CPF, Limite) values (4, :C, :K)",
+         {{"C", QStringLiteral("987.654.321-00")}, {"K", card + QStringLiteral("x")}}},
+        {"nome longo", "insert into ClienteCartao (ID, CPF, Nome) values (5, :C, :K)",
+         {{"C", QStringLiteral("987.654.321-00")}, {"K", QStringLiteral("JOAO ") + card}}},
+    };
+    int refused = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            t.db->execute(QString::fromLatin1(c.statement), c.params);
+        } catch (const DbError& e) {
+            ++refused;
+            EXPECT_FALSE(e.detail().contains(cpf)) << e.detail().toStdString();
+            EXPECT_FALSE(e.detail().contains(card)) << e.detail().toStdString();
+            EXPECT_FALSE(e.detail().contains(QStringLiteral("987.654.321-00"))) << e.detail().toStdString();
+        }
+    }
+    // SQLite keeps a text of any length and a text in a number column.
+    EXPECT_GE(refused, t.db->engine() == Engine::SQLite ? 2 : 4);
+    QFile log(supportLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(text.contains(cpf)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("987.654.321-00"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("4111"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("JOAO"))) << text.toStdString();
+    // What support needs stays: where it happened.
+    EXPECT_TRUE(text.contains(QStringLiteral("ClienteCartao"), Qt::CaseInsensitive)) << text.toStdString();
+    t.db->execute(QStringLiteral("drop table ClienteCartao"));
 }
 
 #ifdef ZV_TEST_PG
