@@ -651,6 +651,9 @@ const std::vector<SchemaStep>& mainSchema() {
          nullptr},
         {22, S("Índice do início dos nomes dos clientes"), {}, customerNamePrefixIndex},
         {23, S("Guarda do dinheiro das vendas"), {}, saleLedgerStep},
+        // The fingerprint of what the service held for an order taken in: a
+        // number it uses again for another order is another order.
+        {24, S("Conteúdo dos pedidos importados"), {t("PedidosImportados", {text("Conteudo", 64)})}, nullptr},
     };
     return steps;
 }

@@ -1,5 +1,7 @@
 #include "orders/online_import.h"
 
+#include <QDateTime>
+
 #include <utility>
 
 #include "orders/online_numbers.h"
@@ -41,6 +43,30 @@ double numberOf(const QVariant& v) {
 }
 
 }  // namespace
+
+QString onlineValueText(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return {};
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return QString::fromStdString(v.value<Currency>().toPlainString());
+    switch (v.metaType().id()) {
+        case QMetaType::QByteArray:
+            return QString::fromUtf8(v.toByteArray());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return QString::number(v.toDouble(), 'g', 17);
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(Qt::ISODateWithMs);
+        case QMetaType::QDate:
+            return v.toDate().toString(Qt::ISODate);
+        case QMetaType::QTime:
+            return v.toTime().toString(Qt::ISODateWithMs);
+        default:
+            break;
+    }
+    const QString text = v.toString();
+    // A kind with no text of its own is named by its kind.
+    return text.isEmpty() && !v.canConvert<QString>() ? QString::fromLatin1(v.typeName()) : text;
+}
 
 std::span<const OnlineColumn> onlineOrderColumns(const QString& table) {
     if (table.compare(QLatin1String("Venda"), Qt::CaseInsensitive) == 0) return kVenda;
@@ -94,11 +120,7 @@ std::optional<QVariant> importedOrderValue(const QVariant& value, FieldKind kind
                                            const QString& table, const QString& column) {
     std::optional<QVariant> kept = importedValue(value, kind, size, table, column);
     if (!numberKind(kind) || value.isNull() || !value.isValid()) return kept;
-    auto bad = [&] {
-        const QString shown = value.metaType().id() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
-                                                                              : value.toString();
-        return BadNumber(table, column, shown.left(40));
-    };
+    auto bad = [&] { return BadNumber(table, column, onlineValueText(value).left(40)); };
     if (!kept || kept->isNull()) throw bad();
     const double n = numberOf(*kept);
     if ((rule == OnlineRule::Amount && n < 0) || (rule == OnlineRule::Quantity && n <= 0)) throw bad();

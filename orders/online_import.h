@@ -43,6 +43,11 @@ const OnlineColumn* onlineOrderColumn(const QString& table, const QString& colum
 
 // ---------------------------------------------------------------- values
 
+// A value of the service as text, whatever its kind: a decimal as its
+// digits ("52.5"), a number in full, a date in ISO form, bytes as they are;
+// empty for a null. What a fingerprint of an order and a reason read.
+QString onlineValueText(const QVariant& value);
+
 // A value of the service that cannot become part of a sale here: the order
 // it belongs to is set aside whole, nothing of it is cut or left out.
 class RefusedValue : public std::runtime_error {

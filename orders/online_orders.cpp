@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlQuery>
 
 #include "orders/online_numbers.h"
@@ -41,11 +42,35 @@ QVariant remoteCode(const QString& text) {
 
 QString timeText(const QDateTime& t) { return t.time().toString(QStringLiteral("hh:mm:ss")); }
 
-// The local sale already holding the service's order `code`, 0: none.
-qint64 importedSale(Database& db, const QVariant& code) {
+// The key of an order whose number the service used again for another
+// order (another content) after the first was taken in.
+QString reusedKey(const QVariant& code, const QString& content) {
+    return orderKey(code) + QLatin1Char('#') + content.left(16);
+}
+
+// The local sale already holding the service's order `code`, 0: none. With
+// its `content` (the fingerprint of what the service holds for it), the one
+// taken in with that content: a number the service used again for another
+// order names no sale until that order is taken in under a key of its own.
+qint64 importedSale(Database& db, const QVariant& code, const QString& content = {}) {
+    QSqlQuery q = db.run(QStringLiteral("select Venda, Conteudo from PedidosImportados where Chave = :K"),
+                         {{"K", orderKey(code)}});
+    if (!q.next()) return 0;
+    const QString kept = q.value(1).toString();
+    if (content.isEmpty() || kept.isEmpty() || kept == content) return q.value(0).toLongLong();
     return db
-        .scalar(QStringLiteral("select Venda from PedidosImportados where Chave = :K"), {{"K", orderKey(code)}})
+        .scalar(QStringLiteral("select Venda from PedidosImportados where Chave = :K"),
+                {{"K", reusedKey(code, content)}})
         .toLongLong();
+}
+
+// The key an order of that content is taken in under: its number's, unless
+// another order took that one.
+QString keyToClaim(Database& db, const QVariant& code, const QString& content) {
+    const qint64 taken = db.scalar(QStringLiteral("select count(*) from PedidosImportados where Chave = :K"),
+                                   {{"K", orderKey(code)}})
+                             .toLongLong();
+    return taken > 0 ? reusedKey(code, content) : orderKey(code);
 }
 
 bool itemImported(Database& db, const QVariant& code) {
@@ -54,12 +79,14 @@ bool itemImported(Database& db, const QVariant& code) {
                .toLongLong() > 0;
 }
 
-void claim(Database& db, const QString& key, qint64 sale, const QString& kind, const QDateTime& now) {
+void claim(Database& db, const QString& key, qint64 sale, const QString& kind, const QDateTime& now,
+           const QString& content = {}) {
     db.insert(QStringLiteral("PedidosImportados"),
               {{QStringLiteral("Chave"), key},
                {QStringLiteral("Venda"), sale},
                {QStringLiteral("Tipo"), kind},
-               {QStringLiteral("Data"), now}});
+               {QStringLiteral("Data"), now},
+               {QStringLiteral("Conteudo"), content.isEmpty() ? QVariant() : QVariant(content)}});
 }
 
 // The Indice of the shop's product whose code (Cad_prod.Codigo) is `code`;
@@ -345,14 +372,39 @@ bool OnlineLink::passDeliveries(PollReport& r, const QDateTime& now, bool pickup
     orders.open(QStringLiteral("select * from venda where observacaocomercial = :W and status2 = :K "
                                "order by codigo"),
                 {{"W", kWaiting}, {"K", kind}});
+    // A number on more than one waiting order: their items cannot be told
+    // apart, and accepting one would accept the others unseen.
+    QHash<QString, int> rows;
+    for (orders.first(); !orders.eof(); orders.next()) ++rows[orders[QStringLiteral("codigo")].asString().trimmed()];
+    QHash<QString, QByteArray> shared;
     bool pickupTaken = false;
     for (orders.first(); !orders.eof(); orders.next()) {
         const QVariant code = orders[QStringLiteral("codigo")].value();
         const QString key = code.toString().trimmed();
         seen_ << key;
         if (pickupTaken) continue;  // one pickup a poll
-        RemoteOrder remote = readOrder(orders, false, false);
+        RemoteOrder remote;
+        const QString unread = readOrderOrWhy(orders, false, false, remote);
+        if (rows.value(key) > 1 || shared.contains(key)) {
+            shared[key] += remote.fingerprint.toLatin1();
+            if (--rows[key] > 0) continue;
+            // The last of them: set aside together, under what they all hold.
+            const QString all =
+                QString::fromLatin1(QCryptographicHash::hash(shared[key], QCryptographicHash::Sha256).toHex());
+            if (!stillSetAside(*local_, key, all))
+                setAside(r, key,
+                         QStringLiteral("o número %1 está em mais de um pedido que aguarda aceite no Zarpo, e os "
+                                        "itens de um não se separam dos do outro; dê a cada pedido um número seu "
+                                        "no Zarpo")
+                             .arg(quoted(key)),
+                         all, now);
+            continue;
+        }
         if (stillSetAside(*local_, key, remote.fingerprint)) continue;
+        if (!unread.isEmpty()) {
+            setAside(r, key, unread, remote.fingerprint, now);
+            continue;
+        }
         Imported in;
         try {
             in = importOrder(orders, remote, kind, now);
@@ -400,10 +452,12 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
                        .toLongLong();
         if (sale == 0) {
             // A new table order.
-            RemoteOrder remote = readOrder(orders, true, false);
+            RemoteOrder remote;
+            const QString unread = readOrderOrWhy(orders, true, false, remote);
             if (stillSetAside(db, codeText, remote.fingerprint)) continue;
             Imported in;
             try {
+                if (!unread.isEmpty()) throw RefusedOrder{unread};
                 if (!onlineTableNumber(orders[QStringLiteral("valor5")].asDouble()))
                     throw RefusedOrder{QStringLiteral("o número da mesa (%1) não é o de uma mesa (1 a %2)")
                                            .arg(quoted(orders[QStringLiteral("valor5")].asString()))
@@ -432,8 +486,13 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
         again.open(QStringLiteral("select status2 from venda where codigo = :C and observacaocomercial = :W"),
                    {{"C", code}, {"W", kWaiting}});
         if (again.isEmpty() || again[QStringLiteral("status2")].asString() != remoteStatus) continue;
-        RemoteOrder remote = readOrder(orders, true, true);
+        RemoteOrder remote;
+        const QString unread = readOrderOrWhy(orders, true, true, remote);
         if (stillSetAside(db, codeText, remote.fingerprint)) continue;
+        if (!unread.isEmpty()) {
+            setAside(r, codeText, unread, remote.fingerprint, now);
+            continue;
+        }
         Dataset& items = *remote.items;
         QString localStatus;
         if (remoteStatus == QLatin1String("Remoto"))
@@ -463,10 +522,26 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
     }
 }
 
-OnlineLink::RemoteOrder OnlineLink::readOrder(Dataset& order, bool table, bool newItemsOnly) {
+void OnlineLink::readOrder(Dataset& order, bool table, bool newItemsOnly, RemoteOrder& out) {
     Database& rdb = *remote_;
+    // What the service holds for the order, as a whole, every column as the
+    // text of its value: a change there (a text shortened, an item or a
+    // price mended) makes another fingerprint. Made as the order is read:
+    // an order that cannot be read whole is set aside under what was read.
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    auto row = [&](Dataset& d) {
+        for (int i = 0; i < d.fieldCount(); ++i) {
+            const QVariant v = d.field(i).value();
+            h.addData(d.fieldDef(i).name.toUtf8());
+            h.addData(QByteArrayView(v.isNull() ? "\x01" : "\x02", 1));
+            h.addData(onlineValueText(v).toUtf8());
+            h.addData(QByteArrayView("\x1f", 1));
+        }
+        h.addData(QByteArrayView("\x1e", 1));
+        out.fingerprint = QString::fromLatin1(h.result().toHex());
+    };
+    row(order);
     const QVariant code = order[QStringLiteral("codigo")].value();
-    RemoteOrder out;
     out.items = std::make_unique<Dataset>(&rdb);
     if (newItemsOnly)
         out.items->open(QStringLiteral("select * from vendadados where codigovenda = :C and (campo is null or "
@@ -475,33 +550,37 @@ OnlineLink::RemoteOrder OnlineLink::readOrder(Dataset& order, bool table, bool n
     else
         out.items->open(QStringLiteral("select * from vendadados where codigovenda = :C order by codigoitem"),
                         {{"C", code}});
+    for (out.items->first(); !out.items->eof(); out.items->next()) row(*out.items);
     const QString name = order[QStringLiteral("cliente")].asString();
     if (!table && !name.trimmed().isEmpty() && name.trimmed().compare(kConsumer, Qt::CaseInsensitive) != 0) {
+        // The customer is looked up by values of the order: each is one a
+        // statement can take.
+        const QVariant id = order[QStringLiteral("codcli")].value();
+        if (name.contains(QChar(u'\0'))) throw TextWithNul(QStringLiteral("Venda"), QStringLiteral("Cliente"));
+        if (onlineValueText(id).contains(QChar(u'\0')))
+            throw TextWithNul(QStringLiteral("Venda"), QStringLiteral("CodCli"));
         out.customer = std::make_unique<Dataset>(&rdb);
-        out.customer->open(QStringLiteral("select * from cli_fornec where id = :I"),
-                           {{"I", order[QStringLiteral("codcli")].value()}});
+        out.customer->open(QStringLiteral("select * from cli_fornec where id = :I"), {{"I", id}});
         if (out.customer->isEmpty())
             out.customer->open(QStringLiteral("select * from cli_fornec where nome = :N order by id"), {{"N", name}});
-        if (out.customer->isEmpty()) out.customer.reset();
+        if (out.customer->isEmpty())
+            out.customer.reset();
+        else
+            row(*out.customer);
     }
-    // What the service holds for the order, as a whole: a change there (a
-    // text shortened, an item mended) makes another fingerprint.
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    auto row = [&h](Dataset& d) {
-        for (int i = 0; i < d.fieldCount(); ++i) {
-            const QVariant v = d.field(i).value();
-            h.addData(d.fieldDef(i).name.toUtf8());
-            h.addData(QByteArrayView(v.isNull() ? "\x01" : "\x02", 1));
-            h.addData(v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8());
-            h.addData(QByteArrayView("\x1f", 1));
-        }
-        h.addData(QByteArrayView("\x1e", 1));
-    };
-    row(order);
-    for (out.items->first(); !out.items->eof(); out.items->next()) row(*out.items);
-    if (out.customer) row(*out.customer);
-    out.fingerprint = QString::fromLatin1(h.result().toHex());
-    return out;
+}
+
+QString OnlineLink::readOrderOrWhy(Dataset& order, bool table, bool newItemsOnly, RemoteOrder& out) {
+    try {
+        readOrder(order, table, newItemsOnly, out);
+    } catch (const RefusedValue& e) {
+        return refusedValueReason(e);
+    } catch (const DbError& e) {
+        // A value of the order the service's own database refuses back.
+        if (e.kind() == DbError::Kind::Conversion) return e.message();
+        throw;
+    }
+    return {};
 }
 
 OnlineLink::Imported OnlineLink::importOrder(Dataset& order, RemoteOrder& remote, const QString& kind,
@@ -515,13 +594,15 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, RemoteOrder& remote
     Imported in;
     auto work = [&] {
         in = {};
-        if (const qint64 known = importedSale(db, code)) {
+        if (const qint64 known = importedSale(db, code, remote.fingerprint)) {
             in.sale = known;
             return;
         }
         // Claims the order first: a station polling at the same time waits
-        // here for this transaction and then finds the order taken.
-        claim(db, orderKey(code), 0, kind, now);
+        // here for this transaction and then finds the order taken. A
+        // number the service used again names another order: a new sale.
+        const QString key = keyToClaim(db, code, remote.fingerprint);
+        claim(db, key, 0, kind, now, remote.fingerprint);
         in.customer = takeOverCustomer(remote.customer.get());
         const QString place = table ? QStringLiteral("Remoto") : kind;
         // The sale's own columns are the shop's; the customer is the one
@@ -549,7 +630,7 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, RemoteOrder& remote
         in.sale = db.insert(QStringLiteral("Venda"), copyRecordFields(order, db, QStringLiteral("Venda"), fixed))
                       .toLongLong();
         db.execute(QStringLiteral("update PedidosImportados set Venda = :V where Chave = :K"),
-                   {{"V", in.sale}, {"K", orderKey(code)}});
+                   {{"V", in.sale}, {"K", key}});
         copyItems(db, items, in.sale, table, now);
         clearSetAside(db, codeText);
         in.fresh = true;
@@ -560,7 +641,7 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, RemoteOrder& remote
         // Another station claimed the order between our look and our claim.
         if (e.kind() != DbError::Kind::UniqueViolation) throw;
         in = {};
-        in.sale = importedSale(db, code);
+        in.sale = importedSale(db, code, remote.fingerprint);
         if (in.sale == 0) throw;
     }
     return in;

@@ -157,7 +157,13 @@ private:
         std::unique_ptr<Dataset> customer;
         QString fingerprint;
     };
-    RemoteOrder readOrder(Dataset& order, bool table, bool newItemsOnly);
+    // Reads the order into `out`, its fingerprint made as it goes. Raises
+    // RefusedValue, or DbError, for an order that cannot be read whole.
+    void readOrder(Dataset& order, bool table, bool newItemsOnly, RemoteOrder& out);
+    // The same, inside the step that sets an order aside: the reason why it
+    // could not be read (empty: read whole). A failure of the service (the
+    // link, not a value) still ends the poll.
+    QString readOrderOrWhy(Dataset& order, bool table, bool newItemsOnly, RemoteOrder& out);
     Imported importOrder(Dataset& order, RemoteOrder& remote, const QString& kind, const QDateTime& now);
     qint64 takeOverCustomer(Dataset* remoteCustomer);
     void acceptOrder(const QVariant& code);

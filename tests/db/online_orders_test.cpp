@@ -165,6 +165,132 @@ TEST_F(OnlineLinkTest, APollTakesInEachWaitingOrderOnceWithItsItemsAndCustomerAn
     EXPECT_FALSE(linkA.connected());
 }
 
+// One bad value never stops the poll: a customer's name holding a NUL (the
+// service keeps it as bytes) is read inside the step that sets the order
+// aside, so the orders around it come in and it is named once, with what
+// is wrong; a number the service mends (a quantity of -1, a decimal
+// column) makes the order another one, taken in by the next poll.
+TEST_F(OnlineLinkTest, ABadValueOfAnOrderOrItsCustomerSetsOnlyThatOrderAsideUntilMended) {
+    const qint64 maria = svc->customer(QStringLiteral("MARIA DA SILVA"), QStringLiteral("4430001111"));
+    const qint64 good1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 nul = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOSE"), 0, 0, {{"X-BURGUER", 1, 18}});
+    const qint64 negative =
+        svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+    const qint64 good2 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    svc->db->execute(QStringLiteral("alter table venda alter column cliente type bytea using "
+                                    "convert_to(cliente, 'UTF8')"));
+    svc->db->execute(QStringLiteral("update venda set cliente = convert_to('JO', 'UTF8') || decode('00', 'hex') || "
+                                    "convert_to('SE', 'UTF8') where codigo = :C"),
+                     {{"C", nul}});
+    svc->db->execute(QStringLiteral("update vendadados set quant = -1 where codigovenda = :C"), {{"C", negative}});
+
+    OnlineLink l(local.db);
+    l.open(link());
+    std::map<QString, QString> said;
+    for (int poll = 0; poll < 3; ++poll) {
+        const PollReport r = l.poll();
+        EXPECT_EQ(r.error, QString()) << poll;
+        if (poll == 0) {
+            EXPECT_EQ(r.imported, 2);
+        }
+        for (const SetAsideOrder& o : r.setAsideNow) {
+            EXPECT_FALSE(said.count(o.order)) << "said twice: " << o.order.toStdString();
+            said[o.order] = o.reason;
+        }
+    }
+    EXPECT_GT(localSaleOf(good1), 0);
+    EXPECT_GT(localSaleOf(good2), 0);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[QString::number(nul)], QStringLiteral("o nome do cliente contém um caractere nulo, que não pode ser gravado"));
+    // The reason shows the value as the service holds it.
+    EXPECT_EQ(said[QString::number(negative)], QStringLiteral("a quantidade de um item não é um valor aceito (\"-1\")"));
+    EXPECT_EQ(localSaleOf(nul), 0);
+    EXPECT_EQ(localSaleOf(negative), 0);
+    EXPECT_EQ(svc->column(nul, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));
+
+    // The service mends the quantity, then the name: each order comes in.
+    svc->db->execute(QStringLiteral("update vendadados set quant = 1 where codigovenda = :C"), {{"C", negative}});
+    PollReport r = l.poll();
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_GT(localSaleOf(negative), 0);
+    EXPECT_EQ(items(localSaleOf(negative)), 1);
+    EXPECT_EQ(localSaleOf(nul), 0);
+    svc->db->execute(QStringLiteral("update venda set cliente = convert_to('JOSE', 'UTF8') where codigo = :C"),
+                     {{"C", nul}});
+    r = l.poll();
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_GT(localSaleOf(nul), 0);
+    EXPECT_EQ(localColumn(localSaleOf(nul), "Cliente"), QStringLiteral("JOSE"));
+    EXPECT_EQ(svc->column(nul, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
+    ASSERT_TRUE(r.setAside.has_value());
+    EXPECT_TRUE(r.setAside->empty());
+}
+
+// A number the service uses again, for another order after the first was
+// taken in, is another order: taken in as a new sale, not accepted unseen
+// as the one taken before. Two waiting orders under one number (their
+// items cannot be told apart, and one accept would accept both) are set
+// aside together, named once, and neither is accepted.
+TEST_F(OnlineLinkTest, AnOrderNumberUsedAgainIsNeverAcceptedUnseen) {
+    const qint64 first = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, kPizza);
+    OnlineLink l(local.db);
+    l.open(link());
+    EXPECT_EQ(l.poll().imported, 1);
+    const qint64 firstSale = localSaleOf(first);
+    ASSERT_GT(firstSale, 0);
+    // The service drops its copy of the order and gives its number to a new one.
+    svc->db->execute(QStringLiteral("delete from vendadados where codigovenda = :C"), {{"C", first}});
+    svc->db->execute(QStringLiteral("delete from venda where codigo = :C"), {{"C", first}});
+    const qint64 other = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-BACON", 3, 24}});
+    svc->db->execute(QStringLiteral("update vendadados set codigovenda = :F where codigovenda = :O"),
+                     {{"F", first}, {"O", other}});
+    svc->db->execute(QStringLiteral("update venda set codigo = :F where codigo = :O"), {{"F", first}, {"O", other}});
+    PollReport r = l.poll();
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.accepted, 1);
+    const qint64 again = scalarOf(*local.db, QStringLiteral("select max(Venda) from PedidosImportados where Chave like :K"),
+                                  {{"K", QStringLiteral("V%1#%").arg(first)}});
+    ASSERT_GT(again, 0);
+    EXPECT_NE(again, firstSale);
+    EXPECT_EQ(items(again), 1);
+    EXPECT_EQ(localColumn(again, "TotalGeral").toDouble(), 72);
+    EXPECT_EQ(items(firstSale), 2);  // the first sale as it was
+    EXPECT_EQ(svc->column(first, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO"));
+    // Polled again (the accept lost, say): the same order, taken in once.
+    svc->db->execute(QStringLiteral("update venda set observacaocomercial = 'AGUARDANDO ACEITE' where codigo = :C"),
+                     {{"C", first}});
+    r = l.poll();
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_EQ(r.accepted, 1);
+
+    // Two waiting orders under one number.
+    svc->db->execute(QStringLiteral("alter table venda drop constraint venda_pkey"));
+    const qint64 twin = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"SUCO", 1, 9}});
+    const qint64 second = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+    EXPECT_EQ(svc->db->execute(QStringLiteral("update venda set codigo = :T where codigo = :O"),
+                               {{"T", twin}, {"O", second}}),
+              1);
+    svc->db->execute(QStringLiteral("update vendadados set codigovenda = :T where codigovenda = :O"),
+                     {{"T", twin}, {"O", second}});
+    ASSERT_EQ(svc->count(QStringLiteral("select count(*) from venda where codigo = %1").arg(twin)), 2);
+    int named = 0;
+    for (int poll = 0; poll < 2; ++poll) {
+        r = l.poll();
+        EXPECT_EQ(r.imported, 0);
+        for (const SetAsideOrder& o : r.setAsideNow) {
+            EXPECT_EQ(o.order, QString::number(twin));
+            EXPECT_TRUE(o.reason.contains(QStringLiteral("mais de um pedido"))) << o.reason.toStdString();
+            ++named;
+        }
+    }
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(localSaleOf(twin), 0);
+    EXPECT_EQ(svc->count(QStringLiteral("select count(*) from venda where codigo = %1 and "
+                                        "observacaocomercial = 'AGUARDANDO ACEITE'")
+                             .arg(twin)),
+              2);
+}
+
 // The service's row is the service's: of an order only its own data comes
 // in (the customer, the note, the items and their prices, the table). A row
 // that also carries the shop's columns (a note's file pointing at the
