@@ -473,9 +473,10 @@ void TFrmImportaNFCE::Button2Click() {
 void TFrmImportaNFCE::btnEnviarEmailClick() {
     if (!DM1 || !temNota(QStringLiteral("imprimir"))) return;
     // Only a note of this station goes out, whatever the sale's row names.
-    const QString nota = emissao_->estado.lblocal;
-    if (!zv::notaDaPastaDaEstacao(nota, zv::nfceConsole().settings())) {
-        zv::dialogs::error(zv::arquivoNaoEhNotaDaEstacao(nota));
+    // The file checked, links resolved once, is the one handed on.
+    const QString nota = zv::notaDaPastaDaEstacao(emissao_->estado.lblocal, zv::nfceConsole().settings());
+    if (nota.isEmpty()) {
+        zv::dialogs::error(zv::arquivoNaoEhNotaDaEstacao(emissao_->estado.lblocal));
         return;
     }
     QString email;

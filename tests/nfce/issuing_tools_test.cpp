@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <unistd.h>
+
 #include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
 #include "platform/station.h"
@@ -440,11 +442,14 @@ TEST_F(IssuingTools, TheMailAttachesOnlyANoteOfTheStation) {
     ASSERT_TRUE(QFile::copy(nota, copia));
     const QString elo = QFileInfo(nota).dir().filePath(QString(44, QLatin1Char('9')) + QStringLiteral("-nfe.xml"));
     ASSERT_TRUE(QFile::link(chave, elo));
+    // A second name of the key file in the note folder, named as a note.
+    const QString duro = QFileInfo(nota).dir().filePath(QString(44, QLatin1Char('8')) + QStringLiteral("-nfe.xml"));
+    ASSERT_EQ(::link(QFile::encodeName(chave).constData(), QFile::encodeName(duro).constData()), 0);
     const ProgramaDeEmail programa;
     const QString& recebido = programa.recebido;
     const QByteArray& path = programa.path;
     abrir();
-    for (const QString& arquivo : {chave, copia, elo}) {
+    for (const QString& arquivo : {chave, copia, elo, duro}) {
         SCOPED_TRACE(arquivo.toStdString());
         db->execute(QStringLiteral("update Venda set LocalXML2 = :PAR1 where Codigo = :PAR2"),
                     {{"PAR1", arquivo}, {"PAR2", sale}});
@@ -464,8 +469,27 @@ TEST_F(IssuingTools, TheMailAttachesOnlyANoteOfTheStation) {
         QTest::mouseClick(tela().btnEnviarEmail, Qt::LeftButton);
     }
     EXPECT_TRUE(fileText(recebido).split(QLatin1Char('\n')).contains(nota)) << fileText(recebido).toStdString();
+    // A link in the note folder to the sale's own note is the note: the
+    // file handed on is the one checked, the link resolved, never the link.
+    QFile::remove(recebido);
+    const QString atalho = QFileInfo(nota).dir().filePath(QString(44, QLatin1Char('7')) + QStringLiteral("-nfe.xml"));
+    ASSERT_TRUE(QFile::link(nota, atalho));
+    db->execute(QStringLiteral("update Venda set LocalXML2 = :PAR1 where Codigo = :PAR2"),
+                {{"PAR1", atalho}, {"PAR2", sale}});
+    escolher(sale);
+    {
+        ScriptedDialogs script;
+        script.answer(DialogButton::Yes, QStringLiteral("seu programa de e-mail"))
+            .answerText(QStringLiteral("cliente@exemplo.com.br"), DialogButton::Ok, QStringLiteral("Digite o e-mail"));
+        QTest::mouseClick(tela().btnEnviarEmail, Qt::LeftButton);
+    }
+    const QStringList argumentos = fileText(recebido).split(QLatin1Char('\n'));
+    EXPECT_TRUE(argumentos.contains(QFileInfo(nota).canonicalFilePath())) << fileText(recebido).toStdString();
+    EXPECT_FALSE(argumentos.contains(atalho)) << fileText(recebido).toStdString();
     qputenv("PATH", path);
     QFile::remove(elo);
+    QFile::remove(duro);
+    QFile::remove(atalho);
 }
 
 TEST_F(IssuingTools, CancellingAnNcnbSaleGivesTheDiscountBackToThePromotionalCredit) {
