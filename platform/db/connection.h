@@ -20,12 +20,15 @@
 // (the authorities' certificates, PEM; relative: station folder). Without
 // SslMode the link is verify-full: a server that speaks TLS must show a
 // certificate the authorities sign for its name (SslRootCert, else the
-// user's ~/.postgresql/root.crt). A server that offers no TLS at all is
-// reached in clear only for a file that gives neither key (or prefer,
-// allow) while the station never reached it over TLS (reachedOverTls), or
-// for SslMode=disable; to another machine then through the guard that never
-// sends the password in clear (plain_link_guard.h), and with a warning
-// unless the file asked for it. SQL Server: Encrypt
+// user's ~/.postgresql/root.crt). To another machine the link is never in
+// clear unless the file says SslMode=disable, and then goes through the
+// guard that never lets out what would give the password away
+// (plain_link_guard.h); a SCRAM log-in over TLS is bound to the TLS session,
+// and require, prefer and allow (no check of who answers) are warned of at
+// every start. To this machine a server that offers no TLS at all is
+// reached in clear for a file that gives neither key (or prefer, allow)
+// while the station never reached it over TLS (reachedOverTls), or for
+// SslMode=disable. SQL Server: Encrypt
 // (yes/no) and TrustServerCertificate (yes/no); an encrypted link checks the
 // server's certificate and name against SslRootCert, or the system's
 // authorities, unless TrustServerCertificate=yes. A TLS key for the other
@@ -80,10 +83,10 @@ struct ConnectionSettings {
     // The mode PostgreSQL is asked for: SslMode, else verify-full (a server
     // that speaks TLS is reached only when its certificate and name check).
     QString effectiveSslMode() const;
-    // Neither SslMode nor SslRootCert given: a PostgreSQL server that offers
-    // no TLS at all may be reached in clear (as before TLS was set up, and
-    // only while it was never reached over TLS); one that offers it is
-    // verified all the same.
+    // Neither SslMode nor SslRootCert given: a PostgreSQL server of this
+    // machine that offers no TLS at all may be reached in clear (only while
+    // it was never reached over TLS); one that offers it is verified all
+    // the same.
     bool plainWhenNoTls() const;
     // Short description for messages and logs (never the password).
     QString describe() const;
