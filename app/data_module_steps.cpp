@@ -5,9 +5,9 @@
 namespace zv {
 
 // The data module's part of start-up: DM1 connects to the database named by
-// Vorna.udl while it loads (a link in clear to another machine that the
-// file did not ask for is said at every start), and the company record is
-// opened again.
+// Vorna.udl while it loads (a link to another machine under TLS that takes
+// any certificate, SslMode=require, prefer or allow, is said at every
+// start), and the company record is opened again.
 DataModuleSteps dataModuleSteps() {
     DataModuleSteps steps;
     steps.create = [] {

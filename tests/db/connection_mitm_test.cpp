@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dm1.h"
+#include "app/startup.h"
+#include "app/startup_steps.h"
 #include "pg_impostor.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "support/dialog_script.h"
 #include "support/https_stand_in.h"
 #include "tls_pg_server.h"
 #include "trickle_proxy.h"
@@ -220,6 +224,40 @@ TEST_F(ManInTheMiddle, TheModesThatTakeAnyCertificateAreWarnedOfAtEveryStart) {
     }
     auto verified = Database::open(at(server, path.port(), QStringLiteral("SslRootCert=ac.pem")));
     EXPECT_TRUE(verified->linkWarning().isEmpty());
+}
+
+// The program's start says the same: a Vorna.udl without TLS settings to a
+// server on another machine that answers "no TLS" ends the start with the
+// steps that set TLS up, and one with SslMode=require opens with the
+// warning that it takes any certificate.
+TEST_F(ManInTheMiddle, TheStartSaysWhatTheLinkIs) {
+    TlsPgServer server(QStringLiteral("scram-sha-256"), kPassword, TlsPgServer::Certificate::Elsewhere);
+    ASSERT_TRUE(server.running());
+    PgImpostor relay(Act::NoTlsRelay, host(server), port(server));
+    writeConnectionFile(QStringLiteral("Vorna.udl"), at(server, relay.port(), {}));
+    {
+        zv::test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        StartupRunner runner(programSteps(dataModuleSteps()));
+        EXPECT_FALSE(runner.run());
+        const QString told = script.texts().join(u'|');
+        EXPECT_TRUE(told.contains(QStringLiteral("sempre cifrada: nada foi enviado"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("SslMode=disable no arquivo Vorna.udl"))) << told.toStdString();
+        destroyScreens();
+    }
+    EXPECT_FALSE(relay.loggedIn());
+    zvtest::TrickleProxy path(host(server), port(server), 2000, QStringLiteral("127.0.0.2"));
+    writeConnectionFile(QStringLiteral("Vorna.udl"), at(server, path.port(), QStringLiteral("SslMode=require")));
+    {
+        zv::test::ScriptedDialogs script;
+        script.acknowledgeMessages();
+        dataModuleSteps().create();
+        const QString told = script.texts().join(u'|');
+        EXPECT_TRUE(told.contains(QStringLiteral("aceita qualquer certificado"))) << told.toStdString();
+        EXPECT_TRUE(DM1 != nullptr);
+        destroyScreens();
+        if (DM1) TDM1::destroy();
+    }
 }
 
 #endif
