@@ -77,3 +77,19 @@ TEST(PixJson, ParseErrors) {
     EXPECT_THROW(TZvJSONObject::Parse("\"x\""), EZvJSONException);
     EXPECT_THROW(TZvJSONObject::Parse("{\"n\":1e999}"), EZvJSONException);  // out of any number's range
 }
+
+// An answer whose parse would take longer than its size says (an object
+// keeps its members in order and looks each new one up among the others:
+// 100,000 members take minutes) is refused before it is parsed.
+TEST(PixJson, AnAnswerBeyondTheParsersBoundsIsRefusedBeforeItIsParsed) {
+    std::string members = "{";
+    for (int i = 0; i < 100000; ++i) members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    members += "}";
+    try {
+        TZvJSONObject::Parse(members);
+        ADD_FAILURE();
+    } catch (const EZvJSONException& e) {
+        EXPECT_EQ(std::string(e.what()), "JSON inválido: o documento JSON tem um objeto com mais de 1000 campos");
+    }
+    EXPECT_THROW(TZvJSONObject::Parse(std::string(100, '[') + std::string(100, ']')), EZvJSONException);
+}

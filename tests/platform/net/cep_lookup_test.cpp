@@ -72,6 +72,8 @@ TEST(CepAnswer, AnArrayOfAddressesIsReadInOrder) {
     EXPECT_EQ(found[1].IBGE_Municipio, "3550308");
     EXPECT_TRUE(zv::LerRespostaCEP(R"({"erro": "true"})").empty());
     EXPECT_THROW(zv::LerRespostaCEP("[1, 2]"), zv::EZvException);
+    // Beyond the bounds of a parse: refused before it is parsed.
+    EXPECT_THROW(zv::LerRespostaCEP(std::string(100, '[') + std::string(100, ']')), zv::EZvException);
 }
 
 // A hostile or broken service cannot hold the counter or take its memory:
