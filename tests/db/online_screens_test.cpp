@@ -672,3 +672,40 @@ TEST_F(OnlineScreens, AnOrderNamedWithPrinterCommandsPrintsThemAsText) {
     for (const char* command : {"\x1bp", "\x10\x14", "\x19", "\x01", "\x1dVB"})
         EXPECT_FALSE(job.contains(command)) << command;
 }
+
+// A NUL in a customer's name among good orders, polled by the station's
+// timer: the good orders come in and are accepted, the bad one is named
+// once in the footer and the support log (by the step that sets it aside,
+// not as a failure of the service that would stop every poll after it).
+TEST_F(OnlineScreens, ACustomerNameWithANulStopsOnlyItsOrder) {
+    test::ScriptedDialogs script;
+    FrmMenu->Timer2->stop();
+    QFile::remove(supportLogFile());
+    const qint64 maria = svc->customer(QStringLiteral("MARIA DA SILVA"), QStringLiteral("4430001111"));
+    const qint64 good1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 bad = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOSE"), 0, 0, {{"X-BURGUER", 1, 18}});
+    const qint64 good2 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    svc->db->execute(QStringLiteral("update vendadados set codigoproduto = '1'"));
+    svc->db->execute(QStringLiteral("alter table venda alter column cliente type bytea using convert_to(cliente, 'UTF8')"));
+    svc->db->execute(QStringLiteral("update venda set cliente = convert_to('JO', 'UTF8') || decode('00', 'hex') || "
+                                    "convert_to('SE', 'UTF8') where codigo = :C"),
+                     {{"C", bad}});
+    ASSERT_TRUE(pollTakesIn(0, 2));
+    pollNow();
+    for (const qint64 o : {good1, good2}) {
+        EXPECT_GT(localOf(o), 0) << o;
+        EXPECT_EQ(svc->column(o, "observacaocomercial"), QStringLiteral("PEDIDO ACEITO")) << o;
+    }
+    EXPECT_EQ(localOf(bad), 0);
+    EXPECT_EQ(svc->column(bad, "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));
+    EXPECT_TRUE(FrmMenu->LbSeparados->isVisibleTo(FrmMenu));
+    EXPECT_TRUE(FrmMenu->LbSeparados->text().contains(QString::number(bad))) << FrmMenu->LbSeparados->text().toStdString();
+    QFile log(supportLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll())
+                                  .split(QLatin1Char('\n'))
+                                  .filter(QStringLiteral("O pedido %1 do Zarpo foi separado").arg(bad));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("o nome do cliente contém um caractere nulo"))) << lines[0].toStdString();
+    EXPECT_TRUE(script.shown().isEmpty()) << "nothing stops the cashier";
+}
