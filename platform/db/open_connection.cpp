@@ -217,6 +217,7 @@ bool openPostgres(QSqlDatabase& q, const ConnectionSettings& s, OpenedLink& link
                     why = QStringLiteral("weak scram refused %1").arg(link.guard->scramIterations());
                     break;
                 case PlainLinkGuard::Refused::None:
+                case PlainLinkGuard::Refused::Malformed:
                     break;
             }
         return false;

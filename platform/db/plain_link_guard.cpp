@@ -12,14 +12,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <thread>
 
 namespace zv {
@@ -28,41 +26,6 @@ namespace {
 
 // The name the driver gives the socket file of a folder and port.
 constexpr int kRelayPort = 5432;
-// The longest message of the log-in phase taken (the server's requests are
-// a few bytes; its parameters, a few hundred).
-constexpr quint32 kLongestLoginMessage = 1 << 20;
-// PostgreSQL's requests while logging in: the password in clear text, an
-// md5 answer, the server's first SCRAM message (its salt and iterations).
-constexpr quint32 kClearTextPassword = 3;
-constexpr quint32 kMd5Password = 5;
-constexpr quint32 kScramContinue = 11;
-constexpr quint32 kLoggedIn = 0;
-
-// The iteration count of a server's first SCRAM message ("r=...,s=...,i=4096");
-// 0 when it gives none.
-int iterationsOf(std::string_view message) {
-    std::size_t at = 0;
-    while (at < message.size()) {
-        const std::size_t end = std::min(message.find(',', at), message.size());
-        const std::string_view part = message.substr(at, end - at);
-        if (part.size() > 2 && part.substr(0, 2) == "i=") {
-            int n = 0;
-            for (char c : part.substr(2)) {
-                if (c < '0' || c > '9' || n > 100000000) return 0;
-                n = n * 10 + (c - '0');
-            }
-            return n;
-        }
-        at = end + 1;
-    }
-    return 0;
-}
-
-quint32 bigEndian32(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
-}
-
 // Sends all of `n` bytes, giving up when `stopping` is set (a peer that
 // takes nothing never holds the relay).
 bool sendAll(int fd, const char* p, size_t n, const std::atomic<bool>& stopping) {
@@ -137,6 +100,7 @@ struct PlainLinkGuard::State {
     std::atomic<bool> stopping{false};
     std::atomic<PlainLinkGuard::Refused> refused{PlainLinkGuard::Refused::None};
     std::atomic<int> iterations{0};
+    LoginReader login;
     std::thread relay;
 
     void run();
@@ -191,39 +155,15 @@ void PlainLinkGuard::State::run() {
 }
 
 bool PlainLinkGuard::State::passLogin(int client, std::string& pending, bool& loggedIn) {
-    // A message: its kind (one byte), its length (four, itself included), its body.
-    while (!loggedIn && pending.size() >= 5) {
-        const quint32 length = bigEndian32(pending.data() + 1);
-        if (length < 4 || length > kLongestLoginMessage) return false;
-        if (pending.size() < length + 1) return true;
-        if (pending[0] == 'R' && length >= 8) {
-            const quint32 request = bigEndian32(pending.data() + 5);
-            if (request == kClearTextPassword) {
-                refused = Refused::ClearPassword;
-                return false;
-            }
-            if (request == kMd5Password) {
-                refused = Refused::Md5;
-                return false;
-            }
-            if (request == kScramContinue) {
-                const int n = iterationsOf(std::string_view(pending).substr(9, length - 8));
-                if (n < kLeastScramIterations) {
-                    iterations = n;
-                    refused = Refused::WeakScram;
-                    return false;
-                }
-            }
-            loggedIn = request == kLoggedIn;
-        }
-        if (!sendAll(client, pending.data(), length + 1, stopping)) return false;
-        pending.erase(0, length + 1);
+    std::string pass;
+    const bool ok = login.take(pending, pass);
+    pending.clear();
+    loggedIn = login.loggedIn();
+    if (!ok) {
+        iterations = login.iterations();
+        refused = login.refusal();
     }
-    if (loggedIn && !pending.empty()) {
-        if (!sendAll(client, pending.data(), pending.size(), stopping)) return false;
-        pending.clear();
-    }
-    return true;
+    return ok && (pass.empty() || sendAll(client, pass.data(), pass.size(), stopping));
 }
 
 std::shared_ptr<PlainLinkGuard> PlainLinkGuard::start(const QString& host, int port, const LinkTimeouts& timeouts,

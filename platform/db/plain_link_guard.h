@@ -20,11 +20,9 @@
 
 #include <memory>
 
-namespace zv {
+#include "platform/db/login_messages.h"
 
-// The fewest SCRAM iterations accepted on a link in clear: what a server
-// keeps by default (and the least the protocol's authors advise).
-inline constexpr int kLeastScramIterations = 4096;
+namespace zv {
 
 struct LinkTimeouts {
     int connectSeconds = 10;
@@ -50,7 +48,7 @@ public:
     int port() const;
     // What the server asked for that the relay refused (the link was then
     // ended, nothing of the password sent).
-    enum class Refused { None, ClearPassword, Md5, WeakScram };
+    using Refused = LoginRefusal;
     Refused refused() const;
     // The iterations a refused SCRAM exchange asked for.
     int scramIterations() const;
