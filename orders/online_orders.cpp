@@ -12,6 +12,7 @@
 #include "orders/ticket_data.h"
 #include "orders/ticket_forms.h"
 #include "orders/tickets.h"
+#include "payment/sale_ledger.h"
 #include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/core/station_folder.h"
@@ -501,6 +502,15 @@ void OnlineLink::passTables(PollReport& r, const QDateTime& now) {
             localStatus = QStringLiteral("Remoto - Fechar");
         try {
             takeIn(db, [&] {
+                // Read again under its lock: a sale done with here (paid,
+                // cancelled, with its note) is never changed again.
+                const std::optional<QString> status = lockSale(db, sale);
+                if (status && isFinishedSale(*status))
+                    throw RefusedOrder{QStringLiteral("a venda %1 dessa mesa já foi encerrada aqui (%2) e o Zarpo "
+                                                      "a reabriu com novos itens; lance-os numa venda nova ou "
+                                                      "recuse-os no Zarpo")
+                                           .arg(sale)
+                                           .arg(quoted(*status))};
                 copyItems(db, items, sale, true, now);
                 if (!localStatus.isEmpty())
                     db.execute(QStringLiteral("update Venda set Status2 = :S where Codigo = :C"),
@@ -528,19 +538,27 @@ void OnlineLink::readOrder(Dataset& order, bool table, bool newItemsOnly, Remote
     // text of its value: a change there (a text shortened, an item or a
     // price mended) makes another fingerprint. Made as the order is read:
     // an order that cannot be read whole is set aside under what was read.
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    auto row = [&](Dataset& d) {
+    // Its content, the order's own columns alone (what a sale takes in), is
+    // the same however the service marks the order (accepted, items sent).
+    QCryptographicHash h(QCryptographicHash::Sha256), own(QCryptographicHash::Sha256);
+    auto row = [&](Dataset& d, const QString& table) {
         for (int i = 0; i < d.fieldCount(); ++i) {
             const QVariant v = d.field(i).value();
-            h.addData(d.fieldDef(i).name.toUtf8());
-            h.addData(QByteArrayView(v.isNull() ? "\x01" : "\x02", 1));
-            h.addData(onlineValueText(v).toUtf8());
-            h.addData(QByteArrayView("\x1f", 1));
+            const QString name = d.fieldDef(i).name;
+            const QByteArray value = QByteArray(v.isNull() ? "\x01" : "\x02") + onlineValueText(v).toUtf8() + '\x1f';
+            h.addData(name.toUtf8());
+            h.addData(value);
+            if (onlineOrderColumn(table, name)) {
+                own.addData(name.toLower().toUtf8());
+                own.addData(value);
+            }
         }
         h.addData(QByteArrayView("\x1e", 1));
+        own.addData(QByteArrayView("\x1e", 1));
         out.fingerprint = QString::fromLatin1(h.result().toHex());
+        out.content = QString::fromLatin1(own.result().toHex());
     };
-    row(order);
+    row(order, QStringLiteral("Venda"));
     const QVariant code = order[QStringLiteral("codigo")].value();
     out.items = std::make_unique<Dataset>(&rdb);
     if (newItemsOnly)
@@ -550,7 +568,7 @@ void OnlineLink::readOrder(Dataset& order, bool table, bool newItemsOnly, Remote
     else
         out.items->open(QStringLiteral("select * from vendadados where codigovenda = :C order by codigoitem"),
                         {{"C", code}});
-    for (out.items->first(); !out.items->eof(); out.items->next()) row(*out.items);
+    for (out.items->first(); !out.items->eof(); out.items->next()) row(*out.items, QStringLiteral("VendaDados"));
     const QString name = order[QStringLiteral("cliente")].asString();
     if (!table && !name.trimmed().isEmpty() && name.trimmed().compare(kConsumer, Qt::CaseInsensitive) != 0) {
         // The customer is looked up by values of the order: each is one a
@@ -566,7 +584,7 @@ void OnlineLink::readOrder(Dataset& order, bool table, bool newItemsOnly, Remote
         if (out.customer->isEmpty())
             out.customer.reset();
         else
-            row(*out.customer);
+            row(*out.customer, QStringLiteral("Cli_fornec"));
     }
 }
 
@@ -590,19 +608,22 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, RemoteOrder& remote
     const QString codeText = code.toString().trimmed();
     const bool table = kind == QLatin1String("Mesa");
     Dataset& items = *remote.items;
+    // A table order's number is the table's, opened again by the service
+    // with new rounds: it names one order (no content to tell another by).
+    const QString content = table ? QString() : remote.content;
 
     Imported in;
     auto work = [&] {
         in = {};
-        if (const qint64 known = importedSale(db, code, remote.fingerprint)) {
+        if (const qint64 known = importedSale(db, code, content)) {
             in.sale = known;
             return;
         }
         // Claims the order first: a station polling at the same time waits
         // here for this transaction and then finds the order taken. A
         // number the service used again names another order: a new sale.
-        const QString key = keyToClaim(db, code, remote.fingerprint);
-        claim(db, key, 0, kind, now, remote.fingerprint);
+        const QString key = keyToClaim(db, code, content);
+        claim(db, key, 0, kind, now, content);
         in.customer = takeOverCustomer(remote.customer.get());
         const QString place = table ? QStringLiteral("Remoto") : kind;
         // The sale's own columns are the shop's; the customer is the one
@@ -641,7 +662,7 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, RemoteOrder& remote
         // Another station claimed the order between our look and our claim.
         if (e.kind() != DbError::Kind::UniqueViolation) throw;
         in = {};
-        in.sale = importedSale(db, code, remote.fingerprint);
+        in.sale = importedSale(db, code, content);
         if (in.sale == 0) throw;
     }
     return in;

@@ -155,7 +155,8 @@ private:
     struct RemoteOrder {
         std::unique_ptr<Dataset> items;
         std::unique_ptr<Dataset> customer;
-        QString fingerprint;
+        QString fingerprint;  // every column
+        QString content;      // the order's own columns (onlineOrderColumns)
     };
     // Reads the order into `out`, its fingerprint made as it goes. Raises
     // RefusedValue, or DbError, for an order that cannot be read whole.

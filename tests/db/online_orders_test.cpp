@@ -291,6 +291,34 @@ TEST_F(OnlineLinkTest, AnOrderNumberUsedAgainIsNeverAcceptedUnseen) {
               2);
 }
 
+// A table order the service opens again after its sale here was done with
+// (cancelled, paid): nothing is added to the finished sale; the order is
+// set aside, named once, and the other orders go on coming in.
+TEST_F(OnlineLinkTest, ATableOrderReopenedAfterItsSaleWasDoneWithNeverTouchesThatSale) {
+    const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 9, {{"SUCO", 1, 9}});
+    OnlineLink l(local.db);
+    l.open(link());
+    EXPECT_EQ(l.poll().imported, 1);
+    const qint64 sale = localSaleOf(t);
+    ASSERT_GT(sale, 0);
+    local.db->execute(QStringLiteral("update Venda set Status = 'Cancelada' where Codigo = :C"), {{"C", sale}});
+    svc->addItems(t, {{"COCA-COLA LATA 350ML", 1, 6}});
+    svc->reopen(t, QStringLiteral("Remoto"));
+    const qint64 d = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
+    int named = 0;
+    for (int poll = 0; poll < 2; ++poll) {
+        const PollReport r = l.poll();
+        EXPECT_EQ(r.error, QString()) << poll;
+        for (const SetAsideOrder& o : r.setAsideNow) {
+            EXPECT_EQ(o.order, QString::number(t));
+            ++named;
+        }
+    }
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(items(sale), 1);
+    EXPECT_GT(localSaleOf(d), 0);
+}
+
 // The service's row is the service's: of an order only its own data comes
 // in (the customer, the note, the items and their prices, the table). A row
 // that also carries the shop's columns (a note's file pointing at the
