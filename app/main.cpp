@@ -13,10 +13,10 @@
 #include "app/dm1.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
+#include "books/sale_ledger.h"
 #include "nfe/model/event_types.h"
 #include "nfe/model/nfe_code_tables.h"
 #include "nfe/print/nfe_txt_layout.h"
-#include "payment/sale_ledger.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 

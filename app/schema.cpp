@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/write_guard.h"

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QtGlobal>
 
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 
 // Before the application object is made.
 inline void useOffscreenScreens() {

@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "app/schema.h"
+#include "books/sale_ledger.h"
 #include "orders/customers.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
-#include "payment/sale_ledger.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <set>
 
 #include "app/dm1.h"
+#include "books/tab_money_rules.h"
 #include "nfce/nfce_conferencia.h"
 #include "nfce/nfce_settings.h"
 #include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
 #include "nfe/transport/zv_nfe.h"
-#include "payment/tab_money_rules.h"
 #include "platform/core/date_time.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"

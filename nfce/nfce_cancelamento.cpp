@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "books/sale_state.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_numbering.h"
 #include "platform/clock.h"
@@ -34,7 +35,7 @@ void registrarCancelamento(Database& db, qint64 venda, const SerieNFCe& serie, i
                            const ResultadoEvento& evento, const QString& usuario) {
     Transaction t(db);
     db.execute(QStringLiteral("update Venda set Status = :PAR1, MotivoNFCE = :PAR2 where Codigo = :PAR3"),
-               {{"PAR1", QStringLiteral("NFCE CANCELADA")},
+               {{"PAR1", status::kNfceCancelada},
                 {"PAR2", fitToColumn(db, QStringLiteral("Venda"), QStringLiteral("MotivoNFCE"),
                                      QString::number(evento.cStat) + QStringLiteral(" - ") + evento.motivo)},
                 {"PAR3", venda}});
@@ -133,8 +134,8 @@ QString estornoRecusado(Database& db, qint64 venda) {
             {{"PAR1", adiantamento},
              {"PAR2", QStringLiteral("Sim")},
              {"PAR3", venda},
-             {"PAR4", QStringLiteral("NFCE CANCELADA")},
-             {"PAR5", QStringLiteral("Cancelada")}});
+             {"PAR4", status::kNfceCancelada},
+             {"PAR5", status::kCancelada}});
         if (q.next())
             return QStringLiteral("O adiantamento da venda %1 pagou esta venda e também a venda %2, e o estorno "
                                   "devolve um adiantamento inteiro, nunca só uma parte: o cancelamento de uma nota "
@@ -174,7 +175,7 @@ int estornarVenda(Database& db, qint64 venda, const OpcoesEstorno& o) {
     for (const qint64 adiantamento : adiantamentosDe(db, venda)) {
         excluidas += estornarDinheiro(db, adiantamento, o);
         db.execute(QStringLiteral("update Venda set Status = :PAR1 where Codigo = :PAR2"),
-                   {{"PAR1", QStringLiteral("Cancelada")}, {"PAR2", adiantamento}});
+                   {{"PAR1", status::kCancelada}, {"PAR2", adiantamento}});
         returnStock(db, adiantamento, o.usuario);
         historico(db, o.usuario,
                   QStringLiteral(" ESTORNOU O ADIANTAMENTO DA VENDA: %1 JUNTO COM A VENDA: %2")

@@ -1,5 +1,6 @@
 #include "nfce/nfce_venda_fiscal.h"
 
+#include "books/sale_state.h"
 #include "nfe/model/code_tables_tax.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -19,8 +20,8 @@ QStringList nomes(const char* prefixo, F codigo) {
 // The statuses of a sale whose note the authority holds or that went out
 // offline: its fields are the note's.
 const QStringList& statusFinais() {
-    static const QStringList s{QStringLiteral("NFCE ENVIADA"), QStringLiteral("NFCE CANCELADA"),
-                               QStringLiteral("NFCE DENEGADA"), QStringLiteral("NFCE OFFLINE")};
+    static const QStringList s{status::kNfceEnviada, status::kNfceCancelada, status::kNfceDenegada,
+                               status::kNfceOffline};
     return s;
 }
 
@@ -184,7 +185,7 @@ int ajustarStatusFaturadas(Database& db, const QList<qint64>& vendas) {
         ajustadas += db.execute(
             QStringLiteral("update Venda set Status = :PAR1 where Codigo = :PAR2 and "
                            "Status = :PAR3 and NumNFCE > 0"),
-            {{"PAR1", QStringLiteral("NFCE ENVIADA")}, {"PAR2", v}, {"PAR3", QStringLiteral("Faturada")}});
+            {{"PAR1", status::kNfceEnviada}, {"PAR2", v}, {"PAR3", status::kFaturada}});
     return ajustadas;
 }
 

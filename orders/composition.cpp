@@ -2,10 +2,10 @@
 
 #include <QSqlQuery>
 
+#include "books/money_rules.h"
+#include "books/tab_money_rules.h"
 #include "orders/table_close.h"
 #include "orders/tables.h"
-#include "payment/money_rules.h"
-#include "payment/tab_money_rules.h"
 #include "platform/db/dataset.h"
 #include "sale/current_sale.h"
 

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 
+#include "books/money_rules.h"
+#include "books/sale_state.h"
+#include "books/tab_money_rules.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "payment/finish_sale.h"
-#include "payment/money_rules.h"
 #include "payment/payment_lines.h"
-#include "payment/tab_money_rules.h"
 #include "pix/screens/pix_charges.h"
 #include "platform/clock.h"
 #include "platform/core/validators.h"
@@ -428,7 +429,7 @@ FinishOutcome finishIn(Database& db, const std::vector<qint64>& codes, const QSt
                                       "null or QuemAtende = :EMPTY then :U else QuemAtende end where codigo = :PAR1"),
                        {{"F", takerOnly ? method : QStringLiteral("|") + paidBy.join(QStringLiteral("|"))},
                         {"NOW", now},
-                        {"S", QStringLiteral("Faturada")},
+                        {"S", status::kFaturada},
                         {"T", QStringLiteral("Não")},
                         {"TOTAL", QVariant::fromValue(due.rounded(2))},
                         {"EMPTY", QString(QLatin1String(""))},

@@ -6,13 +6,13 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include "books/sale_ledger.h"
 #include "orders/online_numbers.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "orders/ticket_data.h"
 #include "orders/ticket_forms.h"
 #include "orders/tickets.h"
-#include "payment/sale_ledger.h"
 #include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/core/station_folder.h"

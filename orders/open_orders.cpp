@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/approval.h"
+#include "books/tab_money_rules.h"
 #include "orders/deliveries.h"
 #include "orders/tables.h"
-#include "payment/tab_money_rules.h"
 #include "platform/core/currency.h"
 #include "sale/stock.h"
 

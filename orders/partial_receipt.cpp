@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "books/tab_money_rules.h"
 #include "orders/table_close.h"
 #include "orders/tables.h"
-#include "payment/tab_money_rules.h"
 #include "sale/current_sale.h"
 
 namespace zv::orders {

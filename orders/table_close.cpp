@@ -2,8 +2,8 @@
 
 #include <QSqlQuery>
 
+#include "books/tab_money_rules.h"
 #include "orders/tables.h"
-#include "payment/tab_money_rules.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dialect.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "payment/tab_money_rules.h"
+#include "books/tab_money_rules.h"
 #include "platform/core/currency.h"
 #include "sale/current_sale.h"
 

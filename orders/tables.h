@@ -22,7 +22,7 @@
 #include <functional>
 #include <optional>
 
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 #include "platform/clock.h"
 #include "platform/core/currency.h"
 #include "platform/core/exceptions.h"
@@ -49,7 +49,7 @@ QString tableNumber(const QString& typed);
 void lockTableNumbers(Database& db);
 
 // The sale's lock and whether it is finished belong to the sale
-// (payment/sale_ledger.h); the orders name them as their own.
+// (books/sale_ledger.h); the orders name them as their own.
 using ::zv::isFinishedSale;
 using ::zv::lockSale;
 
@@ -66,7 +66,7 @@ void requireSale(Database& db, qint64 sale, bool openOrder);
 // returned.
 Currency recomputeTotal(Database& db, qint64 sale);
 
-// What was paid in advance on a tab (payment/sale_ledger.h).
+// What was paid in advance on a tab (books/sale_ledger.h).
 using ::zv::tabAdvances;
 
 // Joins the open order `from` into `into` (both locked by the caller): its

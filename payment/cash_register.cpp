@@ -11,15 +11,15 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
-#include "payment/money_rules.h"
+#include "books/money_rules.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/typed_amount.h"
 #include "platform/core/random.h"
+#include "platform/core/typed_amount.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
-#include "platform/db/dialect.h"
 #include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
 #include "platform/dialogs.h"
 #include "sale/current_sale.h"
 
@@ -378,13 +378,6 @@ Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& fr
     return sum;
 }
 
-QString finishedSaleCondition(const QString& alias) {
-    const QString status = alias.isEmpty() ? QStringLiteral("Status") : alias + QStringLiteral(".Status");
-    QStringList quoted;
-    for (const QString& s : moneyStatuses()) quoted << QLatin1Char('\'') + s + QLatin1Char('\'');
-    return QStringLiteral("%1 in (%2)").arg(status, quoted.join(QStringLiteral(", ")));
-}
-
 Currency registerCashBalance(Database& db, const QString& user, const QDateTime& openedAt, Currency openingFloat) {
     // The cash comes from the same source as the closing's.
     Currency cash;
@@ -399,15 +392,6 @@ Currency registerCashBalance(Database& db, const QString& user, const QDateTime&
             .orZero();
     return openingFloat + cash + withdrawn;
 }
-
-const QStringList& moneyStatuses() {
-    static const QStringList statuses{QStringLiteral("Faturada"),       QStringLiteral("Cupom Gerado"),
-                                      QStringLiteral("NFCE ENVIADA"),   QStringLiteral("NFCE OFFLINE"),
-                                      QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA")};
-    return statuses;
-}
-
-bool isCashMethod(const QString& method) { return method.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive); }
 
 PeriodMoney fillMovementsByMethod(Database& db, const QString& user, const ClosingPeriod& period) {
     PeriodMoney money;

@@ -18,8 +18,9 @@
 
 #include <functional>
 
+#include "books/money_rules.h"
+#include "books/sale_state.h"
 #include "payment/cash_closing.h"
-#include "payment/money_rules.h"
 #include "platform/core/currency.h"
 #include "platform/report_form.h"
 
@@ -134,16 +135,9 @@ bool recordWithdrawal(const QString& mainPrinter);
 // money taken out, or 0).
 Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& from, const QDateTime& to);
 
-// The statuses of a sale whose money was received: paid ("Faturada"),
-// with its fiscal coupon, or carrying its NFC-e (sent, offline, refused or
-// denied: the payment was taken all the same). Open orders, drafts and
-// cancelled notes are not among them.
-const QStringList& moneyStatuses();
-// The condition a sale of Venda (named `alias` in the statement) meets when
-// its money was received: its status is one of moneyStatuses().
-QString finishedSaleCondition(const QString& alias);
-// The cash method: its name begins with "Dinheiro", without regard to case.
-bool isCashMethod(const QString& method);
+// The statuses of a sale whose money was received (moneyStatuses,
+// finishedSaleCondition) and the cash method (isCashMethod) are the books'
+// (books/sale_state.h, books/money_rules.h).
 
 // The money a register's period received, as the closing counts it.
 struct PeriodMoney {

@@ -8,7 +8,7 @@
 #include "app/action_log.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
-#include "payment/money_rules.h"
+#include "books/money_rules.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"

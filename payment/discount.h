@@ -9,7 +9,7 @@
 // the goods and the percentage against the allowance (ordinary mode only),
 // then the amount against the largest amount (Label6, both modes). A granted
 // entry adds both: amount + percentage × goods / 100, rounded to the cent,
-// and that discount then passes the sale's money rules (payment/money_rules.h):
+// and that discount then passes the sale's money rules (books/money_rules.h):
 // neither field negative, the percentage at most 100, the discount at most
 // the goods and, outside the administrative mode, within the allowance.
 #pragma once

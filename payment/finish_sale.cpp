@@ -13,10 +13,11 @@
 #include "app/approval.h"
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "books/money_rules.h"
+#include "books/sale_ledger.h"
+#include "books/sale_state.h"
 #include "orders/printer_trouble.h"
 #include "payment/instalments.h"
-#include "payment/money_rules.h"
-#include "payment/sale_ledger.h"
 #include "pix/screens/pix_charges.h"
 #include "pix/screens/pix_counter.h"
 #include "platform/clock.h"
@@ -372,11 +373,11 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
 
     // A sale the NFC-e issuing marked keeps its fiscal state: it is never
     // "Faturada" as if it had its document.
-    if (venda["Status"].asString() != QLatin1String("Cupom Gerado") &&
+    if (venda["Status"].asString() != status::kCupomGerado &&
         venda["NumNFCE"].asString().isEmpty() &&
         !venda["Status"].asString().startsWith(QLatin1String("NFCE "))) {
         venda.edit();
-        venda["Status"].setString(QStringLiteral("Faturada"));
+        venda["Status"].setString(status::kFaturada);
         venda.post();
     }
 
@@ -433,38 +434,30 @@ public:
                   .toStdString()) {}
 };
 
-// The sale's status and whether its record was written (Transmitido is
-// filled by the record, in the finish's own transaction).
-struct SaleState {
+// The sale's status as stored and where it stands (books/sale_state.h: the
+// record is Transmitido, filled by the finish in its own transaction).
+struct SaleRow {
     QString status;
+    SaleState state = SaleState::Missing;
     bool recorded = false;
 };
 
-std::optional<SaleState> readSaleState(Database& db, qint64 codigo) {
+std::optional<SaleRow> readSaleState(Database& db, qint64 codigo) {
     QSqlQuery q = db.run(QStringLiteral("select Status, Transmitido from Venda where Codigo = :PAR1"),
                          {{"PAR1", codigo}});
     if (!q.next()) return std::nullopt;
-    return SaleState{q.value(0).toString(), !q.value(1).toString().trimmed().isEmpty()};
+    const bool recorded = !q.value(1).toString().trimmed().isEmpty();
+    return SaleRow{q.value(0).toString(), saleStateOf(q.value(0).toString(), recorded), recorded};
 }
 
-// A note issued (or refused) whose record is still to be written: the
-// statuses the issuing gives a sale it issued, and the one of a note built
-// whose outcome the sale could not take (its record failed after the note
-// was signed, or the note never left the station).
-bool issuedNotRecorded(const SaleState& s) {
-    static const QStringList issued{QStringLiteral("NFCE ENVIADA"), QStringLiteral("NFCE OFFLINE"),
-                                    QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA"),
-                                    QStringLiteral("NFCE FATURADA")};
-    return !s.recorded && issued.contains(s.status);
-}
+// A note issued (or refused, or built and never sent) whose record is
+// still to be written.
+bool issuedNotRecorded(const SaleRow& s) { return awaitsRecord(s.state); }
 
 // Finished: recorded, or final without a record to write. A sale whose
 // fiscal coupon was made before it was paid ("Cupom Gerado") is paid as any
 // open sale and keeps that status.
-bool finishedState(const SaleState& s) {
-    return s.recorded || (isFinishedSale(s.status) && !issuedNotRecorded(s) &&
-                          s.status != QLatin1String("Cupom Gerado"));
-}
+bool finishedState(const SaleRow& s) { return isSettled(s.state); }
 
 // Another station may have changed the sale since its payment form opened:
 // received it, deleted it, moved items to or from it, given it an advance
@@ -482,7 +475,7 @@ void requireSaleAsOpened(Database& db, qint64 codigo, const std::optional<QStrin
         throw EZvException(QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
                                .arg(codigo)
                                .toStdString());
-    const std::optional<SaleState> state = readSaleState(db, codigo);
+    const std::optional<SaleRow> state = readSaleState(db, codigo);
     if (!state) throw EZvException(QStringLiteral("A venda %1 não existe mais.").arg(codigo).toStdString());
     if (finishedState(*state) || (!issued && issuedNotRecorded(*state)))
         throw SaleAlreadyFinished(codigo, state->status);
@@ -563,7 +556,7 @@ enum class LostFinish {
 
 LostFinish whatBecameOf(Database& db, qint64 codigo) {
     try {
-        const std::optional<SaleState> state = readSaleState(db, codigo);
+        const std::optional<SaleRow> state = readSaleState(db, codigo);
         return state && state->recorded ? LostFinish::Recorded : LostFinish::NotRecorded;
     } catch (const DbError&) {
         return LostFinish::Unknown;
@@ -648,7 +641,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     // The sale as the database holds it now: a sale finished meanwhile is
     // not finished again; a note issued by an attempt whose record failed
     // is completed.
-    const std::optional<SaleState> state = readSaleState(db, codigo);
+    const std::optional<SaleRow> state = readSaleState(db, codigo);
     if (state && finishedState(*state)) {
         dialogs::warning(QString::fromStdString(SaleAlreadyFinished(codigo, state->status).Message()));
         showAsStored(code);
@@ -933,7 +926,7 @@ void saveDraft() {
 }
 
 SaleStanding saleStanding(Database& db, qint64 saleCode) {
-    const std::optional<SaleState> state = readSaleState(db, saleCode);
+    const std::optional<SaleRow> state = readSaleState(db, saleCode);
     if (!state) return SaleStanding::Missing;
     if (finishedState(*state)) return SaleStanding::Finished;
     return issuedNotRecorded(*state) ? SaleStanding::Issued : SaleStanding::Open;

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "app/dm1.h"
-#include "payment/money_rules.h"
+#include "books/money_rules.h"
 #include "payment/payment_lines.h"
 #include "platform/dataset_navigator.h"
 #include "platform/db/dataset.h"

@@ -2,7 +2,8 @@
 
 #include <QSqlQuery>
 
-#include "payment/money_rules.h"
+#include "books/money_rules.h"
+#include "books/sale_state.h"
 #include "platform/db/database.h"
 #include "platform/db/dialect.h"
 
@@ -43,16 +44,20 @@ QString noteMoneyRefusal(const NoteMoney& m, qint64 sale) {
     if (!m.found) return QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.").arg(sale);
     const QString& s = m.status;
     const QString prefix = QStringLiteral("A NFC-e da venda %1 não pode ser emitida: ").arg(sale);
-    if (s == QLatin1String("Cancelada"))
+    // By the word alone: a note already issued has a number and is refused
+    // before (its record says nothing more here).
+    const SaleState state = saleStateOf(s, false);
+    if (state == SaleState::Cancelled)
         return prefix + QStringLiteral("a venda foi cancelada e não recebeu dinheiro algum.");
-    if (s == QLatin1String("Rascunho"))
+    if (state == SaleState::Draft)
         return prefix + QStringLiteral("ela é uma pré-venda (rascunho). Importe-a e receba-a pelo \"[F7] Receber\" "
                                        "antes de emitir a nota.");
-    if (s == QLatin1String("Aberta") || s == QLatin1String("Enviada"))
+    if (state == SaleState::OpenOrder)
         return prefix + QStringLiteral("a mesa, comanda ou pedido ainda está aberto. Receba-o pelo \"[F7] "
                                        "Receber\" antes de emitir a nota.");
-    const bool paidStatus = s == QLatin1String("Faturada") || s == QLatin1String("NFCE FATURADA") ||
-                            s == QLatin1String("NFCE REJEITADA");
+    // Paid: finished, or its note built or refused after the payment was recorded.
+    const bool paidStatus =
+        state == SaleState::Finished || state == SaleState::NoteBuilt || s == status::kNfceRejeitada;
     if (!paidStatus)
         return prefix + QStringLiteral("a venda ainda não foi recebida (situação: %1). Receba-a pelo \"[F7] "
                                        "Receber\": a nota é emitida ao finalizar.")

@@ -12,7 +12,7 @@
 //   - its payment lines (pagamentos, net of the change) hold at least its
 //     total (TotalGeral, already less the tab's advances, which the note
 //     declares on their own lines), each an amount the money rules take
-//     (payment/money_rules.h: 0 or more, within the limit).
+//     (books/money_rules.h: 0 or more, within the limit).
 // The finish's own road (the payment form) hands the sale to the issuing
 // after its lines are settled and is not gated here.
 #pragma once

@@ -5,10 +5,10 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/station_settings.h"
+#include "books/money_rules.h"
+#include "books/sale_ledger.h"
 #include "payment/cash_register.h"
 #include "payment/finish_sale.h"
-#include "payment/money_rules.h"
-#include "payment/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/dialogs.h"
@@ -26,13 +26,17 @@ const Currency kCent = Currency::fromRaw(100);
 
 }  // namespace
 
-bool isPrepaidCode(const QString& ecf) { return ecf == QLatin1String("2"); }
 
 bool ticksNfceBox(const QString& ecf) {
     return ecf == QLatin1String("02") || ecf == QLatin1String("3") || ecf == QLatin1String("04");
 }
 
-bool isPixCode(const QString& ecf) { return ecf == QLatin1String("04"); }
+std::vector<MoneyLine> moneyLines(const std::vector<PaymentLine>& lines) {
+    std::vector<MoneyLine> out;
+    out.reserve(lines.size());
+    for (const PaymentLine& l : lines) out.push_back(MoneyLine{l.formaPgto, l.valor, isCashMethod(l.formaPgto)});
+    return out;
+}
 
 std::optional<int> nfceFlagOf(const QString& desconsiderar) {
     bool ok = false;

@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "books/money_rules.h"
 #include "platform/core/currency.h"
 
 namespace zv {
@@ -34,9 +35,8 @@ class Dataset;
 
 // ------------------------------------------------------------------ rules
 
-bool isPrepaidCode(const QString& ecf);  // "2"
-bool ticksNfceBox(const QString& ecf);   // "02", "3", "04"
-bool isPixCode(const QString& ecf);      // "04"
+// isPrepaidCode ("2") and isPixCode ("04") are the books' (books/money_rules.h).
+bool ticksNfceBox(const QString& ecf);  // "02", "3", "04"
 // TabFormas.Desconsiderar read as a whole number; nothing when it is not one.
 std::optional<int> nfceFlagOf(const QString& desconsiderar);
 
@@ -57,6 +57,10 @@ struct PaymentLine {
     QString parcelas;
     QString ecf;
 };
+
+// The lines of the payment form as the money rules see them; cash is the
+// method whose name begins with "Dinheiro", ignoring case (isCashMethod).
+std::vector<MoneyLine> moneyLines(const std::vector<PaymentLine>& lines);
 
 // The NFC-e flag of a method (TabFormas.Desconsiderar as a number); nothing
 // when the method is unknown or its code is not a whole number.

@@ -13,9 +13,9 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "app/schema.h"
+#include "books/sale_ledger.h"
+#include "books/tab_money_rules.h"
 #include "payment/finish_sale.h"
-#include "payment/sale_ledger.h"
-#include "payment/tab_money_rules.h"
 #include "pix/screens/pix_charges.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
@@ -39,15 +39,6 @@ Currency decimalOf(const QVariant& raw) {
 }
 
 }  // namespace
-
-Currency amountToPay(Currency itemSum, Currency descontoReal, Currency valor12, Currency descontoCento) {
-    // Worked in ten-billionths, so that the percentage is exact, then rounded
-    // once to cents.
-    const __int128 s = itemSum.raw();
-    const __int128 rest = s - descontoReal.raw() - valor12.raw();
-    const __int128 total = rest * 1'000'000 - s * descontoCento.raw();
-    return Currency::fromRaw(zvDivRoundHalfEven(total, 100'000'000) * 100);
-}
 
 QString plainQuantity(Currency quantity) {
     return QString::fromStdString(quantity.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(','));

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "books/money_rules.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 
@@ -41,9 +42,7 @@ struct SaleScreenState {
     bool codeFieldEnabled = true;  // DBEdit6
 };
 
-// The amount to pay of a sale: (S - DescontoReal - Valor12) - S * DescontoCento / 100,
-// with S the sum of its items, rounded to cents, a half cent going to the even cent.
-Currency amountToPay(Currency itemSum, Currency descontoReal, Currency valor12, Currency descontoCento);
+// The amount to pay of a sale (amountToPay) is the books' (books/money_rules.h).
 
 // The quantity as the screen shows it: "3", "2,5".
 QString plainQuantity(Currency quantity);

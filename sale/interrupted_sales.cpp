@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/schema.h"
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/station.h"

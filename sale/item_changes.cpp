@@ -7,9 +7,10 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/station_settings.h"
+#include "books/money_rules.h"
+#include "books/sale_state.h"
+#include "books/tab_money_rules.h"
 #include "orders/table_close.h"
-#include "payment/money_rules.h"
-#include "payment/tab_money_rules.h"
 #include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -122,9 +123,7 @@ bool ItemChanges::itemsCheck() {
 
 bool ItemChanges::saleCheck() {
     Dataset& venda = DM1->Venda;
-    if (venda["Status"].asString() != QStringLiteral("Cancelada") &&
-        venda["Transmitido"].asString().isEmpty())
-        return true;
+    if (!itemsFinal(saleStateOfRow(venda["Status"].asString(), venda["Transmitido"].asString()))) return true;
     dialogs::message(QStringLiteral("Comanda em status de transmição"));
     return false;
 }

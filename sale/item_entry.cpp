@@ -9,7 +9,7 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"

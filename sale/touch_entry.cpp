@@ -5,6 +5,7 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "books/sale_state.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
@@ -24,8 +25,7 @@ bool saleOpenForItems() {
         dialogs::warning(noActiveSaleText());
         return false;
     }
-    if (venda["Status"].asString() == QStringLiteral("Cancelada") ||
-        !venda["Transmitido"].asString().isEmpty()) {
+    if (itemsFinal(saleStateOfRow(venda["Status"].asString(), venda["Transmitido"].asString()))) {
         dialogs::message(QStringLiteral("Comanda em status de transmição"));
         return false;
     }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "books/money_rules.h"
 #include "platform/core/currency.h"
 
 namespace zv {
@@ -36,16 +37,13 @@ struct PixCharge {
     QDateTime updated;
     QString user;
 
-    bool open() const { return status == QLatin1String("ATIVA"); }
+    bool open() const { return pixChargeOpen(status); }
     // A charge of less than 0,02 holds no money a sale could count: it is
     // never taken up again, offered or waited for (a sale left with one
     // finishes without it, or gets a charge of its own amount).
     bool holdsMoney() const { return valor >= kMinCharge; }
     static constexpr Currency kMinCharge = Currency::fromRaw(200);
-    bool confirmed() const {
-        return status == QLatin1String("CONCLUIDA") && refund != QLatin1String("EM_PROCESSAMENTO") &&
-               refund != QLatin1String("DEVOLVIDO");
-    }
+    bool confirmed() const { return pixChargeConfirmed(status, refund); }
 };
 
 class PixChargeStore {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/schema.h"
+#include "books/sale_state.h"
 #include "platform/core/currency.h"
 #include "support/books_check.h"
 #include "test_db.h"
@@ -66,14 +67,16 @@ public:
         closingLine(QStringLiteral("CREDIARIO"), "100,00");
     }
 
+    // A sale in `status`: one that was paid carries its record (Transmitido).
     qint64 sale(const QString& status, const char* total) {
+        const bool paid = !isOpen(saleStateOf(status, false)) && status != QLatin1String("Rascunho");
         return t.db
             ->insert(QStringLiteral("Venda"), {{"Status", status},
                                                {"TotalGeral", brl(total)},
                                                {"CFOP", QStringLiteral("5102")},
                                                {"QuemAtende", QStringLiteral("caixa")},
                                                {"Data", QDateTime::currentDateTime()},
-                                               {"Transmitido", QStringLiteral("Não")}})
+                                               {"Transmitido", paid ? QVariant(QStringLiteral("Não")) : QVariant()}})
             .toLongLong();
     }
     void item(qint64 sale, const char* product, const char* quant, const char* total, bool taken) {
@@ -256,7 +259,8 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
          "que não existe"},
         {"a finished sale set back to open",
          [](BooksCheck& b) {
-             b.t.db->execute(QStringLiteral("update Venda set Status = 'Efetuada' where Codigo = :PAR1"),
+             b.t.db->execute(QStringLiteral("update Venda set Status = 'Efetuada', Transmitido = NULL where "
+                                            "Codigo = :PAR1"),
                              {{"PAR1", b.cashCard}});
          },
          "finalizada no histórico e não mais finalizada"},

@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "app/application.h"
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"

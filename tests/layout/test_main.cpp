@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 
 int main(int argc, char** argv) {
     QTemporaryDir dir;

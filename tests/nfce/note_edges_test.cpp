@@ -216,9 +216,14 @@ TEST_F(NoteEdges, ARestoredDatabaseIsToldAndTheNoteGoesUnderTheNextNumber) {
         ASSERT_EQ(emitirNfceDaVenda(lost), NfceOutcome::Sent);
     }
     const QString lostKey = saleField(lost, "ChaveNFE").toString();
-    for (const char* sql : {"delete from NFCEletr", "delete from pagamentos where NumVenda = :PAR1",
-                            "delete from VendaDados where CodigoVenda = :PAR1", "delete from Venda where Codigo = :PAR1"})
-        db->execute(QString::fromLatin1(sql), QString::fromLatin1(sql).contains(u':') ? Params{{"PAR1", lost}} : Params{});
+    {
+        // The restore is no road of the program's.
+        const UncheckedWrites restore(*db);
+        for (const char* sql : {"delete from NFCEletr", "delete from pagamentos where NumVenda = :PAR1",
+                                "delete from VendaDados where CodigoVenda = :PAR1", "delete from Venda where Codigo = :PAR1"})
+            db->execute(QString::fromLatin1(sql),
+                        QString::fromLatin1(sql).contains(u':') ? Params{{"PAR1", lost}} : Params{});
+    }
     // The counter's own sale, current again.
     DM1->Venda.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", current}});
     FrmMenu->SQL();

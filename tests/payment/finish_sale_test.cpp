@@ -357,13 +357,20 @@ TEST_F(FinishSale, ANonFinancialSaleGetsNoReceiptAndStillIsInvoiced) {
 TEST_F(FinishSale, StatusesThatStay) {
     for (const char* status : {"Cupom Gerado", "NFCE ENVIADA"}) {
         currentSale(brl("10,00"));
-        db->execute(QStringLiteral("update Venda set Status = :PAR1, NumNFCE = :PAR2 where Codigo = :PAR3"),
-                    {{"PAR1", QString::fromLatin1(status)},
-                     {"PAR2", QString::fromLatin1(status) == QLatin1String("NFCE ENVIADA") ? QVariant(15)
-                                                                                           : QVariant()},
-                     {"PAR3", codigo}});
+        // A note is issued on lines already settled (the finish writes them
+        // before it hands the sale to the issuing).
+        {
+            Transaction tx(*db);
+            type(QStringLiteral("CARTAO"), "10,00");
+            db->execute(QStringLiteral("update Venda set Status = :PAR1, NumNFCE = :PAR2 where Codigo = :PAR3"),
+                        {{"PAR1", QString::fromLatin1(status)},
+                         {"PAR2", QString::fromLatin1(status) == QLatin1String("NFCE ENVIADA") ? QVariant(15)
+                                                                                               : QVariant()},
+                         {"PAR3", codigo}});
+            tx.commit();
+        }
         DM1->Venda.requery();
-        type(QStringLiteral("CARTAO"), "10,00");
+        DM1->TabPagamentos.requery();
         test::ScriptedDialogs script;
         ASSERT_EQ(finish(), FinishResult::Finished);
         EXPECT_EQ(saleField("Status"), QString::fromLatin1(status));

@@ -4,8 +4,9 @@
 // message that names what to change, or let through.
 #include <gtest/gtest.h>
 
+#include "books/money_rules.h"
 #include "payment/cash_register.h"
-#include "payment/money_rules.h"
+#include "payment/payment_lines.h"
 
 using namespace zv;
 

@@ -189,11 +189,16 @@ TEST_F(Receive, AFinishedSaleMadeCurrentIsTotalledAsStored) {
 // finish completes it.
 TEST_F(Receive, ASaleWithItsNoteAndNoRecordOpensAsItStands) {
     const qint64 codigo = saleWithItem(QStringLiteral("NFCE ENVIADA"), money("12,00"));
-    db->execute(QStringLiteral("update Venda set NumNFCE = 3, CFOP = NULL where Codigo = :PAR1"),
-                {{"PAR1", codigo}});
-    db->execute(
-        QStringLiteral("update pagamentos set Valor = 12 where NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
-        {{"PAR1", codigo}});
+    {
+        // Its note went out on its settled lines.
+        Transaction tx(*db);
+        db->execute(QStringLiteral("update Venda set NumNFCE = 3, CFOP = NULL where Codigo = :PAR1"),
+                    {{"PAR1", codigo}});
+        db->execute(
+            QStringLiteral("update pagamentos set Valor = 12 where NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
+            {{"PAR1", codigo}});
+        tx.commit();
+    }
     DM1->Venda.requery();
     test::ScriptedDialogs script;
     EXPECT_TRUE(sale->receive());

@@ -9,10 +9,12 @@
 #include <set>
 #include <vector>
 
+#include "books/sale_state.h"
 #include "platform/core/currency.h"
 #include "platform/db/dialect.h"
 
 using zv::Database;
+using zv::SaleState;
 using zv::Dialect;
 using zv::FieldKind;
 
@@ -43,24 +45,10 @@ QDateTime moment(const QVariant& raw) {
 
 QString money(Currency c) { return QString::fromStdString(c.formatBR(2)); }
 
-const QStringList& moneyStatuses() {
-    static const QStringList s{QStringLiteral("Faturada"),       QStringLiteral("Cupom Gerado"),
-                               QStringLiteral("NFCE ENVIADA"),   QStringLiteral("NFCE OFFLINE"),
-                               QStringLiteral("NFCE REJEITADA"), QStringLiteral("NFCE DENEGADA")};
-    return s;
-}
-bool finished(const QString& status) { return moneyStatuses().contains(status); }
-bool cancelled(const QString& status) {
-    return status == QLatin1String("NFCE CANCELADA") || status == QLatin1String("Cancelada");
-}
-bool openSale(const QString& status) {
-    return status.isEmpty() || status == QLatin1String("Efetuada") || status == QLatin1String("Aberta") ||
-           status == QLatin1String("Enviada") || status == QLatin1String("Calculada");
-}
-
 struct Sale {
     qint64 code = 0;
     QString status;
+    SaleState state = SaleState::Open;
     Currency total;
     QString cfop;
     QString user;  // QuemAtende
@@ -82,6 +70,12 @@ struct Sale {
     Currency pixLines;  // the PIX lines (ECF "04") the finish counts
     bool cashHoldsMoney = false;
 };
+
+// Where a sale stands (books/sale_state.h): its money counts once it is
+// finished or its note issued.
+bool finished(const Sale& s) { return countsMoney(s.state); }
+bool cancelled(const Sale& s) { return isCancelled(s.state); }
+bool openSale(const Sale& s) { return isOpen(s.state); }
 
 struct Receivable {
     QString document, plan, bearer, status;
@@ -164,11 +158,13 @@ private:
     void readSales() {
         QSqlQuery q =
             run(QStringLiteral("select Codigo, Status, TotalGeral, CFOP, QuemAtende, Data, NumNFCE, "
-                               "Estacao, DescontoReal, DescontoCento, Valor12 from Venda order by Codigo"));
+                               "Estacao, DescontoReal, DescontoCento, Valor12, Transmitido from Venda order by "
+                               "Codigo"));
         while (q.next()) {
             Sale s;
             s.code = q.value(0).toLongLong();
             s.status = q.value(1).toString();
+            s.state = zv::saleStateOfRow(s.status, q.value(11).toString());
             s.total = cents(q.value(2));
             s.cfop = q.value(3).toString().trimmed();
             s.user = q.value(4).toString();
@@ -231,7 +227,7 @@ private:
     void checkSales() {
         std::map<QString, QStringList> emptyByStation;
         for (const auto& [code, s] : sales_) {
-            if (finished(s.status)) {
+            if (finished(s)) {
                 if (s.items == 0 && (!s.total.isZero() || !s.paid.isZero()))
                     fault(describe(s) + QStringLiteral(": venda finalizada com valor e sem itens"));
                 // The finish takes the change off the cash line: money beyond
@@ -239,17 +235,17 @@ private:
                 if (s.paid != s.total)
                     fault(describe(s) +
                           QStringLiteral(": as linhas de pagamento somam %1").arg(money(s.paid)));
-            } else if (cancelled(s.status)) {
+            } else if (cancelled(s)) {
                 if (!s.byMethod.empty())
                     fault(describe(s) +
                           QStringLiteral(": cancelada, ainda com pagamentos de %1").arg(money(s.paid)));
-            } else if (s.status == QLatin1String("Rascunho")) {
+            } else if (s.state == SaleState::Draft) {
                 if (!s.byMethod.empty())
                     fault(describe(s) + QStringLiteral(": rascunho com pagamento de %1").arg(money(s.paid)));
-            } else if (openSale(s.status)) {
+            } else if (openSale(s)) {
                 if (s.items == 0 && !s.total.isZero())
                     fault(describe(s) + QStringLiteral(": venda em aberto com valor e sem itens"));
-                const bool counter = s.status.isEmpty() || s.status == QLatin1String("Efetuada");
+                const bool counter = s.state == SaleState::Open;
                 if (counter && s.items == 0 && s.byMethod.empty() && !s.station.isEmpty())
                     emptyByStation[s.station] << QString::number(code);
             }
@@ -295,10 +291,10 @@ private:
             if (s.fractionLine) fault(describe(s) + QStringLiteral(": linha de pagamento com fração de centavo"));
             if (s.descontoReal < Currency() || s.descontoCento < Currency() || s.valor12 < Currency())
                 fault(describe(s) + QStringLiteral(": desconto negativo"));
-            if (s.items > 0 && !cancelled(s.status) &&
+            if (s.items > 0 && !cancelled(s) &&
                 (s.descontoCento > Currency(100) || goodsLessDiscounts(s) < Currency()))
                 fault(describe(s) + QStringLiteral(": desconto maior que as mercadorias (%1)").arg(money(s.goods.rounded(2))));
-            if (!finished(s.status) || s.items == 0) continue;
+            if (!finished(s) || s.items == 0) continue;
             const Currency due = owed(s);
             if (s.paid != due)
                 fault(describe(s) + QStringLiteral(": dinheiro recebido %1 para mercadorias menos descontos e "
@@ -333,7 +329,7 @@ private:
                 fault(QStringLiteral("Adiantamento negativo de %1 da venda %2").arg(money(a.value)).arg(a.sale));
             if (!a.applied) continue;
             applied[a.sale] += a.value;
-            if (paying == sales_.end() || !finished(paying->second.status))
+            if (paying == sales_.end() || !finished(paying->second))
                 fault(QStringLiteral("Adiantamento de %1 descontado da comanda %2 sem a venda %3 recebida")
                           .arg(money(a.value))
                           .arg(a.tab)
@@ -346,14 +342,14 @@ private:
         }
         for (const auto& [sale, value] : applied) {
             const auto it = sales_.find(sale);
-            if (it == sales_.end() || !finished(it->second.status)) continue;
+            if (it == sales_.end() || !finished(it->second)) continue;
             if (value != it->second.paid)
                 fault(describe(it->second) + QStringLiteral(": adiantamento recebido de %1 descontado %2 nas comandas")
                                                  .arg(money(it->second.paid), money(value)));
         }
         for (const auto& [tab, value] : advanceOn_) {
             const auto it = sales_.find(tab);
-            if (it == sales_.end() || cancelled(it->second.status) || it->second.items == 0) continue;
+            if (it == sales_.end() || cancelled(it->second) || it->second.items == 0) continue;
             if (value > goodsLessDiscounts(it->second))
                 fault(describe(it->second) + QStringLiteral(": adiantamentos de %1 além do que a comanda deve (%2)")
                                                  .arg(money(value), money(goodsLessDiscounts(it->second))));
@@ -378,7 +374,7 @@ private:
         // hold their sales to.
         if (periods.empty()) return;
         for (const auto& [code, s] : sales_) {
-            if (!finished(s.status) || (s.items == 0 && s.paid.isZero())) continue;
+            if (!finished(s) || (s.items == 0 && s.paid.isZero())) continue;
             int inside = 0;
             for (const Period& p : periods)
                 if (p.user == s.user && p.from.isValid() && s.date >= p.from && (!p.to.isValid() || s.date <= p.to))
@@ -446,14 +442,14 @@ private:
             for (const Receivable& r : rs) {
                 if (r.plan == QLatin1String("RECEBIMENTO DE CONTAS")) {
                     receipts.emplace_back(r.bearer, r.value);
-                    if (finished(s.status) && !r.status.startsWith(QLatin1String("Recebida")))
+                    if (finished(s) && !r.status.startsWith(QLatin1String("Recebida")))
                         fault(describe(s) + QStringLiteral(": recebimento de %1 (%2) em aberto")
                                                 .arg(money(r.value), r.bearer));
                 }
                 else
                     instalments[r.bearer] += r.value;
             }
-            if (cancelled(s.status) || !finished(s.status) || !financial(s)) {
+            if (cancelled(s) || !finished(s) || !financial(s)) {
                 if (!rs.empty())
                     fault(describe(s) +
                           QStringLiteral(": %1 contas a receber que não deviam existir").arg(rs.size()));
@@ -516,7 +512,7 @@ private:
             }
         }
         for (const auto& [code, s] : sales_) {
-            if (cancelled(s.status) || !finished(s.status) || !financial(s)) {
+            if (cancelled(s) || !finished(s) || !financial(s)) {
                 if (!net[code].isZero())
                     fault(describe(s) +
                           QStringLiteral(": lançamentos bancários somam %1").arg(money(net[code])));
@@ -589,7 +585,7 @@ private:
                 continue;
             }
             const Sale& s = it->second;
-            if (!finished(s.status) && !cancelled(s.status))
+            if (!finished(s) && !cancelled(s))
                 fault(describe(s) + QStringLiteral(": finalizada no histórico e não mais finalizada"));
             if (n > 1) fault(describe(s) + QStringLiteral(": finalizada %1 vezes").arg(n));
         }
@@ -607,7 +603,7 @@ private:
             const qint64 code = q.value(1).toString().trimmed().toLongLong();
             auto it = sales_.find(code);
             if (it == sales_.end() || it->second.nfce != number ||
-                !(finished(it->second.status) || cancelled(it->second.status)))
+                !(finished(it->second) || cancelled(it->second)))
                 fault(QStringLiteral("NFC-e nº %1 (%2) da venda %3: a venda %4")
                           .arg(number)
                           .arg(q.value(2).toString(), q.value(1).toString(),
@@ -618,7 +614,7 @@ private:
         }
         // The note each sale carries.
         for (const auto& [code, s] : sales_) {
-            if (s.nfce <= 0 || !finished(s.status)) continue;
+            if (s.nfce <= 0 || !finished(s)) continue;
             const QString xml =
                 db_.scalar(QStringLiteral("select NotaCompleta from Venda where Codigo = :PAR1"),
                            {{"PAR1", code}})
@@ -686,7 +682,7 @@ private:
             }
             std::map<QString, Currency> received;
             for (const auto& [code, s] : sales_) {
-                if (!finished(s.status) || s.user != r.user || s.date < r.from || s.date > r.to) continue;
+                if (!finished(s) || s.user != r.user || s.date < r.from || s.date > r.to) continue;
                 for (const auto& [method, value] : s.byMethod) received[method.left(50)] += value;
             }
             for (auto it = received.begin(); it != received.end();)
@@ -736,7 +732,7 @@ private:
             // The cash a sale left in the drawer: its cash lines less the
             // change they gave back.
             for (const auto& [code, s] : sales_) {
-                if (!finished(s.status) || s.user != r.user || !inside(s.date)) continue;
+                if (!finished(s) || s.user != r.user || !inside(s.date)) continue;
                 const Currency due = owed(s);
                 const Currency change = s.paid > due ? s.paid - due : Currency();
                 cash += s.cashPaid > change ? s.cashPaid - change : Currency();
@@ -762,7 +758,7 @@ private:
                 paid[q.value(0).toLongLong()] += cents(q.value(1));
         }
         for (const auto& [code, s] : sales_) {
-            if (!finished(s.status)) continue;
+            if (!finished(s)) continue;
             const Currency charges = paid.count(code) ? paid[code] : Currency();
             if (charges != s.pixLines)
                 fault(describe(s) + QStringLiteral(": cobranças PIX pagas de %1 para linhas PIX de %2")

@@ -8,7 +8,7 @@
 
 #include "platform/core/password_hash.h"
 #ifdef ZV_TEST_PROGRAM_GUARDS
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 #endif
 
 int main(int argc, char** argv) {

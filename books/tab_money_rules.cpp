@@ -1,13 +1,11 @@
-#include "payment/tab_money_rules.h"
+#include "books/tab_money_rules.h"
 
 #include <QSqlQuery>
 
 #include <algorithm>
 
-#include "payment/money_rules.h"
-#include "pix/screens/pix_charges.h"
+#include "books/money_rules.h"
 #include "platform/db/dialect.h"
-#include "sale/current_sale.h"
 
 namespace zv {
 
@@ -137,7 +135,16 @@ QString heldAdvanceRefusal(Database& db, qint64 sale, const QString& what) {
 }
 
 QString openPixRefusal(Database& db, qint64 sale, const QString& what) {
-    if (!pix::PixChargeStore(db).pendingOfSale(sale)) return {};
+    bool pending = false;
+    QSqlQuery q = db.run(QStringLiteral("select Status, Devolucao, Valor from PixCobrancas where NumVenda = :PAR1"),
+                         {{"PAR1", sale}});
+    while (q.next())
+        if ((pixChargeOpen(q.value(0).toString()) ||
+             pixChargeConfirmed(q.value(0).toString(), q.value(1).toString())) &&
+            Dialect::readDecimal(q.value(2)).orZero() >= kMinPixAmount)
+            pending = true;
+    db.checkFetched(q, QStringLiteral("PixCobrancas"));
+    if (!pending) return {};
     return QStringLiteral("%1 tem uma cobrança PIX em aberto ou paga: receba pela tela de recebimento, ou "
                           "cancele a cobrança pelo PIX, antes de excluir ou juntar a outro pedido.")
         .arg(what);

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 
 using namespace zv;
 
@@ -350,17 +350,6 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
          "O adiantamento de R$ 10,00 (venda 7) foi pago nesta venda: ela não pode ser excluída"},
     };
     for (const Case& c : cases) expectAnswer(checkSaleBook(c.sale()), c.refusal, c.label);
-}
-
-TEST(SaleLedger, TheStateComesFromTheStatusAndTheRecord) {
-    EXPECT_EQ(ledgerState(QString(), false), LedgerState::Open);
-    EXPECT_EQ(ledgerState(QStringLiteral("Aberta"), false), LedgerState::Open);
-    EXPECT_EQ(ledgerState(QStringLiteral("NFCE OFFLINE"), false), LedgerState::Open);
-    EXPECT_EQ(ledgerState(QStringLiteral("NFCE OFFLINE"), true), LedgerState::Finished);
-    EXPECT_EQ(ledgerState(QStringLiteral("Faturada"), false), LedgerState::Finished);
-    EXPECT_EQ(ledgerState(QStringLiteral("Rascunho"), false), LedgerState::Draft);
-    EXPECT_EQ(ledgerState(QStringLiteral("Cancelada"), true), LedgerState::Cancelled);
-    EXPECT_EQ(ledgerState(QStringLiteral("NFCE CANCELADA"), true), LedgerState::Cancelled);
 }
 
 TEST(SaleLedger, AStoredAmountIsWholeCentsSignedBeforeRounding) {

@@ -28,7 +28,6 @@
 #include <optional>
 #include <vector>
 
-#include "payment/payment_lines.h"
 #include "platform/core/currency.h"
 #include "platform/core/typed_amount.h"
 
@@ -52,7 +51,23 @@ inline constexpr Currency kMinPixAmount = Currency::fromRaw(200);
 // "R$ 1.234,56" (negative: "R$ -12,00").
 QString reais(Currency amount);
 
+// ------------------------------------------------------------- methods
+
+// The cash method: its name begins with "Dinheiro", without regard to case.
+// Only cash gives change, and only cash lies in the register's drawer.
+bool isCashMethod(const QString& method);
+// A payment line's method code (pagamentos.ECF, copied from
+// TabFormas.Desconsiderar when the line was made): "2" a prepaid card,
+// "04" PIX.
+bool isPrepaidCode(const QString& ecf);
+bool isPixCode(const QString& ecf);
+
 // ------------------------------------------------------------- amounts
+
+// What a sale comes to: its items' sum less the money discount, Valor12
+// and the percentage `descontoCento` of the items, worked exactly and
+// rounded once to the cent (halves to even).
+Currency amountToPay(Currency itemSum, Currency descontoReal, Currency valor12, Currency descontoCento);
 
 // `what` names the amount as the message opens with it ("O desconto",
 // "O valor de CARTAO", "O valor da abertura do caixa"):
@@ -96,10 +111,6 @@ struct MoneyLine {
     bool cash = false;
 };
 
-// The lines of the payment form as the rules see them; cash is the method
-// whose name begins with "Dinheiro", ignoring case (isCashMethod).
-std::vector<MoneyLine> moneyLines(const std::vector<PaymentLine>& lines);
-
 // The lines as typed, whatever they still miss: every line passes
 // checkAmount, `due` is not negative, and the lines that are not cash
 // together do not pass `due` (only cash gives change).
@@ -131,6 +142,11 @@ MoneyCheck checkPrepaidAmount(bool cardLoaded, Currency credit, Currency amount)
 
 // A PIX line's amount: 0 (no PIX) or at least kMinPixAmount.
 MoneyCheck checkPixLine(Currency amount);
+// A charge as the books count it (PixCobrancas.Status and Devolucao): paid
+// ("CONCLUIDA") with no refund under way ("EM_PROCESSAMENTO") or done
+// ("DEVOLVIDO"); open while it waits to be paid ("ATIVA").
+bool pixChargeConfirmed(const QString& status, const QString& refund);
+bool pixChargeOpen(const QString& status);
 // The amount a PIX charge is to be created for: at least kMinPixAmount.
 MoneyCheck checkPixCharge(Currency amount);
 // The charges confirmed paid for the sale against its PIX lines: equal to

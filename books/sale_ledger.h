@@ -17,7 +17,7 @@
 // message ("A venda 12 não pode ser gravada assim: ..."), which the screens
 // show as they show any other refusal of the database.
 //
-// The rules, by state (ledgerState):
+// The rules, by the sale's state (books/sale_state.h):
 //   every state but cancelled:
 //     - items: total, unit price and quantity 0 or more; total, price and
 //       quantity × price at most R$ 999.999,99 (an item's total keeps its
@@ -29,24 +29,26 @@
 //     - with visible items: the discounts within the goods (without one,
 //       its goods taken to a receipt by product, they wait for the items
 //       that come back);
-//   open (no status, "Efetuada", "Calculada", "Aberta", "Enviada", or a
-//     note issued whose record is still to come): nothing more, so that
-//     ringing up and typing the lines stay free;
-//   draft ("Rascunho"): no payment line holding money;
-//   finished (recorded by the finish, Transmitido filled, or "Faturada"):
-//     the advances taken off it within its goods less discounts; the lines
-//     (the finish takes the change off the cash line) equal what it owes
-//     (goods less discounts less advances) to the cent, and so does its
-//     recorded total; its receipts ("RECEBIMENTO DE CONTAS"), when the
-//     finish wrote them (a financial CFOP), equal its cash-side lines of
-//     0,02 or more; its PIX charges confirmed paid equal its PIX lines;
-//   cancelled ("Cancelada", "NFCE CANCELADA"), when the transaction moved
-//     its money: no money left (no payment line holding money, no receipt,
-//     no advance taken off it whose own sale still holds the money);
+//   open (a counter sale, an open order, a coupon made, a note built and
+//     not sent): nothing more, so that ringing up and typing the lines
+//     stay free;
+//   draft: no payment line holding money;
+//   note issued (its record still to come) and finished: the advances
+//     taken off it within its goods less discounts; the lines (the finish
+//     takes the change off the cash line) equal what it owes (goods less
+//     discounts less advances) to the cent (those of a note issued reach
+//     it, only cash beyond: the change its note declares), and so does its
+//     recorded total; its receipts ("RECEBIMENTO DE CONTAS"), when the finish wrote
+//     them (a financial CFOP), equal its cash-side lines of 0,02 or more;
+//     its PIX charges confirmed paid equal its PIX lines;
+//   cancelled, when the transaction moved its money: no money left (no
+//     payment line holding money, no receipt, no advance taken off it
+//     whose own sale still holds the money);
 //   deleted: no advance taken off it, no receipt of it left.
 // A register (by its user): the float and the withdrawals whole cents, 0 or
 // more, within the limit; an open register's withdrawals never past the
-// cash it holds (registerCashBalance).
+// cash it holds (its float and the cash its user's sales received since
+// its opening).
 //
 // The sale's lock, its advances and whether it is finished live here too:
 // the sale's domain and the orders use them alike.
@@ -57,7 +59,8 @@
 #include <optional>
 #include <vector>
 
-#include "payment/money_rules.h"
+#include "books/money_rules.h"
+#include "books/sale_state.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 #include "platform/db/write_guard.h"
@@ -73,8 +76,8 @@ namespace zv {
 // then their items; the finish of a sale locks its own row first.
 std::optional<QString> lockSale(Database& db, qint64 sale);
 
-// A sale that is done with: paid ("Faturada"), cancelled, or carrying an
-// NFC-e or a fiscal coupon. Its items and amounts are never changed again.
+// A sale that is done with: paid, cancelled, or carrying an NFC-e or a
+// fiscal coupon (itemsFinal). Its items and amounts are never changed again.
 bool isFinishedSale(const QString& status);
 
 // What was paid in advance on the tab `tab` (PagamentoAntecipado rows taken
@@ -82,10 +85,6 @@ bool isFinishedSale(const QString& status);
 Currency tabAdvances(Database& db, qint64 tab);
 
 // ------------------------------------------------------------ the ledger
-
-enum class LedgerState { Open, Draft, Finished, Cancelled };
-// `recorded`: the finish wrote its record (Transmitido filled).
-LedgerState ledgerState(const QString& status, bool recorded);
 
 // One payment line as the ledger sees it.
 struct LedgerLine {
@@ -109,6 +108,7 @@ struct SaleBook {
     bool exists = true;
     QString status;
     bool recorded = false;
+    SaleState state() const { return exists ? saleStateOf(status, recorded) : SaleState::Missing; }
     bool financial = false;  // its CFOP creates receivables
     Currency total, descontoReal, descontoCento, valor12;
     // Items (hidden add-on rows included).
@@ -139,6 +139,11 @@ MoneyCheck checkSaleBook(const SaleBook& book);
 
 // The sale as the database holds it now (inside the caller's transaction).
 SaleBook readSaleBook(Database& db, qint64 sale);
+
+// The cash that `user`'s sales whose money counts received from `from` on
+// (to `to`, both included, when it is valid): their cash lines, the change
+// already off them.
+Currency cashReceived(Database& db, const QString& user, const QDateTime& from, const QDateTime& to = {});
 
 // A register's money.
 struct RegisterBook {

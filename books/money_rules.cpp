@@ -1,8 +1,6 @@
-#include "payment/money_rules.h"
+#include "books/money_rules.h"
 
 #include <QStringList>
-
-#include "payment/cash_register.h"
 
 namespace zv {
 
@@ -12,6 +10,21 @@ namespace {
 Currency cents(Currency c) { return c.rounded(2); }
 
 }  // namespace
+
+bool isCashMethod(const QString& method) { return method.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive); }
+
+bool isPrepaidCode(const QString& ecf) { return ecf == QLatin1String("2"); }
+
+bool isPixCode(const QString& ecf) { return ecf == QLatin1String("04"); }
+
+Currency amountToPay(Currency itemSum, Currency descontoReal, Currency valor12, Currency descontoCento) {
+    // Worked in ten-billionths, so that the percentage is exact, then rounded
+    // once to cents.
+    const __int128 s = itemSum.raw();
+    const __int128 rest = s - descontoReal.raw() - valor12.raw();
+    const __int128 total = rest * 1'000'000 - s * descontoCento.raw();
+    return Currency::fromRaw(zvDivRoundHalfEven(total, 100'000'000) * 100);
+}
 
 QString reais(Currency amount) { return QStringLiteral("R$ ") + QString::fromStdString(amount.formatBR(2)); }
 
@@ -64,13 +77,6 @@ MoneyCheck checkDiscountPercent(Currency percent) {
         return MoneyCheck::refused(QStringLiteral("O desconto de ") + QString::fromStdString(percent.formatBR(2)) +
                                    QStringLiteral(" % passa de 100 %: digite no máximo 100."));
     return MoneyCheck::allowed();
-}
-
-std::vector<MoneyLine> moneyLines(const std::vector<PaymentLine>& lines) {
-    std::vector<MoneyLine> out;
-    out.reserve(lines.size());
-    for (const PaymentLine& l : lines) out.push_back(MoneyLine{l.formaPgto, l.valor, isCashMethod(l.formaPgto)});
-    return out;
 }
 
 namespace {
@@ -162,6 +168,13 @@ MoneyCheck checkPixLine(Currency amount) {
                                                   "pagamento ou deixe a linha PIX em 0,00."));
     return MoneyCheck::allowed();
 }
+
+bool pixChargeConfirmed(const QString& status, const QString& refund) {
+    return status == QLatin1String("CONCLUIDA") && refund != QLatin1String("EM_PROCESSAMENTO") &&
+           refund != QLatin1String("DEVOLVIDO");
+}
+
+bool pixChargeOpen(const QString& status) { return status == QLatin1String("ATIVA"); }
 
 MoneyCheck checkPixCharge(Currency amount) {
     if (MoneyCheck c = checkAmount(amount, QStringLiteral("O valor da cobrança PIX")); !c) return c;

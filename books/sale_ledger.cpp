@@ -1,16 +1,14 @@
-#include "payment/sale_ledger.h"
+#include "books/sale_ledger.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-#include "payment/cash_register.h"
-#include "payment/payment_lines.h"
 #include "platform/db/dialect.h"
 #include "platform/db/write_guard.h"
-#include "sale/current_sale.h"
 
 namespace zv {
 
@@ -121,10 +119,14 @@ MoneyCheck checkFinished(const SaleBook& b) {
         return MoneyCheck::refused(QStringLiteral("Uma venda finalizada sem itens não recebe dinheiro (%1 em %2): "
                                                   "registre os itens ou zere as formas de pagamento.")
                                        .arg(reais(sumOf(b.lines)), methodsHolding(b.lines)));
-    // The finish takes the change off the cash line: the lines are what
-    // the sale owes, to the cent.
-    if (MoneyCheck c = checkSettledLines(lines, owed); !c) return c;
-    if (b.total != owed)
+    // The finish takes the change off the cash line: the lines of a sale
+    // recorded are what it owes, to the cent. Those its note was issued on
+    // reach what it owes, only cash beyond it (the change the note declares).
+    if (MoneyCheck c = b.state() == SaleState::NoteIssued ? checkTypedLines(lines, owed) : checkSettledLines(lines, owed);
+        !c)
+        return c;
+    // (The total of a note issued is the note's: its record writes it.)
+    if (b.state() == SaleState::Finished && b.total != owed)
         return MoneyCheck::refused(QStringLiteral("O total gravado (%1) não confere com os produtos menos descontos "
                                                   "e adiantamentos (%2): receba a venda de novo.")
                                        .arg(reais(b.total), reais(owed)));
@@ -276,10 +278,7 @@ std::optional<QString> lockSale(Database& db, qint64 sale) {
     return q.value(0).isNull() ? QString() : q.value(0).toString();
 }
 
-bool isFinishedSale(const QString& status) {
-    return status == QLatin1String("Faturada") || status == QLatin1String("Cancelada") ||
-           status == QLatin1String("Cupom Gerado") || status.startsWith(QLatin1String("NFCE"));
-}
+bool isFinishedSale(const QString& status) { return itemsFinal(saleStateOf(status, false)); }
 
 Currency tabAdvances(Database& db, qint64 tab) {
     return decimalOf(db.scalar(QStringLiteral("select sum(Valor) from PagamentoAntecipado where VendaComanda = :PAR1 "
@@ -288,13 +287,6 @@ Currency tabAdvances(Database& db, qint64 tab) {
 }
 
 // ------------------------------------------------------------ the ledger
-
-LedgerState ledgerState(const QString& status, bool recorded) {
-    if (status == QLatin1String("Cancelada") || status == QLatin1String("NFCE CANCELADA")) return LedgerState::Cancelled;
-    if (recorded || status == QLatin1String("Faturada")) return LedgerState::Finished;
-    if (status == QLatin1String("Rascunho")) return LedgerState::Draft;
-    return LedgerState::Open;
-}
 
 Currency SaleBook::advancesApplied() const {
     Currency s;
@@ -321,26 +313,19 @@ MoneyCheck checkStoredAmount(Currency amount, const QString& what) {
 }
 
 MoneyCheck checkSaleBook(const SaleBook& b) {
-    if (!b.exists) return checkDeleted(b);
-    const LedgerState state = ledgerState(b.status, b.recorded);
-    if (state == LedgerState::Cancelled) return checkCancelled(b);
-    const bool finished = state == LedgerState::Finished;
+    const SaleState state = b.state();
+    if (state == SaleState::Missing) return checkDeleted(b);
+    if (state == SaleState::Cancelled) return checkCancelled(b);
+    const bool finished = countsMoney(state);
     if (MoneyCheck c = first({checkItems(b), checkAmounts(b, finished), checkWithinGoods(b, finished)});
         !c)
         return c;
-    switch (state) {
-        case LedgerState::Open:
-        case LedgerState::Cancelled:
-            return MoneyCheck::allowed();
-        case LedgerState::Draft:
-            if (const Currency held = sumOf(b.lines); !held.isZero())
-                return MoneyCheck::refused(QStringLiteral("Um rascunho não recebe pagamento (%1 em %2): zere as "
-                                                          "formas de pagamento antes de salvá-lo.")
-                                               .arg(reais(held), methodsHolding(b.lines)));
-            return MoneyCheck::allowed();
-        case LedgerState::Finished:
-            return checkFinished(b);
-    }
+    if (finished) return checkFinished(b);
+    if (state == SaleState::Draft)
+        if (const Currency held = sumOf(b.lines); !held.isZero())
+            return MoneyCheck::refused(QStringLiteral("Um rascunho não recebe pagamento (%1 em %2): zere as "
+                                                      "formas de pagamento antes de salvá-lo.")
+                                           .arg(reais(held), methodsHolding(b.lines)));
     return MoneyCheck::allowed();
 }
 
@@ -411,10 +396,11 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                                                            "Quant * ValorUnit > :LIM"),
                                             {{"LIM", QVariant::fromValue(kMaxAmount)}});
     }
-    const LedgerState state = ledgerState(b.status, b.recorded);
+    const SaleState state = b.state();
     // An open sale's lines are only held to their range, which the read
     // above has seen them within: the other states weigh every line.
-    if (b.exists && (state != LedgerState::Open || oddLines))
+    const bool free = isOpen(state) || state == SaleState::Coupon || state == SaleState::NoteBuilt;
+    if (b.exists && (!free || oddLines))
         db.readPrepared(
             QStringLiteral("select FormaPGTO, Valor, Tipo, ECF from pagamentos where NumVenda = :PAR1 "
                            "order by ID"),
@@ -435,14 +421,12 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                     const Currency value = decimalOf(q.value(2));
                     if (payer == sale) b.advancesReceived.push_back(value);
                     if (q.value(1).toLongLong() == sale && q.value(3).toString() == QLatin1String("Sim")) {
-                        const QString status = q.value(4).toString();
-                        b.advancesOn.push_back(
-                            {payer, value, decimalOf(q.value(5)),
-                             status == QLatin1String("Cancelada") || status == QLatin1String("NFCE CANCELADA")});
+                        b.advancesOn.push_back({payer, value, decimalOf(q.value(5)),
+                                                isCancelled(saleStateOf(q.value(4).toString(), false))});
                     }
                 }
             });
-    if (!b.exists || state == LedgerState::Finished || state == LedgerState::Cancelled) {
+    if (!b.exists || countsMoney(state) || state == SaleState::Cancelled) {
         const QString number = QString::number(sale);
         db.readPrepared(
             QStringLiteral("select PlanoContas, Valor from ContasReceber where NumDocumento = :PAR1 "
@@ -462,19 +446,32 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
                 }
             });
     }
-    if (b.exists && state == LedgerState::Finished) {
+    if (b.exists && countsMoney(state)) {
         db.readPrepared(
             QStringLiteral("select Valor, Status, Devolucao from PixCobrancas where NumVenda = :PAR1"), code,
             [&b](QSqlQuery& q) {
                 while (q.next()) {
-                    const QString refund = q.value(2).toString();
-                    if (q.value(1).toString() == QLatin1String("CONCLUIDA") &&
-                        refund != QLatin1String("EM_PROCESSAMENTO") && refund != QLatin1String("DEVOLVIDO"))
+                    if (pixChargeConfirmed(q.value(1).toString(), q.value(2).toString()))
                         b.pixConfirmed += decimalOf(q.value(0));
                 }
             });
     }
     return b;
+}
+
+Currency cashReceived(Database& db, const QString& user, const QDateTime& from, const QDateTime& to) {
+    Params params{{"U", user}, {"F", from}, {"C", QStringLiteral("dinheiro%")}};
+    QString until;
+    if (to.isValid()) {
+        until = QStringLiteral(" and v.Data <= :T");
+        params.set(QStringLiteral("T"), to);
+    }
+    // The sales are found by the date index the closing reads them by.
+    return decimalOf(db.scalar(QStringLiteral("select sum(p.Valor) from Venda v join pagamentos p on p.NumVenda = "
+                                              "v.Codigo where v.Data >= :F%1 and v.QuemAtende = :U and %2 and "
+                                              "lower(p.FormaPGTO) like :C")
+                                   .arg(until, finishedSaleCondition(QStringLiteral("v"))),
+                               params));
 }
 
 MoneyCheck checkRegisterBook(const RegisterBook& b) {
@@ -511,7 +508,11 @@ RegisterBook readRegisterBook(Database& db, const QString& user) {
                          {{"PAR1", user}, {"PAR2", kWithdrawal}, {"PAR3", openedAt}});
     while (q.next()) b.withdrawals.push_back(Currency() - decimalOf(q.value(0)));
     db.checkFetched(q, QStringLiteral("FechamentoCaixa"));
-    if (b.open && !b.withdrawals.empty()) b.drawer = registerCashBalance(db, user, openedAt, b.openingFloat);
+    if (b.open && !b.withdrawals.empty()) {
+        Currency taken;
+        for (Currency w : b.withdrawals) taken += w;
+        b.drawer = b.openingFloat + cashReceived(db, user, openedAt) - taken;
+    }
     return b;
 }
 
