@@ -50,28 +50,24 @@ QString reusedKey(const QVariant& code, const QString& content) {
 }
 
 // The local sale already holding the service's order `code`, 0: none. With
-// its `content` (the fingerprint of what the service holds for it), the one
-// taken in with that content: a number the service used again for another
-// order names no sale until that order is taken in under a key of its own.
-qint64 importedSale(Database& db, const QVariant& code, const QString& content = {}) {
+// its `content` (the fingerprint of the order's own columns), the one taken
+// in with that content: a number the service used again for another order
+// names no sale until that order is taken in under a key of its own. When
+// none, `key` is the key to claim it under: its number's, unless another
+// order took that one. One read of the number's row, so that an order
+// claimed meanwhile by another station is met at the claim (a key taken).
+qint64 importedSale(Database& db, const QVariant& code, const QString& content = {}, QString* key = nullptr) {
+    if (key) *key = orderKey(code);
     QSqlQuery q = db.run(QStringLiteral("select Venda, Conteudo from PedidosImportados where Chave = :K"),
                          {{"K", orderKey(code)}});
     if (!q.next()) return 0;
     const QString kept = q.value(1).toString();
     if (content.isEmpty() || kept.isEmpty() || kept == content) return q.value(0).toLongLong();
+    if (key) *key = reusedKey(code, content);
     return db
         .scalar(QStringLiteral("select Venda from PedidosImportados where Chave = :K"),
                 {{"K", reusedKey(code, content)}})
         .toLongLong();
-}
-
-// The key an order of that content is taken in under: its number's, unless
-// another order took that one.
-QString keyToClaim(Database& db, const QVariant& code, const QString& content) {
-    const qint64 taken = db.scalar(QStringLiteral("select count(*) from PedidosImportados where Chave = :K"),
-                                   {{"K", orderKey(code)}})
-                             .toLongLong();
-    return taken > 0 ? reusedKey(code, content) : orderKey(code);
 }
 
 bool itemImported(Database& db, const QVariant& code) {
@@ -615,14 +611,14 @@ OnlineLink::Imported OnlineLink::importOrder(Dataset& order, RemoteOrder& remote
     Imported in;
     auto work = [&] {
         in = {};
-        if (const qint64 known = importedSale(db, code, content)) {
+        QString key;
+        if (const qint64 known = importedSale(db, code, content, &key)) {
             in.sale = known;
             return;
         }
         // Claims the order first: a station polling at the same time waits
         // here for this transaction and then finds the order taken. A
         // number the service used again names another order: a new sale.
-        const QString key = keyToClaim(db, code, content);
         claim(db, key, 0, kind, now, content);
         in.customer = takeOverCustomer(remote.customer.get());
         const QString place = table ? QStringLiteral("Remoto") : kind;
