@@ -168,11 +168,41 @@ QString itemChangeRefusal(Database& db, qint64 sale) {
         return QStringLiteral("O desconto de %1 passaria do valor dos produtos (%2): diminua o desconto antes de "
                               "mudar o item.")
             .arg(reais(discount), reais(m.goods));
-    if (m.visibleItems && m.advances.rounded(2) > m.net.rounded(2))
-        return QStringLiteral("A comanda tem %1 pagos em adiantamento e ficaria com %2: lance os itens que faltam "
-                              "antes de tirar este, ou receba a comanda como está.")
-            .arg(reais(m.advances), reais(m.net));
+    // What was paid on it, or may be, stays covered by its goods: the
+    // advances and its PIX charges, open or paid (every item gone included).
+    const Currency pix = pixHeld(db, sale);
+    const Currency held = m.advances + pix;
+    if (held.rounded(2) > m.net.rounded(2)) {
+        if (pix.isZero())
+            return QStringLiteral("A comanda tem %1 pagos em adiantamento e ficaria com %2: lance os itens que faltam "
+                                  "antes de tirar este, ou receba a comanda como está.")
+                .arg(reais(m.advances), reais(m.net));
+        return QStringLiteral("A venda tem %1 em cobrança PIX (paga ou em aberto)%2 e ficaria com %3: receba a "
+                              "venda como está, ou cancele a cobrança pelo PIX antes de tirar o item.")
+            .arg(reais(pix),
+                 m.advances.isZero() ? QString()
+                                     : QStringLiteral(" e %1 pagos em adiantamento").arg(reais(m.advances)),
+                 reais(m.net));
+    }
     return {};
+}
+
+Currency pixHeld(Database& db, qint64 sale) {
+    // Its charges confirmed paid, and the newest one that is open or
+    // confirmed and holds money, when it is open.
+    Currency held, newestOpen;
+    QSqlQuery q = db.run(QStringLiteral("select Status, Devolucao, Valor from PixCobrancas where NumVenda = :PAR1 "
+                                        "order by ID"),
+                         {{"PAR1", sale}});
+    while (q.next()) {
+        const Currency value = Dialect::readDecimal(q.value(2)).orZero();
+        const bool confirmed = pixChargeConfirmed(q.value(0).toString(), q.value(1).toString());
+        const bool open = pixChargeOpen(q.value(0).toString());
+        if (confirmed) held += value;
+        if ((open || confirmed) && value >= kMinPixAmount) newestOpen = open ? value : Currency();
+    }
+    db.checkFetched(q, QStringLiteral("PixCobrancas"));
+    return held + newestOpen;
 }
 
 QString dueRefusal(Database& db, qint64 sale) {

@@ -75,10 +75,15 @@ QString advanceRefusal(Database& db, qint64 tab, Currency amount);
 
 // Why the change of an item just written on `sale` (still inside the
 // caller's transaction) may not stand: its goods past R$ 999.999,99, its
-// money discount past its goods ("diminua o desconto antes"), or its
-// advances past what it now comes to ("lance os itens que faltam antes").
-// Empty when it may.
+// money discount past its goods ("diminua o desconto antes"), or what was
+// paid on it or may be (its advances, its PIX charges paid or open) past
+// what it now comes to, its last item gone included ("lance os itens que
+// faltam antes", "cancele a cobrança pelo PIX antes"). Empty when it may.
 QString itemChangeRefusal(Database& db, qint64 sale);
+
+// The PIX money a sale holds or may come to hold: its charges confirmed
+// paid and the newest charge still open.
+Currency pixHeld(Database& db, qint64 sale);
 
 // The amount due of a sale about to be received: never negative. Empty when
 // it may be received; otherwise the refusal, naming what to change.

@@ -112,6 +112,104 @@ void backToTable(Database& db, qint64 table, const Row& item, const QString* sel
                    {{"TO", table}, {"ID", item.code}});
 }
 
+bool isCharge(const Row& r) { return !r.hidden && r.description == kServiceChargeText; }
+
+// What a sale's goods carry with them: its service charge and its
+// discounts, and the goods (every item but the charges) they were taken on.
+struct Carried {
+    Currency goods;
+    std::optional<qint64> charge;  // its first service charge
+    Currency chargeValue;
+    Currency charges;  // every charge it holds
+    Currency discount;  // DescontoReal
+    Currency percent;   // DescontoCento
+};
+
+Carried carriedOf(Database& db, qint64 sale) {
+    Carried c;
+    for (const Row& r : rowsOf(db, sale)) {
+        if (!isCharge(r)) {
+            c.goods += r.total;
+            continue;
+        }
+        c.charges += r.total;
+        if (!c.charge) {
+            c.charge = r.code;
+            c.chargeValue = r.total;
+        }
+    }
+    QSqlQuery q =
+        db.run(QStringLiteral("select DescontoReal, DescontoCento from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
+    if (q.next()) {
+        c.discount = Dialect::readDecimal(q.value(0)).orZero();
+        c.percent = Dialect::readDecimal(q.value(1)).orZero();
+    }
+    return c;
+}
+
+// The part of `value` (taken on `whole` of goods) that `part` of them
+// carries, in cents; all of it for the whole.
+Currency shareOf(Currency value, Currency part, Currency whole) {
+    if (!(whole > Currency()) || !(part > Currency())) return Currency();
+    if (part >= whole) return value;
+    return (value * part / whole).rounded(2);
+}
+
+void setCharge(Database& db, qint64 item, Currency value) {
+    db.execute(QStringLiteral("update VendaDados set ValorUnit = :V, ValorTotal = :V where CodigoItem = :ID"),
+               {{"V", money(value)}, {"ID", item}});
+}
+
+void setDiscount(Database& db, qint64 sale, Currency value) {
+    db.execute(QStringLiteral("update Venda set DescontoReal = :D where Codigo = :PAR1"),
+               {{"D", money(value)}, {"PAR1", sale}});
+}
+
+// A charge that comes back to `sale`: into its own charge, when it has one
+// (a sale without a charge takes none: the receipt's own charge goes).
+void chargeBack(Database& db, qint64 sale, Currency value) {
+    if (value.isZero()) return;
+    const Carried c = carriedOf(db, sale);
+    if (c.charge) setCharge(db, *c.charge, c.chargeValue + value);
+}
+
+enum class Way { ToReceipt, ToTable };
+
+// After goods left `from` for `to`, inside the transaction (`before` is
+// `from` as it was): the part of `from`'s service charge and money discount
+// that was taken on those goods goes with them, so that neither is taken
+// twice nor left on a sale without its goods; the parts always add up to
+// what the whole was (a table's 6,84 on 68,40: 3,85 with the 38,50 taken
+// to a receipt, 2,99 on the 29,90 left). A charge going to a receipt that
+// has none becomes its charge item; one coming back goes into the table's
+// charge. A table's percentage discount is the receipt's too.
+void followGoods(Database& db, qint64 from, qint64 to, const Carried& before, Way way, const QString& user) {
+    const Carried after = carriedOf(db, from);
+    if (before.charge) {
+        const Currency keep = shareOf(before.chargeValue, after.goods, before.goods);
+        const Currency moved = before.chargeValue - keep;
+        if (!moved.isZero()) {
+            setCharge(db, *before.charge, keep);
+            const Carried target = carriedOf(db, to);
+            if (target.charge)
+                setCharge(db, *target.charge, target.chargeValue + moved);
+            else if (way == Way::ToReceipt)
+                insertServiceCharge(db, to, moved, user);
+        }
+    }
+    if (!before.discount.isZero()) {
+        const Currency keep = shareOf(before.discount, after.goods, before.goods);
+        const Currency moved = before.discount - keep;
+        if (!moved.isZero()) {
+            setDiscount(db, from, keep);
+            setDiscount(db, to, carriedOf(db, to).discount + moved);
+        }
+    }
+    if (way == Way::ToReceipt && before.percent > Currency() && carriedOf(db, to).percent.isZero())
+        db.execute(QStringLiteral("update Venda set DescontoCento = :P where Codigo = :PAR1"),
+                   {{"P", money(before.percent)}, {"PAR1", to}});
+}
+
 }  // namespace
 
 qint64 openPartialSale(Database& db, const PartialRequest& r) {
@@ -140,6 +238,10 @@ MoveOutcome moveToPartial(Database& db, qint64 table, qint64 partial, qint64 ite
         if (quantity > row->quant)
             throw OrderRefused(QStringLiteral("A quantidade é maior do que a quantidade do produto"));
         if (quantity <= Currency(0)) throw OrderRefused(QStringLiteral("Digite uma quantidade maior que zero."));
+        if (isCharge(*row))
+            throw OrderRefused(QStringLiteral("A taxa de serviço acompanha os produtos: transfira os produtos, e a "
+                                              "parte da taxa que cabe a eles vai junto."));
+        const Carried before = carriedOf(db, table);
         if (quantity == row->quant) {
             db.execute(QStringLiteral("update VendaDados set CodigoVenda = :TO where CodigoItem = :ID"),
                        {{"TO", partial}, {"ID", item}});
@@ -165,6 +267,7 @@ MoveOutcome moveToPartial(Database& db, qint64 table, qint64 partial, qint64 ite
                            .toLongLong();
             out.whole = false;
         }
+        followGoods(db, table, partial, before, Way::ToReceipt, seller);
         recomputeTotal(db, table);
         recomputeTotal(db, partial);
     });
@@ -181,7 +284,16 @@ void giveBack(Database& db, qint64 table, qint64 partial, qint64 item, const QSt
         lockBoth(db, table, partial);
         const std::optional<Row> row = itemRow(db, item);
         if (!row || row->sale != partial) return;  // given back already
-        backToTable(db, table, *row, &seller);
+        if (isCharge(*row)) {
+            // A charge is no item of the table: it goes back into the
+            // table's own charge.
+            chargeBack(db, table, row->total);
+            db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :ID"), {{"ID", row->code}});
+        } else {
+            const Carried before = carriedOf(db, partial);
+            backToTable(db, table, *row, &seller);
+            followGoods(db, partial, table, before, Way::ToTable, seller);
+        }
         recomputeTotal(db, table);
         recomputeTotal(db, partial);
     });
@@ -190,7 +302,13 @@ void giveBack(Database& db, qint64 table, qint64 partial, qint64 item, const QSt
 void cancelPartial(Database& db, qint64 table, qint64 partial) {
     runTransaction(db, [&] {
         lockBoth(db, table, partial);
-        for (const Row& r : rowsOf(db, partial)) backToTable(db, table, r, nullptr);
+        // Its goods, and the charge and discount that went with them, back
+        // on the table (the charge into the table's own, never as an item).
+        const Carried receipt = carriedOf(db, partial);
+        for (const Row& r : rowsOf(db, partial))
+            if (!isCharge(r)) backToTable(db, table, r, nullptr);
+        chargeBack(db, table, receipt.charges);
+        if (!receipt.discount.isZero()) setDiscount(db, table, carriedOf(db, table).discount + receipt.discount);
         returnAdvanceToTab(db, partial, table);
         const Params byCode{{"PAR1", partial}};
         db.execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), byCode);
@@ -254,6 +372,14 @@ void notePartialReceipt(Database& db, qint64 table, qint64 partial, const QStrin
     runTransaction(db, [&] {
         if (!lockSale(db, table)) return;  // deleted meanwhile: nothing to note on
         appendSaleNote(db, table, note);
+        // A table whose goods all went keeps no charge of nothing.
+        const Carried left = carriedOf(db, table);
+        if (left.goods.isZero() && left.charge && left.charges.isZero()) {
+            db.execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1 and Descricao = :D and "
+                                      "(ClassFiscal <> :H or ClassFiscal is null)"),
+                       {{"PAR1", table}, {"D", kServiceChargeText}, {"H", kHidden}});
+            recomputeTotal(db, table);
+        }
     });
 }
 

@@ -10,6 +10,15 @@
 // row it came from, so that nothing is printed for the kitchen or taken from
 // stock twice. Hidden add-on rows stay on the table.
 //
+// The table's service charge and money discount go with its goods: each
+// item moved takes its part of them (in cents, the parts adding up to the
+// whole) to the receipt, and an item given back brings its part back, so
+// that the table and its receipts together are charged the rate once and
+// granted the discount once, and no charge or discount is left on a table
+// whose goods are gone. A receipt's charge given back or cancelled goes
+// back into the table's charge, never as an item; a table's charge item
+// is never moved by itself.
+//
 // Every change runs in one transaction that locks the table and the partial
 // sale (in the order of their codes) and checks that the table is still
 // there and not received: two stations working on one table never move an
@@ -75,8 +84,9 @@ struct PartialTotals {
 // The partial sale totalled again.
 PartialTotals partialTotals(Database& db, qint64 partial);
 
-// "Incluir taxa de serviço" on the partial sale (see table_close.h); refused
-// with "Selecione produtos para incluir a taxa" when it has no item.
+// "Incluir taxa de serviço" on the partial sale (see table_close.h): the
+// rate of its goods, in place of the part of the table's charge it holds;
+// refused with "Selecione produtos para incluir a taxa" when it has no item.
 Currency addPartialServiceCharge(Database& db, qint64 table, qint64 partial, Currency rate,
                                  const QString& user);
 // "Excluir taxa de serviço": its first service charge, when it has one.

@@ -2,6 +2,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <vector>
+
 #include "books/tab_money_rules.h"
 #include "orders/tables.h"
 #include "platform/db/dataset.h"
@@ -38,8 +41,35 @@ Currency serviceCharge(Currency rate, Currency total) { return (rate * total / C
 
 Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QString& user,
                           const QDateTime& now) {
-    const Currency net = recomputeTotal(db, sale);
-    const Currency charge = serviceCharge(rate, net);
+    // The rate of what is still to pay on the goods: a charge already on
+    // the sale takes no part in it, and gives way to the one worked out now.
+    const Currency total = recomputeTotal(db, sale);
+    std::vector<QVariant> charges;
+    Currency charged;
+    QSqlQuery q = db.run(QStringLiteral("select CodigoItem, ValorTotal from VendaDados where CodigoVenda = :PAR1 "
+                                        "and Descricao = :D and (ClassFiscal <> :H or ClassFiscal is null) "
+                                        "order by CodigoItem"),
+                         {{"PAR1", sale}, {"D", kServiceChargeText}, {"H", QStringLiteral("(IA)")}});
+    while (q.next()) {
+        charges.push_back(q.value(0));
+        charged += Dialect::readDecimal(q.value(1)).orZero();
+    }
+    db.checkFetched(q, QStringLiteral("VendaDados"));
+    const Currency charge = serviceCharge(rate, std::max(total - charged, Currency()));
+    if (!charges.empty()) {
+        db.execute(QStringLiteral("update VendaDados set ValorUnit = :V, ValorTotal = :V, Quant = :Q where "
+                                  "CodigoItem = :ID"),
+                   {{"V", money(charge)}, {"Q", money(Currency(1))}, {"ID", charges.front()}});
+        for (size_t i = 1; i < charges.size(); ++i)
+            db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :ID"), {{"ID", charges[i]}});
+    } else {
+        insertServiceCharge(db, sale, charge, user, now);
+    }
+    recomputeTotal(db, sale);
+    return charge;
+}
+
+void insertServiceCharge(Database& db, qint64 sale, Currency charge, const QString& user, const QDateTime& now) {
     const QString product = chargeProduct(db);
     db.insert(QStringLiteral("VendaDados"),
               {{QStringLiteral("CodigoVenda"), sale},
@@ -52,8 +82,6 @@ Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QStrin
                {QStringLiteral("Estoque"), QStringLiteral("*")},
                {QStringLiteral("Operador"), user},
                {QStringLiteral("Data"), now}});
-    recomputeTotal(db, sale);
-    return charge;
 }
 
 bool removeServiceCharge(Database& db, qint64 sale) {

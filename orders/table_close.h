@@ -3,10 +3,11 @@
 // dropping the charge. The table is paid later through the ordinary receive.
 //
 // The service charge is an item "TAXA DE SERVICOS" of quantity 1 whose value
-// is the rate times what is still to pay on the table (the net total: items
-// less discounts and advance payments), rounded to the cent (halves to the
-// even cent, as every total), so that the bill's lines add up to its total
-// and the amount received is the amount shown:
+// is the rate times what is still to pay on the table's goods (the net
+// total: items less discounts and advance payments, never a charge already
+// on it), rounded to the cent (halves to the even cent, as every total), so
+// that the bill's lines add up to its total and the amount received is the
+// amount shown:
 //
 //   80,00 at 12,5 %  ->  charge 10,00, total 90,00
 //   33,35 at 10 %    ->  charge  3,34 (3,335, half to even), total 36,69
@@ -41,11 +42,19 @@ std::optional<Currency> serviceRate(const QString& typed);
 // rate / 100 x total, rounded to the cent (halves to even).
 Currency serviceCharge(Currency rate, Currency total);
 
-// Adds the service-charge item of `rate` on the sale's net total as it
-// stands and totals the sale again; inside the caller's transaction, with
-// the sale locked. The charge added.
+// The service charge of `rate` on what is still to pay on the sale's goods
+// as they stand (its net total less any charge it holds already: a charge
+// is never taken on a charge), and the sale totalled again; inside the
+// caller's transaction, with the sale locked. A sale has one charge: the
+// first one it holds takes the new value (its others go), otherwise the
+// item is added. Billed, reopened and billed again at 10 %, 65,90 of goods
+// keep one charge of 6,59. The charge.
 Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QString& user,
                           const QDateTime& now = zv::currentDateTime());
+// A service-charge item of `charge` added to the sale as it is (the part of
+// a table's charge that goes with its goods to a receipt by product).
+void insertServiceCharge(Database& db, qint64 sale, Currency charge, const QString& user,
+                         const QDateTime& now = zv::currentDateTime());
 // Deletes the sale's first visible "TAXA DE SERVICOS" item, when it has one,
 // and totals it again; inside the caller's transaction. False when none.
 bool removeServiceCharge(Database& db, qint64 sale);

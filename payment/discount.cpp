@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -84,6 +85,14 @@ DiscountDecision decide(const DiscountEntry& entry, const DiscountLimits& limits
                                            DiscountAllowance{limits.permitted, limits.admin});
         !c)
         return refused(c);
+    if (limits.held > Currency()) {
+        const Currency most = std::max(base - limits.held, Currency());
+        if (granted > most)
+            return refused(MoneyCheck::refused(
+                QStringLiteral("O desconto de %1 deixaria a venda devendo menos do que os %2 já pagos nela "
+                               "(adiantamento ou PIX): digite no máximo %3.")
+                    .arg(reais(granted), reais(limits.held), reais(most))));
+    }
     d.kind = DiscountDecision::Kind::Grant;
     d.descontoReal = granted;
     return d;

@@ -11,7 +11,8 @@
 // entry adds both: amount + percentage × goods / 100, rounded to the cent,
 // and that discount then passes the sale's money rules (books/money_rules.h):
 // neither field negative, the percentage at most 100, the discount at most
-// the goods and, outside the administrative mode, within the allowance.
+// the goods less what was paid on them already (DiscountLimits::held) and,
+// outside the administrative mode, within the allowance.
 #pragma once
 
 #include <QString>
@@ -37,6 +38,9 @@ struct DiscountLimits {
     Currency permitted;  // the operator's DescontoPermitido
     bool admin = false;  // LbAdm "1"
     QString maxAmount;   // Label6
+    // What was paid on the sale already, or may be (a tab's advances, its
+    // PIX charges paid or open): the discount never leaves it owing less.
+    Currency held;
 };
 
 struct DiscountDecision {

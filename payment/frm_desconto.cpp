@@ -8,6 +8,8 @@
 #include "app/login.h"
 #include "payment/cash_register.h"
 #include "payment/discount.h"
+#include "books/sale_ledger.h"
+#include "books/tab_money_rules.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -159,6 +161,10 @@ void TFrmDesconto::OKBtnClick() {
     limits.maxAmount = ui->Label6->text();
     try {
         limits.goods = saleGoods();
+        if (DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty()) {
+            const qint64 sale = DM1->Venda["Codigo"].asInt64();
+            limits.held = zv::tabAdvances(*DM1->Database, sale) + zv::pixHeld(*DM1->Database, sale);
+        }
     } catch (const zv::DbError& e) {
         zv::dialogs::error(QStringLiteral("O desconto não foi gravado: ") + e.message());
         return;

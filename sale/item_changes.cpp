@@ -36,6 +36,20 @@ std::optional<Currency> askValue(const QString& caption, const QString& initial)
     return v;
 }
 
+// The amount of money typed in the quantity prompt, which starts with
+// `initial`: whole cents, no sign, within the counter's limit (refused
+// with what to type otherwise: "0,004" is no amount); "0" is the prompt
+// cancelled.
+std::optional<Currency> askAmount(const QString& caption, const QString& initial, const QString& what) {
+    const QString text = itemEntryHooks().askQuantity(caption, initial);
+    Currency v;
+    if (const MoneyCheck c = checkTypedAmount(text, what, &v); !c) {
+        dialogs::error(c.refusal);
+        return std::nullopt;
+    }
+    return v;
+}
+
 // Gives back the stock taken for the item (its product's QtdEstoque and QuantCD).
 void returnStock(Database& db, const QString& codigoProduto, Currency quant) {
     const Dialect& d = db.dialect();
@@ -75,6 +89,14 @@ void removeAddOns(Database& db, const QVariant& codigoItem, qint64 sale) {
         db.execute(QStringLiteral("delete from TempAdicional where ID = :PAR1"),
                    {{"PAR1", addOns["ID"].value()}});
     }
+}
+
+// Whether the sale still has an item the list shows.
+bool hasVisibleItems(Database& db, qint64 sale) {
+    return db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and "
+                                    "(ClassFiscal <> :H or ClassFiscal is null)"),
+                     {{"PAR1", sale}, {"H", kHidden}})
+               .toLongLong() > 0;
 }
 
 // The item's values as they are to be written: within the money rules
@@ -171,6 +193,15 @@ bool ItemChanges::deleteItem(bool formato72) {
                 returnStock(db, item["CodigoProduto"].asString(), item["Quant"].asCurrency());
             if (!formato72) removeAddOns(db, item["CodigoItem"].value(), venda["Codigo"].asInt64());
             item.remove();
+            // The discount was the goods': it goes with the last of them,
+            // and the next item rung up starts a sale without one.
+            if (!hasVisibleItems(db, venda["Codigo"].asInt64()) &&
+                (venda["DescontoReal"].asCurrency() > Currency() || venda["DescontoCento"].asCurrency() > Currency())) {
+                venda.edit();
+                venda["DescontoReal"].setCurrency(Currency());
+                venda["DescontoCento"].setCurrency(Currency());
+                venda.post();
+            }
         }))
         return false;
     sale_.calculate();
@@ -252,7 +283,8 @@ bool ItemChanges::raiseUnitPrice() {
     if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
     Dataset& item = items();
     const std::optional<Currency> price =
-        askValue(QStringLiteral("Preço"), QString::fromStdString(item["ValorUnit"].asCurrency().formatBR(2, false)));
+        askAmount(QStringLiteral("Preço"), QString::fromStdString(item["ValorUnit"].asCurrency().formatBR(2, false)),
+                  QStringLiteral("O preço do item"));
     // "0": the prompt was cancelled, and the price stays.
     if (!price || price->isZero()) return false;
     if (*price < item["ValorUnit"].asCurrency()) {
@@ -267,12 +299,9 @@ bool ItemChanges::setItemTotal() {
     if (!requireOpenRegister() || !itemsCheck() || !saleCheck()) return false;
     Dataset& item = items();
     const std::optional<Currency> total =
-        askValue(QStringLiteral("Preço"), QString::fromStdString(item["ValorTotal"].asCurrency().formatBR(2, false)));
+        askAmount(QStringLiteral("Preço"), QString::fromStdString(item["ValorTotal"].asCurrency().formatBR(2, false)),
+                  QStringLiteral("O valor total do item"));
     if (!total || total->isZero()) return false;  // "0": the prompt was cancelled
-    if (const MoneyCheck c = checkAmount(*total, QStringLiteral("O valor total do item")); !c) {
-        dialogs::error(c.refusal);
-        return false;
-    }
     const Currency unit = item["ValorUnit"].asCurrency();
     if (unit.isZero()) {
         dialogs::error(

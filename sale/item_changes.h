@@ -38,8 +38,9 @@ public:
     // item or an open table without a supervisor, a transmitted sale, the
     // confirmation declined, an item already "CANCELADO". Otherwise, in one
     // transaction: the stock of an item whose stock was taken goes back, its
-    // add-ons go with their hidden rows (unless `formato72`), the row goes;
-    // then the totals and the action-log sentence. True when deleted.
+    // add-ons go with their hidden rows (unless `formato72`), the row goes,
+    // and with the last item the sale's discount; then the totals and the
+    // action-log sentence. True when deleted.
     bool deleteItem(bool formato72);
 
     // The plus and minus of an item panel. Removing a unit from a discounted

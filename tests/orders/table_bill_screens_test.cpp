@@ -177,10 +177,12 @@ TEST_F(TableBill, AReceiptByProductAsksTheProfessionalOnce) {
 }
 
 // A table of 113,15 (two burgers with an add-on of 2,95, three cokes, a
-// pizza) pays 116,18 in four payments: a pizza by product (52,90), a coke by
-// product with its own 10 % (7,15), an advance of 30,00 in two launches, and
-// the rest with the second bill's 10 % (26,13). The first bill's 11,32
-// (11,315, half to even) goes with the reopening.
+// pizza) billed at 10 % (11,32: 11,315, half to even) pays 121,47 in four
+// payments: a pizza by product with its part of the bill's charge (52,90 +
+// 5,29), a coke by product with its own 10 % in place of its part (7,15),
+// an advance of 30,00 in two launches, and the rest with the second bill's
+// 10 % (26,13). What was left of the first bill's charge on the table
+// (5,38) goes with the reopening.
 TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
@@ -247,18 +249,18 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
                         QStringLiteral("Digite a quantidade a receber"))
             .answerText(QStringLiteral("PEDRO GARÇOM"), DialogButton::Ok, QStringLiteral("Profissional:"));
         dialog->Button1Click();
-        EXPECT_EQ(dialog->ui->subtotal->text(), "52,90");
+        EXPECT_EQ(dialog->ui->subtotal->text(), "58,19");  // its part of the charge: 11,32 × 52,90 / 113,15
         dialog->Button2Click();
     });
-    payWhenAsked(op, script, *Currency::parseBR("52,90"), &pizzaSale);
+    payWhenAsked(op, script, *Currency::parseBR("58,19"), &pizzaSale);
     FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
     ASSERT_NE(pizzaSale, 0);
     EXPECT_EQ(statusOf(pizzaSale), "Faturada");
-    EXPECT_EQ(db->scalar(QStringLiteral("select Operador from VendaDados where CodigoVenda = :S"),
-                         {{"S", pizzaSale}})
+    EXPECT_EQ(db->scalar(QStringLiteral("select Operador from VendaDados where CodigoVenda = :S and Descricao = :D"),
+                         {{"S", pizzaSale}, {"D", QStringLiteral("PIZZA CALABRESA")}})
                   .toString(),
               QStringLiteral("PEDRO GARÇOM"));
-    EXPECT_EQ(totalOf(table), *Currency::parseBR("71,57"));
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("66,28"));  // 60,25 and the 6,03 of charge left
     EXPECT_TRUE(
         db->scalar(QStringLiteral("select DadosAdicionais from Venda where Codigo = :S"), {{"S", table}})
             .toString()
@@ -286,7 +288,7 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     FrmMenu->findChild<QPushButton*>(QStringLiteral("SpeedButton25"))->click();
     ASSERT_NE(cokeSale, 0);
     EXPECT_EQ(statusOf(cokeSale), "Faturada");
-    EXPECT_EQ(totalOf(table), *Currency::parseBR("65,07"));
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("59,13"));  // 53,75 and 5,38 of charge
     EXPECT_EQ(money(QStringLiteral("select Quant from VendaDados where CodigoVenda = :S and Descricao = :D"),
                     {{"S", table}, {"D", QStringLiteral("COCA-COLA LATA 350ML")}}),
               Currency(2));
@@ -296,13 +298,13 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     chooseTable();
     op.expect("TFrmComposicao", [&](QWidget* w) {
         auto* dialog = static_cast<TFrmComposicao*>(w);
-        EXPECT_EQ(dialog->ui->Conta->text(), "65,07");
+        EXPECT_EQ(dialog->ui->Conta->text(), "59,13");
         for (const char* value : {"20", "10"}) {
             dialog->ui->Edit1->setText(QString::fromLatin1(value));
             dialog->ui->ComboBox1->setCurrentText(QStringLiteral("DINHEIRO"));
             dialog->Button1Click();
         }
-        EXPECT_EQ(dialog->ui->Restante->text(), "35,07");
+        EXPECT_EQ(dialog->ui->Restante->text(), "29,13");
         script.answer(DialogButton::Ok, QStringLiteral("Essa ação não terá retorno."));
         dialog->SpeedButton1Click();
     });
@@ -311,7 +313,7 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     ASSERT_NE(advanceSale, 0);
     EXPECT_EQ(statusOf(advanceSale), "Faturada");
     EXPECT_EQ(totalOf(advanceSale), Currency(30));
-    EXPECT_EQ(totalOf(table), *Currency::parseBR("35,07"));
+    EXPECT_EQ(totalOf(table), *Currency::parseBR("29,13"));
     EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :S"), {{"S", table}}),
               Currency(0));
 
@@ -340,20 +342,21 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     QTest::mouseClick(ui().Salvar, Qt::LeftButton);
     EXPECT_EQ(statusOf(table), "Faturada");
 
-    // Every payment recorded once, to the cent: 52,90 + 7,15 + 30,00 + 26,13.
+    // Every payment recorded once, to the cent: 58,19 + 7,15 + 30,00 + 26,13.
     struct Paid {
         qint64 sale;
         const char* value;
     };
     Currency all;
-    for (const Paid& p : {Paid{pizzaSale, "52,90"}, Paid{cokeSale, "7,15"}, Paid{advanceSale, "30,00"},
+    for (const Paid& p : {Paid{pizzaSale, "58,19"}, Paid{cokeSale, "7,15"}, Paid{advanceSale, "30,00"},
                           Paid{table, "26,13"}}) {
         const Currency v = *Currency::parseBR(p.value);
         EXPECT_EQ(received(p.sale), v) << p.sale;
         EXPECT_EQ(banked(p.sale), v) << p.sale;
         all += v;
     }
-    EXPECT_EQ(all, *Currency::parseBR("116,18"));
+    // The goods once, and 10 % of them as each part was paid: 5,29 + 0,65 + 2,38.
+    EXPECT_EQ(all, *Currency::parseBR("113,15") + *Currency::parseBR("8,32"));
     EXPECT_EQ(money(QStringLiteral("select sum(Valor) from ContasReceber")), all);
     // No item was charged twice: the table and its three receipts hold the
     // rounds exactly once (the hidden add-on stayed with the table).
@@ -371,7 +374,7 @@ TEST_F(TableBill, ATableIsBilledReceivedInPartsReopenedClosedAgainAndPaid) {
     ASSERT_TRUE(ticket.waitForJobs(4));
     const std::vector<QByteArray> tickets = ticket.jobs();
     ASSERT_EQ(tickets.size(), 4u);
-    const char* totals[] = {"TOTAL: R$ 52,90", "TOTAL: R$ 7,15", "TOTAL: R$ 30,00", "TOTAL: R$ 26,13"};
+    const char* totals[] = {"TOTAL: R$ 58,19", "TOTAL: R$ 7,15", "TOTAL: R$ 30,00", "TOTAL: R$ 26,13"};
     for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(tickets[i].contains(totals[i])) << tickets[i].toStdString();
     EXPECT_TRUE(tickets[0].contains("PIZZA CALABRESA"));
     EXPECT_TRUE(tickets[2].contains("Pagamento adiantado"));

@@ -416,8 +416,10 @@ TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
     }
     EXPECT_EQ(dec(venda(t, "TotalGeral")), money("84,38"));
 
-    // Reopened without dropping the charge, closed again with a second one;
-    // the next reopening drops only the first.
+    // Reopened without dropping the charge, closed again at 10 %: the rate
+    // of the goods still to pay (75,00), never of the charge they hold, and
+    // one charge, the first one taking the new value; the next reopening
+    // drops it.
     const ReopenOutcome kept = reopenTable(*db, t, false);
     EXPECT_FALSE(kept.chargeRemoved);
     EXPECT_EQ(kept.table, "4");
@@ -425,15 +427,20 @@ TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
     EXPECT_EQ(venda(t, "Status").toString(), "Aberta");
     EXPECT_TRUE(venda(t, "FaxCliente").isNull());
     bill = requestBill(*db, t, money("10"), QStringLiteral("caixa"));
-    EXPECT_EQ(bill.charge, money("8,44"));  // 10 % of 84,38 = 8,438
-    const ReopenOutcome dropped = reopenTable(*db, t, true);
-    EXPECT_TRUE(dropped.chargeRemoved);
-    EXPECT_EQ(dropped.total, money("83,44"));
-    EXPECT_FALSE(itemCol(charge, "CodigoItem").isValid());
+    EXPECT_EQ(bill.charge, money("7,50"));  // 10 % of 75,00, not of 84,38
+    EXPECT_EQ(bill.total, money("82,50"));
+    EXPECT_EQ(dec(itemCol(charge, "ValorTotal")), money("7,50"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Descricao = :D"),
                     {{"D", kServiceChargeText}}),
               1);
-    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("83,44"));
+    const ReopenOutcome dropped = reopenTable(*db, t, true);
+    EXPECT_TRUE(dropped.chargeRemoved);
+    EXPECT_EQ(dropped.total, money("75,00"));
+    EXPECT_FALSE(itemCol(charge, "CodigoItem").isValid());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Descricao = :D"),
+                    {{"D", kServiceChargeText}}),
+              0);
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("75,00"));
 
     // Without a charge the bill only changes the status.
     EXPECT_EQ(requestBill(*db, t, std::nullopt, QStringLiteral("caixa")).charge, Currency());

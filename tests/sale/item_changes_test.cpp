@@ -370,7 +370,11 @@ TEST_F(ItemChangesTest, ValueChangesOfTheContextMenu) {
         {"0", true, false, "2", "40,00", "80,00", {}},  // cancelled: the price stays, nothing said
         {"40,00", true, true, "2", "40,00", "80,00", {}},
         {"45,5", true, true, "2", "45,50", "91,00", {}},
-        {"abc", true, false, "2", "45,50", "91,00", {"'abc' não é um número válido."}},
+        {"abc", true, false, "2", "45,50", "91,00", {"O preço do item não é um valor: digite um número como 10,50."}},
+        {"45,505", true, false, "2", "45,50", "91,00",
+         {"O preço do item (45,505) tem mais de duas casas decimais: digite até os centavos, como 10,50."}},
+        {"0,004", false, false, "2", "45,50", "91,00",
+         {"O valor total do item (0,004) tem mais de duas casas decimais: digite até os centavos, como 10,50."}},
         {"0", false, false, "2", "45,50", "91,00", {}},  // cancelled
         {"100,00", false, true, "2,1978", "45,50", "100,00", {}},
     };
