@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -52,7 +53,7 @@ int shortcutRow(int qtKey) {
 }
 
 Currency proposedAmount(const QString& changeBox, Currency saleTotal) {
-    if (changeBox.trimmed().isEmpty()) return saleTotal;
+    if (changeBox.trimmed().isEmpty()) return std::max(saleTotal, Currency());
     // Change shown (nothing missing): nothing more to propose.
     const Currency missing = -boxAmount(changeBox);
     return missing > Currency() ? missing : Currency();

@@ -5,7 +5,8 @@ namespace zv::dialogs {
 
 std::optional<Currency> amount(const QString& title, const QString& prompt, const QString& defaultText,
                                const QString& what) {
-    QString shown = defaultText;
+    // A proposal the box would refuse is not proposed.
+    QString shown = readTypedAmount(defaultText.toStdString()) ? defaultText : QString();
     for (;;) {
         const DialogAnswer a = inputAnswer(title, prompt, shown, InputKeys::Number);
         if (a.button != DialogButton::Ok) return std::nullopt;

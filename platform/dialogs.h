@@ -24,7 +24,7 @@
 //   - amount(): the text must read as an amount (readTypedAmount,
 //     platform/core/typed_amount.h); one that does not is refused with its
 //     message and the box asked again with what was typed, before anything
-//     is written.
+//     is written; a proposal it would refuse ("-5,00") is not shown.
 //   - An empty title is shown as the program's name.
 #pragma once
 

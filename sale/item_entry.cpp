@@ -9,7 +9,9 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "books/money_rules.h"
 #include "books/sale_ledger.h"
+#include "books/tab_money_rules.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -259,6 +261,38 @@ bool stillLookedUp(const QString& code) {
     return kind && typed && kind->toString() == kRawMaterial && typed->toString() == code;
 }
 
+namespace {
+
+// An item the sale's money cannot take, refused with what to change: said
+// once, and the entry is not tried again without its totals.
+struct EntryRefusal {
+    QString message;
+};
+
+// Why items of `added` rung up on `sale` as it stands (the entry's own rows
+// undone) may not stand, as the cashier who rang them up reads it: asked
+// only once the ledger refused them, so that an entry that goes through
+// costs no reading of its own. Empty when it is none of these.
+QString entryRefusal(Database& db, qint64 sale, Currency added) {
+    const TabMoney m = tabMoney(db, sale);
+    const Currency goods = m.goods + added;
+    if (goods > kMaxAmount)
+        return QStringLiteral("Com este item os produtos da venda somariam %1 e passariam do limite de %2 de uma "
+                              "venda: digite uma quantidade menor.")
+            .arg(reais(goods), reais(kMaxAmount));
+    const Currency discount =
+        Dialect::readDecimal(db.scalar(QStringLiteral("select DescontoReal from Venda where Codigo = :PAR1"),
+                                       {{"PAR1", sale}}))
+            .orZero();
+    if (discount.rounded(2) > goods.rounded(2))
+        return QStringLiteral("O desconto de %1 da venda passaria do valor dos produtos (%2): diminua o desconto "
+                              "antes de lançar o item, ou lance os itens que faltam primeiro.")
+            .arg(reais(discount), reais(goods));
+    return {};
+}
+
+}  // namespace
+
 EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, const EntryOptions& options,
                               const QDateTime& now, const std::function<void()>& totals) {
     EntryResult r;
@@ -322,6 +356,13 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
         }
         perRow = Currency(1);
     }
+    // What the entry adds to the sale's goods, once worked out.
+    Currency added;
+    // A refusal of the ledger, told as the entry's own when it is one.
+    const auto refused = [&](const DbError& e) {
+        if (e.kind() != DbError::Kind::Refused) return;
+        if (const QString why = entryRefusal(*DM1->Database, sale, added); !why.isEmpty()) throw EntryRefusal{why};
+    };
     const auto write = [&](bool withTotals) {
         Transaction tx(*DM1->Database);
         const bool grouping =
@@ -329,6 +370,7 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
         if (grouping) {
             const RowAmounts a =
                 groupedRowAmounts(items["Quant"].asCurrency(), items["ValorUnit"].asCurrency(), *quantity, p);
+            added = a.total - items["ValorTotal"].asCurrency();
             items.edit();
             if (items["Data"].isNull()) items["Data"].setDateTime(now);
             items["Quant"].setCurrency(a.quant);
@@ -338,6 +380,7 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
             items.rereadRow(items.currentIndex());
         } else {
             const RowAmounts a = newRowAmounts(perRow, entryPrice(p, options.usePrice2, *quantity, now));
+            added = a.total * Currency(rows);
             for (int i = 0; i < rows; ++i) {
                 items.append();
                 fillNewRow(items, p, sale, now, a);
@@ -362,6 +405,8 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
             } catch (const DbError& e) {
                 // A connection lost took the transaction with it.
                 if (e.kind() == DbError::Kind::Connection) throw;
+                // Items the sale's money cannot take are not kept alone.
+                refused(e);
             } catch (const EZvException&) {
             } catch (const std::exception&) {
             }
@@ -369,12 +414,28 @@ EntryResult addCurrentProduct(EntryPanel panel, const QString& quantityText, con
                 // Undone whole: the rows alone, the totals after them.
                 for (Dataset* d : {&DM1->Venda, &items})
                     if (d->isEditing()) d->cancel();
-                write(false);
+                try {
+                    write(false);
+                } catch (const DbError& e) {
+                    refused(e);
+                    throw;
+                }
             }
         } else {
-            write(false);
+            try {
+                write(false);
+            } catch (const DbError& e) {
+                refused(e);
+                throw;
+            }
         }
         r.outcome = EntryOutcome::Added;
+    } catch (const EntryRefusal& e) {
+        // Nothing of the entry stays: the sale and its list as stored.
+        if (DM1->Venda.isEditing()) DM1->Venda.cancel();
+        rereadSale(DM1->Venda["Codigo"].value());
+        reloadItemsAfterFailure();
+        dialogs::error(e.message);
     } catch (const EZvPromotionError& e) {
         reloadItemsAfterFailure();
         dialogs::error(QString::fromStdString(e.Message()));

@@ -120,6 +120,26 @@ TEST(DialogService, QuestionsAndMessagesAreRecordedWithTheirKindAndButtons) {
     EXPECT_EQ(script.texts().last(), "Senha incorreta");
 }
 
+// An amount box never proposes what it would refuse: a proposal below zero,
+// below a cent or past the limit is left out and the box starts empty; a
+// good one is shown as given.
+TEST(DialogService, AnAmountBoxProposesOnlyAnAmountItTakes) {
+    const struct {
+        const char* proposal;
+        const char* shown;
+    } cases[] = {{"-5,00", ""}, {"0,004", ""}, {"1.000.000,00", ""}, {"25,00", "25,00"}, {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposal);
+        zv::test::ScriptedDialogs script;
+        script.answerText("10,00");
+        const std::optional<Currency> typed =
+            dialogs::amount("Valor", "Digite o valor para CARTAO", c.proposal, "O valor para CARTAO");
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].request.defaultText, QString::fromLatin1(c.shown));
+        EXPECT_EQ(typed, std::optional<Currency>(Currency(10)));
+    }
+}
+
 TEST(DialogScript, DialogsOutsideTheScriptFailClearly) {
     zv::DialogScript script;
     QStringList reported;

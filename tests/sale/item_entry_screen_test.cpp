@@ -131,9 +131,9 @@ TEST_F(EntryScreen, TheCodeEnterFoundIsReadOnceAndACodeLeftIsLookedUp) {
 
 // An item's rows and the totals they make are kept by one commit, which the
 // sale ledger checks once, the total written once and read back as the
-// screen shows it; a total the ledger refuses leaves the item in, alone,
-// and the stored total as it was, the refusal said, as two commits did.
-TEST_F(EntryScreen, AnItemAndItsTotalsAreOneCommitAndARefusedTotalLeavesTheItem) {
+// screen shows it; an item that would take the sale past the limit is
+// refused whole, said once with what to type, and the stored total stays.
+TEST_F(EntryScreen, AnItemAndItsTotalsAreOneCommitAndAnItemPastTheLimitIsRefusedWhole) {
     addProduct("7890000000003", "Balcao refrigerado", "600000,00");
     test::ScriptedDialogs script;
     int checks = 0, totals = 0;
@@ -157,10 +157,11 @@ TEST_F(EntryScreen, AnItemAndItsTotalsAreOneCommitAndARefusedTotalLeavesTheItem)
     script.acknowledgeMessages();
     scan(ui().DBEdit6, "7890000000003");
     QTest::keyClick(ui().DBEdit8, Qt::Key_Return);
-    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(rows().size(), 2u);
     EXPECT_EQ(totalGeral(), money("600018,90"));
-    EXPECT_EQ(script.texts().filter(QStringLiteral("O total da venda (R$ 1.200.018,90) passa do limite")).size(), 1)
-        << script.texts().join(u'|').toStdString();
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Com este item os produtos da venda somariam R$ 1.200.018,90 e "
+                                                         "passariam do limite de R$ 999.999,99 de uma venda: digite "
+                                                         "uma quantidade menor.")});
     EXPECT_EQ(FrmMenu->focusedField(), ui().DBEdit6);
 }
 
