@@ -18,6 +18,8 @@
 #   psp-stand-in.sh travar DIR       takes requests and never answers
 #   psp-stand-in.sh ilegivel DIR     answers what no client can read
 #   psp-stand-in.sh normal DIR       answers normally again
+#   psp-stand-in.sh repetir-txid DIR the next charge created gets the newest one's
+#                                    txid (a provider that gives one txid twice)
 #   psp-stand-in.sh cobrancas DIR    lists the charges (JSON)
 #
 # The control page (the address in DIR/controle) lists the charges with a
@@ -112,7 +114,7 @@ EOF
     ;;
   pagar|expirar|concluir-sem-pagamento) "$bin" "$dir" "$cmd" "${3:-ultima}" ;;
   pagar-parcial) "$bin" "$dir" "$cmd" "${3:?valor pago, ex. 1.00}/${4:-ultima}" ;;
-  recusar|aceitar|travar|destravar|ilegivel|normal|cobrancas) "$bin" "$dir" "$cmd" ;;
+  recusar|aceitar|travar|destravar|ilegivel|normal|cobrancas|repetir-txid) "$bin" "$dir" "$cmd" ;;
   devolucao-liquidar|devolucao-pendente|devolucao-falhar) "$bin" "$dir" "$cmd" ;;
   *) echo "Comando desconhecido: $cmd" >&2; exit 2 ;;
 esac

@@ -132,6 +132,14 @@ void TFrmPix::btFluxoPagarClick() {
         psp->epCob().Problema().setTitle("Resposta ilegível");
         psp->epCob().Problema().setDetail("O provedor não informou o txid da cobrança criada.");
     }
+    // One txid is one charge: a txid the provider gave another charge
+    // already is not taken (its payment would confirm both).
+    if (ok && sale_.hasSale()) {
+        if (const QString refusal = PixChargeStore(*sale_.db).txidRefusal(q(cob.txId())); !refusal.isEmpty()) {
+            message(refusal);
+            return;
+        }
+    }
     if (ok) {
         FluxoDados.TxID = cob.txId();
         FluxoDados.QRCode = q(cob.pixCopiaECola()).trimmed().toStdString();

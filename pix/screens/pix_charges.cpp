@@ -35,7 +35,25 @@ PixCharge readCharge(const QSqlQuery& q) {
 
 }  // namespace
 
+std::optional<qint64> PixChargeStore::saleOfTxid(const QString& txid) {
+    QSqlQuery q = db_.run(db_.dialect().limitRows(
+                              QStringLiteral("select NumVenda from PixCobrancas where TxID = :PAR1 order by ID"), 1),
+                          {{"PAR1", txid}});
+    if (!q.next()) return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+QString PixChargeStore::txidRefusal(const QString& txid) {
+    const std::optional<qint64> owner = saleOfTxid(txid);
+    if (!owner) return {};
+    return QStringLiteral("O provedor PIX deu à nova cobrança o txid %1, que já é de uma cobrança da venda %2: "
+                          "um pagamento só confirma uma cobrança, e esta não foi aceita. Gere a cobrança de novo.")
+        .arg(txid)
+        .arg(*owner);
+}
+
 qint64 PixChargeStore::record(const PixCharge& c) {
+    if (const QString refusal = txidRefusal(c.txid); !refusal.isEmpty()) throw PixChargeRefused(refusal);
     const QDateTime now = zv::currentDateTime();
     return db_
         .insert(QStringLiteral("PixCobrancas"), {{QStringLiteral("NumVenda"), c.sale},
@@ -58,14 +76,17 @@ void PixChargeStore::update(const QString& txid, const QString& status, const QS
     // A reading that knows of no refund leaves the one recorded: a refund
     // asked for stays on the charge, whatever became of it.
     const QString refundColumn = refund.isEmpty() ? QString() : QStringLiteral("Devolucao = :PAR4, ");
+    // The payment first read stays the charge's own.
     Params params{{"PAR1", status},
                   {"PAR2", e2e},
                   {"PAR3", paymentKey},
                   {"PAR5", zv::currentDateTime()},
                   {"PAR6", txid}};
     if (!refund.isEmpty()) params.set(QStringLiteral("PAR4"), refund);
-    db_.execute(QStringLiteral("update PixCobrancas set Status = :PAR1, E2E = :PAR2, IdPagamento = :PAR3, %1"
-                               "Atualizacao = :PAR5 where TxID = :PAR6")
+    db_.execute(QStringLiteral("update PixCobrancas set Status = :PAR1, "
+                               "E2E = case when E2E is null or E2E = '' then :PAR2 else E2E end, "
+                               "IdPagamento = case when IdPagamento is null or IdPagamento = '' then :PAR3 "
+                               "else IdPagamento end, %1Atualizacao = :PAR5 where TxID = :PAR6")
                     .arg(refundColumn),
                 params);
 }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "books/money_rules.h"
@@ -46,13 +47,34 @@ struct PixCharge {
     bool confirmed() const { return pixChargeConfirmed(status, refund); }
 };
 
+// A charge the store does not take: its txid is another charge's.
+class PixChargeRefused : public std::runtime_error {
+public:
+    explicit PixChargeRefused(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
 class PixChargeStore {
 public:
     explicit PixChargeStore(Database& db) : db_(db) {}
 
-    // Records a charge the provider has just created; returns its ID.
+    // Records a charge the provider has just created; returns its ID. One
+    // txid is one charge: a txid recorded already (the provider gave it
+    // twice) is refused with PixChargeRefused, so that one payment never
+    // confirms two charges.
     qint64 record(const PixCharge& charge);
-    // What the last consultation said of a charge.
+    // The sale whose charge has `txid`; nothing when no charge has it.
+    std::optional<qint64> saleOfTxid(const QString& txid);
+    // Why a charge just created with `txid` may not be taken (empty when it may).
+    QString txidRefusal(const QString& txid);
+    // What the last consultation said of a charge. The payment a charge
+    // was first read paid with stays its payment: a later reading that
+    // names another one (a second payment of the same txid) does not
+    // replace it.
     void update(const QString& txid, const QString& status, const QString& e2e, const QString& paymentKey,
                 const QString& refund);
     // The charges of a sale, oldest first.

@@ -269,13 +269,18 @@ PspStandIn::Charge& PspStandIn::create(const std::string& txid, const std::strin
     Charge c;
     c.txid = txid;
     c.orderId = orderId;
+    if (repeatTxid_ && !charges_.empty()) {
+        c.txid = charges_.back().txid;
+        c.orderId = charges_.back().orderId;
+        repeatTxid_ = false;
+    }
     c.valor = valor;
     c.status = "ATIVA";
     c.chave = chave;
     c.criacao = now();
     c.expiracao = expiracao > 0 ? expiracao : 3600;
     const std::string host = url().substr(std::string("https://").size());
-    c.copiaECola = dynamicBrCode(host + "/qr/v2/" + txid, kMerchant, kCity);
+    c.copiaECola = dynamicBrCode(host + "/qr/v2/" + c.txid, kMerchant, kCity);
     charges_.push_back(c);
     return charges_.back();
 }
@@ -283,6 +288,11 @@ PspStandIn::Charge& PspStandIn::create(const std::string& txid, const std::strin
 // A charge past its expiration is removed by the provider.
 void PspStandIn::age(Charge& c) {
     if (c.status == "ATIVA" && now() > c.criacao + c.expiracao) c.status = "REMOVIDA_PELO_PSP";
+}
+
+void PspStandIn::repeatNextTxid() {
+    std::lock_guard<std::mutex> l(mutex_);
+    repeatTxid_ = true;
 }
 
 bool PspStandIn::pay(const std::string& which) {
@@ -640,6 +650,10 @@ Answer PspStandIn::control(const Request& r) {
         return done(true, seg[0]);
     }
     if (seg[0] == "expirar") return done(expire(which), "expirar " + which);
+    if (seg[0] == "repetir-txid") {
+        repeatNextTxid();
+        return done(true, seg[0]);
+    }
     const std::map<std::string, Mode> modes{{"normal", Mode::normal},    {"aceitar", Mode::normal},
                                             {"destravar", Mode::normal}, {"recusar", Mode::refuse},
                                             {"travar", Mode::stall},     {"ilegivel", Mode::garble}};

@@ -16,7 +16,8 @@
 // The control side is plain HTTP on a port of its own (so a stalled provider
 // still takes orders): POST /pagar/{txid|ultima}, /pagar-parcial/{valor}/...,
 // /concluir-sem-pagamento/..., /expirar/..., /recusar,
-// /aceitar, /travar, /destravar, /ilegivel, /normal; GET /cobrancas (JSON)
+// /aceitar, /travar, /destravar, /ilegivel, /normal, /repetir-txid (the next
+// charge created gets the newest one's txid); GET /cobrancas (JSON)
 // and GET / (a page with a button per charge, for the demo).
 #pragma once
 
@@ -85,6 +86,9 @@ public:
     bool expire(const std::string& which);
     void setMode(Mode mode);
     Mode mode() const;
+    // The next charge created gets the newest charge's txid (and Shipay
+    // order id), as a provider that gives one txid twice.
+    void repeatNextTxid();
     std::vector<Charge> charges() const;
     // The newest charge's txid; empty when none.
     std::string lastTxid() const;
@@ -111,6 +115,7 @@ private:
     void settleRefunds(Charge& c);
     std::size_t requests_ = 0;
     int serial_ = 0;
+    bool repeatTxid_ = false;
     std::unique_ptr<Server> provider_;
     std::unique_ptr<Server> control_;
 };

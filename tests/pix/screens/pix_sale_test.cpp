@@ -158,6 +158,42 @@ TEST_P(PixSaleTest, ThePaidChargeFinishesTheSaleOnceWithItsReceipt) {
     EXPECT_NE(DM1->Venda["Codigo"].asInt64(), code);
 }
 
+// One txid confirms one charge: the provider giving the next sale's charge
+// the txid of a sale it paid already, the charge is refused before its QR
+// code is shown, and that payment never finishes the second sale.
+TEST_P(PixSaleTest, ATxidGivenTwiceConfirmsOnlyTheChargeItWasFirstGivenTo) {
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, kAskQr);
+        scriptFinish(script);
+        receive([&] {
+            payByPix(QStringLiteral("12,50"));
+            ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+            ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
+            EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
+        });
+        ASSERT_EQ(saleStatus(code), QStringLiteral("Faturada"));
+        ASSERT_TRUE(QTest::qWaitFor([] { return FrmPix.isNull() && FrmPIXGerado.isNull(); }, 3000));
+    }
+    const qint64 second = ringUp(*Currency::parseBR("12,50"));
+    ASSERT_NE(second, code);
+    ASSERT_TRUE(psp.command(QStringLiteral("repetir-txid")));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, kAskQr);
+    script.acknowledgeMessages();
+    receive([&] {
+        payByPix(QStringLiteral("12,50"));
+        QTest::qWait(1500);  // what a poll would have read by now
+        if (pixForm()) pixForm()->close();
+    });
+    const QString said = script.texts().join(QStringLiteral(" | "));
+    EXPECT_TRUE(said.contains(QStringLiteral("que já é de uma cobrança da venda %1").arg(code))) << said.toStdString();
+    EXPECT_TRUE(charges(second).empty());
+    EXPECT_NE(saleStatus(second), QStringLiteral("Faturada"));
+    EXPECT_EQ(pixReceipts(second), 0);
+    EXPECT_EQ(charges(code).size(), 1u);
+}
+
 TEST_P(PixSaleTest, AnExpiredChargeIsSaidAndTheNextAttemptChargesAnew) {
     test::ScriptedDialogs script;
     script.answer(DialogButton::Ok, kAskQr);
