@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <optional>
+
+#include "books/money_rules.h"
 #include "books/sale_ledger.h"
 #include "orders/online_numbers.h"
 #include "orders/open_orders.h"
@@ -20,6 +23,7 @@
 #include "platform/db/db_error.h"
 #include "platform/report_form.h"
 #include "platform/station.h"
+#include "sale/current_sale.h"
 
 namespace zv::orders {
 
@@ -153,6 +157,26 @@ QVariant orderItemProduct(Database& db, const QString& code) {
 
 namespace {
 
+// Why an item's values cannot stand: its total is not its quantity times
+// its price, to the cent ("tem o total de R$ 49,99, e 10 × R$ 5,00 são
+// R$ 50,00"). Empty when it is, or when the service left one of them out.
+QString itemTotalFault(const ColumnValues& values) {
+    auto value = [&values](const char* column) -> std::optional<Currency> {
+        for (const auto& [c, v] : values)
+            if (c.compare(QLatin1String(column), Qt::CaseInsensitive) == 0) {
+                const StoredDecimal d = Dialect::readDecimal(v);
+                if (d.kind == StoredDecimal::Kind::Amount) return d.amount;
+            }
+        return std::nullopt;
+    };
+    const std::optional<Currency> quant = value("Quant"), unit = value("ValorUnit"), total = value("ValorTotal");
+    if (!quant || !unit || !total) return {};
+    const Currency worked = (*quant * *unit).rounded(2);
+    if (total->rounded(2) == worked) return {};
+    return QStringLiteral("tem o total de %1, e %2 × %3 são %4").arg(reais(*total), plainQuantity(*quant),
+                                                                       reais(*unit), reais(worked));
+}
+
 // Copies the remote items `items` (all of them, or those not yet taken in
 // when `claimItems`) onto the local sale `sale`, each with the shop's
 // product that stands for it (orderItemProduct).
@@ -186,6 +210,11 @@ int copyItems(Database& db, Dataset& items, qint64 sale, bool claimItems, const 
         }
         for (auto& [column, value] : values)
             if (column == QLatin1String("CodigoProduto")) value = product.toString();
+        if (const QString wrong = itemTotalFault(values); !wrong.isEmpty()) {
+            const int d = items.fieldIndex(QStringLiteral("descricao"));
+            throw RefusedOrder{QStringLiteral("o item %1 %2").arg(quoted(d < 0 ? QString() : items.field(d).asString()),
+                                                                    wrong)};
+        }
         db.insert(QStringLiteral("VendaDados"), values);
         ++n;
     }

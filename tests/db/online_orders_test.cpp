@@ -429,6 +429,51 @@ TEST_F(OnlineLinkTest, EveryItemTakenInCarriesAProductOfTheShop) {
     QFile::remove(stationPath(QString::fromLatin1(kOnlineProductFile)));
 }
 
+// An item's total is its quantity times its price: an order whose item
+// says otherwise (10 × 5,00 for 49,99, or for 50,01) waits in the service,
+// set aside with what is wrong; the order whose item adds up is taken in
+// and owes its items.
+TEST_F(OnlineLinkTest, AnItemWhoseTotalIsNotItsQuantityTimesItsPriceSetsTheOrderAside) {
+    const struct {
+        const char* total;  // the item's total as the service wrote it
+        bool taken;
+    } cases[] = {{"49.99", false}, {"50.01", false}, {"50.00", true}};
+    std::vector<qint64> orders;
+    for (const auto& c : cases) {
+        const qint64 o = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"SUCO", 10, 5}});
+        svc->db->execute(QStringLiteral("update vendadados set valortotal = cast(:T as numeric) where codigovenda = :C"),
+                         {{"T", QString::fromLatin1(c.total)}, {"C", o}});
+        orders.push_back(o);
+    }
+    OnlineLink l(local.db);
+    l.open(link());
+    const PollReport r = l.poll(QDateTime(QDate::currentDate(), QTime(20, 0)));
+    EXPECT_EQ(r.error, QString());
+    std::map<QString, QString> reasons;
+    for (const SetAsideOrder& o : r.setAsideNow) reasons[o.order] = o.reason;
+    for (size_t i = 0; i < orders.size(); ++i) {
+        SCOPED_TRACE(cases[i].total);
+        const QString code = QString::number(orders[i]);
+        if (cases[i].taken) {
+            const qint64 sale = localSaleOf(orders[i]);
+            ASSERT_GT(sale, 0);
+            EXPECT_EQ(reasons.count(code), 0u);
+            EXPECT_EQ(Dialect::readDecimal(local.db->scalar(
+                                               QStringLiteral("select sum(ValorTotal) from VendaDados where "
+                                                              "CodigoVenda = :C"),
+                                               {{"C", sale}}))
+                          .orZero(),
+                      Currency(50));
+            continue;
+        }
+        EXPECT_EQ(localSaleOf(orders[i]), 0);
+        EXPECT_EQ(svc->column(orders[i], "observacaocomercial"), QStringLiteral("AGUARDANDO ACEITE"));
+        ASSERT_EQ(reasons.count(code), 1u);
+        EXPECT_TRUE(reasons[code].contains(QStringLiteral("e 10 × R$ 5,00 são R$ 50,00"))) << reasons[code].toStdString();
+    }
+    l.close();
+}
+
 TEST_F(OnlineLinkTest, NumbersOutOfRangeNeverBecomeATableOrAnAmount) {
     const qint64 good = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 12, {{"X-BURGUER", 1, 18}});
     const qint64 noQuantity =
