@@ -1,7 +1,11 @@
 #include "payment/frm_datas.h"
 
+#include "app/dm1.h"
+#include "app/login_state.h"
+#include "payment/closing_period.h"
 #include "payment/frm_fechamento.h"
 #include "platform/clock.h"
+#include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "ui_frm_datas.h"
 
@@ -55,6 +59,19 @@ std::optional<zv::ClosingPeriod> TFrmDatas::period() {
 void TFrmDatas::Button1Click() {
     const std::optional<zv::ClosingPeriod> p = period();
     if (!p) return;
+    // Every sale of the register falls in its closing.
+    QString leftOut;
+    try {
+        if (DM1)
+            leftOut = zv::closingPeriodRefusal(*DM1->Database, zv::loginState().user, *p,
+                                               zv::currentDateTime());
+    } catch (const zv::DbError& e) {
+        leftOut = e.message();
+    }
+    if (!leftOut.isEmpty()) {
+        zv::dialogs::error(leftOut);
+        return;
+    }
     ui->Gauge1->setValue(0);
     const bool ready = zv::prepareClosing(*p, [this] {
         int v = ui->Gauge1->value() + kGaugeStep;

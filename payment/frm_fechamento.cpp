@@ -6,6 +6,7 @@
 #include "app/dm1.h"
 #include "app/login_state.h"
 #include "app/station_settings.h"
+#include "books/money_rules.h"
 #include "payment/cash_register.h"
 #include "platform/clock.h"
 #include "platform/core/password_hash.h"
@@ -113,8 +114,31 @@ void TFrmFechamento::showTotals(const zv::ClosingTotals& t) {
     ui->LbSangria->setText(moneyText(t.withdrawals));
 }
 
+// Why the closing lines may not be closed as they stand: a counted amount
+// that is no amount the counter takes (below 0, past the limit, not whole
+// cents: 125,005), whatever wrote it. Empty when they may.
+QString TFrmFechamento::countedRefusal() {
+    if (!DM1 || !DM1->FechaCaixa.isOpen()) return {};
+    zv::Dataset& lines = DM1->FechaCaixa;
+    for (lines.first(); !lines.eof(); lines.next()) {
+        if (lines["Digitado"].isNull()) continue;
+        const Currency counted = lines["Digitado"].asCurrency();
+        if (counted >= Currency() && counted <= zv::kMaxAmount && counted == counted.rounded(2)) continue;
+        return QStringLiteral("O valor digitado de %1 (%2) não é um valor em centavos de R$ 0,00 a %3: digite-o de "
+                              "novo na grade antes de executar o fechamento.")
+            .arg(lines["FormaPGTO"].asString().trimmed(),
+                 QString::fromStdString(counted.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(',')),
+                 zv::reais(zv::kMaxAmount));
+    }
+    return {};
+}
+
 void TFrmFechamento::Label14Click() {
     if (!DM1) return;
+    if (const QString refusal = countedRefusal(); !refusal.isEmpty()) {
+        zv::dialogs::error(refusal);
+        return;
+    }
     ui->LbSangria->setText(QStringLiteral("0,00"));
     zv::ClosingScreenHooks hooks;
     hooks.cover = [this] { ui->PainelTotais->setCurrentWidget(ui->Shape1); };

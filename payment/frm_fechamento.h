@@ -32,7 +32,7 @@ public:
     void FormShow();        // the totals back to "0,00"
     void CheckBox1Click();  // unlocks the "Sistema" column with the closing-column password
     void Button1Click();    // "Somar parcial..."
-    void Label14Click();    // "Executar o fechamento"
+    void Label14Click();    // "Executar o fechamento": refused while a counted amount is no amount
     void ButPrintClick();   // the closing reports (hidden; called by the run)
 
     // The closing period, given by the period form before it shows the screen.
@@ -52,6 +52,7 @@ protected:
 
 private:
     void showTotals(const zv::ClosingTotals& t);
+    QString countedRefusal();
 
     zv::DatasetTableModel* lines_ = nullptr;
     zv::ClosingPeriod period_;
