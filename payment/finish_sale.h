@@ -140,9 +140,10 @@ struct FinishHooks {
     // customer's credit check let the line through. Empty: planInstalments().
     std::function<InstalmentPlan()> instalments;
     // The cheques of an approved credit line whose cheques the operator
-    // asked to register (plan.cheques), typed and recorded before anything
-    // of the sale is written. Empty: none are asked.
-    std::function<void(const InstalmentPlan& plan)> cheques;
+    // asked to register (plan.cheques), typed before anything of the sale
+    // is written, into plan.chequeRows: the finish writes them with the
+    // receivables, or none when it stops. Empty: none are asked.
+    std::function<void(InstalmentPlan& plan)> cheques;
     // The stock movement of the sale's items; may throw.
     std::function<void()> moveStock;
     // What the sale's orders write with its record, in the same transaction

@@ -1,6 +1,7 @@
 #include "payment/frm_cheques.h"
 
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -96,23 +97,44 @@ void TFrmCheques::FormActivate() {
 
 void TFrmCheques::forInstalments(const zv::InstalmentPlan& plan) {
     plan_ = plan;
+    typed_ = plan.chequeRows;
     showList();
     inserirClick();
 }
 
 void TFrmCheques::showList() {
+    if (plan_.sale) {
+        showTyped();
+        return;
+    }
     if (!DM1) return;
-    withDatabase([this] {
-        if (plan_.sale)
-            zv::loadSaleCheques(list_, plan_.sale);
-        else
-            SpeedButton2Click();
-    });
+    ui->DBGrid1->setModel(model_);
+    withDatabase([this] { SpeedButton2Click(); });
+}
+
+void TFrmCheques::showTyped() {
+    if (!typedModel_) typedModel_ = new QStandardItemModel(this);
+    typedModel_->clear();
+    typedModel_->setHorizontalHeaderLabels({QStringLiteral("Parcela"), QStringLiteral("Nº do cheque"),
+                                            QStringLiteral("Banco"), QStringLiteral("Emitente"),
+                                            QStringLiteral("Valor"), QStringLiteral("Vencimento")});
+    for (size_t n = 0; n < typed_.size(); ++n) {
+        const zv::Cheque& c = typed_[n];
+        QList<QStandardItem*> row;
+        for (const QString& text : {QString::number(n + 1), c.numCheque.trimmed(), c.banco.trimmed(),
+                                    c.emitente.trimmed(), moneyText(c.valor), dateText(c.vencimento)}) {
+            auto* cell = new QStandardItem(text);
+            cell->setEditable(false);
+            row << cell;
+        }
+        typedModel_->appendRow(row);
+    }
+    ui->DBGrid1->setModel(typedModel_);
 }
 
 void TFrmCheques::offerNext() {
     // The instalment the next cheque pays: one cheque per instalment, in order.
-    const int recorded = list_.isOpen() ? list_.recordCount() : 0;
+    const int recorded = plan_.sale ? int(typed_.size()) : 0;
     const std::size_t n = static_cast<std::size_t>(recorded);
     const QDate today = zv::currentDate();
     zv::emptyField(ui->NumCheque);
@@ -141,6 +163,10 @@ void TFrmCheques::offerNext() {
 }
 
 void TFrmCheques::inserirClick() {
+    if (plan_.sale && typed_.size() >= plan_.values.size()) {
+        zv::dialogs::warning(zv::chequeInstalmentRefusal(plan_, typed_.size(), Currency()));
+        return;
+    }
     ui->PageControl1->setCurrentWidget(ui->TabSheet2);
     ui->DBGrid1->setEnabled(false);
     offerNext();
@@ -175,6 +201,23 @@ void TFrmCheques::SalvarClick() {
     c.sale = plan_.sale;
     if (const QString why = zv::chequeProblem(c); !why.isEmpty()) {
         zv::dialogs::error(why);
+        return;
+    }
+    if (plan_.sale) {
+        // For the sale being finished: the next instalment's cheque, of its
+        // amount, written by the finish with the sale.
+        if (const QString why = zv::chequeInstalmentRefusal(plan_, typed_.size(), c.valor); !why.isEmpty()) {
+            zv::dialogs::error(why);
+            return;
+        }
+        typed_.push_back(c);
+        zv::dialogs::information(QStringLiteral("Cheque nº %1 de R$ %2 da parcela %3 anotado: ele é gravado com a "
+                                                "venda.")
+                                     .arg(c.numCheque.trimmed(), moneyText(c.valor))
+                                     .arg(typed_.size()));
+        zv::emptyField(ui->Emitente);
+        endEntry();
+        showList();
         return;
     }
     if (!DM1) return;
@@ -213,12 +256,16 @@ void TFrmCheques::SpeedButton2Click() {
     withDatabase([&] {
         zv::loadCheques(list_, filter, ui->DateTimePicker1->date(), ui->DateTimePicker2->date());
     });
-    plan_.sale = 0;  // the list is the filter's now
+    ui->DBGrid1->setModel(model_);
     endEntry();
 }
 
 void TFrmCheques::BaixarClick() {
-    if (!DM1 || !list_.isOpen()) return;
+    if (!DM1 || !list_.isOpen() || ui->DBGrid1->model() != model_) {
+        zv::dialogs::warning(QStringLiteral("Filtre a lista dos cheques gravados para escolher os que o banco "
+                                            "compensou."));
+        return;
+    }
     QList<qint64> ids;
     const int idField = list_.fieldIndex(QStringLiteral("ID"));
     for (const QModelIndex& row : ui->DBGrid1->selectionModel()->selectedRows())

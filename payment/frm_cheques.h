@@ -2,19 +2,25 @@
 // cheque method opens it, modally, once the instalments are worked out and
 // the customer's credit let them through, and before anything of the sale is
 // written: each cheque is typed on "Dados Gerais" (the value, due date and
-// document of the next instalment already filled in) and "Salvar" records
-// it; "Fechar" lets the finish go on. The top panel lists the cheques
-// recorded ("Filtrar": all, not cleared or cleared, due in a period) and
-// clears the ones selected ("Baixar selecionados").
+// document of the next instalment already filled in) and "Salvar" takes it
+// for its instalment, of the instalment's amount; "Fechar" lets the finish
+// go on, which writes the cheques taken with the sale (none when it stops).
+// Opened on its own, "Salvar" records the cheque at once. The top panel
+// lists the cheques ("Filtrar": all, not cleared or cleared, due in a
+// period; for a sale being finished, the cheques taken for it) and clears
+// the ones selected ("Baixar selecionados").
 #pragma once
 
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 #include "payment/cheques.h"
 #include "payment/instalments.h"
 #include "platform/db/dataset.h"
+
+class QStandardItemModel;
 
 namespace Ui {
 class TFrmCheques;
@@ -33,8 +39,11 @@ public:
     std::unique_ptr<Ui::TFrmCheques> ui;
 
     // The cheques of the credit line `plan` of the sale being finished: one
-    // per instalment, each offered in turn; the list shows the sale's cheques.
+    // per instalment, each offered in turn and of its amount; the list shows
+    // the cheques taken.
     void forInstalments(const zv::InstalmentPlan& plan);
+    // The cheques taken for the instalments, in their order (not written).
+    const std::vector<zv::Cheque>& typedCheques() const { return typed_; }
 
     void FormActivate();
     void inserirClick();
@@ -58,8 +67,13 @@ private:
     void showList();
     void endEntry();
 
+    // The grid shows the list, or the cheques taken for a sale.
+    void showTyped();
+
     zv::Dataset list_;
     zv::DatasetTableModel* model_ = nullptr;
+    QStandardItemModel* typedModel_ = nullptr;
+    std::vector<zv::Cheque> typed_;
     zv::InstalmentPlan plan_;
     bool banksLoaded_ = false;
 };

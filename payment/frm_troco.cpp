@@ -134,10 +134,11 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
         if (pixCharge) pixCharge(amount);
     };
     pixCharge = [this](const QString&) { zv::pix::openPixCharge(this, pixSale()); };
-    chequeWindow = [this](const zv::InstalmentPlan& plan) {
+    chequeWindow = [this](zv::InstalmentPlan& plan) {
         TFrmCheques cheques(this);
         cheques.forInstalments(plan);
         cheques.exec();
+        plan.chequeRows = cheques.typedCheques();
     };
     pushMarkers();
 }

@@ -49,8 +49,9 @@ public:
     std::function<QString()> ticketPort;
     // The cheque window of a credit line whose instalments the credit check
     // let through, when the operator asked for it: modal, the finish goes on
-    // when it closes.
-    std::function<void(const zv::InstalmentPlan& plan)> chequeWindow;
+    // when it closes, with the cheques typed in plan.chequeRows (written by
+    // the finish).
+    std::function<void(zv::InstalmentPlan& plan)> chequeWindow;
     // Whether the current sale gets no NFC-e of its own (a tab's advance):
     // asked as the form opens; "Emissão da NFC-E" then stays unticked and
     // cannot be ticked.

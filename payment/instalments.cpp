@@ -4,6 +4,7 @@
 
 #include "app/dm1.h"
 #include "app/login_state.h"
+#include "books/money_rules.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
@@ -142,6 +143,16 @@ InstalmentPlan planInstalments() {
     return plan;
 }
 
+QString chequeInstalmentRefusal(const InstalmentPlan& plan, size_t n, Currency value) {
+    if (n >= plan.values.size())
+        return QStringLiteral("As %1 parcelas da venda já têm cheque: não há parcela para outro.")
+            .arg(plan.values.size());
+    if (value == plan.values[n]) return {};
+    return QStringLiteral("O cheque da parcela %1 é de %2, o valor da parcela (foi digitado %3): digite %2.")
+        .arg(n + 1)
+        .arg(reais(plan.values[n]), reais(value));
+}
+
 int writeInstalments(Database& db, const InstalmentPlan& plan) {
     if (!plan.financial || plan.values.empty()) return 0;
     const QString code = QString::number(plan.sale);
@@ -169,6 +180,14 @@ int writeInstalments(Database& db, const InstalmentPlan& plan) {
             receivable.postNextCode(QStringLiteral("Codigo"));
             DM1->writeHistory(plan.user, QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") +
                                              plan.customer + QStringLiteral(" sobre a venda: ") + code);
+        }
+        for (size_t n = 0; n < plan.chequeRows.size(); ++n) {
+            // Each cheque pays its instalment, of its amount.
+            if (n >= plan.values.size() || plan.chequeRows[n].valor != plan.values[n])
+                throw EZvException(chequeInstalmentRefusal(plan, n, plan.chequeRows[n].valor).toStdString());
+            Cheque c = plan.chequeRows[n];
+            c.sale = plan.sale;
+            recordCheque(db, c, plan.user);
         }
         tx.commit();
     } catch (...) {

@@ -25,6 +25,7 @@
 
 #include <vector>
 
+#include "payment/cheques.h"
 #include "platform/core/currency.h"
 
 namespace zv {
@@ -58,6 +59,9 @@ struct InstalmentPlan {
     Currency invoice;        // Venda.TotalGeral (ValorFatura)
     std::vector<Currency> values;
     QList<QDate> dates;
+    // The cheques typed for the instalments (the n-th pays the n-th
+    // instalment, of its amount): written with the receivables.
+    std::vector<Cheque> chequeRows;
 
     // What the receivables add up to.
     Currency total() const;
@@ -78,10 +82,15 @@ struct InstalmentPlan {
 InstalmentPlan planInstalments();
 
 // The receivables of `plan` (status "Aberta", numbered 1..N) with their
-// history sentences, in one transaction (a savepoint of the caller's).
+// history sentences, and the cheques typed for them (plan.chequeRows), in
+// one transaction (a savepoint of the caller's): the finish that takes the
+// sale writes them all or none.
 // Returns how many were written; database errors propagate with nothing
 // written.
 int writeInstalments(Database& db, const InstalmentPlan& plan);
+// Why a cheque of `value` may not pay the instalment n (0-based) of
+// `plan`: not its amount, or no such instalment. Empty when it may.
+QString chequeInstalmentRefusal(const InstalmentPlan& plan, size_t n, Currency value);
 
 struct InstalmentRun {
     bool financial = false;  // the sale's CFOP is financial: the operation ran

@@ -333,7 +333,7 @@ void TFrmMenu::finishSale() {
     form->fillFinishOptions(options);
     zv::FinishHooks hooks;
     hooks.instalments = [form] { return form->FinanceiroClick(); };
-    hooks.cheques = [form](const zv::InstalmentPlan& plan) {
+    hooks.cheques = [form](zv::InstalmentPlan& plan) {
         if (form->chequeWindow) form->chequeWindow(plan);
     };
     hooks.moveStock = saleStockMovement;

@@ -1,17 +1,20 @@
 // The register's money roads through the real screens, on SQLite and on
 // PostgreSQL: every sale falls in the closing of its register, whatever end
 // the cashier chooses, and the closing is run only on counted amounts the
-// counter takes. Each case's money is its own count from the price board;
-// every test ends with the accounting check.
+// counter takes; the cheques of a sale are written with the finish that
+// takes it, each of its instalment's amount. Each case's money is its own
+// count from the price board; every test ends with the accounting check.
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "payment/frm_cheques.h"
 #include "payment/frm_datas.h"
 #include "payment/frm_fechamento.h"
 #include "screen_roads.h"
 #include "support/clock_at.h"
+#include "ui_frm_cheques.h"
 #include "ui_frm_datas.h"
 #include "ui_frm_fechamento.h"
 #include "ui_frm_menu.h"
@@ -98,4 +101,73 @@ TEST_F(RegisterRoads, EverySaleFallsInTheClosingOfItsRegister) {
     EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from AberturaCaixa where Usuario = 'caixa'")).toString(),
               QStringLiteral("Aberto"));
     FrmFechamento->close();
+}
+
+// The cheques of a sale are the finish's: a cheque is only of its
+// instalment's amount (999,00 for 21,50 refused in the window), and a
+// finish that stops after the cheques were typed writes none of them (the
+// sale then paid in cash keeps no cheque); a finish that takes the sale
+// writes each cheque with its receivable.
+TEST_F(RegisterRoads, ChequesAreWrittenWithTheFinishThatTakesThem) {
+    const Currency salad = kBoard.at(kSalad);
+    struct Case {
+        const char* name;
+        bool stops;  // a PIX line with no charge stops the finish after the cheques
+    };
+    const Case cases[] = {{"a finalização para depois dos cheques", true}, {"a venda finalizada em cheque", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrmMenu->inserirClick();
+        ring(kSalad);
+        const qint64 sale = current();
+        Answering answers(dialogs);
+        answers.answers[QStringLiteral("Você deseja cadastrar os cheques?")] = DialogButton::Yes;
+        // The cheque line: the sale's 21,50, or 20,50 beside 1,00 in PIX.
+        const Currency instalment = c.stops ? salad - Currency(1) : salad;
+        const QString instalmentText = QString::fromStdString(instalment.formatBR(2));
+        test::ModalOperator op;
+        op.expect("TFrmTroco", [](QWidget*) {});  // worked by the station's receive
+        op.expect("TFrmCheques", [&](QWidget* w) {
+            auto& window = *static_cast<TFrmCheques*>(w);
+            EXPECT_EQ(window.ui->Valor->text(), instalmentText);
+            window.ui->NumCheque->setText(QStringLiteral("000777"));
+            window.ui->DBComboBox1->setCurrentIndex(0);
+            window.ui->Emitente->setText(QStringLiteral("JOSE DA SILVA"));
+            window.ui->Valor->setText(QStringLiteral("999,00"));
+            dialogs.shown.clear();
+            QTest::mouseClick(window.ui->Salvar, Qt::LeftButton);
+            EXPECT_TRUE(told().contains(QStringLiteral("O cheque da parcela 1 é de R$ %1").arg(instalmentText)))
+                << told().toStdString();
+            EXPECT_TRUE(window.typedCheques().empty());
+            window.ui->Valor->setText(instalmentText);
+            QTest::mouseClick(window.ui->Salvar, Qt::LeftButton);
+            EXPECT_EQ(window.typedCheques().size(), 1u) << told().toStdString();
+            EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques where NumVenda = :PAR1"), {{"PAR1", sale}}), 0)
+                << "nothing written before the finish";
+            QTest::mouseClick(window.ui->Fechar, Qt::LeftButton);
+        });
+        const qint64 finished = station->receive([&](Dataset& lines, Currency total) {
+            if (c.stops) {
+                StationDriver::typeLine(lines, QStringLiteral("PIX"), Currency(1));
+                StationDriver::typeLine(lines, QStringLiteral("CHEQUE"), total - Currency(1), QStringLiteral("A VISTA"));
+            } else {
+                StationDriver::typeLine(lines, QStringLiteral("CHEQUE"), total, QStringLiteral("A VISTA"));
+            }
+        });
+        if (c.stops) {
+            EXPECT_EQ(finished, 0) << told().toStdString();
+            EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques where NumVenda = :PAR1"), {{"PAR1", sale}}), 0);
+            // The customer pays in cash instead.
+            ASSERT_EQ(station->receive(PayKind::Cash), sale) << told().toStdString();
+            EXPECT_EQ(lines(sale), (std::map<QString, Currency>{{QStringLiteral("DINHEIRO"), salad}}));
+        } else {
+            ASSERT_EQ(finished, sale) << told().toStdString();
+            EXPECT_EQ(lines(sale), (std::map<QString, Currency>{{QStringLiteral("CHEQUE"), salad}}));
+        }
+        EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques where NumVenda = :PAR1"), {{"PAR1", sale}}),
+                  c.stops ? 0 : 1);
+        EXPECT_EQ(money(QStringLiteral("select sum(Valor) from Cheques where NumVenda = :PAR1"), {{"PAR1", sale}}),
+                  c.stops ? Currency() : salad);
+        EXPECT_BOOKS_BALANCE(*t.db);
+    }
 }

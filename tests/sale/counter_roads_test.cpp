@@ -46,9 +46,10 @@ protected:
 
 // A sale paid by cheque: the cheque window opens during the finish, after
 // the credit check and before anything of the sale is written; "Salvar"
-// records the cheque with its number, bank and issuer, and "Fechar" lets the
-// finish go on. A plan paid at once proposes today as its due date.
-TEST_F(CounterRoads, TheChequeIsRecordedBeforeTheSaleFinishesAndTheWindowCloses) {
+// takes the cheque with its number, bank and issuer for the instalment,
+// "Fechar" lets the finish go on, which writes it with the sale. A plan paid
+// at once proposes today as its due date.
+TEST_F(CounterRoads, TheChequeIsRecordedWithTheSaleThatItPaysAndTheWindowCloses) {
     start(QString(), QString());
     ui().CHNaoImprimir->click();
     test::ScriptedDialogs script;
@@ -79,8 +80,9 @@ TEST_F(CounterRoads, TheChequeIsRecordedBeforeTheSaleFinishesAndTheWindowCloses)
         QTest::keyClicks(w.ui->Agencia, QStringLiteral("4321"));
         QTest::keyClicks(w.ui->Emitente, QStringLiteral("JOSE DA SILVA"));
         QTest::mouseClick(w.ui->Salvar, Qt::LeftButton);
-        EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques")), 1);
-        EXPECT_EQ(w.cheques().recordCount(), 1);
+        // Taken for the instalment, written by the finish.
+        EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques")), 0);
+        EXPECT_EQ(w.typedCheques().size(), 1u);
         QTest::mouseClick(w.ui->Fechar, Qt::LeftButton);
         EXPECT_FALSE(w.isVisible());
     });
@@ -90,7 +92,8 @@ TEST_F(CounterRoads, TheChequeIsRecordedBeforeTheSaleFinishesAndTheWindowCloses)
         EXPECT_FALSE(form.isVisible());
     });
     EXPECT_TRUE(windowSeen);
-    EXPECT_TRUE(script.texts().contains(QStringLiteral("Cheque nº 000123 de R$ 25,00 registrado.")))
+    EXPECT_TRUE(
+        script.texts().contains(QStringLiteral("Cheque nº 000123 de R$ 25,00 da parcela 1 anotado: ele é gravado com a venda.")))
         << script.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(saleField(sale, "Status"), QStringLiteral("Faturada"));
     Dataset cheque(db, QStringLiteral("select * from Cheques"));
