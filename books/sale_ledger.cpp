@@ -299,13 +299,22 @@ Currency SaleBook::net() const {
     return amountToPay(goods, descontoReal, valor12, descontoCento);
 }
 
+// An amount as stored, in reais to its last decimal ("R$ -6,50", "R$ 0,004").
+QString storedReais(Currency amount) {
+    QString t = QString::fromStdString(amount.formatBR(4));
+    while (t.endsWith(QLatin1Char('0')) && t.size() - t.lastIndexOf(QLatin1Char(',')) > 3) t.chop(1);
+    return QStringLiteral("R$ ") + t;
+}
+
 MoneyCheck checkStoredAmount(Currency amount, const QString& what) {
-    if (amount < Currency()) return MoneyCheck::refused(what + QStringLiteral(" não pode ser negativo (") +
-                                                        QString::fromStdString(amount.toString(4)) +
-                                                        QStringLiteral("): digite um valor de 0 ou mais."));
+    // Told in reais; what to change is the road's to say (a computed amount
+    // is typed by no one).
+    if (amount < Currency())
+        return MoneyCheck::refused(what + QStringLiteral(" não pode ser negativo (") + storedReais(amount) +
+                                   QStringLiteral(")."));
     if (amount != amount.rounded(2))
-        return MoneyCheck::refused(what + QStringLiteral(" (") + QString::fromStdString(amount.toString(4)) +
-                                   QStringLiteral(") não é um valor em centavos: digite no máximo dois decimais."));
+        return MoneyCheck::refused(what + QStringLiteral(" (") + storedReais(amount) +
+                                   QStringLiteral(") não é um valor em centavos."));
     if (amount > kMaxAmount)
         return MoneyCheck::refused(what + QStringLiteral(" (") + reais(amount) + QStringLiteral(") passa do limite de ") +
                                    reais(kMaxAmount) + QStringLiteral(": digite um valor menor."));

@@ -116,14 +116,14 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
              b.lines[0].amount = Currency::fromRaw(-40);
              return b;
          },
-         "O valor de CARTAO não pode ser negativo (-0.0040)"},
+         "O valor de CARTAO não pode ser negativo (R$ -0,004)"},
         {"open, a line of 10,005",
          [] {
              SaleBook b = openSale();
              b.lines[0].amount = Currency::fromRaw(100050);
              return b;
          },
-         "O valor de CARTAO (10.0050) não é um valor em centavos"},
+         "O valor de CARTAO (R$ 10,005) não é um valor em centavos"},
         {"open, a line past the limit",
          [] {
              SaleBook b = openSale();

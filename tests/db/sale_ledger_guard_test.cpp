@@ -140,7 +140,7 @@ TEST_F(SaleLedgerGuard, ARawDatasetPostOfANegativeLineIsRefusedAndNothingWritten
     lines["Valor"].setCurrency(-*Currency::parseBR("6,50"));
     lines["Tipo"].setString(QStringLiteral("VISTA"));
     expectRefused([&] { lines.post(); },
-                  "não foi gravada: O valor de CARTAO não pode ser negativo (-6.5000)");
+                  "não foi gravada: O valor de CARTAO não pode ser negativo (R$ -6,50)");
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), open), before);
     EXPECT_FALSE(lines.isEditing()) << "the refused row is dropped, never written by a later post";
     EXPECT_BOOKS_BALANCE(t.db);
@@ -215,7 +215,7 @@ TEST_F(SaleLedgerGuard, AFinishedSalesMoneyIsCountedOnce) {
                           {{"V", QVariant::fromValue(Currency::fromRaw(114950))}, {"PAR1", s}, {"M", QStringLiteral("DINHEIRO")}});
             tx.commit();
         },
-        "O valor de CARTAO (10.0050) não é um valor em centavos");
+        "O valor de CARTAO (R$ 10,005) não é um valor em centavos");
     // A receipt that does not follow its line.
     expectRefused(
         [&] {
@@ -349,8 +349,8 @@ TEST_F(SaleLedgerGuard, AnOpenSalesLineOutOfRangeRefusesTheNextItemOfTheSale) {
         const char* line;
         const char* refusal;
     } cases[] = {
-        {"-6,50", "O valor de CARTAO não pode ser negativo (-6.5000)"},
-        {"6,505", "O valor de CARTAO (6.5050) não é um valor em centavos"},
+        {"-6,50", "O valor de CARTAO não pode ser negativo (R$ -6,50)"},
+        {"6,505", "O valor de CARTAO (R$ 6,505) não é um valor em centavos"},
         {"1.000.000,00", "O valor de CARTAO (R$ 1.000.000,00) passa do limite de R$ 999.999,99"},
     };
     const QString items = QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1");
