@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/sqlite_statistics.h"
 #include "platform/station.h"
 
 TDM1* DM1 = nullptr;
@@ -86,6 +87,9 @@ void TDM1::create() { create(zv::Database::openFile(QStringLiteral("Vorna.udl"))
 
 void TDM1::create(std::shared_ptr<zv::Database> database) {
     zv::ensureMainSchema(*database);
+    // Statistics far behind the tables (a history that came in after them)
+    // are read again before the first statement plans with them.
+    database->refreshGrownStatistics(zv::kSqliteStatisticsStartMs);
     auto dm = std::make_unique<TDM1>(std::move(database));
     dm->openAtLoad();
     dm->openCashRegisterQuery(zv::loginState().user);

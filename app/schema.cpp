@@ -548,6 +548,22 @@ void customerNamePrefixIndex(Database& db) {
                    .arg(d.foldBuiltIn(S("Nome"))));
 }
 
+// More statements that must take their index whatever the statistics say.
+// The day's call numbers: the highest of the day (the next number), the
+// numbers given (the random draw) and a number's first row (its change) are
+// read from the index of the day and the number, one seek; it replaces the
+// index of the day alone. The sale's customer, looked up by its company
+// name or its name as the NFC-e is issued, from an index of each.
+void plansWithoutStatisticsToo(Database& db) {
+    createIndex(db, S("ix_cli_fornec_razaosocial"), S("Cli_fornec"), S("RazaoSocial"));
+    createIndex(db, S("ix_autosenha_data_senha"), S("autosenha"), S("Data, Senha"));
+    if (db.engine() == Engine::SqlServer)
+        db.execute(S("IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'ix_autosenha_data') "
+                     "DROP INDEX ix_autosenha_data ON autosenha"));
+    else
+        db.execute(S("DROP INDEX IF EXISTS ix_autosenha_data"));
+}
+
 const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
@@ -654,6 +670,7 @@ const std::vector<SchemaStep>& mainSchema() {
         // The fingerprint of what the service held for an order taken in: a
         // number it uses again for another order is another order.
         {24, S("Conteúdo dos pedidos importados"), {t("PedidosImportados", {text("Conteudo", 64)})}, nullptr},
+        {25, S("Índices das senhas do dia e dos clientes pela razão social"), {}, plansWithoutStatisticsToo},
     };
     return steps;
 }

@@ -457,7 +457,9 @@ SaleBook readSaleBook(Database& db, qint64 sale) {
     }
     if (b.exists && countsMoney(state)) {
         db.readPrepared(
-            QStringLiteral("select Valor, Status, Devolucao from PixCobrancas where NumVenda = :PAR1"), code,
+            QStringLiteral("select Valor, Status, Devolucao from PixCobrancas%1 where NumVenda = :PAR1")
+                .arg(db.dialect().indexedBy(QStringLiteral("ix_pixcobrancas_numvenda"))),
+            code,
             [&b](QSqlQuery& q) {
                 while (q.next()) {
                     if (pixChargeConfirmed(q.value(1).toString(), q.value(2).toString()))

@@ -134,11 +134,14 @@ std::optional<QString> shortSearch(Database& db, const QString& typed, Params& p
     ++next.back();
     params.set(QStringLiteral("LO"), folded);
     params.set(QStringLiteral("HI"), QString::fromUcs4(reinterpret_cast<const char32_t*>(next.constData()), next.size()));
+    // Each table through its index, whatever the statistics say: the
+    // customers by their keys, never walked in the order of a name.
     return first(QStringLiteral(
-                     "select * from Cli_fornec where rowid in ("
-                     "select ID from (select ID from Cli_fornec_nome_dobrado where Nome >= :LO and Nome < :HI "
-                     "order by Nome, ID limit %1) "
-                     "union all select rowid from Cli_fornec where %2) and %3 order by %4, id")
+                     "select * from Cli_fornec NOT INDEXED where rowid in ("
+                     "select ID from (select ID from Cli_fornec_nome_dobrado INDEXED BY "
+                     "ix_cli_fornec_nome_dobrado_nome where Nome >= :LO and Nome < :HI order by Nome, ID limit %1) "
+                     "union all select rowid from Cli_fornec INDEXED BY ix_cli_fornec_nome_sem_dobra where %2) "
+                     "and %3 order by %4, id")
                      .arg(kShortSearchRows)
                      .arg(d.beyondBuiltInFold(QStringLiteral("Nome")), starts, name));
 }
@@ -174,13 +177,33 @@ void searchCustomers(Dataset& customers, const QString& typed) {
                           d.like(QStringLiteral("celular"), QStringLiteral(":D")));
         params.set(QStringLiteral("D"), likeContains(digits));
     }
-    if (const std::optional<QString> match = indexedSearch(*customers.database(), typed, digits)) {
+    Database& db = *customers.database();
+    if (db.engine() == Engine::PostgreSQL && db.transactionDepth() == 0) {
+        // The trigram indexes of the folded name and of the phones find the
+        // candidates: the planner, weighing the typed text against its
+        // statistics, would rather walk every customer (in the order of
+        // the names, or the whole table), so for this statement it may
+        // take neither walk (where the indexes are missing it walks anyway).
+        Transaction tx(db);
+        db.scalar(QStringLiteral("select set_config('enable_seqscan', 'off', true), "
+                                 "set_config('enable_indexscan', 'off', true)"));
+        customers.open(QStringLiteral("select * from Cli_fornec where %1 order by nome, id").arg(where), params);
+        tx.commit();
+        return;
+    }
+    if (const std::optional<QString> match = indexedSearch(db, typed, digits)) {
         // The index gives the candidates; the condition above decides.
+        // The customers by their keys, never walked in the order of a
+        // name, whatever the statistics say.
         where = QStringLiteral(
                     "rowid in (select rowid from Cli_fornec_busca where Cli_fornec_busca match :M "
-                    "union all select rowid from Cli_fornec where %1) and (%2)")
+                    "union all select rowid from Cli_fornec INDEXED BY ix_cli_fornec_nome_sem_dobra where %1) "
+                    "and (%2)")
                     .arg(d.beyondBuiltInFold(QStringLiteral("Nome")), where);
         params.set(QStringLiteral("M"), *match);
+        customers.open(QStringLiteral("select * from Cli_fornec NOT INDEXED where %1 order by nome, id").arg(where),
+                       params);
+        return;
     }
     customers.open(QStringLiteral("select * from Cli_fornec where %1 order by nome, id").arg(where), params);
 }

@@ -27,7 +27,11 @@ std::map<std::pair<const Database*, QString>, Found>& found() {
     return f;
 }
 
-QVariant lastCustomerId(Database& db) { return db.scalar(QStringLiteral("select max(ID) from cli_fornec")); }
+// The highest key from the table's own order of keys (statistics that
+// believe the table small make SQLite walk an index of names for it).
+QVariant lastCustomerId(Database& db) {
+    return db.scalar(QStringLiteral("select max(ID) from cli_fornec%1").arg(db.dialect().byKeysOnly()));
+}
 
 // The customers that may match `pattern`, as a condition on Cli_fornec that
 // an index answers, or nothing. PostgreSQL's trigram index of the folded
@@ -51,8 +55,9 @@ QString candidates(Database& db, const QString& pattern, Params& params) {
     params.set(QStringLiteral("M"), QStringLiteral("{Nome} : \"%1\"").arg(folded));
     return QStringLiteral(
                "rowid in (select rowid from Cli_fornec_busca where Cli_fornec_busca match :M "
-               "union all select rowid from Cli_fornec where %1) and ")
-        .arg(db.dialect().beyondBuiltInFold(QStringLiteral("Nome")));
+               "union all select rowid from Cli_fornec%1 where %2) and ")
+        .arg(db.dialect().indexedBy(QStringLiteral("ix_cli_fornec_nome_sem_dobra")),
+             db.dialect().beyondBuiltInFold(QStringLiteral("Nome")));
 }
 
 }  // namespace
@@ -67,16 +72,19 @@ void openConsumerCustomers(Dataset& customers, const QString& pattern) {
     if (!f.ids.empty()) {
         // The rows found before, read by their keys, and the customers added
         // since (the keys above the highest one then), all still checked
-        // against the pattern.
+        // against the pattern. Each part is a seek of the keys' own index
+        // (one condition "ID in (...) or ID > ..." is read as a walk of
+        // every customer).
         QStringList keys;
         Params params{{"PAR1", pattern}, {"LAST", f.lastId.isNull() ? QVariant(0) : f.lastId}};
         for (size_t i = 0; i < f.ids.size(); ++i) {
             keys << QStringLiteral(":K%1").arg(i);
             params.set(QStringLiteral("K%1").arg(i), f.ids[i]);
         }
-        const QString known = keys.isEmpty() ? QString() : QStringLiteral("ID in (%1) or ").arg(keys.join(QStringLiteral(", ")));
-        customers.open(QStringLiteral("select * from cli_fornec where (%1ID > :LAST) and %2 order by ID")
-                           .arg(known, matches),
+        const QString byKeys = db.dialect().byKeysOnly();
+        customers.open(QStringLiteral("select * from cli_fornec%3 where ID in (select ID from cli_fornec%3 where ID in "
+                                      "(%1) union all select ID from cli_fornec%3 where ID > :LAST) and %2 order by ID")
+                           .arg(keys.join(QStringLiteral(", ")), matches, byKeys),
                        params);
         int stillThere = 0;
         std::vector<qint64> ids;
@@ -95,7 +103,10 @@ void openConsumerCustomers(Dataset& customers, const QString& pattern) {
     }
     Params params{{"PAR1", pattern}};
     const QString indexed = candidates(db, pattern, params);
-    customers.open(QStringLiteral("select * from cli_fornec where %1%2 order by ID").arg(indexed, matches), params);
+    // Found through the indexes, the customers read by their keys alone.
+    customers.open(QStringLiteral("select * from cli_fornec%3 where %1%2 order by ID")
+                       .arg(indexed, matches, indexed.isEmpty() ? QString() : db.dialect().byKeysOnly()),
+                   params);
     f.lastId = lastId;
     f.ids.clear();
     for (customers.first(); !customers.eof(); customers.next()) f.ids.push_back(customers["ID"].asInt64());

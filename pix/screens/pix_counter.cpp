@@ -200,13 +200,18 @@ QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount) {
 
 std::vector<qint64> salesWithPendingPix(Database& db, const QString& user) {
     std::vector<qint64> sales;
+    // The sales not finished come from the index of the sales' state (a
+    // handful, whatever the history), their charges from the index of the
+    // charges' sale.
+    const Dialect& d = db.dialect();
+    const QString byState = d.indexedBy(QStringLiteral("ix_venda_status"));
     QSqlQuery q =
-        db.run(QStringLiteral("select p.NumVenda, p.ID, p.Status, p.Devolucao, p.Valor from PixCobrancas p inner "
-                              "join Venda v on v.Codigo = p.NumVenda where p.Usuario = :U and (v.Status is "
-                              "null or v.Status in (:E, :S1, :S2, :S3, :S4)) and (v.Status in (:S3, :S4) or "
-                              "v.Estacao = :ST) order by p.ID desc"),
+        db.run(QStringLiteral("select p.NumVenda, p.ID, p.Status, p.Devolucao, p.Valor from PixCobrancas p%1 where "
+                              "p.NumVenda in (select Codigo from Venda%2 where Status in (:S1, :S2, :S3, :S4) and "
+                              "(Status in (:S3, :S4) or Estacao = :ST) union all select Codigo from Venda%2 where "
+                              "Status is null and Estacao = :ST) and p.Usuario = :U order by p.ID desc")
+                   .arg(d.indexedBy(QStringLiteral("ix_pixcobrancas_numvenda")), byState),
                {{"U", user},
-                {"E", QString()},
                 {"S1", QString::fromLatin1(kUnfinished[0])},
                 {"S2", QString::fromLatin1(kUnfinished[1])},
                 {"S3", QString::fromLatin1(kUnfinished[2])},

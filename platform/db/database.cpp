@@ -118,6 +118,11 @@ Database::Database(const ConnectionSettings& settings, const QString& connection
 
 QString Database::linkWarning() const { return link_->warning; }
 
+QStringList Database::refreshGrownStatistics(int budgetMs) {
+    if (engine() != Engine::SQLite || !qdb_.isOpen() || depth_ > 0) return {};
+    return refreshGrownSqliteStatistics(sqliteHandle(qdb_), budgetMs, kSqliteLockWaitMs);
+}
+
 Database::~Database() {
     if (qdb_.isOpen()) {
         if (depth_ > 0) {

@@ -137,6 +137,12 @@ public:
     using StatementObserver = std::function<void(const QString& sql, const QVariantList& values)>;
     void setStatementObserver(StatementObserver observer) { observer_ = std::move(observer); }
 
+    // At start-up, on SQLite: reads again the statistics of the tables that
+    // have grown well past the rows they describe, for at most `budgetMs`
+    // (sqlite_statistics.h); the tables read. Nothing on the other engines,
+    // whose server keeps its statistics itself.
+    QStringList refreshGrownStatistics(int budgetMs);
+
     // Whether the write guard (write_guard.h) checks what this connection
     // writes: on for every connection, off for one to another program's
     // database, which keeps no rows of this program.

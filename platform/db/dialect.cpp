@@ -149,6 +149,16 @@ QString Dialect::like(const QString& expr, const QString& pattern) const {
     return QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(expr, pattern);
 }
 
+QString Dialect::indexedBy(const QString& index) const {
+    return engine_ == Engine::SQLite ? QStringLiteral(" INDEXED BY ") + index : QString();
+}
+
+QString Dialect::byKeysOnly() const { return engine_ == Engine::SQLite ? QStringLiteral(" NOT INDEXED") : QString(); }
+
+QString Dialect::joinInOrder() const {
+    return engine_ == Engine::SQLite ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN");
+}
+
 QString Dialect::asText(const QString& expr) const {
     if (engine_ == Engine::SqlServer) return QStringLiteral("CAST(%1 AS NVARCHAR(50))").arg(expr);
     return QStringLiteral("CAST(%1 AS TEXT)").arg(expr);

@@ -83,6 +83,17 @@ public:
     QString likeFolded(const QString& expr, const QString& pattern) const;
     // expr LIKE pattern with '\' as escape character (case as the engine does).
     QString like(const QString& expr, const QString& pattern) const;
+    // Where a statement must take one index whatever the statistics say: on
+    // SQLite " INDEXED BY index" to write after the table's name (the
+    // statement fails if the index cannot serve it), and the join that keeps
+    // its tables in the order written ("CROSS JOIN", taking an ON clause
+    // there); nothing and "JOIN" elsewhere, where the statement is shaped
+    // for the planner instead.
+    QString indexedBy(const QString& index) const;
+    QString joinInOrder() const;
+    // SQLite: " NOT INDEXED", a table read by its keys (rowid) alone, never
+    // walked through an index of another column; nothing elsewhere.
+    QString byKeysOnly() const;
     // The text of a number expression, and the number of a text expression.
     QString asText(const QString& expr) const;
     QString asInteger(const QString& expr) const;

@@ -2,7 +2,61 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/sqlite_lock_wait.h"
+
 namespace zv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The rows of each table as its statistics describe them (the first number
+// of each of its indexes' lines: the rows the analysis counted).
+std::vector<std::pair<std::string, sqlite3_int64>> describedRows(sqlite3* db) {
+    std::vector<std::pair<std::string, sqlite3_int64>> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT tbl, max(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl NOT LIKE 'sqlite\\_%' "
+                           "ESCAPE '\\' GROUP BY tbl ORDER BY tbl",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return out;  // no statistics at all: the planner goes by the indexes' shape
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_int64(st, 1));
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (const char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + '"';
+}
+
+// The rows a table holds about now, from the ends of its rowids (two seeks,
+// whatever its size): rows deleted make it more, never less. -1 when the
+// table has no rowid or is not there.
+sqlite3_int64 rowsAboutNow(sqlite3* db, const std::string& table) {
+    const std::string sql = "SELECT max(rowid) - min(rowid) + 1 FROM " + quoted(table);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_int64 rows = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        rows = sqlite3_column_type(st, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// Non-zero stops the statement running: its deadline has passed.
+int pastDeadline(void* deadline) { return Clock::now() >= *static_cast<Clock::time_point*>(deadline) ? 1 : 0; }
+
+}  // namespace
 
 void startSqliteStatistics(sqlite3* db) {
     if (!db) return;
@@ -15,6 +69,40 @@ void startSqliteStatistics(sqlite3* db) {
 void refreshSqliteStatistics(sqlite3* db) {
     if (!db || !sqlite3_get_autocommit(db)) return;
     sqlite3_exec(db, "PRAGMA optimize", nullptr, nullptr, nullptr);
+}
+
+QStringList refreshGrownSqliteStatistics(sqlite3* db, int budgetMs, int lockWaitMs) {
+    QStringList analysed;
+    if (!db || !sqlite3_get_autocommit(db) || budgetMs <= 0) return analysed;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    struct Grown {
+        std::string table;
+        double ratio;
+    };
+    std::vector<Grown> grown;
+    for (const auto& [table, described] : describedRows(db)) {
+        const sqlite3_int64 now = rowsAboutNow(db, table);
+        if (now > 2 * described && now - described > 1000)
+            grown.push_back({table, static_cast<double>(now) / static_cast<double>(std::max<sqlite3_int64>(1, described))});
+    }
+    if (grown.empty()) return analysed;
+    std::stable_sort(grown.begin(), grown.end(), [](const Grown& a, const Grown& b) { return a.ratio > b.ratio; });
+    // Each analysis reads a few hundred rows of each index (the bound every
+    // connection sets); another station's lock is waited for only within
+    // the time left.
+    sqlite3_exec(db, "PRAGMA analysis_limit=400", nullptr, nullptr, nullptr);
+    sqlite3_progress_handler(db, 1000, &pastDeadline, &deadline);
+    for (const Grown& g : grown) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        waitForSqliteLocks(db, static_cast<int>(left));
+        const std::string sql = "ANALYZE " + quoted(g.table);
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            analysed << QString::fromStdString(g.table);
+    }
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    waitForSqliteLocks(db, lockWaitMs);
+    return analysed;
 }
 
 }  // namespace zv

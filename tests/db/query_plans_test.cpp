@@ -15,11 +15,18 @@
 //     analysed for about empty when its declared row is wider than a page
 //     (Venda's is), and a server's autovacuum analyses a table within a
 //     minute of its first fifty rows;
-//   - old: those read when the history was half what it is;
+//   - small: those read when the shop held a dozen sales (a station's first
+//     close), the history come afterwards (an import, a copy, a station
+//     always switched off rather than closed). On PostgreSQL, whose
+//     statistics cannot be put back, they are measured first, from the
+//     history to twice it, and the others then from twice to three times;
+//   - old: those read when the history was half what it is (two thirds on
+//     PostgreSQL);
 //   - fresh: read again (ANALYZE), the plan of each read also free of
 //     whole-table scans of the history.
 // A change that loses an index, or a statement the planner can no longer
 // serve from one whatever the statistics, fails here.
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +43,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "app/dm1.h"
 #include "app/login.h"
@@ -50,6 +58,7 @@
 #include "payment/cash_closing.h"
 #include "platform/clock.h"
 #include "platform/db/dataset.h"
+#include "platform/db/sqlite_lock_wait.h"
 #include "platform/station.h"
 #include "station_driver.h"
 #include "support/sales_history.h"
@@ -62,14 +71,19 @@ namespace {
 
 // The tables that grow with every sale (those the history fill writes).
 const std::set<QString> kHistoryTables{
-    "venda",        "vendadados",       "pagamentos",        "contasreceber",
-    "lancbancario", "historicosistema", "historicoestoques", "lancamentosestoques",
-    "nfceletr"};
+    "venda",        "vendadados",       "pagamentos",          "contasreceber", "lancbancario",
+    "historicosistema", "historicoestoques", "lancamentosestoques", "nfceletr",   "autosenha",
+    "pixcobrancas"};
 
 struct Read {
     QString sql;
     QVariantList values;
+    // PostgreSQL: the planner's settings the statement ran under (the
+    // set_config read just before it in its transaction).
+    QString settings;
 };
+
+bool isSetting(const QString& sql) { return sql.trimmed().startsWith(QLatin1String("select set_config("), Qt::CaseInsensitive); }
 
 // The statement with its values written in (EXPLAIN takes no bound values
 // on every engine), as the driver quotes them.
@@ -150,8 +164,12 @@ bool isRead(const QString& sql) {
 // Every read of `db` while `work` runs.
 std::vector<Read> readsOf(Database& db, const std::function<void()>& work) {
     std::vector<Read> reads;
+    QString settings;
     db.setStatementObserver([&](const QString& sql, const QVariantList& values) {
-        if (isRead(sql)) reads.push_back({sql, values});
+        if (isSetting(sql))
+            settings = sql;
+        else if (isRead(sql))
+            reads.push_back({sql, values, std::exchange(settings, QString())});
     });
     work();
     db.setStatementObserver({});
@@ -178,6 +196,7 @@ qint64 workOf(Database& db, const Read& r) {
     // EXPLAIN ANALYZE runs the statement: undone afterwards (a read that
     // locks its rows, FOR UPDATE, locks nothing for long).
     Transaction tx(db);
+    if (!r.settings.isEmpty()) db.scalar(r.settings);
     QString json;
     {
         QSqlQuery q = db.run(QStringLiteral("EXPLAIN (ANALYZE, FORMAT JSON) ") + withValues(db, r));
@@ -211,10 +230,15 @@ qint64 workOf(Database& db, const Read& r) {
 // The plan of `r` as the engine explains it, for a failure's message.
 QString planOf(Database& db, const Read& r) {
     QStringList plan;
-    QSqlQuery q = db.run((db.engine() == Engine::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ")
-                                                        : QStringLiteral("EXPLAIN ")) +
-                         withValues(db, r));
-    while (q.next()) plan << q.value(db.engine() == Engine::SQLite ? 3 : 0).toString().trimmed();
+    Transaction tx(db);
+    if (!r.settings.isEmpty()) db.scalar(r.settings);
+    {
+        QSqlQuery q = db.run((db.engine() == Engine::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ")
+                                                            : QStringLiteral("EXPLAIN ")) +
+                             withValues(db, r));
+        while (q.next()) plan << q.value(db.engine() == Engine::SQLite ? 3 : 0).toString().trimmed();
+    }
+    tx.rollback();
     return plan.join(QStringLiteral(" / "));
 }
 
@@ -250,12 +274,16 @@ class QueryPlans : public ::testing::Test {
 protected:
     // The history of the fill, in 400-sale days: the first block ends three
     // days ago; the second, as long, lies before it.
-    static constexpr int kSales = 6000, kPerDay = 400;
+    static constexpr int kPerDay = 400, kSmallShop = 12, kCustomers = 2000;
+    // The history's first block (ZV_PLAN_HISTORY for a larger one, by hand).
+    static int historySales() {
+        const int asked = qEnvironmentVariableIntValue("ZV_PLAN_HISTORY");
+        return asked > 0 ? (asked + kPerDay - 1) / kPerDay * kPerDay : 6000;
+    }
 
     void SetUp() override {
         zvtest::prepareSuiteDatabase(*t.db);
         zvtest::prepareStationFolder(t.station.path(), t.settings);
-        zvtest::fillCustomers(*t.db, 2000);
         // The server reads no statistics of its own while the test runs:
         // the statement must hold with none (as before its autovacuum
         // reached a table) as well as with fresh ones.
@@ -265,8 +293,17 @@ protected:
         // SQLite's statistics as the schema's steps left them (connections
         // closing during the test refresh them, as a station's do).
         keepStatistics(QStringLiteral("as_made"));
-        fill(QDate::currentDate().addDays(-3));
+        // A shop of a dozen sales, the oldest of all, whose statistics were
+        // read then.
+        fill(oldestDay(), kSmallShop);
+        zvtest::analyze(*t.db);
+        keepStatistics(QStringLiteral("small"));
+        zvtest::fillCustomers(*t.db, kCustomers);
+        fill(closedDay());
     }
+
+    // The day of the history the test closes (the last of the first block).
+    static QDate closedDay() { return QDate::currentDate().addDays(-3); }
 
     static bool hasTable(Database& db, const QString& name) {
         return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = :N"), {{"N", name}})
@@ -299,17 +336,28 @@ protected:
         return db;
     }
 
-    void fill(const QDate& lastDay) {
+    void fill(const QDate& lastDay, int sales = historySales()) {
         zvtest::HistoryShape shape;
         shape.station = stationId();
         shape.salesPerDay = kPerDay;
         shape.xmlBytes = 600;
         shape.itemsPerSale = 3;
         shape.lastDay = lastDay;
-        zvtest::fillSalesHistory(*t.db, kSales, shape);
+        zvtest::fillSalesHistory(*t.db, sales, shape);
     }
-    // As much history again, older than the first.
-    void doubleTheHistory() { fill(QDate::currentDate().addDays(-4 - kSales / kPerDay)); }
+    // As much history again, older than what is there (the `block`th), and
+    // as many customers again, whose names no search of the test finds and
+    // whose keys lie below the others (the customers added since a lookup
+    // stay those the lookup saw added).
+    void growTheHistory(int block) {
+        fill(QDate::currentDate().addDays(-4 - (block - 1) * historySales() / kPerDay));
+        std::vector<QVariantList> others;
+        for (int i = 0; i < kCustomers; ++i)
+            others.push_back({-(block * kCustomers + i), QStringLiteral("ZENAIDE BORGES %1-%2").arg(block).arg(i)});
+        t.db->insertRows(QStringLiteral("Cli_fornec"), {QStringLiteral("ID"), QStringLiteral("Nome")}, others);
+    }
+    // Before every block the test may write.
+    static QDate oldestDay() { return QDate::currentDate().addDays(-5 - 3 * historySales() / kPerDay); }
 
     TestDatabase t{zvtest::Content::Empty};
 };
@@ -350,6 +398,17 @@ TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
         NFCeEmissao again(nfceConsole());
         again.estado.lblocal = DM1->Venda["LocalXML2"].asString();
         EXPECT_EQ(again.enviar(), NfceOutcome::Sent) << dialogs.shown.join(u'|').toStdString();
+        // The customer search as the operator types, from its first key: a
+        // name, a phone, a mobile with punctuation.
+        for (const QString& typed : {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("mar"),
+                                     QStringLiteral("maria da s"), QStringLiteral("3000123"),
+                                     QStringLiteral("(44) 9123-4")}) {
+            Dataset customers(DM1->Database);
+            orders::searchCustomers(customers, typed);
+            if (typed.front().isLetter()) {
+                EXPECT_GT(customers.recordCount(), 0) << typed.toStdString();
+            }
+        }
         // The NFC-e numbers of a sale.
         const SerieNFCe serie{QStringLiteral("1"), 1, 65};
         ultimoNumeroDaSerie(*DM1->Database, serie);
@@ -368,7 +427,7 @@ TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
         // The closing of a whole day of the history as the manager waits for
         // it (the period's OK, the run, both reports): a day of many sales
         // with sales made before it and after it.
-        const QDate past = QDate::currentDate().addDays(-3);
+        const QDate past = closedDay();
         const ClosingPeriod day{QDateTime(past, QTime(0, 0)), QDateTime(past, QTime(23, 59, 59))};
         dialogs.password = QStringLiteral("1234");  // the cashier's own
         ClosingScreenHooks hooks;
@@ -385,14 +444,24 @@ TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
     ASSERT_GT(reads.size(), 30u);
 
     const bool sqlite = t.db->engine() == Engine::SQLite;
-    // PostgreSQL: the statistics a server's autovacuum would have read by now.
-    if (!sqlite) zvtest::analyze(*t.db);
+    QStringList grown;
+    int block = 2;
+    if (!sqlite) {
+        // The statistics of the small shop, from the history to twice it.
+        const auto small = workOfEach(*measuring(), reads);
+        growTheHistory(block++);
+        grown += grownWith(*measuring(), small, "estatísticas de uma loja pequena");
+        // Then those a server's autovacuum would have read by now.
+        zvtest::analyze(*t.db);
+    }
     const auto before = workOfEach(*measuring(sqlite ? QStringLiteral("as_made") : QString()), reads);
     zvtest::analyze(*t.db);
     keepStatistics(QStringLiteral("half"));
-    doubleTheHistory();
-    QStringList grown;
-    if (sqlite) grown += grownWith(*measuring(QStringLiteral("as_made")), before, "sem estatísticas");
+    growTheHistory(block);
+    if (sqlite) {
+        grown += grownWith(*measuring(QStringLiteral("as_made")), before, "sem estatísticas");
+        grown += grownWith(*measuring(QStringLiteral("small")), before, "estatísticas de uma loja pequena");
+    }
     grown += grownWith(*measuring(sqlite ? QStringLiteral("half") : QString()), before, "estatísticas antigas");
     zvtest::analyze(*t.db);
     auto analysed = measuring();
@@ -421,7 +490,12 @@ std::vector<std::pair<QString, Read>> customerSearchReads(TestDatabase& t) {
     for (const QString& typed :
          {QStringLiteral("maria da s"), QStringLiteral("3000123"), QStringLiteral("(44) 9123-4")}) {
         Dataset customers(t.db);
-        const std::vector<Read> reads = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
+        std::vector<Read> reads = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
+        // The reads of the customers (on PostgreSQL a setting of the
+        // planner's comes before).
+        reads.erase(std::remove_if(reads.begin(), reads.end(),
+                                   [](const Read& r) { return !r.sql.contains(QLatin1String("Cli_fornec")); }),
+                    reads.end());
         EXPECT_EQ(reads.size(), 1u) << typed.toStdString();
         if (!reads.empty()) out.emplace_back(typed, reads.front());
     }
@@ -510,6 +584,53 @@ TEST(CustomerSearchPlan, OnSqliteTheTypedTextIsFoundThroughTheFullTextTable) {
             }
         }
     }
+}
+
+// The rows a table's statistics describe (SQLite), 0 when it has none.
+qint64 describedRows(Database& db, const QString& table) {
+    return db.scalar(QStringLiteral("select coalesce(max(CAST(stat AS INTEGER)), 0) from sqlite_stat1 where tbl = :T"),
+                     {{"T", table}})
+        .toLongLong();
+}
+
+// A station whose statistics were read when it held a dozen sales, and whose
+// history came in afterwards, reads them again as it starts: the tables that
+// grew well past them, and only those; another station's lock is waited for
+// only within the start-up's bound, and then nothing is read.
+TEST(StationStatistics, StartUpReadsAgainTheStatisticsTheHistoryOutgrew) {
+    if (zvtest::testEngine() != Engine::SQLite) GTEST_SKIP() << "PostgreSQL: o servidor lê as estatísticas";
+    TestDatabase t{zvtest::Content::Empty};
+    zvtest::prepareSuiteDatabase(*t.db);
+    zvtest::prepareStationFolder(t.station.path(), t.settings);
+    zvtest::HistoryShape shape;
+    shape.station = stationId();
+    shape.lastDay = QDate::currentDate().addDays(-30);
+    zvtest::fillSalesHistory(*t.db, 12, shape);
+    zvtest::analyze(*t.db);
+    const qint64 methods = describedRows(*t.db, QStringLiteral("TabFormas"));
+    ASSERT_EQ(describedRows(*t.db, QStringLiteral("Venda")), 12);
+    shape.lastDay = QDate::currentDate().addDays(-2);
+    zvtest::fillSalesHistory(*t.db, 3000, shape);
+
+    // Another station writing: the refresh gives up at its bound.
+    {
+        auto other = t.connect();
+        Transaction writing(*other);
+        other->execute(QStringLiteral("update Empresa set Fone1 = Fone1"));
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_TRUE(t.db->refreshGrownStatistics(100).isEmpty());
+        EXPECT_LT(waited.elapsed(), kSqliteLockWaitMs);
+        EXPECT_EQ(describedRows(*t.db, QStringLiteral("Venda")), 12);
+        writing.rollback();
+    }
+
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver driver(dialogs);
+    ASSERT_TRUE(driver.start()) << dialogs.shown.join(u'|').toStdString();
+    for (const char* grown : {"Venda", "VendaDados", "pagamentos", "autosenha", "NFCEletr"})
+        EXPECT_GT(describedRows(*t.db, QString::fromLatin1(grown)), 1500) << grown;
+    EXPECT_EQ(describedRows(*t.db, QStringLiteral("TabFormas")), methods);
 }
 
 }  // namespace

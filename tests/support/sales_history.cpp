@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -120,6 +121,11 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
             cash = i;
             break;
         }
+    // Every tenth sale is paid by PIX when the shop takes it: its charge,
+    // paid, stays with it.
+    std::optional<size_t> pix;
+    for (size_t i = 0; i < methods.size(); ++i)
+        if (methods[i].name.compare(QLatin1String("PIX"), Qt::CaseInsensitive) == 0) pix = i;
 
     qint64 code = nextOf(db, QStringLiteral("select max(Codigo) from Venda"));
     qint64 receipt = nextOf(db, QStringLiteral("select max(Codigo) from ContasReceber"));
@@ -156,7 +162,11 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
     RowWriter notas(db, QStringLiteral("NFCEletr"),
                     {"Numero", "NF", "Data", "IDEmpresa", "Modelo", "Serie", "Situacao", "Chave", "Protocolo",
                      "Motivo", "XML", "CodigoNumerico", "Estacao"});
-    RowWriter* all[] = {&venda, &itens, &pagamentos, &receber, &historico, &lancamento, &estoque, &movimento, &notas};
+    RowWriter senhas(db, QStringLiteral("autosenha"), {"Senha", "Data", "Filial"});
+    RowWriter cobrancas(db, QStringLiteral("PixCobrancas"),
+                        {"NumVenda", "TxID", "E2E", "Valor", "Status", "PSP", "Criacao", "Atualizacao", "Usuario"});
+    RowWriter* all[] = {&venda,      &itens,   &pagamentos, &receber, &historico, &lancamento,
+                        &estoque,    &movimento, &notas,    &senhas,  &cobrancas};
 
     constexpr int kSalesPerTransaction = 2000;
     db.begin();
@@ -181,6 +191,7 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
                            QStringLiteral("QuantFilial01"), QString::number(p.indice), shape.user,
                            QStringLiteral("VENDA EFETUADA NÚMERO: \"%1\"").arg(code)});
         }
+        const size_t paidBy = pix && i % 10 == 9 ? *pix : cash;
         const QString key = QStringLiteral("41%1%2").arg(date.toString(QStringLiteral("yyMM"))).arg(number, 36, 10,
                                                                                                      QLatin1Char('0'));
         venda.add({code, when, when.time().toString(QStringLiteral("hh:mm:ss")),
@@ -188,22 +199,28 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
                    QStringLiteral("MATRIZ"), QStringLiteral("CONSUMIDOR"), QStringLiteral("5102"),
                    QStringLiteral("Venda de Mercadorias - DE"), QStringLiteral("Sim"), QStringLiteral("Sim"),
                    QStringLiteral("NFCE ENVIADA"), QStringLiteral("Gerado"), QString(), money(total),
-                   methods[cash].name, QStringLiteral("Não"), number, shape.station, key,
+                   methods[paidBy].name, QStringLiteral("Não"), number, shape.station, key,
                    QStringLiteral("141%1").arg(number, 12, 10, QLatin1Char('0'))});
         for (size_t m = 0; m < methods.size(); ++m)
-            pagamentos.add({code, methods[m].name, money(m == cash ? total : Currency()), methods[m].type, when});
+            pagamentos.add({code, methods[m].name, money(m == paidBy ? total : Currency()), methods[m].type, when});
+        // The call number its first item took: the day's numbers from 1.
+        senhas.add({inDay + 1, QDateTime(date, QTime(0, 0)), shape.user});
+        if (paidBy != cash)
+            cobrancas.add({code, QStringLiteral("ZV%1").arg(code, 30, 10, QLatin1Char('0')),
+                           QStringLiteral("E%1").arg(code, 31, 10, QLatin1Char('0')), money(total),
+                           QStringLiteral("CONCLUIDA"), 1, when, when, shape.user});
         receber.add({receipt++, QVariant(), QStringLiteral("CONSUMIDOR"), text,
-                     QStringLiteral("REF. VENDA ") + text + QStringLiteral(" Forma pgto.: ") + methods[cash].name,
+                     QStringLiteral("REF. VENDA ") + text + QStringLiteral(" Forma pgto.: ") + methods[paidBy].name,
                      date, date, date, date, total.toDouble(), QStringLiteral("RECEBIMENTO DE CONTAS"),
                      QStringLiteral("Recebida em: ") + date.toString(QStringLiteral("dd/MM/yyyy")),
-                     QStringLiteral("UN"), QStringLiteral("0"), methods[cash].name});
+                     QStringLiteral("UN"), QStringLiteral("0"), methods[paidBy].name});
         historico.add({when, QStringLiteral("O USUÁRIO: %1 INSERIU A CONTA A RECEBER PARA O CLIENTE: CONSUMIDOR sobre "
                                             "a venda: %2")
                                  .arg(shape.user, text)});
         historico.add({when, QStringLiteral("O USUÁRIO: %1 INSERIU A VENDA Nº: %2 PARA O CLIENTE: CONSUMIDOR")
                                  .arg(shape.user, text)});
         lancamento.add({bank++, date, date, QStringLiteral("CAIXA"), QStringLiteral("1"), QStringLiteral("Crédito"),
-                        methods[cash].name, total.toDouble(), QStringLiteral("VENDA NÚM.: ") + text +
+                        methods[paidBy].name, total.toDouble(), QStringLiteral("VENDA NÚM.: ") + text +
                         QStringLiteral(" - CONSUMIDOR"), 0.0, total.toDouble()});
         notas.add({number, text, date.toString(QStringLiteral("dd/MM/yyyy")), shape.idEmpresa, 65, shape.serie,
                    QStringLiteral("AUTORIZADA"), key, QStringLiteral("141%1").arg(number, 12, 10, QLatin1Char('0')),

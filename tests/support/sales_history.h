@@ -1,7 +1,8 @@
 // A shop's past, written straight into a station database: finished counter
 // sales with the rows a finish leaves (the sale, its items, its payment rows,
 // the receipt, the bank entry, the history lines, the stock history and
-// movements, the NFC-e number with its XML), and registered customers.
+// movements, the NFC-e number with its XML, the call number, and for one
+// sale in ten paid by PIX its paid charge), and registered customers.
 // Rows are written many to a statement and many statements to a
 // transaction, so that a year of sales takes minutes, not days. Used by the
 // query-plan tests and the history benchmark.
@@ -29,7 +30,8 @@ struct HistoryShape {
 
 // Appends `count` finished sales, the newest on `shape.lastDay`, older ones
 // `salesPerDay` a day before it. The products are those of Cad_prod; the
-// payment rows those of TabFormas (the first cash method takes the total).
+// payment rows those of TabFormas (the first cash method takes the total,
+// or for every tenth sale the PIX method, when there is one).
 // The NFC-e numbers continue after the highest of the series.
 void fillSalesHistory(zv::Database& db, int count, const HistoryShape& shape = {});
 
