@@ -16,6 +16,8 @@
 //   nova_venda   "NOVA VENDA" over a sale with an item (it is thrown away)
 //   nfce_numero  the NFC-e number of a sale taken and read back, with the
 //                series' last number (what the issuing reads of the notes)
+//   entrada      the login with its new sale (the register found, the sales
+//                left with a PIX charge looked for)
 //   cliente_1a2  the customer search's first two keys ("M", "MA")
 //   cliente      the customer search from its third key on
 //   fechamento_500, fechamento_50000
@@ -44,6 +46,15 @@
 // scripts/pg-test-server.sh writes it) PostgreSQL as well, a database per
 // size, dropped at the end. ZV_BENCH_XML sets the bytes of XML a note keeps
 // (default 4000).
+//
+// ZV_BENCH_KINDS lists the kinds of shop measured side by side (default
+// "loja"): "loja", the database as the benchmark leaves it; "pequena", one
+// whose statistics were read when it held a dozen sales (a station's first
+// close) before its history came in (an import, a copy, a station always
+// switched off rather than closed), and in which a sale of the history's
+// first day was received on each closing day (a tab opened long ago: an
+// old code dated that day). Its waits are named with the engine
+// ("sqlite-pequena", "pg-pequena").
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -60,6 +71,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unistd.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -88,6 +100,7 @@
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/write_guard.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
@@ -139,7 +152,7 @@ std::unique_ptr<Peers> peers;
 // shop numbers its notes from 1, as a shop of its own does).
 class Shop {
 public:
-    Shop(bool postgres, int size) : postgres_(postgres), size_(size) {}
+    Shop(bool postgres, int size, bool small) : postgres_(postgres), size_(size), small_(small) {}
     ~Shop() {
         db.reset();
         if (!pgName_.isEmpty())
@@ -157,7 +170,10 @@ public:
         if (postgres_) {
             settings = zv::ConnectionSettings::parse(qEnvironmentVariable("ZV_BENCH_PG"), QStringLiteral("ZV_BENCH_PG"));
             admin_ = settings;
-            pgName_ = QStringLiteral("zv_bench_hist_%1_%2").arg(QCoreApplication::applicationPid()).arg(size_);
+            pgName_ = QStringLiteral("zv_bench_hist_%1_%2%3")
+                          .arg(QCoreApplication::applicationPid())
+                          .arg(size_)
+                          .arg(small_ ? QStringLiteral("_pequena") : QString());
             Database::open(admin_)->execute(
                 QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(pgName_));
             settings.database = pgName_;
@@ -172,8 +188,14 @@ public:
         sefaz = std::make_unique<standin::SefazStandIn>(zvtest::sefazOptions());
         zvtest::issuingStationFolder(folder.path(), *sefaz);
         stationId_ = zv::stationId();
-        zvtest::fillCustomers(*db, kCustomers);
         zvtest::HistoryShape shape = baseShape();
+        if (small_) {
+            // A dozen sales before all the rest, and the statistics read then.
+            shape.lastDay = historyEnd().addDays(-size_ / kPerDay - 1);
+            zvtest::fillSalesHistory(*db, 12, shape);
+            zvtest::analyze(*db);
+        }
+        zvtest::fillCustomers(*db, kCustomers);
         shape.lastDay = historyEnd();
         zvtest::fillSalesHistory(*db, size_, shape);
         shape.salesPerDay = kBigDay;
@@ -182,6 +204,14 @@ public:
         shape.salesPerDay = kPerDay;
         shape.lastDay = closedDay();
         zvtest::fillSalesHistory(*db, kPerDay, shape);
+        if (small_) {
+            // The first two sales of the shop received on the closing days.
+            const zv::UncheckedWrites past(*db);
+            for (const QDate& day : {bigDay(), closedDay()})
+                db->execute(QStringLiteral("update Venda set Data = :D where Codigo = (select min(Codigo) from Venda "
+                                           "where Data < :H)"),
+                            {{"D", QDateTime(day, QTime(12, 0))}, {"H", QDateTime(bigDay(), QTime(0, 0))}});
+        }
         // The customers as a server keeps them after its own vacuum: the
         // entries of the name's trigram index merged into it (a list of
         // 20,000 still pending would be read whole by each search).
@@ -209,17 +239,30 @@ private:
 
     bool postgres_;
     int size_;
+    bool small_;
     QString stationId_;
     zv::ConnectionSettings admin_;
     QString pgName_;
 };
 
-std::map<std::pair<bool, int>, std::unique_ptr<Shop>> shops;
+std::map<std::tuple<bool, int, bool>, std::unique_ptr<Shop>> shops;
 
-Shop& shop(bool postgres, int size) {
-    auto& s = shops[{postgres, size}];
-    if (!s) s = std::make_unique<Shop>(postgres, size);
+Shop& shop(bool postgres, int size, bool small) {
+    auto& s = shops[{postgres, size, small}];
+    if (!s) s = std::make_unique<Shop>(postgres, size, small);
     return *s;
+}
+
+// The kinds of shop measured (ZV_BENCH_KINDS): false the benchmark's own,
+// true the one of statistics read when it was small.
+std::vector<bool> kinds() {
+    std::vector<bool> out;
+    for (const QString& k : qEnvironmentVariable("ZV_BENCH_KINDS", QStringLiteral("loja")).split(u',', Qt::SkipEmptyParts)) {
+        if (k.trimmed() == QLatin1String("loja")) out.push_back(false);
+        if (k.trimmed() == QLatin1String("pequena")) out.push_back(true);
+    }
+    if (out.empty()) out.push_back(false);
+    return out;
 }
 
 // Before the application object goes (the PostgreSQL databases are dropped).
@@ -392,6 +435,22 @@ void newSale(benchmark::State& state, Shop& s) {
         QApplication::processEvents();
         state.ResumeTiming();
         FrmMenu->inserirClick();
+        QApplication::processEvents();
+    }
+}
+
+// The login as the login window completes it: the register, the history
+// line, the sales left with a PIX charge, the new sale.
+void login(benchmark::State& state, Shop& s) {
+    if (!ready(state, s)) return;
+    Station st(s);
+    if (!st.ok()) {
+        state.SkipWithError("a estação não entrou");
+        return;
+    }
+    const zv::UserRecord user = zv::operatorRecord();
+    for (auto _ : state) {
+        zv::completeLogin(user);
         QApplication::processEvents();
     }
 }
@@ -587,34 +646,40 @@ void registerAll() {
         {"nfce", nfceFinish, 5},
         {"nova_venda", newSale, 10},
         {"nfce_numero", nfceNumber, 20},
+        {"entrada", login, 10},
         {"cliente_1a2", [](benchmark::State& st, Shop& s) { customer(st, s, true); }, 30},
         {"cliente", [](benchmark::State& st, Shop& s) { customer(st, s, false); }, 30},
         {"fechamento_500", [](benchmark::State& st, Shop& s) { closing(st, s, Shop::closedDay()); }, 3},
         {"fechamento_50000", [](benchmark::State& st, Shop& s) { closing(st, s, Shop::bigDay()); }, 1},
     };
     const std::vector<int> all = sizes();
+    const auto engine = [](bool pg, bool small) {
+        return QString::fromLatin1(pg ? "pg" : "sqlite") + (small ? QStringLiteral("-pequena") : QString());
+    };
     for (int round = 1; round <= rounds(); ++round)
         for (const bool pg : {false, true})
             for (const Wait& w : waits)
-                for (const int n : all) {
-                    auto* b = benchmark::RegisterBenchmark(
-                                  QStringLiteral("%1/%2/%3/rodada%4")
-                                      .arg(QString::fromLatin1(w.name), QString::fromLatin1(pg ? "pg" : "sqlite"))
-                                      .arg(n)
-                                      .arg(round)
-                                      .toStdString()
-                                      .c_str(),
-                                  [fn = w.fn, pg, n](benchmark::State& st) { fn(st, shop(pg, n)); })
-                                  ->Unit(benchmark::kMillisecond)
-                                  ->Iterations(w.iterations);
-                    if (std::string(w.name) == "inicio") b->UseManualTime();
-                }
+                for (const bool small : kinds())
+                    for (const int n : all) {
+                        auto* b = benchmark::RegisterBenchmark(
+                                      QStringLiteral("%1/%2/%3/rodada%4")
+                                          .arg(QString::fromLatin1(w.name), engine(pg, small))
+                                          .arg(n)
+                                          .arg(round)
+                                          .toStdString()
+                                          .c_str(),
+                                      [fn = w.fn, pg, n, small](benchmark::State& st) { fn(st, shop(pg, n, small)); })
+                                      ->Unit(benchmark::kMillisecond)
+                                      ->Iterations(w.iterations);
+                        if (std::string(w.name) == "inicio") b->UseManualTime();
+                    }
     for (const bool pg : {false, true})
-        benchmark::RegisterBenchmark(
-            QStringLiteral("memoria/%1/%2").arg(QString::fromLatin1(pg ? "pg" : "sqlite")).arg(all.back()).toStdString().c_str(),
-            [pg, n = all.back()](benchmark::State& st) { memory(st, shop(pg, n)); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+        for (const bool small : kinds())
+            benchmark::RegisterBenchmark(
+                QStringLiteral("memoria/%1/%2").arg(engine(pg, small)).arg(all.back()).toStdString().c_str(),
+                [pg, n = all.back(), small](benchmark::State& st) { memory(st, shop(pg, n, small)); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
 }
 
 }  // namespace
