@@ -228,47 +228,23 @@ QString openOrdersWarning(const QStringList& orders) {
 
 namespace {
 
-// The codes of the sales `filter` (on Venda v) picks lie between the first
-// and the last of them. On PostgreSQL their payments and items are read
-// within that range of the sale's code: an index range about the size of
-// the period, where the planner, weighing a day of many sales against its
-// statistics, would otherwise read every row ever sold in a hash join.
-// SQLite walks the period's sales through their date index and reads each
-// sale's rows by its code, and is given no range (it would walk the range
-// instead, looking each row's sale up). None when the period holds no such
-// sale.
-// The first and the last code are taken of an expression, not of the
-// column: of min(v.Codigo) PostgreSQL may make a walk through the key's
-// index from its lowest code up (and from its highest down) until a sale of
-// the period turns up, which for a day of many sales it reckons short and
-// which reads every sale made before the day (or after it). So the period's
-// sales are found through their date and only they are read.
-std::optional<std::pair<qint64, qint64>> saleCodeRange(Database& db, const QString& filter, const Params& params) {
-    QSqlQuery q = db.run(
-        QStringLiteral("select min(v.Codigo + 0), max(v.Codigo + 0) from Venda v where ") + filter, params);
-    const bool found = q.next();
-    if (!found) db.checkFetched(q, QStringLiteral("vendas do período"));
-    if (!found || q.value(0).isNull()) return std::nullopt;
-    return std::make_pair(q.value(0).toLongLong(), q.value(1).toLongLong());
-}
-
-// Adds to `filter` the range of the period's sale codes on `column` where
-// the engine wants it (PostgreSQL). False when the period holds no sale.
-bool withinSaleCodes(Database& db, QString& filter, Params& params, const QString& column) {
-    if (db.engine() != Engine::PostgreSQL) return true;
-    const auto codes = saleCodeRange(db, filter, params);
-    if (!codes) return false;
-    params.set(QStringLiteral("cLo"), codes->first);
-    params.set(QStringLiteral("cHi"), codes->second);
-    filter += QStringLiteral(" and %1 >= :cLo and %1 <= :cHi").arg(column);
-    return true;
+// The rows of `table` (alias `alias`, sale's code `key`) of each sale
+// `filter` picks, on PostgreSQL: the period's sales are found through their
+// date, and each one's rows are read by its code (a lateral read the planner
+// cannot turn into a join). Joined, the planner weighs a day of many sales
+// against its statistics and may read every row ever sold in a hash join,
+// or walk a range of codes that spans the history when an old sale (a tab
+// opened long ago) is dated in the period.
+QString rowsOfPeriodSales(const QString& table, const QString& alias, const QString& key, const QString& columns,
+                          const QString& condition) {
+    return QStringLiteral("Venda v cross join lateral (select %4 from %1 %2 where %2.%3 = v.Codigo%5 offset 0) %2")
+        .arg(table, alias, key, columns, condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition);
 }
 
 // The closing's sales of the period as a step of the closing finds them
 // once, before it reads their payments: how many, their discounts and, on
-// PostgreSQL, the operator's names as the sales hold them and the range of
-// their codes. The steps' other statements pick the same sales by those
-// names (and their payment rows by that range).
+// PostgreSQL, the operator's names as the sales hold them. The steps' other
+// statements pick the same sales by those names.
 //
 // On PostgreSQL the folded comparison of the operator's name costs more
 // than all the rest of a sale's conditions, and the planner, which cannot
@@ -284,8 +260,6 @@ struct ClosingSales {
     Currency discounts;
     std::optional<Currency> received;  // SQLite: what they received, when asked with them
     QStringList names;  // PostgreSQL: QuemAtende, each spelling once
-    qint64 first = 0;   // PostgreSQL: the first and last code
-    qint64 last = 0;
 };
 
 // The period's sales the closing counts, whoever made them (on Venda v).
@@ -322,16 +296,12 @@ ClosingSales closingSales(Database& db, const QString& user, const ClosingPeriod
     const QString filter = periodSalesFilter(db.dialect(), params, period);
     params.set(QStringLiteral("cfUser"), escapeLike(user));  // the whole name, taken literally
     QSqlQuery q = db.run(
-        QStringLiteral("select g.QuemAtende, g.Vendas, g.Descontos, g.Primeira, g.Ultima from "
-                       "(select v.QuemAtende, count(*) as Vendas, sum(v.DescontoReal) as Descontos, "
-                       "min(v.Codigo) as Primeira, max(v.Codigo) as Ultima from Venda v where %1 "
-                       "group by v.QuemAtende offset 0) g where %2")
+        QStringLiteral("select g.QuemAtende, g.Vendas, g.Descontos from "
+                       "(select v.QuemAtende, count(*) as Vendas, sum(v.DescontoReal) as Descontos "
+                       "from Venda v where %1 group by v.QuemAtende offset 0) g where %2")
             .arg(filter, db.dialect().likeFolded(QStringLiteral("g.QuemAtende"), QStringLiteral(":cfUser"))),
         params);
     while (q.next()) {
-        const qint64 first = q.value(3).toLongLong(), last = q.value(4).toLongLong();
-        out.first = out.names.isEmpty() ? first : std::min(out.first, first);
-        out.last = out.names.isEmpty() ? last : std::max(out.last, last);
         out.names << q.value(0).toString();
         out.count += static_cast<int>(q.value(1).toLongLong());
         out.discounts += decimalOf(q.value(2));
@@ -341,10 +311,10 @@ ClosingSales closingSales(Database& db, const QString& user, const ClosingPeriod
 }
 
 // The filter (on Venda v) of the sales `found` counted, for a statement
-// that reads their rows of a table whose sale's code is `column`. False
+// that reads their rows (on PostgreSQL through rowsOfPeriodSales). False
 // when there is none.
 bool closingSalesOf(Database& db, const ClosingSales& found, Params& params, const QString& user,
-                    const ClosingPeriod& period, const QString& column, QString& filter) {
+                    const ClosingPeriod& period, QString& filter) {
     if (found.count == 0) return false;
     if (db.engine() != Engine::PostgreSQL) {
         filter = closingSalesFilter(db.dialect(), params, user, period);
@@ -356,11 +326,8 @@ bool closingSalesOf(Database& db, const ClosingSales& found, Params& params, con
         params.set(name, found.names[i]);
         names << QLatin1Char(':') + name;
     }
-    params.set(QStringLiteral("cLo"), found.first);
-    params.set(QStringLiteral("cHi"), found.last);
     filter = periodSalesFilter(db.dialect(), params, period) +
-             QStringLiteral(" and v.QuemAtende in (%1) and %2 >= :cLo and %2 <= :cHi")
-                 .arg(names.join(QStringLiteral(", ")), column);
+             QStringLiteral(" and v.QuemAtende in (%1)").arg(names.join(QStringLiteral(", ")));
     return true;
 }
 
@@ -371,11 +338,14 @@ Currency paymentTotal(Database& db, const ClosingSales& found, const QString& us
     if (found.received) return *found.received;
     Params params;
     QString filter;
-    if (!closingSalesOf(db, found, params, user, period, QStringLiteral("p.NumVenda"), filter)) return Currency();
-    return decimalOf(db.scalar(QStringLiteral("select sum(p.Valor) from pagamentos p join Venda v on "
-                                              "p.NumVenda = v.Codigo where %1 and p.Valor <> 0")
-                                   .arg(filter),
-                               params));
+    if (!closingSalesOf(db, found, params, user, period, filter)) return Currency();
+    const QString rows =
+        db.engine() == Engine::PostgreSQL
+            ? rowsOfPeriodSales(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
+                                QStringLiteral("p.Valor"), QStringLiteral("p.Valor <> 0"))
+            : QStringLiteral("pagamentos p join Venda v on p.NumVenda = v.Codigo");
+    return decimalOf(db.scalar(
+        QStringLiteral("select sum(p.Valor) from %1 where %2 and p.Valor <> 0").arg(rows, filter), params));
 }
 
 // SQLite: the groups of the statement's zv_group_sums(...), each its keys
@@ -451,17 +421,19 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
         for (const QVariantList& g : groups) out.push_back({g[0].toString(), g[1].toString(), decimalOf(g[2])});
         return out;
     }
+    QString rows = QStringLiteral("pagamentos p join Venda v on p.NumVenda = v.Codigo");
     if (db.engine() == Engine::PostgreSQL) {
         const ClosingSales found = closingSales(db, user, period);
-        if (!closingSalesOf(db, found, params, user, period, QStringLiteral("p.NumVenda"), filter)) return {};
+        if (!closingSalesOf(db, found, params, user, period, filter)) return {};
+        rows = rowsOfPeriodSales(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
+                                 QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"), QString());
     } else {
         filter = closingSalesFilter(db.dialect(), params, user, period);
     }
     Dataset sums(&db, QStringLiteral("Somas"));
-    sums.open(QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from pagamentos p "
-                             "join Venda v on p.NumVenda = v.Codigo where %1 "
+    sums.open(QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from %1 where %2 "
                              "group by p.FormaPGTO, p.ECF order by p.FormaPGTO, p.ECF")
-                  .arg(filter),
+                  .arg(rows, filter),
               params);
     for (sums.first(); !sums.eof(); sums.next())
         out.push_back(
@@ -616,14 +588,18 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
                 });
                 for (QVariantList& g : groups) g = {g[0], g[2], g[3]};
             } else {
-                if (!withinSaleCodes(db, sales, params, QStringLiteral("d.CodigoVenda")))
-                    sales += QStringLiteral(" and 1 = 0");
+                const QString rows =
+                    db.engine() == Engine::PostgreSQL
+                        ? rowsOfPeriodSales(QStringLiteral("VendaDados"), QStringLiteral("d"),
+                                            QStringLiteral("CodigoVenda"),
+                                            QStringLiteral("d.Descricao, d.Quant, d.ValorTotal"),
+                                            QStringLiteral("d.ValorTotal > 0"))
+                        : QStringLiteral("VendaDados d join Venda v on d.CodigoVenda = v.Codigo");
                 QSqlQuery q =
                     db.run(QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
-                                          "from VendaDados d join Venda v on d.CodigoVenda = v.Codigo "
-                                          "where %1 and d.ValorTotal > 0 "
+                                          "from %1 where %2 and d.ValorTotal > 0 "
                                           "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
-                               .arg(sales),
+                               .arg(rows, sales),
                            params);
                 while (q.next()) groups.push_back({q.value(0), q.value(1), q.value(2)});
                 db.checkFetched(q, QStringLiteral("soma dos produtos"));

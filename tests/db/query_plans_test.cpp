@@ -59,6 +59,7 @@
 #include "platform/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sqlite_lock_wait.h"
+#include "platform/db/write_guard.h"
 #include "platform/station.h"
 #include "station_driver.h"
 #include "support/sales_history.h"
@@ -477,6 +478,81 @@ TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
         for (const QString& scan : scannedHistory(db, r)) scans << scan + QStringLiteral("\n  ") + r.sql;
     EXPECT_TRUE(scans.isEmpty()) << zvtest::engineLabel() << ":\n"
                                  << scans.join(QStringLiteral("\n")).toStdString();
+}
+
+// The closing finds a day's sales through their date alone: a sale of the
+// shop's first day received on the closed day (a tab opened long ago, its
+// code among the oldest) costs the day's closing what another sale of the
+// day costs, with the statistics of the small shop and with fresh ones.
+TEST_F(QueryPlans, TheClosingOfADayReadsThatDayWhateverItsSalesCodes) {
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver driver(dialogs);
+    ASSERT_TRUE(driver.start());
+    const QString user = loginState().user;
+    const QDate past = closedDay();
+    const ClosingPeriod day{QDateTime(past, QTime(0, 0)), QDateTime(past, QTime(23, 59, 59))};
+    const QVariant registerId =
+        t.db->scalar(QStringLiteral("select max(ID) from AberturaCaixa where Usuario = :U"), {{"U", user}});
+    dialogs.password = QStringLiteral("1234");  // the cashier's own
+    // The reads of the day's closing (the period's OK, the run, both
+    // reports), the register open again and a new sale current before it.
+    const auto closingReads = [&](int sales) {
+        completeLogin(operatorRecord());
+        {
+            // Undone by hand, as no road of the program undoes a closing.
+            const UncheckedWrites reopened(*t.db);
+            t.db->execute(QStringLiteral("delete from FechamentoCaixa"));
+            t.db->execute(QStringLiteral("update AberturaCaixa set Status = :S where ID = :C"),
+                          {{"S", QStringLiteral("Aberto")}, {"C", registerId}});
+        }
+        DM1->openCashRegisterQuery(user);
+        dialogs.shown.clear();
+        ClosingScreenHooks hooks;
+        hooks.reports = [&](const ClosingResult& r) { produceClosingReports(day, user, r); };
+        bool closed = false;
+        const std::vector<Read> reads = readsOf(*DM1->Database, [&] {
+            closed = prepareClosing(day) && runClosing(day, QString(), hooks).has_value();
+        });
+        EXPECT_TRUE(closed) << dialogs.shown.join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.shown.contains(QStringLiteral("Vendas detectadas: %1").arg(sales)))
+            << dialogs.shown.join(u'|').toStdString();
+        clearProgramEnding();
+        return reads;
+    };
+    const auto total = [](const std::vector<std::pair<Read, qint64>>& work) {
+        qint64 sum = 0;
+        for (const auto& [r, w] : work) sum += w;
+        return sum;
+    };
+    // The reads that cost most, with their plans, for a failure's message.
+    const auto costliest = [&](Database& db, std::vector<std::pair<Read, qint64>> work) {
+        std::sort(work.begin(), work.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        QStringList out;
+        for (size_t i = 0; i < std::min<size_t>(3, work.size()); ++i)
+            out << QStringLiteral("%1: %2\n  %3").arg(work[i].second).arg(work[i].first.sql, planOf(db, work[i].first));
+        return out.join(u'\n');
+    };
+
+    const std::vector<Read> theDay = closingReads(kPerDay);
+    {
+        // The shop's first sale received on the day.
+        const UncheckedWrites received(*t.db);
+        t.db->execute(QStringLiteral("update Venda set Data = :D where Codigo = (select min(Codigo) from Venda)"),
+                      {{"D", QDateTime(past, QTime(12, 0))}});
+    }
+    const std::vector<Read> withTheTab = closingReads(kPerDay + 1);
+    for (const char* statistics : {"estatísticas de uma loja pequena", "estatísticas novas"}) {
+        if (std::string(statistics) == "estatísticas novas") zvtest::analyze(*t.db);
+        auto db = measuring(t.db->engine() == Engine::SQLite && std::string(statistics) != "estatísticas novas"
+                                ? QStringLiteral("small")
+                                : QString());
+        const auto alone = workOfEach(*db, theDay);
+        const auto tab = workOfEach(*db, withTheTab);
+        const qint64 margin = db->engine() == Engine::SQLite ? 3000 : 400;
+        EXPECT_LE(total(tab), total(alone) + total(alone) / 10 + margin)
+            << zvtest::engineLabel() << ", " << statistics << ": " << total(alone) << " -> " << total(tab) << "\n"
+            << costliest(*db, tab).toStdString();
+    }
 }
 
 // The one read of the customer search for each typed text (part of a name,
