@@ -77,6 +77,11 @@ TEST_F(CounterSale, TheSaleEndsWithItsNfceAuthorisedAndItsDanfcePrinted) {
     // The DANFCe went to the receipt printer with the QR code's address.
     ASSERT_TRUE(printer->waitForJobs(1));
     EXPECT_NE(printer->jobs()[0].toStdString().find("fazenda.pr.gov.br/nfce/qrcode"), std::string::npos);
+    // Printed from the note the finish held, it is the DANFCe its file
+    // gives (printed by a console that reads it).
+    NFCeConsole().imprimirArquivo(saleField(sale, "LocalXML2").toString());
+    ASSERT_TRUE(printer->waitForJobs(2));
+    EXPECT_EQ(printer->jobs()[1], printer->jobs()[0]);
     // The next counter sale is current.
     EXPECT_GT(DM1->Venda["Codigo"].asInt64(), sale);
 }
@@ -234,6 +239,11 @@ TEST_F(CounterSale, WithTheAuthorityDownTheNoteIsIssuedOfflineAndSentLater) {
     EXPECT_TRUE(printer->jobs()[0].contains("Via Consumidor"));
     EXPECT_TRUE(printer->jobs()[1].contains("Via Empresa"));
     EXPECT_FALSE(printer->waitForJobs(3, 500)) << "two copies, no more";
+    // Printed from the note just signed, they are what its file gives.
+    NFCeConsole().imprimirArquivo(saleField(sale, "LocalXML2").toString());
+    ASSERT_TRUE(printer->waitForJobs(4));
+    EXPECT_EQ(printer->jobs()[2], printer->jobs()[0]);
+    EXPECT_EQ(printer->jobs()[3], printer->jobs()[1]);
     // The printer's one code page, selected and written: ESC "t" 16, Windows-1252.
     for (const QByteArray& job : printer->jobs()) {
         EXPECT_TRUE(job.contains(QByteArray("\x1bt\x10", 3)));
