@@ -4,7 +4,7 @@
 // called directly on the same XML text (parse, sign, write, validate the
 // document in memory). Both run in one benchmark, one after the other on
 // every iteration; the counters give each one's time and their ratio, the
-// cost of the layers.
+// cost of the layers. Beside it, the raw path of the finish's 10-item note.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,6 +78,36 @@ void BM_AssinarNFCe100Itens(benchmark::State& state) {
     std::filesystem::remove_all(pasta);
 }
 BENCHMARK(BM_AssinarNFCe100Itens)->Unit(benchmark::kMillisecond);
+
+// The raw cost of a 10-item NFC-e, the note of bench/nfce_finish: the
+// document filled in memory and written as XML by the note, then parsed,
+// signed and validated by libxml2 and xmlsec called directly. Under
+// `valgrind --tool=callgrind --toggle-collect='*notaCrua*'` its instructions
+// are what the finish's are set against.
+[[gnu::noinline]] std::string notaCrua(zv::TZvNFe& nfe, const AssinadorXmlsec& direto, const std::string& esquema,
+                                       bool& valido) {
+    nfe.NotasFiscais().Clear();
+    zv::NotaFiscal& nota = nfe.NotasFiscais().Add();
+    fillCounterSale(nota.NFe(), 10);
+    return direto.AssinarEValidar(nota.GerarXML(), esquema, valido);
+}
+
+void BM_NotaCrua10Itens(benchmark::State& state) {
+    const Pkcs12Teste& cert = certificadoPadrao();
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "zovar-bench-nota-crua";
+    zv::TZvNFe nfe;
+    Configurar(nfe, cert, pasta);
+    const AssinadorXmlsec direto(cert.pkcs12, CertificadoTeste{}.senha);
+    const std::string esquema = pastaEsquemas() + "nfe_v4.00.xsd";
+    bool valido = false;
+    benchmark::DoNotOptimize(notaCrua(nfe, direto, esquema, valido));  // the schema compiled once, left out
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(notaCrua(nfe, direto, esquema, valido));
+        if (!valido) state.SkipWithError("the direct path gave an invalid document");
+    }
+    std::filesystem::remove_all(pasta);
+}
+BENCHMARK(BM_NotaCrua10Itens)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
