@@ -225,14 +225,14 @@ QString ordersNamed(const std::vector<qint64>& codes, const QString& one, const 
 // station that issues NFC-e, the orders whose note became due (the method
 // marked fiscal, or a station that issues always) are named, to be issued
 // from "Gerar NFCE".
-// `method` names the payment line the orders are finished on ("em
+// `orders` names the list's orders in the question ("de entrega", "de
+// retirada"); `method` the payment line they are finished on ("em
 // dinheiro", "iFood").
-void finishAllListed(const SaleScreenHooks& hooks, const QString& method,
+void finishAllListed(const SaleScreenHooks& hooks, const QString& orders, const QString& method,
                      const std::function<zv::orders::FinishOutcome(const std::vector<qint64>&)>& finishAndRelist) {
     if (!DM1 || !zv::requireOpenRegister()) return;
-    if (dialogs::ask(
-            zv::DialogKind::Warning,
-            QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. Continuar mesmo?")) !=
+    if (dialogs::ask(zv::DialogKind::Warning,
+                     QStringLiteral("Essa ação finalizará todas as comandas abertas %1. Continuar mesmo?").arg(orders)) !=
         zv::DialogButton::Ok)
         return;
     std::vector<qint64> codes;
@@ -503,7 +503,8 @@ void TFrameEntregas::SpeedButton17Click() {
 }
 
 void TFrameEntregas::SpeedFinalizarClick() {
-    finishAllListed(hooks_, QStringLiteral("em dinheiro"), placeFinisher(PlaceList::Deliveries));
+    finishAllListed(hooks_, QStringLiteral("de entrega"), QStringLiteral("em dinheiro"),
+                    placeFinisher(PlaceList::Deliveries));
     search_.reset();
     zv::emptyField(ui->Edit4);
     selectRow(ui->DBGridEntregas, -1);
@@ -561,7 +562,8 @@ void TFrameRetirada::SpeedButton19Click() {
 }
 
 void TFrameRetirada::SpeedButton26Click() {
-    finishAllListed(hooks_, QStringLiteral("em dinheiro"), placeFinisher(PlaceList::Pickups));
+    finishAllListed(hooks_, QStringLiteral("de retirada"), QStringLiteral("em dinheiro"),
+                    placeFinisher(PlaceList::Pickups));
     selectRow(ui->DBGrid5, -1);
 }
 
@@ -646,7 +648,7 @@ void TFrameIfood::SpeedButton48Click() {
 }
 
 void TFrameIfood::SpeedButton50Click() {
-    finishAllListed(hooks_, QStringLiteral("iFood"), [](const std::vector<qint64>& codes) {
+    finishAllListed(hooks_, QStringLiteral("de entrega"), QStringLiteral("iFood"), [](const std::vector<qint64>& codes) {
         const zv::orders::FinishOutcome out = zv::orders::finishIfoodOrders(mainDb(), codes, zv::loginState().user);
         zv::orders::loadIfoodOrders(DM1->Venda2);
         return out;

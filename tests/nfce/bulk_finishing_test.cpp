@@ -25,6 +25,9 @@ namespace {
 
 const QString kFinishAll =
     QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. Continuar mesmo?");
+// The pickups page asks about its own orders.
+const QString kFinishAllPickups =
+    QStringLiteral("Essa ação finalizará todas as comandas abertas de retirada. Continuar mesmo?");
 
 class BulkFinishing : public CounterStation {
 protected:
@@ -75,10 +78,11 @@ protected:
         ui().PageControl2->setCurrentWidget(ui().TabSheet4);
         return order;
     }
-    // "Finalizar todas" of `page`, confirmed; what the operator was told.
-    QStringList finishAll(QPushButton* finish) {
+    // "Finalizar todas" of `page`, its `question` confirmed; what the
+    // operator was told.
+    QStringList finishAll(QPushButton* finish, const QString& question = kFinishAll) {
         ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kFinishAll);
+        script.answer(DialogButton::Ok, question);
         script.acknowledgeMessages();
         finish->click();
         return script.texts();
@@ -269,7 +273,9 @@ TEST_F(BulkFinishing, APickupLeftWithItsCompositionInCashIsNamedAsLeftOpen) {
 
     ui().PageControl2->setCurrentWidget(ui().TabSheet9);
     ASSERT_EQ(DM1->Venda2.recordCount(), 2);
-    const QStringList told = finishAll(button(pickups.ui->DBGrid5->parentWidget(), "SpeedButton26"));
+    const QStringList told =
+        finishAll(button(pickups.ui->DBGrid5->parentWidget(), "SpeedButton26"), kFinishAllPickups);
+    EXPECT_EQ(told.value(0), kFinishAllPickups);
     EXPECT_EQ(saleField(first, "Status").toString(), QStringLiteral("Faturada"));
     EXPECT_EQ(saleField(composed, "Status").toString(), QStringLiteral("Aberta"));
     EXPECT_TRUE(told.contains(QStringLiteral("A NFC-e do pedido nº %1 ainda não foi emitida: emita-a pela tela "

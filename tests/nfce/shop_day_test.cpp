@@ -536,7 +536,7 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
     }
     {
         ScriptedDialogs script;
-        script.answer(DialogButton::Ok, QStringLiteral("Essa ação finalizará todas as comandas abertas de entrega. "
+        script.answer(DialogButton::Ok, QStringLiteral("Essa ação finalizará todas as comandas abertas de retirada. "
                                                        "Continuar mesmo?"));
         script.acknowledgeMessages();
         FrmMenu->retirada->SpeedButton26Click();
