@@ -212,6 +212,9 @@ void writeAll(int fd, const QByteArray& bytes, const RawDestination& d, const QD
               int timeoutMs, bool socket) {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
+        // A peer that takes the job a few bytes at a time is held to the
+        // deadline as one that takes none.
+        if (deadline.hasExpired()) fail(timeoutText(d, timeoutMs));
         const ssize_t n = socket ? ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL)
                                  : ::write(fd, bytes.constData() + sent, bytes.size() - sent);
         if (n > 0) {
@@ -313,9 +316,13 @@ void sendToNetwork(const RawDestination& d, const QByteArray& bytes, const QDead
         }
         writeAll(fd.get(), bytes, d, deadline, timeoutMs, true);
         // The job ends with our side closed; the printer closes its side once
-        // it has taken everything. Whatever it sends back is read and dropped.
+        // it has taken everything. Whatever it sends back is read and dropped,
+        // within the same deadline: a printer that answers without end (a
+        // status it repeats, a fault) is one that did not take the job in
+        // time, however fast its bytes come.
         ::shutdown(fd.get(), SHUT_WR);
         for (;;) {
+            if (deadline.hasExpired()) fail(timeoutText(d, timeoutMs));
             short revents = 0;
             if (!waitFor(fd.get(), POLLIN, deadline, &revents)) fail(timeoutText(d, timeoutMs));
             char buffer[512];

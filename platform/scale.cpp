@@ -12,6 +12,14 @@ namespace {
 constexpr char kEnq = 0x05;
 // A monitoring request left without an answer this long is asked again.
 constexpr int kMonitorAnswerMs = 1000;
+// A scale's answer is a few dozen bytes: what arrives beyond this while an
+// answer is awaited (a scale sending without end, line noise) keeps only
+// its newest bytes, so that reading it stays as quick as an answer.
+constexpr qsizetype kAnswerKept = 256;
+
+void keepNewest(QByteArray& answer) {
+    if (answer.size() > kAnswerKept) answer = answer.right(kAnswerKept);
+}
 
 struct Model {
     const char* name;
@@ -220,6 +228,7 @@ Currency TZvBAL::LePeso(int timeoutMs) {
             continue;
         }
         answer += port_.readAll();
+        keepNewest(answer);
         reading = parseScaleAnswer(protocol, answer);
     }
     finish(reading, answer);
@@ -263,6 +272,7 @@ void TZvBAL::dataArrived() {
     // LePeso reads its own answer; without monitoring nothing is waited for.
     if (reading_ || !monitorar_) return;
     monitorBuffer_ += port_.readAll();
+    keepNewest(monitorBuffer_);
     const std::optional<Currency> reading = parseScaleAnswer(scaleProtocol(modelo_), monitorBuffer_);
     if (!reading) return;
     const QByteArray answer = monitorBuffer_;

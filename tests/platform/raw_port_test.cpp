@@ -257,6 +257,28 @@ TEST_F(RawPort, ANetworkPrinterTakesTheJobRefusesOrStallsWithinTheTimeOut) {
     EXPECT_EQ(printer.jobs().at(1), codePageCommand() + QByteArray("de volta\r\n"));
 }
 
+// A printer that takes the job and then answers without end, as fast as the
+// connection takes its bytes, and never closes: the send ends at its
+// time-out all the same, told as a printer that did not respond.
+TEST_F(RawPort, APrinterThatAnswersWithoutEndIsHeldToTheTimeOut) {
+    test::PrinterStandIn printer(0, test::PrinterStandIn::Mode::Flood);
+    ASSERT_TRUE(printer.ok());
+    const QByteArray job("\x1bt\x10NOTA\r\n", 9);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        sendRaw(rawDestination(printer.address()), job, 700);
+        FAIL() << "a flooding printer was taken for one that finished the job";
+    } catch (const RawPortError& e) {
+        EXPECT_EQ(QString::fromStdString(e.Message()),
+                  QStringLiteral("A impressora %1 não respondeu em 1 s.").arg(printer.address()));
+    }
+    EXPECT_GE(clock.elapsed(), 600);
+    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_EQ(printer.jobs().at(0), job);
+}
+
 // The demo's printers: each job a file of the folder, numbered after the
 // files already there, so that a stand-in started again keeps the tickets
 // of its earlier runs.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/pty_scale.h"
 
 namespace {
@@ -144,6 +146,24 @@ TEST_F(ScaleOnPty, NoAnswerIsATimeOutAfterTheTimeGiven) {
     // A late answer of an earlier request is not taken for the next one.
     pty.answer(kStx + "00700" + kEtx);
     EXPECT_EQ(bal.LePeso(2000), kg("0,7"));
+}
+
+// A scale that sends without end and never frames an answer: the reading
+// is a time-out within the time given, and what it keeps of the bytes is
+// the size of an answer, not all it sent.
+TEST_F(ScaleOnPty, AScaleSendingWithoutEndIsATimeOutWithinTheTimeGiven) {
+    ASSERT_NO_THROW(bal.Ativar());
+    pty.answer(std::nullopt);
+    std::thread flood([&] { pty.flood(QByteArray(512, '9'), 1500); });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(bal.LePeso(300), code::TimeOut);
+    const qint64 took = t.elapsed();
+    flood.join();
+    EXPECT_GE(took, 280);
+    EXPECT_LT(took, 1500);
+    EXPECT_LE(bal.UltimaResposta().size(), 256);
+    EXPECT_FALSE(bal.UltimaResposta().isEmpty());
 }
 
 TEST_F(ScaleOnPty, KilogramModelsReadTheirText) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <map>
 
 namespace zv::test {
@@ -101,6 +102,14 @@ void PrinterStandIn::onJob(std::function<void(const QByteArray&)> handler) {
 void PrinterStandIn::run() {
     std::map<int, QByteArray> open;  // connections being read
     std::vector<int> held;           // connections taken while stalling
+    std::vector<int> flooded;        // connections answered on and on
+    // The status a printer repeats: "online, paper present" (DLE EOT
+    // answers), enough of it at each turn that the sender always finds
+    // more to read; for five seconds a connection, as the printers seen
+    // doing it did, then the connection is closed.
+    const QByteArray status(64 * 1024, '\x12');
+    constexpr auto kFloodFor = std::chrono::seconds(5);
+    std::map<int, std::chrono::steady_clock::time_point> floodEnds;
     Mode applied = mode_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -110,6 +119,14 @@ void PrinterStandIn::run() {
         for (int fd : held) ::close(fd);
         held.clear();
         stalled_ = 0;
+    };
+    auto dropFlooded = [&] {
+        for (int fd : flooded) {
+            open.erase(fd);
+            ::close(fd);
+        }
+        flooded.clear();
+        floodEnds.clear();
     };
     while (!stop_) {
         const Mode now = mode_;
@@ -121,6 +138,7 @@ void PrinterStandIn::run() {
                 listenNow();
             }
             if (now != Mode::Stall) dropHeld();
+            if (now != Mode::Flood) dropFlooded();
             applied = now;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -131,6 +149,8 @@ void PrinterStandIn::run() {
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}};
         if (listen_ >= 0) fds.push_back({listen_, POLLIN, 0});
         for (const auto& [fd, bytes] : open) fds.push_back({fd, POLLIN, 0});
+        for (int fd : flooded)
+            if (!open.count(fd)) fds.push_back({fd, POLLOUT, 0});
         if (::poll(fds.data(), fds.size(), 500) <= 0) continue;
         for (const pollfd& p : fds) {
             if (!p.revents) continue;
@@ -146,6 +166,20 @@ void PrinterStandIn::run() {
                     ++stalled_;
                 } else {
                     open.emplace(client, QByteArray());
+                    if (applied == Mode::Flood) {
+                        flooded.push_back(client);
+                        floodEnds[client] = std::chrono::steady_clock::now() + kFloodFor;
+                    }
+                }
+            } else if (!open.count(p.fd)) {
+                // A flooded connection whose job is in: more status, until
+                // its time is up or the sender goes.
+                const bool over = std::chrono::steady_clock::now() >= floodEnds[p.fd];
+                if (over || (::send(p.fd, status.constData(), status.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN &&
+                             errno != EINTR)) {
+                    std::erase(flooded, p.fd);
+                    floodEnds.erase(p.fd);
+                    ::close(p.fd);
                 }
             } else {
                 char buf[4096];
@@ -155,10 +189,11 @@ void PrinterStandIn::run() {
                     continue;
                 }
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-                // The sender closed its side: the job is complete.
+                // The sender closed its side: the job is complete. A
+                // flooding printer keeps the connection and answers on.
                 const QByteArray job = open[p.fd];
                 open.erase(p.fd);
-                ::close(p.fd);
+                if (std::find(flooded.begin(), flooded.end(), p.fd) == flooded.end()) ::close(p.fd);
                 std::function<void(const QByteArray&)> handler;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -170,6 +205,7 @@ void PrinterStandIn::run() {
             }
         }
     }
+    dropFlooded();
     for (const auto& [fd, bytes] : open) ::close(fd);
     dropHeld();
 }

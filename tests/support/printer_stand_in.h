@@ -13,7 +13,10 @@
 //
 // Modes: Accept (a working printer); Refuse (the port is closed: every
 // connection is refused); Stall (connections are taken but nothing is read
-// and nothing closed: the sender waits until its time-out).
+// and nothing closed: the sender waits until its time-out); Flood (the job
+// is read and kept, and the printer answers with status bytes as fast as
+// the connection takes them for five seconds before it closes: a printer
+// stuck repeating its state).
 #pragma once
 
 #include <QByteArray>
@@ -30,7 +33,7 @@ namespace zv::test {
 
 class PrinterStandIn {
 public:
-    enum class Mode { Accept, Refuse, Stall };
+    enum class Mode { Accept, Refuse, Stall, Flood };
 
     // Listens on 127.0.0.1:`port` (0: a free port).
     explicit PrinterStandIn(quint16 port = 0, Mode mode = Mode::Accept);

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -64,6 +65,20 @@ public:
     }
     // Bytes sent without being asked (a scale that sends by itself).
     void send(const QByteArray& bytes) { writeAll(bytes); }
+    // `bytes` sent again and again for `ms` milliseconds, as fast as the
+    // terminal takes them (a scale that sends without end); what the
+    // terminal cannot take is dropped, so that the flood ends on time.
+    void flood(const QByteArray& bytes, int ms) {
+        const int flags = fcntl(master_, F_GETFL);
+        fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{master_, POLLOUT, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            [[maybe_unused]] const ssize_t n = ::write(master_, bytes.constData(), bytes.size());
+        }
+        fcntl(master_, F_SETFL, flags);
+    }
 
     // Every byte received so far, and the number of requests (ENQ).
     QByteArray received() const {
