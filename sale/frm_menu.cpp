@@ -142,6 +142,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
         if (open && !lostLookup_.isEmpty()) QTimer::singleShot(0, this, [this] { retryLostLookup(); });
         if (open && lostAddOns_) QTimer::singleShot(0, this, [this] { retryLostAddOns(); });
     });
+    linkProbe_ = new QTimer(this);
+    linkProbe_->setInterval(1000);
+    connect(linkProbe_, &QTimer::timeout, this, &TFrmMenu::probeLink);
 
     // The touch tabs: the tile page above the options of the first, the
     // product grid below the entry fields of the second.

@@ -554,6 +554,15 @@ private:
     // A code whose lookup failed for a lost link is looked up again once
     // the link is back, while the code field still holds it.
     void retryLostLookup();
+    // A lookup or an add-ons' window the link's loss cut waits for the
+    // link: linkProbe_ asks the server on its own every second while the
+    // screen is idle, and once it answers what was cut is done again
+    // (nothing else may be there to open the connection again).
+    void awaitLink();
+    void probeLink();
+    // The code kept in its field for the retry gives way to the next code
+    // typed or scanned: that one replaces it, never joins it.
+    void replaceKeptCode(EntryFields& p, const QKeyEvent* event);
     void codeKeyUp(EntryFields& p, int key);
     void codeLeft(EntryFields& p);
     void scaleLabel(EntryFields& p, const QString& label);
@@ -657,6 +666,7 @@ private:
     bool rereadQueued_ = false;
     qint64 staleSale_ = 0;
     QString lostLookup_;  // the code whose lookup the link's loss cut
+    QTimer* linkProbe_ = nullptr;
     // The code Enter has just looked up, while the focus it moves leaves the
     // code field: its product list holds that code's product already.
     std::optional<QString> justLookedUp_;

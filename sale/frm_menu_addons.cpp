@@ -123,7 +123,10 @@ void TFrmMenu::showAddOns(bool byGroup) {
         FrmAdicionais->showForCurrentItem();
     } catch (const zv::DbError& e) {
         zv::dialogs::error(e.message());
-        if (e.kind() == zv::DbError::Kind::Connection && item) lostAddOns_ = LostAddOns{*item, byGroup};
+        if (e.kind() == zv::DbError::Kind::Connection && item) {
+            lostAddOns_ = LostAddOns{*item, byGroup};
+            awaitLink();
+        }
     }
 }
 

@@ -297,6 +297,7 @@ bool TFrmMenu::fieldKeyDown(QObject* watched, QKeyEvent* event) {
     EntryFields* p = w ? panelOf(w) : nullptr;
     if (!p) return false;
     if (w == p->code) {
+        replaceKeptCode(*p, event);
         codeKeyDown(*p, event->key());
     } else if (w == p->quantity) {
         if (quantityKeyPress(*p, event->text())) return true;
@@ -366,12 +367,14 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
     // product is not called missing. One cut by the link is tried again
     // once the link is back (the code stays in its field).
     if (!looked) {
+        focusField(p.code);
         if (lost && !code.isEmpty()) {
             lostLookup_ = code;
             lostLookupPanel_ = &p;
             p.code->setText(code);
+            p.code->selectAll();
+            awaitLink();
         }
-        focusField(p.code);
         return;
     }
     if (code.isEmpty()) focusField(p.code);
@@ -399,6 +402,35 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
         // only keeps the label.
         if (!code.isEmpty()) zv::itemEntryHooks().codeNotFound();
     }
+}
+
+void TFrmMenu::awaitLink() {
+    if (!linkProbe_->isActive()) linkProbe_->start();
+}
+
+void TFrmMenu::probeLink() {
+    if (!DM1 || (lostLookup_.isEmpty() && !lostAddOns_)) {
+        linkProbe_->stop();
+        return;
+    }
+    // Never inside another operation or its dialog.
+    if (modalDialogOpen() || DM1->Database->transactionDepth() > 0) return;
+    try {
+        DM1->Database->scalar(QStringLiteral("select 1"));
+    } catch (const zv::DbError&) {
+        return;  // still out of reach: asked again at the next tick
+    }
+    linkProbe_->stop();
+    if (!lostLookup_.isEmpty()) retryLostLookup();
+    if (lostAddOns_) retryLostAddOns();
+}
+
+void TFrmMenu::replaceKeptCode(EntryFields& p, const QKeyEvent* event) {
+    if (lostLookup_.isEmpty() || lostLookupPanel_ != &p) return;
+    const QString text = event->text();
+    if (text.isEmpty() || !text.at(0).isPrint()) return;
+    if (p.code->text() == lostLookup_) p.code->clear();
+    lostLookup_.clear();
 }
 
 void TFrmMenu::retryLostLookup() {
@@ -442,6 +474,8 @@ void TFrmMenu::scaleLabel(EntryFields& p, const QString& label) {
         lostLookup_ = label;
         lostLookupPanel_ = &p;
         p.code->setText(label);
+        p.code->selectAll();
+        awaitLink();
         return;
     }
     if (outcome != zv::LabelOutcome::Added) return;

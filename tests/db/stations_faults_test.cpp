@@ -507,6 +507,59 @@ TEST_F(ServerRestartsOnScreen, ABarcodeTypedRightAfterARestartIsAdded) {
     EXPECT_BOOKS_BALANCE(t.db);
 }
 
+// A barcode scanned while the server restarts, then nothing more: the
+// station stands idle, and once the server is back the code is looked up by
+// itself and the product offered; the code stays whole in its field
+// meanwhile, and the next code scanned over it replaces it (13 digits, not
+// 26), as the operator expects of a scanner.
+TEST_F(ServerRestartsOnScreen, ABarcodeCutByAnOutageIsLookedUpByItselfOnceTheServerIsBack) {
+    const qint64 sale = station->currentSale();
+    ASSERT_GT(sale, 0);
+    Ui::TFrmMenu& ui = *FrmMenu->ui;
+    // Scanned over whatever the field holds, as a scanner types: the
+    // characters, then Enter.
+    auto scan = [&] {
+        FrmMenu->focusField(ui.DBEdit6);
+        QTest::keyClicks(ui.DBEdit6, coke);
+        QTest::keyClick(ui.DBEdit6, Qt::Key_Return);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        dialogs.shown.clear();
+        FrmMenu->focusField(ui.DBEdit6);
+        ui.DBEdit6->clear();
+        ASSERT_TRUE(server_.control("halt"));
+        scan();
+        EXPECT_FALSE(dialogs.shown.filter(QStringLiteral("A conexão com o banco de dados")).isEmpty())
+            << dialogs.shown.join(u'|').toStdString();
+        EXPECT_EQ(ui.DBEdit6->text(), coke) << "the code scanned was lost";
+        // The station keeps trying on its own; the operator scans again.
+        QTest::qWait(2500);
+        scan();
+        EXPECT_EQ(ui.DBEdit6->text(), coke) << "the second scan joined the first";
+        EXPECT_FALSE(ui.Label28->isVisibleTo(FrmMenu)) << "the code was called missing";
+        // The server back after a while of nobody touching the station
+        // (longer than the first round's wait between the station's tries).
+        QTest::qWait(round == 0 ? 500 : 4000);
+        ASSERT_TRUE(server_.control("resume"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.DBEdit8->text().isEmpty(); }, 15000))
+            << "the code was never looked up again: " << dialogs.shown.join(u'|').toStdString();
+        EXPECT_EQ(ui.DBEdit7->text(),
+                  t.db->scalar(QStringLiteral("select Descricao from Cad_prod where CodBarras = :PAR1"),
+                               {{"PAR1", coke}})
+                      .toString()
+                      .toUpper());
+        ui.DBEdit8->setText(QStringLiteral("1"));
+        QTest::keyClick(ui.DBEdit8, Qt::Key_Return);
+        EXPECT_EQ(station->currentSale(), sale);
+        EXPECT_EQ(station->units(), Currency(round + 1)) << dialogs.shown.join(u'|').toStdString();
+        for (const QString& text : dialogs.shown)
+            EXPECT_FALSE(text.contains(QStringLiteral("LOCALIZADO"), Qt::CaseInsensitive)) << text.toStdString();
+    }
+    EXPECT_EQ(station->receive(zvtest::PayKind::Cash), sale);
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
 // Three stations selling at once through a network that goes silent for a
 // while (nothing arrives either way, no connection is reset) and then comes
 // back: each operation cut is told within its deadline, nothing is
