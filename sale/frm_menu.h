@@ -39,6 +39,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -395,13 +396,17 @@ public:
     // Screen openers: "Config. Impresso", "Controle de itens", "Configurar
     // EAN13", "Config. NFCE", "Gerar NFCE", "Config. PIX". The NFC-e and PIX
     // settings hold credentials: an operator who is no administrator opens
-    // them with an administrator's password. "Gerar NFCE" leaves the main
-    // screen on its own current sale whatever sale was chosen there.
+    // them with an administrator's password. "Config. NFCE" and "Gerar NFCE"
+    // leave the main screen on its own current sale whatever sale was
+    // chosen or sent there.
     void SpeedButton11Click();
     void ItensAlterarClick();
     void ButEANClick();
     void SpeedButton9Click();
     void ButClick();
+    // A fiscal screen shown modally; the sale current before is current again
+    // afterwards.
+    void execFiscalScreen(QDialog& screen);
     void SpeedButton34Click();
     // "Consulta de preços": the price lookup window, modal.
     void Consultadepreos1Click();

@@ -138,15 +138,20 @@ void TFrmMenu::ButEANClick() {
 void TFrmMenu::SpeedButton9Click() {
     // The certificate's password and the CSC are an administrator's.
     if (!FormNFCE || !settingsApproved(zv::Approval::FiscalSettings)) return;
-    FormNFCE->exec();
+    execFiscalScreen(*FormNFCE);
 }
 
 void TFrmMenu::ButClick() {
-    if (!FrmImportaNFCE) return;
-    // The issuing screen works on the sale chosen in its list; the main
-    // screen gets its own current sale back afterwards, with its totals.
+    if (FrmImportaNFCE) execFiscalScreen(*FrmImportaNFCE);
+}
+
+void TFrmMenu::execFiscalScreen(QDialog& screen) {
+    // The fiscal screens work on the sales they choose (the issuing
+    // screen's list, the console's notes in contingency sent one by one):
+    // the main screen gets its own current sale back afterwards, with its
+    // totals, so that the next code typed goes on it.
     const QString current = sale_->currentCode();
-    FrmImportaNFCE->exec();
+    screen.exec();
     // A note cancelled or issued there changes the register's money.
     showRegisterBalance();
     if (current.isEmpty() || !DM1 || sale_->currentCode() == current) return;

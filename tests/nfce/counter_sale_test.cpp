@@ -592,6 +592,9 @@ TEST_F(CounterSale, ContingencyNotesAreSentFromTheConsoleOnceTheAuthorityIsBack)
         s.answer(DialogButton::Ok, QStringLiteral("A SEFAZ não respondeu"));
     });
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE OFFLINE"));
+    // The counter's next sale, current when the console is opened.
+    const qint64 next = DM1->Venda["Codigo"].asInt64();
+    ASSERT_GT(next, sale);
     sefaz->setMode(standin::SefazMode::authorise);
     onConsole([&](Ui::TFormNFCE& c) {
         ScriptedDialogs script;
@@ -611,6 +614,11 @@ TEST_F(CounterSale, ContingencyNotesAreSentFromTheConsoleOnceTheAuthorityIsBack)
     ASSERT_TRUE(held);
     EXPECT_EQ(held->tpEmis, 9);
     EXPECT_FALSE(printer->waitForJobs(1, 1000)) << "the DANFCe printed in contingency is not printed again";
+    // Back on the sale screen, the next barcodes go on the counter's sale,
+    // not on the last sale the console sent.
+    EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), next);
+    EXPECT_EQ(ringDrinks(), next);
+    EXPECT_EQ(saleField(next, "Status").toString(), QStringLiteral("Efetuada"));
 }
 
 TEST_F(CounterSale, TheNoteIsMailedOverTlsWithItsXmlAndDanfce) {
