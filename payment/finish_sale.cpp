@@ -434,6 +434,12 @@ public:
                   .toStdString()) {}
 };
 
+// A sale the database no longer holds when the finish was to write it.
+class SaleGone : public EZvException {
+public:
+    explicit SaleGone(qint64 code) : EZvException(saleGoneText(code).toStdString()) {}
+};
+
 // The sale's status as stored and where it stands (books/sale_state.h: the
 // record is Transmitido, filled by the finish in its own transaction).
 struct SaleRow {
@@ -448,6 +454,16 @@ std::optional<SaleRow> readSaleState(Database& db, qint64 codigo) {
     if (!q.next()) return std::nullopt;
     const bool recorded = !q.value(1).toString().trimmed().isEmpty();
     return SaleRow{q.value(0).toString(), saleStateOf(q.value(0).toString(), recorded), recorded};
+}
+
+// The same, read under the sale's lock: a finish of it at another station
+// under way is waited for, and what it left is read. The transaction writes
+// nothing and is undone, its lock with it (inside the caller's transaction
+// a savepoint, undone alike).
+std::optional<SaleRow> readSaleStateLocked(Database& db, qint64 codigo) {
+    Transaction read(db);
+    if (!lockSale(db, codigo)) return std::nullopt;
+    return readSaleState(db, codigo);
 }
 
 // A note issued (or refused, or built and never sent) whose record is
@@ -471,12 +487,9 @@ bool finishedState(const SaleRow& s) { return isSettled(s.state); }
 // attempt).
 void requireSaleAsOpened(Database& db, qint64 codigo, const std::optional<QString>& opened, Currency total,
                          bool issued = false) {
-    if (!lockSale(db, codigo))
-        throw EZvException(QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.")
-                               .arg(codigo)
-                               .toStdString());
+    if (!lockSale(db, codigo)) throw SaleGone(codigo);
     const std::optional<SaleRow> state = readSaleState(db, codigo);
-    if (!state) throw EZvException(QStringLiteral("A venda %1 não existe mais.").arg(codigo).toStdString());
+    if (!state) throw SaleGone(codigo);
     if (finishedState(*state) || (!issued && issuedNotRecorded(*state)))
         throw SaleAlreadyFinished(codigo, state->status);
     const Currency now =
@@ -638,11 +651,17 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     const qint64 codigo = venda["Codigo"].asInt64();
     const QVariant code = venda["Codigo"].value();
     const Params byCode{{"PAR1", codigo}};
-    // The sale as the database holds it now: a sale finished meanwhile is
-    // not finished again; a note issued by an attempt whose record failed
-    // is completed.
-    const std::optional<SaleRow> state = readSaleState(db, codigo);
-    if (state && finishedState(*state)) {
+    // The sale as the database holds it now, read by its key under its
+    // lock: a sale gone is never finished (nothing of it is there to
+    // record), a sale finished meanwhile is not finished again; a note
+    // issued by an attempt whose record failed is completed.
+    const std::optional<SaleRow> state = readSaleStateLocked(db, codigo);
+    if (!state) {
+        showAsStored(code);
+        dialogs::warning(saleGoneText(codigo));
+        return FinishResult::Gone;
+    }
+    if (finishedState(*state)) {
         dialogs::warning(QString::fromStdString(SaleAlreadyFinished(codigo, state->status).Message()));
         showAsStored(code);
         return FinishResult::AlreadyFinished;
@@ -867,6 +886,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
         showAsStored(code);
         dialogs::warning(QString::fromStdString(e.Message()));
         return FinishResult::AlreadyFinished;
+    } catch (const SaleGone& e) {
+        showAsStored(code);
+        dialogs::warning(QString::fromStdString(e.Message()));
+        return FinishResult::Gone;
     } catch (const DbError& e) {
         if (e.kind() != DbError::Kind::Connection) {
             showAsStored(code);
@@ -925,12 +948,27 @@ void saveDraft() {
     if (DM1->TabPagamentos.isOpen()) DM1->TabPagamentos.requery();
 }
 
-SaleStanding saleStanding(Database& db, qint64 saleCode) {
-    const std::optional<SaleRow> state = readSaleState(db, saleCode);
+namespace {
+
+SaleStanding standingOf(const std::optional<SaleRow>& state) {
     if (!state) return SaleStanding::Missing;
     if (finishedState(*state)) return SaleStanding::Finished;
     return issuedNotRecorded(*state) ? SaleStanding::Issued : SaleStanding::Open;
 }
+
+}  // namespace
+
+SaleStanding lockedSaleStanding(Database& db, qint64 saleCode) {
+    return standingOf(readSaleStateLocked(db, saleCode));
+}
+
+QString saleGoneText(qint64 saleCode) {
+    return QStringLiteral("A venda %1 não existe mais: ela foi excluída (por uma nova venda, nesta estação ou em "
+                          "outra). Nada dela foi recebido nem gravado; a tela está numa nova venda.")
+        .arg(saleCode);
+}
+
+SaleStanding saleStanding(Database& db, qint64 saleCode) { return standingOf(readSaleState(db, saleCode)); }
 
 bool saleHasSecondPrinter(Database& db, qint64 saleCode) {
     const QVariant n = db.scalar(

@@ -163,7 +163,10 @@ struct FinishHooks {
 // Unconfirmed: the commit went out and its answer never came, and the
 // database cannot be asked now: the sale may be finished (the operator was
 // told so); the form stays open on it, and the next finish finds out.
-enum class FinishResult { Stopped, Finished, AlreadyFinished, Unconfirmed };
+// Gone: the database no longer holds the sale (it was thrown away here, by
+// a new sale whose end the screen did not see, or at another station):
+// nothing was written, the operator was told, and the form is to close.
+enum class FinishResult { Stopped, Finished, AlreadyFinished, Unconfirmed, Gone };
 
 // Where the sale `saleCode` stands, as the database holds it now:
 //   Open      still to be paid (no status, "Efetuada", an open order...);
@@ -178,6 +181,12 @@ enum class FinishResult { Stopped, Finished, AlreadyFinished, Unconfirmed };
 //   Missing   no such sale.
 enum class SaleStanding { Open, Issued, Finished, Missing };
 SaleStanding saleStanding(Database& db, qint64 saleCode);
+// The same, read by the sale's key under its lock (in a transaction of its
+// own, or the caller's): what a finish or a receive is about to work on.
+SaleStanding lockedSaleStanding(Database& db, qint64 saleCode);
+// What the operator reads of a sale that is gone when it was to be received
+// or finished, and what the screen does instead.
+QString saleGoneText(qint64 saleCode);
 
 // "Gerar Rascunho" (station file Rascunho.tvk): the finish keeps the current
 // sale as a draft for a cashier to import and receive later: Status

@@ -760,19 +760,29 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
     }
     Dataset& venda = DM1->Venda;
     Database& db = *DM1->Database;
-    if (venda.isEditing()) venda.post();
-    const qint64 codigo = venda["Codigo"].asInt64();
-    const QVariant code = venda["Codigo"].value();
+    // The sale's key before anything: an edit posted on a sale the database
+    // no longer holds leaves the dataset without it. A new row has its key
+    // once posted.
+    qint64 codigo = venda["Codigo"].asInt64();
+    if (venda.isEditing()) {
+        venda.post();
+        if (codigo <= 0 && !venda.isEmpty()) codigo = venda["Codigo"].asInt64();
+    }
+    const QVariant code(codigo);
     const Params byCode{{"PAR1", codigo}};
 
-    // A sale that is finished (made current from a list) is never received
-    // again: nothing of it is reset, stamped or reopened. A sale whose note
+    // The sale as the database holds it, read by its key under its lock. A
+    // sale gone (thrown away by a new sale whose end the screen did not
+    // see, or at another station) or finished (made current from a list)
+    // is never received: nothing of it is reset, stamped or reopened, the
+    // operator is told, and a new sale takes its place. A sale whose note
     // was issued and whose record is missing goes to its payment form as it
     // stands, where the finish completes it.
-    switch (saleStanding(db, codigo)) {
+    switch (lockedSaleStanding(db, codigo)) {
         case SaleStanding::Finished:
             rereadSale(code);
             dialogs::error(QStringLiteral("Comanda já finalizada"));
+            startFresh(FreshSale::AfterFinish);
             return false;
         case SaleStanding::Issued:
             DM1->VendaDados.open(saleItemsSql(), byCode);
@@ -781,8 +791,8 @@ bool CurrentSale::receive(const ReceiveOptions& options) {
             return true;
         case SaleStanding::Missing:
             rereadSale(code);
-            dialogs::error(
-                QStringLiteral("A venda %1 não existe mais: outra estação pode tê-la excluído.").arg(codigo));
+            dialogs::error(saleGoneText(codigo));
+            startFresh();
             return false;
         case SaleStanding::Open:
             break;

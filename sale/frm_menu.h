@@ -430,7 +430,9 @@ public:
     void pullSaleState();
     void pushSaleState();
     void queueSaleStateReread(int delayMs);
-    void rereadSaleState();
+    // True when the operator was told the sale they had is gone (the key or
+    // touch that brought the re-read is then no key for the new sale).
+    bool rereadSaleState();
     // Whether the sale state waits to be read again (a connection was lost).
     bool saleStateStale() const { return stale_; }
 

@@ -33,8 +33,8 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event) {
     // The operator's next key or touch on this screen after a lost
     // connection: its data is read again first.
     if (stale_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) &&
-        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
-        rereadSaleState();
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this && rereadSaleState())
+        return true;
     switch (event->type()) {
         case QEvent::Wheel:
             return ScrollMouse(static_cast<QWheelEvent*>(event));

@@ -46,18 +46,19 @@ void TFrmMenu::queueSaleStateReread(int delayMs) {
     });
 }
 
-void TFrmMenu::rereadSaleState() {
-    if (!stale_) return;
+bool TFrmMenu::rereadSaleState() {
+    if (!stale_) return false;
     // Never inside another operation or its dialog: the sale is theirs.
     if (modalDialogOpen() || idleRefreshing_) {
         queueSaleStateReread(300);
-        return;
+        return false;
     }
     if (!DM1 || !zv::loginState().loggedIn()) {
         stale_ = false;
-        return;
+        return false;
     }
     pullSaleState();
+    qint64 gone = 0;
     // A finished sale read on the way is no sale to ring up when the read
     // stops before the new one is made: none is current then.
     auto notRingable = [this] {
@@ -73,12 +74,18 @@ void TFrmMenu::rereadSaleState() {
         // issued and whose record is still to be written stays: its next
         // finish writes the record.
         const qint64 current = sale_->hasCurrentSale() ? sale_->currentCode().toLongLong() : 0;
+        // The items the screen showed, of the sale it showed: a sale of the
+        // operator's that the database no longer holds is named.
+        const bool showedItems = staleSale_ == shownSale_ && DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty();
         bool kept = false;
         bool finished = false;
         for (const qint64 code : {staleSale_, current}) {
             if (code <= 0 || kept) continue;
             venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
-            if (venda.isEmpty()) continue;
+            if (venda.isEmpty()) {
+                if (code == staleSale_ && showedItems) gone = code;
+                continue;
+            }
             const zv::SaleStanding standing = zv::saleStanding(*DM1->Database, code);
             if (standing == zv::SaleStanding::Finished) {
                 finished = true;
@@ -101,6 +108,7 @@ void TFrmMenu::rereadSaleState() {
             sale_->startFresh(finished ? zv::FreshSale::AfterFinish : zv::FreshSale::Counter);
         DM1->openCashRegisterQuery(zv::loginState().user);
         stale_ = false;
+        if (kept) gone = 0;
     } catch (const zv::DbError& e) {
         // Still out of reach: tried again quietly in a moment; any other
         // fault is the next operation's to tell.
@@ -109,11 +117,15 @@ void TFrmMenu::rereadSaleState() {
         else
             stale_ = false;
         notRingable();
+        gone = 0;
     } catch (const std::exception&) {
         stale_ = false;
         notRingable();
+        gone = 0;
     }
     pushSaleState();
+    if (gone > 0) zv::dialogs::warning(zv::saleGoneText(gone));
+    return gone > 0;
 }
 
 void TFrmMenu::pullSaleState() {
@@ -344,6 +356,13 @@ void TFrmMenu::finishSale() {
     const zv::FinishResult result = zv::finishSale(form->form, options, hooks);
     const FinishedTickets paid{form->form.m.CheckEmissao, zv::lastNfceIssue().danfcePrinted, form->form.m.Edit1,
                                form->form.m.Edit3};
+    if (result == zv::FinishResult::Gone) {
+        // Nothing of it is left to pay: the form closes on a new sale.
+        unconfirmed_.erase(code);
+        form->accept();
+        startNextSale();
+        return;
+    }
     if (result == zv::FinishResult::AlreadyFinished) {
         // Finished before: by another station, or by an attempt whose end
         // was not seen, nothing is printed again; by a finish here told

@@ -507,6 +507,54 @@ TEST_F(ServerRestartsOnScreen, ABarcodeTypedRightAfterARestartIsAdded) {
     EXPECT_BOOKS_BALANCE(t.db);
 }
 
+// F5 over a sale with items: its delete is committed, and the server goes
+// away before the screen reads its sale again. Once the server is back, F7
+// never receives the sale that is gone: the operator is told what became of
+// it, a new sale is current, and nothing is recorded for the old one.
+TEST_F(ServerRestartsOnScreen, ASaleDiscardedAcrossAnOutageIsNeverReceived) {
+    station->addItem(coke, 2);
+    const qint64 sale = station->currentSale();
+    ASSERT_GT(sale, 0);
+    bool deleted = false, halted = false;
+    DM1->Database->setStatementObserver([&](const QString& sql, const QVariantList&) {
+        if (halted) return;
+        if (sql.contains(QStringLiteral("delete from Venda where Codigo"), Qt::CaseInsensitive)) {
+            deleted = true;
+            return;
+        }
+        // The first statement after the delete's transaction.
+        if (deleted && DM1->Database->transactionDepth() == 0) halted = server_.control("halt");
+    });
+    dialogs.shown.clear();
+    QTest::keyClick(FrmMenu->ui->DBEdit6, Qt::Key_F5);
+    DM1->Database->setStatementObserver({});
+    ASSERT_TRUE(deleted);
+    ASSERT_TRUE(halted);
+    ASSERT_TRUE(server_.control("resume"));
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
+                  .toLongLong(),
+              0)
+        << "the delete was not committed";
+    // The operator reads the message, past the pause after a failed
+    // attempt, and goes on: F7.
+    QTest::qWait(1200);
+    const qint64 finished = station->receive(zvtest::PayKind::Cash);
+    const QString told = dialogs.shown.join(u'|');
+    EXPECT_NE(finished, sale) << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::number(sale))) << "nothing said of the sale gone: " << told.toStdString();
+    EXPECT_GT(station->currentSale(), sale) << told.toStdString();
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1"),
+                           {{"PAR1", QString::number(sale)}})
+                  .toLongLong(),
+              0);
+    EXPECT_EQ(finishesInHistory(sale), 0);
+    // And the next sale sells as any other.
+    station->addItem(coke, 1);
+    const qint64 next = station->currentSale();
+    EXPECT_EQ(station->receive(zvtest::PayKind::Cash), next) << dialogs.shown.join(u'|').toStdString();
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
 // A barcode scanned while the server restarts, then nothing more: the
 // station stands idle, and once the server is back the code is looked up by
 // itself and the product offered; the code stays whole in its field

@@ -286,6 +286,46 @@ TEST_F(FinishedSale, NoEmptySaleIsLeftBehind) {
     EXPECT_EQ(empty(), 1);
 }
 
+// The sale on the screen thrown away elsewhere (another station, a new sale
+// whose end this screen did not see): F7 never opens its payment form, and
+// a finish pressed on its payment form records nothing. Each time the
+// operator is told the sale is gone and the screen is on a new sale.
+TEST_F(FinishedSale, ASaleGoneIsNeitherReceivedNorFinished) {
+    auto throwAway = [&](qint64 sale) {
+        Transaction tx(*db);
+        db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", sale}});
+        db->execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), {{"PAR1", sale}});
+        db->execute(QStringLiteral("delete from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
+        tx.commit();
+    };
+    const qint64 first = ringUp(*Currency::parseBR("25,00"));
+    throwAway(first);
+    {
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, saleGoneText(first));
+        EXPECT_FALSE(receive([] { ADD_FAILURE() << "the payment form opened on a sale that is gone"; }));
+    }
+    EXPECT_GT(current(), first);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Codigo = :PAR1"), {{"PAR1", first}}), 0);
+
+    // Gone while its payment form is open.
+    const qint64 second = ringUp(*Currency::parseBR("25,00"));
+    bool closed = false;
+    ASSERT_TRUE(receive([&] {
+        typeCash(second, "25,00");
+        throwAway(second);
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, saleGoneText(second));
+        pressFinish();
+        closed = !FrmTroco->isVisible();
+    }));
+    EXPECT_TRUE(closed) << "the form stayed on a sale that is gone";
+    EXPECT_GT(current(), second);
+    EXPECT_EQ(receipts(second), 0);
+    EXPECT_EQ(finishes(second), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where Codigo = :PAR1"), {{"PAR1", second}}), 0);
+}
+
 // "Gerar Rascunho": the amount typed on the payment form is not on the
 // draft; nothing was paid.
 TEST_F(FinishedSale, ADraftCarriesNoPayment) {
