@@ -7,6 +7,7 @@
 #include "app/schema.h"
 #include "platform/clock.h"
 #include "platform/db/db_error.h"
+#include "platform/db/sqlite_check.h"
 #include "platform/db/sql_text.h"
 #include "platform/db/sqlite_statistics.h"
 #include "platform/station.h"
@@ -83,7 +84,16 @@ TDM1::TDM1(std::shared_ptr<zv::Database> database)
         ds->setAfterScroll([this](Dataset&) { CadProdAfterScroll(); });
 }
 
-void TDM1::create() { create(zv::Database::openFile(QStringLiteral("Vorna.udl"))); }
+void TDM1::create() {
+    const QString file = QStringLiteral("Vorna.udl");
+    // A station's own file is checked before anything writes to it: a
+    // damaged one is refused with what to do, untouched.
+    if (QFile::exists(zv::stationPath(file))) {
+        const zv::ConnectionSettings settings = zv::readConnectionFile(file);
+        if (settings.engine == zv::Engine::SQLite) zv::refuseDamagedSqliteFile(settings.sqlitePath());
+    }
+    create(zv::Database::openFile(file));
+}
 
 void TDM1::create(std::shared_ptr<zv::Database> database) {
     zv::ensureMainSchema(*database);
