@@ -100,14 +100,19 @@ void BM_NotaCrua10Itens(benchmark::State& state) {
     const AssinadorXmlsec direto(cert.pkcs12, CertificadoTeste{}.senha);
     const std::string esquema = pastaEsquemas() + "nfe_v4.00.xsd";
     bool valido = false;
-    benchmark::DoNotOptimize(notaCrua(nfe, direto, esquema, valido));  // the schema compiled once, left out
+    {
+        // The schema compiled once, outside what is counted.
+        zv::NotaFiscal& nota = nfe.NotasFiscais().Add();
+        fillCounterSale(nota.NFe(), 10);
+        benchmark::DoNotOptimize(direto.AssinarEValidar(nota.GerarXML(), esquema, valido));
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(notaCrua(nfe, direto, esquema, valido));
         if (!valido) state.SkipWithError("the direct path gave an invalid document");
     }
     std::filesystem::remove_all(pasta);
 }
-BENCHMARK(BM_NotaCrua10Itens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotaCrua10Itens)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
