@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "books/sale_ledger.h"
+#include "platform/db/codes.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/write_guard.h"
@@ -482,6 +483,14 @@ void saleLedgerStep(Database& db) {
     installWriteCollectors(db, saleLedgerColumns());
 }
 
+// The receipts, bank entries and stock movements a finish writes are
+// numbered by sequences of their own on PostgreSQL (platform/db/codes.h):
+// the finishes of different sales never wait for each other's numbers.
+void codeSequences(Database& db) {
+    for (const char* table : {"ContasReceber", "LancBancario", "LancamentosEstoques"})
+        createCodeSequence(db, S(table), S("Codigo"));
+}
+
 void closingIndexes(Database& db) {
     // SQLite keeps the sale's key (its rowid) in every index.
     const QString code = db.engine() == Engine::SQLite ? QString() : S(", Codigo");
@@ -671,6 +680,12 @@ const std::vector<SchemaStep>& mainSchema() {
         // number it uses again for another order is another order.
         {24, S("Conteúdo dos pedidos importados"), {t("PedidosImportados", {text("Conteudo", 64)})}, nullptr},
         {25, S("Índices das senhas do dia e dos clientes pela razão social"), {}, plansWithoutStatisticsToo},
+        // When each NFC-e number was taken: one still in issue long after is
+        // settled with the authority.
+        {26,
+         S("Numeração sem espera; hora em que cada número de NFC-e foi tomado"),
+         {t("NFCEletr", {dateTime("TomadoEm")})},
+         codeSequences},
     };
     return steps;
 }

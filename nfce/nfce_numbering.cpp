@@ -58,11 +58,17 @@ void inserirEmEmissao(Database& db, const SerieNFCe& s, int numero, qint64 venda
     inserirLinhaDoNumero(db, s, numero, QString::number(venda), kNumeroEmEmissao, novoCodigoNumerico(numero));
 }
 
-// Locks the numbers of every series for the transaction: on PostgreSQL
-// the table lock; SQLite's transaction already holds the write lock.
-void travarNumeros(Database& db) {
+// Locks the numbers of the series `s` for the transaction, and only them:
+// on PostgreSQL a lock of the series' own (an advisory lock on its issuer,
+// model and series), so that the series of other issuers and other
+// stations' series never wait for it; SQLite's transaction already holds
+// the write lock; SQL Server's read of the highest number takes its range
+// lock. The numbering's lock comes first in a transaction, before any row
+// of a sale.
+void travarNumeros(Database& db, const SerieNFCe& s) {
     if (db.engine() == Engine::PostgreSQL)
-        db.execute(QStringLiteral("LOCK TABLE NFCEletr IN SHARE ROW EXCLUSIVE MODE"));
+        db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('NFCEletr'), hashtext(:SERIE))"),
+                  {{"SERIE", QStringLiteral("%1/%2/%3").arg(s.idEmpresa).arg(s.modelo).arg(s.serie)}});
 }
 
 // The row of a number that carries no note (skipped, or voided without
@@ -79,7 +85,7 @@ int tomarNumeroNFCe(Database& db, const SerieNFCe& s, qint64 venda) {
     for (int tentativa = 1;; ++tentativa) {
         try {
             Transaction tx(db);
-            travarNumeros(db);
+            travarNumeros(db, s);
             const int numero = maiorNumero(db, s, true) + 1;
             inserirEmEmissao(db, s, numero, venda);
             tx.commit();
@@ -93,7 +99,7 @@ int tomarNumeroNFCe(Database& db, const SerieNFCe& s, qint64 venda) {
 
 bool reservarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, qint64 venda) {
     Transaction tx(db);
-    travarNumeros(db);
+    travarNumeros(db, s);
     Params p = paramsDaSerie(s);
     p.set(QStringLiteral("N"), numero);
     const QVariant dono = db.scalar(
@@ -198,7 +204,7 @@ int codigoNumericoDaNota(Database& db, const SerieNFCe& s, int numero) {
 
 bool saltarNumeroNFCe(Database& db, const SerieNFCe& s, int numero) {
     Transaction tx(db);
-    travarNumeros(db);
+    travarNumeros(db, s);
     Params p = paramsDaSerie(s);
     p.set(QStringLiteral("N"), numero);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM NFCEletr WHERE ") + daSerie(s) +
@@ -251,7 +257,7 @@ QString chaveDoNumero(Database& db, const SerieNFCe& s, int numero) {
 void registrarInutilizacao(Database& db, const SerieNFCe& s, int de, int ate, const QString& protocolo,
                            const QString& motivo) {
     Transaction tx(db);
-    travarNumeros(db);
+    travarNumeros(db, s);
     for (int n = de; n <= ate; ++n) {
         Params p = paramsDaSerie(s);
         p.set(QStringLiteral("N"), n);

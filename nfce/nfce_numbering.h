@@ -22,11 +22,14 @@
 //
 // The next number is one more than the highest of the issuer, model and
 // series, rows written before model and series were kept counting as the
-// station's series of model 65. It is read and written under a lock on
-// NFCEletr held to the end of its transaction, and the table's unique index
-// on issuer, model, series and number refuses a duplicate from any writer.
+// station's series of model 65. It is read and written under a lock of the
+// series (not of the table: other series never wait) held to the end of its
+// transaction, and the table's unique index on issuer, model, series and
+// number refuses a duplicate from any writer.
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>

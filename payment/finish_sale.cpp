@@ -308,12 +308,12 @@ void CashReceipts::write(const CashReceipt& r) {
 
 namespace {
 
-// Receipts and bank entries of the cash-side lines, status, stock, prepaid
-// credit and history, inside the caller's transaction. `lines` are the lines
-// the pass walked and `s.values` their values afterwards, pair by pair. The
-// stock error, if any, is handed back to be shown after the commit.
-QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentLine>& lines,
-                   const FinishOptions& options, const FinishHooks& hooks, bool financial) {
+// Receipts and bank entries of the cash-side lines, status, prepaid credit
+// and history, inside the caller's transaction; the sale's items read for
+// the stock that follows (takeStockLast). `lines` are the lines the pass
+// walked and `s.values` their values afterwards, pair by pair.
+void recordSale(Database& db, const Settlement& s, const std::vector<PaymentLine>& lines,
+                const FinishOptions& options, bool financial) {
     Dataset& venda = DM1->Venda;
     const LoginState& login = loginState();
     const QString code = venda["Codigo"].asString();
@@ -383,22 +383,6 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
 
     const Params byCode{{"PAR1", codigo}};
     DM1->VendaDados.open(saleItemsSql(), byCode);
-    QString stockError;
-    if (options.checkStock && hooks.moveStock) {
-        // A failed stock movement is undone alone and the finish goes on;
-        // a conflict with another station undoes the whole finish, which
-        // runs again.
-        try {
-            Transaction stock(db);
-            hooks.moveStock();
-            stock.commit();
-        } catch (const DbError& e) {
-            if (e.isConflict() || e.kind() == DbError::Kind::Connection) throw;
-            stockError = QStringLiteral("Erro ao fazer o estoque: ") + e.message();
-        } catch (const std::exception& e) {
-            stockError = QStringLiteral("Erro ao fazer o estoque: ") + errorText(e);
-        }
-    }
 
     Dataset& card = DM1->TabCartoesPDV;
     if (s.abater > Currency() && card.isOpen() && !card.isEmpty()) {
@@ -420,7 +404,28 @@ QString recordSale(Database& db, const Settlement& s, const std::vector<PaymentL
 
     DM1->writeHistory(login.user, QStringLiteral(" INSERIU A VENDA Nº: ") + code +
                                       QStringLiteral(" PARA O CLIENTE: ") + venda["Cliente"].asString());
-    return stockError;
+}
+
+// The stock of the sale's items (DM1->VendaDados), taken last in the
+// finish's transaction: the products' rows it locks (row by row, in one
+// order) are what the finishes of other sales of the same products wait
+// for, so they are held from here to the commit only. A failed stock
+// movement is undone alone and the finish goes on (the error is handed
+// back, to be shown after the commit); a conflict with another station
+// undoes the whole finish, which runs again.
+QString takeStockLast(Database& db, const FinishOptions& options, const FinishHooks& hooks) {
+    if (!options.checkStock || !hooks.moveStock) return {};
+    try {
+        Transaction stock(db);
+        hooks.moveStock();
+        stock.commit();
+    } catch (const DbError& e) {
+        if (e.isConflict() || e.kind() == DbError::Kind::Connection) throw;
+        return QStringLiteral("Erro ao fazer o estoque: ") + e.message();
+    } catch (const std::exception& e) {
+        return QStringLiteral("Erro ao fazer o estoque: ") + errorText(e);
+    }
+    return {};
 }
 
 // A sale found finished when the finish was to write it: nothing is written.
@@ -800,12 +805,13 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             }
         }
         for (const InstalmentPlan& plan : plans) writeInstalments(db, plan);
-        stockError = recordSale(db, s, before, options, hooks, financial);
+        recordSale(db, s, before, options, financial);
         if (hooks.recorded) hooks.recorded(codigo);
         // The receivables written here carry the sale's NFC-e number too.
         if (nfce && !venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty())
             db.execute(QStringLiteral("update ContasReceber set NumNFE = :PAR1 where NumDocumento = :PAR2"),
                        {{"PAR1", venda["NumNFCE"].asInt()}, {"PAR2", venda["Codigo"].asString()}});
+        stockError = takeStockLast(db, options, hooks);
     };
 
     // From here on the finish writes: a connection lost on the way is

@@ -64,11 +64,21 @@ int CallNumbers::next(const QString& user) {
     return static_cast<int>(DBAutoSenha.postNextCode(QStringLiteral("Senha"), {"Data"}));
 }
 
+void CallNumbers::reserve(qint64 sale, const QString& user) {
+    if (sale <= 0 || (reserved_ && reserved_->sale == sale)) return;
+    const int number = next(user);
+    reserved_ = Reserved{sale, number};
+}
+
 QString CallNumbers::ofSale(Dataset& venda, bool hasItems, const QString& user) {
     if (!venda.isOpen() || venda.isEmpty() || !venda.hasField(QStringLiteral("AutoSenha"))) return {};
     const QString own = venda["AutoSenha"].asString().trimmed();
     if (!own.isEmpty() || !hasItems) return own;
-    const QString number = QString::number(next(user));
+    const qint64 sale = venda["Codigo"].asInt64();
+    // The one kept for it stays kept until it is on the sale: an item
+    // undone leaves it for the next.
+    const QString number =
+        QString::number(reserved_ && reserved_->sale == sale ? reserved_->number : next(user));
     venda.edit();
     venda["AutoSenha"].setString(number);
     return number;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "platform/core/random.h"
 #include "platform/db/database.h"
@@ -33,9 +34,18 @@ public:
     // Throws DbError. Returns the number.
     int next(const QString& user);
 
+    // The next number taken now, in a transaction of its own, for the
+    // sale `sale` that is about to get its first item: the item's own
+    // transaction then writes it on the sale without taking the day's
+    // numbering lock (held only as long as the number's own transaction,
+    // never while another station writes its item). Nothing when a number
+    // is kept for that sale already. Throws DbError.
+    void reserve(qint64 sale, const QString& user);
+
     // The number of the current sale of `venda` (its AutoSenha). A sale
-    // with items and no number yet takes the next one, set on its row in
-    // edit (the caller posts it). Empty for a sale without items or none.
+    // with items and no number yet takes the one kept for it (reserve), or
+    // the next one, set on its row in edit (the caller posts it). Empty for
+    // a sale without items or none.
     QString ofSale(Dataset& venda, bool hasItems, const QString& user);
 
     // Changes the number `shown` (the current one when empty) by hand:
@@ -53,6 +63,11 @@ public:
 private:
     std::shared_ptr<Database> db_;
     TRandomBelow random_;
+    struct Reserved {
+        qint64 sale = 0;
+        int number = 0;
+    };
+    std::optional<Reserved> reserved_;
 };
 
 }  // namespace zv

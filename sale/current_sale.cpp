@@ -571,6 +571,14 @@ void CurrentSale::reload() {
 
 bool CurrentSale::sumsWithItems() const { return DM1 && (!sums_ || sums_ == DM1->Database); }
 
+void CurrentSale::takeCallNumberAhead() {
+    if (!hasCurrentSale() || DM1->Venda.state() == Dataset::State::Insert || DM1->Database->transactionDepth() > 0)
+        return;
+    Dataset& venda = DM1->Venda;
+    if (!venda.hasField(QStringLiteral("AutoSenha")) || !venda["AutoSenha"].asString().trimmed().isEmpty()) return;
+    numbers_.reserve(venda["Codigo"].asInt64(), loginState().user);
+}
+
 void CurrentSale::calculate() {
     if (!hasCurrentSale()) {
         // No sale to total (a new one could not be made): nothing to write.

@@ -158,6 +158,10 @@ public:
     // The totals are summed on the connection that writes the sale's rows
     // (DM1's): inside its transaction they count the rows it wrote.
     bool sumsWithItems() const;
+    // A current sale without its call number yet takes it now, in a
+    // transaction of its own, before its first item's transaction
+    // (CallNumbers::reserve). Nothing inside a transaction.
+    void takeCallNumberAhead();
 
     // "NOVA VENDA" (F5). Guards: login, the open register, no partial
     // payment on the current tab. The current sale is deleted when it is an

@@ -649,6 +649,15 @@ void TFrmMenu::addItem(EntryFields& p) {
     // the connection that writes the rows.
     std::function<void()> totals;
     if (sale_->sumsWithItems()) totals = [this] { sale_->calculate(); };
+    // The sale's call number, when its first item goes in, before the
+    // item's transaction: other stations' items never wait for it.
+    bool numbered = false;
+    saleOperation([&] {
+        sale_->takeCallNumberAhead();
+        numbered = true;
+    });
+    // Not taken (said): the item waits in its fields for the next Enter.
+    if (!numbered) return;
     saleOperation([&] {
         // The product of the code typed, looked up again unless the shared
         // product list still holds it as Enter found it: it may have moved

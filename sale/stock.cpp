@@ -9,6 +9,7 @@
 
 #include "app/dm1.h"
 #include "platform/core/currency.h"
+#include "platform/db/codes.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -386,39 +387,34 @@ void markTaken(Database& db, const std::vector<QVariant>& keys, const QDateTime&
 }
 
 // The movement entries (Data, Estoque, Tipo, Quant, Referencia, Produto,
-// Justificativa, Usuario), numbered after the highest Codigo under the
-// table's lock as Dataset::postNextCode numbers one.
+// Justificativa, Usuario), numbered as Dataset::postNextCode numbers one
+// (codes.h: the table's sequence, never a wait for another station's finish).
 void appendMovements(Database& db, const std::vector<QVariantList>& rows) {
     if (rows.empty()) return;
-    const Dialect& d = db.dialect();
-    QString highest = QStringLiteral("SELECT MAX(%1) FROM %2")
-                          .arg(d.name(QStringLiteral("Codigo")), d.name(QStringLiteral("LancamentosEstoques")));
-    if (db.engine() == Engine::SqlServer) highest += QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
+    const QString table = QStringLiteral("LancamentosEstoques");
+    const QString column = QStringLiteral("Codigo");
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(db);
-            if (db.engine() == Engine::PostgreSQL)
-                db.execute(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
-                               .arg(d.name(QStringLiteral("LancamentosEstoques"))));
-            const QVariant top = db.scalar(highest);
-            qint64 code = std::max<qint64>(top.isValid() ? top.toLongLong() : 0, 0);
+            const std::vector<qint64> codes = takeCodes(db, table, column, static_cast<int>(rows.size()));
             std::vector<QVariantList> numbered;
             numbered.reserve(rows.size());
-            for (const QVariantList& r : rows) {
-                QVariantList row{++code};
-                row += r;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                QVariantList row{codes[i]};
+                row += rows[i];
                 numbered.push_back(std::move(row));
             }
-            db.insertRows(QStringLiteral("LancamentosEstoques"),
-                          {QStringLiteral("Codigo"), QStringLiteral("Data"), QStringLiteral("Estoque"),
-                           QStringLiteral("Tipo"), QStringLiteral("Quant"), QStringLiteral("Referencia"),
-                           QStringLiteral("Produto"), QStringLiteral("Justificativa"), QStringLiteral("Usuario")},
+            db.insertRows(table,
+                          {column, QStringLiteral("Data"), QStringLiteral("Estoque"), QStringLiteral("Tipo"),
+                           QStringLiteral("Quant"), QStringLiteral("Referencia"), QStringLiteral("Produto"),
+                           QStringLiteral("Justificativa"), QStringLiteral("Usuario")},
                           numbered);
             tx.commit();
             return;
         } catch (const DbError& e) {
             // A writer that numbers without our lock (another program) took the same code: read again.
             if (!e.isUniqueViolation() || attempt >= 5) throw;
+            catchUpCodes(db, table, column);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/db/dataset.h"
 
+#include "platform/db/codes.h"
+
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -845,10 +847,25 @@ qint64 Dataset::postNextCode(const QString& codeField, const QStringList& scope)
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(*db_);
-            if (db_->engine() == Engine::PostgreSQL)
-                db_->execute(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(d.name(table)));
-            const QVariant highest = db_->scalar(select, params);
-            const qint64 code = std::max<qint64>(highest.isValid() ? highest.toLongLong() : 0, 0) + 1;
+            qint64 code = 0;
+            if (scope.isEmpty()) {
+                // The table's own numbering (codes.h): its sequence where it
+                // has one, else the highest + 1 under the table's lock.
+                code = takeCodes(*db_, table, fields_[ci].name, 1).front();
+            } else {
+                // The rows that number together are a series of their own:
+                // on PostgreSQL its lock (an advisory lock of the table and
+                // the scope's values) keeps out only who numbers the same
+                // series, never the table's other writers.
+                if (db_->engine() == Engine::PostgreSQL) {
+                    QStringList series{table.toLower()};
+                    for (const QString& sc : scope) series << buffer_[fieldIndex(sc)].toString();
+                    db_->scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:ZT), hashtext(:ZS))"),
+                                {{"ZT", table.toLower()}, {"ZS", series.join(QLatin1Char('\x1f'))}});
+                }
+                const QVariant highest = db_->scalar(select, params);
+                code = std::max<qint64>(highest.isValid() ? highest.toLongLong() : 0, 0) + 1;
+            }
             buffer_[ci] = code;
             modified_[ci] = true;
             postInsert();
@@ -869,6 +886,7 @@ qint64 Dataset::postNextCode(const QString& codeField, const QStringList& scope)
                 dropPending();
                 throw;
             }
+            if (scope.isEmpty()) catchUpCodes(*db_, table, fields_[ci].name);
         }
     }
 }

@@ -222,12 +222,15 @@ public:
     void remove();  // deletes the current row
     bool isModified() const;
 
-    // Posts the pending appended row with `codeField` set to one more than
-    // the table's highest value (1 when the table is empty or its highest is
-    // below 1), counting only rows whose `scope` columns equal this row's.
-    // The highest value is read and the row inserted under a lock held to the
-    // end of the transaction, so two stations never take the same code. The
-    // table keeps its own numbers: no separate sequence. Returns the code.
+    // Posts the pending appended row with a new code in `codeField`.
+    // Without `scope`, the table's numbering (platform/db/codes.h): its
+    // sequence on PostgreSQL where it has one, which never makes another
+    // station wait, else one more than the table's highest value (1 when the
+    // table is empty or its highest is below 1). With `scope`, one more than
+    // the highest of the rows whose `scope` columns equal this row's, read
+    // and inserted under the lock of that series (PostgreSQL), of the file
+    // (SQLite) or of the range (SQL Server), held to the end of the
+    // transaction: two stations never take the same code. Returns the code.
     qint64 postNextCode(const QString& codeField, const QStringList& scope = {});
 
     // After-scroll handler (one per dataset; see the rules above).

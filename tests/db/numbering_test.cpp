@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/schema.h"
+#include "platform/db/codes.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "test_db.h"
@@ -32,9 +33,16 @@ qint64 drawCode(Dataset& ds, const QString& table) {
 
 }  // namespace
 
+// The codes of a table the program numbers go on after the highest the
+// table holds: another program that numbered past them is followed. On
+// PostgreSQL they come from the table's sequence (never a wait for another
+// station's transaction): a code once handed out is never handed out again,
+// even after its row is deleted; on SQLite they are the highest + 1.
 TEST_F(NumberingTest, HighestPlusOneOnTheTableItself) {
+    const bool sequence = t.db->engine() == Engine::PostgreSQL;
     for (const char* table : {"ContasReceber", "LancBancario", "LancamentosEstoques"}) {
         SCOPED_TRACE(table);
+        EXPECT_EQ(numberedBySequence(*t.db, QString::fromLatin1(table), QStringLiteral("Codigo")), sequence);
         Dataset ds(t.db, QStringLiteral("Select TOP 0* from %1").arg(QString::fromLatin1(table)));
         ds.open();
         EXPECT_EQ(drawCode(ds, QString::fromLatin1(table)), 1);  // empty table
@@ -44,13 +52,17 @@ TEST_F(NumberingTest, HighestPlusOneOnTheTableItself) {
         EXPECT_EQ(drawCode(ds, QString::fromLatin1(table)), 42);
         EXPECT_EQ(ds.recordCount(), 3);
         EXPECT_EQ(ds["Codigo"].asInt(), 42);
+        // Another program took the very code that came next: it is passed over.
+        t.db->execute(QStringLiteral("INSERT INTO %1 (Codigo) VALUES (43)").arg(QString::fromLatin1(table)));
+        EXPECT_EQ(drawCode(ds, QString::fromLatin1(table)), 44);
     }
-    // A highest code below 1 starts again at 1.
+    // Every row gone, a highest code below 1: SQLite starts again at 1; a
+    // sequence never hands out a code it handed out before.
     t.db->execute(QStringLiteral("DELETE FROM ContasReceber"));
     t.db->execute(QStringLiteral("INSERT INTO ContasReceber (Codigo) VALUES (-5)"));
     Dataset ds(t.db, QStringLiteral("Select TOP 0* from ContasReceber"));
     ds.open();
-    EXPECT_EQ(drawCode(ds, QStringLiteral("ContasReceber")), 1);
+    EXPECT_EQ(drawCode(ds, QStringLiteral("ContasReceber")), sequence ? 45 : 1);
 }
 
 TEST_F(NumberingTest, CodesCountPerScope) {
