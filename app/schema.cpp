@@ -491,6 +491,25 @@ void codeSequences(Database& db) {
         createCodeSequence(db, S(table), S("Codigo"));
 }
 
+// An advance reversed with the note that declared it is marked
+// "Estornado", wider than the three characters of "Sim" the column was made
+// with before (SQLite keeps any length; the servers keep the declared one;
+// a new database gets it wide at once); and
+// the prepaid credit a sale took is found by its movement's text.
+void reversalColumns(Database& db) {
+    switch (db.engine()) {
+        case Engine::PostgreSQL:
+            db.execute(S("ALTER TABLE PagamentoAntecipado ALTER COLUMN Aplicado TYPE VARCHAR(20)"));
+            break;
+        case Engine::SqlServer:
+            db.execute(S("ALTER TABLE PagamentoAntecipado ALTER COLUMN Aplicado NVARCHAR(20)"));
+            break;
+        case Engine::SQLite:
+            break;
+    }
+    createIndex(db, S("ix_lancamentoscreditos_justificativa"), S("LancamentosCreditos"), S("Justificativa"));
+}
+
 void closingIndexes(Database& db) {
     // SQLite keeps the sale's key (its rowid) in every index.
     const QString code = db.engine() == Engine::SQLite ? QString() : S(", Codigo");
@@ -633,7 +652,7 @@ const std::vector<SchemaStep>& mainSchema() {
         {12, S("Pagamentos antecipados das comandas"),
          {t("PagamentoAntecipado",
             {identity("ID"), integer("VendaPagamento"), integer("VendaComanda"), decimal("Valor"),
-             decimal("ValorConta"), dateTime("Data"), text("Usuario", 80), text("Aplicado", 3)},
+             decimal("ValorConta"), dateTime("Data"), text("Usuario", 80), text("Aplicado", 20)},
             {}, {{{"VendaPagamento"}}})},
          nullptr},
         // The random code of a number's note (cNF, part of its access key),
@@ -686,6 +705,7 @@ const std::vector<SchemaStep>& mainSchema() {
          S("Numeração sem espera; hora em que cada número de NFC-e foi tomado"),
          {t("NFCEletr", {dateTime("TomadoEm")})},
          codeSequences},
+        {27, S("Estorno dos adiantamentos e do crédito pré-pago"), {}, reversalColumns},
     };
     return steps;
 }

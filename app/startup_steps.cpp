@@ -6,6 +6,7 @@
 #include "app/pass_dlg.h"
 #include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
+#include "nfce/nfce_cancelamento.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
 #include "orders/customer_screens.h"
@@ -112,6 +113,10 @@ std::vector<StartupStep> programSteps(const DataModuleSteps& dataModule) {
                          nfceConsole();
                          deferScreen(FrmImportaNFCE);
                          setNfceIssuer(emitirNfceDaVenda);
+                         // Cancellations the authority registered and the
+                         // database did not take are recorded now and by
+                         // a timer of the sale screen.
+                         if (FrmMenu) vigiarCancelamentosPendentes(FrmMenu);
                      },
                      true});
     steps.push_back({QStringLiteral("Criando FormNFCE..."), [] { deferScreen(FormNFCE); }, false});

@@ -390,6 +390,54 @@ void TFrmImportaNFCE::Button2Click() {
         zv::dialogs::error(QStringLiteral("O motivo do cancelamento deve ter ao menos 15 caracteres."));
         return;
     }
+    zv::Database& db = *DM1->Database;
+    const QString usuario = zv::loginState().user;
+    const QString nadaCancelado =
+        QStringLiteral("A NFC-e nº %1 não foi cancelada: nada foi alterado.").arg(numero);
+    // A note is cancelled only with the reversal of its sale, asked (and
+    // approved) before the authority is: a cancelled note never keeps its
+    // money in the books.
+    if (!zv::dialogs::confirm(QStringLiteral("Você deseja efetuar a operação de estorno dessa venda?\nA nota só é "
+                                             "cancelada com o estorno: os pagamentos, o financeiro, o crédito "
+                                             "pré-pago e o estoque da venda voltam junto."))) {
+        zv::dialogs::warning(nadaCancelado +
+                             QStringLiteral(" Uma nota só é cancelada com o estorno da sua venda."));
+        return;
+    }
+    // An operator without the right asks for the password of a user who
+    // has it, as every guarded operation does.
+    zv::CancelamentoDaNota c;
+    c.venda = venda;
+    c.numero = numero;
+    c.estorno.usuario = usuario;
+    c.estorno.financeiro = true;  // its receipts, bank credits and instalments with its lines
+    try {
+        c.serie = zv::serieNFCeDaEstacao();
+        if (!zv::podeEstornar(db, usuario)) {
+            const zv::ApprovalOutcome a = zv::requestApproval(zv::Approval::Reversal);
+            if (!a.approved) {
+                zv::dialogs::warning(QStringLiteral("Estorno não autorizado. ") + nadaCancelado);
+                return;
+            }
+            c.estorno.aprovador = a.approver ? a.approver->usuario : QString();
+        }
+        if (DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty()) {
+            c.estorno.banco = DM1->TabParametros["BancoPreferencia"].asString();
+            c.estorno.conta = DM1->TabParametros["ContaPreferencia"].asString();
+        }
+        // The reversal tried as the books stand: one they refuse never
+        // reaches the authority.
+        c.evento.cStat = 135;
+        if (const QString recusa = zv::estornoRecusadoAgora(db, c); !recusa.isEmpty()) {
+            zv::dialogs::error(QStringLiteral("O estorno desta venda não pode ser feito:\n") + recusa +
+                               QStringLiteral("\n") + nadaCancelado);
+            return;
+        }
+        c.evento = {};
+    } catch (const std::exception& e) {
+        zv::dialogs::error(erroDe(e) + QStringLiteral("\n") + nadaCancelado);
+        return;
+    }
     zv::NFCeConsole& console = zv::nfceConsole();
     zv::ResultadoEvento r;
     try {
@@ -407,6 +455,20 @@ void TFrmImportaNFCE::Button2Click() {
             QString::number(r.cStat) + QStringLiteral("\nMotivo: ") + r.motivo);
         return;
     }
+    // The authority registered it: the cancellation and its reversal are
+    // kept on this station until the database has them, then recorded in
+    // one transaction.
+    c.evento = r;
+    QString naoGuardado;
+    const bool guardado = zv::guardarCancelamentoPendente(c, &naoGuardado);
+    int excluidas = 0;
+    QString naoGravado;
+    try {
+        excluidas = zv::gravarCancelamento(db, c);
+    } catch (const std::exception& e) {
+        naoGravado = erroDe(e);
+    }
+    if (naoGravado.isEmpty()) zv::descartarCancelamentoPendente(venda);
     if (r.consultado)
         zv::dialogs::information(
             QStringLiteral("A SEFAZ já tem o cancelamento desta nota registrado (protocolo %1): a venda é "
@@ -416,57 +478,41 @@ void TFrmImportaNFCE::Button2Click() {
         zv::dialogs::warning(r.erroArquivo +
                              QStringLiteral("\nO cancelamento está registrado na SEFAZ; o evento pode ser "
                                             "obtido depois pela consulta da nota."));
-    zv::Database& db = *DM1->Database;
-    const QString usuario = zv::loginState().user;
-    executar([&] { zv::registrarCancelamento(db, venda, zv::serieNFCeDaEstacao(), numero, r, usuario); });
     // The authority registered it: said whatever the local record did.
     zv::dialogs::information(QStringLiteral("NFC-e nº %1 cancelada na SEFAZ (protocolo %2).")
                                  .arg(numero)
                                  .arg(r.protocolo));
+    if (!naoGravado.isEmpty() && guardado) {
+        zv::dialogs::error(
+            QStringLiteral("O cancelamento e o estorno da venda %1 não puderam ser gravados agora:\n%2\nEles ficam "
+                           "guardados nesta estação e são gravados sozinhos assim que possível (a cada %3 segundos "
+                           "e ao abrir o sistema): não cancele a nota de novo.")
+                .arg(venda)
+                .arg(naoGravado)
+                .arg(zv::kIntervaloPendentesMs / 1000));
+    } else if (!naoGravado.isEmpty()) {
+        zv::dialogs::error(
+            QStringLiteral("O cancelamento e o estorno da venda %1 não puderam ser gravados:\n%2\nNem guardados "
+                           "nesta estação: %3\nA nota está cancelada na SEFAZ: cancele-a de novo por esta tela "
+                           "quando o banco de dados responder (a SEFAZ confirma o cancelamento e a venda é "
+                           "estornada).")
+                .arg(venda)
+                .arg(naoGravado, naoGuardado));
+    } else if (excluidas < 0) {
+        zv::dialogs::information(QStringLiteral("A venda %1 já estava cancelada e estornada.").arg(venda));
+    } else {
+        if (excluidas > 0) zv::dialogs::information(QStringLiteral("Contas a Receber excluidas."));
+        zv::dialogs::warning(QStringLiteral(
+            "Estorno de processos concluido. A venda não pode ser excluida porque tem uma NFE anexada."));
+    }
     // The event receipt.
     executar([&] { console.imprimirEvento(arquivo); });
-    if (zv::dialogs::confirm(QStringLiteral("Você deseja efetuar a operação de estorno dessa venda?"))) {
-        // An operator without the right asks for the password of a user who
-        // has it, as every guarded operation does: the cancelled note's
-        // money must leave the books.
-        QString aprovador;
-        if (!zv::podeEstornar(db, usuario)) {
-            const zv::ApprovalOutcome a = zv::requestApproval(zv::Approval::Reversal);
-            if (!a.approved) {
-                carregarVendas();
-                return;
-            }
-            aprovador = a.approver ? a.approver->usuario : QString();
-        }
-        zv::OpcoesEstorno o;
-        o.usuario = usuario;
-        o.aprovador = aprovador;
-        // The cancelled note's money leaves the books whole: its receipts,
-        // bank credits and instalments with its payment lines.
-        o.financeiro = true;
-        if (DM1->TabParametros.isOpen() && !DM1->TabParametros.isEmpty()) {
-            o.banco = DM1->TabParametros["BancoPreferencia"].asString();
-            o.conta = DM1->TabParametros["ContaPreferencia"].asString();
-        }
-        bool feito = false;
-        int excluidas = 0;
-        executar([&] {
-            excluidas = zv::estornarVenda(db, venda, o);
-            feito = true;
-        });
-        if (feito) {
-            if (o.financeiro && excluidas > 0)
-                zv::dialogs::information(QStringLiteral("Contas a Receber excluidas."));
-            zv::dialogs::warning(QStringLiteral(
-                "Estorno de processos concluido. A venda não pode ser excluida porque tem uma NFE anexada."));
-        }
-    }
     // The note as the authority now holds it.
     executar([&] {
-        const zv::ResultadoEnvio c = console.consultarArquivo(arquivo);
-        zv::dialogs::information(zv::textoDaConsulta(c.cStat, c.motivo, c.protocolo));
+        const zv::ResultadoEnvio consulta = console.consultarArquivo(arquivo);
+        zv::dialogs::information(zv::textoDaConsulta(consulta.cStat, consulta.motivo, consulta.protocolo));
     });
-    DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", venda}});
+    executar([&] { DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", venda}}); });
     carregarVendas();
 }
 

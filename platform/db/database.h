@@ -157,6 +157,12 @@ public:
     void commit();
     void rollback();
     int transactionDepth() const { return depth_; }
+    // A trial of `work`: run in a transaction of its own, what it wrote
+    // checked by the write guard as its commit would check it, and then
+    // undone whatever happens. Returns the guard's refusal (empty: the
+    // commit would keep it); any other error of the work is raised. Only
+    // outside a transaction.
+    QString trialRun(const std::function<void()>& work);
     // Rows told when the transactions they were written in end (only while
     // a transaction is open; a transaction's end forgets them all).
     void enlist(TransactionRows* rows);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
 
 namespace zv {
 
@@ -315,6 +316,25 @@ void Database::prepareCollectors() {
         for (int event = 0; event < 3; ++event) exec(sqliteTrigger(table, present, event));
         sqliteCollectors_.insert(table);
     }
+}
+
+QString Database::trialRun(const std::function<void()>& work) {
+    if (depth_ != 0)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Um ensaio de gravação pede uma conexão sem transação aberta."));
+    begin();
+    try {
+        work();
+        if (watchedWrite_) checkWrites();
+    } catch (const DbError& e) {
+        if (depth_ > 0) rollback();
+        if (e.kind() != DbError::Kind::Refused) throw;
+        return e.message();
+    } catch (...) {
+        if (depth_ > 0) rollback();
+        throw;
+    }
+    rollback();
+    return {};
 }
 
 void Database::checkWrites() {

@@ -211,3 +211,37 @@ TEST(Schema, AdvancesLeaveTheDiscountOfTheOpenTabs) {
     EXPECT_EQ(discount(reset), Currency());
     EXPECT_EQ(discount(paid), *Currency::parseBR("20,00"));
 }
+
+// A database made when an advance's state held three characters ("Sim"):
+// its advances keep their state, and one reversed with its note is marked
+// "Estornado" on every engine.
+TEST(Schema, AnOlderDatabaseTakesAReversedAdvance) {
+    TestDatabase t;
+    std::vector<SchemaStep> before;
+    for (SchemaStep s : mainSchema()) {
+        if (s.version >= 27) continue;
+        for (TableDef& table : s.tables)
+            if (table.name == QLatin1String("PagamentoAntecipado"))
+                for (ColumnDef& c : table.columns)
+                    if (c.name == QLatin1String("Aplicado")) c.size = 3;
+        before.push_back(s);
+    }
+    migrate(*t.db, QString::fromLatin1(kMainSchemaModule), before);
+    t.db->setGuarded(false);
+    const qint64 id = t.db->insert(QStringLiteral("PagamentoAntecipado"),
+                                   {{"VendaPagamento", 1}, {"VendaComanda", 2}, {"Aplicado", QStringLiteral("Sim")}})
+                          .toLongLong();
+    ensureMainSchema(*t.db);
+    t.db->forgetTables();
+    // SQLite keeps a text of any length in the column as it was made.
+    if (t.db->engine() != Engine::SQLite)
+        EXPECT_EQ(t.db->tableInfo(QStringLiteral("PagamentoAntecipado")).column(QStringLiteral("Aplicado"))->size, 20);
+    auto applied = [&] {
+        return t.db->scalar(QStringLiteral("select Aplicado from PagamentoAntecipado where ID = :I"), {{"I", id}})
+            .toString();
+    };
+    EXPECT_EQ(applied(), QStringLiteral("Sim"));
+    t.db->execute(QStringLiteral("update PagamentoAntecipado set Aplicado = :A where ID = :I"),
+                  {{"A", QStringLiteral("Estornado")}, {"I", id}});
+    EXPECT_EQ(applied(), QStringLiteral("Estornado"));
+}

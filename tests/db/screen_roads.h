@@ -95,6 +95,8 @@ protected:
         prepareSuiteDatabase(*t.db);
         prepareShop();
         prepareStationFolder(t.station.path(), t.settings);
+        prepareStation();
+        if (HasFatalFailure()) return;
         station = std::make_unique<StationDriver>(dialogs);
         ASSERT_TRUE(station->start());
         // The quantity prompt answers what the case types.
@@ -112,8 +114,10 @@ protected:
         station.reset();
     }
 
-    // What a case's shop has besides the suite's, before the station starts.
+    // What a case's shop has besides the suite's, and its station folder
+    // besides the suite's files, before the station starts.
     virtual void prepareShop() {}
+    virtual void prepareStation() {}
 
     Ui::TFrmMenu& ui() { return *FrmMenu->ui; }
     qint64 current() { return station->currentSale(); }

@@ -367,7 +367,9 @@ TEST_F(CounterSale, CancellingFromTheSaleListReversesTheSaleAndARefusalChangesNo
     onIssuingScreen(sale, [&](Ui::TFrmImportaNFCE& i) {
         ScriptedDialogs script;
         script.acknowledgeMessages();
-        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"));
+        // The reversal is asked before the authority is.
+        script.answerText(kMotivo, DialogButton::Ok, QStringLiteral("motivo do cancelamento"))
+            .answer(DialogButton::Ok, QStringLiteral("estorno dessa venda"));
         QTest::mouseClick(i.Button2, Qt::LeftButton);
         EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(QStringLiteral("Código:501")))
             << script.texts().join(QLatin1Char('|')).toStdString();
