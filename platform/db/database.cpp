@@ -134,10 +134,8 @@ Database::~Database() {
         qdb_.close();
     }
     // After the close: a statement kept on a server is not freed over a
-    // link that may be gone.
-    prepared_.clear();
-    kept_.clear();
-    ranOnce_.clear();
+    // link that may be gone (the session's end freed it there).
+    retireStatements();
     // Rows kept from a transaction that never ended go back with it.
     while (depth_ > 0) {
         --depth_;
@@ -145,6 +143,19 @@ Database::~Database() {
     }
     qdb_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
+    retired_.clear();
+}
+
+void Database::retireStatements() {
+    // The statements go once their driver has gone with its closed
+    // connection (the caller removes it): a statement whose driver is still
+    // there tries to free itself over the closed connection, and the driver
+    // says it cannot ("Unable to free statement").
+    for (auto& [sql, q] : prepared_) retired_.push_back(std::move(q));
+    for (auto& [sql, k] : kept_) retired_.push_back(std::move(k.query));
+    prepared_.clear();
+    kept_.clear();
+    ranOnce_.clear();
 }
 
 std::shared_ptr<Database> Database::openFile(const QString& fileName, Missing missing) {
@@ -208,12 +219,11 @@ void Database::freshConnection() {
     QSqlDatabase fresh = QSqlDatabase::cloneDatabase(qdb_, name);
     fresh.setNumericalPrecisionPolicy(QSql::HighPrecision);
     qdb_.close();
-    prepared_.clear();
-    kept_.clear();
-    ranOnce_.clear();
+    retireStatements();
     link_->guard.reset();
     qdb_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
+    retired_.clear();
     connectionName_ = name;
     qdb_ = fresh;
 }
@@ -348,9 +358,7 @@ void Database::connectionLost() {
     link_->backendPid = link_->backendStart = 0;
     // The driver may have closed it already.
     qdb_.close();
-    prepared_.clear();
-    kept_.clear();
-    ranOnce_.clear();
+    retireStatements();
     if (lost_) return;
     lost_ = true;
     if (connectionHook()) connectionHook()(*this, false);
@@ -484,6 +492,17 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
     QSqlQuery result;
     QSqlError failed;
     bool stale = false;
+    // The statement that failed, kept until run() ends: when its failure
+    // closed the connection (the session lost), it goes with the other
+    // statements of that session (retireStatements), not freed over it.
+    std::optional<QSqlQuery> failedQuery;
+    struct Retire {
+        Database& db;
+        std::optional<QSqlQuery>& query;
+        ~Retire() {
+            if (query && !db.qdb_.isOpen()) db.retired_.push_back(std::move(*query));
+        }
+    } retire{*this, failedQuery};
     auto attempt = [&] {
         // A statement kept from an earlier run is out of the kept ones while
         // it runs: a failure takes only it with it.
@@ -508,6 +527,7 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
             // types it was prepared with.
             const QString code = failed.nativeErrorCode();
             stale = kept && (code.startsWith(QLatin1String("42")) || code == QLatin1String("0A000"));
+            failedQuery = std::move(q);
             return false;
         }
         result = hold ? heldCopy(q) : std::move(q);

@@ -289,6 +289,10 @@ private:
     std::map<QString, KeptStatement> kept_;
     quint64 keptUses_ = 0;
     std::unordered_set<size_t> ranOnce_;  // the texts' hashes
+    // The statements of a closed connection, kept until its driver is gone
+    // (retireStatements).
+    std::vector<QSqlQuery> retired_;
+    void retireStatements();
     bool ranBefore(const QString& sql);
     std::optional<QSqlQuery> takeKept(const QString& sql);
     void keep(const QString& sql, QSqlQuery query);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/db/db_error.h"
 #include "test_db.h"
 #include "trickle_proxy.h"
@@ -101,7 +103,9 @@ TEST_F(RepeatedStatements, AChangedTableInsideATransactionRunsTheWorkAgainOnTheT
         EXPECT_TRUE(e.isConflict()) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("Tente de novo"))) << e.message().toStdString();
     }
-    if (!told) EXPECT_EQ(seen.size(), 4);
+    if (!told) {
+        EXPECT_EQ(seen.size(), 4);
+    }
     EXPECT_EQ(t.db->transactionDepth(), 0);
     EXPECT_EQ(row(*t.db, 1).first.size(), 4);
 }
@@ -140,6 +144,52 @@ TEST_F(RepeatedStatements, TheConnectionsOwnChangeOfATableIsReadAtOnce) {
 }
 
 #ifdef ZV_TEST_PG
+namespace {
+
+QStringList* qtMessages = nullptr;
+
+// What Qt (its drivers) said while `work` ran.
+QStringList qtMessagesDuring(const std::function<void()>& work) {
+    QStringList said;
+    qtMessages = &said;
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (qtMessages) *qtMessages << m;
+    });
+    work();
+    qInstallMessageHandler(before);
+    qtMessages = nullptr;
+    return said;
+}
+
+}  // namespace
+
+// A connection that ends (the program's end), or whose session is lost and
+// made again, leaves nothing for the driver to free over a closed
+// connection: the statements it kept go with their session, without the
+// driver's "Unable to free statement: connection pointer is NULL".
+TEST_F(RepeatedStatements, TheStatementsKeptGoWithTheirSessionAndTheDriverSaysNothing) {
+    {
+        std::shared_ptr<Database> db = t.connect();
+        runOften(*db);
+        EXPECT_EQ(qtMessagesDuring([&] { db.reset(); }), QStringList()) << "the program's end";
+    }
+    std::shared_ptr<Database> db = t.connect();
+    runOften(*db);
+    const QVariant pid = db->scalar(QStringLiteral("select pg_backend_pid()"));
+    other->scalar(QStringLiteral("select pg_terminate_backend(:P)"), {{"P", pid}});
+    const QStringList said = qtMessagesDuring([&] {
+        try {
+            row(*db, 1);
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Connection) << e.message().toStdString();
+        }
+        // Made again by the next statement.
+        EXPECT_EQ(row(*db, 1).second, QStringLiteral("um"));
+        db.reset();
+    });
+    EXPECT_TRUE(said.filter(QStringLiteral("free statement")).isEmpty()) << said.join(u'|').toStdString();
+}
+
 // Each statement kept is one prepared statement on the server, freed when
 // more are kept than a sale needs or when the tables change.
 TEST_F(RepeatedStatements, TheStatementsKeptOnTheServerStayFew) {
