@@ -53,7 +53,9 @@ TEST_F(RealWindows, MessagesAndPromptsShowOutsideTextAsItsCharacters) {
             QLabel* shown = nullptr;
             for (const QString& t : {reason, kMarkup, kMarkup + QStringLiteral("?")})
                 if (!shown) shown = labelWithText(w, t);
-            if (auto* box = qobject_cast<QMessageBox*>(w)) EXPECT_EQ(box->textFormat(), Qt::PlainText) << c.what;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                EXPECT_EQ(box->textFormat(), Qt::PlainText) << c.what;
+            }
             EXPECT_NE(shown, nullptr) << c.what << ": the text is not on the window as given";
             if (shown) {
                 EXPECT_EQ(shown->textFormat(), Qt::PlainText) << c.what;
