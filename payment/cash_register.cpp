@@ -192,18 +192,19 @@ qint64 createOpeningSale(const SaleScreenState& state) {
 void addToFloat(OpeningPrintout& printout, const QString& mainPrinter) {
     if (!requireOpenRegister()) return;
     selectReportPrinter(mainPrinter);
-    // Cancelled: the box's "0,00", which adds nothing.
-    const Currency amount = dialogs::amount(QStringLiteral("Valor"), QStringLiteral("Digite o valor da inclusão"),
-                                            QStringLiteral("0,00"), QStringLiteral("O valor da inclusão"))
-                                .value_or(Currency());
     Dataset& reg = DM1->TabAberturaCaixa;
+    // Asked again while the float it makes is past the money rules;
+    // cancelled: the box's "0,00", which adds nothing.
+    const Currency amount =
+        dialogs::amount(QStringLiteral("Valor"), QStringLiteral("Digite o valor da inclusão"), QStringLiteral("0,00"),
+                        QStringLiteral("O valor da inclusão"),
+                        [&reg](Currency added) {
+                            const MoneyCheck c = checkAmount(reg["Valor"].asCurrency() + added,
+                                                             QStringLiteral("O valor da abertura do caixa"));
+                            return c ? QString() : c.refusal;
+                        })
+            .value_or(Currency());
     try {
-        if (const MoneyCheck c = checkAmount(reg["Valor"].asCurrency() + amount,
-                                             QStringLiteral("O valor da abertura do caixa"));
-            !c) {
-            dialogs::error(c.refusal);
-            return;
-        }
         reg.edit();
         reg["Valor"].setCurrency(reg["Valor"].asCurrency() + amount);
         reg.post();
@@ -256,7 +257,7 @@ qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, c
     reg.finish();
     db.execute(QStringLiteral("update AberturaCaixa set Status = Status where ID = :PAR1"), {{"PAR1", id}});
     const Currency drawer = registerCashBalance(db, user, openedAt, openingFloat);
-    if (const MoneyCheck c = checkWithdrawal(w.amount, drawer); !c) throw EZvException(c.refusal.toStdString());
+    if (const MoneyCheck c = checkWithdrawal(w.amount, drawer); !c) throw WithdrawalRefused(c.refusal.toStdString());
     db.insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", w.description},
                                                   {"Sistema", QVariant::fromValue(-w.amount)},
                                                   {"Operador", user},
@@ -326,26 +327,34 @@ bool recordWithdrawal(const QString& mainPrinter) {
                 .arg(w.description.size()));
         return false;
     }
-    // Cancelled: no withdrawal (nothing written, nothing printed).
-    const std::optional<Currency> typed =
-        dialogs::amount(QStringLiteral("Valor"), QStringLiteral("Digite o valor da retirada"), QStringLiteral("0,00"),
-                        QStringLiteral("O valor da retirada"));
-    if (!typed) return false;
-    w.amount = *typed;
+    // The amount asked until the drawer can give it: never negative, never
+    // past the counter's limit, never more cash than the drawer holds (read
+    // again under the register's lock as it is written); a refusal is said
+    // and the box asked again with what was typed. Cancelled: no withdrawal
+    // (nothing written, nothing printed).
+    QString shown = QStringLiteral("0,00");
     UserRecord op;
-    try {
-        // Never negative, never past the counter's limit, never more cash
-        // than the drawer holds: said before anything is written.
-        if (const MoneyCheck c = checkAmount(w.amount, QStringLiteral("O valor da retirada")); !c) {
-            dialogs::error(c.refusal);
+    for (;;) {
+        const std::optional<Currency> typed =
+            dialogs::amount(QStringLiteral("Valor"), QStringLiteral("Digite o valor da retirada"), shown,
+                            QStringLiteral("O valor da retirada"), [](Currency amount) {
+                                const MoneyCheck c = checkAmount(amount, QStringLiteral("O valor da retirada"));
+                                return c ? QString() : c.refusal;
+                            });
+        if (!typed) return false;
+        w.amount = *typed;
+        try {
+            w.when = zv::currentDateTime();
+            op = operatorRecord();
+            writeWithdrawal(*DM1->Database, w, loginState().user, op);
+            break;
+        } catch (const WithdrawalRefused& e) {
+            dialogs::error(QString::fromStdString(e.Message()));
+            shown = QString::fromStdString(w.amount.formatBR(2, false));
+        } catch (const std::exception& e) {
+            showFailure(e);
             return false;
         }
-        w.when = zv::currentDateTime();
-        op = operatorRecord();
-        writeWithdrawal(*DM1->Database, w, loginState().user, op);
-    } catch (const std::exception& e) {
-        showFailure(e);
-        return false;
     }
     // The withdrawal is recorded: the log sentence and the receipt follow,
     // each reported on its own when it fails.

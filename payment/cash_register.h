@@ -110,13 +110,19 @@ struct Withdrawal {
 // passa do dinheiro que o caixa tem (R$ 100,00): digite no máximo R$ 100,00.").
 MoneyCheck checkWithdrawal(Currency amount, Currency drawer);
 
+// A withdrawal the drawer cannot give (checkWithdrawal's refusal).
+class WithdrawalRefused : public EZvException {
+public:
+    using EZvException::EZvException;
+};
+
 // The withdrawal row (FechamentoCaixa, Tipo "Sangria", Sistema = minus the
 // amount, Operador = `user`) and the bank debit (LancBancario, "Débito",
 // "Dinheiro", on the bank and account of `userRow`, with the account's
 // expected balance before and after), as one transaction, under the lock of
 // `user`'s open register and within the cash its drawer holds
-// (checkWithdrawal; refused with EZvException, nothing written). Returns
-// the bank entry's Codigo.
+// (checkWithdrawal; refused with WithdrawalRefused, nothing written; a
+// register not open, with EZvException). Returns the bank entry's Codigo.
 qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, const UserRecord& userRow);
 
 // The withdrawal receipt (roll paper 74 mm x 400 mm).

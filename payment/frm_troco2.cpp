@@ -146,24 +146,26 @@ void TFrmTroco2::addToMethod(int row) {
         return;
     }
     // The amount asked until it reads as one (a sign, letters, a fraction of
-    // a cent are refused at the box); cancelled: nothing changes.
-    const std::optional<Currency> typed =
-        zv::dialogs::amount(QStringLiteral("Valor"), QStringLiteral("Digite o valor para ") + method,
-                            QString::fromStdString(proposal.formatBR(2, false)), QStringLiteral("O valor para ") + method);
+    // a cent are refused at the box) and the line it makes is within the
+    // money rules (never absurd; the prepaid card's line only from a loaded
+    // card and within its credit); cancelled: nothing changes.
+    const Currency before = lines["Valor"].asCurrency();
+    const bool prepaid = zv::isPrepaidCode(lines["ECF"].asString());
+    const std::optional<Currency> typed = zv::dialogs::amount(
+        QStringLiteral("Valor"), QStringLiteral("Digite o valor para ") + method,
+        QString::fromStdString(proposal.formatBR(2, false)), QStringLiteral("O valor para ") + method,
+        [&](Currency amount) {
+            const Currency line = before + amount;
+            zv::MoneyCheck check = zv::checkAmount(line, QStringLiteral("O valor de ") + method);
+            if (check && prepaid) {
+                zv::Dataset& card = DM1->TabCartoesPDV;
+                const bool loaded = card.isOpen() && !card.isEmpty();
+                check = zv::checkPrepaidAmount(loaded, loaded ? card["Valor"].asCurrency() : Currency(), line);
+            }
+            return check ? QString() : check.refusal;
+        });
     if (!typed) return;
-    // The line it makes is within the money rules: never absurd; the
-    // prepaid card's line only from a loaded card and within its credit.
-    const Currency line = lines["Valor"].asCurrency() + *typed;
-    zv::MoneyCheck check = zv::checkAmount(line, QStringLiteral("O valor de ") + method);
-    if (check && zv::isPrepaidCode(lines["ECF"].asString())) {
-        zv::Dataset& card = DM1->TabCartoesPDV;
-        const bool loaded = card.isOpen() && !card.isEmpty();
-        check = zv::checkPrepaidAmount(loaded, loaded ? card["Valor"].asCurrency() : Currency(), line);
-    }
-    if (!check) {
-        zv::dialogs::error(check.refusal);
-        return;
-    }
+    const Currency line = before + *typed;
     try {
         lines.edit();
         lines["Valor"].setCurrency(line);

@@ -4,7 +4,7 @@
 namespace zv::dialogs {
 
 std::optional<Currency> amount(const QString& title, const QString& prompt, const QString& defaultText,
-                               const QString& what) {
+                               const QString& what, const std::function<QString(Currency)>& check) {
     // A proposal the box would refuse is not proposed.
     QString shown = readTypedAmount(defaultText.toStdString()) ? defaultText : QString();
     for (;;) {
@@ -12,8 +12,11 @@ std::optional<Currency> amount(const QString& title, const QString& prompt, cons
         if (a.button != DialogButton::Ok) return std::nullopt;
         const std::string typed = a.text.toStdString();
         const TypedAmount t = readTypedAmount(typed);
-        if (t) return t.value;
-        error(QString::fromStdString(typedAmountRefusal(t, what.toStdString(), typed)));
+        const QString refusal = !t      ? QString::fromStdString(typedAmountRefusal(t, what.toStdString(), typed))
+                                : check ? check(t.value)
+                                        : QString();
+        if (refusal.isEmpty()) return t.value;
+        error(refusal);
         shown = a.text;
     }
 }

@@ -22,9 +22,10 @@
 //     keyboard): the whole keyboard for a text, the numeric pad for a number
 //     or an amount.
 //   - amount(): the text must read as an amount (readTypedAmount,
-//     platform/core/typed_amount.h); one that does not is refused with its
-//     message and the box asked again with what was typed, before anything
-//     is written; a proposal it would refuse ("-5,00") is not shown.
+//     platform/core/typed_amount.h), and pass the caller's own check; one
+//     that does not is refused with its message and the box asked again
+//     with what was typed, before anything is written; a proposal it would
+//     refuse ("-5,00") is not shown.
 //   - An empty title is shown as the program's name.
 #pragma once
 
@@ -32,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "platform/core/currency.h"
@@ -120,8 +122,11 @@ DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QStr
 // text reads as an amount or the box is cancelled (nullopt). `what` opens
 // the refusal ("O valor da retirada" → "O valor da retirada não pode ser
 // negativo."); an amount past R$ 999.999,99 is refused as past the limit.
+// `check`, when given, holds the amount read to the caller's rules: the
+// refusal it answers (empty: none) is shown and the box asked again with
+// what was typed, as for a text that is no amount.
 std::optional<Currency> amount(const QString& title, const QString& prompt, const QString& defaultText,
-                               const QString& what);
+                               const QString& what, const std::function<QString(Currency)>& check = {});
 
 // A list to choose from ("OK" and "Cancelar"): on OK the entry chosen is
 // the answer's text; `current` is selected first (the first entry when it

@@ -616,26 +616,20 @@ TEST_F(ShopDay, TheDayIsCountedOnceFromEveryPaymentToTheClosing) {
         << "its receipt went with its payment lines";
 
     // 11. A withdrawal of more than the drawer holds is refused, naming its
-    // cash; then one of 30,00.
+    // cash, and the amount asked again: then 30,00.
     const Currency withdrawn = Currency(30);
     {
         const Currency cash = opening + received[QStringLiteral("DINHEIRO")];
         ScriptedDialogs script;
         script.acknowledgeMessages();
-        script.answerText(QStringLiteral("Pagamento do fornecedor"), DialogButton::Ok, QStringLiteral("sangria"))
-            .answerText(QStringLiteral("10000,00"), DialogButton::Ok, QStringLiteral("valor da retirada"));
+        script.answerText(QStringLiteral("Pagamento do gelo"), DialogButton::Ok, QStringLiteral("sangria"))
+            .answerText(QStringLiteral("10000,00"), DialogButton::Ok, QStringLiteral("valor da retirada"))
+            .answerText(QStringLiteral("30,00"), DialogButton::Ok, QStringLiteral("valor da retirada"));
         FrmMenu->SpeedSangriaClick();
         EXPECT_TRUE(script.texts().contains(QStringLiteral("A sangria de R$ 10.000,00 passa do dinheiro que o caixa "
                                                            "tem (R$ %1): digite no máximo R$ %1.")
                                                 .arg(brlText(cash))))
             << script.texts().join(u'|').toStdString();
-    }
-    {
-        ScriptedDialogs script;
-        script.acknowledgeMessages();
-        script.answerText(QStringLiteral("Pagamento do gelo"), DialogButton::Ok, QStringLiteral("sangria"))
-            .answerText(QStringLiteral("30,00"), DialogButton::Ok, QStringLiteral("valor da retirada"));
-        FrmMenu->SpeedSangriaClick();
     }
 
     // The drawer's cash: the float, the cash taken in, less the withdrawal.

@@ -116,7 +116,6 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
         bool open;
         const char* amount;
         const char* message;
-        bool atTheBox = true;  // refused by the box, which asks again
     } cases[] = {
         {false, nullptr, "Caixa não aberto"},
         {true, "cinquenta", "O valor da retirada não é um valor: digite um número como 10,50."},
@@ -128,7 +127,7 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
          "O valor da retirada (R$ 9.999.999.999.999,00) passa do limite de R$ 999.999,99: digite um valor menor."},
         // More than the drawer's cash (its float of 100,00).
         {true, "100,01",
-         "A sangria de R$ 100,01 passa do dinheiro que o caixa tem (R$ 100,00): digite no máximo R$ 100,00.", false},
+         "A sangria de R$ 100,01 passa do dinheiro que o caixa tem (R$ 100,00): digite no máximo R$ 100,00."},
     };
     for (const Case& c : cases) {
         if (c.open && !cashRegisterOpen()) openTodaysRegister(QStringLiteral("caixa"), brl("100"));
@@ -138,12 +137,30 @@ TEST_F(Withdrawals, NothingIsRecordedWithoutAnOpenRegisterOrWithAnAmountThatIsNo
                 .answerText(QString::fromLatin1(c.amount), DialogButton::Ok, kAmount);
         script.answer(DialogButton::Ok, QString::fromUtf8(c.message));
         // Refused at the box, which is asked again with the text typed.
-        if (c.amount && c.atTheBox) script.cancel(kAmount);
+        if (c.amount) script.cancel(kAmount);
         FrmMenu->SpeedSangriaClick();
         EXPECT_EQ(withdrawals(), 0) << c.message;
         EXPECT_EQ(count(QStringLiteral("select count(*) from LancBancario")), 0) << c.message;
         EXPECT_TRUE(printer.printed.empty()) << c.message;
     }
+}
+
+// An amount refused (more than the drawer holds) asks again, as the float's
+// box does: the amount typed next is the withdrawal.
+TEST_F(Withdrawals, ARefusedAmountIsAskedAgainAndTheNextOneIsTaken) {
+    openTodaysRegister(QStringLiteral("caixa"), brl("100"));
+    test::ScriptedDialogs script;
+    script.answerText(QStringLiteral("Banco"), DialogButton::Ok, kDescription)
+        .answerText(QStringLiteral("150"), DialogButton::Ok, kAmount)
+        .answer(DialogButton::Ok, QStringLiteral("passa do dinheiro que o caixa tem (R$ 100,00)"))
+        .answerText(QStringLiteral("80"), DialogButton::Ok, kAmount)
+        .answer(DialogButton::Ok, QStringLiteral("Sangria de R$ 80,00 registrada."));
+    FrmMenu->SpeedSangriaClick();
+    ASSERT_EQ(script.shown().size(), 5);
+    EXPECT_EQ(script.shown()[3].request.defaultText, QStringLiteral("150,00")) << "asked again with the amount typed";
+    EXPECT_EQ(withdrawals(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Sistema from FechamentoCaixa")).toDouble(), -80.0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from LancBancario")), 1);
 }
 
 TEST_F(Withdrawals, APrinterFailureLeavesTheWithdrawalRecorded) {

@@ -492,8 +492,11 @@ TEST_F(MoneyRoads, TheFunctionKeyFormTakesOnlyWhatTheSaleOwes) {
                     continue;
                 }
                 script.answerText(QString::fromUtf8(amount), DialogButton::Ok, QStringLiteral("Digite o valor para ") + m);
-                // Refused at the box, which asks again: given up.
-                if (!readTypedAmount(amount)) script.cancel(QStringLiteral("Digite o valor para ") + m);
+                // Refused at the box (no amount, or one the line's rules
+                // refuse: a prepaid line without the card), which asks
+                // again: given up.
+                if (!readTypedAmount(amount) || m == QLatin1String("CARTAO PRE-PAGO"))
+                    script.cancel(QStringLiteral("Digite o valor para ") + m);
                 const int before = script.shown().size();
                 QWidget* focus = QApplication::focusWidget();
                 QTest::keyClick(focus && form.isAncestorOf(focus) ? focus : form.ui->DBGrid1, keyOf(form, m));
@@ -615,14 +618,17 @@ TEST_F(MoneyRoads, ThePrepaidCardPaysOnlyFromItsOwnCreditOnTheFunctionKeyForm) {
     const qint64 code = receive([&](TFrmTroco& form) {
         const Qt::Key prepaidKey = keyOf(form, QStringLiteral("CARTAO PRE-PAGO"));
         ASSERT_NE(prepaidKey, Qt::Key_unknown);
-        script.answerText(QStringLiteral("25"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
+        // Past the credit: refused, the box asked again, given up.
+        script.answerText(QStringLiteral("25"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"))
+            .cancel(QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
         QTest::keyClick(form.ui->DBGrid1, prepaidKey);
         EXPECT_EQ(DM1->TabPagamentos.locate(QStringLiteral("FormaPGTO"), QStringLiteral("CARTAO PRE-PAGO")) &&
                       DM1->TabPagamentos["Valor"].asCurrency().isZero(),
                   true);
         script.answerText(QStringLiteral("15"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
         QTest::keyClick(form.ui->DBGrid1, prepaidKey);
-        script.answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
+        script.answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite o valor para CARTAO PRE-PAGO"))
+            .cancel(QStringLiteral("Digite o valor para CARTAO PRE-PAGO"));
         QTest::keyClick(form.ui->DBGrid1, prepaidKey);  // 25 on the line: refused
         script.answerText(QStringLiteral("10"), DialogButton::Ok, QStringLiteral("Digite o valor para DINHEIRO"));
         QTest::keyClick(form.ui->DBGrid1, keyOf(form, QStringLiteral("DINHEIRO")));
