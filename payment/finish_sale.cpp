@@ -987,9 +987,12 @@ bool saleHasSecondPrinter(Database& db, qint64 saleCode) {
 
 bool danfceReplacesCustomerTicket(const TicketOptions& o) { return o.nfceBox && o.danfcePrinted; }
 
+QString customerTicketQuestion() {
+    return QStringLiteral("Imprimir a ficha do cliente?\nAs comandas da cozinha, do bar e do forno são impressas de "
+                          "qualquer forma.");
+}
+
 void printTickets(const TicketOptions& o, const TicketPrinter& p) {
-    bool print = false;
-    if (!o.printAlways && !o.neverPrint) print = dialogs::confirm(QStringLiteral("Imprimir as fichas?"));
     // What a printer did not print is said once per printer, at the end.
     orders::PrintRound round(o.sale);
     auto guarded = [](const std::function<void()>& op, const QString& failure) {
@@ -1005,12 +1008,27 @@ void printTickets(const TicketOptions& o, const TicketPrinter& p) {
             return false;
         }
     };
+    // The kitchen, the bar and the oven first, for every order: nothing the
+    // cashier answers about the customer's ticket keeps an order from them.
+    if (!guarded(p.group1, QStringLiteral("Impressão secundária")))
+        guarded(p.reserve, QStringLiteral("Problemas com a impressão reserva"));
+    guarded(p.group2, QStringLiteral("Problemas com a impressão da segunda comanda."));
+    guarded(p.group3, QStringLiteral("Problemas com a impressão da terceira comanda."));
+    if (o.secondPrinter) guarded(p.group2, QStringLiteral("Problemas com a impressão da segunda comanda."));
+    // Asked only when the options leave the customer's ticket to the
+    // cashier: a delivery prints its own, a printed DANFCe takes its place.
+    const bool asked = !o.printAlways && !o.neverPrint && !o.delivery && !danfceReplacesCustomerTicket(o) &&
+                       dialogs::confirm(customerTicketQuestion());
+    // The customer's ticket: the delivery ticket, the DANFCe in its place,
+    // or the ticket itself as the options say or the cashier answers.
     const std::function<void()>* first = nullptr;
     if (o.delivery)
         first = &p.delivery;
     else if (danfceReplacesCustomerTicket(o))
         first = nullptr;
-    else if (o.printAlways ? !o.skipFirst : print)
+    else if (o.printAlways)
+        first = o.skipFirst ? nullptr : &p.customer;
+    else if (asked)
         first = &p.customer;
     const bool customer = first == &p.customer;
     if (customer && o.askFirstTicket && !dialogs::confirm(QStringLiteral("Deseja imprimir a 1ª ficha?")))
@@ -1018,15 +1036,6 @@ void printTickets(const TicketOptions& o, const TicketPrinter& p) {
     const QString firstFailure = QStringLiteral("Problemas com a impressão da primeira comanda.");
     if (first && guarded(*first, firstFailure) && customer && o.secondTicket)
         guarded(p.customer, firstFailure);
-    if (!o.printAlways && !print) {
-        round.tell();
-        return;
-    }
-    if (!guarded(p.group1, QStringLiteral("Impressão secundária")))
-        guarded(p.reserve, QStringLiteral("Problemas com a impressão reserva"));
-    guarded(p.group2, QStringLiteral("Problemas com a impressão da segunda comanda."));
-    guarded(p.group3, QStringLiteral("Problemas com a impressão da terceira comanda."));
-    if (o.secondPrinter) guarded(p.group2, QStringLiteral("Problemas com a impressão da segunda comanda."));
     round.tell();
 }
 

@@ -240,7 +240,7 @@ private:
 
 struct TicketOptions {
     bool printAlways = false;    // CHPrint "Imprimir Sempre"
-    bool neverPrint = false;     // CHNaoImprimir "Não Imprimir"
+    bool neverPrint = false;     // CHNaoImprimir "Não Imprimir": no customer ticket
     bool skipFirst = false;      // ChPrimeira "Não Imprimir a primeira via"
     bool delivery = false;       // CH1: the customer ticket is the delivery ticket
     bool nfceBox = false;        // the payment form's "Emissão da NFC-E"
@@ -266,15 +266,20 @@ struct TicketPrinter {
     std::function<void()> reserve;   // PrintReservaClick
 };
 
-// The customer ticket and the production tickets, each guarded: a printer
+// The production tickets and the customer ticket, each guarded: a printer
 // that fails is said once at the end, naming the printer, what did not
 // print and what to do (orders/printer_trouble.h); another error shows its
-// message; the printing goes on. Production printer 1 failing is followed by
-// the reserve ticket on the ticket printer. Asks "Imprimir as fichas?"
-// unless the options settle it; the customer ticket itself is asked for
-// with "Deseja imprimir a 1ª ficha?" under askFirstTicket, and printed a
-// second time (when the first printed) under secondTicket.
+// message; the printing goes on. The production printers print first and
+// always (an item prints once, on the first of its group's printers):
+// production printer 1 failing is followed by the reserve ticket on the
+// ticket printer. The customer ticket then follows the options, or asks
+// customerTicketQuestion() when they leave it to the cashier; it is itself
+// asked for with "Deseja imprimir a 1ª ficha?" under askFirstTicket, and
+// printed a second time (when the first printed) under secondTicket.
 void printTickets(const TicketOptions& options, const TicketPrinter& printer);
+// "Imprimir a ficha do cliente?", saying that the production tickets print
+// whatever the answer.
+QString customerTicketQuestion();
 
 // Whether an item of the sale belongs to a group with a second printer.
 bool saleHasSecondPrinter(Database& db, qint64 saleCode);

@@ -114,7 +114,10 @@ protected:
         ASSERT_TRUE(linkSettles());
         FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando2"))->setText(kitchen.address());
         FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando3"))->setText(bar.address());
-        FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando4"))->setText(dir.filePath(QStringLiteral("p3.prn")));
+        // The oven's tickets: a file of the station's print folder.
+        QDir(dir.path()).mkpath(QStringLiteral("Impressoes"));
+        FrmMenu->findChild<QLineEdit*>(QStringLiteral("Comando4"))
+            ->setText(dir.filePath(QStringLiteral("Impressoes/p3.prn")));
     }
     void TearDown() override {
         if (!onPostgres()) return;
@@ -221,7 +224,7 @@ TEST_F(OnlineScreens, OrdersArriveWithinAPollPrintAndThePaidTableIsInvoicedInThe
     FrmMenu->SQL();
     FrmMenu->CalcularClick();
     script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"));
+        .answer(DialogButton::Cancel, QStringLiteral("Imprimir a ficha do cliente?"));
     onPaymentForm([&](TFrmTroco* form) {
         Dataset& lines = DM1->TabPagamentos;
         ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
@@ -590,8 +593,8 @@ TEST_F(OnlineScreens, TheDemosDeliveryOrderIsReceivedByTouchWithItsNfceAuthorise
     QTableView* list = page.ui->DBGridEntregas;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 2)).center());
     ASSERT_EQ(DM1->Venda["Codigo"].asInt64(), sale);
-    dialogs.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"));
+    // Its DANFCe is the customer's paper: nothing asks for a ticket.
+    dialogs.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
     bool typed = false;
     onPaymentForm([&](TFrmTroco* form) {
         // The cash typed into its line of the grid, as the keys under it do.

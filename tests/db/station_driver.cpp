@@ -80,7 +80,7 @@ DialogAnswer OperatorDialogs::show(const DialogRequest& r) {
         a.button = DialogButton::Cancel;  // the cash line takes the rest
     else if (contains(r, "Deseja CPF/CNPJ na nota?") || contains(r, "Você deseja cadastrar os cheques?"))
         a.button = DialogButton::No;
-    else if (contains(r, "Imprimir as fichas?"))
+    else if (contains(r, "Imprimir a ficha do cliente?"))
         a.button = DialogButton::Cancel;
     else if (r.kind == DialogKind::Choice && r.title == QStringLiteral("Vendas não finalizadas")) {
         // The newest continued, or all deleted.

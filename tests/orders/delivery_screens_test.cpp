@@ -118,7 +118,7 @@ protected:
     // another new sale asked.
     void receiveInCash(test::ScriptedDialogs& script, ModalSteps& steps, const char* amount, QPushButton* receive) {
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .answer(DialogButton::Cancel, QStringLiteral("Imprimir as fichas?"));
+            .answer(DialogButton::Cancel, QStringLiteral("Imprimir a ficha do cliente?"));
         steps.then<TFrmTroco>([amount](TFrmTroco& form) {
             Dataset& lines = DM1->TabPagamentos;
             ASSERT_TRUE(lines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));

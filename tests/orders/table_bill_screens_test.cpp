@@ -90,7 +90,7 @@ protected:
                             {{"V", QVariant::fromValue(*cash)}, {"S", sale}});
             DM1->TabPagamentos.requery();
             if (cash) script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
-            script.answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+            script.answer(DialogButton::Ok, QStringLiteral("Imprimir a ficha do cliente?"));
             QTest::mouseClick(FrmTroco->findChild<QPushButton*>(QStringLiteral("ConfirmaNovo")),
                               Qt::LeftButton);
             if (FrmTroco->isVisible()) {

@@ -1,7 +1,7 @@
 // The tickets through the real screens, without a display, to network
 // printer stand-ins on loopback (one per printer of the station, named in its
 // station files as an operator would): a counter sale finished with
-// "Imprimir as fichas?" answered OK, a pickup and a delivery registered, a
+// "Imprimir a ficha do cliente?" answered OK or "Não", a pickup and a delivery registered, a
 // table registration, a token sale, and printers that refuse or stall, each
 // printer that failed said once by name and no print waiting past the
 // station's time-out.
@@ -63,7 +63,7 @@ protected:
         ring(QStringLiteral("X-SALADA"));
         test::ScriptedDialogs script;
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+            .answer(DialogButton::Ok, QStringLiteral("Imprimir a ficha do cliente?"));
         finishInCash(script);
     }
     // One item for each production printer (kitchen, bar, oven) on the
@@ -77,6 +77,37 @@ protected:
     // The shop's ticket line `n` (Impresso.Linha1 ... Linha17).
     QString shopLine(int n) { return db->scalar(QStringLiteral("select Linha%1 from Impresso").arg(n)).toString(); }
 };
+
+// "Não" to the customer's ticket: the kitchen, the bar and the oven get
+// their tickets all the same, the kitchen's note with its item; only the
+// customer's ticket stays unprinted. The question says so.
+TEST_F(TicketScreens, NoToTheCustomersTicketStillSendsEveryProductionPrinterItsTicket) {
+    ringForEveryPrinter();
+    {
+        test::ScriptedDialogs script;
+        script.answerText(QStringLiteral("sem cebola"), DialogButton::Ok,
+                          QStringLiteral("Digite a observação para o produto"));
+        DM1->VendaDados.first();  // the X-SALADA
+        FrmMenu->itemNote();
+    }
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
+        .answer(DialogButton::Cancel, QStringLiteral("Imprimir a ficha do cliente?"));
+    finishInCash(script);
+    const QString asked = script.shown().value(1).request.text;
+    EXPECT_EQ(asked, customerTicketQuestion());
+    EXPECT_TRUE(asked.contains(QStringLiteral("cozinha, do bar e do forno são impressas de qualquer forma")));
+    EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    ASSERT_TRUE(bar.waitForJobs(1));
+    ASSERT_TRUE(oven.waitForJobs(1));
+    EXPECT_TRUE(kitchen.jobs()[0].contains("1       X-SALADA")) << kitchen.jobs()[0].toStdString();
+    EXPECT_TRUE(kitchen.jobs()[0].contains("sem cebola")) << kitchen.jobs()[0].toStdString();
+    EXPECT_TRUE(bar.jobs()[0].contains("COCA-COLA LATA 350ML"));
+    EXPECT_TRUE(oven.jobs()[0].contains("PIZZA CALABRESA"));
+    QTest::qWait(300);  // nothing more comes
+    EXPECT_EQ(ticket.jobCount(), 0) << "no customer ticket";
+}
 
 // The customer ANA PAULA SOUZA chosen in the customer search.
 void choosePaula(test::ModalSteps& steps) {
@@ -93,7 +124,7 @@ TEST_F(TicketScreens, AFinishedCounterSaleSendsEachPrinterItsTicket) {
     const QString code = QString::number(current());
     test::ScriptedDialogs script;
     script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+        .answer(DialogButton::Ok, QStringLiteral("Imprimir a ficha do cliente?"));
     finishInCash(script);
     EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join(QLatin1Char('|')).toStdString();
 
@@ -150,10 +181,10 @@ TEST_F(TicketScreens, AfterAnNfceTheTicketQuestionIsAskedOnlyWhenItsTicketWouldP
         });
         ring(QStringLiteral("X-SALADA"));
         test::ScriptedDialogs script;
-        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+        script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
         if (!danfcePrinted)
-            script.answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda de senha?"));
+            script.answer(DialogButton::Ok, QStringLiteral("Imprimir a ficha do cliente?"))
+                .answer(DialogButton::Ok, QStringLiteral("Deseja imprimir a comanda de senha?"));
         finishInCash(script);
         setNfceIssuer({});
         EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join(QLatin1Char('|')).toStdString();
@@ -177,9 +208,8 @@ TEST_F(TicketScreens, TheKitchenTicketCarriesNoFiscalText) {
     });
     ring(QStringLiteral("X-SALADA"));
     const qint64 code = current();
-    test::ScriptedDialogs script;
-    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+    test::ScriptedDialogs script;  // the DANFCe printed: nothing asks for the customer's ticket
+    script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"));
     finishInCash(script);
     setNfceIssuer({});
     const QString observation =
@@ -375,7 +405,7 @@ TEST_F(TicketScreens, LineBreaksInAnItemsNameAddNoLines) {
                 {{"PAR1", QStringLiteral("X-SALADA\r\nPAGO")}, {"PAR2", current()}});
     test::ScriptedDialogs script;
     script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+        .answer(DialogButton::Ok, QStringLiteral("Imprimir a ficha do cliente?"));
     finishInCash(script);
     ASSERT_TRUE(ticket.waitForJobs(1));
     ASSERT_TRUE(kitchen.waitForJobs(1));
@@ -473,10 +503,11 @@ TEST_F(TicketScreens, FailingPrintersAreSaidOnceEachByNameAndTheReserveTicketTak
          Mode::Refuse,
          Mode::Accept,
          Mode::Accept,
-         {{"impressora de tickets (Print1.txt", &ticket,
-           "Não saíram: a comanda do cliente e a comanda reserva", "\"Imprimir Comanda\""},
-          {"impressora de produção 1 (Localcomanda2.txt", &kitchen, "Não saiu: a comanda de produção",
-           "continuam por imprimir nela"}},
+         // In the order they failed: the kitchen's ticket prints first.
+         {{"impressora de produção 1 (Localcomanda2.txt", &kitchen, "Não saiu: a comanda de produção",
+           "continuam por imprimir nela"},
+          {"impressora de tickets (Print1.txt", &ticket,
+           "Não saíram: a comanda reserva e a comanda do cliente", "\"Imprimir Comanda\""}},
          0},
         {"the bar refusing, the oven stalled",
          Mode::Accept,
@@ -502,7 +533,7 @@ TEST_F(TicketScreens, FailingPrintersAreSaidOnceEachByNameAndTheReserveTicketTak
         const qint64 sale = current();
         test::ScriptedDialogs script;
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+            .answer(DialogButton::Ok, QStringLiteral("Imprimir a ficha do cliente?"));
         finishInCash(script);
         const QStringList said = messages(script);
         ASSERT_EQ(said.size(), static_cast<qsizetype>(c.said.size())) << said.join(u'|').toStdString();
@@ -520,7 +551,8 @@ TEST_F(TicketScreens, FailingPrintersAreSaidOnceEachByNameAndTheReserveTicketTak
         }
         EXPECT_EQ(ticket.jobCount(), c.ticketJobs);
         if (c.kitchenMode == Mode::Refuse && c.ticketMode == Mode::Accept) {
-            const QByteArray reserve = ticket.jobs().back();
+            // The reserve ticket first: the kitchen's items print before the customer's ticket.
+            const QByteArray reserve = ticket.jobs().front();
             EXPECT_TRUE(reserve.contains("  COMANDA DE CONFER\xCANCIA\r\n"));
             EXPECT_TRUE(reserve.contains("1       X-BACON \r\n"));
             EXPECT_FALSE(reserve.contains("CERVEJA"));
@@ -545,12 +577,12 @@ TEST_F(TicketScreens, TheSalesListPrintsAFinishedSaleAgain) {
     {
         test::ScriptedDialogs script;
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+            .answer(DialogButton::Ok, QStringLiteral("Imprimir a ficha do cliente?"));
         finishInCash(script);
         const QStringList said = messages(script);
         ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
-        EXPECT_TRUE(said[0].contains(ticket.address()));
-        EXPECT_TRUE(said[1].contains(kitchen.address()));
+        EXPECT_TRUE(said[0].contains(kitchen.address()));
+        EXPECT_TRUE(said[1].contains(ticket.address()));
     }
     ASSERT_TRUE(bar.waitForJobs(1));
     ASSERT_TRUE(oven.waitForJobs(1));
@@ -667,17 +699,17 @@ TEST_F(TicketScreens, NothingWaitsPastTheTimeOut) {
     ring(QStringLiteral("PIZZA MUSSARELA"));
     test::ScriptedDialogs script;
     script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-        .answer(DialogButton::Ok, QStringLiteral("Imprimir as fichas?"));
+        .answer(DialogButton::Ok, QStringLiteral("Imprimir a ficha do cliente?"));
     QElapsedTimer clock;
     clock.start();
     finishInCash(script);
-    // Customer ticket, kitchen, reserve, bar, oven and the bar once more: one second each at most.
+    // Kitchen, reserve, bar, oven, the bar once more and the customer ticket: one second each at most.
     EXPECT_LT(clock.elapsed(), 6 * 1000 + 4000);
-    // One message per printer, each naming it.
+    // One message per printer, each naming it, in the order they failed.
     const QStringList said = messages(script);
     ASSERT_EQ(said.size(), 4) << said.join(u'|').toStdString();
     for (int i = 0; i < 4; ++i) {
-        const PrinterStandIn* p = std::array<const PrinterStandIn*, 4>{&ticket, &kitchen, &bar, &oven}[i];
+        const PrinterStandIn* p = std::array<const PrinterStandIn*, 4>{&kitchen, &ticket, &bar, &oven}[i];
         EXPECT_TRUE(said[i].contains(QStringLiteral("A impressora %1 não respondeu em 1 s.").arg(p->address())))
             << said[i].toStdString();
     }

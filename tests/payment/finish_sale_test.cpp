@@ -154,32 +154,33 @@ struct TicketLog {
     }
 };
 
+// The production tickets print first, for every order, whatever the
+// options and the answer; those decide the customer's ticket alone.
 TEST(Tickets, WhoPrintsUnderTheOptions) {
     struct Case {
         const char* name;
         TicketOptions o;
-        std::optional<DialogButton> answer;  // "Imprimir as fichas?"
+        std::optional<DialogButton> answer;  // "Imprimir a ficha do cliente?"
         QStringList calls;
     };
-    const QStringList all = {"customer", "g1", "g2", "g3"};
+    const QStringList kitchen = {"g1", "g2", "g3"};
+    const QStringList all = kitchen + QStringList{"customer"};
     const std::vector<Case> cases = {
         {"print always", {true, false, false, false, false, false}, std::nullopt, all},
-        {"print always, not the first copy",
-         {true, false, true, false, false, false},
-         std::nullopt,
-         {"g1", "g2", "g3"}},
-        {"never print", {false, true, false, false, false, false}, std::nullopt, {}},
-        {"never print, delivery", {false, true, false, true, false, false}, std::nullopt, {"delivery"}},
+        {"print always, not the first copy", {true, false, true, false, false, false}, std::nullopt, kitchen},
+        {"never print", {false, true, false, false, false, false}, std::nullopt, kitchen},
+        {"never print, delivery", {false, true, false, true, false, false}, std::nullopt, kitchen + QStringList{"delivery"}},
         {"asked, OK", {false, false, false, false, false, false}, DialogButton::Ok, all},
-        {"asked, Cancel", {false, false, false, false, false, false}, DialogButton::Cancel, {}},
-        {"asked, Cancel, delivery",
-         {false, false, false, true, true, false},
-         DialogButton::Cancel,
-         {"delivery"}},
+        {"asked, Cancel: the kitchen still gets its ticket", {false, false, false, false, false, false},
+         DialogButton::Cancel, kitchen},
+        {"a delivery: its ticket, no question", {false, false, false, true, true, false}, std::nullopt,
+         kitchen + QStringList{"delivery"}},
         {"NFC-e box, DANFCe printed: no customer ticket",
          {true, false, false, false, true, false, true},
          std::nullopt,
-         {"g1", "g2", "g3"}},
+         kitchen},
+        {"NFC-e box, DANFCe printed, asking station: no question", {false, false, false, false, true, false, true},
+         std::nullopt, kitchen},
         {"NFC-e box, no DANFCe printed: the customer still gets a ticket",
          {true, false, false, false, true, false, false},
          std::nullopt,
@@ -187,11 +188,11 @@ TEST(Tickets, WhoPrintsUnderTheOptions) {
         {"second printer: group 2 twice",
          {true, false, false, false, false, true},
          std::nullopt,
-         {"customer", "g1", "g2", "g3", "g2"}},
+         {"g1", "g2", "g3", "g2", "customer"}},
     };
     for (const Case& c : cases) {
         test::ScriptedDialogs script;
-        if (c.answer) script.answer(*c.answer, QStringLiteral("Imprimir as fichas?"));
+        if (c.answer) script.answer(*c.answer, QStringLiteral("Imprimir a ficha do cliente?"));
         TicketLog log;
         printTickets(c.o, log.printer());
         EXPECT_EQ(log.calls, c.calls) << c.name;
@@ -230,19 +231,19 @@ TEST(Tickets, TheDanfceCountsAsPrintedOnlyWhenTheIssuingSaysSo) {
 
 TEST(Tickets, AnOperationThatIsCalledForButMissingIsSaidLikeAFailure) {
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da primeira comanda."))
-        .answer(DialogButton::Ok, QStringLiteral("Impressão secundária"))
+    script.answer(DialogButton::Ok, QStringLiteral("Impressão secundária"))
         .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão reserva"))
         .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da segunda comanda."))
-        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da terceira comanda."));
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da terceira comanda."))
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da primeira comanda."));
     printTickets({true, false, false, false, false, false}, TicketPrinter{});
 }
 
 TEST(Tickets, AFailingFirstPrinterGoesToTheReserveAndTheRestGoOn) {
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da primeira comanda."))
-        .answer(DialogButton::Ok, QStringLiteral("Impressão secundária"))
-        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão reserva"));
+    script.answer(DialogButton::Ok, QStringLiteral("Impressão secundária"))
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão reserva"))
+        .answer(DialogButton::Ok, QStringLiteral("Problemas com a impressão da primeira comanda."));
     TicketLog log;
     log.failing = QStringLiteral("customer");
     TicketPrinter p = log.printer();
@@ -255,7 +256,7 @@ TEST(Tickets, AFailingFirstPrinterGoesToTheReserveAndTheRestGoOn) {
         throw std::runtime_error("offline");
     };
     printTickets({true, false, false, false, false, false}, p);
-    EXPECT_EQ(log.calls, (QStringList{"customer", "g1", "reserve", "g2", "g3"}));
+    EXPECT_EQ(log.calls, (QStringList{"g1", "reserve", "g2", "g3", "customer"}));
 }
 
 // ------------------------------------------------------------ the finish

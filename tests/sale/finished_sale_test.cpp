@@ -34,7 +34,7 @@ protected:
         FrmMenu = new TFrmMenu();
         FrmMenu->FormShow();
         FrmMenu->FormActivate();
-        ui().CHNaoImprimir->setChecked(true);  // no tickets, no question
+        ui().CHNaoImprimir->setChecked(true);  // no customer ticket, no question
     }
     void TearDown() override {
         EXPECT_BOOKS_BALANCE(db);
@@ -163,7 +163,8 @@ TEST_F(FinishedSale, NothingAfterTheCommitReopensTheFinishAndASecondFinishWrites
 // F7 and the finish read the sale's items where they may have changed (the
 // totals of the items shown, the payment form, the sale read again after
 // its NFC-e, the record under the sale's lock), not again for each step
-// that looks at them.
+// that looks at them; after it each production printer reads the items it
+// prints (three).
 TEST_F(FinishedSale, F7AndTheFinishReadTheItemsOnlyWhereTheyMayHaveChanged) {
     const qint64 sale = ringUp(*Currency::parseBR("40,40"));
     int reads = 0;
@@ -181,7 +182,7 @@ TEST_F(FinishedSale, F7AndTheFinishReadTheItemsOnlyWhereTheyMayHaveChanged) {
     DM1->Database->setStatementObserver({});
     EXPECT_EQ(status(sale), QStringLiteral("Faturada"));
     EXPECT_EQ(receipts(sale), 1);
-    EXPECT_LE(reads, 5);
+    EXPECT_LE(reads, 5 + 3);
 }
 
 // A finished sale made current from the sales list: F7 refuses it with

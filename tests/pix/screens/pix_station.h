@@ -170,7 +170,7 @@ protected:
     // note, no tickets.
     static void scriptFinish(ScriptedDialogs& script) {
         script.answer(DialogButton::No, QStringLiteral("Deseja CPF/CNPJ na nota?"))
-            .cancel(QStringLiteral("Imprimir as fichas?"));
+            .cancel(QStringLiteral("Imprimir a ficha do cliente?"));
     }
 
     // On the payment form: `amount` typed on the PIX line and Enter.
