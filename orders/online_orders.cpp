@@ -384,6 +384,9 @@ PollReport OnlineLink::poll(const QDateTime& now) {
         // The service (or the way to it) failed: the next poll connects
         // again and goes on from what is committed.
         r.error = e.message();
+        r.failure = e.kind() == DbError::Kind::Connection ? PollReport::Failure::LinkDown
+                    : e.isConflict()                       ? PollReport::Failure::Busy
+                                                           : PollReport::Failure::Other;
         dropRemote();
     }
     return r;

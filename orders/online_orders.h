@@ -96,6 +96,11 @@ struct PollReport {
     std::vector<SetAsideOrder> setAsideNow;
     std::optional<std::vector<SetAsideOrder>> setAside;
     QString error;        // the service's failure that cut the poll short; empty: none
+    // How the poll failed: the service out of reach (the link is down), a
+    // database another connection held a moment (the next poll goes on
+    // from what is committed), or anything else.
+    enum class Failure { None, LinkDown, Busy, Other };
+    Failure failure = Failure::None;
 };
 
 // Whether a sale's ObservacaoComercial names an order of the online service

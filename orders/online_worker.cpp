@@ -149,6 +149,7 @@ void OnlineWorker::poll(std::function<void(const PollReport&)> done) {
         [done](const QString& error) {
             PollReport r;
             r.error = error;
+            r.failure = PollReport::Failure::Other;
             return std::function<void()>([done, r = std::move(r)] { done(r); });
         });
 }

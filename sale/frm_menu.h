@@ -246,8 +246,9 @@ public:
     void LbSeparadosClick();
     void TabSheet12Show();
     // The link failed with `message`: LbLog says so in one short line (the
-    // message is its tooltip and goes to the support log).
-    void showLinkFailure(const QString& message);
+    // message is its tooltip and goes to the support log), "sem conexão"
+    // when the service could not be reached (`linkDown`).
+    void showLinkFailure(const QString& message, bool linkDown = true);
     // Plays the alert sound of a new order (Alerta.wav); tests count it.
     std::function<void()> playAlert;
     // The polls of orders from outside run under any dialog the cashier has
@@ -651,6 +652,7 @@ private:
         bool relist = false;  // the delivery or pickup list shown, read again
         QString kind;         // LbStatus
         std::optional<QString> log;  // LbLog: the link's last failure; empty: none
+        bool linkDown = false;       // that failure: the service out of reach
         // LbSeparados: the orders set aside, as the last whole poll left them.
         std::optional<std::vector<zv::orders::SetAsideOrder>> setAside;
         QStringList messages;

@@ -118,9 +118,11 @@ void TFrmMenu::bindOnline() {
     ui->layoutTabSheet11->addWidget(ifood, 1);
 }
 
-void TFrmMenu::showLinkFailure(const QString& message) {
+void TFrmMenu::showLinkFailure(const QString& message, bool linkDown) {
     zv::supportLog(QStringLiteral("pedidos on-line: ") + message);
-    LbLog->setText(QStringLiteral("Pedidos on-line: sem conexão"));
+    // "sem conexão" only when the service could not be reached.
+    LbLog->setText(linkDown ? QStringLiteral("Pedidos on-line: sem conexão")
+                            : QStringLiteral("Pedidos on-line: a última busca falhou; nova tentativa em instantes"));
     LbLog->setToolTip(zv::plainToolTip(message));
     LbLog->show();
 }
@@ -225,7 +227,14 @@ void TFrmMenu::takeOnlinePoll(const zv::orders::PollReport& r) {
     if (r.setAside) pendingOrders_.setAside = *r.setAside;
     if (!r.lastKind.isEmpty()) pendingOrders_.kind = r.lastKind;
     pendingOrders_.alert = pendingOrders_.alert || r.alert;
-    pendingOrders_.log = r.error;
+    if (r.failure == zv::orders::PollReport::Failure::Busy) {
+        // The database was held a moment by another connection: nothing is
+        // lost, the next poll takes the orders up; the footer stays as it was.
+        zv::supportLog(QStringLiteral("pedidos on-line: busca adiada: ") + r.error);
+    } else {
+        pendingOrders_.log = r.error;
+        pendingOrders_.linkDown = r.failure == zv::orders::PollReport::Failure::LinkDown;
+    }
     // The lists show what came in.
     pendingOrders_.relist = pendingOrders_.relist || r.imported || r.reopened;
     showPendingOrders();
@@ -262,7 +271,7 @@ void TFrmMenu::showPendingOrders() {
         if (now.log->isEmpty())
             LbLog->hide();
         else
-            showLinkFailure(*now.log);
+            showLinkFailure(*now.log, now.linkDown);
     }
     if (now.setAside) showSetAside(*now.setAside);
     if (now.relist) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/station_settings.h"
+#include "orders/online_orders.h"
 #include "payment/frm_troco.h"
 #include "platform/clock.h"
 #include "support/clock_at.h"
@@ -1054,4 +1055,38 @@ TEST_F(MainScreen, TheLoginWithTheRegisterClosedSaysSoOnce) {
     EXPECT_EQ(loginWindows, 1);
     EXPECT_EQ(ui().Label7->text(), "caixa");
     EXPECT_EQ(cashier.texts, QStringList{"Caixa não aberto"});
+}
+
+// The footer's line of the online orders says "sem conexão" only when a
+// poll could not reach the service; another failure says the poll failed;
+// a poll held back a moment by another connection of the database changes
+// nothing (the next one takes the orders up); a poll that ran clears it.
+TEST_F(MainScreen, TheOnlineFooterSaysNoConnectionOnlyWhenThePollCouldNotReachTheService) {
+    FrmMenu = new TFrmMenu();
+    using Failure = orders::PollReport::Failure;
+    struct Case {
+        const char* name;
+        Failure failure;
+        const char* error;
+        const char* footer;  // nullptr: hidden
+    } cases[] = {
+        {"the service out of reach", Failure::LinkDown, "O servidor não responde.", "Pedidos on-line: sem conexão"},
+        {"a poll that ran", Failure::None, "", nullptr},
+        {"another failure", Failure::Other, "O banco de dados recusou a operação.",
+         "Pedidos on-line: a última busca falhou; nova tentativa em instantes"},
+        {"held back a moment: as it was", Failure::Busy, "O banco de dados está ocupado por outra estação.",
+         "Pedidos on-line: a última busca falhou; nova tentativa em instantes"},
+        {"a poll that ran again", Failure::None, "", nullptr},
+        {"held back a moment, nothing said before", Failure::Busy, "O banco de dados está ocupado.", nullptr},
+    };
+    for (const Case& c : cases) {
+        orders::PollReport r;
+        r.failure = c.failure;
+        r.error = QString::fromUtf8(c.error);
+        FrmMenu->takeOnlinePoll(r);
+        EXPECT_EQ(FrmMenu->LbLog->isVisibleTo(FrmMenu), c.footer != nullptr) << c.name;
+        if (c.footer) {
+            EXPECT_EQ(FrmMenu->LbLog->text(), QString::fromUtf8(c.footer)) << c.name;
+        }
+    }
 }
