@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -102,6 +103,19 @@ TFrmTroco::TFrmTroco(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->DBGrid1->setItemDelegateForColumn(kPlanColumn, plans_);
     for (int internal : {kIdColumn, kSaleColumn, kCodeColumn}) ui->DBGrid1->setColumnHidden(internal, true);
     ui->DBGrid1->installEventFilter(this);
+    // The lines stay where the finger finds them: the grid never scrolls by
+    // itself when its current line changes (Enter moving to the next line,
+    // the lines read again after a sum). Only the arrow keys (and the wheel,
+    // which turns into them) bring the line they reach into view.
+    ui->DBGrid1->setAutoScroll(false);
+
+    // A touch on a line chooses it and the keys type its amount at once (no
+    // cell opens some time after a touch on the line already chosen, which
+    // would lose the keys typed meanwhile: the grid's edit triggers). The
+    // plan's pick list opens by one touch on its cell.
+    connect(ui->DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == kPlanColumn && (lines_->flags(index) & Qt::ItemIsEditable)) ui->DBGrid1->edit(index);
+    });
     ui->DBGrid2->setModel(subgroups_);
     for (QTableView* grid : {ui->DBGrid1, ui->DBGrid2}) {
         grid->verticalHeader()->hide();
@@ -280,6 +294,11 @@ bool TFrmTroco::FormActivate() {
     ui->ComboBox2->setCurrentText(lists.bank);
     ui->ComboBox3->clear();
     ui->ComboBox3->addItem(lists.account);
+    // The sums by subgroup only when the receive made them ("Somar
+    // subgrupos"): an empty box would take the payment lines' room.
+    const bool sums = DM1 && DM1->TempProd.isOpen() && !DM1->TempProd.isEmpty();
+    ui->Label9->setVisible(sums);
+    ui->DBGrid2->setVisible(sums);
     ui->PanelRecebido->setEnabled(lists.receivedEnabled);
     ui->PanelTroco->setEnabled(lists.receivedEnabled);
     ui->DBGrid1->setFocus();
@@ -333,6 +352,11 @@ bool TFrmTroco::gridKey(QObject* watched, int key) {
             lines.currentIndex() == lines.recordCount() - 1) {
             lines.next();
             return true;
+        }
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+            key == Qt::Key_Home || key == Qt::Key_End) {
+            // Once the grid has moved to the line the key reaches.
+            QTimer::singleShot(0, this, [this] { ui->DBGrid1->scrollTo(ui->DBGrid1->currentIndex()); });
         }
         return false;
     }
