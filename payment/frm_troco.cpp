@@ -194,7 +194,8 @@ void TFrmTroco::pushMarkers() {
     ui->LbAncora->setText(m.LbAncora);
     ui->Label15->setText(m.Label15);
     ui->CheckEmissao->setChecked(m.CheckEmissao && !noNote_);
-    ui->CheckEmissao->setEnabled(!noNote_);
+    ui->CheckEmissao->setEnabled(!noNote_ && !noteDue_);
+    ui->LbNota->setText(DM1 ? form.noteOutlook() : QString());
     if (DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty())
         ui->DBText1->setText(zv::moneyText(DM1->Venda["TotalGeral"].asCurrency()));
     const bool card = DM1 && DM1->TabCartoesPDV.isOpen() && !DM1->TabCartoesPDV.isEmpty();
@@ -235,16 +236,23 @@ void TFrmTroco::showEvent(QShowEvent* event) {
     qApp->installEventFilter(this);
     if (!prepared_) prepare();
     prepared_ = false;  // the next showing reads again
+    // The line the form starts on (the cash line) in view, once, as the
+    // form opens: afterwards the lines stay where the finger finds them.
+    QTimer::singleShot(0, this, [this] { ui->DBGrid1->scrollTo(ui->DBGrid1->currentIndex()); });
 }
 
 bool TFrmTroco::prepare() {
     opened_ = DM1 ? zv::readLines(DM1->TabPagamentos) : std::vector<zv::PaymentLine>();
     noNote_ = false;
+    noteDue_ = false;
     try {
         noNote_ = withoutNote && withoutNote();
+        noteDue_ = !noNote_ && noteDue && noteDue();
     } catch (const std::exception&) {
         // Unknown: the box as for any sale; the finish asks again.
     }
+    form.withoutNote = noNote_;
+    form.noteDue = noteDue_;
     // One failure is told once: the lists are not read for a sale whose
     // items could not be.
     prepared_ = FormShow() && FormActivate();

@@ -56,6 +56,11 @@ public:
     // asked as the form opens; "Emissão da NFC-E" then stays unticked and
     // cannot be ticked.
     std::function<bool()> withoutNote;
+    // Whether the current sale's NFC-e is due whatever its methods (a tab
+    // whose note declares the advances paid on it): asked as the form
+    // opens; "Emissão da NFC-E" then stays ticked. LbNota says, before the
+    // finish, whether the sale gets its note, and why not.
+    std::function<bool()> noteDue;
 
     // The form's reads, done as it is shown: the sale's items and the cash
     // line current (FormShow), the lists and the received box
@@ -112,7 +117,8 @@ private:
     // The grid's cursor on the payment line that is current.
     void followLines();
     bool gridKey(QObject* watched, int key);
-    bool noNote_ = false;  // withoutNote() as the form opened
+    bool noNote_ = false;   // withoutNote() as the form opened
+    bool noteDue_ = false;  // noteDue() as the form opened
     void amountToValue(QObject* watched, const QString& typed);
 
     zv::DatasetTableModel* lines_ = nullptr;

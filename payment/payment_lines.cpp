@@ -240,6 +240,24 @@ void restoreLines(Dataset& lines, const std::vector<PaymentLine>& saved) {
     lines.requery();
 }
 
+QString noteOutlookText(const NoteOutlook& o) {
+    if (o.advance)
+        return QStringLiteral("Sem NFC-e própria: é um pagamento antecipado da comanda. A NFC-e da comanda, "
+                              "quando ela for recebida, declara este pagamento.");
+    if (o.issues && o.declaresAdvance)
+        return QStringLiteral("A NFC-e será emitida, declarando o pagamento antecipado da comanda.");
+    if (o.issues) return QStringLiteral("A NFC-e será emitida.");
+    const QString tick = QStringLiteral(" Marque \"Emissão da NFC-E\" para emiti-la.");
+    if (o.unticked) return QStringLiteral("Sem NFC-e: \"Emissão da NFC-E\" foi desmarcada.") + tick;
+    if (!o.paid.isEmpty())
+        return QStringLiteral("Sem NFC-e: o pagamento em %1 não emite a nota nesta estação.")
+                   .arg(o.paid.join(QStringLiteral(" e "))) +
+               tick;
+    return QStringLiteral("Sem NFC-e até aqui: nenhuma forma de pagamento recebeu valor (digite o valor na "
+                          "linha e toque em Enter).") +
+           tick;
+}
+
 // ----------------------------------------------------------------- form
 
 bool PaymentForm::emitsAlways() { return station::flag(QStringLiteral("Emite.txt")); }
@@ -294,7 +312,7 @@ PaymentFormLists PaymentForm::activate() {
         venda["FormaPGTO"].setString(kCash);
         venda.post();
     }
-    if (emitsAlways()) {
+    if (emitsAlways() || noteDue) {
         m.CheckEmissao = true;
         m.LbMarca = QStringLiteral("1");
     }
@@ -518,8 +536,9 @@ void PaymentForm::pix() {
 
 void PaymentForm::checkEmissaoClick(bool ticked) {
     tickedBySum_ = false;
-    untickedByOperator_ = !ticked && !emitsAlways();
-    if (emitsAlways()) {
+    const bool kept = emitsAlways() || noteDue;
+    untickedByOperator_ = !ticked && !kept;
+    if (kept) {
         m.CheckEmissao = true;
         m.LbMarca = QStringLiteral("1");
         return;
@@ -533,6 +552,18 @@ void PaymentForm::solicitar() {
     untickedByOperator_ = false;
     m.LbMarca = QStringLiteral("1");
     m.CheckEmissao = true;
+}
+
+QString PaymentForm::noteOutlook() const {
+    NoteOutlook o;
+    o.advance = withoutNote;
+    o.declaresAdvance = noteDue;
+    o.issues = m.CheckEmissao || m.LbMarca == QLatin1String("1");
+    o.unticked = untickedByOperator_;
+    if (DM1 && DM1->TabPagamentos.isOpen())
+        for (const PaymentLine& l : readLines(DM1->TabPagamentos))
+            if (l.valor > Currency() && !o.paid.contains(l.formaPgto)) o.paid << l.formaPgto;
+    return noteOutlookText(o);
 }
 
 }  // namespace zv

@@ -98,6 +98,20 @@ enum class PrepaidCheck {
 PrepaidCheck checkPrepaid(bool cardLoaded, Currency credit, Currency lineValue);
 QString prepaidMessage(PrepaidCheck check);
 
+// What the payment form says of the sale's NFC-e before the finish, under
+// "Emissão da NFC-E": the note the finish issues, or why it issues none (the
+// cashier can still change it, or knows why not).
+struct NoteOutlook {
+    bool issues = false;           // the box is ticked or a paid method makes the note due
+    bool advance = false;          // the sale is a tab's advance: no note of its own
+    bool declaresAdvance = false;  // a tab whose note declares the advances paid on it
+    bool unticked = false;         // the cashier unticked the box
+    QStringList paid;              // the methods whose lines hold money
+};
+// "A NFC-e será emitida.", "Sem NFC-e: o pagamento em CREDIARIO não emite a
+// nota nesta estação. Marque \"Emissão da NFC-E\" para emiti-la." ...
+QString noteOutlookText(const NoteOutlook& o);
+
 // The change voucher ticket ("Impr. CONTRA-VALE"), one entry per printed line.
 struct ChangeVoucher {
     QStringList header;  // Linha1..Linha3 of the shop's ticket header (Impresso)
@@ -148,6 +162,12 @@ class PaymentForm {
 public:
     PaymentMarkers m;
     PaymentFormHooks hooks;
+    // Set before the form is shown for a sale: it is a tab's advance, which
+    // gets no note of its own; its note is due whatever the methods (a tab
+    // whose note declares the advances paid on it), and "Emissão da NFC-E"
+    // then stays ticked, as on a station that always issues.
+    bool withoutNote = false;
+    bool noteDue = false;
 
     // Whether the station issues every sale's NFC-e (Emite.txt).
     static bool emitsAlways();
@@ -183,6 +203,8 @@ public:
     void checkEmissaoClick(bool ticked);
     // "Solicitar...": the NFC-e is issued; the caller then finishes the sale.
     void solicitar();
+    // What the form says of the sale's note as the markers and lines stand.
+    QString noteOutlook() const;
 
     // The current sale's total (Venda.TotalGeral).
     static Currency saleTotal();

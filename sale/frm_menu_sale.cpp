@@ -303,6 +303,13 @@ void TFrmMenu::TrocoClick() {
                 return DM1->Venda.isOpen() && !DM1->Venda.isEmpty() &&
                        zv::orders::isTabAdvance(*DM1->Database, DM1->Venda["Codigo"].asInt64());
             };
+        // A tab paid in part in advance: its note declares the advances, as
+        // the advance's finish said it would.
+        if (!form->noteDue)
+            form->noteDue = [] {
+                return DM1->Venda.isOpen() && !DM1->Venda.isEmpty() && zv::nfceIssuerPlugged() &&
+                       zv::tabAdvances(*DM1->Database, DM1->Venda["Codigo"].asInt64()) > Currency();
+            };
         // The form's reads first: for a sale they could not read (the
         // connection lost, the server away) it is not opened; the failure
         // was told and the operator receives again.

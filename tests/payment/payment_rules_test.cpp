@@ -85,6 +85,34 @@ TEST(SumLines, TheNfceMarkerFollowsTheLastPaidMethodWithANumericCode) {
     EXPECT_FALSE(sumLines({line("PIX", "0"), line("CHEQUE", "15,00")}, brl("15,00"), flag).marca.has_value());
 }
 
+// What the payment form says of the note before the finish: that it is
+// issued, or why not, the first rule that fits.
+TEST(NoteOutlook, TheFormSaysWhetherTheSaleGetsItsNoteAndWhyNot) {
+    const QString tick = QStringLiteral(" Marque \"Emissão da NFC-E\" para emiti-la.");
+    struct Case {
+        const char* name;
+        NoteOutlook o;
+        QString said;
+    } cases[] = {
+        {"issued", {true, false, false, false, {QStringLiteral("DINHEIRO")}}, QStringLiteral("A NFC-e será emitida.")},
+        {"a tab's note with its advance", {true, false, true, false, {QStringLiteral("CREDIARIO")}},
+         QStringLiteral("A NFC-e será emitida, declarando o pagamento antecipado da comanda.")},
+        {"the advance itself", {true, true, false, false, {QStringLiteral("DINHEIRO")}},
+         QStringLiteral("Sem NFC-e própria: é um pagamento antecipado da comanda. A NFC-e da comanda, quando ela for "
+                        "recebida, declara este pagamento.")},
+        {"unticked", {false, false, false, true, {QStringLiteral("DINHEIRO")}},
+         QStringLiteral("Sem NFC-e: \"Emissão da NFC-E\" foi desmarcada.") + tick},
+        {"methods that issue none",
+         {false, false, false, false, {QStringLiteral("CREDIARIO"), QStringLiteral("CARTAO PRE-PAGO")}},
+         QStringLiteral("Sem NFC-e: o pagamento em CREDIARIO e CARTAO PRE-PAGO não emite a nota nesta estação.") + tick},
+        {"nothing paid", {false, false, false, false, {}},
+         QStringLiteral("Sem NFC-e até aqui: nenhuma forma de pagamento recebeu valor (digite o valor na linha e "
+                        "toque em Enter).") +
+             tick},
+    };
+    for (const Case& c : cases) EXPECT_EQ(noteOutlookText(c.o), c.said) << c.name;
+}
+
 TEST(SpaceValue, TheFirstRuleThatFitsGivesTheLineItsValue) {
     struct Case {
         const char* line;

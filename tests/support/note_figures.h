@@ -49,7 +49,8 @@ inline NoteFigures noteFigures(const QString& xml) {
         f.total = money(sums.captured(2));
     }
     QRegularExpressionMatchIterator paid =
-        QRegularExpression(QStringLiteral("<detPag>.*?<tPag>([^<]*)</tPag><vPag>([^<]*)</vPag></detPag>"))
+        // Each payment group whole, a card's group after its amount included.
+        QRegularExpression(QStringLiteral("<detPag>(?:(?!</detPag>).)*?<tPag>([^<]*)</tPag><vPag>([^<]*)</vPag>"))
             .globalMatch(xml);
     while (paid.hasNext()) {
         const QRegularExpressionMatch m = paid.next();
