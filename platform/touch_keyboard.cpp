@@ -133,7 +133,10 @@ void TouchKeyboard::press(const QString& caption) {
 }
 
 void TouchKeyboard::send(int key, const QString& text) {
-    QWidget* to = target_ ? target_.data() : QApplication::focusWidget();
+    // Without a target, the control that has the focus in this keyboard's
+    // own window: its keys never type into another window (one that was
+    // active a moment before).
+    QWidget* to = target_ ? target_.data() : window()->focusWidget();
     if (!to) return;
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(to, &down);

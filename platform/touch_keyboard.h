@@ -1,7 +1,7 @@
 // On-screen keyboard for touch counters, docked in the dialogs that take a
 // password, an amount or a name. Its keys never take the focus: each press is
 // sent as a key event to the target field (or, without one, to the widget
-// that has the focus).
+// that has the focus in the keyboard's window).
 #pragma once
 
 #include <QPointer>
@@ -25,7 +25,8 @@ public:
 
     void setKeyboardLayout(Layout layout);
     Layout keyboardLayout() const { return layout_; }
-    // The field that receives the keys; none: the focused widget.
+    // The field that receives the keys; none: the focused widget of the
+    // keyboard's window.
     void setTarget(QWidget* target) { target_ = target; }
     // The key whose caption is `caption` ("A", "7", "Apagar", "Espaço",
     // "Enter", "Maiúsc."), for tests and for styling.

@@ -42,6 +42,7 @@
 #include "platform/dialogs.h"
 #include "platform/steady_tabs.h"
 #include "platform/style.h"
+#include "platform/touch_ask.h"
 #include "sale/barcode.h"
 #include "sale/consumer_customer.h"
 #include "sale/frm_ean.h"
@@ -245,6 +246,9 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     touchPanel_ = {zv::EntryPanel::Touch, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, nullptr,
                    ui->Label18,           ui->Shape1};
     connect(qApp, &QApplication::focusChanged, this, &TFrmMenu::applicationFocusChanged);
+    // A touch on a code field asks the code with the on-screen keys.
+    for (EntryFields* p : {&codePanel_, &touchPanel_})
+        zv::askOnTouch(p->code, [this, p](QLineEdit*) { codeTouched(*p); });
 
     // Timers: the clock runs from the start, the others when switched on.
     auto timer = [this](int ms, void (TFrmMenu::*handler)()) {

@@ -572,6 +572,13 @@ private:
     // typed or scanned: that one replaces it, never joins it.
     void replaceKeptCode(EntryFields& p, const QKeyEvent* event);
     void codeKeyUp(EntryFields& p, int key);
+    // A touch on the code field: the code asked on the on-screen keys
+    // (digits and letters) and taken as a scan (codeTyped).
+    void codeTouched(EntryFields& p);
+    // A code typed whole, as a scanner sends it: looked up as Enter looks
+    // it up, and a product found goes in with the default quantity; letters
+    // the field does not take look for the product by name.
+    void codeTyped(EntryFields& p, const QString& code);
     void codeLeft(EntryFields& p);
     void scaleLabel(EntryFields& p, const QString& label);
     void quantityEntered(EntryFields& p);

@@ -2,7 +2,6 @@
 // and kitchen commands; the dialogs and their work live in their own files.
 #include <QAction>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include "app/login.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "platform/touch_ask.h"
 #include "sale/frm_adicionais.h"
 #include "sale/frm_codigos.h"
 #include "sale/frm_comandos.h"
@@ -20,29 +20,6 @@
 #include "sale/item_additions.h"
 #include "sale/split_flavours.h"
 #include "ui_frm_menu.h"
-
-namespace {
-
-// A touch on a kitchen-text box asks its text with the on-screen keyboard:
-// the counter has no keys to type into the box itself.
-class TextByTouch : public QObject {
-public:
-    TextByTouch(QObject* parent, std::function<void(QLineEdit*)> ask) : QObject(parent), ask_(std::move(ask)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* box = qobject_cast<QLineEdit*>(watched);
-        if (!box || !box->isEnabled()) return false;
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) return true;
-        if (event->type() != QEvent::MouseButtonRelease) return false;
-        if (box->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) ask_(box);
-        return true;
-    }
-
-private:
-    std::function<void(QLineEdit*)> ask_;
-};
-
-}  // namespace
 
 void TFrmMenu::bindAddOns() {
     connect(ui->SpeedButton2, &QAbstractButton::clicked, this, &TFrmMenu::SpeedAdicClick);
@@ -63,8 +40,9 @@ void TFrmMenu::bindAddOns() {
     // The kitchen text boxes follow the current item.
     connect(ui->DBEdit1, &QLineEdit::returnPressed, this, [this] { DBEdit1KeyDown(Qt::Key_Return); });
     connect(ui->DBEdit2, &QLineEdit::returnPressed, this, [this] { DBEdit2KeyDown(Qt::Key_Return); });
-    auto* touch = new TextByTouch(this, [this](QLineEdit* box) { itemTextTouched(box); });
-    for (QLineEdit* box : {ui->DBEdit1, ui->DBEdit2}) box->installEventFilter(touch);
+    // A touch on one of them asks the note with the on-screen keyboard.
+    for (QLineEdit* box : {ui->DBEdit1, ui->DBEdit2})
+        zv::askOnTouch(box, [this](QLineEdit* touched) { itemTextTouched(touched); });
     if (!DM1) return;
     DM1->VendaDados.addListener([boxes = std::vector<QPointer<QLineEdit>>{ui->DBEdit1, ui->DBEdit2}](
                                     zv::Dataset& items, zv::Dataset::Event) {

@@ -500,6 +500,41 @@ void TFrmMenu::codeKeyUp(EntryFields& p, int key) {
     zv::itemEntryHooks().showProductPicker(text);
 }
 
+void TFrmMenu::codeTouched(EntryFields& p) {
+    focusField(p.code);
+    // A left handler kept the focus elsewhere (a refusal it said).
+    if (focusedField_ != p.code) return;
+    const zv::DialogAnswer a =
+        zv::dialogs::inputAnswer(QStringLiteral("Código do produto"),
+                                 QStringLiteral("Digite o código de barras ou o código do produto"), p.code->text(),
+                                 zv::InputKeys::Text);
+    const QString code = a.text.trimmed();
+    if (!a.accepted() || code.isEmpty()) return;
+    codeTyped(p, code);
+}
+
+void TFrmMenu::codeTyped(EntryFields& p, const QString& code) {
+    if (!zv::cashRegisterOpen()) {
+        zv::requireOpenRegister();
+        return;
+    }
+    const bool letters = std::any_of(code.begin(), code.end(), [](QChar c) { return !c.isDigit(); });
+    if (letters && !ui->ChLetras->isChecked()) {
+        // As a letter typed in the field: the product looked for by name.
+        setDefaultQuantity(QStringLiteral("1"));
+        zv::emptyField(p.code);
+        zv::itemEntryHooks().showProductPicker(code);
+        return;
+    }
+    p.code->setText(code);
+    codeKeyDown(p, Qt::Key_Return);
+    // The product found waits in the quantity field with the default
+    // quantity: it goes in as a scanned one does (the barcode reader's
+    // mode presses that Enter itself).
+    if (focusedField_ == p.quantity && !p.code->text().isEmpty() && !ui->CHLeitor->isChecked())
+        quantityKeyDown(p, Qt::Key_Return);
+}
+
 void TFrmMenu::codeLeft(EntryFields& p) {
     if (!DM1) return;
     if (!loggedInOrNewSale()) return;

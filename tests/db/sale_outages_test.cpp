@@ -602,7 +602,9 @@ TEST_F(LostCommitAnswer, TheOperatorIsToldWhatTheDatabaseKept) {
             backInReach();
             finishFoundDone(script, sale);
         });
-        if (reachable) EXPECT_FALSE(script.texts().join(u'|').contains(QStringLiteral("pode ter sido gravada")));
+        if (reachable) {
+            EXPECT_FALSE(script.texts().join(u'|').contains(QStringLiteral("pode ter sido gravada")));
+        }
         EXPECT_EQ(statusOf(sale), QStringLiteral("Faturada"));
         EXPECT_EQ(historyLines(sale), 1);
         EXPECT_NE(current(), sale);
@@ -651,14 +653,16 @@ TEST_F(LostCommitAnswer, TheTicketsOfASaleFoundFinishedPrintThenOnce) {
                 clickFinish();
                 ASSERT_TRUE(FrmTroco->isVisible());
                 EXPECT_EQ(kitchen.jobCount(), 0);
-                if (withNote) EXPECT_TRUE(ticket.waitForJobs(1));
+                if (withNote) {
+                    EXPECT_TRUE(ticket.waitForJobs(1));
+                }
                 EXPECT_EQ(ticket.jobCount(), withNote ? 1 : 0);
                 backInReach();
                 if (!formClosed) finishFoundDone(script, sale);
             });
             if (formClosed) {
                 // The operator's next touch on the screen.
-                QTest::mouseClick(ui().DBEdit6, Qt::LeftButton);
+                QTest::mouseClick(ui().Subtotal, Qt::LeftButton);
                 untilReadAgain();
             }
             setNfceIssuer({});
@@ -682,7 +686,7 @@ TEST_F(LostCommitAnswer, TheTicketsOfASaleFoundFinishedPrintThenOnce) {
             EXPECT_GT(current(), sale);
             EXPECT_EQ(statusOf(current()), QStringLiteral("Efetuada"));
             // Another touch prints nothing again.
-            QTest::mouseClick(ui().DBEdit6, Qt::LeftButton);
+            QTest::mouseClick(ui().Subtotal, Qt::LeftButton);
             QTest::qWait(300);
             EXPECT_EQ(kitchen.jobCount() + ticket.jobCount(), 2);
         }
