@@ -166,6 +166,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     QHBoxLayout* subgroups1 = touch_->mod1()->subgroupsBar();
     subgroups1->insertWidget(1, ui->CheckBox7);
     subgroups1->addWidget(ui->BtnNovaVendaTouch1);
+    subgroups1->addWidget(ui->BtnReceberTouch1);
     QHBoxLayout* groups2 = touch_->mod2()->groupsBar();
     groups2->insertWidget(1, ui->CheckBox4);
     groups2->insertWidget(2, ui->CheckBox5);
@@ -275,6 +276,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     onClick(ui->BtnTouchCalcular, &TFrmMenu::CalcularClick);
     onClick(ui->Salvar, &TFrmMenu::SalvarClick);
     onClick(ui->BtnTouchReceber, &TFrmMenu::SalvarClick);
+    onClick(ui->BtnReceberTouch1, &TFrmMenu::SalvarClick);
     onClick(ui->Autosenha, &TFrmMenu::AutosenhaClick);
     onClick(ui->BtnTouchAutoSenha, &TFrmMenu::AutosenhaClick);
     onClick(ui->SpeedAltera, &TFrmMenu::SpeedAlteraClick);

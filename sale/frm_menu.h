@@ -222,6 +222,11 @@ public:
     // keyboard.
     void BtnReceberEntregaClick();
     void BtnReceberRetiradaClick();
+    // "[F7] Receber" of the page "Mesas / Comandas": the table or tab touched
+    // in the list (the current sale) received as F7 does; the list is read
+    // again. "[F7] Receber" of "Touch Mod.1" receives what is on the screen,
+    // a table loaded from the tables page included.
+    void BtnReceberMesaClick();
     QString ValorPagoEntrega;
     QString TrocoEntrega;
     // The customer dialog of F11 and of the delivery registration (made on

@@ -119,8 +119,10 @@ void TFrmMenu::receiveListedOrder(bool listed, const QString& kind, QWidget* pag
     if (ui->PageControl2->currentWidget() != page) return;
     if (page == ui->TabSheet4)
         TabSheet4Show();
-    else
+    else if (page == ui->TabSheet9)
         TabSheet9Show();
+    else
+        Button10Click();
 }
 
 namespace {

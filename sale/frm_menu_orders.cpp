@@ -122,6 +122,8 @@ void TFrmMenu::bindOrders() {
     connect(compose, &QPushButton::clicked, this, &TFrmMenu::SpeedComporClick);
     connect(mesas->findChild<QPushButton*>(QStringLiteral("SpeedComporMesa")), &QPushButton::clicked, this,
             &TFrmMenu::SpeedComporClick);
+    connect(mesas->findChild<QPushButton*>(QStringLiteral("BtnReceberMesa")), &QPushButton::clicked, this,
+            &TFrmMenu::BtnReceberMesaClick);
 
     // The options page: "Mesas Abertas".
     auto* open = orderButton(QStringLiteral("Mesas Abertas"), "ButMesas", ui->Speedbutton1->parentWidget(),
@@ -166,6 +168,13 @@ void TFrmMenu::Imprimiremfichas1Click() { printAsTokens(orderHooks()); }
 void TFrmMenu::ButMesasClick() {
     if (!zv::requireOpenRegister()) return;
     ui->PageControl2->setCurrentWidget(ui->TabSheet7);
+}
+
+void TFrmMenu::BtnReceberMesaClick() {
+    const qint64 chosen = mesas->chosenTile();
+    const bool current = chosen != 0 && DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty() &&
+                         DM1->Venda["Codigo"].asInt64() == chosen;
+    receiveListedOrder(current, QStringLiteral("mesa ou comanda"), ui->TabSheet7);
 }
 
 void TFrmMenu::SpeedButton25Click() { receiveByProduct(orderHooks()); }
