@@ -7,6 +7,7 @@
 #include "app/frm_advertencia.h"
 #include "app/frm_login.h"
 #include "app/login_state.h"
+#include "nfce/nfce_prazo_contingencia.h"
 #include "pix/screens/pix_counter.h"
 #include "platform/core/password_hash.h"
 #include "platform/db/dataset.h"
@@ -71,6 +72,7 @@ LoginHooks programHooks() {
         TFrmAdvertencia warning(count, QApplication::activeWindow());
         warning.exec();
     };
+    h.showContingencyDeadlines = [] { avisarPrazoDaContingencia(); };
     h.startNewSale = [] {
         // A sale left with a PIX charge pending (the program ended while it
         // was open) is offered first; taken up, it is the current sale.
@@ -181,6 +183,7 @@ void completeLogin(const UserRecord& user) {
         return;
     }
     if (offline > 0 && hooks.showOfflineWarning) hooks.showOfflineWarning(offline);
+    if (offline > 0 && hooks.showContingencyDeadlines) hooks.showContingencyDeadlines();
     if (hooks.startNewSale) hooks.startNewSale();
 }
 

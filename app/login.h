@@ -58,7 +58,8 @@ QString credentialMessage(CredentialCheck check);
 // What a successful login does, in order: the login state (user, seller,
 // branch), the user's open cash register, the history row "O USUÁRIO: " +
 // seller + " EFETUOU LOGIN", the warning about NFC-e still in offline
-// contingency, and a new sale (which reports "Caixa não aberto" when the
+// contingency (and about those nearing the authority's deadline for them),
+// and a new sale (which reports "Caixa não aberto" when the
 // user's register is not open, and first offers back the sales this station
 // left unfinished). A database error in the history or the
 // contingency query is shown and ends the steps; the login state stays.
@@ -80,6 +81,9 @@ bool requireOpenRegister();
 struct LoginHooks {
     std::function<void()> showLoginWindow;        // the login window, modal
     std::function<void(int)> showOfflineWarning;  // the contingency warning, modal
+    // The notes in contingency whose time to reach the authority is nearly
+    // up (told after the contingency warning).
+    std::function<void()> showContingencyDeadlines;
     std::function<void()> startNewSale;           // the main screen's new sale
     std::function<void()> loginChanged;           // the main screen shows the new state
     std::function<void()> endProgram;             // leaves the message loop

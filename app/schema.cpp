@@ -706,6 +706,10 @@ const std::vector<SchemaStep>& mainSchema() {
          {t("NFCEletr", {dateTime("TomadoEm")})},
          codeSequences},
         {27, S("Estorno dos adiantamentos e do crédito pré-pago"), {}, reversalColumns},
+        // The change handed back when the sale was received: the cash line
+        // keeps the amount the sale kept, and the NFC-e declares the cash
+        // handed over (the line and the change) and the change.
+        {28, S("Troco dado no recebimento"), {t("Venda", {decimal("TrocoDado")})}, nullptr},
     };
     return steps;
 }

@@ -17,6 +17,7 @@
 #include "nfce/nfce_issuing.h"
 #include "nfce/nfce_mensagens.h"
 #include "nfce/nfce_numbering.h"
+#include "nfce/nfce_prazo_contingencia.h"
 #include "nfce/nfce_respostas.h"
 #include "nfce/nfe_arvore.h"
 #include "nfe/transport/zv_nfe.h"
@@ -108,6 +109,11 @@ void TFormNFCE::showEvent(QShowEvent* event) {
     try {
         if (DM1) ui->SP1->setValue(zv::ultimoNumeroDaSerie(*DM1->Database, zv::serieNFCeDaEstacao()));
     } catch (const std::exception&) {
+    }
+    // The notes in contingency whose time to reach the authority is nearly up.
+    if (const QString prazo = zv::avisarPrazoDaContingencia(); !prazo.isEmpty()) {
+        console().memoDados << QString() << QStringLiteral("Contingência") << prazo;
+        mostrarRespostas();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "app/dm1.h"
 #include "books/tab_money_rules.h"
@@ -14,6 +15,7 @@
 #include "nfe/model/access_key.h"
 #include "nfe/model/nfe_document.h"
 #include "nfe/transport/zv_nfe.h"
+#include "payment/finish_sale.h"
 #include "platform/core/date_time.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
@@ -561,15 +563,37 @@ void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstant
         soma.pagamentos += linha.vPag;
         adiantado += linha.vPag;
     }
+    // The change handed back at the receipt: the cash line declares what
+    // was handed over (its row keeps what the sale kept) and the change is
+    // declared (vTroco = the lines less the note's total).
+    Currency troco;
+    auto& venda = DM1->Venda;
+    if (venda.hasField(QStringLiteral("TrocoDado")) && !venda["TrocoDado"].isNull() &&
+        venda["TrocoDado"].asCurrency() > Currency(0))
+        troco = venda["TrocoDado"].asCurrency();
+    auto valorEntregue = [&](const QString& forma, Currency valor) {
+        if (troco.isZero() || !isCashLine(forma)) return valor;
+        return valor + std::exchange(troco, Currency(0));
+    };
+    // The cash the change came from, when its line kept nothing.
+    auto dinheiroDoTroco = [&] {
+        if (troco.isZero()) return;
+        auto& dinheiro = nfe.pag.Add();
+        dinheiro.tPag = fpDinheiro;
+        dinheiro.vPag = std::exchange(troco, Currency(0));
+        soma.pagamentos += dinheiro.vPag;
+    };
     auto& pag = DM1->TabPagamentos;
     pag.open(QStringLiteral("select * from pagamentos where numvenda =:PAR1 and valor > 0"), {{"PAR1", codigo}});
     if (pag.recordCount() >= 2) {
         for (pag.first(); !pag.eof(); pag.next()) {
             auto& linha = nfe.pag.Add();
-            linhaDePagamento(linha, metodoDe(pag["FormaPGTO"].asString(), pag["Tipo"].asString()),
-                             pag["Valor"].asCurrency(), pixPagamentoInstantaneo);
+            const QString forma = pag["FormaPGTO"].asString();
+            linhaDePagamento(linha, metodoDe(forma, pag["Tipo"].asString()),
+                             valorEntregue(forma, pag["Valor"].asCurrency()), pixPagamentoInstantaneo);
             soma.pagamentos += linha.vPag;
         }
+        dinheiroDoTroco();
         if (soma.pagamentos > vNF) {
             nfe.pag.vTroco = soma.pagamentos - vNF;
         } else if (soma.pagamentos < vNF) {
@@ -590,11 +614,13 @@ void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstant
         // No payment row: the sale's own method (located by the builder).
         linhaDePagamento(linha, metodoDe(QString(), QString()), Currency(0), pixPagamentoInstantaneo);
     } else {
-        linhaDePagamento(linha, metodoDe(pag["FormaPGTO"].asString(), pag["Tipo"].asString()),
-                         pag["Valor"].asCurrency(), pixPagamentoInstantaneo);
+        const QString forma = pag["FormaPGTO"].asString();
+        linhaDePagamento(linha, metodoDe(forma, pag["Tipo"].asString()),
+                         valorEntregue(forma, pag["Valor"].asCurrency()), pixPagamentoInstantaneo);
     }
     if (linha.vPag < devido) linha.vPag = devido;
     soma.pagamentos += linha.vPag;
+    if (!pag.isEmpty()) dinheiroDoTroco();
     if (soma.pagamentos > vNF) nfe.pag.vTroco = soma.pagamentos - vNF;
 }
 
@@ -684,6 +710,11 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
                 QStringLiteral("número da NFC-e"));
         else if (!numVenda.isEmpty())
             numeroPedido = integerOf(numVenda, QStringLiteral("número da NFC-e"));
+        // A number the layout cannot carry is never reserved.
+        if (numeroPedido && (*numeroPedido < 1 || *numeroPedido > 999999999))
+            throw NFCeNotaRecusada(
+                u8(QStringLiteral("O número %1 não serve para uma NFC-e: ele vai de 1 a 999999999.")
+                       .arg(*numeroPedido)));
     }
 
     // 9. Emission form.
@@ -744,9 +775,12 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
                                                            : doInterna;
 
     // 12. Emission type, series, dates and contingency: the clock of the
-    // issuer's state, whatever zone the machine is set to.
-    const std::string ufEmitente = u8(s.emitente.uf.trimmed().isEmpty() ? s.webService.uf : s.emitente.uf);
-    const TDateTime agora = CurrentTimeInUF(conf.WebServices().TimeZoneConf, ufEmitente);
+    // issuer's state, whatever zone the machine is set to. The state, its
+    // code and its clock come from one place; a shop whose state, city and
+    // authority disagree issues nothing.
+    const EstadoDoEmitente estado = estadoDoEmitente(s);
+    if (!estado.recusa.isEmpty()) throw NFCeNotaRecusada(u8(estado.recusa));
+    const TDateTime agora = CurrentTimeInUF(conf.WebServices().TimeZoneConf, u8(estado.uf));
     if (emissao != Emissao::Outras) {
         ide.tpEmis = tpEmis;
         ide.serie = integerOf(o.serie.trimmed(), QStringLiteral("série da NFC-e"));
@@ -803,7 +837,7 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     }
 
     // 16. Codes of origin.
-    ide.cUF = integerOf(s.emitente.codCidade.left(2), QStringLiteral("código da cidade do emissor"));
+    ide.cUF = estado.cUF;
     ide.tpAmb = s.webService.ambiente == 1 ? taHomologacao : taProducao;
     ide.cMunFG = integerOf(s.emitente.codCidade, QStringLiteral("código da cidade do emissor"));
     if (emissao != Emissao::Outras) ide.tpEmis = tpEmis;
@@ -848,11 +882,11 @@ NFCeBuildResult gerarNFCe(TZvNFe& componente, NFCeSettings& s, const NFCeBuildOp
     // The random part of the access key, never the number itself.
     ide.cNF = o.codigoNumerico ? o.codigoNumerico(ide.nNF) : GerarCodigoNumerico(ide.nNF, 8);
 
-    // 22. Generate and save. The draft is not synced: it is signed and
-    // saved again (synced) before it goes anywhere, and a draft lost to a
-    // power cut is built again from the sale, under the same number.
-    std::string rascunho;
-    nota.GravarStream(rascunho);
+    // 22. Generate (the check above wrote it under a placeholder number)
+    // and save. The draft is not synced: it is signed and saved again
+    // (synced) before it goes anywhere, and a draft lost to a power cut is
+    // built again from the sale, under the same number.
+    nota.GerarXML();
     if (!nota.GravarXML(nota.NomeArq(), {}, FileSync::Unsynced))
         throw NFCeBuildError(u8(QStringLiteral("Não foi possível gravar a nota em %1.")
                                     .arg(QString::fromStdString(nota.NomeArq()))));

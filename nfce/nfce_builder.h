@@ -140,7 +140,10 @@ private:
 void montarItensNFCe(TNFe& nfe, NFCeRunning& soma, const QString& origem);
 // Transport mode and the ICMSTot totals.
 void montarTotaisNFCe(TNFe& nfe, const NFCeRunning& soma);
-// The payment lines of the sale (declared by declararPagamento) and the change.
+// The payment lines of the sale (declared by declararPagamento) and the
+// change: the cash line declares the cash handed over, its row's amount and
+// the change handed back at the receipt (Venda.TrocoDado), and vTroco is
+// what the lines pay over the note's total.
 void montarPagamentosNFCe(TNFe& nfe, NFCeRunning& soma, bool pixPagamentoInstantaneo = false);
 
 }  // namespace zv

@@ -142,8 +142,12 @@ NFCeConsole::NFCeConsole(QString arquivoConfig)
     recarregar();
     // The station's clock against the authority's, as every answer tells.
     aoDiferirRelogio([this](const QString& texto) {
+        // An answer within the tolerance after a warning: the warning goes.
+        if (texto.isEmpty() && !avisoDoRelogio.isEmpty())
+            memoDados << QString() << QStringLiteral("Relógio")
+                      << QStringLiteral("O relógio deste computador voltou a concordar com o da SEFAZ.");
+        if (!texto.isEmpty()) memoDados << QString() << QStringLiteral("Relógio") << texto;
         avisoDoRelogio = texto;
-        memoDados << QString() << QStringLiteral("Relógio") << texto;
     });
 }
 
@@ -285,6 +289,19 @@ QString NFCeConsole::impedimentoLocal() {
                    .arg(semPontoFinal(zv ? q(zv->Message()) : QString::fromUtf8(e.what()))) +
                config;
     }
+    // The certificate signs for the shop: the root of its CNPJ is the
+    // issuer's (the signing refuses it otherwise, after the number).
+    if (!nfe_->OnAntesDeAssinar()) {
+        try {
+            ssl.ValidarCNPJCertificado(u8(s.emitente.cnpj));
+        } catch (const std::exception& e) {
+            const auto* zv = dynamic_cast<const EZvException*>(&e);
+            return QStringLiteral("Certificado digital de outra empresa que não a do emitente (CNPJ %1): %2")
+                       .arg(s.emitente.cnpj.trimmed(),
+                            semPontoFinal(zv ? q(zv->Message()) : QString::fromUtf8(e.what()))) +
+                   config;
+        }
+    }
     const TDateTime vence = ssl.CertDataVenc();
     if (vence > 0 && vence < Now())
         return QStringLiteral("Certificado digital vencido em %1").arg(q(FormatDateTime("dd/mm/yyyy", vence))) +
@@ -298,7 +315,8 @@ QString NFCeConsole::impedimentoLocal() {
     const QString ca = s.webService.arquivoCA.trimmed();
     if (!ca.isEmpty() && !QFileInfo(ca).isReadable())
         return QStringLiteral("Não foi possível ler o arquivo de autoridades %1").arg(ca) + config;
-    return {};
+    // The shop's state, its city and the authority agree.
+    return estadoDoEmitente(s).recusa;
 }
 
 void NFCeConsole::notaGravada(const QString& arquivo) {

@@ -105,7 +105,8 @@ public:
     // What keeps this station from signing and sending a note, found
     // before a number is taken: a settings value that could not be read,
     // the certificate not named, unreadable, refused or out of date, the
-    // CSC missing, the schemas or the authorities' file not there. Empty
+    // CSC missing, the schemas or the authorities' file not there, the
+    // shop's state, city code and authority in disagreement. Empty
     // when nothing does. The message names the value to mend in the
     // console ("Certificado digital não informado (Config. NFCE)").
     QString impedimentoLocal();

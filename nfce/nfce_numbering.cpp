@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 #include "nfe/model/access_key.h"
 #include "platform/clock.h"
 #include "platform/db/database.h"
@@ -154,6 +156,22 @@ std::vector<qint64> vendasEmContingencia(Database& db, const SerieNFCe& s) {
         const qint64 v = q.value(0).toString().trimmed().toLongLong(&ok);
         if (ok) r.push_back(v);
     }
+    return r;
+}
+
+std::vector<NumeroEmContingencia> numerosEmContingencia(Database& db, const SerieNFCe& s, int caracteres) {
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("SIT"), kNumeroContingencia);
+    // The length is the program's own, written in the statement: every
+    // engine takes substring(text, start, length) of a constant.
+    QSqlQuery q = db.run(QStringLiteral("SELECT Numero, NF, substring(XML, 1, %1) FROM NFCEletr WHERE ")
+                                 .arg(std::clamp(caracteres, 1, 1 << 20)) +
+                             daSerie(s) + QStringLiteral(" AND Situacao = :SIT ORDER BY Numero"),
+                         p);
+    std::vector<NumeroEmContingencia> r;
+    while (q.next())
+        r.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString()});
+    db.checkFetched(q, QStringLiteral("números em contingência"));
     return r;
 }
 

@@ -97,6 +97,15 @@ std::vector<NumeroAConsultar> numerosAConsultar(Database& db, const SerieNFCe& s
 // is among them.
 std::vector<qint64> vendasEmContingencia(Database& db, const SerieNFCe& s);
 
+// The numbers of the series in contingency ("CONTINGENCIA"), in order,
+// each with its sale (NF) and the first `caracteres` of its note's XML.
+struct NumeroEmContingencia {
+    int numero = 0;
+    QString nf;
+    QString inicioDoXml;
+};
+std::vector<NumeroEmContingencia> numerosEmContingencia(Database& db, const SerieNFCe& s, int caracteres);
+
 // The random numeric code (cNF) of the note of a number: the one kept with
 // the number, else a new one (8 digits, never the number itself nor a code
 // the layout forbids) kept with it from then on, so that the note built

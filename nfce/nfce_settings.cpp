@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "app/dm1.h"
+#include "nfe/model/code_tables.h"
+#include "nfe/model/field_checks.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/core/station_folder.h"
 #include "platform/dialogs.h"
@@ -316,11 +318,14 @@ NFCeSettings lerIniNFCe(const QString& file) {
     s.geral.pathSchemas = folder + QStringLiteral("/Schemas/");
     if (!QFile::exists(file)) {
         // A new station issues layout-4.00 NFC-e online, in homologation,
-        // until the operator chooses otherwise: the defaults of a file's
-        // missing keys would build layout-2.00 notes in offline contingency.
+        // with PIX declared as an instant payment (17), until the operator
+        // chooses otherwise: the defaults of a file's missing keys would
+        // build layout-2.00 notes in offline contingency, PIX as "other"
+        // (99), as an existing station's file has it.
         s.geral.versaoDF = 3;
         s.geral.modeloDF = 1;
         s.geral.offline = false;
+        s.geral.pixPagamentoInstantaneo = true;
         s.webService.ambiente = 1;
         return s;
     }
@@ -505,6 +510,47 @@ void alternarContingenciaNFCe(NFCeSettings& settings, bool offline, TZvNFe& nfe,
     settings.geral.offline = offline;
     settings.geral.formaEmissao = offline ? static_cast<int>(teOffLine) : static_cast<int>(teNormal);
     salvarConfiguracoesNFCe(settings, nfe, file);
+}
+
+EstadoDoEmitente estadoDoEmitente(const NFCeSettings& s) {
+    EstadoDoEmitente e;
+    const QString ufEmitente = s.emitente.uf.trimmed().toUpper();
+    const QString ufServico = s.webService.uf.trimmed().toUpper();
+    e.uf = ufEmitente.isEmpty() ? ufServico : ufEmitente;
+    e.cUF = SiglaUFToCodigoUF(e.uf.toStdString());
+    const QString ondeMudar = QStringLiteral(
+        " Corrija o cadastro da empresa (ou a Config. NFCE, Emitente): a NFC-e não é emitida enquanto "
+        "eles não concordarem.");
+    if (e.cUF <= 0) {
+        e.recusa = QStringLiteral("A UF do emitente (\"%1\") não é a de um estado.").arg(e.uf) + ondeMudar;
+        return e;
+    }
+    const QString cidade = s.emitente.codCidade.trimmed();
+    bool ok = false;
+    const int cMun = cidade.toInt(&ok);
+    if (!ok || cidade.size() != 7 || !CodigoMunicipioValido(cMun)) {
+        e.recusa = QStringLiteral(
+                       "O código da cidade do emitente (\"%1\") não é um código IBGE de cidade (7 "
+                       "dígitos, os dois primeiros do estado).")
+                       .arg(cidade) +
+                   ondeMudar;
+        return e;
+    }
+    if (cMun / 100000 != e.cUF) {
+        const QString outro = QString::fromStdString(CodigoUFToSiglaUF(cMun / 100000));
+        e.recusa = QStringLiteral(
+                       "O código da cidade do emitente (%1) é de uma cidade de %2, e a UF do emitente é "
+                       "%3: a NFC-e levaria o horário de %3 e o código de %2, e a SEFAZ a recusa.")
+                       .arg(cidade, outro.isEmpty() ? QStringLiteral("outro estado") : outro, e.uf) +
+                   ondeMudar;
+        return e;
+    }
+    if (!ufServico.isEmpty() && ufServico != e.uf)
+        e.recusa = QStringLiteral(
+                       "A UF da SEFAZ na Config. NFCE (WebService, %1) não é a do emitente (%2): a NFC-e "
+                       "iria à SEFAZ de outro estado. Escolha %2 na Config. NFCE.")
+                       .arg(ufServico, e.uf);
+    return e;
 }
 
 }  // namespace zv

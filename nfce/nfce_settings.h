@@ -52,7 +52,9 @@ struct NFCeSettings {
         QString pathSchemas;  // default: the program's folder + "Schemas/"
         QString larguraCupom = QStringLiteral("300");
         // PIX declared with the instant-payment code (17) of the layout's
-        // technical note in force; off: code 99 with the text "PIX".
+        // technical note in force, as a new station does; off (a settings
+        // file that says so, or says nothing of it): code 99 with the text
+        // "PIX".
         bool pixPagamentoInstantaneo = false;
     } geral;
 
@@ -214,6 +216,20 @@ QStringList rotulosSSLType();
 QStringList rotulosFormaEmissao();
 QStringList rotulosModeloDF();
 QStringList rotulosVersaoDF();
+
+// The issuer's state as every part of the note and of the station's talk
+// with the authority takes it: its letters (the issuer's UF, else the UF of
+// the authority's service), its IBGE code (the note's cUF, the first two
+// digits of the issuer's city code) and, through the letters, the zone of
+// its clock. `recusa` (Portuguese, what to mend) is not empty when the three
+// do not agree: a UF that is no state, a city code that is not one or is
+// another state's, or an authority of another state.
+struct EstadoDoEmitente {
+    QString uf;
+    int cUF = 0;
+    QString recusa;
+};
+EstadoDoEmitente estadoDoEmitente(const NFCeSettings& s);
 
 // Milliseconds of the "Aguardar" value (below 1000: seconds) and of the
 // "Intervalo" value (above 999: milliseconds, else seconds).

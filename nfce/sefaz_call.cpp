@@ -75,17 +75,21 @@ std::function<void(const QString&)>& avisoDoRelogio() {
 // The station's clock against the receipt time of the answer the call
 // brought (none: nothing to compare). Past the authority's tolerance the
 // cashier is told, once in half an hour while it stays so, and the console
-// always.
+// always; an answer within it takes the warning away (the console is told
+// with an empty text), and a difference found again later is told at once.
 void conferirRelogio(TZvNFe& nfe, const TZvDFe::THoraDaResposta& antes) {
     const TZvDFe::THoraDaResposta& agora = nfe.UltimaHoraDaResposta();
     if (agora.estacaoUTC == 0 || agora.estacaoUTC == antes.estacaoUTC) return;
     const QString texto = textoDoRelogio(agora.estacaoUTC, agora.sefazUTC);
-    if (texto.isEmpty()) return;
-    if (avisoDoRelogio()) avisoDoRelogio()(texto);
     // The same difference is told again after half an hour; another one at
     // once.
     static TDateTime ultimoAviso = 0;
     static double diferencaAvisada = 0;
+    if (avisoDoRelogio()) avisoDoRelogio()(texto);
+    if (texto.isEmpty()) {
+        ultimoAviso = 0;
+        return;
+    }
     const double diferenca = (agora.estacaoUTC - agora.sefazUTC) * 24 * 60 * 60;
     if (ultimoAviso != 0 && std::abs(agora.estacaoUTC - ultimoAviso) * 24 * 60 < 30 &&
         std::abs(diferenca - diferencaAvisada) < 60)

@@ -58,10 +58,13 @@ bool shortfallGoesToCash(const std::vector<PaymentLine>& lines) {
            !(lines[static_cast<size_t>(cash)].valor > Currency());
 }
 
+bool isCashLine(const QString& formaPgto) {
+    return formaPgto.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive);
+}
+
 int cashLineIndex(const std::vector<PaymentLine>& lines) {
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].formaPgto.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive))
-            return static_cast<int>(i);
+        if (isCashLine(lines[i].formaPgto)) return static_cast<int>(i);
     return -1;
 }
 
@@ -105,8 +108,10 @@ Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, co
             s.accepted = total;
         }
     }
-    if (total < s.accepted && cash >= 0 && s.values[static_cast<size_t>(cash)] > Currency())
-        s.values[static_cast<size_t>(cash)] -= s.accepted - total;
+    if (total < s.accepted && cash >= 0 && s.values[static_cast<size_t>(cash)] > Currency()) {
+        s.change = s.accepted - total;
+        s.values[static_cast<size_t>(cash)] -= s.change;
+    }
     return s;
 }
 
@@ -772,6 +777,9 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
             throw EZvException(c.refusal.toStdString());
         venda.edit();
         venda["FormaPGTO"].setString(s.formaPgto.left(kFormaWidth));
+        // The change handed back, which the note declares with the cash
+        // the customer handed over (the line keeps what the sale kept).
+        venda["TrocoDado"].setCurrency(s.change);
         if (venda["Status2"].asString() == QLatin1String("IFOOD"))
             venda["Status3"].setString(QStringLiteral("FINALIZADO"));
         if (venda["Cliente"].asString().isEmpty()) venda["Cliente"].setString(QStringLiteral("CONSUMIDOR"));

@@ -52,6 +52,7 @@ struct Settlement {
     Currency accepted;             // the accepted total
     Currency abater;               // prepaid credit to consume
     bool covered = false;          // the accepted lines reach the total
+    Currency change;               // what came off the cash line: handed back (Venda.TrocoDado)
 };
 
 // A credit line with its plan is approved (true) or refused (false, the
@@ -67,7 +68,10 @@ using CreditApproval = std::function<bool(int lineIndex)>;
 // off a cash line that holds an amount.
 Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, const CreditApproval& credit);
 
-// The first line whose method begins with "Dinheiro", ignoring case; -1 when none.
+// Whether a line's method is the cash one: it begins with "Dinheiro",
+// ignoring case.
+bool isCashLine(const QString& formaPgto);
+// The first cash line; -1 when none.
 int cashLineIndex(const std::vector<PaymentLine>& lines);
 // Whether the pass above puts a shortfall on the cash line: the last line
 // is empty and the cash line holds nothing.

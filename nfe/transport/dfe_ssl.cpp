@@ -299,21 +299,22 @@ void coletarErroLibXml(void* destino, xmlErrorPtr erro) {
     lista->push_back(std::move(m));
 }
 
-// A failure of validation as the operator reads it: the field and what is
-// wrong with it, in Portuguese. The library's own (English) text goes to the
-// support log.
-void coletarErroValidacao(void* destino, xmlErrorPtr erro) {
-    auto* lista = static_cast<std::vector<std::string>*>(destino);
-    if (!erro) return;
-    if (erro->message) supportNote("esquema: " + str::TrimRight(erro->message));
+// A failure of validation, located and in Portuguese: the field and what
+// is wrong with it, the groups it sits in and the note's item; the
+// library's own (English) text goes to the support log.
+FalhaDoEsquema falhaDe(const xmlError& erro) {
+    FalhaDoEsquema f;
+    using T = FalhaDoEsquema::Tipo;
     std::string o;
-    switch (erro->code) {
+    switch (erro.code) {
         case XML_SCHEMAV_CVC_MAXLENGTH_VALID:
         case XML_SCHEMAV_CVC_LENGTH_VALID:
         case XML_SCHEMAV_CVC_MINLENGTH_VALID:
+            f.tipo = T::Tamanho;
             o = "tamanho fora do permitido";
             break;
         case XML_SCHEMAV_CVC_ENUMERATION_VALID:
+            f.tipo = T::Valor;
             o = "valor que não está entre os permitidos";
             break;
         case XML_SCHEMAV_CVC_PATTERN_VALID:
@@ -329,6 +330,7 @@ void coletarErroValidacao(void* destino, xmlErrorPtr erro) {
         case XML_SCHEMAV_CVC_MAXEXCLUSIVE_VALID:
         case XML_SCHEMAV_CVC_TYPE_3_1_2:
         case XML_SCHEMAV_CVC_ELT_5_2_2_2_2:
+            f.tipo = T::Formato;
             o = "valor fora do formato exigido";
             break;
         case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_1:
@@ -337,38 +339,86 @@ void coletarErroValidacao(void* destino, xmlErrorPtr erro) {
         case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_4:
         case XML_SCHEMAV_ELEMENT_CONTENT:
         case XML_SCHEMAV_CVC_ELT_1:
+            f.tipo = T::Estrutura;
             o = "campo inesperado, fora de ordem, ou faltando um campo obrigatório dentro dele";
             break;
         case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
         case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
         case XML_SCHEMAV_CVC_COMPLEX_TYPE_4:
         case XML_SCHEMAV_CVC_AU:
+            f.tipo = T::Estrutura;
             o = "atributo ausente, inesperado ou inválido";
             break;
         default:
-            o = "não confere com o esquema (código " + std::to_string(erro->code) + ")";
+            o = "não confere com o esquema (código " + std::to_string(erro.code) + ")";
     }
-    const auto* no = static_cast<const xmlNode*>(erro->node);
-    const std::string campo = no && no->name ? reinterpret_cast<const char*>(no->name) : std::string();
-    std::string m = campo.empty() ? "Documento" : "Campo " + campo;
+    // The length the schema allows, as the library states it.
+    if (erro.message) {
+        const std::string_view texto = erro.message;
+        auto limite = [&](std::string_view depois) {
+            const std::size_t p = texto.find(depois);
+            if (p == std::string_view::npos) return -1;
+            int n = 0;
+            bool algum = false;
+            for (std::size_t i = p + depois.size(); i < texto.size() && texto[i] >= '0' && texto[i] <= '9';
+                 ++i) {
+                n = n * 10 + (texto[i] - '0');
+                algum = true;
+                if (n > 1000000) break;
+            }
+            return algum ? n : -1;
+        };
+        f.maximo = limite("maximum length of '");
+        f.minimo = limite("minimum length of '");
+        if (f.maximo < 0 && f.minimo < 0 && erro.code == XML_SCHEMAV_CVC_LENGTH_VALID)
+            f.maximo = f.minimo = limite("length of '");
+    }
+    const auto* no = static_cast<const xmlNode*>(erro.node);
+    f.campo = no && no->name ? reinterpret_cast<const char*>(no->name) : std::string();
+    if (no && no->type == XML_ELEMENT_NODE) {
+        // The value of a field of plain text (not of a group), cut.
+        bool simples = true;
+        for (const xmlNode* c = no->children; c && simples; c = c->next)
+            simples = c->type != XML_ELEMENT_NODE;
+        if (simples) {
+            if (xmlChar* v = xmlNodeGetContent(const_cast<xmlNode*>(no))) {
+                f.valor = reinterpret_cast<const char*>(v);
+                xmlFree(v);
+                if (f.valor.size() > 200) f.valor.resize(200);
+            }
+        }
+    }
+    std::string m = f.campo.empty() ? "Documento" : "Campo " + f.campo;
     // Where in a note the field is: the item, as its "det" numbers it, or
     // the issuer's or the recipient's group.
-    for (const xmlNode* p = no; p && p->type == XML_ELEMENT_NODE; p = p->parent) {
-        const std::string_view grupo = p->name ? reinterpret_cast<const char*>(p->name) : "";
-        if (p != no && grupo == "det") {
+    bool situado = false;
+    for (const xmlNode* p = no ? no->parent : nullptr; p && p->type == XML_ELEMENT_NODE; p = p->parent) {
+        const std::string grupo = p->name ? reinterpret_cast<const char*>(p->name) : "";
+        f.grupos.insert(f.grupos.begin(), grupo);
+        if (situado) continue;
+        if (grupo == "det") {
             if (xmlChar* n = xmlGetProp(const_cast<xmlNode*>(p), BAD_CAST "nItem")) {
+                f.nItem = std::atoi(reinterpret_cast<const char*>(n));
                 m += " do item " + std::string(reinterpret_cast<const char*>(n));
                 xmlFree(n);
             }
-            break;
-        }
-        if (p != no && (grupo == "emit" || grupo == "dest")) {
-            m += " em " + std::string(grupo);
-            break;
+            situado = true;
+        } else if (grupo == "emit" || grupo == "dest") {
+            m += " em " + grupo;
+            situado = true;
         }
     }
-    if (erro->line > 0) m += " (linha " + std::to_string(erro->line) + ")";
-    lista->push_back(m + ": " + o + ".");
+    if (erro.line > 0) m += " (linha " + std::to_string(erro.line) + ")";
+    f.mensagem = m + ": " + o + ".";
+    return f;
+}
+
+void coletarErroValidacao(void* destino, xmlErrorPtr erro) {
+    auto* lista = static_cast<std::vector<FalhaDoEsquema>*>(destino);
+    if (!erro) return;
+    if (erro->message) supportNote("esquema: " + str::TrimRight(erro->message));
+    // A document refused everywhere is told by its first failures.
+    if (lista->size() < 50) lista->push_back(falhaDe(*erro));
 }
 
 struct Esquema {
@@ -421,15 +471,41 @@ const Esquema* esquemaDoArquivo(const std::string& ArqSchema, std::string& MsgEr
     return &esquema;
 }
 
-bool validarNoEsquema(xmlDocPtr doc, const Esquema& esquema, std::string& MsgErro) {
-    std::vector<std::string> erros;
+// Whether a text is valid against the schema, read as a stream (no tree
+// is built): the quick answer for a text that is valid, as most are. A
+// text with a DOCTYPE is never taken as valid here.
+bool validoNoFluxo(const std::string& xml, const Esquema& esquema) {
+    if (xml.find("<!DOCTYPE") != std::string::npos) return false;
+    xmlParserInputBufferPtr entrada =
+        xmlParserInputBufferCreateMem(xml.data(), static_cast<int>(xml.size()), XML_CHAR_ENCODING_NONE);
+    if (!entrada) return false;
+    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(esquema.schema);
+    if (!v) {
+        xmlFreeParserInputBuffer(entrada);
+        return false;
+    }
+    // Quiet: the failures are told by the reading that locates them.
+    xmlSchemaSetValidStructuredErrors(v, [](void*, xmlErrorPtr) {}, nullptr);
+    const int r = xmlSchemaValidateStream(v, entrada, XML_CHAR_ENCODING_NONE, nullptr, nullptr);
+    xmlSchemaFreeValidCtxt(v);
+    return r == 0;
+}
+
+bool validarNoEsquema(xmlDocPtr doc, const Esquema& esquema, std::string& MsgErro,
+                      std::vector<FalhaDoEsquema>* falhas = nullptr) {
+    std::vector<FalhaDoEsquema> erros;
     xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(esquema.schema);
     xmlSchemaSetValidStructuredErrors(v, coletarErroValidacao, &erros);
     const int r = xmlSchemaValidateDoc(v, doc);
     xmlSchemaFreeValidCtxt(v);
     if (r == 0) return true;
-    if (erros.empty()) erros.push_back("Falha na validação do Schema (" + std::to_string(r) + ").");
-    for (const std::string& l : erros) MsgErro += (MsgErro.empty() ? "" : "\n") + l;
+    if (erros.empty()) {
+        FalhaDoEsquema f;
+        f.mensagem = "Falha na validação do Schema (" + std::to_string(r) + ").";
+        erros.push_back(std::move(f));
+    }
+    for (const FalhaDoEsquema& f : erros) MsgErro += (MsgErro.empty() ? "" : "\n") + f.mensagem;
+    if (falhas) *falhas = std::move(erros);
     return false;
 }
 
@@ -810,16 +886,25 @@ bool TDFeSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& M
 // ---- Schema validation -----------------------------------------------------------------------
 
 bool TDFeSSL::Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro) {
+    std::vector<FalhaDoEsquema> falhas;
+    return ValidarCampos(ConteudoXML, ArqSchema, falhas, MsgErro);
+}
+
+bool TDFeSSL::ValidarCampos(const std::string& ConteudoXML, const std::string& ArqSchema,
+                            std::vector<FalhaDoEsquema>& Falhas, std::string& MsgErro) {
     MsgErro.clear();
+    Falhas.clear();
     const Esquema* esquema = esquemaDoArquivo(ArqSchema, MsgErro);
     if (!esquema) return false;
+    if (validoNoFluxo(ConteudoXML, *esquema)) return true;
+    // Refused (or not read): read whole, so that each failure is located.
     std::string erro;
     Doc doc = lerDocumento(ConteudoXML, erro);
     if (!doc) {
         MsgErro = "XML inválido: " + erro;
         return false;
     }
-    return validarNoEsquema(doc.get(), *esquema, MsgErro);
+    return validarNoEsquema(doc.get(), *esquema, MsgErro, &Falhas);
 }
 
 bool TDFeSSL::Validar(const TDocumentoXML& Documento, const std::string& ArqSchema, std::string& MsgErro) {

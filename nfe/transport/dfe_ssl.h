@@ -30,12 +30,31 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/date_time.h"
 
 struct _xmlDoc;
 
 namespace zv {
+
+// A field a schema refuses, located in the document: its element's name,
+// the groups it sits in (outermost first), the number of the note's item
+// ("det nItem") it belongs to (0 outside the items), its value when it is a
+// field of plain text (cut to 200 characters), what kind of failure it is,
+// the length the schema allows when that is what fails (-1 when the schema
+// says nothing of it), and the line Validar gives for it.
+struct FalhaDoEsquema {
+    enum class Tipo { Tamanho, Valor, Formato, Estrutura, Outro };
+    std::string campo;
+    std::vector<std::string> grupos;
+    int nItem = 0;
+    std::string valor;
+    Tipo tipo = Tipo::Outro;
+    int maximo = -1;
+    int minimo = -1;
+    std::string mensagem;
+};
 
 enum TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomDelphiSoap, libWinCrypt, libCustom };
 enum TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
@@ -175,6 +194,9 @@ public:
     bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro);
     // The same for a document in memory.
     bool Validar(const TDocumentoXML& Documento, const std::string& ArqSchema, std::string& MsgErro);
+    // Validar with every failure located (the first 50).
+    bool ValidarCampos(const std::string& ConteudoXML, const std::string& ArqSchema,
+                       std::vector<FalhaDoEsquema>& Falhas, std::string& MsgErro);
 
     // ---- HTTPS transport.
     // POSTs the envelope to the address with the SOAP action (content type

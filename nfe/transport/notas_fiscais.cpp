@@ -330,17 +330,12 @@ void NotaFiscal::Validar() {
     const std::string documento = emMemoria ? std::string() : ExtrairElementoDFe(xml, "NFe", kNsNFe);
 
     TNFe& d = *FNFe;
-    bool ok = false;
-    const TpcnVersaoDF versao = NumeroToVersaoDF(ok, d.infNFe.Versao);
-    const TpcnModeloDF modelo = d.Ide.modelo == 65 ? moNFCe : moNFe;
-    const TLayOut layout = c.EhAutorizacao(versao, modelo, d.Ide.cUF) ? LayNfeAutorizacao : LayNfeRecepcao;
-
     std::string mensagem;
     bool valido = false;
     if (!emMemoria && documento.empty()) {
         mensagem = "NFe não encontrada no XML";
     } else {
-        const std::string schema = c.GerarNomeArqSchema(layout, d.infNFe.Versao);
+        const std::string schema = ArquivoDoEsquema();
         valido = emMemoria ? c.SSL().Validar(*emMemoria, schema, mensagem)
                            : c.SSL().Validar(documento, schema, mensagem);
     }
@@ -348,6 +343,16 @@ void NotaFiscal::Validar() {
     FErroValidacao = "Falha na validação dos dados da nota: " + std::to_string(d.Ide.nNF) + "\n" + FAlertas;
     FErroValidacaoCompleto = FErroValidacao + "\n" + mensagem;
     throw EZvNFeException(Configuracoes().Geral().ExibirErroSchema ? FErroValidacaoCompleto : FErroValidacao);
+}
+
+std::string NotaFiscal::ArquivoDoEsquema() const {
+    TZvNFe& c = componente();
+    const TNFe& d = *FNFe;
+    bool ok = false;
+    const TpcnVersaoDF versao = NumeroToVersaoDF(ok, d.infNFe.Versao);
+    const TpcnModeloDF modelo = d.Ide.modelo == 65 ? moNFCe : moNFe;
+    const TLayOut layout = c.EhAutorizacao(versao, modelo, d.Ide.cUF) ? LayNfeAutorizacao : LayNfeRecepcao;
+    return c.GerarNomeArqSchema(layout, d.infNFe.Versao);
 }
 
 bool NotaFiscal::LerXML(const std::string& AXML) {

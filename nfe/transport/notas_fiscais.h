@@ -96,6 +96,8 @@ public:
     // its layout. Raises EZvNFeException with ErroValidacaoCompleto when
     // Geral.ExibirErroSchema is on, else with ErroValidacao.
     void Validar();
+    // The schema file the note is validated against (its layout's).
+    std::string ArquivoDoEsquema() const;
     // Reads the text into NFe (XMLOriginal becomes the text, so a signed text
     // becomes XMLAssinado too); reader errors reach the caller (a text with
     // no NF-e: kNFeNaoEncontrada). True.

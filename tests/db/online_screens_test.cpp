@@ -530,8 +530,9 @@ TEST_F(OnlineScreens, IfoodOrdersAppearOnTheirPagePrintAndAreFinishedInBulk) {
 // The demo's delivery order as the service's stand-in writes it
 // (scripts/online-order-stand-in.sh pedido DIR entrega) comes in with a
 // poll, is touched on the page "Entregas", received with "[F7] Receber" in
-// cash typed into the payment grid, and its NFC-e is authorised by the
-// SEFAZ stand-in: the note's items, sums and payment are the order's own.
+// cash typed into the payment grid (a note of 100,00), and its NFC-e is
+// authorised by the SEFAZ stand-in: the note's items, sums and payment are
+// the order's own, the cash handed over and the change declared.
 TEST_F(OnlineScreens, TheDemosDeliveryOrderIsReceivedByTouchWithItsNfceAuthorised) {
     FrmMenu->Timer2->stop();
     // What the stand-in's order holds, as its script writes it.
@@ -544,6 +545,8 @@ TEST_F(OnlineScreens, TheDemosDeliveryOrderIsReceivedByTouchWithItsNfceAuthorise
     Currency goods;
     for (const Line& l : order) goods += l.unit * Currency(l.quant);
     ASSERT_EQ(goods, *Currency::parseBR("59,40"));
+    // Paid with a note of 100,00: 40,60 of change.
+    const Currency handed = *Currency::parseBR("100,00"), change = handed - goods;
 
     // The station issues its NFC-e against the SEFAZ stand-in.
     standin::SefazStandIn sefaz(zvtest::sefazOptions());
@@ -606,7 +609,7 @@ TEST_F(OnlineScreens, TheDemosDeliveryOrderIsReceivedByTouchWithItsNfceAuthorise
         auto* editor = grid->viewport()->findChild<QLineEdit*>();
         ASSERT_TRUE(editor);
         editor->selectAll();
-        QTest::keyClicks(editor, QString::fromStdString(goods.formatBR(2, false)));
+        QTest::keyClicks(editor, QString::fromStdString(handed.formatBR(2, false)));
         QTest::keyClick(editor, Qt::Key_Return);
         auto* nfce = form->findChild<QCheckBox*>(QStringLiteral("CheckEmissao"));
         ASSERT_TRUE(nfce);
@@ -639,7 +642,9 @@ TEST_F(OnlineScreens, TheDemosDeliveryOrderIsReceivedByTouchWithItsNfceAuthorise
     EXPECT_EQ(note.total, goods);
     ASSERT_EQ(note.payments.size(), 1u) << xml.toStdString();
     EXPECT_EQ(note.payments[0].code, QStringLiteral("01")) << "cash";
-    EXPECT_EQ(note.payments[0].amount, goods);
+    EXPECT_EQ(note.payments[0].amount, handed) << "the cash handed over";
+    EXPECT_EQ(note.change, change);
+    EXPECT_EQ(Dialect::normalize(column("TrocoDado"), FieldKind::Decimal).value<Currency>(), change);
     // The sale holds that note, and its cash is the order's.
     EXPECT_TRUE(column("NotaCompleta").toString().contains(QStringLiteral("Id=\"NFe") + key));
     EXPECT_EQ(Dialect::normalize(db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :C"),

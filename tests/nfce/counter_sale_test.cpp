@@ -910,17 +910,19 @@ TEST_F(CounterSale, ATabsAdvanceIsDeclaredOnTheTabsNoteByItsOwnMethod) {
     EXPECT_TRUE(xml.contains(QStringLiteral("<vProd>21.50</vProd>"))) << "the items at their full value";
     EXPECT_TRUE(xml.contains(QStringLiteral("<vNF>21.50</vNF>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<tPag>04</tPag><vPag>10.00</vPag>"))) << xml.toStdString();
-    // The cash line as the sale keeps it, the change declared when it holds what was received.
+    // The cash line as it was handed over (the 11,50 the sale keeps and the
+    // change), and the change declared.
     const Currency cash = Dialect::normalize(db->scalar(QStringLiteral("select Valor from pagamentos where "
                                                                        "NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
                                                         {{"PAR1", tab}}),
                                              FieldKind::Decimal)
                               .value<Currency>();
-    EXPECT_TRUE(xml.contains(QStringLiteral("<tPag>01</tPag><vPag>%1</vPag>").arg(QString::fromStdString(cash.toString(2)))))
+    EXPECT_EQ(cash, Currency::fromDouble(11.5)) << "the sale keeps the net amount";
+    EXPECT_TRUE(
+        xml.contains(QStringLiteral("<tPag>01</tPag><vPag>%1</vPag>")
+                         .arg(QString::fromStdString((cash + *Currency::parseBR("8,50")).toString(2)))))
         << xml.toStdString();
-    if (cash > Currency::fromDouble(11.5)) {
-        EXPECT_TRUE(xml.contains(QStringLiteral("<vTroco>8.50</vTroco>"))) << xml.toStdString();
-    }
+    EXPECT_TRUE(xml.contains(QStringLiteral("<vTroco>8.50</vTroco>"))) << xml.toStdString();
     EXPECT_EQ(sefaz->notes().size(), 1u);
 
     // "Gerar NFCE" refuses the advance a note of its own.

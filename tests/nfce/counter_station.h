@@ -243,8 +243,10 @@ inline void onIssuingScreen(qint64 sale, const std::function<void(Ui::TFrmImport
     EXPECT_TRUE(ran);
 }
 
-// The console "Config. NFCE": `act` runs while it is open.
-inline void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
+// The console "Config. NFCE": `act` runs while it is open; `opening`
+// scripts what the console says as it opens.
+inline void onConsole(const std::function<void(Ui::TFormNFCE&)>& act,
+                      const std::function<void(ScriptedDialogs&)>& opening = {}) {
     bool ran = false;
     QTimer::singleShot(0, [&] {
         struct Fecha {
@@ -257,6 +259,7 @@ inline void onConsole(const std::function<void(Ui::TFormNFCE&)>& act) {
     // with an administrator's.
     ScriptedDialogs admin;
     admin.answerText(QStringLiteral("4321"), DialogButton::Ok, QStringLiteral("configurações da NFC-e"));
+    if (opening) opening(admin);
     QTest::mouseClick(FrmMenu->ui->SpeedButton9, Qt::LeftButton);
     EXPECT_TRUE(ran);
 }

@@ -101,8 +101,9 @@ TEST_F(IssuingScreen, ANoteIsIssuedOnlyForMoneyReceived) {
         EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 0);
     }
 
-    // Received by F7 with 50,00: the note and the lines keep the 21,50 of
-    // the goods (the change went back to the customer).
+    // Received by F7 with 50,00: the lines keep the 21,50 of the goods (the
+    // change went back to the customer), the note declares the cash handed
+    // over and the change.
     {
         // Set back to open with nothing paid, in one step.
         Transaction tx(*db);
@@ -123,7 +124,8 @@ TEST_F(IssuingScreen, ANoteIsIssuedOnlyForMoneyReceived) {
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
     const QString xml = QString::fromStdString(heldXml(sale));
     EXPECT_TRUE(xml.contains(QStringLiteral("<vNF>21.50</vNF>"))) << xml.toStdString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("<pag><detPag><tPag>01</tPag><vPag>21.50</vPag></detPag></pag>")))
+    EXPECT_TRUE(xml.contains(QStringLiteral(
+        "<pag><detPag><tPag>01</tPag><vPag>50.00</vPag></detPag><vTroco>28.50</vTroco></pag>")))
         << xml.toStdString();
     EXPECT_EQ(Dialect::normalize(db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"),
                                             {{"PAR1", sale}}),

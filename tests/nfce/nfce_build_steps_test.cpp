@@ -1,6 +1,7 @@
 // The steps of the NFC-e build around the items: checks and questions,
 // numbering, emission form and contingency, purpose, duplicates, issuer and
 // recipient, complementary information.
+#include "nfce/nfce_conferencia.h"
 #include "nfce_station.h"
 #include "nfe/model/nfe_document.h"
 
@@ -116,11 +117,24 @@ TEST_F(NFCeBuildSteps, EmissionFormsThatTheBuilderDoesNotSet) {
     settings.geral.formaEmissao = 6;
     nfe.Configuracoes().Geral().FormaEmissao = teSVCRS;
     selectSale(sale);
-    ScriptedDialogs dialogs;
-    ASSERT_TRUE(gerarNFCe(nfe, settings, options).gerada);
-    EXPECT_EQ(doc().Ide.serie, 0);
-    EXPECT_NE(doc().Ide.dEmi, 0);
-    EXPECT_EQ(nfe.Configuracoes().Geral().FormaEmissao, teSVCRS);
+    {
+        // The authority takes no NFC-e in that form: refused before the
+        // note's number, the setting named. The note as built has series 0
+        // and the date.
+        ScriptedDialogs dialogs;
+        try {
+            gerarNFCe(nfe, settings, options);
+            ADD_FAILURE() << "built";
+        } catch (const NFCeNotaRecusada& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+                QStringLiteral("A forma de emissão da Config. NFCE (SVC-RS) não serve para NFC-e")))
+                << e.what();
+        }
+        EXPECT_EQ(doc().Ide.serie, 0);
+        EXPECT_NE(doc().Ide.dEmi, 0);
+        EXPECT_EQ(doc().Ide.nNF, 0) << "no number";
+        EXPECT_EQ(nfe.Configuracoes().Geral().FormaEmissao, teSVCRS);
+    }
 
     // SCAN asks for the justification.
     settings.geral.formaEmissao = 2;
@@ -139,11 +153,12 @@ TEST_F(NFCeBuildSteps, PurposeAndReferencedNotes) {
         const char* chave;
         TpcnFinalidadeNFe fin;
         int refs;
+        bool refused = false;  // a referenced note without its key: refused before the number
     };
-    const Case cases[] = {{"fnDevolucao", "", fnDevolucao, 1},
+    const Case cases[] = {{"fnDevolucao", "", fnDevolucao, 1, true},
                           {"fnComplementar", "", fnComplementar, 0},
-                          {"fnAjuste", "41261211222333000181650010000000421000001070", fnAjuste, 1},
-                          {"qualquer", "41261211222333000181650010000000421000001070", fnNormal, 0}};
+                          {"fnAjuste", "41261211222333000181650010000000421000001076", fnAjuste, 1},
+                          {"qualquer", "41261211222333000181650010000000421000001076", fnNormal, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finalidade);
         const qint64 sale = saleWithOneItem({{"FinalidadeNFE", QString::fromUtf8(c.finalidade)},
@@ -151,7 +166,18 @@ TEST_F(NFCeBuildSteps, PurposeAndReferencedNotes) {
                                              {"InformFisco", QStringLiteral("REF. CUPOM 12")}});
         selectSale(sale);
         ScriptedDialogs dialogs;
-        ASSERT_TRUE(gerarNFCe(nfe, settings, options).gerada);
+        if (c.refused) {
+            try {
+                gerarNFCe(nfe, settings, options);
+                ADD_FAILURE() << "built";
+            } catch (const NFCeNotaRecusada& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral(
+                    "A venda é de finalidade devolução e a nota que ela referencia não tem chave")))
+                    << e.what();
+            }
+        } else {
+            ASSERT_TRUE(gerarNFCe(nfe, settings, options).gerada);
+        }
         EXPECT_EQ(doc().Ide.finNFe, c.fin);
         EXPECT_EQ(doc().Ide.NFref.Count(), c.refs);
         if (c.refs) {

@@ -102,8 +102,9 @@ TEST_F(NFCeBuild, ASaleBecomesASignedNFCeThatPassesTheSchema) {
     EXPECT_EQ(d.pag[0].tPag, fpDinheiro);
     EXPECT_EQ(d.pag[1].tPag, fpCartaoDebito);
     EXPECT_EQ(d.pag[1].tpIntegra, tiPagNaoIntegrado);
-    EXPECT_EQ(d.pag[2].tPag, fpOutro);
-    EXPECT_EQ(d.pag[2].xPag, "PIX");
+    // A new station declares PIX as an instant payment.
+    EXPECT_EQ(d.pag[2].tPag, fpPagamentoInstantaneo);
+    EXPECT_EQ(d.pag[2].tpIntegra, tiPagNaoIntegrado);
     EXPECT_EQ(d.pag.vTroco, money("2"));
     EXPECT_EQ(d.InfAdic.infCpl, "Mesa 4");
 
@@ -346,6 +347,7 @@ TEST_F(NFCeBuild, PaymentLines) {
         std::vector<std::pair<const char*, const char*>> rows;  // method, value
         std::vector<std::pair<TpcnFormaPagamento, const char*>> lines;
         const char* troco;
+        const char* handedBack = "0";  // the change the finish gave (Venda.TrocoDado)
     };
     db->insert(QStringLiteral("TabFormas"),
                {{"FormaPGTO", QStringLiteral("VALE")}, {"Desconsiderar", QStringLiteral("4")}});
@@ -358,9 +360,18 @@ TEST_F(NFCeBuild, PaymentLines) {
         {{{"DINHEIRO", "20"}, {"CREDITO", "30"}}, {{fpDinheiro, "20"}, {fpCartaoCredito, "30"}}, "7.5"},
         {{{"VALE", "20"}, {"PIX", "10"}}, {{fpOutro, "20"}, {fpOutro, "10"}, {fpDinheiro, "12.5"}}, "0"},
         {{{"CREDIARIO", "42.5"}}, {{fpCreditoLoja, "42.5"}}, "0"},
+        // The change handed back at the receipt: the cash line declares the
+        // cash handed over, the change is declared as such.
+        {{{"DINHEIRO", "42.5"}}, {{fpDinheiro, "50"}}, "7.5", "7.5"},
+        {{{"DINHEIRO", "12.5"}, {"CREDITO", "30"}},
+         {{fpDinheiro, "20"}, {fpCartaoCredito, "30"}},
+         "7.5",
+         "7.5"},
+        // The cash was all change (its line kept nothing).
+        {{{"CREDITO", "42.5"}}, {{fpCartaoCredito, "42.5"}, {fpDinheiro, "10"}}, "10", "10"},
     };
     for (const Case& c : cases) {
-        const qint64 sale = addFiscalSale();
+        const qint64 sale = addFiscalSale({{"TrocoDado", QVariant::fromValue(money(c.handedBack))}});
         for (const auto& [forma, valor] : c.rows) addPayment(sale, QString::fromUtf8(forma), money(valor));
         addPayment(sale, QStringLiteral("CHEQUE"), Currency(0));  // zero lines are left out
         selectSale(sale);
@@ -453,6 +464,29 @@ TEST(PaymentDeclaration, EachMethodIsDeclaredAsWhatItIs) {
         EXPECT_EQ(d.tpIntegra, c.tpIntegra);
         EXPECT_EQ(d.xPag, QString::fromUtf8(c.xPag));
     }
+}
+
+// A text is one the note can carry once the writer has written it: not
+// empty, and something besides the "?" of what it could not carry.
+TEST(NoteText, WhatFoldsToNothingButQuestionMarksOrBlanksIsNoText) {
+    const std::pair<const char*, bool> cases[] = {
+        {"X-BURGUER", true},
+        {"PÃO DE QUEIJO", true},
+        {"CAFÉ ☕", true},
+        {"COCA\x01COLA", true},
+        {"🍔", false},
+        {"🍔 🍟", false},
+        {"? ?", false},
+        {"€", false},
+        {"\x01\x02\x1b", false},
+        {"   ", false},
+        {"", false},
+    };
+    for (const auto& [texto, aceito] : cases)
+        for (const bool retirarAcentos : {true, false}) {
+            SCOPED_TRACE(std::string(texto) + (retirarAcentos ? " sem acentos" : " com acentos"));
+            EXPECT_EQ(textoAceitoNaNota(texto, retirarAcentos, true), aceito);
+        }
 }
 
 }  // namespace

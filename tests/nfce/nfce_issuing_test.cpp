@@ -217,23 +217,19 @@ TEST_F(Issuing, WhatTheLayoutRefusesIsToldBeforeTheNumberIsTaken) {
     EXPECT_BOOKS_BALANCE(db);
 }
 
-// A note the schema refuses after its number was taken (here the
-// customer's phone, which no check before the number looks at) never left:
-// the cashier is told in words which field of whom, the number is kept
-// for voiding with its reason, and the sale's note, mended, takes another.
+// A note the schema refuses after its number was taken (here its text
+// changed as it is signed, after every check made before the number: the
+// customer's phone, which the check found right) never left: the cashier is
+// told in words which field of whom, the number is kept for voiding with
+// its reason, and the sale's note, mended, takes another.
 TEST_F(Issuing, ANoteRefusedAfterItsNumberLeavesTheNumberForVoiding) {
     const qint64 sale = counterSale(3, "10", "30");
-    db->insert(QStringLiteral("Cli_fornec"), {{"Codigo", 7},
-                                              {"Nome", QStringLiteral("JOANA COSTA")},
-                                              {"RazaoSocial", QStringLiteral("JOANA COSTA")},
-                                              {"CPF-CNPJ", QStringLiteral("52998224725")},
-                                              {"Endereco", QStringLiteral("RUA DAS PALMEIRAS")},
-                                              {"Numero", QStringLiteral("45")},
-                                              {"Bairro", QStringLiteral("ZONA 7")},
-                                              {"CodCidade", QStringLiteral("4115200")},
-                                              {"Cidade", QStringLiteral("MARINGÁ")},
-                                              {"UF", QStringLiteral("PR")},
-                                              {"Fone1", QStringLiteral("12345")}});
+    addCustomer(7, QStringLiteral("JOANA COSTA"));
+    nfceConsole().nfe().SetOnAntesDeAssinar([](std::string& xml, std::string_view, std::string_view) {
+        const std::string certo = "<fone>4432220000</fone>";
+        if (const std::size_t p = xml.find(certo); p != std::string::npos)
+            xml.replace(p, certo.size(), "<fone>12345</fone>");
+    });
     db->execute(QStringLiteral("update Venda set Cliente = 'JOANA COSTA' where Codigo = :PAR1"), {{"PAR1", sale}});
     {
         ScriptedDialogs script;
@@ -253,7 +249,7 @@ TEST_F(Issuing, ANoteRefusedAfterItsNumberLeavesTheNumberForVoiding) {
     EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
     EXPECT_TRUE(saleField(sale, "LocalXML2").toString().isEmpty()) << "no note of the sale to send";
 
-    db->execute(QStringLiteral("update Cli_fornec set Fone1 = '4432220000' where Codigo = 7"));
+    nfceConsole().nfe().SetOnAntesDeAssinar({});
     ScriptedDialogs script;
     EXPECT_EQ(issue(sale), NfceOutcome::Sent);
     EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), 2) << "a number of its own";
@@ -630,24 +626,51 @@ TEST_F(Issuing, TheNoteHeldInMemoryGivesWhatItsFileGives) {
 TEST_F(Issuing, TheStandInRefusesTotalsThatDifferFromTheItems) {
     const qint64 sale = counterSale();
     selectSale(sale);
-    ScriptedDialogs script;
-    NFCeBuildResult r = gerarNFCe(nfe, settings, options);
-    ASSERT_TRUE(r.gerada);
+    // The component on the stand-in's services before the build (which
+    // writes the note's QR code, as the signing does).
     auto& c = nfe.Configuracoes();
     c.Arquivos().SetIniServicos(dir.filePath(QStringLiteral("ZvNFeServicos.ini")).toStdString());
     c.WebServices().SetArquivoCA(dir.filePath(QStringLiteral("ca-sefaz.pem")).toStdString());
     c.Geral().SetIdCSC("1");
     c.Geral().SetCSC(kCscTeste);
+    ScriptedDialogs script;
+    NFCeBuildResult r = gerarNFCe(nfe, settings, options);
+    ASSERT_TRUE(r.gerada);
     TNFe& d = nfe.NotasFiscais()[0].NFe();
     d.Total.ICMSTot.vPIS += money("0.01");
     EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 602);
     d.Total.ICMSTot.vPIS -= money("0.01");
-    // Payments that do not add up to the note's total.
-    d.pag[0].vPag -= money("0.01");
+    // Payments that do not add up to the note's total and its change: a
+    // change that is not what the payments pass the total by, payments
+    // short of the total, payments past it without the change.
+    ASSERT_EQ(d.pag.vTroco, money("20"));
+    struct Pagamento {
+        const char* vPag;
+        const char* vTroco;
+        int cStat;
+    };
+    for (const Pagamento& p :
+         {Pagamento{"49.99", "20", 869}, Pagamento{"29.99", "0", 865}, Pagamento{"50", "0", 866}}) {
+        SCOPED_TRACE(p.vPag);
+        d.pag[0].vPag = money(p.vPag);
+        d.pag.vTroco = money(p.vTroco);
+        EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
+        EXPECT_EQ(nfe.WebServices().Enviar().cStat(), p.cStat);
+    }
+    d.pag[0].vPag = money("50");
+    d.pag.vTroco = money("20");
+    // Codes the authority checks: a bar code that is no GTIN, a customer's
+    // city of another state than the customer's, the issuer's state against
+    // its state code.
+    d.Det[0].Prod.cEAN = d.Det[0].Prod.cEANTrib = "7891000315508";
     EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
-    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 767);
-    d.pag[0].vPag += money("0.01");
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 611);
+    d.Det[0].Prod.cEAN = d.Det[0].Prod.cEANTrib = "7891000315507";
+    d.Emit.EnderEmit.UF = "AM";
+    EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
+    EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 247);
+    d.Emit.EnderEmit.UF = "PR";
     c.Geral().SetCSC("OUTRO-CSC");
     EXPECT_ANY_THROW(nfe.Enviar("1", false, true));
     EXPECT_EQ(nfe.WebServices().Enviar().cStat(), 464);

@@ -43,6 +43,7 @@ TEST_F(NFCeSettingsFile, ANewStationIssuesLayout400OnlineInHomologation) {
     EXPECT_EQ(nomesVersaoDF().at(s.geral.versaoDF), QStringLiteral("ve400"));
     EXPECT_EQ(nomesModeloDF().at(s.geral.modeloDF), QStringLiteral("moNFCe"));
     EXPECT_EQ(s.webService.timeOut, QStringLiteral("15000"));
+    EXPECT_TRUE(s.geral.pixPagamentoInstantaneo) << "PIX declared with its own code (17)";
     TZvNFe nfe;
     NFCeSettings aplicada = s;
     aplicarConfiguracoesNFCe(aplicada, nfe);
@@ -71,6 +72,7 @@ TEST_F(NFCeSettingsFile, DefaultsOfMissingKeys) {
     EXPECT_EQ(s.webService.formatoImpresso, QStringLiteral("Cupom"));
     EXPECT_EQ(s.webService.portaImpresso, QStringLiteral("C:\\Impresso.txt"));
     EXPECT_EQ(s.geral.larguraCupom, QStringLiteral("300"));
+    EXPECT_FALSE(s.geral.pixPagamentoInstantaneo) << "an existing station declares PIX as it did";
     EXPECT_EQ(s.geral.pathSalvar, dir.path() + QStringLiteral("/Logs"));
     EXPECT_TRUE(nfceSettingsFile().endsWith(QStringLiteral("NFCE.ini")));
 }
@@ -260,6 +262,46 @@ TEST_F(NFCeSettingsFile, TheContingencySwitchSavesTheEmissionForm) {
     alternarContingenciaNFCe(s, false, nfe, file);
     EXPECT_EQ(lerIniNFCe(file).geral.formaEmissao, 0);
     EXPECT_FALSE(lerIniNFCe(file).geral.offline);
+}
+
+// The issuer's state, its code and its zone from one place: the shop's UF
+// (else the authority's), the code of that state, and the city code and the
+// authority's state that must agree with it.
+TEST(IssuerState, TheStateItsCodeAndItsCityAgreeOrTheShopIsTold) {
+    struct Case {
+        const char* uf;
+        const char* servico;
+        const char* cidade;
+        int cUF;
+        const char* told;  // empty: nothing to mend
+    };
+    const Case cases[] = {
+        {"PR", "PR", "4115200", 41, ""},
+        {" pr ", "PR", "4115200", 41, ""},
+        {"", "PR", "4115200", 41, ""},
+        {"AM", "AM", "4115200", 13,
+         "O código da cidade do emitente (4115200) é de uma cidade de PR, e a UF do emitente é AM"},
+        {"PR", "PR", "4115201", 41, "não é um código IBGE de cidade"},
+        {"PR", "PR", "41152", 41, "não é um código IBGE de cidade"},
+        {"XX", "PR", "4115200", -1, "A UF do emitente (\"XX\") não é a de um estado"},
+        {"PR", "SP", "4115200", 41,
+         "A UF da SEFAZ na Config. NFCE (WebService, SP) não é a do emitente (PR)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.uf) + "/" + c.servico + "/" + c.cidade);
+        NFCeSettings s;
+        s.emitente.uf = QString::fromLatin1(c.uf);
+        s.webService.uf = QString::fromLatin1(c.servico);
+        s.emitente.codCidade = QString::fromLatin1(c.cidade);
+        const EstadoDoEmitente e = estadoDoEmitente(s);
+        EXPECT_EQ(e.cUF, c.cUF);
+        if (*c.told) {
+            EXPECT_TRUE(e.recusa.contains(QString::fromUtf8(c.told))) << e.recusa.toStdString();
+        } else {
+            EXPECT_TRUE(e.recusa.isEmpty()) << e.recusa.toStdString();
+            EXPECT_EQ(e.uf, QStringLiteral("PR"));
+        }
+    }
 }
 
 }  // namespace

@@ -126,6 +126,24 @@ protected:
         db->insert(QStringLiteral("VendaDados"), v);
     }
 
+    // A customer with a CPF and an address of the shop's city (the note
+    // names them and carries the address); `extra` changes or adds columns.
+    void addCustomer(int codigo, const QString& name, const ColumnValues& extra = {}) {
+        ColumnValues v{{"Codigo", codigo},
+                       {"Nome", name},
+                       {"RazaoSocial", name},
+                       {"CPF-CNPJ", QStringLiteral("52998224725")},
+                       {"Endereco", QStringLiteral("RUA DAS PALMEIRAS")},
+                       {"Numero", QStringLiteral("45")},
+                       {"Bairro", QStringLiteral("ZONA 7")},
+                       {"CodCidade", QStringLiteral("4115200")},
+                       {"Cidade", QStringLiteral("MARINGÁ")},
+                       {"UF", QStringLiteral("PR")},
+                       {"Fone1", QStringLiteral("4432220000")}};
+        merge(v, extra);
+        db->insert(QStringLiteral("Cli_fornec"), v);
+    }
+
     void addPayment(qint64 sale, const QString& forma, Currency valor) {
         const UncheckedWrites straight(*db);
         db->insert(QStringLiteral("pagamentos"),

@@ -374,6 +374,81 @@ TEST_F(NoteEdges, AClockAnHourOffIsToldToTheCashierAndTheConsole) {
         EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE REJEITADA"));
         EXPECT_EQ(numberState(++number), kNumeroInutilizar);
     }
+    // An answer in time takes the warning away, the console says so; the
+    // hour behind found again afterwards is told at once (not kept quiet as
+    // a difference told less than half an hour ago).
+    sefaz->setClockAhead(0);
+    const qint64 inTime = sell(QStringLiteral("21,50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    EXPECT_EQ(saleField(inTime, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_FALSE(shown.join(u'|').contains(QStringLiteral("O relógio deste computador")))
+        << shown.join(u'|').toStdString();
+    EXPECT_TRUE(nfceConsole().avisoDoRelogio.isEmpty()) << nfceConsole().avisoDoRelogio.toStdString();
+    EXPECT_TRUE(nfceConsole().memoDados.join(u'|').contains(
+        QStringLiteral("O relógio deste computador voltou a concordar com o da SEFAZ")));
+    sefaz->setClockAhead(3600);
+    sell(QStringLiteral("21,50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    EXPECT_TRUE(shown.join(u'|').contains(QString::fromUtf8(cases[1].told)))
+        << shown.join(u'|').toStdString();
+    EXPECT_TRUE(nfceConsole().avisoDoRelogio.contains(QString::fromUtf8(cases[1].told)));
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// A note issued in contingency reaches the authority up to 24 hours after
+// its issue. Thirteen hours on, the cashier is told at the login and on the
+// console's opening which note, of which sale, must go by when; past the
+// 24 hours the note is told as late, and the authority refuses it.
+TEST_F(NoteEdges, AContingencyNoteNearingTheAuthoritysDeadlineIsToldAtLoginAndAtTheConsole) {
+    changeSettings([](NFCeSettings& s) { s.geral.offline = true; });
+    const qint64 sale = sell(QStringLiteral("21,50"), [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE OFFLINE"));
+    changeSettings([](NFCeSettings& s) { s.geral.offline = false; });
+    const QString number = QStringLiteral("NFC-e nº 1 (venda %1)").arg(sale);
+    UserRecord caixa;
+    ASSERT_EQ(checkCredentials(QStringLiteral("caixa"), QStringLiteral("1234"), &caixa), CredentialCheck::Ok);
+    auto logIn = [&] {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        loginHooks().showOfflineWarning = [](int) {};  // the count of notes in contingency, said before
+        loginHooks().startNewSale = [] {};
+        completeLogin(caixa);
+        return script.texts().join(u'|');
+    };
+    EXPECT_FALSE(logIn().contains(number)) << "a note of a moment ago is far from its deadline";
+    {
+        ClockAt later(QDateTime::currentDateTime().addSecs(13 * 3600));
+        const QString told = logIn();
+        EXPECT_TRUE(told.contains(number)) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("deve chegar à SEFAZ até"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Enviar notas em contingência"))) << told.toStdString();
+        onConsole([&](Ui::TFormNFCE&) {},
+                  [&](ScriptedDialogs& s) {
+                      s.answer(DialogButton::Ok,
+                               QStringLiteral("NFC-e em contingência perto do prazo da SEFAZ"));
+                  });
+        EXPECT_TRUE(nfceConsole().memoDados.join(u'|').contains(number))
+            << nfceConsole().memoDados.join(u'|').toStdString();
+    }
+    {
+        ClockAt late(QDateTime::currentDateTime().addSecs(25 * 3600));
+        const QString told = logIn();
+        EXPECT_TRUE(told.contains(number + QStringLiteral(", emitida em"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("o prazo de 24 h para chegar à SEFAZ acabou")))
+            << told.toStdString();
+    }
+    // The authority a day and an hour on refuses it as late.
+    sefaz->setClockAhead(25 * 3600);
+    onConsole([&](Ui::TFormNFCE& c) {
+        ScriptedDialogs script;
+        script.acknowledgeMessages();
+        QTest::mouseClick(c.btnEnviarContingencia, Qt::LeftButton);
+        EXPECT_TRUE(script.texts().join(u'|').contains(
+            QStringLiteral("704 - Rejeição: NFC-e com Data-Hora de emissão atrasada")))
+            << script.texts().join(u'|').toStdString();
+    });
+    EXPECT_TRUE(saleField(sale, "MotivoNFCE").toString().startsWith(QStringLiteral("704")))
+        << saleField(sale, "MotivoNFCE").toString().toStdString();
+    EXPECT_TRUE(sefaz->notes().empty()) << "not taken";
+    resetLoginHooks();
     EXPECT_BOOKS_BALANCE(db);
 }
 

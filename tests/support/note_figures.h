@@ -29,6 +29,7 @@ struct NoteFigures {
     std::optional<Currency> goods;  // ICMSTot's vProd
     std::optional<Currency> total;  // vNF
     std::vector<NotePayment> payments;
+    std::optional<Currency> change;  // vTroco; none when the note declares none
 };
 
 inline NoteFigures noteFigures(const QString& xml) {
@@ -56,6 +57,9 @@ inline NoteFigures noteFigures(const QString& xml) {
         const QRegularExpressionMatch m = paid.next();
         f.payments.push_back({m.captured(1), money(m.captured(2))});
     }
+    const QRegularExpressionMatch change =
+        QRegularExpression(QStringLiteral("<vTroco>([^<]*)</vTroco>")).match(xml);
+    if (change.hasMatch()) f.change = money(change.captured(1));
     return f;
 }
 

@@ -1,5 +1,6 @@
 #include "support/sefaz_stand_in.h"
 
+#include "support/sefaz_stand_in_regras.h"
 #include "support/sefaz_stand_in_xml.h"
 
 #include <libxml/c14n.h>
@@ -254,70 +255,6 @@ struct SefazStandIn::Impl {
         return {};
     }
 
-    // The item values against the totals, as the authority adds them.
-    std::pair<int, std::string> somas(xmlNode* nfe) {
-        long long vProd = 0, vDesc = 0, vFrete = 0, vSeg = 0, vOutro = 0, vPIS = 0, vCOFINS = 0, vTotTrib = 0,
-                  vBC = 0, vICMS = 0;
-        xmlNode* infNFe = acharEm(nfe, "infNFe");
-        for (xmlNode* det : filhos(infNFe, "det")) {
-            xmlNode* prod = acharEm(det, "prod");
-            const long long item = centavos(textoEm(prod, "vProd"));
-            const long double q = std::stold("0" + textoEm(prod, "qCom"));
-            const long double u = std::stold("0" + textoEm(prod, "vUnCom"));
-            if (std::llabs(std::llroundl(q * u * 100.0L) - item) > 1)
-                return {629,
-                        "Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e "
-                        "Quantidade Comercial"};
-            vProd += item;
-            vDesc += centavos(textoEm(prod, "vDesc"));
-            vFrete += centavos(textoEm(prod, "vFrete"));
-            vSeg += centavos(textoEm(prod, "vSeg"));
-            vOutro += centavos(textoEm(prod, "vOutro"));
-            xmlNode* imposto = acharEm(det, "imposto");
-            vTotTrib += centavos(textoEm(imposto, "vTotTrib"));
-            xmlNode* icms = acharEm(imposto, "ICMS");
-            vBC += centavos(textoEm(icms, "vBC"));
-            vICMS += centavos(textoEm(icms, "vICMS"));
-            vPIS += centavos(textoEm(acharEm(imposto, "PIS"), "vPIS"));
-            vCOFINS += centavos(textoEm(acharEm(imposto, "COFINS"), "vCOFINS"));
-        }
-        xmlNode* tot = acharEm(infNFe, "ICMSTot");
-        auto t = [&](const char* n) { return centavos(textoEm(tot, n)); };
-        const struct {
-            long long itens, total;
-            int cStat;
-            const char* motivo;
-        } regras[] = {
-            {vBC, t("vBC"), 531, "Rejeição: Total da BC ICMS difere do somatório dos itens"},
-            {vICMS, t("vICMS"), 532, "Rejeição: Total do ICMS difere do somatório dos itens"},
-            {vFrete, t("vFrete"), 535, "Rejeição: Total do Frete difere do somatório dos itens"},
-            {vSeg, t("vSeg"), 536, "Rejeição: Total do Seguro difere do somatório dos itens"},
-            {vDesc, t("vDesc"), 537, "Rejeição: Total do Desconto difere do somatório dos itens"},
-            {vProd, t("vProd"), 564, "Rejeição: Total do Produto / Serviço difere do somatório dos itens"},
-            {vPIS, t("vPIS"), 602, "Rejeição: Total do PIS difere do somatório dos itens sujeitos ao ICMS"},
-            {vCOFINS, t("vCOFINS"), 603,
-             "Rejeição: Total do COFINS difere do somatório dos itens sujeitos ao ICMS"},
-            {vOutro, t("vOutro"), 604, "Rejeição: Total do vOutro difere do somatório dos itens"},
-            {vTotTrib, t("vTotTrib"), 685,
-             "Rejeição: Total do Valor Aproximado dos Tributos difere do somatório dos itens"},
-        };
-        for (const auto& r : regras)
-            if (r.itens != r.total) return {r.cStat, r.motivo};
-        const long long vNF = t("vProd") - t("vDesc") - t("vICMSDeson") + t("vST") + t("vFCPST") +
-                              t("vFrete") + t("vSeg") + t("vOutro") + t("vII") + t("vIPI") + t("vIPIDevol");
-        if (vNF != t("vNF"))
-            return {610, "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."};
-        if (textoEm(acharEm(infNFe, "ide"), "mod") == "65") {
-            xmlNode* pag = acharEm(infNFe, "pag");
-            long long pago = 0;
-            for (xmlNode* d : filhos(pag, "detPag")) pago += centavos(textoEm(d, "vPag"));
-            if (pago - centavos(textoEm(pag, "vTroco")) != t("vNF"))
-                return {767,
-                        "Rejeição: NFC-e com somatório dos pagamentos diferente do total da Nota Fiscal"};
-        }
-        return {0, {}};
-    }
-
     // The payment group as the authority reads it: known payment codes, a
     // term indicator of 0 or 1, the card group of a card payment on an
     // NFC-e, the description of an "other" payment, change only beside a
@@ -433,13 +370,15 @@ struct SefazStandIn::Impl {
             return recusar(213, "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
 
         // The time against the authority's clock, five minutes
-        // either way; a note issued offline may come a day later.
+        // either way; a note issued offline may come up to a day later.
         if (const std::optional<long long> emitida = segundosUTC(textoEm(ide, "dhEmi"))) {
             const long long agoraUTC = static_cast<long long>(std::time(nullptr)) + adiantamento;
             if (*emitida > agoraUTC + 300)
                 return recusar(703, "Rejeição: Data-Hora de Emissão posterior ao horário de recebimento");
             if (n.model == 65 && n.tpEmis == 1 && *emitida < agoraUTC - 300)
                 return recusar(704, "Rejeição: NFC-e com Data-Hora de emissão atrasada");
+            if (auto [c, m] = sefaz_regras::contingencia(n.model, n.tpEmis, *emitida, agoraUTC); c != 0)
+                return recusar(c, m);
         }
 
         std::lock_guard<std::mutex> l(mutex);
@@ -454,7 +393,8 @@ struct SefazStandIn::Impl {
                 return recusar(464,
                                "Rejeição: Código de Hash no QR-Code difere do calculado [" + erroQR + "]");
         }
-        if (auto [c, m] = somas(nfe); c != 0) return recusar(c, m);
+        if (auto [c, m] = sefaz_regras::somas(nfe); c != 0) return recusar(c, m);
+        if (auto [c, m] = sefaz_regras::codigos(nfe); c != 0) return recusar(c, m);
         if (auto [c, m] = pagamentos(nfe); c != 0) return recusar(c, m);
         ++sent;
         if (modo == SefazMode::reject || (rejectEvery > 0 && sent % rejectEvery == 0))

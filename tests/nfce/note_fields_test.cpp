@@ -1,0 +1,305 @@
+// Every field of a note as the layout and the authority take it, through the
+// real counter and the SEFAZ stand-in: a product, a customer, a payment
+// method or the shop that the note cannot carry is found before the note's
+// number is taken, in words that say what to mend; the same note, numbered
+// and signed as the station would send it, is refused by the official
+// schema (checked here with the tests' own validator) or by the authority.
+// The shop's state and city code in disagreement; the cash handed over and
+// the change, declared and printed as the cashier's ledger has them.
+#include <QtTest/QTest>
+
+#include "counter_station.h"
+#include "nfce/nfce_conferencia.h"
+#include "nfe/model/nfe_document.h"
+#include "support/note_figures.h"
+#include "xsd_validator.h"
+
+namespace zv::test {
+namespace {
+
+Currency brl(const char* text) { return *Currency::parseBR(text); }
+
+class NoteFields : public CounterStation {
+protected:
+    Currency paid(qint64 sale) {
+        const QVariant v = Dialect::normalize(
+            db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"),
+                       {{"PAR1", sale}}),
+            FieldKind::Decimal);
+        return v.isValid() ? v.value<Currency>() : Currency();
+    }
+    // The note the check refused, as the station would have sent it: the
+    // next number, a numeric code, signed (QR code included).
+    std::string refusedNoteAsSent() {
+        NotaFiscal& nota = nfceConsole().nfe().NotasFiscais()[0];
+        nota.NFe().Ide.nNF = 1;
+        nota.NFe().Ide.cNF = 20481632;
+        nota.Assinar();
+        const std::string xml = nota.XMLAssinado();
+        const std::size_t inicio = xml.find("<NFe"), fim = xml.find("</NFe>");
+        return xml.substr(inicio, fim == std::string::npos ? std::string::npos : fim + 6 - inicio);
+    }
+};
+
+// Each case breaks one thing the note carries and is received through the
+// payment form with its NFC-e: refused before the number, in words naming
+// what to mend; the sale stays open, nothing was received, sent, numbered
+// or printed. The note as it would have gone is refused by the official
+// schema, or is one the authority refuses, or says nothing ("?" for an
+// emoji). Then the thing is mended and the same road issues the note.
+TEST_F(NoteFields, WhatTheLayoutOrTheAuthorityRefusesIsToldBeforeANumber) {
+    addCustomer(77, QStringLiteral("JOANA COSTA"));
+    db->insert(QStringLiteral("TabFormas"), {{"FormaPGTO", QStringLiteral("V")},
+                                             {"Tipo", QStringLiteral("VISTA")},
+                                             {"Desconsiderar", QStringLiteral("4")}});
+    // A description mended in the catalogue reaches the sale with the item
+    // registered again (the item keeps the description it was rung up with).
+    const char* kGuarana = "update Cad_prod set Descricao = 'GUARANÁ LATA 350ML' where Codigo = 6";
+    const char* kItemRegistradoDeNovo =
+        "update VendaDados set Descricao = 'GUARANÁ LATA 350ML' where CodigoProduto = (select cast(Indice as "
+        "varchar(10)) from Cad_prod where Codigo = 6)";
+    const QString longName = QStringLiteral("MARIA APARECIDA DOS SANTOS OLIVEIRA PEREIRA DE ALBUQUERQUE LI");
+    ASSERT_EQ(longName.size(), 61);
+    struct Case {
+        const char* what;
+        const char* breaks;  // SQL run before the drinks are rung up (:V the value)
+        QString value;
+        std::vector<const char*> mends;
+        const char* customer;  // the sale's customer; none: the walk-in one
+        const char* method;    // the method paid with
+        std::vector<const char*> told;
+        bool schemaRefuses;  // the note as sent fails the official schema
+    };
+    const Case cases[] = {
+        {"an EAN of three digits",
+         "update Cad_prod set CodAp1 = '123' where Codigo = 6",
+         {},
+         {"update Cad_prod set CodAp1 = null where Codigo = 6"},
+         nullptr,
+         "DINHEIRO",
+         {"O código de barras (EAN) \"123\" do item 2", "Corrija o produto 6 no cadastro de produtos"},
+         true},
+        {"an EAN whose check digit is wrong",
+         "update Cad_prod set CodAp1 = '7891000315508' where Codigo = 6",
+         {},
+         {"update Cad_prod set CodAp1 = '7891000315507' where Codigo = 6"},
+         nullptr,
+         "DINHEIRO",
+         {"\"7891000315508\" do item 2", "não é um GTIN"},
+         false},
+        {"a unit of eight letters",
+         "update Cad_prod set UN = 'UNIDADES' where Codigo = 6",
+         {},
+         {"update Cad_prod set UN = 'UN' where Codigo = 6"},
+         nullptr,
+         "DINHEIRO",
+         {"O item 2", "a unidade (UN) \"UNIDADES\" tem 8 caracteres, e a NFC-e aceita no máximo 6",
+          "Corrija o produto 6 no cadastro de produtos"},
+         true},
+        {"an emoji alone as the name",
+         "update Cad_prod set Descricao = :V where Codigo = 6",
+         QString::fromUtf8("🍔"),
+         {kGuarana, kItemRegistradoDeNovo},
+         nullptr,
+         "DINHEIRO",
+         {"A descrição do item 2 (\"🍔\") não serve para a NFC-e", "Corrija o produto 6",
+          "tire o item 2 da venda e registre-o de novo"},
+         false},
+        {"control characters alone as the name",
+         "update Cad_prod set Descricao = :V where Codigo = 6",
+         QString(QChar(1)) + QChar(2) + QChar(27),
+         {kGuarana, kItemRegistradoDeNovo},
+         nullptr,
+         "DINHEIRO",
+         {"A descrição do item 2", "não serve para a NFC-e", "Corrija o produto 6"},
+         true},
+        {"a street of 73 characters",
+         "update Cli_fornec set Endereco = 'RUA PROFESSORA MARIA DE LOURDES ALBUQUERQUE CAVALCANTI DOS "
+         "SANTOS "
+         "ANDRADE' where Nome = 'JOANA COSTA'",
+         {},
+         {"update Cli_fornec set Endereco = 'RUA DAS PALMEIRAS' where Nome = 'JOANA COSTA'"},
+         "JOANA COSTA",
+         "DINHEIRO",
+         {"O cliente JOANA COSTA: o endereço", "tem 73 caracteres, e a NFC-e aceita no máximo 60",
+          "Complete o cadastro do cliente JOANA COSTA"},
+         true},
+        {"a customer's name of 61 characters",
+         "update Cli_fornec set RazaoSocial = :V where Nome = 'JOANA COSTA'",
+         longName,
+         {"update Cli_fornec set RazaoSocial = 'JOANA COSTA' where Nome = 'JOANA COSTA'"},
+         "JOANA COSTA",
+         "DINHEIRO",
+         {"O cliente MARIA APARECIDA DOS SANTOS", "o nome tem 61 caracteres, e a NFC-e aceita no máximo 60"},
+         false},  // in homologation the note names the customer with the authority's own text
+        {"a phone of five digits",
+         "update Cli_fornec set Fone1 = '12345' where Nome = 'JOANA COSTA'",
+         {},
+         {"update Cli_fornec set Fone1 = '4432220000' where Nome = 'JOANA COSTA'"},
+         "JOANA COSTA",
+         "DINHEIRO",
+         {"O cliente JOANA COSTA: o telefone \"12345\"", "Complete o cadastro do cliente JOANA COSTA"},
+         true},
+        {"a city code of another state",
+         "update Cli_fornec set CodCidade = '3550308' where Nome = 'JOANA COSTA'",
+         {},
+         {"update Cli_fornec set CodCidade = '4115200' where Nome = 'JOANA COSTA'"},
+         "JOANA COSTA",
+         "DINHEIRO",
+         {"O código da cidade (IBGE) 3550308 do cliente JOANA COSTA não é o de uma cidade de PR"},
+         false},
+        {"a payment method named with one letter",
+         "",
+         {},
+         {"update TabFormas set FormaPGTO = 'VALE' where FormaPGTO = 'V'"},
+         nullptr,
+         "V",
+         {"A forma de pagamento \"V\"", "tem 1 caracteres, e a NFC-e pede ao menos 2",
+          "cadastro de formas de pagamento"},
+         true},
+    };
+    const std::string esquemaDaNota = std::filesystem::path(pastaEsquemas()) / "nfe_v4.00.xsd";
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = [&](const char* sql, const QString& value = {}) {
+            if (*sql) db->execute(QString::fromUtf8(sql), value.isNull() ? Params{} : Params{{"V", value}});
+        };
+        run(c.breaks, c.value);
+        DM1->TabFormas.requery();
+        const qint64 sale = ringDrinks();
+        if (c.customer) {
+            db->execute(QStringLiteral("update Venda set Cliente = :C where Codigo = :PAR1"),
+                        {{"C", QString::fromUtf8(c.customer)}, {"PAR1", sale}});
+            DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", sale}});
+        }
+        const QString method = QString::fromUtf8(c.method);
+        printer->clear();
+        bool finished = false;
+        QTimer::singleShot(0, [&] {
+            finished = payOnForm({{method, QStringLiteral("21,50")}},
+                                 [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+        });
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+        const QString told = shown.join(u'|');
+        EXPECT_FALSE(finished) << told.toStdString();
+        for (const char* t : c.told)
+            EXPECT_TRUE(told.contains(QString::fromUtf8(t))) << t << "\n" << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("A venda continua em aberto e nada foi recebido")))
+            << told.toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), number) << "no number taken";
+        EXPECT_TRUE(sefaz->calls("NFeAutorizacao4").size() == static_cast<std::size_t>(number))
+            << "nothing sent";
+        EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
+        EXPECT_EQ(paid(sale), Currency()) << "nothing received";
+        EXPECT_EQ(printer->jobCount(), 0) << "no DANFCe";
+
+        // The note as the station would have sent it.
+        const std::string sent = refusedNoteAsSent();
+        const std::vector<std::string> schema = validateAgainstSchema(sent, esquemaDaNota);
+        EXPECT_EQ(!schema.empty(), c.schemaRefuses) << (schema.empty() ? std::string() : schema.front());
+
+        // Mended, the same sale goes through the same road with the next
+        // number.
+        for (const char* sql : c.mends) run(sql);
+        DM1->TabFormas.requery();
+        if (QLatin1String(c.method) == QLatin1String("V")) {
+            db->execute(QStringLiteral("update pagamentos set FormaPGTO = 'VALE' where NumVenda = :PAR1 and "
+                                       "FormaPGTO = 'V'"),
+                        {{"PAR1", sale}});
+        }
+        DM1->TabPagamentos.requery();
+        const QString pay = QLatin1String(c.method) == QLatin1String("V") ? QStringLiteral("VALE") : method;
+        finished = false;
+        QTimer::singleShot(0, [&] {
+            finished = payOnForm({{pay, QStringLiteral("21,50")}},
+                                 [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+        });
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+        EXPECT_TRUE(finished) << shown.join(u'|').toStdString();
+        EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+            << saleField(sale, "MotivoNFCE").toString().toStdString();
+        EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), ++number) << "the next number, none skipped";
+    }
+    EXPECT_TRUE(numerosAInutilizar(*db, serieNFCeDaEstacao()).empty()) << "no number to void";
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// A shop whose state (AM) and city code (a city of Paraná) disagree: the
+// note would carry Amazonas' time and Paraná's code. The cashier is told
+// before any note, the station's console too; nothing is numbered or sent.
+// The shop's state mended, the note carries Paraná's time and code.
+TEST_F(NoteFields, AShopWhoseStateAndCityDisagreeIsToldBeforeAnyNote) {
+    db->execute(QStringLiteral("update Empresa set UF = 'AM'"));
+    DM1->Empresa.requery();
+    const qint64 sale = ringDrinks();
+    bool finished = false;
+    QTimer::singleShot(0, [&] {
+        finished = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("21,50")}},
+                             [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    });
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+    const QString told = shown.join(u'|');
+    EXPECT_TRUE(
+        told.contains(QStringLiteral("O código da cidade do emitente (4115200) é de uma cidade de PR, e a UF "
+                                     "do emitente é AM")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Corrija o cadastro da empresa"))) << told.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), 0) << "no number taken";
+    EXPECT_TRUE(sefaz->calls().empty()) << "nothing sent";
+    EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
+    EXPECT_TRUE(nfceConsole().impedimentoLocal().contains(QStringLiteral("é de uma cidade de PR")));
+    const bool open = !finished;
+    EXPECT_TRUE(open || saleField(sale, "Status").toString() != QStringLiteral("NFCE ENVIADA"));
+
+    db->execute(QStringLiteral("update Empresa set UF = 'PR'"));
+    DM1->Empresa.requery();
+    const qint64 next = open ? sale : ringDrinks();
+    if (open) DM1->TabPagamentos.requery();
+    finished = false;
+    QTimer::singleShot(0, [&] {
+        finished = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("21,50")}},
+                             [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+    });
+    QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+    ASSERT_TRUE(finished) << shown.join(u'|').toStdString();
+    ASSERT_EQ(saleField(next, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
+    const QString xml = saleField(next, "NotaCompleta").toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<cUF>41</cUF>"))) << xml.left(400).toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("-03:00</dhEmi>"))) << xml.left(600).toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<UF>PR</UF>")));
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// Paid with 50,00 for 21,50: the note declares the cash handed over and the
+// change (vPag 50,00, vTroco 28,50), the DANFCe prints both, the sale keeps
+// its 21,50 in cash; all as the cashier's own ledger has it.
+TEST_F(NoteFields, TheCashHandedOverAndTheChangeAreDeclaredAndPrinted) {
+    const Currency due = brl("21,50"), handed = brl("50,00"), change = handed - due;
+    const qint64 sale = sell(QString::fromStdString(handed.formatBR(2, false)), [](ScriptedDialogs&) {});
+    EXPECT_EQ(boxAmount(this->change), change) << "the change on the form";
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+        << saleField(sale, "MotivoNFCE").toString().toStdString();
+    const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+    ASSERT_TRUE(held) << "authorised";
+    const NoteFigures note = noteFigures(QString::fromStdString(held->xml));
+    EXPECT_EQ(note.total, due);
+    ASSERT_EQ(note.payments.size(), 1u);
+    EXPECT_EQ(note.payments[0].code, QStringLiteral("01"));
+    EXPECT_EQ(note.payments[0].amount, handed) << "the cash handed over";
+    EXPECT_EQ(note.change, change);
+    EXPECT_EQ(paid(sale), due) << "the sale keeps what it kept";
+    ASSERT_TRUE(printer->waitForJobs(1));
+    bool both = false;
+    for (const QByteArray& job : printer->jobs()) {
+        const QString text = QString::fromLatin1(job);
+        both = both || (text.contains(QString::fromStdString(handed.formatBR(2))) &&
+                        text.contains(QStringLiteral("Troco R$")) &&
+                        text.contains(QString::fromStdString(change.formatBR(2))));
+    }
+    EXPECT_TRUE(both) << "the DANFCe prints the cash and the change";
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+}  // namespace
+}  // namespace zv::test
