@@ -3,7 +3,9 @@
 // once: four processes, each a station with its own data module, issue the
 // NFC-e of their sales against one SEFAZ stand-in that refuses every fifth
 // note. No number is taken twice, and the series has no gap but the numbers
-// kept for voiding.
+// kept for voiding. Every note authorised is checked as from outside: the
+// official schema, its signature by the stock xmlsec1, its payments less
+// its change its total, and its change the change of its sale.
 //
 // The program serves as the stations:
 //   test_db_pg --nfce-station <station folder> <station> <sales>
@@ -29,16 +31,20 @@
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
 #include "nfce/nfce_numbering.h"
+#include "nfe/transport/dfe_ssl.h"
 #include "nfe/transport/servicos_sefaz.h"
 #include "platform/core/secret_box.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
 #include "platform/dialog_script.h"
 #include "platform/station.h"
-#include "support/sefaz_stand_in.h"
 #include "support/books_check.h"
+#include "support/note_figures.h"
+#include "support/sefaz_stand_in.h"
 #include "test_db.h"
+#include "transporte_teste.h"
 
 using namespace zv;
 using zvtest::issuingStation;
@@ -62,6 +68,13 @@ int nfceStationChild(const QStringList& args) {
         script.setFailureHandler([](const QString&) {});
         for (int i = 0; i < sales; ++i) {
             const qint64 sale = threeCans(*db);
+            // Every other sale paid with 20,00 in cash: the line keeps the
+            // 19,50 and the change is handed back, as the finish keeps it.
+            if (i % 2) {
+                db->execute(QStringLiteral("update Venda set TrocoDado = 0.5 where Codigo = :C"),
+                            {{"C", sale}});
+                DM1->Venda.open(QStringLiteral("select * from Venda where Codigo = :PAR1"), {{"PAR1", sale}});
+            }
             const NfceOutcome o = emitirNfceDaVenda(sale);
             std::printf("%lld %d\n", static_cast<long long>(sale), static_cast<int>(o));
         }
@@ -269,6 +282,33 @@ TEST(NfceStations, FourStationsIssuingAtOnceNeverShareANumberAndLeaveNoGap) {
                   .toInt(),
               sent);
     EXPECT_EQ(static_cast<int>(sefaz.notes().size()), sent);
+
+    // Every note authorised, as it is kept with its protocol.
+    QSqlQuery kept = t.db->run(
+        QStringLiteral("select n.Numero, n.XML, v.TrocoDado from NFCEletr n join Venda v on "
+                       "cast(v.Codigo as varchar(20)) = n.NF where n.Situacao = :S order by n.Numero"),
+        {{"S", kNumeroAutorizado}});
+    int checked = 0, withChange = 0;
+    TDFeSSL ssl;
+    while (kept.next()) {
+        SCOPED_TRACE("NFC-e " + kept.value(0).toString().toStdString());
+        const std::string xml = kept.value(1).toString().toStdString();
+        std::string erro, log;
+        EXPECT_TRUE(ssl.Validar(xml, pastaEsquemas() + "procNFe_v4.00.xsd", erro)) << erro;
+        EXPECT_EQ(verificarComXmlsec1(xml, std::filesystem::path(folder.toStdString()), log), 0) << log;
+        const zv::test::NoteFigures note = zv::test::noteFigures(kept.value(1).toString());
+        ASSERT_TRUE(note.total);
+        Currency declared;
+        for (const zv::test::NotePayment& p : note.payments) declared += p.amount.value_or(Currency());
+        const QVariant change = Dialect::normalize(kept.value(2), FieldKind::Decimal);
+        const Currency given = change.isValid() ? change.value<Currency>() : Currency();
+        EXPECT_EQ(note.change.value_or(Currency()), given) << xml;
+        EXPECT_EQ(declared - note.change.value_or(Currency()), *note.total) << xml;
+        ++checked;
+        if (note.change) ++withChange;
+    }
+    EXPECT_EQ(checked, sent);
+    EXPECT_GT(withChange, 0) << "some notes declare change";
     EXPECT_BOOKS_BALANCE(t.db);
     secret::setKeyFile({});
 }

@@ -146,7 +146,11 @@ protected:
             const QModelIndex cell = t.DBGrid1->model()->index(row, 3);
             t.DBGrid1->setCurrentIndex(cell);
             t.DBGrid1->edit(cell);
-            QLineEdit* editor = t.DBGrid1->viewport()->findChild<QLineEdit*>();
+            // The editor open on this line: the one of a line typed before
+            // is closed but may not be gone yet.
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : t.DBGrid1->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) editor = e;
             if (!editor) {
                 ADD_FAILURE() << "no editor on the payment line";
                 return false;

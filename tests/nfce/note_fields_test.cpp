@@ -8,10 +8,14 @@
 // the change, declared and printed as the cashier's ledger has them.
 #include <QtTest/QTest>
 
+#include <algorithm>
+
+#include "books/sale_ledger.h"
 #include "counter_station.h"
 #include "nfce/nfce_conferencia.h"
 #include "nfe/model/nfe_document.h"
 #include "support/note_figures.h"
+#include "support/pdf_text.h"
 #include "xsd_validator.h"
 
 namespace zv::test {
@@ -38,6 +42,13 @@ protected:
         const std::string xml = nota.XMLAssinado();
         const std::size_t inicio = xml.find("<NFe"), fim = xml.find("</NFe>");
         return xml.substr(inicio, fim == std::string::npos ? std::string::npos : fim + 6 - inicio);
+    }
+    // The note kept under `number`, with its protocol, as the station
+    // stores it.
+    std::string issuedNote(int number) {
+        return db->scalar(QStringLiteral("select XML from NFCEletr where Numero = :PAR1"), {{"PAR1", number}})
+            .toString()
+            .toStdString();
     }
 };
 
@@ -159,6 +170,7 @@ TEST_F(NoteFields, WhatTheLayoutOrTheAuthorityRefusesIsToldBeforeANumber) {
          true},
     };
     const std::string esquemaDaNota = std::filesystem::path(pastaEsquemas()) / "nfe_v4.00.xsd";
+    const std::string esquemaProcessado = std::filesystem::path(pastaEsquemas()) / "procNFe_v4.00.xsd";
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,7 +232,104 @@ TEST_F(NoteFields, WhatTheLayoutOrTheAuthorityRefusesIsToldBeforeANumber) {
         EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
             << saleField(sale, "MotivoNFCE").toString().toStdString();
         EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), ++number) << "the next number, none skipped";
+        // The note issued, with its protocol, passes the official schema.
+        const std::vector<std::string> issued = validateAgainstSchema(issuedNote(number), esquemaProcessado);
+        EXPECT_TRUE(issued.empty()) << issued.front();
     }
+    EXPECT_TRUE(numerosAInutilizar(*db, serieNFCeDaEstacao()).empty()) << "no number to void";
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// The near-copies of the cases above that the layout takes, each at its
+// edge: issued through the same road under the next number, none refused
+// before it, none refused by the authority, each note as issued passing the
+// official schema and carrying the field as the shop wrote it.
+TEST_F(NoteFields, WhatTheLayoutTakesAtItsEdgesIsIssuedUnderTheNextNumber) {
+    addCustomer(77, QStringLiteral("JOANA COSTA"));
+    const QString name60 = QStringLiteral("MARIA APARECIDA DOS SANTOS OLIVEIRA PEREIRA DE ALBUQUERQUE L");
+    const QString street60 = QStringLiteral("RUA PROFESSORA MARIA DE LOURDES ALBUQUERQUE CAVALCANTI SANTO");
+    const QString description120 =
+        QStringLiteral("GUARANÁ ANTARCTICA LATA 350ML ZERO AÇÚCAR ").repeated(3).left(120);
+    ASSERT_EQ(name60.size(), 60);
+    ASSERT_EQ(street60.size(), 60);
+    ASSERT_EQ(description120.size(), 120);
+    struct Case {
+        const char* what;
+        const char* sets;  // SQL run before the drinks are rung up (:V the value)
+        QString value;
+        const char* restores;
+        const char* customer;  // the sale's customer; none: the walk-in one
+        QString carried;       // what the issued note carries of it
+    };
+    const Case cases[] = {
+        {"a unit of six letters",
+         "update Cad_prod set UN = 'PACOTE' where Codigo = 6",
+         {},
+         "update Cad_prod set UN = 'UN' where Codigo = 6",
+         nullptr,
+         QStringLiteral("<uCom>PACOTE</uCom>")},
+        {"an EAN-8 whose check digit is right",
+         "update Cad_prod set CodAp1 = '96385074' where Codigo = 6",
+         {},
+         "update Cad_prod set CodAp1 = null where Codigo = 6",
+         nullptr,
+         QStringLiteral("<cEAN>96385074</cEAN>")},
+        {"an EAN-13 whose check digit is right",
+         "update Cad_prod set CodAp1 = '7891000315507' where Codigo = 6",
+         {},
+         "update Cad_prod set CodAp1 = null where Codigo = 6",
+         nullptr,
+         QStringLiteral("<cEANTrib>7891000315507</cEANTrib>")},
+        {"a description of 120 characters", "update Cad_prod set Descricao = :V where Codigo = 6",
+         description120, "update Cad_prod set Descricao = 'GUARANÁ LATA 350ML' where Codigo = 6", nullptr,
+         QStringLiteral("ZERO A")},
+        {"a description with symbols the layout carries",
+         "update Cad_prod set Descricao = :V where Codigo = 6",
+         QStringLiteral("SUCO 1/2 LITRO UVA & MAÇÃ (50%)"),
+         "update Cad_prod set Descricao = 'GUARANÁ LATA 350ML' where Codigo = 6", nullptr,
+         QStringLiteral("SUCO 1/2 LITRO UVA &amp; MA")},
+        {"a customer's name of 60 characters",
+         "update Cli_fornec set RazaoSocial = :V where Nome = 'JOANA COSTA'", name60,
+         "update Cli_fornec set RazaoSocial = 'JOANA COSTA' where Nome = 'JOANA COSTA'", "JOANA COSTA",
+         QStringLiteral("<CPF>52998224725</CPF>")},
+        {"a street of 60 characters", "update Cli_fornec set Endereco = :V where Nome = 'JOANA COSTA'",
+         street60, "update Cli_fornec set Endereco = 'RUA DAS PALMEIRAS' where Nome = 'JOANA COSTA'",
+         "JOANA COSTA", QStringLiteral("<xLgr>%1</xLgr>").arg(street60)},
+        {"another city of the shop's state",
+         "update Cli_fornec set CodCidade = '4106902', Cidade = 'CURITIBA' where Nome = 'JOANA COSTA'",
+         {},
+         "update Cli_fornec set CodCidade = '4115200', Cidade = 'MARINGÁ' where Nome = 'JOANA COSTA'",
+         "JOANA COSTA",
+         QStringLiteral("<cMun>4106902</cMun><xMun>CURITIBA</xMun>")},
+    };
+    const std::string esquemaProcessado = std::filesystem::path(pastaEsquemas()) / "procNFe_v4.00.xsd";
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->execute(QString::fromUtf8(c.sets), c.value.isNull() ? Params{} : Params{{"V", c.value}});
+        const qint64 sale = ringDrinks();
+        if (c.customer) {
+            db->execute(QStringLiteral("update Venda set Cliente = :C where Codigo = :PAR1"),
+                        {{"C", QString::fromUtf8(c.customer)}, {"PAR1", sale}});
+            DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", sale}});
+        }
+        bool finished = false;
+        QTimer::singleShot(0, [&] {
+            finished = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("21,50")}},
+                                 [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+        });
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+        EXPECT_TRUE(finished) << shown.join(u'|').toStdString();
+        EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+            << saleField(sale, "MotivoNFCE").toString().toStdString();
+        EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), ++number) << "the next number, none skipped";
+        const std::string xml = issuedNote(number);
+        const std::vector<std::string> issued = validateAgainstSchema(xml, esquemaProcessado);
+        EXPECT_TRUE(issued.empty()) << issued.front();
+        EXPECT_NE(xml.find(c.carried.toStdString()), std::string::npos) << xml;
+        db->execute(QString::fromUtf8(c.restores));
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from NFCEletr")), number) << "one number a note";
     EXPECT_TRUE(numerosAInutilizar(*db, serieNFCeDaEstacao()).empty()) << "no number to void";
     EXPECT_BOOKS_BALANCE(db);
 }
@@ -298,6 +407,130 @@ TEST_F(NoteFields, TheCashHandedOverAndTheChangeAreDeclaredAndPrinted) {
                         text.contains(QString::fromStdString(change.formatBR(2))));
     }
     EXPECT_TRUE(both) << "the DANFCe prints the cash and the change";
+    EXPECT_BOOKS_BALANCE(db);
+}
+
+// The same sale paid on the form in the ways a cashier takes money, with
+// change or without: the note's lines declare what was handed over by each
+// method, vTroco the change the form showed, the lines less the change are
+// the note's total, the register holds the cash the sale kept
+// (what was handed over in cash less the change), and the DANFCe, on the
+// receipt printer or as the report form, prints the change when there is
+// one and only then.
+TEST_F(NoteFields, WhatANoteDeclaresOfItsPaymentAgreesWithTheCashiersLedger) {
+    struct Paid {
+        const char* method;
+        const char* amount;
+        const char* code;  // the note's tPag
+    };
+    struct Case {
+        const char* what;
+        std::vector<Paid> paid;
+        const char* change;  // on the form and the note; "" when none
+        bool reportForm;     // the DANFCe as the report form's PDF
+    };
+    const Case cases[] = {
+        {"the exact amount in cash", {{"DINHEIRO", "21,50", "01"}}, "", false},
+        {"a card and cash beyond", {{"CARTAO", "10,00", "04"}, {"DINHEIRO", "20,00", "01"}}, "8,50", false},
+        {"a credit card and cash beyond",
+         {{"CARTAO CREDITO", "10,00", "03"}, {"DINHEIRO", "20,00", "01"}},
+         "8,50",
+         false},
+        {"PIX alone, as a new station declares it", {{"PIX", "21,50", "17"}}, "", false},
+        {"a note of 100,00 in cash", {{"DINHEIRO", "100,00", "01"}}, "78,50", false},
+        {"a note of 100,00 in cash, printed as the report form",
+         {{"DINHEIRO", "100,00", "01"}},
+         "78,50",
+         true},
+    };
+    const Currency due = brl("21,50");
+    const std::string esquemaProcessado = std::filesystem::path(pastaEsquemas()) / "procNFe_v4.00.xsd";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.reportForm) {
+            writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
+            changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });
+        }
+        printer->clear();
+        // The cash the cashier's sales took in since the register opened,
+        // as its closing counts it.
+        const QDateTime opened = QDateTime::currentDateTime().addDays(-1);
+        const Currency cashBefore = cashReceived(*db, QStringLiteral("caixa"), opened);
+        std::vector<Line> lines;
+        Currency handed, handedInCash, pix;
+        for (const Paid& p : c.paid) {
+            lines.push_back({QString::fromUtf8(p.method), QString::fromUtf8(p.amount)});
+            handed += brl(p.amount);
+            if (QLatin1String(p.method) == QLatin1String("DINHEIRO")) handedInCash += brl(p.amount);
+            if (QLatin1String(p.method) == QLatin1String("PIX")) pix += brl(p.amount);
+        }
+        const Currency change = *c.change ? brl(c.change) : Currency();
+        ASSERT_EQ(handed - change, due) << "the case pays the sale";
+        const qint64 sale = sellPaying(lines, [&](ScriptedDialogs& s) {
+            s.acknowledgeMessages();
+            // The charge was paid at the provider (its own road is tested
+            // against the provider stand-in).
+            if (pix > Currency())
+                db->insert(QStringLiteral("PixCobrancas"), {{"NumVenda", DM1->Venda["Codigo"].asInt64()},
+                                                            {"TxID", QStringLiteral("tx-troco")},
+                                                            {"Valor", QVariant::fromValue(pix)},
+                                                            {"Status", QStringLiteral("CONCLUIDA")}});
+        });
+        EXPECT_EQ(boxAmount(this->change), change) << "the change on the form";
+        ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+            << saleField(sale, "MotivoNFCE").toString().toStdString();
+        const auto held = sefaz->note(saleField(sale, "ChaveNFE").toString().toStdString());
+        ASSERT_TRUE(held) << "authorised";
+        const std::vector<std::string> schema =
+            validateAgainstSchema(issuedNote(saleField(sale, "NumNFCE").toInt()), esquemaProcessado);
+        EXPECT_TRUE(schema.empty()) << schema.front();
+
+        const NoteFigures note = noteFigures(QString::fromStdString(held->xml));
+        EXPECT_EQ(note.total, due);
+        ASSERT_EQ(note.payments.size(), c.paid.size()) << held->xml;
+        Currency declared;
+        for (const NotePayment& p : note.payments) declared += p.amount.value_or(Currency());
+        // Each method's line with what was handed over by it.
+        for (const Paid& p : c.paid) {
+            const bool found =
+                std::any_of(note.payments.begin(), note.payments.end(), [&](const NotePayment& n) {
+                    return n.code == QString::fromUtf8(p.code) && n.amount == brl(p.amount);
+                });
+            EXPECT_TRUE(found) << p.method << " " << p.amount << " handed over\n" << held->xml;
+        }
+        if (change.isZero()) {
+            EXPECT_FALSE(note.change) << "no vTroco without change";
+        } else {
+            EXPECT_EQ(note.change, change);
+        }
+        EXPECT_EQ(declared - note.change.value_or(Currency()), due) << "the lines less the change";
+        // The cashier's ledger: the sale's lines hold what it owes, the
+        // register the cash it kept.
+        EXPECT_EQ(paid(sale), due) << "the sale keeps what it kept";
+        EXPECT_EQ(cashReceived(*db, QStringLiteral("caixa"), opened) - cashBefore, handedInCash - change)
+            << "the register holds the cash less the change";
+
+        const QString troco = QStringLiteral("Troco R$");
+        if (c.reportForm) {
+            const QString pdf = nfceConsole().ultimoPdf();
+            ASSERT_TRUE(QFile::exists(pdf));
+            const QString text = pdfToText(pdf).simplified();
+            EXPECT_TRUE(text.contains(troco) && text.contains(QString::fromStdString(change.formatBR(2))) &&
+                        text.contains(QString::fromStdString(handed.formatBR(2))))
+                << text.toStdString();
+        } else {
+            ASSERT_TRUE(printer->waitForJobs(1));
+            QString printed;
+            for (const QByteArray& job : printer->jobs()) printed += QString::fromLatin1(job);
+            for (const Paid& p : c.paid)
+                EXPECT_TRUE(printed.contains(QString::fromStdString(brl(p.amount).formatBR(2)))) << p.method;
+            EXPECT_EQ(printed.contains(troco), !change.isZero()) << printed.toStdString();
+            if (!change.isZero()) {
+                EXPECT_TRUE(printed.contains(QString::fromStdString(change.formatBR(2))))
+                    << printed.toStdString();
+            }
+        }
+    }
     EXPECT_BOOKS_BALANCE(db);
 }
 

@@ -51,7 +51,8 @@ inline NoteFigures noteFigures(const QString& xml) {
     }
     QRegularExpressionMatchIterator paid =
         // Each payment group whole, a card's group after its amount included.
-        QRegularExpression(QStringLiteral("<detPag>(?:(?!</detPag>).)*?<tPag>([^<]*)</tPag><vPag>([^<]*)</vPag>"))
+        QRegularExpression(QStringLiteral("<detPag>(?:(?!</detPag>).)*?<tPag>([^<]*)</tPag>"
+                                          "(?:<xPag>[^<]*</xPag>)?<vPag>([^<]*)</vPag>"))
             .globalMatch(xml);
     while (paid.hasNext()) {
         const QRegularExpressionMatch m = paid.next();

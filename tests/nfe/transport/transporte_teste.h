@@ -101,7 +101,11 @@ inline int verificarComXmlsec1(const std::string& assinado, const std::filesyste
 }
 
 // The folder of the published NF-e schemas, with a trailing "/".
-inline std::string pastaEsquemas() { return std::string(ZV_SOURCE_DIR) + "/nfe/schemas/PL_009_V4/"; }
+inline std::string pastaEsquemas() {
+    std::string pasta = ZV_SOURCE_DIR;
+    pasta += "/nfe/schemas/PL_009_V4/";
+    return pasta;
+}
 
 // The component as the console sets it up: homologation, SP, the test
 // certificate (password stored protected), the schemas, notes below the
