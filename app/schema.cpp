@@ -9,7 +9,6 @@
 #include "platform/db/codes.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
-#include "platform/db/write_guard.h"
 
 namespace zv {
 
@@ -476,11 +475,49 @@ void customerSearchIndex(Database& db) {
 // the index pages alone, whatever the history around it.
 // The sale ledger checks every sale a transaction wrote at its commit: the
 // database notes them (on PostgreSQL and SQL Server by triggers of its own,
-// on SQLite by each connection's), and the advances taken off a sale are
-// read by the sale they pay.
+// made at start-up from the ledger's watch list, on SQLite by each
+// connection's), and the advances taken off a sale are read by the sale they
+// pay.
 void saleLedgerStep(Database& db) {
     createIndex(db, S("ix_pagamentoantecipado_vendacomanda"), S("PagamentoAntecipado"), S("VendaComanda"));
-    installWriteCollectors(db, saleLedgerColumns());
+}
+
+// The bank entries and the prepaid cards' movements of a sale carry its
+// code, by which the ledger reads them: those written before take it from
+// their text ("VENDA NÚM.: 12 - ...", "ESTORNO VENDA NÚM.: 12 - ...",
+// "Saída - Venda:  12").
+void saleOfMovements(Database& db) {
+    createIndex(db, S("ix_lancbancario_numvenda"), S("LancBancario"), S("NumVenda"));
+    createIndex(db, S("ix_lancamentoscreditos_numvenda"), S("LancamentosCreditos"), S("NumVenda"));
+    createIndex(db, S("ix_contasreceber_numdocumento"), S("ContasReceber"), S("NumDocumento"));
+    const struct {
+        const char* table;
+        const char* column;
+        const char* prefix;  // what the code follows, spaces after it skipped
+    } named[] = {{"LancBancario", "Historico", "VENDA NÚM.:"},
+                 {"LancBancario", "Historico", "ESTORNO VENDA NÚM.:"},
+                 {"LancamentosCreditos", "Justificativa", "Saída - Venda:"}};
+    for (const auto& n : named) {
+        const QString table = S::fromUtf8(n.table), column = S::fromUtf8(n.column), prefix = S::fromUtf8(n.prefix);
+        QString code;
+        switch (db.engine()) {
+            case Engine::SQLite:
+                code = S("cast(ltrim(substr(%1, %2)) as integer)").arg(column).arg(prefix.size() + 1);
+                break;
+            case Engine::PostgreSQL:
+                code = S("cast(substring(%1 from '^[^:]*: *([0-9]+)') as bigint)").arg(column);
+                break;
+            case Engine::SqlServer:
+                code = S("cast(left(ltrim(substring(%1, %2, 50)), patindex('%%[^0-9]%%', ltrim(substring(%1, %2, "
+                         "50)) + 'x') - 1) as bigint)")
+                           .arg(column)
+                           .arg(prefix.size() + 1);
+                break;
+        }
+        db.execute(S("update %1 set NumVenda = %2 where NumVenda is null and %3 like :P")
+                       .arg(table, code, column),
+                   {{"P", prefix + S(" %")}});
+    }
 }
 
 // The receipts, bank entries and stock movements a finish writes are
@@ -710,6 +747,10 @@ const std::vector<SchemaStep>& mainSchema() {
         // keeps the amount the sale kept, and the NFC-e declares the cash
         // handed over (the line and the change) and the change.
         {28, S("Troco dado no recebimento"), {t("Venda", {decimal("TrocoDado")})}, nullptr},
+        {29,
+         S("Venda dos lançamentos bancários e dos créditos dos cartões"),
+         {t("LancBancario", {integer("NumVenda")}), t("LancamentosCreditos", {integer("NumVenda")})},
+         saleOfMovements},
     };
     return steps;
 }
@@ -721,7 +762,11 @@ const std::vector<SchemaStep>& actionLogSchema() {
     return steps;
 }
 
-int ensureMainSchema(Database& db) { return migrate(db, S::fromLatin1(kMainSchemaModule), mainSchema()); }
+int ensureMainSchema(Database& db) {
+    const int version = migrate(db, S::fromLatin1(kMainSchemaModule), mainSchema());
+    ensureSaleLedgerCollectors(db);
+    return version;
+}
 
 int ensureActionLogSchema(Database& db) {
     return migrate(db, S::fromLatin1(kActionLogSchemaModule), actionLogSchema());

@@ -26,6 +26,10 @@ Currency amountToPay(Currency itemSum, Currency descontoReal, Currency valor12, 
     return Currency::fromRaw(zvDivRoundHalfEven(total, 100'000'000) * 100);
 }
 
+Currency amountWithInterest(Currency lineValue, double jurosPercent) {
+    return (lineValue + lineValue * Currency::fromDouble(jurosPercent) / Currency(100)).rounded(2);
+}
+
 QString reais(Currency amount) { return QStringLiteral("R$ ") + QString::fromStdString(amount.formatBR(2)); }
 
 MoneyCheck checkAmount(Currency amount, const QString& what) {

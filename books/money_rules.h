@@ -87,6 +87,11 @@ MoneyCheck checkTypedAmount(const QString& text, const QString& what, Currency* 
 // ficou negativo (R$ -25,00): diminua o desconto ou o adiantamento.").
 MoneyCheck checkAmountDue(Currency due);
 
+// A credit line's amount with its plan's interest (`jurosPercent` per cent,
+// as IndiceParcelas keeps it), rounded once to the cent: what its
+// instalments add up to.
+Currency amountWithInterest(Currency lineValue, double jurosPercent);
+
 // ------------------------------------------------------------ discount
 
 struct DiscountAllowance {

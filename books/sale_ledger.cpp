@@ -1,26 +1,21 @@
 #include "books/sale_ledger.h"
 
-#include <QDateTime>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <utility>
 
 #include "platform/db/dialect.h"
-#include "platform/db/write_guard.h"
 
 namespace zv {
 
 namespace {
 
-const QString kHidden = QStringLiteral("(IA)");
 const QString kReceipt = QStringLiteral("RECEBIMENTO DE CONTAS");
-const QString kWithdrawal = QStringLiteral("Sangria");
-const Currency kTakesPart = Currency::fromRaw(200);  // 0,02: a line the finish counts
-
-// What a written row names (the kinds of the watched columns).
-enum Kind : int { SaleRow = 1, SaleItems = 2, SaleMoney = 3, BankEntry = 4, RegisterUser = 5 };
+// A line the finish counts and writes receipts, bank credits, instalments
+// and prepaid credit for.
+const Currency kTakesPart = Currency::fromRaw(200);
 
 // Beyond the money range: the nearer end of the range; no number: zero.
 Currency decimalOf(const QVariant& raw) { return Dialect::readDecimal(raw).amount; }
@@ -39,6 +34,10 @@ Currency sumOf(const std::vector<LedgerLine>& lines) {
     return s;
 }
 
+bool holdsMoney(const std::vector<LedgerLine>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const LedgerLine& l) { return !l.amount.isZero(); });
+}
+
 QString methodsHolding(const std::vector<LedgerLine>& lines) {
     QStringList out;
     for (const LedgerLine& l : lines)
@@ -46,19 +45,58 @@ QString methodsHolding(const std::vector<LedgerLine>& lines) {
     return out.join(QStringLiteral(", "));
 }
 
+// Methods as the receivables and bank entries keep them (30 characters).
+QString methodKey(const QString& method) { return method.left(30); }
+
+using Amounts = std::vector<std::pair<QString, Currency>>;
+
+QString amountsText(Amounts v) {
+    std::sort(v.begin(), v.end());
+    QStringList out;
+    for (const auto& [m, c] : v) out << m + QLatin1Char(' ') + QString::fromStdString(c.formatBR(2));
+    return out.isEmpty() ? QStringLiteral("nenhum") : out.join(QStringLiteral("; "));
+}
+
+bool sameAmounts(Amounts a, Amounts b) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+// The cash-side lines the finish writes a receipt and a bank credit for.
+Amounts cashSideLines(const SaleBook& b) {
+    Amounts out;
+    for (const LedgerLine& l : b.lines)
+        if (l.amount >= kTakesPart && l.kind == QLatin1String("VISTA")) out.emplace_back(methodKey(l.method), l.amount);
+    return out;
+}
+
+Currency bankNet(const SaleBook& b) {
+    Currency net;
+    for (const LedgerBankEntry& e : b.bank) net += e.debit ? Currency() - e.value : e.value;
+    return net;
+}
+
+Currency receivablesSum(const SaleBook& b) {
+    Currency s;
+    for (const LedgerReceivable& r : b.receivables) s += r.value;
+    return s;
+}
+
 MoneyCheck checkItems(const SaleBook& b) {
     if (b.items == 0) return MoneyCheck::allowed();
-    const QString low = b.lowestTotalItem.isEmpty() ? QStringLiteral("um item") : b.lowestTotalItem;
+    const auto named = [](const QString& description) {
+        return description.isEmpty() ? QStringLiteral("Um item") : QStringLiteral("O item ") + description;
+    };
     if (b.lowestTotal < Currency() || b.lowestUnit < Currency() || b.lowestQuant < Currency())
-        return MoneyCheck::refused(QStringLiteral("O item %1 ficou com valor ou quantidade negativa (R$ %2): "
+        return MoneyCheck::refused(QStringLiteral("%1 ficou com valor ou quantidade negativa (R$ %2): "
                                                   "um item vale 0 ou mais. Corrija o valor ou exclua o item.")
-                                       .arg(low, QString::fromStdString(b.lowestTotal.formatBR(2))));
-    const QString high = b.highestItem.isEmpty() ? QStringLiteral("um item") : b.highestItem;
+                                       .arg(named(b.lowestTotalItem), QString::fromStdString(b.lowestTotal.formatBR(2))));
     const Currency highest = std::max({b.highestTotal, b.highestUnit, b.highestProduct});
     if (highest > kMaxAmount)
-        return MoneyCheck::refused(QStringLiteral("O item %1 (%2) passa do limite de %3 por item: corrija o "
+        return MoneyCheck::refused(QStringLiteral("%1 (%2) passa do limite de %3 por item: corrija o "
                                                   "preço ou a quantidade.")
-                                       .arg(high, reais(highest), reais(kMaxAmount)));
+                                       .arg(named(b.highestItem), reais(highest), reais(kMaxAmount)));
     return MoneyCheck::allowed();
 }
 
@@ -66,10 +104,14 @@ MoneyCheck checkItems(const SaleBook& b) {
 // percentage on the goods.
 Currency discountsOf(const SaleBook& b) { return b.goods - b.net(); }
 
+// An open tab whose goods went to a receipt by product shows its advance
+// beyond what is left until that receipt is paid.
+bool waitingForItsGoods(const SaleBook& b, bool finished) {
+    return !finished && b.total < Currency() && b.advancesApplied() > Currency();
+}
+
 MoneyCheck checkAmounts(const SaleBook& b, bool finished) {
-    // An open tab whose goods went to a receipt by product shows its advance
-    // beyond what is left until that receipt is paid.
-    const bool waiting = !finished && b.total < Currency() && b.advancesApplied() > Currency();
+    const bool waiting = waitingForItsGoods(b, finished);
     if (MoneyCheck c = first({checkStoredAmount(b.descontoReal, QStringLiteral("O desconto")),
                               checkDiscountPercent(b.descontoCento),
                               checkStoredAmount(waiting ? Currency() - b.total : b.total,
@@ -96,62 +138,188 @@ MoneyCheck checkWithinGoods(const SaleBook& b, bool finished) {
         return MoneyCheck::refused(QStringLiteral("Os descontos (%1) passam do valor dos produtos (%2): diminua o "
                                                   "desconto para no máximo %2.")
                                        .arg(reais(discountsOf(b)), reais(b.goods.rounded(2))));
-    // An open tab's advance waits for the goods a receipt by product took
-    // (it goes with them when that receipt is paid); a finished sale's never.
-    if (finished && applied > net)
+    // An open tab's advance beyond its goods waits for the goods a receipt
+    // by product of its table took, while that receipt is still to pay (it
+    // takes that part with it when it is received); a finished sale's never.
+    if (applied > net && (finished || applied - net > b.besideGoods))
         return MoneyCheck::refused(QStringLiteral("Os adiantamentos já pagos (%1) passam do que a venda vale agora "
                                                   "(%2): a venda não pode ficar abaixo do que já foi pago. Mantenha "
                                                   "os itens ou estorne o adiantamento.")
                                        .arg(reais(applied), reais(net)));
+    // Between operations: a tab's road takes an advance off it in the
+    // transaction before the one that receives it.
+    for (const LedgerAdvance& a : b.advancesOn)
+        if (b.wholeBooks && !a.payerCounts)
+            return MoneyCheck::refused(QStringLiteral("O adiantamento de %1 da venda %2 foi descontado desta venda "
+                                                      "sem que a venda %2 tenha sido recebida: receba o adiantamento "
+                                                      "antes.")
+                                           .arg(reais(a.amount))
+                                           .arg(a.payer));
     return MoneyCheck::allowed();
+}
+
+// Whatever is not finished holds no receivable, no bank money and no
+// prepaid credit taken: the finish writes them with its record.
+MoneyCheck checkNothingRecorded(const SaleBook& b, const QString& what) {
+    if (b.receivablesRead && !b.receivables.empty())
+        return MoneyCheck::refused(QStringLiteral("A venda está %1 e tem %2 em %3 contas a receber: exclua o "
+                                                  "financeiro da venda.")
+                                       .arg(what, reais(receivablesSum(b)))
+                                       .arg(b.receivables.size()));
+    if (b.bankRead && !bankNet(b).isZero())
+        return MoneyCheck::refused(QStringLiteral("A venda está %1 e seus lançamentos bancários somam %2: estorne "
+                                                  "os lançamentos da venda.")
+                                       .arg(what, reais(bankNet(b))));
+    if (b.prepaidRead && !b.prepaidTaken.isZero())
+        return MoneyCheck::refused(QStringLiteral("A venda está %1 e tirou %2 do cartão pré-pago: devolva o crédito "
+                                                  "ao cartão.")
+                                       .arg(what, reais(b.prepaidTaken)));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkOpen(const SaleBook& b) {
+    // Between the operations of a day: an item's road writes the sale's
+    // total and its items in transactions of their own.
+    if (b.wholeBooks && b.items == 0 && !b.total.isZero() && !waitingForItsGoods(b, false))
+        return MoneyCheck::refused(QStringLiteral("A venda em aberto vale %1 e não tem itens: lance os itens ou "
+                                                  "zere o total.")
+                                       .arg(reais(b.total)));
+    return checkNothingRecorded(b, QStringLiteral("em aberto"));
+}
+
+// With a financial CFOP: one received receipt per cash-side line, the
+// credit lines' instalments with their plans' interest; without one, none.
+MoneyCheck checkReceivables(const SaleBook& b) {
+    if (!b.receivablesRead) return MoneyCheck::allowed();
+    if (!b.financial) {
+        // Between operations: the issuing screen mends a finished sale's
+        // CFOP after its receivables were written.
+        if (b.receivables.empty() || !b.wholeBooks) return MoneyCheck::allowed();
+        return MoneyCheck::refused(QStringLiteral("A operação (CFOP) da venda não gera financeiro e ela tem %1 em %2 "
+                                                  "contas a receber: exclua o financeiro da venda.")
+                                       .arg(reais(receivablesSum(b)))
+                                       .arg(b.receivables.size()));
+    }
+    Amounts receipts;
+    std::map<QString, Currency> instalments, due;
+    for (const LedgerReceivable& r : b.receivables) {
+        if (!r.receipt()) {
+            instalments[methodKey(r.bearer)] += r.value;
+            continue;
+        }
+        receipts.emplace_back(methodKey(r.bearer), r.value);
+        if (!r.status.startsWith(QLatin1String("Recebida")))
+            return MoneyCheck::refused(QStringLiteral("O recebimento de %1 (%2) da venda finalizada está em aberto: "
+                                                      "receba a venda de novo.")
+                                           .arg(reais(r.value), r.bearer));
+    }
+    if (const Amounts cash = cashSideLines(b); !sameAmounts(receipts, cash))
+        return MoneyCheck::refused(QStringLiteral("Os recebimentos da venda (%1) não conferem com as formas de "
+                                                  "pagamento à vista (%2): receba a venda de novo.")
+                                       .arg(amountsText(receipts), amountsText(cash)));
+    for (const LedgerLine& l : b.lines) {
+        if (l.amount < kTakesPart || l.kind != QLatin1String("PRAZO")) continue;
+        const auto plan = b.interest.find(l.plan);
+        due[methodKey(l.method)] += amountWithInterest(l.amount, plan == b.interest.end() ? 0.0 : plan->second);
+    }
+    if (instalments != due) {
+        const auto text = [](const std::map<QString, Currency>& m) {
+            return amountsText(Amounts(m.begin(), m.end()));
+        };
+        return MoneyCheck::refused(QStringLiteral("As parcelas da venda (%1) não conferem com as formas de pagamento "
+                                                  "a prazo e seus juros (%2): receba a venda de novo.")
+                                       .arg(text(instalments), text(due)));
+    }
+    return MoneyCheck::allowed();
+}
+
+// With a financial CFOP: one bank credit per cash-side line and no debit;
+// without one, the entries that name it undo each other.
+MoneyCheck checkBank(const SaleBook& b) {
+    if (!b.bankRead) return MoneyCheck::allowed();
+    if (!b.financial) {
+        if (bankNet(b).isZero() || !b.wholeBooks) return MoneyCheck::allowed();
+        return MoneyCheck::refused(QStringLiteral("A operação (CFOP) da venda não gera financeiro e seus lançamentos "
+                                                  "bancários somam %1: estorne os lançamentos da venda.")
+                                       .arg(reais(bankNet(b))));
+    }
+    Amounts credits;
+    for (const LedgerBankEntry& e : b.bank) {
+        if (e.debit)
+            return MoneyCheck::refused(QStringLiteral("A venda está finalizada e tem um estorno bancário de %1 (%2): "
+                                                      "cancele a venda ou exclua o estorno.")
+                                           .arg(reais(e.value), e.kind));
+        credits.emplace_back(methodKey(e.kind), e.value);
+    }
+    if (const Amounts cash = cashSideLines(b); !sameAmounts(credits, cash))
+        return MoneyCheck::refused(QStringLiteral("Os lançamentos bancários da venda (%1) não conferem com as formas "
+                                                  "de pagamento à vista (%2): receba a venda de novo.")
+                                       .arg(amountsText(credits), amountsText(cash)));
+    return MoneyCheck::allowed();
+}
+
+MoneyCheck checkPrepaid(const SaleBook& b) {
+    if (!b.prepaidRead) return MoneyCheck::allowed();
+    Currency lines;
+    for (const LedgerLine& l : b.lines)
+        if (l.amount >= kTakesPart && isPrepaidCode(l.ecf)) lines += l.amount;
+    if (b.prepaidTaken == lines) return MoneyCheck::allowed();
+    return MoneyCheck::refused(QStringLiteral("O crédito tirado do cartão pré-pago (%1) não confere com as formas de "
+                                              "pagamento do cartão (%2): receba a venda de novo.")
+                                   .arg(reais(b.prepaidTaken), reais(lines)));
+}
+
+MoneyCheck checkPix(const SaleBook& b) {
+    if (!b.pixRead) return MoneyCheck::allowed();
+    Currency pix;
+    for (const LedgerLine& l : b.lines)
+        if (l.amount >= kTakesPart && isPixCode(l.ecf)) pix += l.amount;
+    return checkPixConfirmed(b.pixConfirmed, pix);
+}
+
+// The advances this sale received, taken off its tab once: never more
+// than it received.
+MoneyCheck checkAdvancesReceived(const SaleBook& b) {
+    if (!b.advancesRead || b.advancesReceivedApplied.isZero()) return MoneyCheck::allowed();
+    if (b.advancesReceivedApplied == sumOf(b.lines)) return MoneyCheck::allowed();
+    return MoneyCheck::refused(QStringLiteral("O adiantamento recebido nesta venda (%1) foi descontado %2 nas "
+                                              "comandas: um adiantamento é descontado uma vez, do que foi recebido.")
+                                   .arg(reais(sumOf(b.lines)), reais(b.advancesReceivedApplied)));
+}
+
+MoneyCheck checkIssued(const SaleBook& b) {
+    std::vector<MoneyLine> lines;
+    for (const LedgerLine& l : b.lines) lines.push_back(MoneyLine{l.method, l.amount, isCashMethod(l.method)});
+    if (MoneyCheck c = checkTypedLines(lines, b.owed()); !c) return c;
+    return checkPix(b);
 }
 
 MoneyCheck checkFinished(const SaleBook& b) {
     const Currency owed = b.owed();
     std::vector<MoneyLine> lines;
-    Currency vista, pix;
-    for (const LedgerLine& l : b.lines) {
-        lines.push_back(MoneyLine{l.method, l.amount, isCashMethod(l.method)});
-        if (l.amount >= kTakesPart && l.kind == QLatin1String("VISTA")) vista += l.amount;
-        if (l.amount >= kTakesPart && isPixCode(l.ecf)) pix += l.amount;
-    }
+    for (const LedgerLine& l : b.lines) lines.push_back(MoneyLine{l.method, l.amount, isCashMethod(l.method)});
     if (b.visibleItems == 0 && b.items == 0 && !sumOf(b.lines).isZero())
         return MoneyCheck::refused(QStringLiteral("Uma venda finalizada sem itens não recebe dinheiro (%1 em %2): "
                                                   "registre os itens ou zere as formas de pagamento.")
                                        .arg(reais(sumOf(b.lines)), methodsHolding(b.lines)));
-    // The finish takes the change off the cash line: the lines of a sale
-    // recorded are what it owes, to the cent. Those its note was issued on
-    // reach what it owes, only cash beyond it (the change the note declares).
-    if (MoneyCheck c = b.state() == SaleState::NoteIssued ? checkTypedLines(lines, owed) : checkSettledLines(lines, owed);
-        !c)
-        return c;
-    // (The total of a note issued is the note's: its record writes it.)
-    if (b.state() == SaleState::Finished && b.total != owed)
+    // The finish takes the change off the cash line: the lines are what
+    // the sale owes, to the cent.
+    if (b.linesRead)
+        if (MoneyCheck c = checkSettledLines(lines, owed); !c) return c;
+    if (b.total != owed)
         return MoneyCheck::refused(QStringLiteral("O total gravado (%1) não confere com os produtos menos descontos "
                                                   "e adiantamentos (%2): receba a venda de novo.")
                                        .arg(reais(b.total), reais(owed)));
-    // The receipts the finish wrote follow the cash-side lines (whether it
-    // writes them follows the CFOP, which the issuing screen may mend
-    // afterwards).
-    if (b.receiptRows > 0 && b.receipts != vista)
-        return MoneyCheck::refused(QStringLiteral("Os recebimentos da venda (%1) não conferem com as formas de "
-                                                  "pagamento à vista (%2): receba a venda de novo.")
-                                       .arg(reais(b.receipts), reais(vista)));
-    return checkPixConfirmed(b.pixConfirmed, pix);
+    return first({checkReceivables(b), checkBank(b), checkPix(b), checkPrepaid(b), checkAdvancesReceived(b)});
 }
 
 MoneyCheck checkCancelled(const SaleBook& b) {
     if (!b.moneyTouched) return MoneyCheck::allowed();
-    const Currency held = sumOf(b.lines);
-    if (!held.isZero())
+    if (holdsMoney(b.lines))
         return MoneyCheck::refused(QStringLiteral("A venda está cancelada e ainda tem %1 em formas de pagamento (%2): "
                                                   "estorne também os pagamentos.")
-                                       .arg(reais(held), methodsHolding(b.lines)));
-    if (b.receivableRows > 0)
-        return MoneyCheck::refused(QStringLiteral("A venda está cancelada e ainda tem %1 em %2 contas a receber: "
-                                                  "exclua também o financeiro gerado pela venda.")
-                                       .arg(reais(b.receivables))
-                                       .arg(b.receivableRows));
+                                       .arg(reais(sumOf(b.lines)), methodsHolding(b.lines)));
+    if (MoneyCheck c = checkNothingRecorded(b, QStringLiteral("cancelada")); !c) return c;
     for (const LedgerAdvance& a : b.advancesOn)
         if (!a.payerCancelled && !a.payerHolds.isZero())
             return MoneyCheck::refused(
@@ -168,98 +336,28 @@ MoneyCheck checkDeleted(const SaleBook& b) {
                                                   "ser excluída. Receba a venda ou estorne o adiantamento antes.")
                                        .arg(reais(a.amount))
                                        .arg(a.payer));
-    if (b.receivableRows > 0)
+    if (b.items > 0)
+        return MoneyCheck::refused(QStringLiteral("A venda foi excluída e seus %1 itens ficaram: exclua os itens com "
+                                                  "a venda.")
+                                       .arg(b.items));
+    if (holdsMoney(b.lines))
+        return MoneyCheck::refused(QStringLiteral("A venda foi excluída e seus pagamentos de %1 (%2) ficaram: ela não "
+                                                  "pode ser excluída com dinheiro recebido.")
+                                       .arg(reais(sumOf(b.lines)), methodsHolding(b.lines)));
+    if (b.receivablesRead && !b.receivables.empty())
         return MoneyCheck::refused(QStringLiteral("A venda tem %1 em %2 contas a receber: ela não pode ser excluída "
                                                   "antes que o financeiro dela seja estornado.")
-                                       .arg(reais(b.receivables))
-                                       .arg(b.receivableRows));
+                                       .arg(reais(receivablesSum(b)))
+                                       .arg(b.receivables.size()));
+    if (b.bankRead && !b.bank.empty())
+        return MoneyCheck::refused(QStringLiteral("A venda tem %1 lançamentos bancários: ela não pode ser excluída.")
+                                       .arg(b.bank.size()));
+    if (b.prepaidRead && !b.prepaidTaken.isZero())
+        return MoneyCheck::refused(QStringLiteral("A venda tirou %1 do cartão pré-pago: ela não pode ser excluída "
+                                                  "antes que o crédito volte ao cartão.")
+                                       .arg(reais(b.prepaidTaken)));
     return MoneyCheck::allowed();
 }
-
-// The sale a bank entry's text names ("VENDA NÚM.: 12 - ...", "ESTORNO
-// VENDA NÚM.: 12 - ..."), 0 when none.
-qint64 saleOfBankText(const QString& text) {
-    static const QStringList prefixes{QStringLiteral("VENDA NÚM.: "), QStringLiteral("ESTORNO VENDA NÚM.: ")};
-    for (const QString& p : prefixes) {
-        if (!text.startsWith(p)) continue;
-        qsizetype i = p.size(), j = i;
-        while (j < text.size() && text.at(j).isDigit()) ++j;
-        return text.mid(i, j - i).toLongLong();
-    }
-    return 0;
-}
-
-QString itemDescription(Database& db, qint64 sale, const QString& condition, Params params = {}) {
-    params.set(QStringLiteral("PAR1"), sale);
-    QSqlQuery q = db.run(QStringLiteral("select Descricao from VendaDados where CodigoVenda = :PAR1 and (%1) "
-                                        "order by CodigoItem")
-                             .arg(condition),
-                         params);
-    return q.next() ? q.value(0).toString().trimmed() : QString();
-}
-
-class SaleLedgerGuard : public WriteGuard {
-public:
-    const std::vector<WatchedColumn>& watched() const override { return saleLedgerColumns(); }
-
-    void check(Database& db, const std::vector<Touched>& touched) override {
-        // A database without the shop's tables (another program's) keeps
-        // nothing of this ledger.
-        if (!db.tableExists(QStringLiteral("pagamentos"))) return;
-        std::map<qint64, bool> sales;  // code -> its money was written
-        std::set<QString> users;
-        for (const Touched& t : touched) {
-            switch (t.kind) {
-                case SaleRow:
-                case SaleItems:
-                case SaleMoney: {
-                    bool number = false;
-                    const qint64 code = t.key.trimmed().toLongLong(&number);
-                    if (!number || code <= 0) break;
-                    sales[code] = sales[code] || t.kind == SaleMoney;
-                    break;
-                }
-                case BankEntry:
-                    if (const qint64 code = checkBankEntry(db, t.key); code > 0) sales[code] = true;
-                    break;
-                case RegisterUser:
-                    users.insert(t.key);
-                    break;
-                default:
-                    break;
-            }
-        }
-        for (const auto& [code, money] : sales) {
-            SaleBook book = readSaleBook(db, code);
-            book.moneyTouched = money;
-            if (const MoneyCheck c = checkSaleBook(book); !c)
-                throw DbError(DbError::Kind::Refused,
-                              QStringLiteral("A venda %1 não foi gravada: %2 Nada foi gravado.").arg(code).arg(c.refusal),
-                              QStringLiteral("venda %1").arg(code));
-        }
-        for (const QString& user : users)
-            if (const MoneyCheck c = checkRegisterBook(readRegisterBook(db, user)); !c)
-                throw DbError(DbError::Kind::Refused,
-                              QStringLiteral("O movimento do caixa de %1 não foi gravado: %2 Nada foi gravado.")
-                                  .arg(user, c.refusal),
-                              QStringLiteral("caixa de %1").arg(user));
-    }
-
-private:
-    // A bank entry written: its amount, and the sale it names (0: none).
-    static qint64 checkBankEntry(Database& db, const QString& key) {
-        QSqlQuery q = db.run(QStringLiteral("select Valor, Historico from LancBancario where Codigo = :PAR1"),
-                             {{"PAR1", key.toLongLong()}});
-        if (!q.next()) return 0;
-        const Currency value = decimalOf(q.value(0));
-        const QString text = q.value(1).toString();
-        if (const MoneyCheck c = checkStoredAmount(value, QStringLiteral("O lançamento bancário \"%1\"").arg(text)); !c)
-            throw DbError(DbError::Kind::Refused,
-                          QStringLiteral("O lançamento bancário não foi gravado: %1 Nada foi gravado.").arg(c.refusal),
-                          text);
-        return saleOfBankText(text);
-    }
-};
 
 }  // namespace
 
@@ -287,6 +385,8 @@ Currency tabAdvances(Database& db, qint64 tab) {
 }
 
 // ------------------------------------------------------------ the ledger
+
+bool LedgerReceivable::receipt() const { return plan == kReceipt; }
 
 Currency SaleBook::advancesApplied() const {
     Currency s;
@@ -329,236 +429,51 @@ MoneyCheck checkSaleBook(const SaleBook& b) {
     if (MoneyCheck c = first({checkItems(b), checkAmounts(b, finished), checkWithinGoods(b, finished)});
         !c)
         return c;
-    if (finished) return checkFinished(b);
-    if (state == SaleState::Draft)
-        if (const Currency held = sumOf(b.lines); !held.isZero())
-            return MoneyCheck::refused(QStringLiteral("Um rascunho não recebe pagamento (%1 em %2): zere as "
-                                                      "formas de pagamento antes de salvá-lo.")
-                                           .arg(reais(held), methodsHolding(b.lines)));
-    return MoneyCheck::allowed();
+    switch (state) {
+        case SaleState::Finished:
+            return checkFinished(b);
+        case SaleState::NoteIssued:
+            return checkIssued(b);
+        case SaleState::Draft:
+            if (holdsMoney(b.lines))
+                return MoneyCheck::refused(QStringLiteral("Um rascunho não recebe pagamento (%1 em %2): zere as "
+                                                          "formas de pagamento antes de salvá-lo.")
+                                               .arg(reais(sumOf(b.lines)), methodsHolding(b.lines)));
+            return checkOpen(b);
+        default:
+            return checkOpen(b);
+    }
 }
 
-SaleBook readSaleBook(Database& db, qint64 sale) {
-    SaleBook b;
-    b.code = sale;
-    const Params code{{"PAR1", sale}};
-    // A sale gone may still be named by advances.
-    bool oddLines = false, advances = true;
-    db.readPrepared(
-        QStringLiteral(
-            "select v.Status, v.Transmitido, v.TotalGeral, v.DescontoReal, v.DescontoCento, v.Valor12, "
-            "(select max(c.Financeiro) from CadCFOP c where c.Codigo = v.CFOP), "
-            "i.n, i.visible, i.goods, i.lt, i.ht, i.lu, i.hu, i.lq, i.hp, "
-            // Whether it has payment lines that an open sale's rules may
-            // refuse (below 0, past the limit, not whole cents: a sale
-            // being rung up has only lines of 0), and advances to read,
-            // each through its own index.
-            "(select count(*) from pagamentos where NumVenda = :PAR3 and "
-            "(Valor < 0 or Valor > :LIM or Valor <> round(Valor, 2))), "
-            "(select count(*) from PagamentoAntecipado where VendaPagamento = :PAR4) + "
-            "(select count(*) from PagamentoAntecipado where VendaComanda = :PAR5) "
-            "from Venda v, (select count(*) as n, "
-            "sum(case when coalesce(ClassFiscal, '') = :H then 0 else 1 end) as visible, "
-            "sum(ValorTotal) as goods, min(ValorTotal) as lt, max(ValorTotal) as ht, "
-            "min(ValorUnit) as lu, max(ValorUnit) as hu, min(Quant) as lq, "
-            "max(round(Quant * ValorUnit, 2)) as hp from VendaDados where CodigoVenda = :PAR2) i "
-            "where v.Codigo = :PAR1"),
-        {{"PAR1", sale},
-         {"PAR2", sale},
-         {"H", kHidden},
-         {"PAR3", sale},
-         {"LIM", QVariant::fromValue(kMaxAmount)},
-         {"PAR4", sale},
-         {"PAR5", sale}},
-        [&b, &oddLines, &advances](QSqlQuery& q) {
-            if (q.next()) {
-                b.status = q.value(0).toString();
-                b.recorded = !q.value(1).toString().trimmed().isEmpty();
-                b.total = decimalOf(q.value(2));
-                b.descontoReal = decimalOf(q.value(3));
-                b.descontoCento = decimalOf(q.value(4));
-                b.valor12 = decimalOf(q.value(5));
-                b.financial = q.value(6).toString().trimmed() == QLatin1String("SIM");
-                b.items = static_cast<int>(q.value(7).toLongLong());
-                b.visibleItems = static_cast<int>(q.value(8).toLongLong());
-                b.goods = decimalOf(q.value(9));
-                b.lowestTotal = decimalOf(q.value(10));
-                b.highestTotal = decimalOf(q.value(11));
-                b.lowestUnit = decimalOf(q.value(12));
-                b.highestUnit = decimalOf(q.value(13));
-                b.lowestQuant = decimalOf(q.value(14));
-                b.highestProduct = decimalOf(q.value(15));
-                oddLines = q.value(16).toLongLong() > 0;
-                advances = q.value(17).toLongLong() > 0;
-            } else {
-                b.exists = false;
-            }
-        });
-    if (b.exists && b.items > 0) {
-        // The item named by a refusal, read only then.
-        if (b.lowestTotal < Currency() || b.lowestUnit < Currency() || b.lowestQuant < Currency())
-            b.lowestTotalItem =
-                itemDescription(db, sale, QStringLiteral("ValorTotal < 0 or ValorUnit < 0 or Quant < 0"));
-        if (std::max({b.highestTotal, b.highestUnit, b.highestProduct}) > kMaxAmount)
-            b.highestItem = itemDescription(db, sale,
-                                            QStringLiteral("ValorTotal > :LIM or ValorUnit > :LIM or "
-                                                           "Quant * ValorUnit > :LIM"),
-                                            {{"LIM", QVariant::fromValue(kMaxAmount)}});
-    }
-    const SaleState state = b.state();
-    // An open sale's lines are only held to their range, which the read
-    // above has seen them within: the other states weigh every line.
-    const bool free = isOpen(state) || state == SaleState::Coupon || state == SaleState::NoteBuilt;
-    if (b.exists && (!free || oddLines))
-        db.readPrepared(
-            QStringLiteral("select FormaPGTO, Valor, Tipo, ECF from pagamentos where NumVenda = :PAR1 "
-                           "order by ID"),
-            code, [&b](QSqlQuery& q) {
-                while (q.next())
-                    b.lines.push_back({q.value(0).toString(), decimalOf(q.value(1)),
-                                       q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
-            });
-    if (advances)
-        db.readPrepared(
-            QStringLiteral("select a.VendaPagamento, a.VendaComanda, a.Valor, a.Aplicado, v.Status, "
-                           "(select sum(p.Valor) from pagamentos p where p.NumVenda = a.VendaPagamento) "
-                           "from PagamentoAntecipado a left join Venda v on v.Codigo = a.VendaPagamento "
-                           "where a.VendaPagamento = :PAR1 or a.VendaComanda = :PAR2 order by a.ID"),
-            {{"PAR1", sale}, {"PAR2", sale}}, [&b, sale](QSqlQuery& q) {
-                while (q.next()) {
-                    const qint64 payer = q.value(0).toLongLong();
-                    const Currency value = decimalOf(q.value(2));
-                    if (payer == sale) b.advancesReceived.push_back(value);
-                    if (q.value(1).toLongLong() == sale && q.value(3).toString() == QLatin1String("Sim")) {
-                        b.advancesOn.push_back({payer, value, decimalOf(q.value(5)),
-                                                isCancelled(saleStateOf(q.value(4).toString(), false))});
-                    }
-                }
-            });
-    if (!b.exists || countsMoney(state) || state == SaleState::Cancelled) {
-        const QString number = QString::number(sale);
-        db.readPrepared(
-            QStringLiteral("select PlanoContas, Valor from ContasReceber where NumDocumento = :PAR1 "
-                           "and (Descricao = :PAR2 or Descricao like :PAR3)"),
-            {{"PAR1", number},
-             {"PAR2", QStringLiteral("REF. VENDA ") + number},
-             {"PAR3", QStringLiteral("REF. VENDA ") + number + QStringLiteral(" %")}},
-            [&b](QSqlQuery& q) {
-                while (q.next()) {
-                    const Currency value = decimalOf(q.value(1));
-                    ++b.receivableRows;
-                    b.receivables += value;
-                    if (q.value(0).toString() == kReceipt) {
-                        ++b.receiptRows;
-                        b.receipts += value;
-                    }
-                }
-            });
-    }
-    if (b.exists && countsMoney(state)) {
-        db.readPrepared(
-            QStringLiteral("select Valor, Status, Devolucao from PixCobrancas%1 where NumVenda = :PAR1")
-                .arg(db.dialect().indexedBy(QStringLiteral("ix_pixcobrancas_numvenda"))),
-            code,
-            [&b](QSqlQuery& q) {
-                while (q.next()) {
-                    if (pixChargeConfirmed(q.value(1).toString(), q.value(2).toString()))
-                        b.pixConfirmed += decimalOf(q.value(0));
-                }
-            });
-    }
-    return b;
-}
-
-Currency cashReceived(Database& db, const QString& user, const QDateTime& from, const QDateTime& to) {
-    Params params{{"U", user}, {"F", from}, {"C", QStringLiteral("dinheiro%")}};
-    QString until;
-    if (to.isValid()) {
-        until = QStringLiteral(" and v.Data <= :T");
-        params.set(QStringLiteral("T"), to);
-    }
-    // The sales are found by the date index the closing reads them by.
-    return decimalOf(db.scalar(QStringLiteral("select sum(p.Valor) from Venda v join pagamentos p on p.NumVenda = "
-                                              "v.Codigo where v.Data >= :F%1 and v.QuemAtende = :U and %2 and "
-                                              "lower(p.FormaPGTO) like :C")
-                                   .arg(until, finishedSaleCondition(QStringLiteral("v"))),
-                               params));
+Currency RegisterBook::drawer() const {
+    Currency taken;
+    for (const LedgerWithdrawal& w : withdrawals) taken += w.amount;
+    return openingFloat + cash - taken;
 }
 
 MoneyCheck checkRegisterBook(const RegisterBook& b) {
+    if (!b.opened.isValid()) {
+        if (b.withdrawals.empty()) return MoneyCheck::allowed();
+        return MoneyCheck::refused(QStringLiteral("A sangria de %1 de %2 não está dentro de um caixa aberto: abra o "
+                                                  "caixa antes de retirar dinheiro dele.")
+                                       .arg(reais(b.withdrawals.back().amount), b.user));
+    }
     if (MoneyCheck c = checkStoredAmount(b.openingFloat, QStringLiteral("O valor da abertura do caixa")); !c) return c;
     Currency taken;
-    for (Currency w : b.withdrawals) {
-        if (MoneyCheck c = checkStoredAmount(w, QStringLiteral("A sangria")); !c) return c;
-        taken += w;
+    for (const LedgerWithdrawal& w : b.withdrawals) {
+        if (MoneyCheck c = checkStoredAmount(w.amount, QStringLiteral("A sangria")); !c) return c;
+        taken += w.amount;
     }
-    if (b.open && b.drawer < Currency())
+    // Named as the drawer stood before the last withdrawal.
+    if (!b.withdrawals.empty() && b.drawer() < Currency())
         return MoneyCheck::refused(QStringLiteral("As sangrias (%1) passam do dinheiro que o caixa recebeu: no caixa "
                                                   "há %2. Retire no máximo o que há no caixa.")
-                                       .arg(reais(taken), reais(b.drawer + b.withdrawals.back())));
+                                       .arg(reais(taken), reais(b.drawer() + b.withdrawals.back().amount)));
     return MoneyCheck::allowed();
 }
 
-RegisterBook readRegisterBook(Database& db, const QString& user) {
-    RegisterBook b;
-    b.user = user;
-    QDateTime openedAt;
-    {
-        QSqlQuery q = db.run(db.dialect().limitRows(
-                                 QStringLiteral("select Data, Valor, Status from AberturaCaixa where Usuario = :PAR1 "
-                                                "order by ID desc"),
-                                 1),
-                             {{"PAR1", user}});
-        if (!q.next()) return b;
-        openedAt = Dialect::normalize(q.value(0), FieldKind::DateTime).toDateTime();
-        b.openingFloat = decimalOf(q.value(1));
-        b.open = q.value(2).toString() == QLatin1String("Aberto");
-    }
-    QSqlQuery q = db.run(QStringLiteral("select Sistema from FechamentoCaixa where Operador = :PAR1 and Tipo = :PAR2 "
-                                        "and Data >= :PAR3 order by ID"),
-                         {{"PAR1", user}, {"PAR2", kWithdrawal}, {"PAR3", openedAt}});
-    while (q.next()) b.withdrawals.push_back(Currency() - decimalOf(q.value(0)));
-    db.checkFetched(q, QStringLiteral("FechamentoCaixa"));
-    if (b.open && !b.withdrawals.empty()) {
-        Currency taken;
-        for (Currency w : b.withdrawals) taken += w;
-        b.drawer = b.openingFloat + cashReceived(db, user, openedAt) - taken;
-    }
-    return b;
+MoneyCheck checkCardBook(const CardBook& b) {
+    return checkStoredAmount(b.credit, QStringLiteral("O crédito do cartão pré-pago %1").arg(b.number));
 }
-
-const std::vector<WatchedColumn>& saleLedgerColumns() {
-    static const std::vector<WatchedColumn> columns{
-        // A sale's row counts for its money: a note, a customer, a place
-        // written on it move none.
-        {QStringLiteral("Venda"),
-         QStringLiteral("Codigo"),
-         SaleRow,
-         {QStringLiteral("Codigo"), QStringLiteral("Status"), QStringLiteral("Transmitido"),
-          QStringLiteral("TotalGeral"), QStringLiteral("DescontoReal"), QStringLiteral("DescontoCento"),
-          QStringLiteral("Valor12"), QStringLiteral("CFOP")}},
-        // An item counts for its sale, its quantity, price and total, and
-        // whether it is shown (hidden add-on rows); its fiscal fields, its
-        // printing and stock marks move no money.
-        {QStringLiteral("VendaDados"),
-         QStringLiteral("CodigoVenda"),
-         SaleItems,
-         {QStringLiteral("CodigoVenda"), QStringLiteral("Quant"), QStringLiteral("ValorUnit"),
-          QStringLiteral("ValorTotal"), QStringLiteral("ClassFiscal")},
-         QStringLiteral("CodigoItem")},
-        {QStringLiteral("pagamentos"), QStringLiteral("NumVenda"), SaleMoney},
-        {QStringLiteral("PagamentoAntecipado"), QStringLiteral("VendaPagamento"), SaleMoney},
-        {QStringLiteral("PagamentoAntecipado"), QStringLiteral("VendaComanda"), SaleMoney},
-        {QStringLiteral("ContasReceber"), QStringLiteral("NumDocumento"), SaleMoney},
-        {QStringLiteral("LancBancario"), QStringLiteral("Codigo"), BankEntry},
-        {QStringLiteral("AberturaCaixa"), QStringLiteral("Usuario"), RegisterUser},
-        // The withdrawals of a register (its closing lines move no cash).
-        {QStringLiteral("FechamentoCaixa"), QStringLiteral("Operador"), RegisterUser, {}, {}, QStringLiteral("Tipo"),
-         kWithdrawal},
-    };
-    return columns;
-}
-
-void installSaleLedger() { setWriteGuard(std::make_shared<SaleLedgerGuard>()); }
 
 }  // namespace zv

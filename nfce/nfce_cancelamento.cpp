@@ -102,6 +102,7 @@ void devolverCreditoPrePago(Database& db, qint64 venda) {
                                    .arg(QString::fromStdString(s.valor.formatBR(2)))
                                    .toStdString());
         db.insert(QStringLiteral("LancamentosCreditos"), {{"IDCartao", s.cartao},
+                                                          {"NumVenda", venda},
                                                           {"NomeCliente", s.cliente},
                                                           {"Data", hoje},
                                                           {"FormaPGTO", kEstornoPrePago},
@@ -142,6 +143,7 @@ int estornarDinheiro(Database& db, qint64 venda, const OpcoesEstorno& o) {
         // Received: its money leaves the account again.
         const Currency valor = receber["Valor"].asCurrency();
         banco.append();
+        banco["NumVenda"].setValue(receber["NumDocumento"].asString().trimmed().toLongLong());
         banco["Operacao"].setString(QStringLiteral("Débito"));
         banco["Especie"].setString(receber["Portador"].asString());
         banco["Banco"].setString(o.banco);

@@ -298,6 +298,7 @@ void CashReceipts::write(const CashReceipt& r) {
     history_["Historico"].setString(size > 0 ? sentence.left(size) : sentence);
     history_.post();
     bank_.append();
+    bank_["NumVenda"].setValue(r.sale);
     bank_["Operacao"].setString(QStringLiteral("Crédito"));
     bank_["Especie"].setString(r.method);
     bank_["Banco"].setString(r.bank);
@@ -393,6 +394,7 @@ void recordSale(Database& db, const Settlement& s, const std::vector<PaymentLine
     if (s.abater > Currency() && card.isOpen() && !card.isEmpty()) {
         db.insert(QStringLiteral("LancamentosCreditos"),
                   {{"IDCartao", card["ID"].value()},
+                   {"NumVenda", venda["Codigo"].value()},
                    {"NomeCliente", card["NomeCliente"].value()},
                    {"Data", QDateTime(today, QTime(0, 0))},
                    {"FormaPGTO", QStringLiteral("Venda")},

@@ -26,10 +26,6 @@ int planStepDays(const QString& indice) {
     return ok ? days : 30;
 }
 
-Currency amountWithInterest(Currency lineValue, double jurosPercent) {
-    return (lineValue + lineValue * Currency::fromDouble(jurosPercent) / Currency(100)).rounded(2);
-}
-
 std::vector<Currency> instalmentValues(Currency amount, int count) {
     if (count < 1) count = 1;
     const Currency each = (amount / Currency(count)).rounded(2);

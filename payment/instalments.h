@@ -25,6 +25,7 @@
 
 #include <vector>
 
+#include "books/money_rules.h"
 #include "payment/cheques.h"
 #include "platform/core/currency.h"
 
@@ -35,8 +36,8 @@ class Database;
 int planStepDays(const QString& indice);
 // Whether the plan's first instalment falls due today (see above).
 bool firstDueToday(const QString& indice);
-// value × Juros / 100 + value, in cents (a half cent to the even cent).
-Currency amountWithInterest(Currency lineValue, double jurosPercent);
+// value × Juros / 100 + value, in cents (a half cent to the even cent), is
+// the books' amountWithInterest (books/money_rules.h).
 // `amount` in `count` instalments of whole cents, the remainder on the last
 // one (one instalment when `count` is below 1).
 std::vector<Currency> instalmentValues(Currency amount, int count);

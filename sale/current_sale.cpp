@@ -723,7 +723,7 @@ void sumSubgroups(bool on) {
 
 QString noActiveSaleText() { return QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."); }
 
-bool connectionUp(Database& db) { return db.qt().isOpen(); }
+bool connectionUp(Database& db) { return db.isOpen(); }
 
 bool rereadSale(const QVariant& code) {
     Dataset& venda = DM1->Venda;

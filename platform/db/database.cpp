@@ -464,6 +464,7 @@ QSqlQuery Database::run(const QString& statement, const Params& params) {
     const QString sql = dialect_.render(statement, params, values);
     const bool reads = onlyReads(sql);
     if (!reads && watchesStatement(sql)) {
+        refuseUnwatchableWrite(sql);
         // Checked before it is kept: alone, in a transaction of its own.
         if (depth_ == 0) {
             Transaction alone(*this);
@@ -632,6 +633,15 @@ void Database::freeStatements(const std::function<void()>& clear) {
 }
 
 int Database::execute(const QString& statement, const Params& params) {
+    if (depth_ == 0 && !onlyReads(statement) && watchesStatement(statement)) {
+        // Alone, in a transaction of its own (as run() would): the rows it
+        // changed are counted before the commit's check runs statements of
+        // its own, which SQLite would count instead.
+        Transaction alone(*this);
+        const int changed = run(statement, params).numRowsAffected();
+        alone.commit();
+        return changed;
+    }
     QSqlQuery q = run(statement, params);
     return q.numRowsAffected();
 }
@@ -696,9 +706,11 @@ void Database::begin() {
 void Database::commit() {
     if (depth_ == 0)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para confirmar."));
-    if (depth_ == 1 && watchedWrite_) {
+    if (depth_ == 1 && (watchedWrite_ || (collectorsReady_ && engine() == Engine::SQLite))) {
         // What the transaction wrote is checked before it is kept; refused,
-        // nothing of it is.
+        // nothing of it is. On SQLite, where it costs no exchange, read at
+        // every commit, also of a transaction no statement of which named a
+        // watched table: nothing noted is left for another one.
         try {
             checkWrites();
         } catch (...) {

@@ -97,7 +97,11 @@ public:
     QString linkWarning() const;
     const Dialect& dialect() const { return dialect_; }
     const ConnectionSettings& settings() const { return settings_; }
-    QSqlDatabase qt() const { return qdb_; }
+    // Whether the connection is open now (one found lost is closed until
+    // it is opened again). The driver's connection itself is never handed
+    // out: every statement goes through this class, where the write guard
+    // sees what it writes.
+    bool isOpen() const { return qdb_.isOpen(); }
 
     // Runs a statement that returns no rows; the number of rows it changed.
     int execute(const QString& statement, const Params& params = {});
@@ -226,6 +230,13 @@ private:
     // collectors of the session made before a transaction begins, and the
     // check of what the transaction wrote before it commits.
     friend class UncheckedWrites;
+    // The tests' look below the connection (tests/support/database_probe.h):
+    // a query plan's work, the engine's lock waits, a link cut under it.
+    friend class DatabaseProbe;
+    // A statement the guard could not follow (SQLite's "insert or replace"
+    // on a watched table deletes rows without telling the collectors):
+    // refused before it runs.
+    void refuseUnwatchableWrite(const QString& sql) const;
     bool guardActive() const;
     bool watchesStatement(const QString& sql) const;
     bool watchesTable(const QString& table) const;

@@ -205,6 +205,18 @@ bool Database::watchesTable(const QString& table) const {
     return std::find(tables.begin(), tables.end(), table.toLower()) != tables.end();
 }
 
+void Database::refuseUnwatchableWrite(const QString& sql) const {
+    static const QRegularExpression replacing(QStringLiteral("\\b(insert\\s+or\\s+replace|replace\\s+into)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!replacing.match(sql).hasMatch()) return;
+    const QString table = registered().names.match(sql).captured(1);
+    throw DbError(DbError::Kind::Refused,
+                  QStringLiteral("A gravação em %1 foi recusada: \"insert or replace\" apaga a linha que havia sem que "
+                                 "a conferência do dinheiro a veja. Grave com insert ou update. Nada foi gravado.")
+                      .arg(table),
+                  sql);
+}
+
 QSqlQuery Database::runUnobserved(const QString& statement) {
     ensureConnected();
     QSqlQuery q(qdb_);
@@ -218,6 +230,10 @@ QSqlQuery Database::runUnobserved(const QString& statement) {
 
 void Database::readPrepared(const QString& statement, const Params& params,
                             const std::function<void(QSqlQuery&)>& read) {
+    // Reads only: a write goes through run(), where the guard sees it.
+    if (!statement.trimmed().left(6).startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("Uma leitura preparada só lê (select): grave pelo comando comum."), statement);
     readKept(statement, params, read, true);
 }
 

@@ -30,16 +30,27 @@ SaleBook openSale() {
     return b;
 }
 
-// The same sale finished in cash with a financial CFOP: its line, its receipt.
+// The receipt and the bank credit the finish writes for a cash-side line.
+void paidIn(SaleBook& b, const char* method, const char* amount) {
+    b.receivables = {{QStringLiteral("RECEBIMENTO DE CONTAS"), QString::fromLatin1(method), brl(amount),
+                      QStringLiteral("Recebida em: hoje")}};
+    b.bank = {{QString::fromLatin1(method), brl(amount)}};
+}
+
+// Every part of a book read, as the accounting check reads them.
+void everyPartRead(SaleBook& b) {
+    b.linesRead = b.advancesRead = b.receivablesRead = b.bankRead = b.prepaidRead = b.pixRead = true;
+}
+
+// The same sale finished in cash with a financial CFOP: its line, its
+// receipt, its bank credit.
 SaleBook finishedSale() {
     SaleBook b = openSale();
     b.status = QStringLiteral("Faturada");
     b.recorded = true;
     b.financial = true;
     b.lines[1].amount = brl("20,00");
-    b.receipts = brl("20,00");
-    b.receiptRows = b.receivableRows = 1;
-    b.receivables = brl("20,00");
+    paidIn(b, "DINHEIRO", "20,00");
     return b;
 }
 
@@ -48,8 +59,8 @@ SaleBook cancelledSale() {
     b.status = QStringLiteral("NFCE CANCELADA");
     b.moneyTouched = true;
     for (LedgerLine& l : b.lines) l.amount = Currency();
-    b.receipts = b.receivables = Currency();
-    b.receiptRows = b.receivableRows = 0;
+    b.receivables.clear();
+    b.bank.push_back({QStringLiteral("DINHEIRO"), brl("20,00"), true});
     return b;
 }
 
@@ -160,9 +171,18 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
          [] {
              SaleBook b = tabWithAdvance();
              b.goods = brl("52,90");
+             b.besideGoods = brl("2,10");
              return b;
          },
          ""},
+        {"tab, its advance beyond its goods with no receipt of its table to pay",
+         [] {
+             SaleBook b = tabWithAdvance();
+             b.goods = brl("52,90");
+             b.besideGoods = brl("1,00");
+             return b;
+         },
+         "Os adiantamentos já pagos (R$ 55,00) passam do que a venda vale agora (R$ 52,90)"},
         {"tab finished below its advance",
          [] {
              SaleBook b = tabWithAdvance();
@@ -203,7 +223,7 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
          [] {
              SaleBook b = finishedSale();
              b.lines[1].amount = brl("50,00");
-             b.receipts = b.receivables = brl("50,00");
+             paidIn(b, "DINHEIRO", "50,00");
              return b;
          },
          "As formas de pagamento passam do total de R$ 20,00 em R$ 30,00"},
@@ -211,7 +231,7 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
          [] {
              SaleBook b = finishedSale();
              b.lines[0].amount = brl("20,00");
-             b.receipts = b.receivables = brl("40,00");
+             paidIn(b, "DINHEIRO", "40,00");
              return b;
          },
          "passam do total de R$ 20,00 em R$ 20,00"},
@@ -220,7 +240,7 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
              SaleBook b = finishedSale();
              b.lines[1].amount = Currency();
              b.lines[0].amount = brl("30,00");
-             b.receipts = b.receivables = brl("30,00");
+             paidIn(b, "DINHEIRO", "30,00");
              return b;
          },
          "passam do total de R$ 20,00 em R$ 10,00"},
@@ -228,7 +248,7 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
          [] {
              SaleBook b = finishedSale();
              b.lines[1].amount = brl("15,00");
-             b.receipts = b.receivables = brl("15,00");
+             paidIn(b, "DINHEIRO", "15,00");
              return b;
          },
          "Faltam R$ 5,00 para fechar a venda."},
@@ -249,11 +269,100 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
         {"finished, a receipt of another amount",
          [] {
              SaleBook b = finishedSale();
-             b.receipts = brl("2,00");
+             b.receivables.front().value = brl("2,00");
              return b;
          },
-         "Os recebimentos da venda (R$ 2,00) não conferem com as formas de pagamento à vista (R$ 20,00)"},
-        {"finished, its CFOP mended afterwards", [] { SaleBook b = finishedSale(); b.financial = false; return b; }, ""},
+         "Os recebimentos da venda (DINHEIRO 2,00) não conferem com as formas de pagamento à vista (DINHEIRO "
+         "20,00)"},
+        // Whether its money is in the receivables and the bank follows its CFOP.
+        {"finished, its CFOP made one that is not financial afterwards, at a commit",
+         [] {
+             SaleBook b = finishedSale();
+             b.financial = false;
+             return b;
+         },
+         ""},
+        {"finished, its CFOP made one that is not financial afterwards, between operations",
+         [] {
+             SaleBook b = finishedSale();
+             b.financial = false;
+             b.wholeBooks = true;
+             return b;
+         },
+         "A operação (CFOP) da venda não gera financeiro e ela tem R$ 20,00 em 1 contas a receber"},
+        {"finished, a bank credit deleted",
+         [] {
+             SaleBook b = finishedSale();
+             b.bank.clear();
+             return b;
+         },
+         "Os lançamentos bancários da venda (nenhum) não conferem com as formas de pagamento à vista (DINHEIRO "
+         "20,00)"},
+        {"finished, a reversal's debit beside its credit",
+         [] {
+             SaleBook b = finishedSale();
+             b.bank.push_back({QStringLiteral("DINHEIRO"), brl("20,00"), true});
+             return b;
+         },
+         "A venda está finalizada e tem um estorno bancário de R$ 20,00"},
+        {"finished, a receipt left open",
+         [] {
+             SaleBook b = finishedSale();
+             b.receivables.front().status = QStringLiteral("Aberta");
+             return b;
+         },
+         "O recebimento de R$ 20,00 (DINHEIRO) da venda finalizada está em aberto"},
+        {"finished on credit, its instalments with the plan's interest",
+         [] {
+             SaleBook b = finishedSale();
+             b.lines[1].amount = Currency();
+             b.lines.push_back({QStringLiteral("CREDIARIO"), brl("20,00"), QStringLiteral("PRAZO"), QString(),
+                                QStringLiteral("30/60")});
+             b.interest[QStringLiteral("30/60")] = 10.0;
+             b.receivables = {{QStringLiteral("Venda: 12"), QStringLiteral("CREDIARIO"), brl("11,00"),
+                               QStringLiteral("Aberta")},
+                              {QStringLiteral("Venda: 12"), QStringLiteral("CREDIARIO"), brl("11,00"),
+                               QStringLiteral("Aberta")}};
+             b.bank.clear();
+             return b;
+         },
+         ""},
+        {"finished on credit, an instalment deleted",
+         [] {
+             SaleBook b = finishedSale();
+             b.lines[1].amount = Currency();
+             b.lines.push_back({QStringLiteral("CREDIARIO"), brl("20,00"), QStringLiteral("PRAZO"), QString(),
+                                QStringLiteral("30/60")});
+             b.interest[QStringLiteral("30/60")] = 10.0;
+             b.receivables = {{QStringLiteral("Venda: 12"), QStringLiteral("CREDIARIO"), brl("11,00"),
+                               QStringLiteral("Aberta")}};
+             b.bank.clear();
+             return b;
+         },
+         "As parcelas da venda (CREDIARIO 11,00) não conferem com as formas de pagamento a prazo e seus juros "
+         "(CREDIARIO 22,00)"},
+        {"finished with a prepaid card, its credit taken",
+         [] {
+             SaleBook b = finishedSale();
+             b.lines[1].amount = Currency();
+             b.lines.push_back({QStringLiteral("CARTAO PRE-PAGO"), brl("20,00"), QString(), QStringLiteral("2")});
+             b.receivables.clear();
+             b.bank.clear();
+             b.prepaidTaken = brl("20,00");
+             return b;
+         },
+         ""},
+        {"finished with a prepaid card, its credit never taken",
+         [] {
+             SaleBook b = finishedSale();
+             b.lines[1].amount = Currency();
+             b.lines.push_back({QStringLiteral("CARTAO PRE-PAGO"), brl("20,00"), QString(), QStringLiteral("2")});
+             b.receivables.clear();
+             b.bank.clear();
+             return b;
+         },
+         "O crédito tirado do cartão pré-pago (R$ 0,00) não confere com as formas de pagamento do cartão (R$ "
+         "20,00)"},
         {"finished, a paid PIX charge booked again as cash",
          [] {
              SaleBook b = finishedSale();
@@ -267,6 +376,7 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
              b.lines[1].amount = Currency();
              b.lines[2].amount = brl("20,00");
              b.pixConfirmed = brl("20,00");
+             paidIn(b, "PIX", "20,00");
              return b;
          },
          ""},
@@ -289,7 +399,7 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
              return b;
          },
          "As formas de pagamento passam do total de R$ 10,90 em R$ 55,00"},
-        {"a note issued whose record is still to come counts as open",
+        {"a note issued whose record is still to come, its lines reaching what it owes",
          [] {
              SaleBook b = openSale();
              b.status = QStringLiteral("NFCE ENVIADA");
@@ -311,11 +421,25 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
         {"cancelled, its receivables left",
          [] {
              SaleBook b = cancelledSale();
-             b.receivables = brl("20,00");
-             b.receivableRows = 1;
+             b.receivables = {{QStringLiteral("RECEBIMENTO DE CONTAS"), QStringLiteral("DINHEIRO"), brl("20,00"),
+                               QStringLiteral("Recebida em: hoje")}};
              return b;
          },
-         "exclua também o financeiro gerado pela venda"},
+         "A venda está cancelada e tem R$ 20,00 em 1 contas a receber: exclua o financeiro da venda."},
+        {"cancelled, its bank credit left",
+         [] {
+             SaleBook b = cancelledSale();
+             b.bank.pop_back();
+             return b;
+         },
+         "A venda está cancelada e seus lançamentos bancários somam R$ 20,00"},
+        {"cancelled, its prepaid credit not given back",
+         [] {
+             SaleBook b = cancelledSale();
+             b.prepaidTaken = brl("20,00");
+             return b;
+         },
+         "A venda está cancelada e tirou R$ 20,00 do cartão pré-pago: devolva o crédito ao cartão."},
         {"cancelled tab, its advance still received",
          [] {
              SaleBook b = cancelledSale();
@@ -349,7 +473,11 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
          },
          "O adiantamento de R$ 10,00 (venda 7) foi pago nesta venda: ela não pode ser excluída"},
     };
-    for (const Case& c : cases) expectAnswer(checkSaleBook(c.sale()), c.refusal, c.label);
+    for (const Case& c : cases) {
+        SaleBook b = c.sale();
+        everyPartRead(b);
+        expectAnswer(checkSaleBook(b), c.refusal, c.label);
+    }
 }
 
 TEST(SaleLedger, AStoredAmountIsWholeCentsSignedBeforeRounding) {
@@ -366,27 +494,50 @@ TEST(SaleLedger, WithdrawalsNeverPassTheCashInTheDrawer) {
         const char* label;
         bool open;
         std::vector<const char*> withdrawals;
-        const char* drawer;  // float + cash − withdrawals
+        const char* cash;  // received in cash in the register's period
         const char* refusal;
     } cases[] = {
-        {"within the drawer", true, {"50,00"}, "50,00", ""},
+        {"within the drawer", true, {"50,00"}, "0,00", ""},
         {"the whole drawer", true, {"100,00"}, "0,00", ""},
-        {"past the drawer", true, {"500,00"}, "-400,00", "passam do dinheiro que o caixa recebeu: no caixa há R$ 100,00"},
-        {"two that pass it together", true, {"60,00", "60,00"}, "-20,00", "As sangrias (R$ 120,00)"},
+        {"the float and the cash received", true, {"121,50"}, "21,50", ""},
+        {"past the drawer", true, {"500,00"}, "0,00", "passam do dinheiro que o caixa recebeu: no caixa há R$ 100,00"},
+        {"two that pass it together", true, {"60,00", "60,00"}, "0,00", "As sangrias (R$ 120,00)"},
         {"past the counter's limit", true, {"5.000.000,00"}, "0,00", "passa do limite de R$ 999.999,99"},
-        {"a fraction of a cent", true, {"0,005"}, "99,995", "não é um valor em centavos"},
-        {"a register closed counts no drawer", false, {"50,00"}, "-10,00", ""},
+        {"a fraction of a cent", true, {"0,005"}, "0,00", "não é um valor em centavos"},
+        // A closed register's drawer is held to the same: a sale of its
+        // period cancelled afterwards takes its cash back out of it.
+        {"a closed register whose cash went with a cancellation", false, {"121,50"}, "0,00",
+         "passam do dinheiro que o caixa recebeu: no caixa há R$ 100,00"},
     };
     for (const Case& c : cases) {
         RegisterBook b;
+        b.id = 1;
         b.user = QStringLiteral("caixa");
+        b.opened = QDateTime(QDate(2025, 3, 14), QTime(8, 0));
         b.open = c.open;
+        if (!c.open) b.closed = b.opened.addSecs(8 * 3600);
         b.openingFloat = brl("100,00");
-        for (const char* w : c.withdrawals) b.withdrawals.push_back(brl(w));
-        b.drawer = brl(c.drawer);
+        for (const char* w : c.withdrawals) b.withdrawals.push_back({brl(w), b.opened.addSecs(3600)});
+        b.cash = brl(c.cash);
         expectAnswer(checkRegisterBook(b), c.refusal, c.label);
     }
     RegisterBook floatOnly;
+    floatOnly.opened = QDateTime(QDate(2025, 3, 14), QTime(8, 0));
     floatOnly.openingFloat = brl("-1,00");
     expectAnswer(checkRegisterBook(floatOnly), "O valor da abertura do caixa não pode ser negativo", "float");
+    // A withdrawal of no open register (never opened, or after its closing).
+    RegisterBook outside;
+    outside.user = QStringLiteral("caixa");
+    outside.withdrawals.push_back({brl("10,00"), QDateTime(QDate(2025, 3, 14), QTime(20, 0))});
+    expectAnswer(checkRegisterBook(outside), "A sangria de R$ 10,00 de caixa não está dentro de um caixa aberto",
+                 "outside");
+}
+
+TEST(SaleLedger, APrepaidCardsCreditIsWholeCentsAndNeverNegative) {
+    const struct {
+        const char* credit;
+        const char* refusal;
+    } cases[] = {{"50,00", ""}, {"0,00", ""}, {"-50,00", "O crédito do cartão pré-pago 1234 não pode ser negativo"},
+                 {"0,005", "não é um valor em centavos"}};
+    for (const auto& c : cases) expectAnswer(checkCardBook({1, QStringLiteral("1234"), brl(c.credit)}), c.refusal, c.credit);
 }

@@ -221,24 +221,27 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 30 where FormaPGTO = 'DINHEIRO'"));
          },
-         "as linhas de pagamento somam 50,00"},
+         "Venda 1 (Faturada, 40,40): As formas de pagamento passam do total de R$ 40,40 em R$ 9,60"},
         {"a receipt of another amount",
          [](BooksCheck& b) {
              b.t.db->execute(
                  QStringLiteral("update ContasReceber set Valor = 20 where Portador = 'DINHEIRO'"));
          },
-         "recebimentos [CARTAO 20,00; DINHEIRO 20,00]"},
+         "Os recebimentos da venda (CARTAO 20,00; DINHEIRO 20,00) não conferem com as formas de pagamento à vista "
+         "(CARTAO 20,00; DINHEIRO 20,40)"},
         {"a missing bank entry",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("delete from LancBancario where Especie = 'CARTAO'"));
          },
-         "lançamentos bancários [DINHEIRO 20,40]"},
+         "Os lançamentos bancários da venda (DINHEIRO 20,40) não conferem com as formas de pagamento à vista "
+         "(CARTAO 20,00; DINHEIRO 20,40)"},
         {"instalments short of the line with interest",
          [](BooksCheck& b) {
              b.t.db->execute(
                  QStringLiteral("update ContasReceber set Valor = 50 where Portador = 'CREDIARIO'"));
          },
-         "parcelas [CREDIARIO 100,00] para as linhas a prazo [CREDIARIO 110,00]"},
+         "As parcelas da venda (CREDIARIO 100,00) não conferem com as formas de pagamento a prazo e seus juros "
+         "(CREDIARIO 110,00)"},
         {"stock taken twice", [](BooksCheck& b) { b.movement(b.cashCard, "7", "2", true); },
          "Produto 7: 4,00 baixados no estoque pelas vendas e 2,00 nos itens"},
         {"a cancelled note still counted",
@@ -247,7 +250,7 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
                  QStringLiteral("update Venda set Status = 'NFCE CANCELADA' where Codigo = :PAR1"),
                  {{"PAR1", b.cashCard}});
          },
-         "cancelada, ainda com pagamentos de 40,40"},
+         "A venda está cancelada e ainda tem R$ 40,40 em formas de pagamento (CARTAO, DINHEIRO)"},
         {"a finished sale deleted",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"),
@@ -266,14 +269,14 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
          "finalizada no histórico e não mais finalizada"},
         {"an open sale with money and no items",
          [](BooksCheck& b) { b.sale(QStringLiteral("Efetuada"), "49,90"); },
-         "venda em aberto com valor e sem itens"},
+         "(Efetuada, 49,90): A venda em aberto vale R$ 49,90 e não tem itens"},
         {"a draft with a payment",
          [](BooksCheck& b) {
              const qint64 draft = b.sale(QStringLiteral("Rascunho"), "10,00");
              b.item(draft, "9", "1", "10,00", false);
              b.payment(draft, QStringLiteral("DINHEIRO"), "10,00", QStringLiteral("VISTA"));
          },
-         "rascunho com pagamento de 10,00"},
+         "Um rascunho não recebe pagamento (R$ 10,00 em DINHEIRO)"},
         {"empty sales left behind",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update Venda set Estacao = 'CAIXA1' where Status = 'Efetuada'"));
@@ -283,7 +286,7 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
          },
          "Estação CAIXA1: 2 vendas vazias em aberto"},
         {"items of no sale", [](BooksCheck& b) { b.item(99999, "9", "1", "10,00", false); },
-         "itens da venda 99999, que não existe"},
+         "Venda 99999 (excluída, 0,00): A venda foi excluída e seus 1 itens ficaram"},
         {"a closing that counts an unpaid delivery",
          [](BooksCheck& b) {
              b.t.db->execute(
@@ -296,38 +299,38 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
              const qint64 s = b.sale(QStringLiteral("Faturada"), "10,00");
              b.item(s, "9", "1", "10,00", false);
          },
-         "dinheiro recebido 0,00 para mercadorias menos descontos e adiantamentos de 10,00"},
+         "(Faturada, 10,00): Faltam R$ 10,00 para fechar a venda."},
         {"money taken beyond the goods",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update VendaDados set ValorTotal = 30 where CodigoVenda = :PAR1"),
                              {{"PAR1", b.cashCard}});
          },
-         "dinheiro recebido 40,40 para mercadorias menos descontos e adiantamentos de 30,00"},
+         "As formas de pagamento passam do total de R$ 30,00 em R$ 10,40"},
         {"a negative total",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update Venda set TotalGeral = -5 where Status = 'Aberta'"));
          },
-         "total negativo"},
+         "O total da venda não pode ser negativo (R$ -5,00)"},
         {"a negative item", [](BooksCheck& b) { b.item(b.table, "9", "1", "-5,00", false); },
-         "item com valor negativo"},
+         "Venda 3 (Aberta, 12,00): Um item ficou com valor ou quantidade negativa (R$ -5,00)"},
         {"a negative payment line",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = -5 where FormaPGTO = 'CARTAO'"));
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 45.40 where FormaPGTO = 'DINHEIRO'"));
          },
-         "linha de pagamento negativa"},
+         "O valor de CARTAO não pode ser negativo (R$ -5,00)"},
         {"a negative discount",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update Venda set DescontoReal = -10 where Codigo = :PAR1"),
                              {{"PAR1", b.table}});
          },
-         "desconto negativo"},
+         "O desconto não pode ser negativo (R$ -10,00)"},
         {"a discount beyond the goods",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update Venda set DescontoCento = 150 where Codigo = :PAR1"),
                              {{"PAR1", b.table}});
          },
-         "desconto maior que as mercadorias (12,00)"},
+         "O desconto de 150,00 % passa de 100 %"},
         {"an advance counted twice",
          [](BooksCheck& b) {
              b.advance(b.table, "5,00");
@@ -339,9 +342,9 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
                              {"Valor", brl("5,00")},
                              {"Aplicado", QStringLiteral("Sim")}});
          },
-         "adiantamento recebido de 5,00 descontado 10,00 nas comandas"},
+         "O adiantamento recebido nesta venda (R$ 5,00) foi descontado R$ 10,00 nas comandas"},
         {"an advance beyond what the tab owes", [](BooksCheck& b) { b.advance(b.table, "20,00"); },
-         "adiantamentos de 20,00 além do que a comanda deve (12,00)"},
+         "Os adiantamentos já pagos (R$ 20,00) passam do que a venda vale agora (R$ 12,00)"},
         {"a note declaring other money",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update Venda set NumNFCE = 7, NotaCompleta = :X where Codigo = :PAR1"),
@@ -357,7 +360,7 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = :PAR1"),
                              {{"PAR1", b.cashCard}});
          },
-         "2 contas a receber que não deviam existir"},
+         "A venda está cancelada e tem R$ 40,40 em 2 contas a receber"},
         {"a cancelled note whose bank entries stay",
          [](BooksCheck& b) {
              b.t.db->execute(
@@ -368,7 +371,7 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
              b.t.db->execute(QStringLiteral("delete from ContasReceber where NumDocumento = :PAR1"),
                              {{"PAR1", QString::number(b.cashCard)}});
          },
-         "lançamentos bancários somam 40,40"},
+         "A venda está cancelada e seus lançamentos bancários somam R$ 40,40"},
         {"a sale finished outside any opening of the register",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update Venda set Data = :D where Codigo = :PAR1"),
@@ -387,44 +390,43 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update ContasReceber set Status = 'Aberta' where Portador = 'DINHEIRO'"));
          },
-         "recebimento de 20,40 (DINHEIRO) em aberto"},
+         "O recebimento de R$ 20,40 (DINHEIRO) da venda finalizada está em aberto"},
         {"an overpayment by cards, no cash to give the change",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 40.40 where FormaPGTO = 'CARTAO'"));
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 0 where FormaPGTO = 'DINHEIRO'"));
              b.payment(b.cashCard, QStringLiteral("VALE"), "30,00", QStringLiteral("VISTA"));
          },
-         "as linhas de pagamento somam 70,40"},
+         "As formas de pagamento passam do total de R$ 40,40 em R$ 30,00"},
         {"the whole total again on the cash line beside the card",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 40.40 where NumVenda = :PAR1"),
                              {{"PAR1", b.cashCard}});
          },
-         "dinheiro recebido 80,80 para mercadorias menos descontos e adiantamentos de 40,40"},
+         "As formas de pagamento passam do total de R$ 40,40 em R$ 40,40"},
         {"a line of -0,004, negative before it is rounded",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = -0.004 where FormaPGTO = 'CARTAO'"));
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 40.404 where FormaPGTO = 'DINHEIRO'"));
          },
-         "linha de pagamento negativa"},
+         "O valor de CARTAO não pode ser negativo (R$ -0,004)"},
         {"lines of fractions of a cent",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 20.005 where FormaPGTO = 'CARTAO'"));
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 20.395 where FormaPGTO = 'DINHEIRO'"));
          },
-         "linha de pagamento com fração de centavo"},
+         "O valor de CARTAO (R$ 20,005) não é um valor em centavos"},
         {"a withdrawal past the drawer",
          [](BooksCheck& b) {
              b.withdrawal("500,00");
          },
-         "Sangrias de 500,00 do caixa 1 de caixa passam do dinheiro que ele recebeu (abertura 100,00 e 20,40 em "
-         "dinheiro)"},
+         "Caixa 1 de caixa: As sangrias (R$ 500,00) passam do dinheiro que o caixa recebeu: no caixa há R$ 120,40"},
         {"a withdrawal of the change given back",
          [](BooksCheck& b) {
              b.t.db->execute(QStringLiteral("update pagamentos set Valor = 30 where FormaPGTO = 'DINHEIRO'"));
              b.withdrawal("120,41");
          },
-         "Sangrias de 120,41 do caixa 1 de caixa passam"},
+         "Caixa 1 de caixa: As sangrias (R$ 120,41) passam do dinheiro que o caixa recebeu"},
         {"a paid PIX charge booked as another method",
          [](BooksCheck& b) {
              b.t.db->insert(QStringLiteral("PixCobrancas"), {{"NumVenda", b.cashCard},
@@ -432,13 +434,13 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
                                                              {"Valor", brl("20,40")},
                                                              {"Status", QStringLiteral("CONCLUIDA")}});
          },
-         "cobranças PIX pagas de 20,40 para linhas PIX de 0,00"},
+         "O valor PIX confirmado (R$ 20,40) é maior que o valor em PIX da venda (R$ 0,00)"},
         {"a prepaid card below zero",
          [](BooksCheck& b) {
              b.t.db->insert(QStringLiteral("CartoesPDV"),
                             {{"NumeroCartao", QStringLiteral("1234")}, {"Valor", brl("-20,00")}});
          },
-         "Cartão pré-pago 1234 com crédito negativo de -20,00"},
+         "Cartão pré-pago 1234: O crédito do cartão pré-pago 1234 não pode ser negativo (R$ -20,00)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -777,7 +777,7 @@ TEST_F(DatasetTest, ARefusedWriteIsNotALostConnection) {
         EXPECT_FALSE(e.message().contains(QStringLiteral("perdida"))) << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(QStringLiteral("disco cheio"))) << e.message().toStdString();
     }
-    EXPECT_TRUE(t.db->qt().isOpen());
+    EXPECT_TRUE(t.db->isOpen());
     EXPECT_TRUE(heard.told.empty());
     EXPECT_EQ(count(), 5);
     if (t.db->engine() == Engine::PostgreSQL)

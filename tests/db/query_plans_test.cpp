@@ -62,6 +62,7 @@
 #include "platform/db/write_guard.h"
 #include "platform/station.h"
 #include "station_driver.h"
+#include "support/database_probe.h"
 #include "support/sales_history.h"
 #include "test_db.h"
 
@@ -98,7 +99,7 @@ QString withValues(Database& db, const Read& r) {
             const QVariant& v = r.values[next++];
             QSqlField f(QStringLiteral("v"), v.metaType());
             f.setValue(v);
-            out += db.qt().driver()->formatValue(f);
+            out += DatabaseProbe::connection(db).driver()->formatValue(f);
         } else {
             out += c;
         }
@@ -183,7 +184,7 @@ std::vector<Read> readsOf(Database& db, const std::function<void()>& work) {
 // grows with the depth of an index, only with the rows visited.
 qint64 workOf(Database& db, const Read& r) {
     if (db.engine() == Engine::SQLite) {
-        QSqlQuery q(db.qt());
+        QSqlQuery q(DatabaseProbe::connection(db));
         q.setForwardOnly(true);
         if (!q.prepare(r.sql)) throw std::runtime_error(r.sql.toStdString());
         for (const QVariant& v : r.values) q.addBindValue(v);

@@ -5,6 +5,9 @@
 // its message and nothing of the transaction is kept; what a transaction
 // repairs before its end passes.
 #include <QDateTime>
+#include <QSqlQuery>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/write_guard.h"
 #include "support/books_check.h"
+#include "support/database_probe.h"
 #include "test_db.h"
 
 using namespace zv;
@@ -67,11 +71,12 @@ public:
                                                     {"ValorTotal", brl(value)}})
             .toLongLong();
     }
-    void line(qint64 sale, const char* method, const char* value) {
+    void line(qint64 sale, const char* method, const char* value, const char* ecf = "") {
         t.db->insert(QStringLiteral("pagamentos"), {{"NumVenda", sale},
                                                     {"FormaPGTO", QString::fromLatin1(method)},
                                                     {"Valor", brl(value)},
-                                                    {"Tipo", QStringLiteral("VISTA")}});
+                                                    {"Tipo", QStringLiteral("VISTA")},
+                                                    {"ECF", QString::fromLatin1(ecf)}});
     }
     void receipt(qint64 sale, const char* method, const char* value) {
         t.db->insert(QStringLiteral("ContasReceber"),
@@ -86,6 +91,7 @@ public:
     void bank(qint64 sale, const char* method, const char* value) {
         t.db->insert(QStringLiteral("LancBancario"),
                      {{"Codigo", ++entries},
+                      {"NumVenda", sale},
                       {"Operacao", QStringLiteral("Crédito")},
                       {"Especie", QString::fromLatin1(method)},
                       {"Valor", Currency::parseBR(value)->toDouble()},
@@ -100,6 +106,28 @@ public:
         line(s, "DINHEIRO", total);
         receipt(s, "DINHEIRO", total);
         bank(s, "DINHEIRO", total);
+        tx.commit();
+        return s;
+    }
+
+    // A sale of `total` finished with a prepaid card of 100,00 as the finish
+    // leaves it: its line, the card's credit taken, the movement.
+    qint64 finishedOnCard(const char* total = "21,50") {
+        Transaction tx(*t.db);
+        card = t.db->insert(QStringLiteral("CartoesPDV"), {{"NumeroCartao", QStringLiteral("1234")},
+                                                          {"Valor", QVariant::fromValue(brl("100,00").value<Currency>() -
+                                                                                        brl(total).value<Currency>())}})
+                   .toLongLong();
+        const qint64 s = sale(QStringLiteral("Faturada"), total, true);
+        t.db->execute(QStringLiteral("update Venda set CFOP = NULL where Codigo = :PAR1"), {{"PAR1", s}});
+        addItem(s, total);
+        line(s, "DINHEIRO", "0,00");
+        line(s, "CARTAO PRE-PAGO", total, "2");
+        t.db->insert(QStringLiteral("LancamentosCreditos"), {{"IDCartao", card},
+                                                             {"NumVenda", s},
+                                                             {"FormaPGTO", QStringLiteral("Venda")},
+                                                             {"Justificativa", QStringLiteral("Saída - Venda:  %1").arg(s)},
+                                                             {"Valor", brl(total)}});
         tx.commit();
         return s;
     }
@@ -126,7 +154,7 @@ public:
     }
 
     zvtest::TestDatabase t{zvtest::Content::MainSchema};
-    qint64 open = 0, item = 0;
+    qint64 open = 0, item = 0, card = 0;
     int receipts = 0, entries = 0;
 };
 
@@ -222,7 +250,8 @@ TEST_F(SaleLedgerGuard, AFinishedSalesMoneyIsCountedOnce) {
             t.db->execute(QStringLiteral("update ContasReceber set Valor = 2 where NumDocumento = :PAR1"),
                           {{"PAR1", QString::number(s)}});
         },
-        "Os recebimentos da venda (R$ 2,00) não conferem com as formas de pagamento à vista (R$ 21,50)");
+        "Os recebimentos da venda (DINHEIRO 2,00) não conferem com as formas de pagamento à vista (DINHEIRO "
+        "21,50)");
     // A bank entry of a fraction of a cent.
     expectRefused(
         [&] {
@@ -288,6 +317,193 @@ TEST_F(SaleLedgerGuard, AWithdrawalNeverPassesTheCashInTheDrawer) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from FechamentoCaixa where Tipo = 'Sangria' and ID > :PAR1"), 0), 2);
 }
 
+// Every table that carries a sale's, a register's or a card's money is
+// watched: a wrong row written into it by hand is refused at its commit,
+// with the rule it breaks, and nothing of it stays.
+TEST_F(SaleLedgerGuard, AWrongRowOfEveryWatchedTableIsRefused) {
+    const qint64 cash = finished();
+    const qint64 prepaid = finishedOnCard();
+    const QString code = QString::number(cash);
+    const struct {
+        const char* table;
+        QString sql;
+        Params params;
+        const char* refusal;
+    } cases[] = {
+        {"Venda", QStringLiteral("update Venda set TotalGeral = 30 where Codigo = :PAR1"), {{"PAR1", cash}},
+         "O total gravado (R$ 30,00) não confere"},
+        {"VendaDados", QStringLiteral("update VendaDados set ValorTotal = 30, ValorUnit = 30 where CodigoVenda = :PAR1"),
+         {{"PAR1", cash}}, "Faltam R$ 8,50 para fechar a venda"},
+        {"pagamentos", QStringLiteral("delete from pagamentos where NumVenda = :PAR1 and FormaPGTO = 'DINHEIRO'"),
+         {{"PAR1", cash}}, "Faltam R$ 21,50 para fechar a venda"},
+        {"PagamentoAntecipado",
+         QStringLiteral("insert into PagamentoAntecipado (VendaPagamento, VendaComanda, Valor, Aplicado) values "
+                        "(:PAR1, :PAR2, 5, 'Sim')"),
+         {{"PAR1", open}, {"PAR2", cash}}, "As formas de pagamento passam do total de R$ 16,50 em R$ 5,00"},
+        {"ContasReceber", QStringLiteral("delete from ContasReceber where NumDocumento = :PAR1"), {{"PAR1", code}},
+         "Os recebimentos da venda (nenhum) não conferem com as formas de pagamento à vista (DINHEIRO 21,50)"},
+        {"LancBancario", QStringLiteral("delete from LancBancario where NumVenda = :PAR1"), {{"PAR1", cash}},
+         "Os lançamentos bancários da venda (nenhum) não conferem"},
+        {"LancBancario", QStringLiteral("update LancBancario set NumVenda = :PAR1 where NumVenda = :PAR2"),
+         {{"PAR1", open}, {"PAR2", cash}}, "nomeia a venda"},
+        {"PixCobrancas",
+         QStringLiteral("insert into PixCobrancas (NumVenda, TxID, Valor, Status) values (:PAR1, 'tx1', 21.5, "
+                        "'CONCLUIDA')"),
+         {{"PAR1", cash}}, "O valor PIX confirmado (R$ 21,50) é maior que o valor em PIX da venda (R$ 0,00)"},
+        {"CartoesPDV", QStringLiteral("update CartoesPDV set Valor = -50 where ID = :PAR1"), {{"PAR1", card}},
+         "O crédito do cartão pré-pago 1234 não pode ser negativo"},
+        {"LancamentosCreditos", QStringLiteral("delete from LancamentosCreditos where NumVenda = :PAR1"),
+         {{"PAR1", prepaid}},
+         "O crédito tirado do cartão pré-pago (R$ 0,00) não confere com as formas de pagamento do cartão (R$ 21,50)"},
+        {"AberturaCaixa", QStringLiteral("insert into AberturaCaixa (Usuario, Data, Valor, Status) values ('caixa2', :PAR1, -10, "
+                        "'Aberto')"),
+         {{"PAR1", QDateTime::currentDateTime()}},
+         "O valor da abertura do caixa não pode ser negativo"},
+        {"FechamentoCaixa",
+         QStringLiteral("insert into FechamentoCaixa (Data, Operador, FormaPGTO, Tipo, Sistema) values (:PAR1, "
+                        "'caixa', 'Troco', 'sangria', -500)"),
+         {{"PAR1", QDateTime::currentDateTime()}}, "passam do dinheiro que o caixa recebeu"},
+        {"FechamentoCaixa",
+         QStringLiteral("insert into FechamentoCaixa (Data, Operador, FormaPGTO, Tipo, Sistema) values (:PAR1, "
+                        "'outro', 'Troco', 'Sangria', -5)"),
+         {{"PAR1", QDateTime::currentDateTime()}}, "A sangria de R$ 5,00 de outro não está dentro de um caixa aberto"},
+    };
+    const QString everything = QStringLiteral(
+        "select (select count(*) from pagamentos) + (select count(*) from ContasReceber) + (select count(*) from "
+        "LancBancario) + (select count(*) from PagamentoAntecipado) + (select count(*) from PixCobrancas) + (select "
+        "count(*) from LancamentosCreditos) + (select count(*) from FechamentoCaixa)");
+    const auto rowsNow = [&] { return t.db->scalar(everything).toLongLong(); };
+    const qint64 rows = rowsNow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        expectRefused([&] { t.db->execute(c.sql, c.params); }, c.refusal);
+        EXPECT_EQ(rowsNow(), rows);
+    }
+    EXPECT_EQ(money(QStringLiteral("select Valor from CartoesPDV where ID = :PAR1"), card), *Currency::parseBR("78,50"));
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+// The drawer is checked by whatever changes it: a cancellation that takes
+// the cash of a sale back out after withdrawals, not only a withdrawal.
+TEST_F(SaleLedgerGuard, ACancellationThatEmptiesTheDrawerPastItsWithdrawalsIsRefused) {
+    const qint64 s = finished();  // 21,50 in cash on a float of 100,00
+    t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                     {"Operador", QStringLiteral("caixa")},
+                                                     {"FormaPGTO", QStringLiteral("Troco")},
+                                                     {"Tipo", QStringLiteral("Sangria")},
+                                                     {"Sistema", brl("-121,50")}});
+    const auto cancel = [&] {
+        Transaction tx(*t.db);
+        t.db->execute(QStringLiteral("update Venda set Status = 'NFCE CANCELADA' where Codigo = :PAR1"), {{"PAR1", s}});
+        t.db->execute(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = :PAR1"), {{"PAR1", s}});
+        t.db->execute(QStringLiteral("delete from ContasReceber where NumDocumento = :PAR1"), {{"PAR1", QString::number(s)}});
+        t.db->insert(QStringLiteral("LancBancario"), {{"Codigo", ++entries},
+                                                      {"NumVenda", s},
+                                                      {"Operacao", QStringLiteral("Débito")},
+                                                      {"Especie", QStringLiteral("DINHEIRO")},
+                                                      {"Valor", 21.5},
+                                                      {"Historico", QStringLiteral("ESTORNO VENDA NÚM.: %1 - CONSUMIDOR").arg(s)}});
+        tx.commit();
+    };
+    expectRefused(cancel, "O movimento do caixa de caixa não foi gravado: As sangrias (R$ 121,50) passam do dinheiro que "
+                          "o caixa recebeu: no caixa há R$ 100,00");
+    EXPECT_EQ(value(QStringLiteral("select Status from Venda where Codigo = :PAR1"), s).toString(),
+              QStringLiteral("Faturada"));
+    // With the cash back in the drawer first, the cancellation goes.
+    t.db->execute(QStringLiteral("delete from FechamentoCaixa where Tipo = 'Sangria'"));
+    EXPECT_NO_THROW(cancel());
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+// No write goes around the check: SQLite's "insert or replace" (which
+// deletes the old row unseen) is refused before it runs, and a row written
+// below the data layer inside a transaction is checked at its commit, in
+// its own sale's name, never left for the next transaction.
+TEST_F(SaleLedgerGuard, NoWriteGoesAroundTheCheck) {
+    const qint64 s = finished();
+    const qint64 lines = count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), s);
+    try {
+        t.db->execute(QStringLiteral("insert or replace into pagamentos (ID, NumVenda, FormaPGTO, Valor, Tipo) select ID, "
+                                     "NumVenda, FormaPGTO, 0, Tipo from pagamentos where NumVenda = :PAR1"),
+                      {{"PAR1", s}});
+        ADD_FAILURE() << "insert or replace was taken";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Refused);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"insert or replace\""))) << e.message().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), s), lines);
+    EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"), s),
+              *Currency::parseBR("21,50"));
+
+    // The program has no such road; on a server a transaction is checked
+    // when a statement of it names a watched table.
+    if (t.db->engine() != Engine::SQLite) return;
+    expectRefused(
+        [&] {
+            Transaction tx(*t.db);
+            QSqlQuery raw(DatabaseProbe::connection(*t.db));
+            ASSERT_TRUE(raw.exec(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = %1").arg(s)));
+            tx.commit();
+        },
+        QStringLiteral("A venda %1 não foi gravada: Faltam R$ 21,50").arg(s).toUtf8().constData());
+    EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"), s),
+              *Currency::parseBR("21,50"));
+    // The next transaction of the connection checks only what it wrote.
+    EXPECT_NO_THROW(t.db->execute(QStringLiteral("update Venda set TotalGeral = 21.5 where Codigo = :PAR1"),
+                                  {{"PAR1", open}}));
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+// A transaction that touches thousands of sales is checked by sets of rows:
+// the statements its check runs do not grow with the sales, and a wrong
+// sale among them is named.
+TEST_F(SaleLedgerGuard, AWriteOfThousandsOfSalesIsCheckedBySets) {
+    constexpr int kSales = 2100;  // past one set
+    {
+        const UncheckedWrites past(*t.db);
+        Transaction tx(*t.db);
+        for (int i = 0; i < kSales; ++i) finished("1,00");
+        tx.commit();
+    }
+    int statements = 0;
+    const auto counted = [&](const std::function<void()>& write) {
+        statements = 0;
+        t.db->setStatementObserver([&](const QString&, const QVariantList&) { ++statements; });
+        write();
+        t.db->setStatementObserver({});
+        return statements;
+    };
+    const auto touchLines = [&](const char* kind) {
+        return [&, kind] {
+            t.db->execute(QStringLiteral("update pagamentos set Tipo = :T where FormaPGTO = 'DINHEIRO'"),
+                          {{"T", QString::fromLatin1(kind)}});
+        };
+    };
+    const qint64 last = t.db->scalar(QStringLiteral("select max(Codigo) from Venda")).toLongLong();
+    const int one = counted([&] {
+        t.db->execute(QStringLiteral("update pagamentos set Tipo = 'VISTA' where NumVenda = :PAR1 and FormaPGTO = "
+                                     "'DINHEIRO'"),
+                      {{"PAR1", last}});
+    });
+    const int all = counted(touchLines("VISTA"));
+    // Two sets of sales, each read by the statements of one.
+    EXPECT_LE(all, 2 * one) << one << " statements for one sale, " << all << " for " << kSales;
+    expectRefused(
+        [&] {
+            Transaction tx(*t.db);
+            touchLines("VISTA")();
+            t.db->execute(QStringLiteral("update ContasReceber set Status = 'Aberta' where NumDocumento = :PAR1"),
+                          {{"PAR1", QString::number(last)}});
+            tx.commit();
+        },
+        QStringLiteral("A venda %1 não foi gravada: O recebimento de R$ 1,00 (DINHEIRO) da venda finalizada está em "
+                       "aberto")
+            .arg(last)
+            .toUtf8()
+            .constData());
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
 TEST_F(SaleLedgerGuard, AConnectionToAnotherProgramsDatabaseIsNotGuarded) {
     std::shared_ptr<Database> other = t.connect();
     other->setGuarded(false);
@@ -324,7 +540,7 @@ TEST_F(SaleLedgerGuard, EachCheckReadsTheRowsAsTheyStandNow) {
         SCOPED_TRACE(reopened ? "a new session" : "the same session");
         // Closed under it, as the driver closes a connection it saw go: the
         // next statement opens it again.
-        if (reopened) t.db->qt().close();
+        if (reopened) DatabaseProbe::connection(*t.db).close();
         EXPECT_NO_THROW(writeSale());
         setItem("-1,00");
         expectRefused(writeSale, "ficou com valor ou quantidade negativa");

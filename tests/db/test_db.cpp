@@ -14,6 +14,7 @@
 
 #include "platform/core/station_folder.h"
 #include "platform/db/db_error.h"
+#include "support/database_probe.h"
 #include "platform/db/sqlite_lock_wait.h"
 #include "support/main_database.h"
 
@@ -123,7 +124,7 @@ int countedBusyWait(void* waits, int tries) {
 
 void LockWaits::watch(zv::Database& station) {
     if (station.engine() != zv::Engine::SQLite) return;
-    const QVariant h = station.qt().driver()->handle();
+    const QVariant h = zv::DatabaseProbe::connection(station).driver()->handle();
     ASSERT_TRUE(h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0);
     sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
     ASSERT_EQ(sqlite3_busy_handler(handle, countedBusyWait, &sqliteWaits_), SQLITE_OK);

@@ -18,6 +18,7 @@
 #include "payment/instalments.h"
 #include "payment/payment_lines.h"
 #include "payment/register_station.h"
+#include "platform/db/write_guard.h"
 #include "platform/raw_port.h"
 #include "sale/current_sale.h"
 #include "ui_frm_cheques.h"
@@ -224,6 +225,13 @@ protected:
             {{"PAR1", plan}, {"PAR2", codigo}, {"PAR3", method}});
         DM1->TabPagamentos.requery();
         at(method);
+    }
+    // The finish's step that writes the receivables, run alone on the open
+    // sale: the finish writes them with its record, which the ledger holds
+    // them to at its commit.
+    InstalmentRun createInstalments() {
+        const UncheckedWrites partOfTheFinish(*db);
+        return zv::createInstalments();
     }
 };
 

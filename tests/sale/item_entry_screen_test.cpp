@@ -138,7 +138,8 @@ TEST_F(EntryScreen, AnItemAndItsTotalsAreOneCommitAndAnItemPastTheLimitIsRefused
     test::ScriptedDialogs script;
     int checks = 0, totals = 0;
     DM1->Database->setStatementObserver([&](const QString& sql, const QVariantList&) {
-        if (sql.contains(QLatin1String("from Venda v, (select count(*)"), Qt::CaseInsensitive)) ++checks;
+        if (sql.contains(QLatin1String("from Venda v left join (select CodigoVenda, count(*)"), Qt::CaseInsensitive))
+            ++checks;
         if (sql.startsWith(QLatin1String("update"), Qt::CaseInsensitive) &&
             sql.contains(QLatin1String("TotalGeral"), Qt::CaseInsensitive))
             ++totals;

@@ -14,6 +14,7 @@
 
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
+#include "support/database_probe.h"
 #include "platform/db/write_guard.h"
 
 namespace zvtest {
@@ -40,7 +41,7 @@ public:
         if (rows_ == 0) return;
         QSqlQuery& q = rows_ == kBatch ? full_ : partial_;
         if (rows_ != kBatch || !fullPrepared_) {
-            q = QSqlQuery(db_.qt());
+            q = QSqlQuery(zv::DatabaseProbe::connection(db_));
             if (!q.prepare(statement(rows_)))
                 throw std::runtime_error(("history fill: " + q.lastError().text()).toStdString());
             if (rows_ == kBatch) fullPrepared_ = true;
@@ -152,7 +153,7 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
     RowWriter historico(db, QStringLiteral("HistoricoSistema"), {"Data", "Historico"});
     RowWriter lancamento(db, QStringLiteral("LancBancario"),
                          {"Codigo", "Data", "Competencia", "Banco", "Conta", "Operacao", "Especie", "Valor",
-                          "Historico", "SaldoAnterior", "SaldoAtual"});
+                          "Historico", "SaldoAnterior", "SaldoAtual", "NumVenda"});
     RowWriter estoque(db, QStringLiteral("HistoricoEstoques"),
                       {"Codigo", "Data", "Produto", "Quant", "EstAnterior", "EstAtual", "Tipo", "Referencia",
                        "Usuario"});
@@ -221,7 +222,7 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
                                  .arg(shape.user, text)});
         lancamento.add({bank++, date, date, QStringLiteral("CAIXA"), QStringLiteral("1"), QStringLiteral("Crédito"),
                         methods[paidBy].name, total.toDouble(), QStringLiteral("VENDA NÚM.: ") + text +
-                        QStringLiteral(" - CONSUMIDOR"), 0.0, total.toDouble()});
+                        QStringLiteral(" - CONSUMIDOR"), 0.0, total.toDouble(), text.toLongLong()});
         notas.add({number, text, date.toString(QStringLiteral("dd/MM/yyyy")), shape.idEmpresa, 65, shape.serie,
                    QStringLiteral("AUTORIZADA"), key, QStringLiteral("141%1").arg(number, 12, 10, QLatin1Char('0')),
                    QStringLiteral("Autorizado o uso da NF-e"), padXml(code, number, key, shape.xmlBytes),
