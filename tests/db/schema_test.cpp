@@ -234,8 +234,9 @@ TEST(Schema, AnOlderDatabaseTakesAReversedAdvance) {
     ensureMainSchema(*t.db);
     t.db->forgetTables();
     // SQLite keeps a text of any length in the column as it was made.
-    if (t.db->engine() != Engine::SQLite)
+    if (t.db->engine() != Engine::SQLite) {
         EXPECT_EQ(t.db->tableInfo(QStringLiteral("PagamentoAntecipado")).column(QStringLiteral("Aplicado"))->size, 20);
+    }
     auto applied = [&] {
         return t.db->scalar(QStringLiteral("select Aplicado from PagamentoAntecipado where ID = :I"), {{"I", id}})
             .toString();
