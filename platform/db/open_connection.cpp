@@ -37,16 +37,22 @@ QString fileOf(const ConnectionSettings& s) {
     return s.source.isEmpty() ? QStringLiteral("de conexão") : s.source;
 }
 
+// A password asked for in a form anyone on the network could use (`how`), on a
+// connection without TLS: what was not sent and why, and the two ways out.
+QString passwordWithheld(const ConnectionSettings& s, const QString& how, const QString& withheld) {
+    return QStringLiteral(
+               "o servidor pediu a senha %1, numa conexão sem TLS: %2. Ligue o TLS no servidor e "
+               "informe SslRootCert no arquivo %3, ou faça o servidor pedir a senha por scram-sha-256.")
+        .arg(how, withheld, fileOf(s));
+}
+
 // Why the driver could not connect, in the operator's words; the driver's
 // own text goes to the support log.
 QString refusalReason(const ConnectionSettings& s, const QString& driverText) {
     supportLog(QStringLiteral("conexão com %1: %2").arg(s.describe(), driverText));
     if (driverText == u"clear-text password refused")
-        return QStringLiteral("o servidor pediu a senha em texto aberto, numa conexão sem TLS: a senha não foi "
-                              "enviada (quem estivesse na rede a leria). Ligue o TLS no servidor e informe "
-                              "SslRootCert no arquivo %1, ou faça o servidor pedir a senha por "
-                              "scram-sha-256.")
-            .arg(fileOf(s));
+        return passwordWithheld(s, QStringLiteral("em texto aberto"),
+                                QStringLiteral("a senha não foi enviada (quem estivesse na rede a leria)"));
     if (driverText == u"downgrade refused")
         return QStringLiteral("o servidor respondeu sem conexão segura (TLS), mas esta estação já se conectou a "
                               "ele com TLS: alguém pode estar no caminho da rede, e a conexão em texto aberto foi "
@@ -54,11 +60,9 @@ QString refusalReason(const ConnectionSettings& s, const QString& driverText) {
                               "propósito, informe SslMode=disable no arquivo %1.")
             .arg(fileOf(s));
     if (driverText == u"md5 password refused")
-        return QStringLiteral("o servidor pediu a senha por md5, numa conexão sem TLS: a resposta não foi enviada "
-                              "(com ela, quem estivesse na rede poderia entrar no banco ou descobrir a senha). "
-                              "Ligue o TLS no servidor e informe SslRootCert no arquivo %1, ou faça o servidor "
-                              "pedir a senha por scram-sha-256.")
-            .arg(fileOf(s));
+        return passwordWithheld(s, QStringLiteral("por md5"),
+                                QStringLiteral("a resposta não foi enviada (com ela, quem estivesse na rede "
+                                               "poderia entrar no banco ou descobrir a senha)"));
     if (driverText.startsWith(u"weak scram refused "))
         return QStringLiteral("o servidor pediu a senha por SCRAM com %1 iterações, menos que as %2 de um servidor "
                               "PostgreSQL, numa conexão sem TLS: a prova da senha não foi enviada (quem estivesse "

@@ -75,6 +75,40 @@ SaleBook tabWithAdvance() {
     return b;
 }
 
+// The sale finished on credit instead of cash: 20,00 on the plan 30/60 at
+// 10 % interest, its two instalments of 11,00 open, no bank credit.
+SaleBook finishedOnCredit() {
+    SaleBook b = finishedSale();
+    b.lines[1].amount = Currency();
+    b.lines.push_back({QStringLiteral("CREDIARIO"), brl("20,00"), QStringLiteral("PRAZO"), QString(),
+                       QStringLiteral("30/60")});
+    b.interest[QStringLiteral("30/60")] = 10.0;
+    const LedgerReceivable instalment{QStringLiteral("Venda: 12"), QStringLiteral("CREDIARIO"), brl("11,00"),
+                                      QStringLiteral("Aberta")};
+    b.receivables = {instalment, instalment};
+    b.bank.clear();
+    return b;
+}
+
+// The sale finished with prepaid card 2 instead of cash: no receipt, no bank
+// credit, and no credit taken off the card yet.
+SaleBook finishedByPrepaidCard() {
+    SaleBook b = finishedSale();
+    b.lines[1].amount = Currency();
+    b.lines.push_back({QStringLiteral("CARTAO PRE-PAGO"), brl("20,00"), QString(), QStringLiteral("2")});
+    b.receivables.clear();
+    b.bank.clear();
+    return b;
+}
+
+// Sale 12 deleted, nothing pointing at it.
+SaleBook deletedSale() {
+    SaleBook b;
+    b.code = 12;
+    b.exists = false;
+    return b;
+}
+
 void expectAnswer(const MoneyCheck& got, const char* expected, const char* label) {
     const QString want = QString::fromUtf8(expected);
     if (want.isEmpty()) {
@@ -90,391 +124,231 @@ void expectAnswer(const MoneyCheck& got, const char* expected, const char* label
 TEST(SaleLedger, EachStateHoldsItsOwnRules) {
     struct Case {
         const char* label;
-        std::function<SaleBook()> sale;
-        const char* refusal;  // empty: allowed
+        SaleBook (*sale)();                     // the book it starts from
+        std::function<void(SaleBook&)> change;  // what differs from it (none: nothing)
+        const char* refusal;                    // empty: allowed
     } cases[] = {
         // Open: ringing up and typing the lines stay free.
-        {"open, nothing paid", [] { return openSale(); }, ""},
-        {"open, a card line over the total while typing",
-         [] {
-             SaleBook b = openSale();
-             b.lines[0].amount = brl("60,00");
-             return b;
-         },
+        {"open, nothing paid", openSale, {}, ""},
+        {"open, a card line over the total while typing", openSale,
+         [](SaleBook& b) { b.lines[0].amount = brl("60,00"); }, ""},
+        {"open, lines short of the total", openSale, [](SaleBook& b) { b.lines[1].amount = brl("5,00"); },
          ""},
-        {"open, lines short of the total", [] { SaleBook b = openSale(); b.lines[1].amount = brl("5,00"); return b; },
-         ""},
-        {"open, a negative item",
-         [] {
-             SaleBook b = openSale();
+        {"open, a negative item", openSale,
+         [](SaleBook& b) {
              b.goods = b.lowestTotal = brl("-10,00");
              b.lowestQuant = brl("-2,5");
              b.lowestTotalItem = QStringLiteral("REFRIGERANTE");
-             return b;
          },
          "O item REFRIGERANTE ficou com valor ou quantidade negativa (R$ -10,00)"},
-        {"open, an item past the limit",
-         [] {
-             SaleBook b = openSale();
+        {"open, an item past the limit", openSale,
+         [](SaleBook& b) {
              b.highestProduct = brl("2.500.000,00");
              b.highestItem = QStringLiteral("PIZZA");
-             return b;
          },
          "O item PIZZA (R$ 2.500.000,00) passa do limite de R$ 999.999,99 por item"},
-        {"open, a line of a fraction of a cent",
-         [] {
-             SaleBook b = openSale();
-             b.lines[0].amount = Currency::fromRaw(-40);
-             return b;
-         },
+        {"open, a line of a fraction of a cent", openSale,
+         [](SaleBook& b) { b.lines[0].amount = Currency::fromRaw(-40); },
          "O valor de CARTAO não pode ser negativo (R$ -0,004)"},
-        {"open, a line of 10,005",
-         [] {
-             SaleBook b = openSale();
-             b.lines[0].amount = Currency::fromRaw(100050);
-             return b;
-         },
+        {"open, a line of 10,005", openSale,
+         [](SaleBook& b) { b.lines[0].amount = Currency::fromRaw(100050); },
          "O valor de CARTAO (R$ 10,005) não é um valor em centavos"},
-        {"open, a line past the limit",
-         [] {
-             SaleBook b = openSale();
-             b.lines[1].amount = brl("1.000.000,00");
-             return b;
-         },
+        {"open, a line past the limit", openSale,
+         [](SaleBook& b) { b.lines[1].amount = brl("1.000.000,00"); },
          "O valor de DINHEIRO (R$ 1.000.000,00) passa do limite"},
-        {"open, a discount beyond the goods",
-         [] {
-             SaleBook b = openSale();
-             b.descontoReal = brl("60,00");
-             return b;
-         },
+        {"open, a discount beyond the goods", openSale, [](SaleBook& b) { b.descontoReal = brl("60,00"); },
          "Os descontos (R$ 60,00) passam do valor dos produtos (R$ 20,00)"},
-        {"open, a negative discount", [] { SaleBook b = openSale(); b.descontoReal = brl("-1,00"); return b; },
+        {"open, a negative discount", openSale, [](SaleBook& b) { b.descontoReal = brl("-1,00"); },
          "O desconto não pode ser negativo"},
-        {"open, a percentage over 100", [] { SaleBook b = openSale(); b.descontoCento = brl("101"); return b; },
+        {"open, a percentage over 100", openSale, [](SaleBook& b) { b.descontoCento = brl("101"); },
          "passa de 100 %"},
-        {"open, a discount of the whole goods", [] { SaleBook b = openSale(); b.descontoReal = brl("20,00"); return b; },
+        {"open, a discount of the whole goods", openSale, [](SaleBook& b) { b.descontoReal = brl("20,00"); },
          ""},
-        {"open, a discount kept without visible items",
-         [] {
-             SaleBook b = openSale();
+        {"open, a discount kept without visible items", openSale,
+         [](SaleBook& b) {
              b.items = b.visibleItems = 0;
              b.goods = Currency();
              b.descontoReal = brl("5,00");
              b.total = Currency();
-             return b;
          },
          ""},
         // A tab: its advances within what it owes.
-        {"tab, advance within the goods", [] { return tabWithAdvance(); }, ""},
-        {"tab, goods taken to a receipt by product before it is paid",
-         [] {
-             SaleBook b = tabWithAdvance();
+        {"tab, advance within the goods", tabWithAdvance, {}, ""},
+        {"tab, goods taken to a receipt by product before it is paid", tabWithAdvance,
+         [](SaleBook& b) {
              b.goods = brl("52,90");
              b.besideGoods = brl("2,10");
-             return b;
          },
          ""},
-        {"tab, its advance beyond its goods with no receipt of its table to pay",
-         [] {
-             SaleBook b = tabWithAdvance();
+        {"tab, its advance beyond its goods with no receipt of its table to pay", tabWithAdvance,
+         [](SaleBook& b) {
              b.goods = brl("52,90");
              b.besideGoods = brl("1,00");
-             return b;
          },
          "Os adiantamentos já pagos (R$ 55,00) passam do que a venda vale agora (R$ 52,90)"},
-        {"tab finished below its advance",
-         [] {
-             SaleBook b = tabWithAdvance();
+        {"tab finished below its advance", tabWithAdvance,
+         [](SaleBook& b) {
              b.status = QStringLiteral("Faturada");
              b.goods = brl("52,90");
-             return b;
          },
          "Os adiantamentos já pagos (R$ 55,00) passam do que a venda vale agora (R$ 52,90)"},
-        {"tab, its goods taken to a receipt by product, the advance waiting",
-         [] {
-             SaleBook b = tabWithAdvance();
+        {"tab, its goods taken to a receipt by product, the advance waiting", tabWithAdvance,
+         [](SaleBook& b) {
              b.items = b.visibleItems = 0;
              b.goods = Currency();
              b.total = Currency();
-             return b;
          },
          ""},
-        {"tab, a negative advance received",
-         [] {
-             SaleBook b = openSale();
-             b.advancesReceived = {brl("-5,00")};
-             return b;
-         },
-         "O adiantamento não pode ser negativo"},
+        {"tab, a negative advance received", openSale,
+         [](SaleBook& b) { b.advancesReceived = {brl("-5,00")}; }, "O adiantamento não pode ser negativo"},
         // Draft: nothing paid.
-        {"draft without payment", [] { SaleBook b = openSale(); b.status = QStringLiteral("Rascunho"); return b; }, ""},
-        {"draft with a line holding money",
-         [] {
-             SaleBook b = openSale();
+        {"draft without payment", openSale, [](SaleBook& b) { b.status = QStringLiteral("Rascunho"); }, ""},
+        {"draft with a line holding money", openSale,
+         [](SaleBook& b) {
              b.status = QStringLiteral("Rascunho");
              b.lines[1].amount = brl("20,00");
-             return b;
          },
          "Um rascunho não recebe pagamento (R$ 20,00 em DINHEIRO)"},
         // Finished: its lines less the change are what it owes, counted once.
-        {"finished in cash", [] { return finishedSale(); }, ""},
-        {"finished with the change left on the cash line",
-         [] {
-             SaleBook b = finishedSale();
+        {"finished in cash", finishedSale, {}, ""},
+        {"finished with the change left on the cash line", finishedSale,
+         [](SaleBook& b) {
              b.lines[1].amount = brl("50,00");
              paidIn(b, "DINHEIRO", "50,00");
-             return b;
          },
          "As formas de pagamento passam do total de R$ 20,00 em R$ 30,00"},
-        {"finished with card and cash over the total (a second copy of the money)",
-         [] {
-             SaleBook b = finishedSale();
+        {"finished with card and cash over the total (a second copy of the money)", finishedSale,
+         [](SaleBook& b) {
              b.lines[0].amount = brl("20,00");
              paidIn(b, "DINHEIRO", "40,00");
-             return b;
          },
          "passam do total de R$ 20,00 em R$ 20,00"},
-        {"finished, cards over the total with no cash",
-         [] {
-             SaleBook b = finishedSale();
+        {"finished, cards over the total with no cash", finishedSale,
+         [](SaleBook& b) {
              b.lines[1].amount = Currency();
              b.lines[0].amount = brl("30,00");
              paidIn(b, "DINHEIRO", "30,00");
-             return b;
          },
          "passam do total de R$ 20,00 em R$ 10,00"},
-        {"finished short of the total",
-         [] {
-             SaleBook b = finishedSale();
+        {"finished short of the total", finishedSale,
+         [](SaleBook& b) {
              b.lines[1].amount = brl("15,00");
              paidIn(b, "DINHEIRO", "15,00");
-             return b;
          },
          "Faltam R$ 5,00 para fechar a venda."},
-        {"finished, a negative cash line",
-         [] {
-             SaleBook b = finishedSale();
-             b.lines[1].amount = brl("-6,50");
-             return b;
-         },
-         "O valor de DINHEIRO não pode ser negativo"},
-        {"finished, the recorded total not the goods",
-         [] {
-             SaleBook b = finishedSale();
-             b.total = brl("21,50");
-             return b;
-         },
+        {"finished, a negative cash line", finishedSale,
+         [](SaleBook& b) { b.lines[1].amount = brl("-6,50"); }, "O valor de DINHEIRO não pode ser negativo"},
+        {"finished, the recorded total not the goods", finishedSale,
+         [](SaleBook& b) { b.total = brl("21,50"); },
          "O total gravado (R$ 21,50) não confere com os produtos menos descontos e adiantamentos (R$ 20,00)"},
-        {"finished, a receipt of another amount",
-         [] {
-             SaleBook b = finishedSale();
-             b.receivables.front().value = brl("2,00");
-             return b;
-         },
+        {"finished, a receipt of another amount", finishedSale,
+         [](SaleBook& b) { b.receivables.front().value = brl("2,00"); },
          "Os recebimentos da venda (DINHEIRO 2,00) não conferem com as formas de pagamento à vista (DINHEIRO "
          "20,00)"},
         // Whether its money is in the receivables and the bank follows its CFOP.
-        {"finished, its CFOP made one that is not financial afterwards, at a commit",
-         [] {
-             SaleBook b = finishedSale();
-             b.financial = false;
-             return b;
-         },
-         ""},
-        {"finished, its CFOP made one that is not financial afterwards, between operations",
-         [] {
-             SaleBook b = finishedSale();
+        {"finished, its CFOP made one that is not financial afterwards, at a commit", finishedSale,
+         [](SaleBook& b) { b.financial = false; }, ""},
+        {"finished, its CFOP made one that is not financial afterwards, between operations", finishedSale,
+         [](SaleBook& b) {
              b.financial = false;
              b.wholeBooks = true;
-             return b;
          },
          "A operação (CFOP) da venda não gera financeiro e ela tem R$ 20,00 em 1 contas a receber"},
-        {"finished, a bank credit deleted",
-         [] {
-             SaleBook b = finishedSale();
-             b.bank.clear();
-             return b;
-         },
-         "Os lançamentos bancários da venda (nenhum) não conferem com as formas de pagamento à vista (DINHEIRO "
-         "20,00)"},
-        {"finished, a reversal's debit beside its credit",
-         [] {
-             SaleBook b = finishedSale();
+        {"finished, a bank credit deleted", finishedSale, [](SaleBook& b) { b.bank.clear(); },
+         "Os lançamentos bancários da venda (nenhum) não conferem com as formas de pagamento à vista "
+         "(DINHEIRO 20,00)"},
+        {"finished, a reversal's debit beside its credit", finishedSale,
+         [](SaleBook& b) {
              b.bank.push_back({QStringLiteral("DINHEIRO"), brl("20,00"), true});
-             return b;
          },
          "A venda está finalizada e tem um estorno bancário de R$ 20,00"},
-        {"finished, a receipt left open",
-         [] {
-             SaleBook b = finishedSale();
-             b.receivables.front().status = QStringLiteral("Aberta");
-             return b;
-         },
+        {"finished, a receipt left open", finishedSale,
+         [](SaleBook& b) { b.receivables.front().status = QStringLiteral("Aberta"); },
          "O recebimento de R$ 20,00 (DINHEIRO) da venda finalizada está em aberto"},
-        {"finished on credit, its instalments with the plan's interest",
-         [] {
-             SaleBook b = finishedSale();
-             b.lines[1].amount = Currency();
-             b.lines.push_back({QStringLiteral("CREDIARIO"), brl("20,00"), QStringLiteral("PRAZO"), QString(),
-                                QStringLiteral("30/60")});
-             b.interest[QStringLiteral("30/60")] = 10.0;
-             b.receivables = {{QStringLiteral("Venda: 12"), QStringLiteral("CREDIARIO"), brl("11,00"),
-                               QStringLiteral("Aberta")},
-                              {QStringLiteral("Venda: 12"), QStringLiteral("CREDIARIO"), brl("11,00"),
-                               QStringLiteral("Aberta")}};
-             b.bank.clear();
-             return b;
-         },
-         ""},
-        {"finished on credit, an instalment deleted",
-         [] {
-             SaleBook b = finishedSale();
-             b.lines[1].amount = Currency();
-             b.lines.push_back({QStringLiteral("CREDIARIO"), brl("20,00"), QStringLiteral("PRAZO"), QString(),
-                                QStringLiteral("30/60")});
-             b.interest[QStringLiteral("30/60")] = 10.0;
-             b.receivables = {{QStringLiteral("Venda: 12"), QStringLiteral("CREDIARIO"), brl("11,00"),
-                               QStringLiteral("Aberta")}};
-             b.bank.clear();
-             return b;
-         },
-         "As parcelas da venda (CREDIARIO 11,00) não conferem com as formas de pagamento a prazo e seus juros "
+        {"finished on credit, its instalments with the plan's interest", finishedOnCredit, {}, ""},
+        {"finished on credit, an instalment deleted", finishedOnCredit,
+         [](SaleBook& b) { b.receivables.pop_back(); },
+         "As parcelas da venda (CREDIARIO 11,00) não conferem com as formas de pagamento a prazo e seus "
+         "juros "
          "(CREDIARIO 22,00)"},
-        {"finished with a prepaid card, its credit taken",
-         [] {
-             SaleBook b = finishedSale();
-             b.lines[1].amount = Currency();
-             b.lines.push_back({QStringLiteral("CARTAO PRE-PAGO"), brl("20,00"), QString(), QStringLiteral("2")});
-             b.receivables.clear();
-             b.bank.clear();
-             b.prepaidTaken = brl("20,00");
-             return b;
-         },
-         ""},
+        {"finished with a prepaid card, its credit taken", finishedByPrepaidCard,
+         [](SaleBook& b) { b.prepaidTaken = brl("20,00"); }, ""},
         {"finished with a prepaid card, its credit never taken",
-         [] {
-             SaleBook b = finishedSale();
-             b.lines[1].amount = Currency();
-             b.lines.push_back({QStringLiteral("CARTAO PRE-PAGO"), brl("20,00"), QString(), QStringLiteral("2")});
-             b.receivables.clear();
-             b.bank.clear();
-             return b;
-         },
+         finishedByPrepaidCard,
+         {},
          "O crédito tirado do cartão pré-pago (R$ 0,00) não confere com as formas de pagamento do cartão (R$ "
          "20,00)"},
-        {"finished, a paid PIX charge booked again as cash",
-         [] {
-             SaleBook b = finishedSale();
-             b.pixConfirmed = brl("20,00");
-             return b;
-         },
+        {"finished, a paid PIX charge booked again as cash", finishedSale,
+         [](SaleBook& b) { b.pixConfirmed = brl("20,00"); },
          "O valor PIX confirmado (R$ 20,00) é maior que o valor em PIX da venda (R$ 0,00)"},
-        {"finished, the PIX line paid by its charge",
-         [] {
-             SaleBook b = finishedSale();
+        {"finished, the PIX line paid by its charge", finishedSale,
+         [](SaleBook& b) {
              b.lines[1].amount = Currency();
              b.lines[2].amount = brl("20,00");
              b.pixConfirmed = brl("20,00");
              paidIn(b, "PIX", "20,00");
-             return b;
          },
          ""},
-        {"finished tab, the advance taken off",
-         [] {
-             SaleBook b = tabWithAdvance();
+        {"finished tab, the advance taken off", tabWithAdvance,
+         [](SaleBook& b) {
              b.status = QStringLiteral("NFCE ENVIADA");
              b.recorded = true;
              b.lines[1].amount = brl("10,90");
-             return b;
          },
          ""},
-        {"finished tab, the whole bill on the cash line besides the advance",
-         [] {
-             SaleBook b = tabWithAdvance();
+        {"finished tab, the whole bill on the cash line besides the advance", tabWithAdvance,
+         [](SaleBook& b) {
              b.status = QStringLiteral("Faturada");
              b.recorded = true;
              b.lines[0].amount = brl("65,90");
              b.total = brl("10,90");
-             return b;
          },
          "As formas de pagamento passam do total de R$ 10,90 em R$ 55,00"},
-        {"a note issued whose record is still to come, its lines reaching what it owes",
-         [] {
-             SaleBook b = openSale();
+        {"a note issued whose record is still to come, its lines reaching what it owes", openSale,
+         [](SaleBook& b) {
              b.status = QStringLiteral("NFCE ENVIADA");
              b.lines[1].amount = brl("20,00");
-             return b;
          },
          ""},
         // Cancelled: nothing left, its advances included.
-        {"cancelled and reversed", [] { return cancelledSale(); }, ""},
-        {"cancelled, only its status written", [] { SaleBook b = finishedSale(); b.status = QStringLiteral("NFCE CANCELADA"); return b; },
-         ""},
-        {"cancelled, a payment line left",
-         [] {
-             SaleBook b = cancelledSale();
-             b.lines[1].amount = brl("20,00");
-             return b;
-         },
+        {"cancelled and reversed", cancelledSale, {}, ""},
+        {"cancelled, only its status written", finishedSale,
+         [](SaleBook& b) { b.status = QStringLiteral("NFCE CANCELADA"); }, ""},
+        {"cancelled, a payment line left", cancelledSale,
+         [](SaleBook& b) { b.lines[1].amount = brl("20,00"); },
          "A venda está cancelada e ainda tem R$ 20,00 em formas de pagamento (DINHEIRO)"},
-        {"cancelled, its receivables left",
-         [] {
-             SaleBook b = cancelledSale();
-             b.receivables = {{QStringLiteral("RECEBIMENTO DE CONTAS"), QStringLiteral("DINHEIRO"), brl("20,00"),
-                               QStringLiteral("Recebida em: hoje")}};
-             return b;
+        {"cancelled, its receivables left", cancelledSale,
+         [](SaleBook& b) {
+             b.receivables = {{QStringLiteral("RECEBIMENTO DE CONTAS"), QStringLiteral("DINHEIRO"),
+                               brl("20,00"), QStringLiteral("Recebida em: hoje")}};
          },
          "A venda está cancelada e tem R$ 20,00 em 1 contas a receber: exclua o financeiro da venda."},
-        {"cancelled, its bank credit left",
-         [] {
-             SaleBook b = cancelledSale();
-             b.bank.pop_back();
-             return b;
-         },
+        {"cancelled, its bank credit left", cancelledSale, [](SaleBook& b) { b.bank.pop_back(); },
          "A venda está cancelada e seus lançamentos bancários somam R$ 20,00"},
-        {"cancelled, its prepaid credit not given back",
-         [] {
-             SaleBook b = cancelledSale();
-             b.prepaidTaken = brl("20,00");
-             return b;
-         },
+        {"cancelled, its prepaid credit not given back", cancelledSale,
+         [](SaleBook& b) { b.prepaidTaken = brl("20,00"); },
          "A venda está cancelada e tirou R$ 20,00 do cartão pré-pago: devolva o crédito ao cartão."},
-        {"cancelled tab, its advance still received",
-         [] {
-             SaleBook b = cancelledSale();
+        {"cancelled tab, its advance still received", cancelledSale,
+         [](SaleBook& b) {
              b.advancesOn = {{7, brl("10,00"), brl("10,00"), false}};
-             return b;
          },
          "o adiantamento de R$ 10,00 (venda 7) pago nela continua recebido"},
-        {"cancelled tab, its advance reversed too",
-         [] {
-             SaleBook b = cancelledSale();
+        {"cancelled tab, its advance reversed too", cancelledSale,
+         [](SaleBook& b) {
              b.advancesOn = {{7, brl("10,00"), Currency(), true}};
-             return b;
          },
          ""},
         // Deleted: no money left pointing at it.
-        {"deleted without money",
-         [] {
-             SaleBook b;
-             b.code = 12;
-             b.exists = false;
-             return b;
-         },
-         ""},
-        {"deleted pickup with a paid advance",
-         [] {
-             SaleBook b;
-             b.code = 12;
-             b.exists = false;
+        {"deleted without money", deletedSale, {}, ""},
+        {"deleted pickup with a paid advance", deletedSale,
+         [](SaleBook& b) {
              b.advancesOn = {{7, brl("10,00"), brl("10,00"), false}};
-             return b;
          },
          "O adiantamento de R$ 10,00 (venda 7) foi pago nesta venda: ela não pode ser excluída"},
     };
     for (const Case& c : cases) {
         SaleBook b = c.sale();
+        if (c.change) c.change(b);
         everyPartRead(b);
         expectAnswer(checkSaleBook(b), c.refusal, c.label);
     }

@@ -107,6 +107,14 @@ protected:
         FrmMenu->SpeedButton25Click();
         return code;
     }
+    // A new sale of a pizza and two colas (65,90), sent to the table numbered
+    // `number`. The table's sale.
+    qint64 pizzaAndColasOnTable(int number) {
+        FrmMenu->inserirClick();
+        ring(kPizza);
+        station->addItem(barcode(kCola), 2);
+        return table(std::to_string(number).c_str());
+    }
     // "Desconto administrativo" of `amount` on the current sale.
     void adminDiscount(const char* amount) {
         FrmMenu->Button14Click();
@@ -188,10 +196,7 @@ TEST_F(TableMoneyRoads, TheServiceChargeIsTheRateOfTheGoodsOnce) {
     int number = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FrmMenu->inserirClick();
-        ring(kPizza);
-        station->addItem(barcode(kCola), 2);
-        const qint64 tab = table(std::to_string(number++).c_str());
+        const qint64 tab = pizzaAndColasOnTable(number++);
         std::vector<qint64> sales = c.walk(tab);
         if (items(tab) > 0) receiveTable(tab);
         sales.push_back(tab);
@@ -219,10 +224,7 @@ TEST_F(TableMoneyRoads, ATablesDiscountGoesWithItsGoods) {
     int number = 40;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FrmMenu->inserirClick();
-        ring(kPizza);
-        station->addItem(barcode(kCola), 2);
-        const qint64 tab = table(std::to_string(number++).c_str());
+        const qint64 tab = pizzaAndColasOnTable(number++);
         chooseTable(tab);
         adminDiscount("10,00");
         ASSERT_EQ(discount(tab), off) << told().toStdString();

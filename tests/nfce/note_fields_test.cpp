@@ -50,6 +50,37 @@ protected:
             .toString()
             .toStdString();
     }
+    // The three drinks rung up, the sale named after the registered
+    // customer `customer` when there is one. The sale.
+    qint64 ringDrinksFor(const char* customer) {
+        const qint64 sale = ringDrinks();
+        if (customer) {
+            db->execute(QStringLiteral("update Venda set Cliente = :C where Codigo = :PAR1"),
+                        {{"C", QString::fromUtf8(customer)}, {"PAR1", sale}});
+            DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", sale}});
+        }
+        return sale;
+    }
+    // F7 on the current sale, its 21,50 paid by `method` on the form, every
+    // message acknowledged. Whether the form closed on the finished sale.
+    bool receiveBy(const QString& method) {
+        bool finished = false;
+        QTimer::singleShot(0, [&] {
+            finished = payOnForm({{method, QStringLiteral("21,50")}},
+                                 [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
+        });
+        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+        return finished;
+    }
+    // The sale `sale` received by `method`, its note issued under the number
+    // after `number`, which `number` becomes. The note as issued.
+    std::string issuedUnderTheNextNumber(qint64 sale, const QString& method, int& number) {
+        EXPECT_TRUE(receiveBy(method)) << shown.join(u'|').toStdString();
+        EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+            << saleField(sale, "MotivoNFCE").toString().toStdString();
+        EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), ++number) << "the next number, none skipped";
+        return issuedNote(number);
+    }
 };
 
 // Each case breaks one thing the note carries and is received through the
@@ -179,20 +210,10 @@ TEST_F(NoteFields, WhatTheLayoutOrTheAuthorityRefusesIsToldBeforeANumber) {
         };
         run(c.breaks, c.value);
         DM1->TabFormas.requery();
-        const qint64 sale = ringDrinks();
-        if (c.customer) {
-            db->execute(QStringLiteral("update Venda set Cliente = :C where Codigo = :PAR1"),
-                        {{"C", QString::fromUtf8(c.customer)}, {"PAR1", sale}});
-            DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", sale}});
-        }
+        const qint64 sale = ringDrinksFor(c.customer);
         const QString method = QString::fromUtf8(c.method);
         printer->clear();
-        bool finished = false;
-        QTimer::singleShot(0, [&] {
-            finished = payOnForm({{method, QStringLiteral("21,50")}},
-                                 [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
-        });
-        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+        const bool finished = receiveBy(method);
         const QString told = shown.join(u'|');
         EXPECT_FALSE(finished) << told.toStdString();
         for (const char* t : c.told)
@@ -222,18 +243,9 @@ TEST_F(NoteFields, WhatTheLayoutOrTheAuthorityRefusesIsToldBeforeANumber) {
         }
         DM1->TabPagamentos.requery();
         const QString pay = QLatin1String(c.method) == QLatin1String("V") ? QStringLiteral("VALE") : method;
-        finished = false;
-        QTimer::singleShot(0, [&] {
-            finished = payOnForm({{pay, QStringLiteral("21,50")}},
-                                 [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
-        });
-        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
-        EXPECT_TRUE(finished) << shown.join(u'|').toStdString();
-        EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
-            << saleField(sale, "MotivoNFCE").toString().toStdString();
-        EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), ++number) << "the next number, none skipped";
         // The note issued, with its protocol, passes the official schema.
-        const std::vector<std::string> issued = validateAgainstSchema(issuedNote(number), esquemaProcessado);
+        const std::vector<std::string> issued =
+            validateAgainstSchema(issuedUnderTheNextNumber(sale, pay, number), esquemaProcessado);
         EXPECT_TRUE(issued.empty()) << issued.front();
     }
     EXPECT_TRUE(numerosAInutilizar(*db, serieNFCeDaEstacao()).empty()) << "no number to void";
@@ -307,23 +319,8 @@ TEST_F(NoteFields, WhatTheLayoutTakesAtItsEdgesIsIssuedUnderTheNextNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db->execute(QString::fromUtf8(c.sets), c.value.isNull() ? Params{} : Params{{"V", c.value}});
-        const qint64 sale = ringDrinks();
-        if (c.customer) {
-            db->execute(QStringLiteral("update Venda set Cliente = :C where Codigo = :PAR1"),
-                        {{"C", QString::fromUtf8(c.customer)}, {"PAR1", sale}});
-            DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", sale}});
-        }
-        bool finished = false;
-        QTimer::singleShot(0, [&] {
-            finished = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("21,50")}},
-                                 [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
-        });
-        QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
-        EXPECT_TRUE(finished) << shown.join(u'|').toStdString();
-        EXPECT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
-            << saleField(sale, "MotivoNFCE").toString().toStdString();
-        EXPECT_EQ(saleField(sale, "NumNFCE").toInt(), ++number) << "the next number, none skipped";
-        const std::string xml = issuedNote(number);
+        const qint64 sale = ringDrinksFor(c.customer);
+        const std::string xml = issuedUnderTheNextNumber(sale, QStringLiteral("DINHEIRO"), number);
         const std::vector<std::string> issued = validateAgainstSchema(xml, esquemaProcessado);
         EXPECT_TRUE(issued.empty()) << issued.front();
         EXPECT_NE(xml.find(c.carried.toStdString()), std::string::npos) << xml;
@@ -342,12 +339,7 @@ TEST_F(NoteFields, AShopWhoseStateAndCityDisagreeIsToldBeforeAnyNote) {
     db->execute(QStringLiteral("update Empresa set UF = 'AM'"));
     DM1->Empresa.requery();
     const qint64 sale = ringDrinks();
-    bool finished = false;
-    QTimer::singleShot(0, [&] {
-        finished = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("21,50")}},
-                             [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
-    });
-    QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
+    const bool finished = receiveBy(QStringLiteral("DINHEIRO"));
     const QString told = shown.join(u'|');
     EXPECT_TRUE(
         told.contains(QStringLiteral("O código da cidade do emitente (4115200) é de uma cidade de PR, e a UF "
@@ -365,13 +357,7 @@ TEST_F(NoteFields, AShopWhoseStateAndCityDisagreeIsToldBeforeAnyNote) {
     DM1->Empresa.requery();
     const qint64 next = open ? sale : ringDrinks();
     if (open) DM1->TabPagamentos.requery();
-    finished = false;
-    QTimer::singleShot(0, [&] {
-        finished = payOnForm({{QStringLiteral("DINHEIRO"), QStringLiteral("21,50")}},
-                             [](ScriptedDialogs& s) { s.acknowledgeMessages(); });
-    });
-    QTest::keyClick(ui().DBEdit6, Qt::Key_F7);
-    ASSERT_TRUE(finished) << shown.join(u'|').toStdString();
+    ASSERT_TRUE(receiveBy(QStringLiteral("DINHEIRO"))) << shown.join(u'|').toStdString();
     ASSERT_EQ(saleField(next, "Status").toString(), QStringLiteral("NFCE ENVIADA"));
     const QString xml = saleField(next, "NotaCompleta").toString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<cUF>41</cUF>"))) << xml.left(400).toStdString();

@@ -36,12 +36,7 @@ protected:
         test::ScriptedDialogs script;
         script.answer(DialogButton::Ok, QStringLiteral("Deseja gerar o QRCode?"));
         scriptFinish(script);
-        receive([&] {
-            payByPix(QStringLiteral("12,50"));
-            ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-            ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
-            EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
-        });
+        receivePaidByPix(psp, code, QStringLiteral("12,50"));
         EXPECT_EQ(saleStatus(code), QStringLiteral("Faturada"));
         EXPECT_EQ(pixReceipts(code), 1);
     }

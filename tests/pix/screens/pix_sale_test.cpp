@@ -166,12 +166,7 @@ TEST_P(PixSaleTest, ATxidGivenTwiceConfirmsOnlyTheChargeItWasFirstGivenTo) {
         test::ScriptedDialogs script;
         script.answer(DialogButton::Ok, kAskQr);
         scriptFinish(script);
-        receive([&] {
-            payByPix(QStringLiteral("12,50"));
-            ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
-            ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
-            EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
-        });
+        receivePaidByPix(psp, code, QStringLiteral("12,50"));
         ASSERT_EQ(saleStatus(code), QStringLiteral("Faturada"));
         ASSERT_TRUE(QTest::qWaitFor([] { return FrmPix.isNull() && FrmPIXGerado.isNull(); }, 3000));
     }

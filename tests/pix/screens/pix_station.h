@@ -184,6 +184,17 @@ protected:
         FrmTroco->DBGrid1KeyDown(Qt::Key_Return);
     }
 
+    // "[F7] Receber" with `amount` by PIX, the provider paying the charge
+    // once its QR code is shown, until the payment finishes the sale `code`.
+    void receivePaidByPix(PspStandInProcess& psp, qint64 code, const QString& amount) {
+        receive([this, &psp, code, amount] {
+            payByPix(amount);
+            ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+            ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
+            EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
+        });
+    }
+
     TFrmPix* pixForm() const { return FrmPix.data(); }
     QString panel() const { return FrmPix ? FrmPix->ui->pnFluxoStatus->text() : QString(); }
     // The waits end as soon as the screen gets there; their bounds leave
