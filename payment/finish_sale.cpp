@@ -8,7 +8,6 @@
 
 #include <exception>
 #include <optional>
-#include <stdexcept>
 
 #include "app/approval.h"
 #include "app/dm1.h"
@@ -16,7 +15,6 @@
 #include "books/money_rules.h"
 #include "books/sale_ledger.h"
 #include "books/sale_state.h"
-#include "orders/printer_trouble.h"
 #include "payment/instalments.h"
 #include "pix/screens/pix_charges.h"
 #include "pix/screens/pix_counter.h"
@@ -32,145 +30,14 @@ namespace zv {
 
 namespace {
 
-const Currency kTakesPart = Currency::fromRaw(200);  // 0,02
-const Currency kNotEmpty = Currency::fromRaw(100);   // 0,01
 // Venda.FormaPGTO is 25 characters wide: a longer list of methods is cut.
 constexpr int kFormaWidth = 25;
-
-QString money(Currency c) { return QString::fromStdString(c.formatBR(2)); }
 
 QString errorText(const std::exception& e) {
     if (auto* db = dynamic_cast<const DbError*>(&e)) return db->message();
     if (auto* zv = dynamic_cast<const EZvException*>(&e)) return QString::fromStdString(zv->Message());
     return QString::fromUtf8(e.what());
 }
-
-NfceIssuer& issuer() {
-    static NfceIssuer hook;
-    return hook;
-}
-
-}  // namespace
-
-bool shortfallGoesToCash(const std::vector<PaymentLine>& lines) {
-    const int cash = cashLineIndex(lines);
-    return !lines.empty() && lines.back().valor < kNotEmpty && cash >= 0 &&
-           !(lines[static_cast<size_t>(cash)].valor > Currency());
-}
-
-bool isCashLine(const QString& formaPgto) {
-    return formaPgto.startsWith(QLatin1String("Dinheiro"), Qt::CaseInsensitive);
-}
-
-int cashLineIndex(const std::vector<PaymentLine>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (isCashLine(lines[i].formaPgto)) return static_cast<int>(i);
-    return -1;
-}
-
-Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, const CreditApproval& credit) {
-    Settlement s;
-    for (const PaymentLine& l : lines) s.values.push_back(l.valor);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const PaymentLine& l = lines[i];
-        if (l.valor < kTakesPart) continue;
-        if (isPrepaidCode(l.ecf)) s.abater += l.valor;
-        if (l.tipo == QLatin1String("PRAZO")) {
-            if (l.parcelas.isEmpty()) {
-                s.stop = SettleStop::MissingPlan;
-                s.stopMethod = l.formaPgto;
-                return s;
-            }
-            s.formaPgto += QLatin1Char('|') + l.formaPgto;
-            if (credit && !credit(static_cast<int>(i))) {
-                s.stop = SettleStop::Credit;
-                return s;
-            }
-        } else if (l.tipo == QLatin1String("VISTA")) {
-            s.formaPgto += QLatin1Char('|') + l.formaPgto;
-        } else {
-            continue;
-        }
-        s.accepted += l.valor;
-        if (!(total > s.accepted)) s.covered = true;
-    }
-    const int cash = cashLineIndex(lines);
-    if (!s.covered) {
-        if (!lines.empty() && lines.back().valor >= kNotEmpty) {
-            s.stop = SettleStop::Short;
-            return s;
-        }
-        if (cash >= 0 && !(s.values[static_cast<size_t>(cash)] > Currency())) {
-            s.formaPgto = s.formaPgto.isEmpty() ? QStringLiteral("DINHEIRO")
-                                                : QStringLiteral("DINHEIRO | ") + s.formaPgto;
-            const Currency shortfall = total - s.accepted;
-            if (shortfall > Currency()) s.values[static_cast<size_t>(cash)] = shortfall;
-            s.accepted = total;
-        }
-    }
-    if (total < s.accepted && cash >= 0 && s.values[static_cast<size_t>(cash)] > Currency()) {
-        s.change = s.accepted - total;
-        s.values[static_cast<size_t>(cash)] -= s.change;
-    }
-    return s;
-}
-
-CreditStanding creditStanding(Database& db, const QString& customerName, const QString& saleCustomer) {
-    CreditStanding s;
-    QSqlQuery q =
-        db.run(QStringLiteral("Select Valor from ContasReceber WHERE Cliente=:PAR1 and Status=:PAR2"),
-               {{"PAR1", customerName}, {"PAR2", QStringLiteral("Aberta")}});
-    while (q.next())
-        s.used += Dialect::readDecimal(q.value(0)).orRefuse(QStringLiteral("Uma conta a receber do cliente"), q.value(0));
-    QSqlQuery c = db.run(QStringLiteral("select Credito, Status from Cli_fornec where Nome = :PAR1"),
-                         {{"PAR1", saleCustomer}});
-    if (c.next()) {
-        s.limit = Dialect::readDecimal(c.value(0)).orRefuse(QStringLiteral("O crédito do cliente"), c.value(0));
-        s.blocked = c.value(1).toString() == QLatin1String("Bloqueado");
-    }
-    s.remaining = s.limit - s.used;
-    return s;
-}
-
-QString overLimitQuestion(const CreditStanding& s) {
-    return QStringLiteral(
-               "Atenção! Limite de crédito do cliente é menor do que o pedido a ser aprovado ou o "
-               "cliente esta BLOQUEADO.\nO limite de crédito do cliente é: ") +
-           money(s.limit) + QStringLiteral("\nO limite estabelecido esta tomado em: ") + money(s.used) +
-           QStringLiteral("\nO que resta do limite é: ") + money(s.remaining) +
-           QStringLiteral("\n\nDeseja DESBLOQUEAR a venda no prazo?");
-}
-
-void setNfceIssuer(NfceIssuer hook) { issuer() = std::move(hook); }
-
-bool nfceIssuerPlugged() { return static_cast<bool>(issuer()); }
-
-namespace {
-NfceIssue& nfceIssue() {
-    static NfceIssue last;
-    return last;
-}
-}  // namespace
-
-NfceOutcome issueSaleNfce(qint64 saleCode) {
-    resetNfceIssue();
-    nfceIssue().outcome = issuer() ? issuer()(saleCode) : NfceOutcome::NotSent;
-    return nfceIssue().outcome;
-}
-
-const NfceIssue& lastNfceIssue() { return nfceIssue(); }
-
-void resetNfceIssue() { nfceIssue() = {}; }
-
-void reportDanfcePrinted(bool printed) { nfceIssue().danfcePrinted = printed; }
-
-void reportNfceRefused(const QString& reason) { nfceIssue().refused = reason; }
-
-QString nfceObservation(const QString& ticketNumber, const QString& change) {
-    return QStringLiteral(" ** SENHA ATEND.: ") + ticketNumber + QStringLiteral(" ** Troco: ") + change;
-}
-
-namespace {
 
 // The credit check of one credit line: its instalments worked out (asked
 // for, not written), then the customer's limit against the open
@@ -209,7 +76,7 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
 
 // A line below the 0,02 the pass counts holds nothing once the sale is
 // written: what the lines keep is what was counted.
-Currency counted(Currency value) { return value > Currency() && value < kTakesPart ? Currency() : value; }
+Currency counted(Currency value) { return value > Currency() && value < kLineTakesPart ? Currency() : value; }
 
 // The money rules over the sale's lines as the pass would settle them,
 // every credit line let through: a refusal before anything is asked or
@@ -254,65 +121,6 @@ MoneyCheck checkPrepaidCard(Database& db, Currency abater) {
     const std::optional<Currency> credit = loaded ? prepaidCredit(db, card["ID"].value()) : std::nullopt;
     return checkPrepaidAmount(loaded && credit, credit.value_or(Currency()), abater);
 }
-
-}  // namespace
-
-CashReceipts::CashReceipts(Database& db)
-    : receipt_(&db, QStringLiteral("Select TOP 0* from ContasReceber"), QStringLiteral("Receber")),
-      bank_(&db, QStringLiteral("Select TOP 0* from LancBancario"), QStringLiteral("LancBancario")),
-      history_(&db, QStringLiteral("Select TOP 0* from HistoricoSistema"),
-               QStringLiteral("HistoricoSistema")) {
-    receipt_.open();
-    bank_.open();
-    history_.open();
-}
-
-void CashReceipts::write(const CashReceipt& r) {
-    const QString code = QString::number(r.sale);
-    const QDate today = zv::currentDate();
-    receipt_.append();
-    receipt_["Descricao"].setString(QStringLiteral("REF. VENDA ") + code + QStringLiteral(" Forma pgto.: ") +
-                                    r.shownMethod);
-    for (const char* f : {"DataConta", "DataVencimento", "Vencimento", "DataRecebimento"})
-        receipt_[QString::fromLatin1(f)].setDate(today);
-    receipt_["PlanoContas"].setString(QStringLiteral("RECEBIMENTO DE CONTAS"));
-    receipt_["CodCli"].setValue(r.customerId);
-    receipt_["Cliente"].setString(r.customer);
-    receipt_["NumDocumento"].setString(code);
-    receipt_["Valor"].setCurrency(r.value);
-    receipt_["Status"].setString(QStringLiteral("Recebida em: ") +
-                                 today.toString(QStringLiteral("dd/MM/yyyy")));
-    receipt_["Estilo"].setString(QStringLiteral("UN"));
-    receipt_["Parcelas"].setString(QStringLiteral("0"));
-    receipt_["Portador"].setString(r.method);
-    receipt_["Filial"].setValue(r.branch);
-    receipt_.postNextCode(QStringLiteral("Codigo"));
-    // On this connection, as the rest: a station working without the
-    // screens' data module (a list finished in bulk) writes it too.
-    history_.append();
-    history_["Data"].setDateTime(zv::currentDateTime());
-    const QString sentence = QStringLiteral("O USUÁRIO: ") + r.user +
-                             QStringLiteral(" INSERIU A CONTA A RECEBER PARA O CLIENTE: ") + r.customer +
-                             QStringLiteral(" sobre a venda: ") + code;
-    const int size = history_.fieldDef(history_.fieldIndex(QStringLiteral("Historico"))).size;
-    history_["Historico"].setString(size > 0 ? sentence.left(size) : sentence);
-    history_.post();
-    bank_.append();
-    bank_["NumVenda"].setValue(r.sale);
-    bank_["Operacao"].setString(QStringLiteral("Crédito"));
-    bank_["Especie"].setString(r.method);
-    bank_["Banco"].setString(r.bank);
-    bank_["Conta"].setString(r.account);
-    bank_["Data"].setDate(today);
-    bank_["Competencia"].setDate(today);
-    bank_["Historico"].setString(QStringLiteral("VENDA NÚM.: ") + code + QStringLiteral(" - ") + r.customer);
-    bank_["Valor"].setCurrency(r.value);
-    bank_["SaldoAnterior"].setCurrency(r.accountBalance);
-    bank_["SaldoAtual"].setCurrency(r.accountBalance + r.value);
-    bank_.postNextCode(QStringLiteral("Codigo"));
-}
-
-namespace {
 
 // Receipts and bank entries of the cash-side lines, status, prepaid credit
 // and history, inside the caller's transaction; the sale's items read for
@@ -360,7 +168,7 @@ void recordSale(Database& db, const Settlement& s, const std::vector<PaymentLine
         CashReceipts books(db);
         for (size_t i = 0; i < lines.size(); ++i) {
             const Currency value = s.values[i];
-            if (lines[i].tipo != QLatin1String("VISTA") || value < kTakesPart) continue;
+            if (lines[i].tipo != QLatin1String("VISTA") || value < kLineTakesPart) continue;
             CashReceipt r;
             r.sale = codigo;
             r.shownMethod = shown;
@@ -728,7 +536,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     // PIX lines count only with their charge confirmed paid by the provider.
     Currency pixAmount;
     for (size_t i = 0; i < before.size() && i < s.values.size(); ++i)
-        if (isPixCode(before[i].ecf) && s.values[i] >= kTakesPart) pixAmount += s.values[i];
+        if (isPixCode(before[i].ecf) && s.values[i] >= kLineTakesPart) pixAmount += s.values[i];
     const QString pixRefusal = pix::checkSalePixPayment(db, codigo, pixAmount);
     if (!pixRefusal.isEmpty()) {
         dialogs::warning(pixRefusal);
@@ -985,68 +793,5 @@ QString saleGoneText(qint64 saleCode) {
 }
 
 SaleStanding saleStanding(Database& db, qint64 saleCode) { return standingOf(readSaleState(db, saleCode)); }
-
-bool saleHasSecondPrinter(Database& db, qint64 saleCode) {
-    const QVariant n = db.scalar(
-        QStringLiteral("select count(*) from VendaDados d join Cad_prod p on p.Descricao = d.Descricao "
-                       "join Grupos g on g.Descricao = p.Grupo "
-                       "where d.CodigoVenda = :PAR1 and coalesce(g.Imprimir2, '') <> ''"),
-        {{"PAR1", saleCode}});
-    return n.toLongLong() > 0;
-}
-
-bool danfceReplacesCustomerTicket(const TicketOptions& o) { return o.nfceBox && o.danfcePrinted; }
-
-QString customerTicketQuestion() {
-    return QStringLiteral("Imprimir a ficha do cliente?\nAs comandas da cozinha, do bar e do forno são impressas de "
-                          "qualquer forma.");
-}
-
-void printTickets(const TicketOptions& o, const TicketPrinter& p) {
-    // What a printer did not print is said once per printer, at the end.
-    orders::PrintRound round(o.sale);
-    auto guarded = [](const std::function<void()>& op, const QString& failure) {
-        try {
-            if (!op) throw std::logic_error("no ticket operation");
-            op();
-            return true;
-        } catch (const orders::PrinterTrouble& trouble) {
-            orders::tellPrinterTrouble(trouble);
-            return false;
-        } catch (const std::exception& e) {
-            dialogs::message(failure + QLatin1Char('\n') + QString::fromUtf8(e.what()));
-            return false;
-        }
-    };
-    // The kitchen, the bar and the oven first, for every order: nothing the
-    // cashier answers about the customer's ticket keeps an order from them.
-    if (!guarded(p.group1, QStringLiteral("Impressão secundária")))
-        guarded(p.reserve, QStringLiteral("Problemas com a impressão reserva"));
-    guarded(p.group2, QStringLiteral("Problemas com a impressão da segunda comanda."));
-    guarded(p.group3, QStringLiteral("Problemas com a impressão da terceira comanda."));
-    if (o.secondPrinter) guarded(p.group2, QStringLiteral("Problemas com a impressão da segunda comanda."));
-    // Asked only when the options leave the customer's ticket to the
-    // cashier: a delivery prints its own, a printed DANFCe takes its place.
-    const bool asked = !o.printAlways && !o.neverPrint && !o.delivery && !danfceReplacesCustomerTicket(o) &&
-                       dialogs::confirm(customerTicketQuestion());
-    // The customer's ticket: the delivery ticket, the DANFCe in its place,
-    // or the ticket itself as the options say or the cashier answers.
-    const std::function<void()>* first = nullptr;
-    if (o.delivery)
-        first = &p.delivery;
-    else if (danfceReplacesCustomerTicket(o))
-        first = nullptr;
-    else if (o.printAlways)
-        first = o.skipFirst ? nullptr : &p.customer;
-    else if (asked)
-        first = &p.customer;
-    const bool customer = first == &p.customer;
-    if (customer && o.askFirstTicket && !dialogs::confirm(QStringLiteral("Deseja imprimir a 1ª ficha?")))
-        first = nullptr;
-    const QString firstFailure = QStringLiteral("Problemas com a impressão da primeira comanda.");
-    if (first && guarded(*first, firstFailure) && customer && o.secondTicket)
-        guarded(p.customer, firstFailure);
-    round.tell();
-}
 
 }  // namespace zv

@@ -37,6 +37,10 @@ class Database;
 
 // ------------------------------------------------------ the line pass
 
+// The least a payment line holds for the pass to take it (0,02): a line
+// below it holds nothing once the sale is written.
+inline constexpr Currency kLineTakesPart = Currency::fromRaw(200);
+
 enum class SettleStop {
     None,
     MissingPlan,  // a credit line without instalment plan
