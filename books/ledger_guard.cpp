@@ -7,6 +7,7 @@
 #include <set>
 
 #include "books/sale_ledger.h"
+#include "books/sale_state.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/db/schema.h"
@@ -30,12 +31,13 @@ enum Kind : int {
     SalePix = 10,
     Card = 11,
     SaleUser = 12,
+    SaleStatus = 13,
 };
 
 // The collectors made from the watch list: raised whenever the list
 // changes, so that each database makes them again once (a station of an
 // older program leaves newer ones as they are).
-constexpr int kCollectorsVersion = 2;
+constexpr int kCollectorsVersion = 3;
 const char* const kCollectorsModule = "Coletores da guarda do dinheiro";
 
 // The sales read and checked at a time.
@@ -117,6 +119,10 @@ public:
         if (!db.tableExists(QStringLiteral("pagamentos"))) return;
         std::map<qint64, unsigned> sales;  // code -> SalePart bits written
         std::set<QString> users, saleUsers;
+        // A sale's row written as or from a state whose cash its user's
+        // drawer counts (its word, before and after): the drawer moves
+        // with its state, its user or its moment.
+        bool countedRowWritten = false;
         std::vector<qint64> cards;
         for (const Touched& t : touched) {
             bool number = false;
@@ -141,6 +147,9 @@ public:
                 case SaleUser:
                     saleUsers.insert(t.key);
                     break;
+                case SaleStatus:
+                    if (moneyStatuses().contains(t.key.trimmed())) countedRowWritten = true;
+                    break;
                 case Card:
                     if (number) cards.push_back(code);
                     break;
@@ -151,6 +160,8 @@ public:
         // The drawers the sales' cash moved, at the sales' moments.
         std::map<QString, std::vector<QDateTime>> drawers;
         for (const QString& u : users) drawers[u];
+        if (countedRowWritten)
+            for (const QString& u : saleUsers) drawers[u];
         std::vector<SaleScope> scope;
         for (const auto& [code, written] : sales) scope.push_back({code, written});
         for (std::size_t start = 0; start < scope.size(); start += kSalesAtATime) {
@@ -161,7 +172,7 @@ public:
                 if (const MoneyCheck c = checkSaleBook(book); !c)
                     refuse(QStringLiteral("A venda %1 não foi gravada: %2 Nada foi gravado.").arg(book.code).arg(c.refusal),
                            QStringLiteral("venda %1").arg(book.code));
-                if (!movesTheDrawer(book, sales[book.code])) continue;
+                if (!countedRowWritten && !movesTheDrawer(book, sales[book.code])) continue;
                 if (book.exists)
                     drawers[book.user].push_back(book.date);
                 else
@@ -194,6 +205,7 @@ const std::vector<WatchedColumn>& saleLedgerColumns() {
     static const std::vector<WatchedColumn> columns{
         {QStringLiteral("Venda"), QStringLiteral("Codigo"), SaleRow, saleChanges},
         {QStringLiteral("Venda"), QStringLiteral("QuemAtende"), SaleUser, saleChanges, QStringLiteral("Codigo")},
+        {QStringLiteral("Venda"), QStringLiteral("Status"), SaleStatus, saleChanges, QStringLiteral("Codigo")},
         // An item counts for its sale, its quantity, price and total, and
         // whether it is shown (hidden add-on rows); its fiscal fields, its
         // printing and stock marks move no money.
@@ -215,13 +227,15 @@ const std::vector<WatchedColumn>& saleLedgerColumns() {
         {QStringLiteral("LancamentosCreditos"), QStringLiteral("NumVenda"), SaleCard},
         {QStringLiteral("LancamentosCreditos"), QStringLiteral("IDCartao"), Card},
         // A register's opening and its withdrawals (and its closing lines),
-        // whatever the case of their word, for what moves its drawer: the
-        // counted amounts and differences of a closing move none, nor its
-        // close of the opening (with the next day's float written into it).
+        // whatever the case of their word, for what moves its drawer: its
+        // float, its period (opened, closed) and the withdrawals; the
+        // counted amounts and differences of a closing move none, nor the
+        // next day's float its close writes (SaldoFinal).
         {QStringLiteral("AberturaCaixa"),
          QStringLiteral("Usuario"),
          RegisterUser,
-         {QStringLiteral("Usuario"), QStringLiteral("Data")},
+         {QStringLiteral("Usuario"), QStringLiteral("Data"), QStringLiteral("Valor"), QStringLiteral("Status"),
+          QStringLiteral("DataFechamento")},
          QStringLiteral("ID")},
         {QStringLiteral("FechamentoCaixa"),
          QStringLiteral("Operador"),

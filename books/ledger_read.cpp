@@ -506,7 +506,7 @@ std::vector<LedgerWithdrawal> withdrawalsOf(Database& db, const QString& user, c
     }
     std::vector<LedgerWithdrawal> out;
     QSqlQuery q = db.run(
-        QStringLiteral("select Sistema, Data from FechamentoCaixa where Operador = :U and lower(Tipo) = :T%1 order "
+        QStringLiteral("select Sistema, Data from FechamentoCaixa where Operador = :U and lower(trim(Tipo)) = :T%1 order "
                        "by ID")
             .arg(since),
         p);
@@ -580,7 +580,7 @@ std::vector<RegisterBook> readAllRegisterBooks(Database& db) {
         db.checkFetched(q, QStringLiteral("AberturaCaixa"));
     }
     {
-        QSqlQuery q = db.run(QStringLiteral("select distinct Operador from FechamentoCaixa where lower(Tipo) = :T"),
+        QSqlQuery q = db.run(QStringLiteral("select distinct Operador from FechamentoCaixa where lower(trim(Tipo)) = :T"),
                              {{"T", kWithdrawal}});
         while (q.next()) byUser[q.value(0).toString()];
         db.checkFetched(q, QStringLiteral("FechamentoCaixa"));

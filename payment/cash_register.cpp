@@ -250,7 +250,11 @@ qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, c
                                                                  "Usuario = :PAR1 and Status = :PAR2 order by ID desc"),
                                                   1),
                            {{"PAR1", user}, {"PAR2", kOpen}});
-    if (!reg.next()) throw EZvException(QStringLiteral("Caixa não aberto").toStdString());
+    if (!reg.next())
+        throw EZvException(QStringLiteral("A sangria de %1 não foi gravada: o caixa de %2 não está aberto. Abra o "
+                                          "caixa antes de retirar dinheiro dele. Nada foi gravado.")
+                               .arg(reais(w.amount), user)
+                               .toStdString());
     const QVariant id = reg.value(0);
     const QDateTime openedAt = Dialect::normalize(reg.value(1), FieldKind::DateTime).toDateTime();
     const Currency openingFloat = Dialect::readDecimal(reg.value(2)).orZero();

@@ -26,6 +26,7 @@
 #include "platform/db/statement_deadline.h"
 #include "platform/db/sqlite_statistics.h"
 #include "platform/db/sqlite_lock_wait.h"
+#include "platform/db/write_guard.h"
 #include "platform/station.h"
 #include "platform/support_log.h"
 
@@ -443,6 +444,9 @@ DbError Database::error(const QSqlError& e, const QString& statement) const {
     QString text = e.databaseText().trimmed();
     if (text.isEmpty()) text = e.text().trimmed();
     const QString code = e.nativeErrorCode();
+    // A write of a watched table the collectors refused on the spot.
+    if (text.contains(uncheckedWriteRefusal()))
+        return DbError(DbError::Kind::Refused, uncheckedWriteRefusal(), statement, code);
     // Qt's SQLite driver files every failed step (a constraint, a full
     // disk) as a connection error: for SQLite only a closed file is lost.
     const EngineFault f =
@@ -706,7 +710,10 @@ void Database::begin() {
 void Database::commit() {
     if (depth_ == 0)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Não há transação aberta para confirmar."));
-    if (depth_ == 1 && (watchedWrite_ || (collectorsReady_ && engine() == Engine::SQLite))) {
+    // A transaction left unchecked reads what it noted away too (its mark
+    // would refuse its commit on PostgreSQL).
+    if (depth_ == 1 && (watchedWrite_ || (collectorsReady_ && (engine() == Engine::SQLite || uncheckedTx_ ||
+                                                              unchecked_ > 0)))) {
         // What the transaction wrote is checked before it is kept; refused,
         // nothing of it is. On SQLite, where it costs no exchange, read at
         // every commit, also of a transaction no statement of which named a

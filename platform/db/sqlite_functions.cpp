@@ -285,8 +285,21 @@ QString foldedText(const QString& text) {
     return out.toCaseFolded();
 }
 
+namespace {
+
+// 1 while the connection runs a statement outside any transaction it began.
+void autocommitFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_int(ctx, sqlite3_get_autocommit(sqlite3_context_db_handle(ctx)) != 0 ? 1 : 0);
+}
+
+}  // namespace
+
 bool registerSqliteFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    // Not deterministic: its answer is the connection's state as it runs.
+    if (sqlite3_create_function_v2(db, "zv_autocommit", 0, SQLITE_UTF8, nullptr, autocommitFunction, nullptr,
+                                   nullptr, nullptr) != SQLITE_OK)
+        return false;
     if (sqlite3_create_function_v2(db, "zv_fold", 1, flags, nullptr, foldFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK)
         return false;

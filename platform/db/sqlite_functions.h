@@ -13,6 +13,10 @@
 //                  one pass without sorting (SQLite sorts every row it
 //                  groups). Gives a JSON text, one array per group in the
 //                  order its first row came: [key1, key2, ..., sum].
+//   zv_autocommit()
+//                  1 while the statement runs outside a transaction begun on
+//                  the connection (SQLite's own for that statement alone),
+//                  0 inside one.
 #pragma once
 
 #include <QString>

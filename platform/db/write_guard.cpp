@@ -48,6 +48,17 @@ bool changesNoRow(const QString& sql) {
 
 const char* kEvents[] = {"INSERT", "UPDATE", "DELETE"};
 
+// The noted value that says a PostgreSQL transaction wrote a watched table:
+// its commit is refused while it is there (the check reads it away).
+constexpr int kWrittenMark = 0;
+
+// The refusal as an SQL literal.
+QString refusalLiteral() {
+    QString text = uncheckedWriteRefusal();
+    text.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + text + u'\'';
+}
+
 QString triggerName(const QString& table, int event) {
     return QStringLiteral("zv_w_%1_%2").arg(table.toLower()).arg(QChar(u"iud"[event]));
 }
@@ -73,7 +84,10 @@ QStringList changesOf(const std::vector<WatchedColumn>& columns) {
 
 // SQLite: a temporary trigger of the connection per table and statement.
 QString sqliteTrigger(const QString& table, const std::vector<WatchedColumn>& columns, int event) {
-    QString body;
+    // A statement alone (the data layer runs each write of a watched table
+    // in a transaction): nothing would read what it notes before the next
+    // transaction's commit, which it would refuse in its own name.
+    QString body = QStringLiteral("SELECT RAISE(ABORT, %1) WHERE zv_autocommit() = 1; ").arg(refusalLiteral());
     const QStringList changes = event == 1 ? changesOf(columns) : QStringList();
     for (const WatchedColumn& c : columns)
         for (const char* row : {"old", "new"}) {
@@ -124,6 +138,11 @@ QString noted(const std::vector<WatchedColumn>& columns, int event, const QStrin
 
 }  // namespace
 
+QString uncheckedWriteRefusal() {
+    return QStringLiteral("Uma gravação numa tabela de dinheiro foi feita por fora da conferência do programa e foi "
+                          "recusada: grave pelo programa, que confere o dinheiro antes de guardar. Nada foi gravado.");
+}
+
 void setWriteGuard(std::shared_ptr<WriteGuard> guard) {
     Registered& r = registered();
     r.tables.clear();
@@ -150,9 +169,13 @@ void installWriteCollectors(Database& db, const std::vector<WatchedColumn>& watc
                                "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $zv$ BEGIN "
                                "IF current_setting('zovar.collect', true) = 'on' THEN "
                                "INSERT INTO zv_touched (kind, k) SELECT DISTINCT x.kind, x.k FROM (%2) x "
-                               "WHERE x.k IS NOT NULL ON CONFLICT DO NOTHING; END IF; RETURN NULL; END $zv$")
-                               .arg(name, noted(columns, event, QStringLiteral("zv_old"),
-                                                QStringLiteral("zv_new"), QStringLiteral("text"))));
+                               "WHERE x.k IS NOT NULL ON CONFLICT DO NOTHING; "
+                               "INSERT INTO zv_touched (kind, k) VALUES (%3, '') ON CONFLICT DO NOTHING; "
+                               "END IF; RETURN NULL; END $zv$")
+                               .arg(name,
+                                    noted(columns, event, QStringLiteral("zv_old"), QStringLiteral("zv_new"),
+                                          QStringLiteral("text")))
+                               .arg(kWrittenMark));
                 db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table));
                 const QString transition = event == 0   ? QStringLiteral("NEW TABLE AS zv_new")
                                            : event == 2 ? QStringLiteral("OLD TABLE AS zv_old")
@@ -206,7 +229,7 @@ bool Database::watchesTable(const QString& table) const {
 }
 
 void Database::refuseUnwatchableWrite(const QString& sql) const {
-    static const QRegularExpression replacing(QStringLiteral("\\b(insert\\s+or\\s+replace|replace\\s+into)\\b"),
+    static const QRegularExpression replacing(QStringLiteral("\\b((insert|update)\\s+or\\s+replace|replace\\s+into)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
     if (!replacing.match(sql).hasMatch()) return;
     const QString table = registered().names.match(sql).captured(1);
@@ -291,6 +314,9 @@ void Database::prepareCollectors() {
                 exec(QStringLiteral(
                     "CREATE TEMP TABLE IF NOT EXISTS zv_touched (kind INTEGER NOT NULL, k TEXT NOT "
                     "NULL, PRIMARY KEY (kind, k)) WITHOUT ROWID"));
+                // The rows a conflict clause replaces are deleted with
+                // their delete triggers, the collectors' included.
+                exec(QStringLiteral("PRAGMA recursive_triggers = ON"));
                 break;
             case Engine::PostgreSQL:
                 // Emptied by the check as it reads it: a table the server
@@ -299,6 +325,22 @@ void Database::prepareCollectors() {
                 // temporary table, most of the commit's time.
                 exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS zv_touched (kind integer NOT NULL, k text NOT "
                                     "NULL, PRIMARY KEY (kind, k))"));
+                // The collectors mark a transaction that wrote a watched
+                // table; at its commit the mark must have been read away by
+                // the check, or the commit is refused: a write the data
+                // layer did not see (below the connection, or a statement
+                // alone) is never kept unchecked nor left to the next.
+                exec(QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.zv_unread() RETURNS trigger LANGUAGE "
+                                    "plpgsql AS $zv$ BEGIN IF EXISTS (SELECT 1 FROM zv_touched WHERE kind = %1) "
+                                    "THEN RAISE EXCEPTION USING ERRCODE = 'ZV001', MESSAGE = %2; END IF; "
+                                    "RETURN NULL; END $zv$")
+                         .arg(kWrittenMark)
+                         .arg(refusalLiteral()));
+                exec(QStringLiteral("DROP TRIGGER IF EXISTS zv_unread ON zv_touched"));
+                exec(QStringLiteral("CREATE CONSTRAINT TRIGGER zv_unread AFTER INSERT ON zv_touched DEFERRABLE "
+                                    "INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.kind = %1) EXECUTE PROCEDURE "
+                                    "pg_temp.zv_unread()")
+                         .arg(kWrittenMark));
                 exec(QStringLiteral("SET zovar.collect = 'on'"));
                 break;
             case Engine::SqlServer:
@@ -380,6 +422,8 @@ void Database::checkWrites() {
         if (touched.empty()) return;
         exec(QStringLiteral("delete from %1").arg(touchedTable));
     }
+    touched.erase(std::remove_if(touched.begin(), touched.end(), [](const Touched& t) { return t.kind == kWrittenMark; }),
+                  touched.end());
     if (touched.empty()) return;
     if (unchecked_ > 0 || uncheckedTx_ || !guardActive()) return;
     const std::shared_ptr<WriteGuard> guard = writeGuard();

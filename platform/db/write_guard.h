@@ -70,6 +70,13 @@ public:
     virtual void check(Database& db, const std::vector<Touched>& touched) = 0;
 };
 
+// The refusal of a write that a watched table took from outside the data
+// layer's transactions (below the connection, or a statement alone), which
+// the collectors raise on the spot: on SQLite as the statement runs, on
+// PostgreSQL at its commit when nothing read what it noted. The message the
+// operator reads; Database's errors that carry it are Kind::Refused.
+QString uncheckedWriteRefusal();
+
 // The guard of every connection (null: none).
 void setWriteGuard(std::shared_ptr<WriteGuard> guard);
 const std::shared_ptr<WriteGuard>& writeGuard();

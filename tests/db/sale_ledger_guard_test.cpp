@@ -5,13 +5,16 @@
 // its message and nothing of the transaction is kept; what a transaction
 // repairs before its end passes.
 #include <QDateTime>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "app/login.h"
 #include "app/schema.h"
+#include "payment/cash_register.h"
 #include "platform/core/currency.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -435,23 +438,156 @@ TEST_F(SaleLedgerGuard, NoWriteGoesAroundTheCheck) {
     EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"), s),
               *Currency::parseBR("21,50"));
 
-    // The program has no such road; on a server a transaction is checked
-    // when a statement of it names a watched table.
-    if (t.db->engine() != Engine::SQLite) return;
+    // Below the data layer, inside one of its transactions: the rows are
+    // checked at its commit (SQLite reads what every transaction noted; a
+    // server's transaction no statement of which named a watched table is
+    // refused by the mark its collectors left), and nothing stays.
+    const QString zeroed = QStringLiteral("update pagamentos set Valor = 0 where NumVenda = %1").arg(s);
     expectRefused(
         [&] {
             Transaction tx(*t.db);
             QSqlQuery raw(DatabaseProbe::connection(*t.db));
-            ASSERT_TRUE(raw.exec(QStringLiteral("update pagamentos set Valor = 0 where NumVenda = %1").arg(s)));
+            ASSERT_TRUE(raw.exec(zeroed));
             tx.commit();
         },
-        QStringLiteral("A venda %1 não foi gravada: Faltam R$ 21,50").arg(s).toUtf8().constData());
+        t.db->engine() == Engine::SQLite
+            ? QStringLiteral("A venda %1 não foi gravada: Faltam R$ 21,50").arg(s).toUtf8().constData()
+            : uncheckedWriteRefusal().toUtf8().constData());
     EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"), s),
               *Currency::parseBR("21,50"));
     // The next transaction of the connection checks only what it wrote.
     EXPECT_NO_THROW(t.db->execute(QStringLiteral("update Venda set TotalGeral = 21.5 where Codigo = :PAR1"),
                                   {{"PAR1", open}}));
+    // Alone, outside any transaction: refused as it runs.
+    {
+        QSqlQuery raw(DatabaseProbe::connection(*t.db));
+        EXPECT_FALSE(raw.exec(zeroed));
+        EXPECT_TRUE(raw.lastError().databaseText().contains(uncheckedWriteRefusal()))
+            << raw.lastError().text().toStdString();
+    }
+    EXPECT_EQ(money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"), s),
+              *Currency::parseBR("21,50"));
+    EXPECT_NO_THROW(t.db->execute(QStringLiteral("update Venda set TotalGeral = 21.5 where Codigo = :PAR1"),
+                                  {{"PAR1", open}}));
+    if (t.db->engine() == Engine::SQLite) {
+        // A replace below the data layer deletes the old rows with their
+        // delete triggers: the lines it took away are seen.
+        expectRefused(
+            [&] {
+                Transaction tx(*t.db);
+                QSqlQuery raw(DatabaseProbe::connection(*t.db));
+                ASSERT_TRUE(raw.exec(QStringLiteral("insert or replace into pagamentos (ID, NumVenda, FormaPGTO, Valor, "
+                                                    "Tipo) select ID, NumVenda, FormaPGTO, 0, Tipo from pagamentos "
+                                                    "where NumVenda = %1")
+                                         .arg(s)))
+                    << raw.lastError().text().toStdString();
+                tx.commit();
+            },
+            QStringLiteral("A venda %1 não foi gravada: Faltam R$ 21,50").arg(s).toUtf8().constData());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where NumVenda = :PAR1"), s), lines);
+    }
     EXPECT_BOOKS_BALANCE(t.db);
+}
+
+// The drawer (float + cash − change − withdrawals) is checked by whatever
+// changes it, not only by a write of the register's own rows: with the
+// whole drawer withdrawn, a cash sale taken out of the finished ones, moved
+// to another user or before the opening, the float lowered, a withdrawal of
+// any case, one by a user with no register open or after its
+// register closed are refused, naming the drawer.
+TEST_F(SaleLedgerGuard, TheDrawerIsCheckedByWhateverChangesIt) {
+    // 21,50 in cash on a float of 100,00, with no receivables (a CFOP that
+    // makes none): what its row may become is the drawer's alone.
+    qint64 s = 0;
+    {
+        Transaction tx(*t.db);
+        s = sale(QStringLiteral("Faturada"), "21,50", true);
+        t.db->execute(QStringLiteral("update Venda set CFOP = NULL where Codigo = :PAR1"), {{"PAR1", s}});
+        addItem(s, "21,50");
+        line(s, "CARTAO", "0,00");
+        line(s, "DINHEIRO", "21,50");
+        tx.commit();
+    }
+    const auto withdraw = [&](const QString& user, const QString& kind, const char* amount) {
+        t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                         {"Operador", user},
+                                                         {"FormaPGTO", QStringLiteral("Troco")},
+                                                         {"Tipo", kind},
+                                                         {"Sistema", QVariant::fromValue(-*Currency::parseBR(amount))}});
+    };
+    withdraw(QStringLiteral("caixa"), QStringLiteral("Sangria"), "121,50");
+    // A register of another user, closed half an hour ago.
+    t.db->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("fechou")},
+                                                    {"Data", QDateTime::currentDateTime().addSecs(-7200)},
+                                                    {"Valor", brl("50,00")},
+                                                    {"Status", QStringLiteral("Fechado")},
+                                                    {"DataFechamento", QDateTime::currentDateTime().addSecs(-1800)}});
+    const char* const overdrawn = "O movimento do caixa de caixa não foi gravado: As sangrias (R$ 121,50) passam do "
+                                  "dinheiro que o caixa recebeu: no caixa há R$ 100,00";
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        const char* refusal;
+    } cases[] = {
+        {"the sale back to open",
+         [&] {
+             t.db->execute(QStringLiteral("update Venda set Status = 'Efetuada', Transmitido = NULL where Codigo = :PAR1"),
+                           {{"PAR1", s}});
+         },
+         overdrawn},
+        {"the sale moved to another user",
+         [&] {
+             t.db->execute(QStringLiteral("update Venda set QuemAtende = 'outro' where Codigo = :PAR1"), {{"PAR1", s}});
+         },
+         overdrawn},
+        {"the sale moved before the opening",
+         [&] {
+             t.db->execute(QStringLiteral("update Venda set Data = :D where Codigo = :PAR1"),
+                           {{"D", QDateTime::currentDateTime().addSecs(-7200)}, {"PAR1", s}});
+         },
+         overdrawn},
+        {"the float lowered",
+         [&] {
+             t.db->execute(QStringLiteral("update AberturaCaixa set Valor = 10 where Usuario = 'caixa'"));
+         },
+         "As sangrias (R$ 121,50) passam do dinheiro que o caixa recebeu: no caixa há R$ 31,50"},
+        {"a withdrawal in capitals",
+         [&] { withdraw(QStringLiteral("caixa"), QStringLiteral("SANGRIA"), "1,00"); },
+         "As sangrias (R$ 122,50) passam do dinheiro que o caixa recebeu: no caixa há R$ 0,00"},
+        {"a withdrawal with no register",
+         [&] { withdraw(QStringLiteral("semcaixa"), QStringLiteral("sangria"), "1,00"); },
+         "A sangria de R$ 1,00 de semcaixa não está dentro de um caixa aberto: abra o caixa antes de retirar"},
+        {"a withdrawal after the register closed",
+         [&] { withdraw(QStringLiteral("fechou"), QStringLiteral("Sangria"), "1,00"); },
+         "A sangria de R$ 1,00 de fechou não está dentro de um caixa aberto"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectRefused(c.write, c.refusal);
+    }
+    EXPECT_EQ(value(QStringLiteral("select Status from Venda where Codigo = :PAR1"), s).toString(),
+              QStringLiteral("Faturada"));
+    EXPECT_EQ(value(QStringLiteral("select QuemAtende from Venda where Codigo = :PAR1"), s).toString(),
+              QStringLiteral("caixa"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from FechamentoCaixa where ID > :PAR1"), 0), 1);
+    // What moves no cash of a drawer still goes.
+    EXPECT_NO_THROW(t.db->execute(QStringLiteral("update AberturaCaixa set Valor = 100 where Usuario = 'caixa'")));
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
+// The withdrawal's own road refuses one with no register open, in words
+// that say what to do, and writes nothing.
+TEST_F(SaleLedgerGuard, AWithdrawalWithNoOpenRegisterIsRefusedByItsRoad) {
+    try {
+        writeWithdrawal(*t.db, {QStringLiteral("Troco"), *Currency::parseBR("5,00"), QDateTime::currentDateTime()},
+                        QStringLiteral("semcaixa"), UserRecord{});
+        ADD_FAILURE() << "a withdrawal with no register was written";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "A sangria de R$ 5,00 não foi gravada: o caixa de semcaixa não está aberto. Abra o "
+                               "caixa antes de retirar dinheiro dele. Nada foi gravado.");
+    }
+    EXPECT_EQ(t.db->transactionDepth(), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from FechamentoCaixa where ID > :PAR1"), 0), 0);
 }
 
 // A transaction that touches thousands of sales is checked by sets of rows:
