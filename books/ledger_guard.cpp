@@ -228,14 +228,13 @@ const std::vector<WatchedColumn>& saleLedgerColumns() {
         {QStringLiteral("LancamentosCreditos"), QStringLiteral("IDCartao"), Card},
         // A register's opening and its withdrawals (and its closing lines),
         // whatever the case of their word, for what moves its drawer: its
-        // float, its period (opened, closed) and the withdrawals; the
-        // counted amounts and differences of a closing move none, nor the
-        // next day's float its close writes (SaldoFinal).
+        // user, its moment and its float, and the withdrawals; the counted
+        // amounts and differences of a closing move none, nor its close of
+        // the opening (the next day's float it writes goes to SaldoFinal).
         {QStringLiteral("AberturaCaixa"),
          QStringLiteral("Usuario"),
          RegisterUser,
-         {QStringLiteral("Usuario"), QStringLiteral("Data"), QStringLiteral("Valor"), QStringLiteral("Status"),
-          QStringLiteral("DataFechamento")},
+         {QStringLiteral("Usuario"), QStringLiteral("Data"), QStringLiteral("Valor")},
          QStringLiteral("ID")},
         {QStringLiteral("FechamentoCaixa"),
          QStringLiteral("Operador"),

@@ -150,7 +150,7 @@ public:
     // Whether the write guard (write_guard.h) checks what this connection
     // writes: on for every connection, off for one to another program's
     // database, which keeps no rows of this program.
-    void setGuarded(bool on) { guarded_ = on; }
+    void setGuarded(bool on);
     bool guarded() const { return guarded_; }
 
     // Transactions. begin() inside a transaction sets a savepoint: the inner

@@ -217,6 +217,31 @@ UncheckedWrites::~UncheckedWrites() { --db_.unchecked_; }
 
 bool Database::guardActive() const { return guarded_ && writeGuard() != nullptr; }
 
+void Database::setGuarded(bool on) {
+    if (on == guarded_) return;
+    // Off: the session's collectors go, so that its writes are neither
+    // noted nor refused; on again, they are made at the next transaction.
+    if (!on && collectorsReady_ && qdb_.isOpen() && depth_ == 0) {
+        if (engine() == Engine::SQLite) {
+            // Every collector of the connection, whatever made it.
+            QStringList triggers;
+            {
+                QSqlQuery q = runUnobserved(QStringLiteral(
+                    "select name from sqlite_temp_master where type = 'trigger' and name like 'zv\\_w\\_%' escape '\\'"));
+                while (q.next()) triggers << q.value(0).toString();
+            }
+            for (const QString& name : triggers) exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(name));
+            exec(QStringLiteral("delete from zv_touched"));
+        } else if (engine() == Engine::PostgreSQL) {
+            exec(QStringLiteral("SET zovar.collect = 'off'"));
+            exec(QStringLiteral("delete from zv_touched"));
+        }
+        collectorsReady_ = false;
+        sqliteCollectors_.clear();
+    }
+    guarded_ = on;
+}
+
 bool Database::watchesStatement(const QString& sql) const {
     if (!guardActive()) return false;
     return registered().names.match(sql).hasMatch() && !changesNoRow(sql);

@@ -208,6 +208,16 @@ TEST_F(CancelRoads, APrepaidCardNotesReversalGivesTheCardItsCreditBack) {
                                    "'Estorno'"),
                     {{"PAR1", card}}),
               salad);
+    // Both movements carry their sale, as the books read them.
+    EXPECT_EQ(money(QStringLiteral("select sum(Valor) from LancamentosCreditos where NumVenda = :PAR1 and FormaPGTO = "
+                                   "'Estorno'"),
+                    {{"PAR1", sale}}),
+              salad);
+    EXPECT_EQ(t.db->scalar(QStringLiteral("select count(*) from LancamentosCreditos where IDCartao = :PAR1 and "
+                                          "(NumVenda is null or NumVenda <> :PAR2)"),
+                           {{"PAR1", card}, {"PAR2", sale}})
+                  .toLongLong(),
+              0);
     expectMoneyOf(sale, false);
     EXPECT_EQ(drawer(), Currency(100)) << "no cash went in or out";
 }
