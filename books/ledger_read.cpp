@@ -18,14 +18,14 @@ namespace zv {
 namespace {
 
 const QString kHidden = QStringLiteral("(IA)");
-const QString kSold = QStringLiteral("VENDA NÚM.: ");
-const QString kReversed = QStringLiteral("ESTORNO VENDA NÚM.: ");
+const QString kSoldPrefix = QStringLiteral("VENDA NÚM.: ");
+const QString kReversedPrefix = QStringLiteral("ESTORNO VENDA NÚM.: ");
 const QString kWithdrawal = QStringLiteral("sangria");
 // A prepaid card's movement that gives credit back (the reversal of a sale).
 const QString kCardReturn = QStringLiteral("Estorno");
 
 // Beyond the money range: the nearer end of the range; no number: zero.
-Currency decimalOf(const QVariant& raw) { return Dialect::readDecimal(raw).amount; }
+Currency storedDecimal(const QVariant& raw) { return Dialect::readDecimal(raw).amount; }
 
 QDateTime momentOf(const QVariant& raw) {
     const QVariant v = Dialect::normalize(raw, FieldKind::DateTime);
@@ -181,10 +181,10 @@ private:
                     b.exists = true;
                     b.status = q.value(1).toString();
                     b.recorded = !q.value(2).toString().trimmed().isEmpty();
-                    b.total = decimalOf(q.value(3));
-                    b.descontoReal = decimalOf(q.value(4));
-                    b.descontoCento = decimalOf(q.value(5));
-                    b.valor12 = decimalOf(q.value(6));
+                    b.total = storedDecimal(q.value(3));
+                    b.descontoReal = storedDecimal(q.value(4));
+                    b.descontoCento = storedDecimal(q.value(5));
+                    b.valor12 = storedDecimal(q.value(6));
                     b.financial = q.value(7).toString().trimmed() == QLatin1String("SIM");
                     b.user = q.value(8).toString();
                     b.date = momentOf(q.value(9));
@@ -209,13 +209,13 @@ private:
     static void takeItemFigures(SaleBook& b, QSqlQuery& q, int at) {
         b.items = static_cast<int>(q.value(at).toLongLong());
         b.visibleItems = static_cast<int>(q.value(at + 1).toLongLong());
-        b.goods = decimalOf(q.value(at + 2));
-        b.lowestTotal = decimalOf(q.value(at + 3));
-        b.highestTotal = decimalOf(q.value(at + 4));
-        b.lowestUnit = decimalOf(q.value(at + 5));
-        b.highestUnit = decimalOf(q.value(at + 6));
-        b.lowestQuant = decimalOf(q.value(at + 7));
-        b.highestProduct = decimalOf(q.value(at + 8));
+        b.goods = storedDecimal(q.value(at + 2));
+        b.lowestTotal = storedDecimal(q.value(at + 3));
+        b.highestTotal = storedDecimal(q.value(at + 4));
+        b.lowestUnit = storedDecimal(q.value(at + 5));
+        b.highestUnit = storedDecimal(q.value(at + 6));
+        b.lowestQuant = storedDecimal(q.value(at + 7));
+        b.highestProduct = storedDecimal(q.value(at + 8));
     }
 
     // The items of codes with no sale (or, read whole, of every code).
@@ -254,7 +254,7 @@ private:
                 while (q.next()) {
                     const auto it = books_.find(q.value(0).toLongLong());
                     if (it == books_.end()) continue;
-                    it->second.lines.push_back({q.value(1).toString(), decimalOf(q.value(2)),
+                    it->second.lines.push_back({q.value(1).toString(), storedDecimal(q.value(2)),
                                                 q.value(3).toString().trimmed(), q.value(4).toString().trimmed(),
                                                 q.value(5).toString().trimmed()});
                 }
@@ -276,7 +276,7 @@ private:
             p, [this](QSqlQuery& q) {
                 while (q.next()) {
                     const qint64 payer = q.value(0).toLongLong(), tab = q.value(1).toLongLong();
-                    const Currency value = decimalOf(q.value(2));
+                    const Currency value = storedDecimal(q.value(2));
                     const bool applied = q.value(3).toString() == QLatin1String("Sim");
                     if (const auto it = books_.find(payer); it != books_.end()) {
                         it->second.advancesReceived.push_back(value);
@@ -288,7 +288,7 @@ private:
                                                      ? SaleState::Missing
                                                      : saleStateOfRow(q.value(4).toString(), q.value(5).toString());
                     it->second.advancesOn.push_back(
-                        {payer, value, decimalOf(q.value(6)), isCancelled(payerState), countsMoney(payerState)});
+                        {payer, value, storedDecimal(q.value(6)), isCancelled(payerState), countsMoney(payerState)});
                 }
             });
         markRead(codes, &SaleBook::advancesRead);
@@ -308,7 +308,7 @@ private:
                     const qint64 code = q.value(0).toString().trimmed().toLongLong();
                     if (code <= 0 || codeAfter(q.value(1).toString(), QStringLiteral("REF. VENDA ")) != code) continue;
                     book(code).receivables.push_back({q.value(2).toString(), q.value(3).toString(),
-                                                      decimalOf(q.value(4)), q.value(5).toString()});
+                                                      storedDecimal(q.value(4)), q.value(5).toString()});
                 }
             });
         markRead(codes, &SaleBook::receivablesRead);
@@ -318,17 +318,17 @@ private:
         if (codes.empty()) return;
         const auto take = [this](qint64 code, const QSqlQuery& q) {
             if (code <= 0) return;
-            book(code).bank.push_back({q.value(2).toString(), decimalOf(q.value(3)),
+            book(code).bank.push_back({q.value(2).toString(), storedDecimal(q.value(3)),
                                        q.value(1).toString() == QStringLiteral("Débito")});
         };
         if (all_) {
             // Read whole, as an accountant reads them: by the sale their text names.
             QSqlQuery q = db_.run(QStringLiteral("select Historico, Operacao, Especie, Valor from LancBancario where "
                                                  "Historico like :A or Historico like :B order by Codigo"),
-                                  {{"A", kSold + u'%'}, {"B", kReversed + u'%'}});
+                                  {{"A", kSoldPrefix + u'%'}, {"B", kReversedPrefix + u'%'}});
             while (q.next()) {
                 const QString text = q.value(0).toString();
-                take(text.startsWith(kSold) ? codeAfter(text, kSold) : codeAfter(text, kReversed), q);
+                take(text.startsWith(kSoldPrefix) ? codeAfter(text, kSoldPrefix) : codeAfter(text, kReversedPrefix), q);
             }
             db_.checkFetched(q, QStringLiteral("LancBancario"));
         } else {
@@ -353,7 +353,7 @@ private:
                              .arg(codes.in(QStringLiteral("NumVenda"), QStringLiteral("S"), p)),
                          p, [this](QSqlQuery& q) {
                              while (q.next()) {
-                                 const Currency value = decimalOf(q.value(1));
+                                 const Currency value = storedDecimal(q.value(1));
                                  SaleBook& b = book(q.value(0).toLongLong());
                                  b.prepaidTaken += q.value(2).toString() == kCardReturn ? Currency() - value : value;
                              }
@@ -373,7 +373,7 @@ private:
                                  const auto it = books_.find(q.value(0).toLongLong());
                                  if (it != books_.end() &&
                                      pixChargeConfirmed(q.value(2).toString(), q.value(3).toString()))
-                                     it->second.pixConfirmed += decimalOf(q.value(1));
+                                     it->second.pixConfirmed += storedDecimal(q.value(1));
                              }
                          });
         markRead(codes, &SaleBook::pixRead);
@@ -403,7 +403,7 @@ private:
         const QString stillToPay = QStringLiteral("coalesce(o.Status, '') not in (%1)").arg(done.join(u','));
         for (auto& [code, b] : books_) {
             if (!b.exists || !isOpen(b.state()) || b.visibleItems == 0 || b.advancesApplied() <= b.net()) continue;
-            b.besideGoods = decimalOf(db_.scalar(
+            b.besideGoods = storedDecimal(db_.scalar(
                 QStringLiteral("select sum(i.ValorTotal) from Venda t join Venda o on o.Mesa = t.Mesa and o.Codigo <> "
                                "t.Codigo join VendaDados i on i.CodigoVenda = o.Codigo where t.Codigo = :PAR1 and "
                                "t.Mesa is not null and t.Mesa <> '' and %1 and coalesce(i.ClassFiscal, '') <> :H")
@@ -469,7 +469,7 @@ Currency cashReceived(Database& db, const QString& user, const QDateTime& from, 
     // The sales are found by the date index the closing reads them by; the
     // change a sale's lines hold beyond its total (the finish takes it off
     // the cash line) comes off its cash.
-    return decimalOf(db.scalar(
+    return storedDecimal(db.scalar(
         QStringLiteral("select sum(case when c.paid <= c.total then c.cash when c.cash > c.paid - c.total then c.cash - "
                        "(c.paid - c.total) else 0 end) from (select v.Codigo, max(v.TotalGeral) as "
                        "total, sum(p.Valor) as paid, sum(case when lower(p.FormaPGTO) like :C then p.Valor else 0 "
@@ -486,7 +486,7 @@ RegisterBook registerOf(const QSqlQuery& q) {
     b.id = q.value(0).toLongLong();
     b.user = q.value(1).toString();
     b.opened = momentOf(q.value(2));
-    b.openingFloat = decimalOf(q.value(3));
+    b.openingFloat = storedDecimal(q.value(3));
     b.open = q.value(4).toString() != QLatin1String("Fechado");
     if (!b.open) b.closed = momentOf(q.value(5));
     return b;
@@ -510,7 +510,7 @@ std::vector<LedgerWithdrawal> withdrawalsOf(Database& db, const QString& user, c
                        "by ID")
             .arg(since),
         p);
-    while (q.next()) out.push_back({Currency() - decimalOf(q.value(0)), momentOf(q.value(1))});
+    while (q.next()) out.push_back({Currency() - storedDecimal(q.value(0)), momentOf(q.value(1))});
     db.checkFetched(q, QStringLiteral("FechamentoCaixa"));
     return out;
 }
@@ -598,7 +598,7 @@ std::vector<CardBook> readCardBooks(Database& db, const std::vector<qint64>& ids
     Params p;
     const QString condition = CodeSet(db, ids, false).in(QStringLiteral("ID"), QStringLiteral("S"), p);
     QSqlQuery q = db.run(QStringLiteral("select ID, NumeroCartao, Valor from CartoesPDV where %1 order by ID").arg(condition), p);
-    while (q.next()) out.push_back({q.value(0).toLongLong(), q.value(1).toString(), decimalOf(q.value(2))});
+    while (q.next()) out.push_back({q.value(0).toLongLong(), q.value(1).toString(), storedDecimal(q.value(2))});
     db.checkFetched(q, QStringLiteral("CartoesPDV"));
     return out;
 }
@@ -606,7 +606,7 @@ std::vector<CardBook> readCardBooks(Database& db, const std::vector<qint64>& ids
 std::vector<CardBook> readAllCardBooks(Database& db) {
     std::vector<CardBook> out;
     QSqlQuery q = db.run(QStringLiteral("select ID, NumeroCartao, Valor from CartoesPDV order by ID"));
-    while (q.next()) out.push_back({q.value(0).toLongLong(), q.value(1).toString(), decimalOf(q.value(2))});
+    while (q.next()) out.push_back({q.value(0).toLongLong(), q.value(1).toString(), storedDecimal(q.value(2))});
     db.checkFetched(q, QStringLiteral("CartoesPDV"));
     return out;
 }

@@ -1,10 +1,11 @@
 # Build speed. Every library and test program is compiled with one of four
 # precompiled headers (plain C++, Qt, and each of them with GoogleTest), each
-# built once by a small host target and reused by the others; the libraries
-# of plain functions are built as unity builds; CI builds keep line tables
+# built once by a small host target and reused by the others; every target
+# is built as a unity build (zv_use_unity); CI builds keep line tables
 # only as debug information (enough for sanitizer and crash reports).
 option(ZOVAR_PCH "Precompiled headers shared between targets" ON)
-option(ZOVAR_UNITY "Unity builds of the libraries of plain functions" ON)
+option(ZOVAR_UNITY "Unity builds: every library and test program compiled a few sources at a time as one unit" ON)
+set(ZOVAR_UNITY_BATCH 8 CACHE STRING "Sources compiled together as one unit under ZOVAR_UNITY")
 option(ZOVAR_LINE_TABLES "Debug information: line tables only (smaller objects, faster builds)" OFF)
 
 if(ZOVAR_LINE_TABLES)
@@ -41,6 +42,26 @@ set(ZV_PCH_qt ${ZV_PCH_core} <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QF
 set(ZV_PCH_test ${ZV_PCH_core} <gtest/gtest.h>)
 set(ZV_PCH_qt_test ${ZV_PCH_qt} <gtest/gtest.h> <QtTest/QTest>)
 
+# zv_use_unity(<target>): with ZOVAR_UNITY, the target's sources are
+# compiled ZOVAR_UNITY_BATCH at a time as one unit. A unit of the sanitizer
+# build costs about a second and a half before its first line (the
+# precompiled header read, its code generated), as much as a small source's
+# own work, so units of several sources halve the build of the tests. Every
+# source below a folder may meet any other of its target in one unit: the
+# names a source keeps to itself (anonymous namespaces, statics, `using`
+# declarations at file scope) must differ from those of the target's other
+# sources.
+function(zv_use_unity target)
+  if(ZOVAR_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZOVAR_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # A source included in a unit is a header to GCC, which then warns of a
+      # test fixture in an anonymous namespace that a TEST_F derives from.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # zv_use_pch(<target> <family>): core, qt, test or qt_test. The family's
 # host (zv_pch_<family>) links what the family's targets link, so that their
 # flags and definitions match the precompiled header's.
@@ -69,14 +90,12 @@ function(zv_use_pch target family)
   target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
-# zv_module(<target> [QT] [UNITY] [EXCLUDE <regex>] [DEPS <targets>...])
+# zv_module(<target> [QT] [EXCLUDE <regex>] [DEPS <targets>...])
 # One static library per folder; every source below the folder is taken
-# (minus EXCLUDE), so adding a file needs no edit here. UNITY (libraries of
-# plain functions only) compiles its sources a few at a time as one unit:
-# their file-local names (anonymous namespaces, statics) must then differ
-# from file to file.
+# (minus EXCLUDE), so adding a file needs no edit here. Its sources are
+# compiled a few at a time as one unit (zv_use_unity).
 function(zv_module name)
-  cmake_parse_arguments(M "QT;UNITY" "EXCLUDE" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "QT" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -113,15 +132,16 @@ function(zv_module name)
     set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
     zv_use_pch(${name} qt)
   endif()
-  if(M_UNITY AND ZOVAR_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+  zv_use_unity(${name})
   target_link_libraries(${name} PUBLIC ${M_DEPS})
 endfunction()
 
 # zv_test(<target> <folder-under-tests> [QT] [WHOLE] [EXCLUDE <regex>]
-#         [PREFIX <test-name-prefix>] [LABELS ...] [DEPS ...] [PROPERTIES ...])
+#         [PREFIX <test-name-prefix>] [LABELS ...] [DEPS ...] [PROPERTIES ...]
+#         [SOURCES ...])
 # One GoogleTest program per tested folder; each TEST becomes a CTest test.
+# SOURCES names the program's sources instead of every source of the folder
+# (the rest of the folder compiled once in a library the program links).
 # WHOLE makes the program one CTest test instead (programs of many quick
 # tests that need no process of their own: the start-up of a process per
 # test would cost more than the tests); its output names every test, and
@@ -138,9 +158,13 @@ endfunction()
 # must leave the process as it found it. Off, every test is a CTest test of
 # its own (ctest -R Suite.Test).
 function(zv_test name dir)
-  cmake_parse_arguments(T "QT;WHOLE" "EXCLUDE;PREFIX;SHARDS" "LABELS;DEPS;PROPERTIES" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/tests/${dir}/*.h)
+  cmake_parse_arguments(T "QT;WHOLE" "EXCLUDE;PREFIX;SHARDS" "LABELS;DEPS;PROPERTIES;SOURCES" ${ARGN})
+  if(T_SOURCES)
+    set(srcs ${T_SOURCES})
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/tests/${dir}/*.h)
+  endif()
   if(T_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${T_EXCLUDE}")
   endif()
@@ -174,6 +198,7 @@ function(zv_test name dir)
   else()
     zv_use_pch(${name} test)
   endif()
+  zv_use_unity(${name})
   if(NOT T_LABELS)
     set(T_LABELS ${dir})
   endif()

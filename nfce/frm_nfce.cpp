@@ -32,7 +32,7 @@ zv::ScreenInstance<TFormNFCE> FormNFCE;
 
 namespace {
 
-QString erroDe(const std::exception& e) {
+QString mensagemDoErro(const std::exception& e) {
     if (auto* zv = dynamic_cast<const zv::EZvException*>(&e)) return QString::fromStdString(zv->Message());
     return QString::fromUtf8(e.what());
 }
@@ -259,7 +259,7 @@ bool TFormNFCE::salvarConfiguracoes() {
         console().salvarConfig();
         salvo = true;
     } catch (const std::exception& e) {
-        zv::dialogs::error(QStringLiteral("Não foi possível salvar a configuração:\n") + erroDe(e));
+        zv::dialogs::error(QStringLiteral("Não foi possível salvar a configuração:\n") + mensagemDoErro(e));
     }
     mostrarConfiguracoes();
     return salvo;
@@ -284,7 +284,7 @@ void TFormNFCE::btnStatusServClick() {
         zv::dialogs::information(status, QStringLiteral("Status do Serviço"));
     } catch (const std::exception& e) {
         mostrarRespostas();
-        zv::dialogs::error(erroDe(e));
+        zv::dialogs::error(mensagemDoErro(e));
     }
 }
 
@@ -294,7 +294,7 @@ void TFormNFCE::btnImprimirClick() {
     try {
         console().imprimirArquivo(arquivo);
     } catch (const std::exception& e) {
-        zv::dialogs::error(QStringLiteral("Erro ao tentar imprimir a nota.\n") + erroDe(e));
+        zv::dialogs::error(QStringLiteral("Erro ao tentar imprimir a nota.\n") + mensagemDoErro(e));
     }
 }
 
@@ -381,7 +381,7 @@ void TFormNFCE::Button2Click() {
             return;
         }
     } catch (const std::exception& e) {
-        zv::dialogs::error(erroDe(e));
+        zv::dialogs::error(mensagemDoErro(e));
         return;
     }
     zv::dialogs::information(QStringLiteral("Número da NFE alterado com sucesso"));
@@ -463,7 +463,7 @@ void TFormNFCE::btnInutilizarClick() {
         } catch (const std::exception& e) {
             mostrarRespostas();
             zv::dialogs::error(
-                QStringLiteral("Não foi possível inutilizar os números %1 a %2:\n").arg(de).arg(ate) + erroDe(e) +
+                QStringLiteral("Não foi possível inutilizar os números %1 a %2:\n").arg(de).arg(ate) + mensagemDoErro(e) +
                 QStringLiteral("\nOs números continuam para inutilizar: tente de novo mais tarde."));
             return;
         }
@@ -485,7 +485,7 @@ void TFormNFCE::btnInutilizarClick() {
                                   .arg(ate)
                                   .arg(r.protocolo));
         } catch (const std::exception& e) {
-            zv::dialogs::error(erroDe(e));
+            zv::dialogs::error(mensagemDoErro(e));
         }
         // The report goes where the DANFCe's format sends it; written to a
         // PDF instead of paper, the operator is told where.
@@ -499,7 +499,7 @@ void TFormNFCE::btnInutilizarClick() {
                                              "em PDF em %1")
                                   .arg(console().ultimoPdf());
             } catch (const std::exception& e) {
-                zv::dialogs::error(QStringLiteral("Erro ao tentar imprimir a inutilização.\n") + erroDe(e));
+                zv::dialogs::error(QStringLiteral("Erro ao tentar imprimir a inutilização.\n") + mensagemDoErro(e));
             }
             if (!ondeFoi.isEmpty()) ui->memoLog->appendPlainText(ondeFoi.trimmed());
         }
@@ -556,7 +556,7 @@ void TFormNFCE::btnEnviarContingenciaClick() {
             else if (enviou)
                 ++enviadas;
         } catch (const std::exception& ex) {
-            zv::dialogs::error(QStringLiteral("Venda %1: ").arg(v) + erroDe(ex));
+            zv::dialogs::error(QStringLiteral("Venda %1: ").arg(v) + mensagemDoErro(ex));
         }
     }
     mostrarRespostas();
@@ -637,7 +637,7 @@ void TFormNFCE::MostrarRetornoNoNavegador(const QString& texto) {
         f.open(QIODevice::ReadOnly);
         ui->WBResposta->setPlainText(zv::xmlIndentado(QString::fromUtf8(f.readAll())));
     } catch (const std::exception& e) {
-        ui->WBResposta->setPlainText(erroDe(e));
+        ui->WBResposta->setPlainText(mensagemDoErro(e));
     }
 }
 

@@ -23,7 +23,7 @@ namespace zv {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString qConf(const std::string& s) { return QString::fromStdString(s); }
 
 // What the message carries besides the note: the batch around it.
 constexpr std::size_t kLote = 400;
@@ -44,20 +44,20 @@ constexpr int kCodigoMaisLargo = 99999999;
 // product index; the index itself when the catalogue does not say.
 QString codigoDoProduto(const std::string& indice) {
     bool ok = false;
-    const qint64 i = q(indice).trimmed().toLongLong(&ok);
-    if (!ok || !DM1) return q(indice);
+    const qint64 i = qConf(indice).trimmed().toLongLong(&ok);
+    if (!ok || !DM1) return qConf(indice);
     try {
         const QVariant c = DM1->Database->scalar(QStringLiteral("select Codigo from Cad_prod where Indice = :PAR1"),
                                                  {{"PAR1", i}});
         if (c.isValid() && !c.isNull() && !c.toString().trimmed().isEmpty()) return c.toString().trimmed();
     } catch (const std::exception&) {
     }
-    return q(indice);
+    return qConf(indice);
 }
 
 // "o item 3 ("X-BURGUER")", or with a capital letter.
 QString oItem(const TProd& p, bool inicio = false) {
-    const QString descricao = q(p.xProd).trimmed();
+    const QString descricao = qConf(p.xProd).trimmed();
     const QString artigo = inicio ? QStringLiteral("O") : QStringLiteral("o");
     return descricao.isEmpty() ? QStringLiteral("%1 item %2").arg(artigo).arg(p.nItem)
                                : QStringLiteral("%1 item %2 (\"%3\")").arg(artigo).arg(p.nItem).arg(descricao);
@@ -81,10 +81,10 @@ QString corrijaOProduto(const TProd& p, bool descricao = false) {
 // The customer as the register names them: the note's name, else the
 // sale's customer, else the document.
 QString oCliente(const TNFe& nfe) {
-    QString registro = q(nfe.Dest.xNome).trimmed();
+    QString registro = qConf(nfe.Dest.xNome).trimmed();
     if (registro.isEmpty() && DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty())
         registro = DM1->Venda["Cliente"].asString().trimmed();
-    return registro.isEmpty() ? QStringLiteral("do CPF/CNPJ %1").arg(q(nfe.Dest.CNPJCPF)) : registro;
+    return registro.isEmpty() ? QStringLiteral("do CPF/CNPJ %1").arg(qConf(nfe.Dest.CNPJCPF)) : registro;
 }
 
 QString corrijaOCliente(const TNFe& nfe) {
@@ -135,9 +135,9 @@ void conferirItens(TZvNFe& componente, const TNFe& nfe, const std::vector<ItemSe
                     corrijaOProduto(p, true));
         if (!textoAceitoNaNota(p.cProd, geral.RetirarAcentos, geral.RetirarEspacos))
             recusar(QStringLiteral("%1 está sem código de produto. ").arg(oItem(p, true)) + produto);
-        if (!ncmValido.match(q(p.NCM).trimmed()).hasMatch())
+        if (!ncmValido.match(qConf(p.NCM).trimmed()).hasMatch())
             recusar(QStringLiteral("%1 está sem NCM válido (\"%2\"): a NFC-e exige o NCM de 8 dígitos do produto. ")
-                        .arg(oItem(p, true), q(p.NCM)) +
+                        .arg(oItem(p, true), qConf(p.NCM)) +
                     produto);
         if (!textoAceitoNaNota(p.uCom, geral.RetirarAcentos, geral.RetirarEspacos))
             recusar(QStringLiteral("%1 está sem unidade de medida (UN). ").arg(oItem(p, true)) + produto);
@@ -150,7 +150,7 @@ void conferirItens(TZvNFe& componente, const TNFe& nfe, const std::vector<ItemSe
                             "O código de barras (EAN) \"%1\" d%2 não é um GTIN que a NFC-e aceite: ele "
                             "tem 8, 12, 13 ou 14 dígitos, o último o dígito verificador (deixe-o vazio "
                             "se o produto não tem código de barras). ")
-                            .arg(q(*gtin), oItem(p)) +
+                            .arg(qConf(*gtin), oItem(p)) +
                         produto);
         }
     }
@@ -162,7 +162,7 @@ void conferirCliente(TZvNFe& componente, const TNFe& nfe) {
     if (nfe.Dest.CNPJCPF.empty() && nfe.Dest.idEstrangeiro.empty()) return;
     const auto& geral = componente.Configuracoes().Geral();
     auto aceito = [&](const std::string& t) { return textoAceitoNaNota(t, geral.RetirarAcentos, geral.RetirarEspacos); };
-    const QString nome = q(nfe.Dest.xNome).trimmed();
+    const QString nome = qConf(nfe.Dest.xNome).trimmed();
     const QString cliente = oCliente(nfe);
     const QString mendar = corrijaOCliente(nfe);
     if (!nfe.Dest.xNome.empty() && (!aceito(nfe.Dest.xNome) || nome.size() < 2))
@@ -178,11 +178,11 @@ void conferirCliente(TZvNFe& componente, const TNFe& nfe) {
     const TEndereco& e = nfe.Dest.EnderDest;
     if (e.xLgr.empty()) return;
     QStringList faltam;
-    if (!aceito(e.xLgr) || q(e.xLgr).trimmed().size() < 2) faltam << QStringLiteral("endereço");
+    if (!aceito(e.xLgr) || qConf(e.xLgr).trimmed().size() < 2) faltam << QStringLiteral("endereço");
     if (!aceito(e.nro)) faltam << QStringLiteral("número");
-    if (!aceito(e.xBairro) || q(e.xBairro).trimmed().size() < 2) faltam << QStringLiteral("bairro");
+    if (!aceito(e.xBairro) || qConf(e.xBairro).trimmed().size() < 2) faltam << QStringLiteral("bairro");
     if (e.cMun < 1000000 || e.cMun > 9999999) faltam << QStringLiteral("código da cidade (IBGE)");
-    if (!aceito(e.xMun) || q(e.xMun).trimmed().size() < 2) faltam << QStringLiteral("cidade");
+    if (!aceito(e.xMun) || qConf(e.xMun).trimmed().size() < 2) faltam << QStringLiteral("cidade");
     if (e.UF.size() != 2) faltam << QStringLiteral("UF");
     if (!faltam.isEmpty())
         recusar(QStringLiteral("O endereço do cliente %1 está incompleto para a NFC-e: falta %2.")
@@ -195,7 +195,7 @@ void conferirCliente(TZvNFe& componente, const TNFe& nfe) {
                     "O código da cidade (IBGE) %1 do cliente %2 não é o de uma cidade de %3: confira o "
                     "código (7 dígitos, os dois primeiros do estado) e a UF.")
                     .arg(e.cMun)
-                    .arg(cliente, q(e.UF).trimmed()) +
+                    .arg(cliente, qConf(e.UF).trimmed()) +
                 mendar);
 }
 
@@ -234,7 +234,7 @@ void conferirIdentificacao(TZvNFe& componente, const TNFe& nfe) {
                         "A venda é de finalidade %1 e a nota que ela referencia não tem chave de acesso "
                         "válida (\"%2\"): informe a chave (44 dígitos) da nota referenciada, ou mude a "
                         "finalidade da venda, na tela Gerar NFCE (Impostos), e gere a nota de novo.")
-                        .arg(finalidade(nfe.Ide.finNFe), q(r.refNFe)));
+                        .arg(finalidade(nfe.Ide.finNFe), qConf(r.refNFe)));
     }
 }
 
@@ -389,12 +389,12 @@ bool noGrupo(const FalhaDoEsquema& f, const char* grupo) {
 QString nomeDoCampo(const FalhaDoEsquema& f) {
     for (const NomeDoCampo& n : kNomesDosCampos)
         if (f.campo == n.campo && (!*n.grupo || noGrupo(f, n.grupo))) return QString::fromUtf8(n.nome);
-    return QStringLiteral("o campo %1").arg(q(f.campo));
+    return QStringLiteral("o campo %1").arg(qConf(f.campo));
 }
 
 // What is wrong with the value, as the schema says it.
 QString oQueHa(const FalhaDoEsquema& f) {
-    QString valor = q(f.valor).trimmed();
+    QString valor = qConf(f.valor).trimmed();
     const qsizetype tamanho = valor.size();
     if (valor.size() > 60) valor = valor.left(57) + QStringLiteral("...");
     const QString dito = valor.isEmpty() ? QStringLiteral("(vazio)") : QStringLiteral("\"%1\"").arg(valor);
@@ -432,7 +432,7 @@ QString recusaDoEsquema(const TNFe& nfe, const FalhaDoEsquema& f) {
                    "NFCE, Emitente) e receba a venda de novo.")
             .arg(campo, problema);
     if (noGrupo(f, "detPag")) {
-        const QString forma = f.campo == "xPag" ? q(f.valor).trimmed() : QString();
+        const QString forma = f.campo == "xPag" ? qConf(f.valor).trimmed() : QString();
         return QStringLiteral(
                    "A forma de pagamento%1: %2 %3. Corrija-a no cadastro de formas de pagamento e receba "
                    "a venda de novo.")
@@ -507,7 +507,7 @@ void conferirNotaAntesDoNumero(TZvNFe& componente, NotaFiscal& nota, const std::
         recusar(QStringLiteral(
                     "A NFC-e não pôde ser montada para conferência: %1. Confira a Config. NFCE e receba a "
                     "venda de novo.")
-                    .arg(zv ? q(zv->Message()) : QString::fromUtf8(e.what())));
+                    .arg(zv ? qConf(zv->Message()) : QString::fromUtf8(e.what())));
     }
     if (tamanho > kMaximoDoEnvio)
         recusar(QStringLiteral(
@@ -521,7 +521,7 @@ void conferirNotaAntesDoNumero(TZvNFe& componente, NotaFiscal& nota, const std::
     // (schema files, a text that does not parse) as it is.
     for (const FalhaDoEsquema& f : falhas)
         if (!f.campo.empty()) recusar(recusaDoEsquema(nfe, f));
-    recusar(QStringLiteral("A NFC-e desta venda não passa na conferência do leiaute: %1").arg(q(mensagem)));
+    recusar(QStringLiteral("A NFC-e desta venda não passa na conferência do leiaute: %1").arg(qConf(mensagem)));
 }
 
 }  // namespace zv

@@ -40,7 +40,7 @@ namespace zv {
 
 namespace {
 
-std::string u8(const QString& s) { return s.toStdString(); }
+std::string utf8Of(const QString& s) { return s.toStdString(); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool autorizada(int cStat) { return cStat == 100 || cStat == 150; }
@@ -293,7 +293,7 @@ QString NFCeConsole::impedimentoLocal() {
     // issuer's (the signing refuses it otherwise, after the number).
     if (!nfe_->OnAntesDeAssinar()) {
         try {
-            ssl.ValidarCNPJCertificado(u8(s.emitente.cnpj));
+            ssl.ValidarCNPJCertificado(utf8Of(s.emitente.cnpj));
         } catch (const std::exception& e) {
             const auto* zv = dynamic_cast<const EZvException*>(&e);
             return QStringLiteral("Certificado digital de outra empresa que não a do emitente (CNPJ %1): %2")
@@ -344,10 +344,10 @@ void NFCeConsole::carregarNota(const QString& arquivo, bool paraAssinar) {
     // again would give.
     const NotaEmMemoria lembrada = std::exchange(notaEmMemoria_, {});
     if (paraAssinar && !lembrada.arquivo.isEmpty() && lembrada.arquivo == arquivo && notas.Count() == 1 &&
-        notas[0].NomeArq() == u8(arquivo) && notas[0].XMLOriginal() == lembrada.xml && bytes == lembrada.bytes)
+        notas[0].NomeArq() == utf8Of(arquivo) && notas[0].XMLOriginal() == lembrada.xml && bytes == lembrada.bytes)
         return;
     notas.Clear();
-    if (!notas.LoadFromFile(u8(arquivo))) throw EZvNFeException("Não foi possível ler a nota " + u8(arquivo));
+    if (!notas.LoadFromFile(utf8Of(arquivo))) throw EZvNFeException("Não foi possível ler a nota " + utf8Of(arquivo));
 }
 
 void NFCeConsole::assinarArquivo(const QString& arquivo, bool validar) {
@@ -355,7 +355,7 @@ void NFCeConsole::assinarArquivo(const QString& arquivo, bool validar) {
     NotaFiscal& nota = nfe_->NotasFiscais()[0];
     nota.Assinar();
     if (validar) nota.Validar();
-    nota.GravarXML(u8(arquivo));
+    nota.GravarXML(utf8Of(arquivo));
 }
 
 ResultadoEnvio NFCeConsole::desfechoDaNota(NotaFiscal& nota, const QString& arquivo) {
@@ -370,7 +370,7 @@ ResultadoEnvio NFCeConsole::desfechoDaNota(NotaFiscal& nota, const QString& arqu
                  : denegada(p.cStat) ? DesfechoEnvio::Denegada
                                      : DesfechoEnvio::Rejeitada;
     // The processed note (the signed note with its protocol) in its file.
-    nota.GravarXML(u8(arquivo));
+    nota.GravarXML(utf8Of(arquivo));
     r.xml = lerTexto(arquivo);
     return r;
 }
@@ -412,7 +412,7 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
         NotaFiscal& nota = notas[0];
         nota.Assinar();
         nota.Validar();
-        nota.GravarXML(u8(arquivo));
+        nota.GravarXML(utf8Of(arquivo));
     } catch (const std::exception& e) {
         r.desfecho = DesfechoEnvio::FalhaLocal;
         r.motivo = falhaLocalEmPalavras(textoDaFalha(e));
@@ -511,9 +511,9 @@ ResultadoEnvio NFCeConsole::enviarArquivo(const QString& arquivo) {
 
 void NFCeConsole::gerarTXT(const QString& arquivo, const QString& destino) {
     auto& notas = nfe_->NotasFiscais();
-    if (!arquivo.isEmpty() && !notas.LoadFromFile(u8(arquivo), false))
-        throw EZvNFeException("Não foi possível ler a nota " + u8(arquivo));
-    if (!notas.GravarTXT(u8(destino))) throw EZvNFeException("Nenhuma NF-e carregada para gerar o TXT.");
+    if (!arquivo.isEmpty() && !notas.LoadFromFile(utf8Of(arquivo), false))
+        throw EZvNFeException("Não foi possível ler a nota " + utf8Of(arquivo));
+    if (!notas.GravarTXT(utf8Of(destino))) throw EZvNFeException("Nenhuma NF-e carregada para gerar o TXT.");
 }
 
 QString NFCeConsole::statusServico() {
@@ -563,7 +563,7 @@ ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
                  : c.cStat() == 217                   ? DesfechoEnvio::SemResposta
                                                       : DesfechoEnvio::Rejeitada;
     // The note with what the authority holds, in the file it came from.
-    if (!nota.NFe().procNFe.nProt.empty()) nota.GravarXML(u8(arquivo));
+    if (!nota.NFe().procNFe.nProt.empty()) nota.GravarXML(utf8Of(arquivo));
     r.xml = lerTexto(arquivo);
     memoDados << QString() << QStringLiteral("Consulta")
               << QStringLiteral("cStat: ") + QString::number(r.cStat)
@@ -574,7 +574,7 @@ ResultadoEnvio NFCeConsole::consultarArquivo(const QString& arquivo) {
 ResultadoEnvio NFCeConsole::consultarChave(const QString& chave) {
     {
         const NotaMantemAutorizacao autorizacao(*nfe_);
-        chamarSefaz(*nfe_, [&] { nfe_->Consultar(u8(chave)); });
+        chamarSefaz(*nfe_, [&] { nfe_->Consultar(utf8Of(chave)); });
     }
     const TNFeConsulta& c = nfe_->WebServices().Consulta();
     memoResp = q(c.RetWS());
@@ -609,7 +609,7 @@ ResultadoEvento NFCeConsole::cancelarArquivo(const QString& arquivo, const QStri
     // The event's moment on the clock of the note's state.
     e.dhEvento = CurrentTimeInUF(nfe_->Configuracoes().WebServices().TimeZoneConf,
                                  IbgeCodeToUF(nfe_->NotasFiscais()[0].NFe().Ide.cUF));
-    e.detEvento.xJust = u8(justificativa.simplified());
+    e.detEvento.xJust = utf8Of(justificativa.simplified());
     chamarSefaz(*nfe_, [&] { nfe_->EnviarEvento(lote); });
     const TNFeEnvEvento& envio = nfe_->WebServices().EnvEvento();
     memoResp = q(envio.RetWS());
@@ -645,7 +645,7 @@ void NFCeConsole::gravarEvento(const QString& arquivo, ResultadoEvento& r) {
                                                   QStringLiteral("-can-procEventoNFe.xml"));
     // Whole or not at all: a power cut never leaves half an event.
     try {
-        writeWholeFile(u8(r.arquivo), r.xml.toUtf8().toStdString());
+        writeWholeFile(utf8Of(r.arquivo), r.xml.toUtf8().toStdString());
     } catch (const std::runtime_error& e) {
         r.erroArquivo = QStringLiteral("Não foi possível gravar o evento em %1: %2")
                             .arg(r.arquivo, QString::fromLocal8Bit(e.what()));
@@ -717,7 +717,7 @@ ResultadoInutilizacao NFCeConsole::inutilizar(int serie, int inicio, int fim, co
             "endereço) ou o Emitente da Config. NFCE.");
     const int ano = zv::currentDate().year() % 100;
     chamarSefaz(*nfe_, [&] {
-        nfe_->Inutilizar(u8(cnpj), u8(justificativa.simplified()), ano, 65, serie, inicio, fim);
+        nfe_->Inutilizar(utf8Of(cnpj), utf8Of(justificativa.simplified()), ano, 65, serie, inicio, fim);
     });
     const TNFeInutilizacao& ws = nfe_->Inutilizacao();
     memoResp = q(ws.RetWS());
@@ -737,9 +737,9 @@ ResultadoInutilizacao NFCeConsole::inutilizar(int serie, int inicio, int fim, co
     r.arquivo =
         QDir(pasta).filePath(q(str::OnlyNumber(inut.RetInutNFe.ID)) + QStringLiteral("-procInutNFe.xml"));
     try {
-        writeWholeFile(u8(r.arquivo), inut.XMLProcInutNFe);
+        writeWholeFile(utf8Of(r.arquivo), inut.XMLProcInutNFe);
     } catch (const std::runtime_error&) {
-        throw EZvNFeException("Não foi possível gravar a inutilização em " + u8(r.arquivo));
+        throw EZvNFeException("Não foi possível gravar a inutilização em " + utf8Of(r.arquivo));
     }
     return r;
 }
@@ -752,7 +752,7 @@ bool NFCeConsole::paraPdf() {
 
 void NFCeConsole::prepararPortaDireta() {
     const QString porta = settings_.webService.portaImpresso.trimmed();
-    pos_->Porta = u8(porta);
+    pos_->Porta = utf8Of(porta);
     pos_->Saida = [porta](const std::string& bytes) {
         writeRawBytes(porta, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     };
@@ -768,7 +768,7 @@ void NFCeConsole::imprimirEvento(const QString& arquivo) {
                                                              QStringLiteral("-can-procEventoNFe.xml"));
     if (const QString texto = lerTexto(evento); !texto.isEmpty()) {
         TRetEventoNFe lido;
-        lido.Leitor.Arquivo = u8(texto);
+        lido.Leitor.Arquivo = utf8Of(texto);
         if (lido.LerXml() && lido.retEvento.Count() > 0) {
             TEventoNFe& eventos = nfe_->EventoNFe();
             eventos.Evento.Clear();
@@ -786,7 +786,7 @@ void NFCeConsole::imprimirEvento(const QString& arquivo) {
                                    ? static_cast<TZvDFeDANFeReport&>(*danfeA4_)
                                    : static_cast<TZvDFeDANFeReport&>(*danfceRelatorio_);
         nfe_->SetDANFE(&r);
-        r.Logo = u8(settings_.danfe.logoMarca.trimmed());
+        r.Logo = utf8Of(settings_.danfe.logoMarca.trimmed());
         // The receipt of a cancelled note says so.
         struct Cancelada {
             TZvDFeDANFeReport& r;
@@ -795,11 +795,11 @@ void NFCeConsole::imprimirEvento(const QString& arquivo) {
         r.Cancelada = true;
         if (paraPdf()) {
             QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
-            r.SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            r.SetPathPDF(utf8Of(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
             r.ImprimirEVENTOPDF(&doc);
             ultimoPdf_ = q(r.ArquivoPDF);
         } else {
-            r.Impressora = u8(impressoraDanfceNFCe(false));
+            r.Impressora = utf8Of(impressoraDanfceNFCe(false));
             r.ImprimirEVENTO(&doc);
         }
         return;
@@ -819,11 +819,11 @@ void NFCeConsole::imprimirInutilizacao() {
         nfe_->SetDANFE(danfeA4_.get());
         if (formato == QLatin1String("Cupom") || paraPdf()) {
             QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
-            danfeA4_->SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            danfeA4_->SetPathPDF(utf8Of(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
             danfeA4_->ImprimirINUTILIZACAOPDF();
             ultimoPdf_ = q(danfeA4_->ArquivoPDF);
         } else {
-            danfeA4_->Impressora = u8(impressoraDanfceNFCe(false));
+            danfeA4_->Impressora = utf8Of(impressoraDanfceNFCe(false));
             danfeA4_->ImprimirINUTILIZACAO();
         }
         return;
@@ -839,10 +839,10 @@ void NFCeConsole::enviarEmail(const QString& arquivo, const QString& para) {
         throw EZvNFeException("Servidor SMTP não configurado (Config. NFCE, Email).");
     carregarNota(arquivo);
     TZvMailSmtp& mail = *mail_;
-    mail.Host = u8(m.host.trimmed());
+    mail.Host = utf8Of(m.host.trimmed());
     mail.Port = m.port.trimmed().toInt();
-    mail.Username = u8(m.user.trimmed());
-    mail.Password = u8(m.pass);
+    mail.Username = utf8Of(m.user.trimmed());
+    mail.Password = utf8Of(m.pass);
     mail.From = mail.Username;
     mail.FromName = "Zovar PDV";
     // TLS from the first byte on port 465. On any other, STARTTLS required
@@ -854,19 +854,19 @@ void NFCeConsole::enviarEmail(const QString& arquivo, const QString& para) {
     if (!m.arquivoCA.trimmed().isEmpty()) {
         QFile ca(m.arquivoCA.trimmed());
         if (!ca.open(QIODevice::ReadOnly))
-            throw EZvNFeException("Não foi possível ler o arquivo de autoridades " + u8(m.arquivoCA));
+            throw EZvNFeException("Não foi possível ler o arquivo de autoridades " + utf8Of(m.arquivoCA));
         mail.CaPem = ca.readAll().toStdString();
     }
     nfe_->SetMAIL(&mail);
     // The DANFCe as PDF, by the receipt's report form.
     const QString pasta = stationPath(QStringLiteral("DANFCe"));
     QDir().mkpath(pasta);
-    danfceRelatorio_->SetPathPDF(u8(pasta) + "/");
+    danfceRelatorio_->SetPathPDF(utf8Of(pasta) + "/");
     nfe_->SetDANFE(danfceRelatorio_.get());
     std::vector<std::string> linhas;
-    for (const QString& l : m.mensagem) linhas.push_back(u8(l));
-    const std::string assunto = m.assunto.trimmed().isEmpty() ? "NFC-e" : u8(m.assunto);
-    nfe_->NotasFiscais()[0].EnviarEmail(u8(para.trimmed()), assunto, linhas, true);
+    for (const QString& l : m.mensagem) linhas.push_back(utf8Of(l));
+    const std::string assunto = m.assunto.trimmed().isEmpty() ? "NFC-e" : utf8Of(m.assunto);
+    nfe_->NotasFiscais()[0].EnviarEmail(utf8Of(para.trimmed()), assunto, linhas, true);
 }
 
 void NFCeConsole::imprimirArquivo(const QString& arquivo) {
@@ -874,7 +874,7 @@ void NFCeConsole::imprimirArquivo(const QString& arquivo) {
     pdfSemImpressora_ = false;
     carregarNota(arquivo);
     TNFe& doc = nfe_->NotasFiscais()[0].NFe();
-    const std::string logo = u8(settings_.danfe.logoMarca.trimmed());
+    const std::string logo = utf8Of(settings_.danfe.logoMarca.trimmed());
     const QString formato = settings_.webService.formatoImpresso;
     // A note issued in offline contingency (not yet authorised) is printed
     // twice: the consumer's copy, then the one the shop keeps until the note
@@ -892,11 +892,11 @@ void NFCeConsole::imprimirArquivo(const QString& arquivo) {
         const QString impressora = impressoraDanfceNFCe(station::flag(QStringLiteral("CHPerguntaNF.tvk")));
         if (paraPdf()) {
             QDir().mkpath(stationPath(QStringLiteral("DANFCe")));
-            r.SetPathPDF(u8(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
+            r.SetPathPDF(utf8Of(stationPath(QStringLiteral("DANFCe")) + QLatin1Char('/')));
             r.ImprimirDANFEPDF(&doc);
             ultimoPdf_ = q(r.ArquivoPDF);
         } else {
-            r.Impressora = u8(impressora);
+            r.Impressora = utf8Of(impressora);
             for (const bool consumidor : vias) {
                 danfceRelatorio_->ViaConsumidor = consumidor;
                 r.ImprimirDANFE(&doc);

@@ -15,7 +15,7 @@ namespace zv {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString qArvore(const std::string& s) { return QString::fromStdString(s); }
 
 // The values as the tree writes them after their labels.
 // Decimals without a thousands separator, in the station's decimal sign.
@@ -57,7 +57,7 @@ struct No {
         new QTreeWidgetItem(item, {QString::fromUtf8(rotulo) + valor});
         return *this;
     }
-    const No& f(const char* rotulo, const std::string& valor) const { return f(rotulo, q(valor)); }
+    const No& f(const char* rotulo, const std::string& valor) const { return f(rotulo, qArvore(valor)); }
     const No& i(const char* rotulo, long long valor) const { return f(rotulo, QString::number(valor)); }
     const No& d(const char* rotulo, Currency valor) const { return f(rotulo, decimal(valor)); }
     const No& d(const char* rotulo, double valor) const { return f(rotulo, decimal(valor)); }
@@ -254,7 +254,7 @@ void veiculo(const No& n, const TVeiculoTransporte& v) {
 void observacao(const No& n, const TobsItem& o) { n.f("xCampo=", o.xCampo).f("xTexto=", o.xTexto); }
 
 void nota(QTreeWidget& arvore, const TNFe& nfe) {
-    const No raiz{new QTreeWidgetItem(&arvore, {q(nfe.infNFe.ID)})};
+    const No raiz{new QTreeWidgetItem(&arvore, {qArvore(nfe.infNFe.ID)})};
     raiz.f("ID= ", nfe.infNFe.ID);
     const TProcNFe& p = nfe.procNFe;
     raiz.filho(QStringLiteral("procNFe"))

@@ -62,7 +62,7 @@ bool certificadoRecusado(const std::string& texto) {
         texto = e.what();
     } catch (...) {
     }
-    const FalhaDeTransporte f = falhaDeTransporte(codigo, texto);
+    const FalhaDeTransporteSefaz f = falhaDeTransporte(codigo, texto);
     supportLog(QStringLiteral("SEFAZ: %1 (código %2): %3").arg(f.oQueHouve).arg(codigo).arg(QString::fromStdString(texto)));
     throw FalhaDeConexaoSefaz(f.oQueHouve, f.podeTerChegado);
 }
@@ -120,7 +120,7 @@ QString textoDoRelogio(TDateTime estacaoUTC, TDateTime sefazUTC) {
 
 void aoDiferirRelogio(std::function<void(const QString&)> aviso) { avisoDoRelogio() = std::move(aviso); }
 
-FalhaDeTransporte falhaDeTransporte(int codigo, const std::string& texto) {
+FalhaDeTransporteSefaz falhaDeTransporte(int codigo, const std::string& texto) {
     // The request went out and its answer did not come back: it may have
     // reached the authority. A connection that never opened (refused, the
     // server not found, the handshake refused or cut) sent nothing.

@@ -45,11 +45,11 @@ private:
 // What a transport failure (the transport's code and its own text) means,
 // in Portuguese ("A SEFAZ não respondeu (tempo de espera esgotado)"); and
 // whether the request may have reached the authority.
-struct FalhaDeTransporte {
+struct FalhaDeTransporteSefaz {
     QString oQueHouve;
     bool podeTerChegado = true;
 };
-FalhaDeTransporte falhaDeTransporte(int codigo, const std::string& texto);
+FalhaDeTransporteSefaz falhaDeTransporte(int codigo, const std::string& texto);
 
 void chamarSefaz(TZvNFe& nfe, const std::function<void()>& operacao);
 

@@ -64,7 +64,7 @@ bool typedAsCapital(QObject* receiver, QEvent* event) {
     return true;
 }
 
-QString money(Currency value) { return QString::fromStdString(value.formatBR(2)); }
+QString moneyText(Currency value) { return QString::fromStdString(value.formatBR(2)); }
 
 // Runs a database operation of a screen; an error is shown. False then.
 template <class F>
@@ -203,7 +203,7 @@ void TFrmBuscaClienteVendas::showSeller() {
     if (!seller.isEmpty() && ui->DBLookupComboBox1->findText(seller) < 0)
         ui->DBLookupComboBox1->addItem(seller);
     ui->DBLookupComboBox1->setCurrentIndex(ui->DBLookupComboBox1->findText(seller));
-    ui->DBEdit1->setText(sale ? money(venda["ComissaoVendedor"].asCurrency()) : QString());
+    ui->DBEdit1->setText(sale ? moneyText(venda["ComissaoVendedor"].asCurrency()) : QString());
     showingSeller_ = false;
 }
 
@@ -222,7 +222,7 @@ void TFrmBuscaClienteVendas::commissionTyped() {
     const std::optional<Currency> value = Currency::parseAny(typed.toStdString());
     if (!value || *value < Currency(0) || *value > Currency(100)) {
         dialogs::error(QStringLiteral("A comissão do vendedor vai de 0 a 100."));
-        ui->DBEdit1->setText(money(DM1->Venda["ComissaoVendedor"].asCurrency()));
+        ui->DBEdit1->setText(moneyText(DM1->Venda["ComissaoVendedor"].asCurrency()));
         return;
     }
     shown([&] {
@@ -265,7 +265,7 @@ bool TFrmBuscaClienteVendas::deliveryFee(std::optional<Currency>& fee) {
     }
     const QString typed =
         dialogs::input(QStringLiteral("Taxa"), QStringLiteral("Digite o valor da taxa de entrega"),
-                       found ? money(found->fee) : QStringLiteral("0,00"), zv::InputKeys::Number);
+                       found ? moneyText(found->fee) : QStringLiteral("0,00"), zv::InputKeys::Number);
     return shown([&] { fee = zv::orders::typedFee(typed); });
 }
 
@@ -683,9 +683,9 @@ public:
                 return QString::fromStdString(l.quant.toPlainString())
                     .replace(QLatin1Char('.'), QLatin1Char(','));
             case 4:
-                return money(l.valor);
+                return moneyText(l.valor);
             default:
-                return money(l.total);
+                return moneyText(l.total);
         }
     }
     const std::vector<zv::orders::HistoryLine>& lines() const { return lines_; }
@@ -726,7 +726,7 @@ void TFiltrarVendas::Button1Click() {
     Currency total;
     for (const zv::orders::HistoryLine& l : lines) total += l.total;
     model_->setLines(std::move(lines));
-    ui->Label2->setText(QStringLiteral("Total Geral: ") + money(total));
+    ui->Label2->setText(QStringLiteral("Total Geral: ") + moneyText(total));
     dialogs::information(QStringLiteral("Processo concluido com sucesso"));
 }
 
@@ -788,6 +788,6 @@ void TFrmPendentes::showEvent(QShowEvent* event) {
         delete model_;
     }
     model_ = model;
-    ui->LbTotal->setText(QStringLiteral("Total em atraso: ") + money(total));
+    ui->LbTotal->setText(QStringLiteral("Total em atraso: ") + moneyText(total));
     QDialog::showEvent(event);
 }

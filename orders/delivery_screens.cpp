@@ -102,7 +102,7 @@ public:
 
 namespace {
 
-zv::Database& mainDb() { return *DM1->Database; }
+zv::Database& deliveryDb() { return *DM1->Database; }
 
 bool listHasRows() { return DM1 && DM1->Venda2.isOpen() && !DM1->Venda2.isEmpty(); }
 
@@ -172,7 +172,7 @@ bool deleteFromList(const std::function<bool(qint64)>& remove, const SaleScreenH
         const zv::DialogAnswer pw =
             dialogs::password(QStringLiteral("Senha do administrador para excluir o pedido"));
         bool approved = false;
-        if (pw.accepted()) hooks.run([&] { approved = zv::orders::approvesDeletion(mainDb(), pw.text); });
+        if (pw.accepted()) hooks.run([&] { approved = zv::orders::approvesDeletion(deliveryDb(), pw.text); });
         if (!approved) {
             dialogs::error(QStringLiteral("Você não pode mais excluir itens já impressos."));
             return false;
@@ -286,7 +286,7 @@ void finishAllListed(const SaleScreenHooks& hooks, const QString& orders, const 
 // "Finalizar todas" of the delivery or pickup list: paid in cash.
 std::function<zv::orders::FinishOutcome(const std::vector<qint64>&)> placeFinisher(PlaceList place) {
     return [place](const std::vector<qint64>& codes) {
-        const zv::orders::FinishOutcome out = zv::orders::finishListed(mainDb(), place, codes, zv::loginState().user);
+        const zv::orders::FinishOutcome out = zv::orders::finishListed(deliveryDb(), place, codes, zv::loginState().user);
         zv::orders::loadPlaceList(DM1->Venda2, place);
         return out;
     };
@@ -299,7 +299,7 @@ void loadSaleCustomer() {
 }
 
 std::function<bool(qint64)> listedOrderRemover(PlaceList place) {
-    return [place](qint64 code) { return zv::orders::deleteListedOrder(mainDb(), code, place); };
+    return [place](qint64 code) { return zv::orders::deleteListedOrder(deliveryDb(), code, place); };
 }
 
 // "Reimprimir 1ª via": the delivery ticket of the current sale again.
@@ -309,7 +309,7 @@ void reprintFirstCopy(const SaleScreenHooks& hooks) {
     if (!code) return;
     hooks.run([&] {
         loadSaleCustomer();
-        zv::orders::printDeliveryTicket(mainDb(), code, zv::orders::ticketItemsOf(DM1->VendaDados),
+        zv::orders::printDeliveryTicket(deliveryDb(), code, zv::orders::ticketItemsOf(DM1->VendaDados),
                                         zv::orders::ticketStation());
     });
 }
@@ -322,7 +322,7 @@ void printNewItems(const SaleScreenHooks& hooks) {
     if (!code) return;
     hooks.run([&] {
         loadSaleCustomer();
-        zv::orders::printProductionRound(mainDb(), code, zv::orders::ticketStation());
+        zv::orders::printProductionRound(deliveryDb(), code, zv::orders::ticketStation());
         hooks.reloadSale();
     });
     hooks.backToEntry();
@@ -338,8 +338,8 @@ void reprintAll(const SaleScreenHooks& hooks) {
     makeCurrent(hooks, code);
     hooks.run([&] {
         loadSaleCustomer();
-        zv::orders::flagForReprint(mainDb(), code);
-        zv::orders::printProductionRound(mainDb(), code, zv::orders::ticketStation());
+        zv::orders::flagForReprint(deliveryDb(), code);
+        zv::orders::printProductionRound(deliveryDb(), code, zv::orders::ticketStation());
         hooks.reloadSale();
     });
     hooks.showCodePage();
@@ -458,7 +458,7 @@ void TFrameEntregas::DBGridEntregasDblClick(int row) {
     DM1->Venda2.moveTo(row);
     const qint64 code = DM1->Venda2["Codigo"].asInt64();
     bool ticked = false;
-    hooks_.run([&] { ticked = zv::orders::toggleTick(mainDb(), code); });
+    hooks_.run([&] { ticked = zv::orders::toggleTick(deliveryDb(), code); });
     relist();
     if (!ticked)
         dialogs::information(QStringLiteral(
@@ -627,7 +627,7 @@ void TFrameIfood::SpeedButton51Click() {
     const zv::orders::TicketStation station = zv::orders::ticketStation();
     for (int printer = 1; printer <= 3; ++printer) {
         try {
-            zv::orders::printProductionTicket(mainDb(), code, printer, station);
+            zv::orders::printProductionTicket(deliveryDb(), code, printer, station);
         } catch (const std::exception& e) {
             const QString reason = dynamic_cast<const zv::DbError*>(&e)
                                        ? static_cast<const zv::DbError&>(e).message()
@@ -643,13 +643,13 @@ void TFrameIfood::SpeedButton35Click() { reprintFirstCopy(hooks_); }
 
 void TFrameIfood::SpeedButton48Click() {
     deleteFromList(
-        [](qint64 code) { return zv::orders::deleteIfoodOrder(mainDb(), code, zv::loginState().user); }, hooks_);
+        [](qint64 code) { return zv::orders::deleteIfoodOrder(deliveryDb(), code, zv::loginState().user); }, hooks_);
     TabSheet12Show();
 }
 
 void TFrameIfood::SpeedButton50Click() {
     finishAllListed(hooks_, QStringLiteral("de entrega"), QStringLiteral("iFood"), [](const std::vector<qint64>& codes) {
-        const zv::orders::FinishOutcome out = zv::orders::finishIfoodOrders(mainDb(), codes, zv::loginState().user);
+        const zv::orders::FinishOutcome out = zv::orders::finishIfoodOrders(deliveryDb(), codes, zv::loginState().user);
         zv::orders::loadIfoodOrders(DM1->Venda2);
         return out;
     });
@@ -701,7 +701,7 @@ void TFormEntregador::Edit1KeyUp() {
     try {
         DM1->Entregador.open(
             QStringLiteral("select * from Entregador where %1 order by nome, id")
-                .arg(mainDb().dialect().likeFolded(QStringLiteral("nome"), QStringLiteral(":PAR1"))),
+                .arg(deliveryDb().dialect().likeFolded(QStringLiteral("nome"), QStringLiteral(":PAR1"))),
             {{"PAR1", zv::likeContains(ui->Edit1->text())}});
     } catch (const zv::DbError& e) {
         dialogs::error(e.message());
@@ -716,7 +716,7 @@ void TFormEntregador::Button1Click() {
         const QString courier =
             couriers.isOpen() && !couriers.isEmpty() ? couriers["Nome"].asString() : QString();
         if (DM1->Venda.isEditing()) DM1->Venda.post();
-        sent_ = zv::orders::dispatch(mainDb(), sale_, courier);
+        sent_ = zv::orders::dispatch(deliveryDb(), sale_, courier);
     } catch (const zv::orders::OrderRefused& e) {
         dialogs::error(e.message());
         return;

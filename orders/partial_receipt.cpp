@@ -17,7 +17,7 @@ namespace {
 
 const QString kHidden = QStringLiteral("(IA)");
 
-QVariant money(Currency c) { return QVariant::fromValue(c); }
+QVariant asMoney(Currency c) { return QVariant::fromValue(c); }
 
 struct Row {
     qint64 code = 0;
@@ -82,7 +82,7 @@ void lockBoth(Database& db, qint64 table, qint64 partial) {
 
 void setQuantity(Database& db, const Row& r, Currency quant, Currency total) {
     db.execute(QStringLiteral("update VendaDados set Quant = :Q, ValorTotal = :T where CodigoItem = :ID"),
-               {{"Q", money(quant)}, {"T", money(total)}, {"ID", r.code}});
+               {{"Q", asMoney(quant)}, {"T", asMoney(total)}, {"ID", r.code}});
 }
 
 // A visible item of the table that `item` can join: same description, the
@@ -157,12 +157,12 @@ Currency shareOf(Currency value, Currency part, Currency whole) {
 
 void setCharge(Database& db, qint64 item, Currency value) {
     db.execute(QStringLiteral("update VendaDados set ValorUnit = :V, ValorTotal = :V where CodigoItem = :ID"),
-               {{"V", money(value)}, {"ID", item}});
+               {{"V", asMoney(value)}, {"ID", item}});
 }
 
 void setDiscount(Database& db, qint64 sale, Currency value) {
     db.execute(QStringLiteral("update Venda set DescontoReal = :D where Codigo = :PAR1"),
-               {{"D", money(value)}, {"PAR1", sale}});
+               {{"D", asMoney(value)}, {"PAR1", sale}});
 }
 
 // A charge that comes back to `sale`: into its own charge, when it has one
@@ -207,7 +207,7 @@ void followGoods(Database& db, qint64 from, qint64 to, const Carried& before, Wa
     }
     if (way == Way::ToReceipt && before.percent > Currency() && carriedOf(db, to).percent.isZero())
         db.execute(QStringLiteral("update Venda set DescontoCento = :P where Codigo = :PAR1"),
-                   {{"P", money(before.percent)}, {"PAR1", to}});
+                   {{"P", asMoney(before.percent)}, {"PAR1", to}});
 }
 
 }  // namespace
@@ -257,9 +257,9 @@ MoveOutcome moveToPartial(Database& db, qint64 table, qint64 partial, qint64 ite
                                  {{QStringLiteral("CodigoVenda"), partial},
                                   {QStringLiteral("CodigoProduto"), row->product},
                                   {QStringLiteral("Descricao"), row->description},
-                                  {QStringLiteral("ValorUnit"), money(row->unit)},
-                                  {QStringLiteral("Quant"), money(quantity)},
-                                  {QStringLiteral("ValorTotal"), money(part)},
+                                  {QStringLiteral("ValorUnit"), asMoney(row->unit)},
+                                  {QStringLiteral("Quant"), asMoney(quantity)},
+                                  {QStringLiteral("ValorTotal"), asMoney(part)},
                                   {QStringLiteral("Operador"), seller},
                                   {QStringLiteral("Data"), row->data},
                                   {QStringLiteral("Local"), row->local.isEmpty() ? QVariant() : QVariant(row->local)},

@@ -78,7 +78,7 @@ void appendAddOnTexts(Database& db, std::vector<TicketItem>& items, bool forForm
     tx.commit();
 }
 
-QString dateLine(const ShopLines& shop, const QDateTime& now) {
+QString productionDateLine(const ShopLines& shop, const QDateTime& now) {
     return shop(7) + ticketDate(now) + QStringLiteral(" - ") + ticketTime(now);
 }
 
@@ -199,7 +199,7 @@ void productionHeader(RawTicket& t, int printer, const TicketSale& sale, const S
         t.line(shop(5) + st.operatorName);
         if (auto place = placeLine(sale, QStringLiteral("Para Retirada"), QStringLiteral("Para  Entrega")))
             t.line(*place);
-        t.line(dateLine(shop, now));
+        t.line(productionDateLine(shop, now));
         t.line(QStringLiteral("Quant.   Descrição"));
         t.line(shop(6));
         return;
@@ -213,7 +213,7 @@ void productionHeader(RawTicket& t, int printer, const TicketSale& sale, const S
         t.line(*place);
     t.line(QStringLiteral("Cliente: ") + sale.cliente);
     t.line(shop(6));
-    t.line(dateLine(shop, now));
+    t.line(productionDateLine(shop, now));
     t.line(shop(8));
     t.line(QStringLiteral("Quant.   Descrição"));
     t.line(shop(6));
@@ -308,7 +308,7 @@ bool printReserveTicket(Database& db, qint64 saleCode, const std::vector<TicketI
         heading(t, st, true);
         t.line(shop(4) + st.callNumber + QStringLiteral(" Cliente: ") + sale.cliente);
         t.line(shop(5) + st.operatorName);
-        t.line(dateLine(shop, now));
+        t.line(productionDateLine(shop, now));
         t.line(QStringLiteral("Quant.   Descrição"));
         t.line(shop(6));
         std::vector<qint64> written;
@@ -376,7 +376,7 @@ void printReprintTicket(Database& db, qint64 saleCode, const TicketStation& st) 
     t.boldDoubleWidth(shop(1));
     t.line(shop(5) + st.operatorName);
     if (auto place = placeLine(sale, QStringLiteral("Retirada"), QStringLiteral("Entrega"))) t.line(*place);
-    t.line(dateLine(shop, now));
+    t.line(productionDateLine(shop, now));
     t.line(QStringLiteral("Quant.   Descrição"));
     t.line(shop(6));
     // Every item of the sale is listed, so that the ticket can be checked
@@ -457,7 +457,7 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
         t.line(*place);
     t.line(QStringLiteral("Cliente: ") + order.cliente);
     t.line(shop(6));
-    t.line(dateLine(shop, now));
+    t.line(productionDateLine(shop, now));
     t.line(shop(8));
     t.line(QStringLiteral("Quant.   Descrição"));
     t.line(shop(6));

@@ -44,18 +44,18 @@ Currency askServiceRate() {
 
 namespace {
 
-zv::Database& db() { return *DM1->Database; }
+zv::Database& receiptDb() { return *DM1->Database; }
 
-qint64 currentCode() {
+qint64 currentReceiptSale() {
     if (!DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return 0;
     return DM1->Venda["Codigo"].asInt64();
 }
 
-bool hasVisibleItems() { return DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty(); }
+bool receiptHasItems() { return DM1->VendaDados.isOpen() && !DM1->VendaDados.isEmpty(); }
 
 // The sale `code` as the current sale of the screen, read afresh, with its
 // items and totals.
-void makeCurrent(const zv::orders::OrderScreenHooks& hooks, qint64 code) {
+void makeReceiptSaleCurrent(const zv::orders::OrderScreenHooks& hooks, qint64 code) {
     if (DM1->Venda.isEditing()) DM1->Venda.cancel();
     DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code}});
     hooks.reload();
@@ -63,11 +63,11 @@ void makeCurrent(const zv::orders::OrderScreenHooks& hooks, qint64 code) {
 }
 
 QString saleStatus(qint64 code) {
-    return db().scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}}).toString();
+    return receiptDb().scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", code}}).toString();
 }
 
 // A sale whose PIX charge may be paid is kept, whatever else happens to it.
-bool pixPending(qint64 code) { return zv::pix::PixChargeStore(db()).pendingOfSale(code).has_value(); }
+bool pixPending(qint64 code) { return zv::pix::PixChargeStore(receiptDb()).pendingOfSale(code).has_value(); }
 
 // A number typed by the operator, or the conversion error said.
 std::optional<Currency> typedNumber(const QString& text) {
@@ -92,7 +92,7 @@ std::vector<zv::DatasetTableModel::Column> itemColumns() {
             C{QStringLiteral("Operador"), QStringLiteral("Atendente")}};
 }
 
-void followClicks(QTableView* view, zv::Dataset& dataset) {
+void followReceiptClicks(QTableView* view, zv::Dataset& dataset) {
     QObject::connect(view, &QTableView::clicked, view, [&dataset](const QModelIndex& i) {
         if (dataset.isOpen() && i.row() < dataset.recordCount()) dataset.moveTo(i.row());
     });
@@ -120,8 +120,8 @@ TFrmParcial::TFrmParcial(zv::orders::OrderScreenHooks hooks, qint64 table, qint6
     auto* moved = new zv::DatasetTableModel(itemColumns(), this);
     moved->setDataset(&VendaDados);
     ui->DBGrid2->setModel(moved);
-    followClicks(ui->DBGrid1, DM1->VendaDados);
-    followClicks(ui->DBGrid2, VendaDados);
+    followReceiptClicks(ui->DBGrid1, DM1->VendaDados);
+    followReceiptClicks(ui->DBGrid2, VendaDados);
     connect(ui->DBGrid1, &QTableView::doubleClicked, this, &TFrmParcial::Button1Click);
     connect(ui->DBGrid2, &QTableView::doubleClicked, this, &TFrmParcial::Button3Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmParcial::Button1Click);
@@ -147,9 +147,9 @@ void TFrmParcial::FormShow() {
 
 void TFrmParcial::refresh() {
     hooks_.run([&] {
-        makeCurrent(hooks_, table_);
+        makeReceiptSaleCurrent(hooks_, table_);
         VendaDados.requery();
-        const zv::orders::PartialTotals t = zv::orders::partialTotals(db(), partial_);
+        const zv::orders::PartialTotals t = zv::orders::partialTotals(receiptDb(), partial_);
         ui->subtotal->setText(QString::fromStdString(t.sum.formatBR(2)));
     });
 }
@@ -169,14 +169,14 @@ void TFrmParcial::Button1Click() {
     if (!quantity) return;
     hooks_.run([&] {
         try {
-            const zv::orders::MoveOutcome out = zv::orders::moveToPartial(db(), table_, partial_, item, *quantity,
+            const zv::orders::MoveOutcome out = zv::orders::moveToPartial(receiptDb(), table_, partial_, item, *quantity,
                                                                           zv::loginState().seller);
             if (out.whole) {
                 // The whole item: whose it is, among the shop's professionals,
                 // asked once for the receipt.
                 if (!professional_) {
                     QStringList names;
-                    QSqlQuery q = db().run(QStringLiteral("select Nome from Cad_func order by Nome"));
+                    QSqlQuery q = receiptDb().run(QStringLiteral("select Nome from Cad_func order by Nome"));
                     while (q.next()) names << q.value(0).toString();
                     professional_ = QString();
                     if (!names.isEmpty()) {
@@ -186,7 +186,7 @@ void TFrmParcial::Button1Click() {
                         if (who.accepted()) professional_ = who.text;
                     }
                 }
-                if (!professional_->isEmpty()) zv::orders::setItemOperator(db(), out.item, *professional_);
+                if (!professional_->isEmpty()) zv::orders::setItemOperator(receiptDb(), out.item, *professional_);
             }
         } catch (const OrderRefused& e) {
             dialogs::error(e.message());
@@ -205,7 +205,7 @@ void TFrmParcial::Button3Click() {
     }
     hooks_.run([&] {
         try {
-            zv::orders::giveBack(db(), table_, partial_, item, zv::loginState().seller);
+            zv::orders::giveBack(receiptDb(), table_, partial_, item, zv::loginState().seller);
         } catch (const OrderRefused& e) {
             dialogs::error(e.message());
         }
@@ -224,7 +224,7 @@ void TFrmParcial::Button4Click() {
     const Currency rate = zv::orders::askServiceRate();
     hooks_.run([&] {
         try {
-            zv::orders::addPartialServiceCharge(db(), table_, partial_, rate, zv::loginState().user);
+            zv::orders::addPartialServiceCharge(receiptDb(), table_, partial_, rate, zv::loginState().user);
         } catch (const OrderRefused& e) {
             dialogs::warning(e.message());
         }
@@ -234,7 +234,7 @@ void TFrmParcial::Button4Click() {
 
 void TFrmParcial::Button5Click() {
     try {
-        zv::orders::removePartialServiceCharge(db(), partial_);
+        zv::orders::removePartialServiceCharge(receiptDb(), partial_);
     } catch (const zv::DbError&) {
         // Nothing was removed; the totals below say what stands.
     }
@@ -255,7 +255,7 @@ void TFrmParcial::CancelamentoClick() {
     bool cancelled = false;
     hooks_.run([&] {
         try {
-            zv::orders::cancelPartial(db(), table_, partial_);
+            zv::orders::cancelPartial(receiptDb(), table_, partial_);
             cancelled = true;
         } catch (const OrderRefused& e) {
             dialogs::error(e.message() + QStringLiteral(" Receba os itens transferidos com [F10] Receber."));
@@ -298,12 +298,12 @@ void receiveByProduct(const zv::orders::OrderScreenHooks& hooks) {
         dialogs::warning(QStringLiteral("Para recebimentos parciais você deve estar no ambiente de MESA"));
         return;
     }
-    if (!hasVisibleItems()) {
+    if (!receiptHasItems()) {
         dialogs::warning(QStringLiteral("Você deve possuir pelo menos 1 item para receber"));
         return;
     }
     if (!zv::requireOpenRegister()) return;
-    const qint64 table = currentCode();
+    const qint64 table = currentReceiptSale();
     qint64 partial = 0;
     hooks.run([&] {
         if (DM1->Venda.isEditing()) DM1->Venda.post();
@@ -312,7 +312,7 @@ void receiveByProduct(const zv::orders::OrderScreenHooks& hooks) {
         r.user = zv::loginState().user;
         r.branch = zv::loginState().branch;
         try {
-            partial = zv::orders::openPartialSale(db(), r);
+            partial = zv::orders::openPartialSale(receiptDb(), r);
         } catch (const OrderRefused& e) {
             dialogs::error(e.message());
         }
@@ -323,7 +323,7 @@ void receiveByProduct(const zv::orders::OrderScreenHooks& hooks) {
         TFrmParcial dialog(hooks, table, partial);
         dialog.FormShow();
         if (dialog.exec() != QDialog::Accepted) {
-            hooks.run([&] { makeCurrent(hooks, table); });
+            hooks.run([&] { makeReceiptSaleCurrent(hooks, table); });
             return;
         }
         total = dialog.ui->subtotal->text();
@@ -333,19 +333,19 @@ void receiveByProduct(const zv::orders::OrderScreenHooks& hooks) {
     bool ready = false;
     hooks.run([&] {
         try {
-            zv::orders::takeAdvanceForPartial(db(), table, partial);
+            zv::orders::takeAdvanceForPartial(receiptDb(), table, partial);
             ready = true;
         } catch (const OrderRefused& e) {
             dialogs::error(e.message());
         }
     });
     if (!ready) return;
-    hooks.run([&] { makeCurrent(hooks, partial); });
+    hooks.run([&] { makeReceiptSaleCurrent(hooks, partial); });
     hooks.chooseCustomer();
     hooks.receive();
     hooks.run([&] {
         if (zv::orders::isFinishedSale(saleStatus(partial))) {
-            zv::orders::notePartialReceipt(db(), table, partial, total);
+            zv::orders::notePartialReceipt(receiptDb(), table, partial, total);
             return;
         }
         // Not paid: its items go back to the table rather than wait unseen.
@@ -355,10 +355,10 @@ void receiveByProduct(const zv::orders::OrderScreenHooks& hooks) {
             return;
         }
         try {
-            zv::orders::cancelPartial(db(), table, partial);
+            zv::orders::cancelPartial(receiptDb(), table, partial);
             dialogs::information(
                 QStringLiteral("O recebimento parcial não foi concluído: os itens voltaram para a mesa."));
-            makeCurrent(hooks, table);
+            makeReceiptSaleCurrent(hooks, table);
         } catch (const OrderRefused& e) {
             dialogs::error(e.message() + QStringLiteral(" Receba os itens transferidos."));
         }
@@ -412,17 +412,17 @@ TFrmComposicao::~TFrmComposicao() {
 void TFrmComposicao::FormShow() {
     hooks_.run([&] {
         conta_ = zv::Dialect::readDecimal(
-                     db().scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"),
+                     receiptDb().scalar(QStringLiteral("select TotalGeral from Venda where Codigo = :PAR1"),
                                  {{"PAR1", tab_}}))
                      .orZero();
         ui->ComboBox1->clear();
-        QSqlQuery q = db().run(QStringLiteral("Select FormaPGTO from TabFormas order by formapgto"));
+        QSqlQuery q = receiptDb().run(QStringLiteral("Select FormaPGTO from TabFormas order by formapgto"));
         while (q.next()) ui->ComboBox1->addItem(q.value(0).toString());
         ui->ComboBox1->setCurrentIndex(-1);
         TabPagamentos.open(QStringLiteral("select * from pagamentos where numvenda = :PAR1 order by ID"),
                            {{"PAR1", tab_}});
         ui->DBMemo1->setPlainText(
-            db().scalar(QStringLiteral("select DadosAdicionais from Venda where Codigo = :PAR1"), {{"PAR1", tab_}})
+            receiptDb().scalar(QStringLiteral("select DadosAdicionais from Venda where Codigo = :PAR1"), {{"PAR1", tab_}})
                 .toString()
                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                 .replace(QLatin1Char('\r'), QLatin1Char('\n')));
@@ -469,7 +469,7 @@ void TFrmComposicao::Button1Click() {
     bool launched = false;
     hooks_.run([&] {
         try {
-            zv::orders::launchPayment(db(), tab_, method, *value, soma_, conta_);
+            zv::orders::launchPayment(receiptDb(), tab_, method, *value, soma_, conta_);
             launched = true;
         } catch (const OrderRefused& e) {
             dialogs::error(e.message());
@@ -480,7 +480,7 @@ void TFrmComposicao::Button1Click() {
         showSums();
         hooks_.run([&] {
             TabPagamentos.requery();
-            ui->DBMemo1->setPlainText(db().scalar(QStringLiteral("select DadosAdicionais from Venda where "
+            ui->DBMemo1->setPlainText(receiptDb().scalar(QStringLiteral("select DadosAdicionais from Venda where "
                                                                  "Codigo = :PAR1"),
                                                   {{"PAR1", tab_}})
                                           .toString()
@@ -493,7 +493,7 @@ void TFrmComposicao::Button1Click() {
 
 void TFrmComposicao::cancelProcess() {
     if (!dialogs::confirm(QStringLiteral("Deseja cancelar o processo?"))) return;
-    hooks_.run([&] { zv::orders::clearComposition(db(), tab_); });
+    hooks_.run([&] { zv::orders::clearComposition(receiptDb(), tab_); });
     outcome_ = Outcome::Cancelled;
     closing_ = true;
     QDialog::reject();
@@ -545,15 +545,15 @@ void TFrmComposicao::keyPressEvent(QKeyEvent* event) {
 
 void composePayment(const zv::orders::OrderScreenHooks& hooks) {
     if (!DM1 || !zv::requireOpenRegister()) return;
-    if (!hasVisibleItems()) {
+    if (!receiptHasItems()) {
         dialogs::error(QStringLiteral("NENHUM ITEM EXISTENTE PARA FINALIZAR A COMANDA"));
         return;
     }
-    const qint64 tab = currentCode();
+    const qint64 tab = currentReceiptSale();
     bool ready = false;
     hooks.run([&] {
         if (DM1->Venda.isEditing()) DM1->Venda.post();
-        zv::orders::ensurePaymentRows(db(), tab);
+        zv::orders::ensurePaymentRows(receiptDb(), tab);
         ready = true;
     });
     if (!ready) return;
@@ -573,7 +573,7 @@ void composePayment(const zv::orders::OrderScreenHooks& hooks) {
             return;
         case TFrmComposicao::Outcome::Integral:
             // The amounts composed are those the payment form opens with.
-            hooks.run([&] { makeCurrent(hooks, tab); });
+            hooks.run([&] { makeReceiptSaleCurrent(hooks, tab); });
             hooks.anchorPayments(true);
             hooks.receive();
             hooks.anchorPayments(false);
@@ -590,11 +590,11 @@ void composePayment(const zv::orders::OrderScreenHooks& hooks) {
         r.user = zv::loginState().user;
         r.branch = zv::loginState().branch;
         try {
-            advance = zv::orders::createAdvancePayment(db(), r);
+            advance = zv::orders::createAdvancePayment(receiptDb(), r);
         } catch (const OrderRefused& e) {
             dialogs::error(e.message());
         }
-        if (advance) makeCurrent(hooks, advance);
+        if (advance) makeReceiptSaleCurrent(hooks, advance);
     });
     if (!advance) return;
     hooks.anchorPayments(true);
@@ -607,9 +607,9 @@ void composePayment(const zv::orders::OrderScreenHooks& hooks) {
                                             "finalize-o, ou cancele a cobrança pelo PIX."));
             return;
         }
-        zv::orders::dropUnfinishedAdvance(db(), advance);
+        zv::orders::dropUnfinishedAdvance(receiptDb(), advance);
         dialogs::information(
             QStringLiteral("O pagamento adiantado não foi recebido: a comanda continua com o valor integral."));
-        makeCurrent(hooks, tab);
+        makeReceiptSaleCurrent(hooks, tab);
     });
 }

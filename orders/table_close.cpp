@@ -14,7 +14,7 @@ namespace zv::orders {
 
 namespace {
 
-QVariant money(Currency c) { return QVariant::fromValue(c); }
+QVariant moneyValue(Currency c) { return QVariant::fromValue(c); }
 
 // Refused unless the sale is a table (it has a number) that is not finished.
 void requireTable(Database& db, qint64 sale, const QString& refusal) {
@@ -59,7 +59,7 @@ Currency addServiceCharge(Database& db, qint64 sale, Currency rate, const QStrin
     if (!charges.empty()) {
         db.execute(QStringLiteral("update VendaDados set ValorUnit = :V, ValorTotal = :V, Quant = :Q where "
                                   "CodigoItem = :ID"),
-                   {{"V", money(charge)}, {"Q", money(Currency(1))}, {"ID", charges.front()}});
+                   {{"V", moneyValue(charge)}, {"Q", moneyValue(Currency(1))}, {"ID", charges.front()}});
         for (size_t i = 1; i < charges.size(); ++i)
             db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :ID"), {{"ID", charges[i]}});
     } else {
@@ -75,9 +75,9 @@ void insertServiceCharge(Database& db, qint64 sale, Currency charge, const QStri
               {{QStringLiteral("CodigoVenda"), sale},
                {QStringLiteral("CodigoProduto"), product.isEmpty() ? QVariant() : QVariant(product)},
                {QStringLiteral("Descricao"), kServiceChargeText},
-               {QStringLiteral("Quant"), money(Currency(1))},
-               {QStringLiteral("ValorUnit"), money(charge)},
-               {QStringLiteral("ValorTotal"), money(charge)},
+               {QStringLiteral("Quant"), moneyValue(Currency(1))},
+               {QStringLiteral("ValorUnit"), moneyValue(charge)},
+               {QStringLiteral("ValorTotal"), moneyValue(charge)},
                {QStringLiteral("Local"), QStringLiteral("*")},
                {QStringLiteral("Estoque"), QStringLiteral("*")},
                {QStringLiteral("Operador"), user},
@@ -120,7 +120,7 @@ Currency refitServiceCharge(Database& db, qint64 sale, const ServiceChargeBase& 
     if (before.base > Currency() && base > Currency())
         charge = (before.charge * base / before.base).rounded(2);
     db.execute(QStringLiteral("update VendaDados set ValorUnit = :V, ValorTotal = :V where CodigoItem = :ID"),
-               {{"V", money(charge)}, {"ID", before.item}});
+               {{"V", moneyValue(charge)}, {"ID", before.item}});
     recomputeTotal(db, sale);
     return charge;
 }

@@ -93,7 +93,7 @@ void postCurrentSale() {
     if (DM1->Venda.isEditing()) DM1->Venda.post();
 }
 
-qint64 currentCode() {
+qint64 currentTableSale() {
     if (!DM1->Venda.isOpen() || DM1->Venda.isEmpty()) return 0;
     return DM1->Venda["Codigo"].asInt64();
 }
@@ -204,7 +204,7 @@ void TFrameMesas::MESAClick() {
     // A sale finished meanwhile (or gone) is said before anything is asked.
     QString refusal;
     hooks_.run([&] {
-        const qint64 code = currentCode();
+        const qint64 code = currentTableSale();
         QSqlQuery q = DM1->Database->run(QStringLiteral("select Status from Venda where Codigo = :PAR1"),
                                          {{"PAR1", code}});
         if (!q.next())
@@ -239,7 +239,7 @@ void TFrameMesas::MESAClick() {
             postCurrentSale();
             zv::Database& db = *DM1->Database;
             zv::orders::RegisterRequest r;
-            r.sale = currentCode();
+            r.sale = currentTableSale();
             r.keepItemsApart = hooks_.option(QStringLiteral("CHAgrupMesa"));
             r.seller = zv::loginState().seller;
             const bool wasTable = zv::orders::isTable(db, r.sale);
@@ -281,7 +281,7 @@ void TFrameMesas::MESAClick() {
             // The totals are those of the fresh sale, and coming back to
             // the entry pages starts no other.
             hooks_.calculate();
-            hooks_.storeSale(QString::number(currentCode()));
+            hooks_.storeSale(QString::number(currentTableSale()));
             zv::orders::loadTableList(DM1->Venda2, TableList::Registration);
         });
         if (refused) return;
@@ -346,7 +346,7 @@ void TFrameMesas::SpeedButton22Click() {
 
 void TFrameMesas::SpeedButton42Click() {
     if (!DM1 || !dialogs::confirm(QStringLiteral("Confirma a indicação?"))) return;
-    const qint64 code = currentCode();
+    const qint64 code = currentTableSale();
     if (!code) return;
     hooks_.run([&] {
         zv::orders::flagForReprint(*DM1->Database, code);
@@ -488,7 +488,7 @@ void TFrameMesas::FecharMesaClick() {
         dialogs::warning(QStringLiteral("Selecione uma mesa com produtos para solicitar o fechamento"));
         return;
     }
-    const qint64 code = currentCode();
+    const qint64 code = currentTableSale();
     hooks_.run([&] { hooks_.calculate(); });
     hooks_.run([&] { hooks_.reload(); });
     const QVariant status =
@@ -522,7 +522,7 @@ void TFrameMesas::SpeedButton43Click() {
         dialogs::warning(QStringLiteral("Selecione uma mesa com produtos para solicitar a reabertura"));
         return;
     }
-    const qint64 code = currentCode();
+    const qint64 code = currentTableSale();
     hooks_.run([&] { hooks_.reload(); });
     if (!dialogs::confirm(QStringLiteral("Deseja reabrir a mesa?"))) return;
     const bool dropCharge =
@@ -656,7 +656,7 @@ void TFrmUnirComandas::SpeedUnirClick() {
         zv::DialogButton::Ok)
         return;
     const qint64 from = VendaMesas["Codigo"].asInt64();
-    const qint64 into = currentCode();
+    const qint64 into = currentTableSale();
     bool merged = false;
     // The receiving table's items and figures on the screen at once.
     hooks_.run([&] {
@@ -798,7 +798,7 @@ void registerAsTokens(const zv::orders::OrderScreenHooks& hooks) {
                      QStringLiteral("Confirma essa venda como ficha? Isso pode afetar seu caixa...")) !=
         zv::DialogButton::Ok)
         return;
-    const qint64 code = currentCode();
+    const qint64 code = currentTableSale();
     if (!code) return;
     if (hooks.option(QStringLiteral("CHEstMesa"))) hooks.run([&] { hooks.takeStock(); });
     const zv::orders::TicketStation station = zv::orders::ticketStation();
@@ -819,7 +819,7 @@ void registerAsTokens(const zv::orders::OrderScreenHooks& hooks) {
 
 void printAsTokens(const zv::orders::OrderScreenHooks& hooks) {
     if (!DM1 || !zv::requireOpenRegister()) return;
-    const qint64 code = currentCode();
+    const qint64 code = currentTableSale();
     if (!code) return;
     const zv::orders::TicketStation station = zv::orders::ticketStation();
     const std::optional<zv::orders::TokenDestination> where = zv::orders::chooseTokenPrinter(station);

@@ -20,13 +20,13 @@ const QString kEnviada = QStringLiteral("Enviada");
 const QString kMesa = QStringLiteral("Mesa");
 const QString kBalcao = QStringLiteral("Balcão");
 const QString kEntrega = QStringLiteral("Entrega");
-const QString kHidden = QStringLiteral("(IA)");
+const QString kHiddenMark = QStringLiteral("(IA)");
 const QString kTime = QStringLiteral("hh:mm:ss");
 
 // Open orders, by status.
 const QString kOpen = QStringLiteral("status in (:ST1, :ST2)");
 
-Params openParams() { return {{"ST1", kAberta}, {"ST2", kEnviada}}; }
+Params openTablesParams() { return {{"ST1", kAberta}, {"ST2", kEnviada}}; }
 
 Params withParams(Params p, const Params& more) {
     for (const Param& m : more.items()) p.set(m.name, m.value);
@@ -55,7 +55,7 @@ std::vector<Item> itemsOf(Database& db, qint64 sale) {
         it.product = ds["CodigoProduto"].asString();
         it.quant = ds["Quant"].asCurrency();
         it.unit = ds["ValorUnit"].asCurrency();
-        it.hidden = ds["ClassFiscal"].asString() == kHidden;
+        it.hidden = ds["ClassFiscal"].asString() == kHiddenMark;
         it.hasData = !ds["Data"].isNull();
         it.printed = ds["Local"].asString() == QLatin1String("*");
         it.stockTaken = ds["Estoque"].asString() == QLatin1String("*");
@@ -80,7 +80,7 @@ void moveItem(Database& db, qint64 item, qint64 to, const QDateTime& now, bool s
                    {{"TO", to}, {"ID", item}});
 }
 
-QVariant money(Currency c) { return QVariant::fromValue(c); }
+QVariant moneyOf(Currency c) { return QVariant::fromValue(c); }
 
 // The row of `rows` that the item `it` may be added to: same product. Hidden
 // rows carry the price of add-ons and go along with their items, never summed
@@ -101,7 +101,7 @@ Item* sameRow(Database& db, std::vector<Item>& rows, const Item& it) {
 void addInto(Database& db, Item& into, const Item& it) {
     into.quant += it.quant;
     db.execute(QStringLiteral("update VendaDados set Quant = :Q, ValorTotal = :T where CodigoItem = :ID"),
-               {{"Q", money(into.quant)}, {"T", money(into.unit * into.quant)}, {"ID", into.code}});
+               {{"Q", moneyOf(into.quant)}, {"T", moneyOf(into.unit * into.quant)}, {"ID", into.code}});
     db.execute(QStringLiteral("delete from VendaDados where CodigoItem = :ID"), {{"ID", it.code}});
 }
 
@@ -150,7 +150,7 @@ Currency recomputeTotal(Database& db, qint64 sale) {
     const qint64 visible =
         db.scalar(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1 and "
                                  "(ClassFiscal <> :H or ClassFiscal is null)"),
-                  {{"PAR1", sale}, {"H", kHidden}})
+                  {{"PAR1", sale}, {"H", kHiddenMark}})
             .toLongLong();
     QSqlQuery q = db.run(
         QStringLiteral("select DescontoReal, Valor12, DescontoCento from Venda where Codigo = :PAR1"), byCode);
@@ -164,7 +164,7 @@ Currency recomputeTotal(Database& db, qint64 sale) {
     const Currency total = visible == 0 ? amountToPay(sum, Currency(), valor12, cento)
                                         : amountToPay(sum, real, valor12, cento) - tabAdvances(db, sale);
     db.execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
-               {{"T", money(total)}, {"PAR1", sale}});
+               {{"T", moneyOf(total)}, {"PAR1", sale}});
     return total;
 }
 
@@ -214,13 +214,13 @@ void absorbSale(Database& db, qint64 from, qint64 into) {
             {{"PAR1", into}, {"F", method}});
         if (row.isValid() && !row.isNull())
             db.execute(QStringLiteral("update pagamentos set Valor = coalesce(Valor, 0) + :V where ID = :ID"),
-                       {{"V", money(value)}, {"ID", row}});
+                       {{"V", moneyOf(value)}, {"ID", row}});
     }
     db.execute(QStringLiteral("delete from pagamentos where NumVenda = :PAR1"), fromCode);
     if (!discount.isZero())
         db.execute(
             QStringLiteral("update Venda set DescontoReal = coalesce(DescontoReal, 0) + :D where Codigo = :PAR1"),
-            {{"D", money(discount)}, {"PAR1", into}});
+            {{"D", moneyOf(discount)}, {"PAR1", into}});
     db.execute(QStringLiteral("delete from Venda where codigo = :FROM"), {{"FROM", from}});
     recomputeTotal(db, into);
 }
@@ -244,7 +244,7 @@ void loadTableList(Dataset& list, TableList which, const QString& search) {
             list.open(QStringLiteral("select * from Venda where ") + kOpen +
                           QStringLiteral(" and status2 <> :B and status2 <> :E and valor5 is not null "
                                          "order by valor5, cliente"),
-                      withParams(openParams(), {{"B", kBalcao}, {"E", kEntrega}}));
+                      withParams(openTablesParams(), {{"B", kBalcao}, {"E", kEntrega}}));
             return;
         case TableList::Search:
             list.open(
@@ -252,17 +252,17 @@ void loadTableList(Dataset& list, TableList which, const QString& search) {
                     QStringLiteral(" and status2 <> :B and status2 <> :E and valor5 is not null and ") +
                     list.database()->dialect().likeFolded(QStringLiteral("cliente"), QStringLiteral(":C")) +
                     QStringLiteral(" order by valor5, cliente"),
-                withParams(openParams(), {{"B", kBalcao}, {"E", kEntrega}, {"C", likeContains(search)}}));
+                withParams(openTablesParams(), {{"B", kBalcao}, {"E", kEntrega}, {"C", likeContains(search)}}));
             return;
         case TableList::Registration:
             list.open(QStringLiteral("select * from Venda where ") + kOpen +
                           QStringLiteral(" and status2 <> :B and valor5 is not null order by valor5"),
-                      withParams(openParams(), notPickup));
+                      withParams(openTablesParams(), notPickup));
             return;
         case TableList::Tables:
             list.open(QStringLiteral("select * from Venda where ") + kOpen +
                           QStringLiteral(" and status2 = :M order by valor5"),
-                      withParams(openParams(), {{"M", kMesa}}));
+                      withParams(openTablesParams(), {{"M", kMesa}}));
             return;
         case TableList::Refresh:
         case TableList::Transfer:
@@ -278,7 +278,7 @@ std::optional<qint64> findOpenTable(Database& db, const QString& number, qint64 
         QStringLiteral("select codigo from Venda where ") + kOpen +
             QStringLiteral(" and status2 <> :B and valor5 is not null and mesa = :N and codigo <> :X "
                            "order by valor5, codigo"),
-        withParams(openParams(), {{"B", kBalcao}, {"N", number}, {"X", except}}));
+        withParams(openTablesParams(), {{"B", kBalcao}, {"N", number}, {"X", except}}));
     if (v.isNull()) return std::nullopt;
     return v.toLongLong();
 }
@@ -434,7 +434,7 @@ qint64 openEmptyTable(Database& db, const QString& number, const QString& custom
 int flagForReprint(Database& db, qint64 sale) {
     return db.execute(QStringLiteral("update VendaDados set Local = :L where codigovenda = :PAR1 and "
                                      "(ClassFiscal <> :H or ClassFiscal is null)"),
-                      {{"L", QStringLiteral("P1")}, {"PAR1", sale}, {"H", kHidden}});
+                      {{"L", QStringLiteral("P1")}, {"PAR1", sale}, {"H", kHiddenMark}});
 }
 
 QString transferTable(Database& db, qint64 sale, const QString& number) {
@@ -469,11 +469,11 @@ void mergeInto(Database& db, qint64 from, qint64 into) {
 bool searchMergeList(Dataset& list, const QString& number) {
     list.open(QStringLiteral("select * from Venda where transmitido is null and ") + kOpen +
                   QStringLiteral(" and mesa = :N order by valor5"),
-              withParams(openParams(), {{"N", number}}));
+              withParams(openTablesParams(), {{"N", number}}));
     if (!list.isEmpty()) return true;
     list.open(QStringLiteral("select * from Venda where transmitido is null and ") + kOpen +
                   QStringLiteral(" order by valor5"),
-              openParams());
+              openTablesParams());
     return false;
 }
 

@@ -13,7 +13,7 @@ namespace zv::orders {
 
 namespace {
 
-const QString kHidden = QStringLiteral("(IA)");
+const QString kHiddenTag = QStringLiteral("(IA)");
 
 TicketItem itemOf(Dataset& d) {
     TicketItem it;
@@ -75,7 +75,7 @@ std::vector<TicketItem> loadTicketItems(Database& db, qint64 sale, ItemScope sco
             break;
         case ItemScope::Visible:
             sql += QStringLiteral(" and (ClassFiscal <> :PAR2 or ClassFiscal is null)");
-            p.set(QStringLiteral("PAR2"), kHidden);
+            p.set(QStringLiteral("PAR2"), kHiddenTag);
             break;
         case ItemScope::NotPrinted:
             sql += QStringLiteral(" and (Local <> :PAR2 or Local is null)");

@@ -28,7 +28,7 @@ namespace zv {
 namespace {
 
 const QString kOpen = QStringLiteral("Aberto");
-const QString kWithdrawal = QStringLiteral("Sangria");
+const QString kWithdrawalWord = QStringLiteral("Sangria");
 const QString kDateTime = QStringLiteral("dd/MM/yyyy hh:mm:ss");
 const QString kAlreadyOpen = QStringLiteral("Você deve finalizar o movimento antes de iniciar novamente");
 
@@ -265,7 +265,7 @@ qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, c
     db.insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", w.description},
                                                   {"Sistema", QVariant::fromValue(-w.amount)},
                                                   {"Operador", user},
-                                                  {"Tipo", kWithdrawal},
+                                                  {"Tipo", kWithdrawalWord},
                                                   {"Data", w.when}});
     // The expected balance of the user's cash account before the entry (the
     // account row itself is left as it is).
@@ -318,7 +318,7 @@ bool recordWithdrawal(const QString& mainPrinter) {
     if (!requireOpenRegister()) return false;
     Withdrawal w;
     w.description =
-        dialogs::input(kWithdrawal, QStringLiteral("Digite sobre o que será a sangria"), kWithdrawal);
+        dialogs::input(kWithdrawalWord, QStringLiteral("Digite sobre o que será a sangria"), kWithdrawalWord);
     // The description is kept whole or not at all.
     const ColumnInfo* column =
         DM1->Database->tableInfo(QStringLiteral("FechamentoCaixa")).column(QStringLiteral("FormaPGTO"));
@@ -384,7 +384,7 @@ Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& fr
     rows.open(
         QStringLiteral("select * from FechamentoCaixa where Data >= :PAR1 and Data < :PAR2 and Tipo = :PAR3 "
                        "and Operador = :PAR4 order by ID"),
-        {{"PAR1", from}, {"PAR2", to}, {"PAR3", kWithdrawal}, {"PAR4", user}});
+        {{"PAR1", from}, {"PAR2", to}, {"PAR3", kWithdrawalWord}, {"PAR4", user}});
     Currency sum;
     for (rows.first(); !rows.eof(); rows.next()) sum += rows["Sistema"].asCurrency();
     rows.first();
@@ -401,7 +401,7 @@ Currency registerCashBalance(Database& db, const QString& user, const QDateTime&
             db.scalar(QStringLiteral(
                           "select sum(Sistema) from FechamentoCaixa where Data >= :PAR1 and Operador = :PAR2 "
                           "and Tipo = :PAR3"),
-                      {{"PAR1", openedAt}, {"PAR2", user}, {"PAR3", kWithdrawal}}))
+                      {{"PAR1", openedAt}, {"PAR2", user}, {"PAR3", kWithdrawalWord}}))
             .orZero();
     return openingFloat + cash + withdrawn;
 }

@@ -38,7 +38,7 @@ bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 // The columns of the payment lines: the cashier sees the method, the value,
 // its type, date and instalment plan; the line's key, the sale's code and
 // the method's fiscal code stay in the model for the form's own use.
-enum LineColumn {
+enum PaymentLineColumn {
     kIdColumn,
     kSaleColumn,
     kMethodColumn,

@@ -33,13 +33,13 @@ namespace zv {
 
 namespace {
 
-[[noreturn]] void fail(const QString& message) { throw RawPortError(message.toStdString()); }
+[[noreturn]] void failPort(const QString& message) { throw RawPortError(message.toStdString()); }
 
 // The cashier reads `shown`; the system's own text of the failure (in the
 // system's language) goes to the support log beside it.
 [[noreturn]] void failForSupport(const QString& shown, const QString& systemText) {
     supportLog(QStringLiteral("impressão: ") + shown + QStringLiteral(" (") + systemText + QLatin1Char(')'));
-    fail(shown);
+    failPort(shown);
 }
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -113,7 +113,7 @@ RawDestination portDestination(const QString& setting, QString name) {
     const QString file = name + QStringLiteral(".txt");
     if (std::optional<QString> mapped = stationValue(file); mapped && !mapped->isEmpty()) {
         if (portName().match(*mapped).hasMatch())
-            fail(QStringLiteral("O arquivo %1 indica outra porta (%2) em vez de uma impressora.")
+            failPort(QStringLiteral("O arquivo %1 indica outra porta (%2) em vez de uma impressora.")
                      .arg(file, *mapped));
         RawDestination d = rawDestination(*mapped);
         d.setting = setting;
@@ -133,7 +133,7 @@ RawDestination portDestination(const QString& setting, QString name) {
             d.setting = setting;
             return d;
         }
-    fail(QStringLiteral("A porta %1 não tem impressora neste computador (nenhum dispositivo %2). Indique a "
+    failPort(QStringLiteral("A porta %1 não tem impressora neste computador (nenhum dispositivo %2). Indique a "
                         "impressora da porta no arquivo %3.")
              .arg(name, candidates.join(QStringLiteral(" nem ")), file));
 }
@@ -151,7 +151,7 @@ RawDestination fileDestination(const QString& setting, const QString& name) {
     const bool inside = insideFolder(path, folder) && !parent.isEmpty() &&
                         (parent == canonicalFolder || insideFolder(parent, canonicalFolder));
     if (!inside || QFileInfo(path).isSymLink() || QFileInfo(path).isDir())
-        fail(QStringLiteral(
+        failPort(QStringLiteral(
                  "O destino de impressão \"%1\" não é uma impressora (dispositivo, endereço:porta ou "
                  "fila CUPS) nem um arquivo da pasta de impressão %2.")
                  .arg(setting, folder));
@@ -214,7 +214,7 @@ void writeAll(int fd, const QByteArray& bytes, const RawDestination& d, const QD
     while (sent < bytes.size()) {
         // A peer that takes the job a few bytes at a time is held to the
         // deadline as one that takes none.
-        if (deadline.hasExpired()) fail(timeoutText(d, timeoutMs));
+        if (deadline.hasExpired()) failPort(timeoutText(d, timeoutMs));
         const ssize_t n = socket ? ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL)
                                  : ::write(fd, bytes.constData() + sent, bytes.size() - sent);
         if (n > 0) {
@@ -224,7 +224,7 @@ void writeAll(int fd, const QByteArray& bytes, const RawDestination& d, const QD
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             failOnDevice(QStringLiteral("Não foi possível escrever n%1").arg(d.describe().mid(1)), errno);
-        if (!waitFor(fd, POLLOUT, deadline)) fail(timeoutText(d, timeoutMs));
+        if (!waitFor(fd, POLLOUT, deadline)) failPort(timeoutText(d, timeoutMs));
     }
 }
 
@@ -287,7 +287,7 @@ std::shared_ptr<Lookup> resolve(const QString& host, quint16 port, const QDeadli
 void sendToNetwork(const RawDestination& d, const QByteArray& bytes, const QDeadlineTimer& deadline,
                    int timeoutMs) {
     const std::shared_ptr<Lookup> lookup = resolve(d.host, d.port, deadline);
-    if (!lookup) fail(timeoutText(d, timeoutMs));
+    if (!lookup) failPort(timeoutText(d, timeoutMs));
     if (lookup->status != 0 || !lookup->result)
         failForSupport(QStringLiteral("O endereço da impressora %1 não foi encontrado: confira o nome da "
                                       "impressora na configuração do posto.")
@@ -305,7 +305,7 @@ void sendToNetwork(const RawDestination& d, const QByteArray& bytes, const QDead
                 lastError = errno;
                 continue;
             }
-            if (!waitFor(fd.get(), POLLOUT, deadline)) fail(timeoutText(d, timeoutMs));
+            if (!waitFor(fd.get(), POLLOUT, deadline)) failPort(timeoutText(d, timeoutMs));
             int error = 0;
             socklen_t len = sizeof error;
             ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &len);
@@ -322,9 +322,9 @@ void sendToNetwork(const RawDestination& d, const QByteArray& bytes, const QDead
         // time, however fast its bytes come.
         ::shutdown(fd.get(), SHUT_WR);
         for (;;) {
-            if (deadline.hasExpired()) fail(timeoutText(d, timeoutMs));
+            if (deadline.hasExpired()) failPort(timeoutText(d, timeoutMs));
             short revents = 0;
-            if (!waitFor(fd.get(), POLLIN, deadline, &revents)) fail(timeoutText(d, timeoutMs));
+            if (!waitFor(fd.get(), POLLIN, deadline, &revents)) failPort(timeoutText(d, timeoutMs));
             char buffer[512];
             const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
             if (n == 0) return;
@@ -349,7 +349,7 @@ void sendToQueue(const RawDestination& d, const QByteArray& bytes, const QDeadli
     QProcess lp;
     lp.start(QStringLiteral("lp"), args);
     if (!lp.waitForStarted(remainingMs(deadline)))
-        fail(QStringLiteral("Não foi possível imprimir na fila CUPS %1: o programa \"lp\" do CUPS não está "
+        failPort(QStringLiteral("Não foi possível imprimir na fila CUPS %1: o programa \"lp\" do CUPS não está "
                             "instalado neste computador.")
                  .arg(d.queue));
     lp.write(bytes);
@@ -357,7 +357,7 @@ void sendToQueue(const RawDestination& d, const QByteArray& bytes, const QDeadli
     if (!lp.waitForFinished(remainingMs(deadline))) {
         lp.kill();
         lp.waitForFinished(1000);
-        fail(timeoutText(d, timeoutMs));
+        failPort(timeoutText(d, timeoutMs));
     }
     if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
         failForSupport(QStringLiteral("A fila CUPS %1 recusou a impressão.").arg(d.queue),
@@ -404,7 +404,7 @@ int rawPrintTimeoutMs() {
 
 RawDestination rawDestination(const QString& setting) {
     const QString text = setting.trimmed();
-    if (text.isEmpty()) fail(QStringLiteral("Nenhuma porta de impressora informada."));
+    if (text.isEmpty()) failPort(QStringLiteral("Nenhuma porta de impressora informada."));
     if (portName().match(text).hasMatch()) return portDestination(setting, text);
 
     RawDestination d;
@@ -427,14 +427,14 @@ RawDestination rawDestination(const QString& setting) {
                 d.host = server;
             }
             if (d.host.isEmpty())
-                fail(QStringLiteral("O servidor CUPS \"%1\" do destino \"%2\" não é válido.")
+                failPort(QStringLiteral("O servidor CUPS \"%1\" do destino \"%2\" não é válido.")
                          .arg(server, text));
         }
     } else if (text.startsWith(QLatin1String("\\\\"))) {
         // A shared printer written as on Windows: \\SERVIDOR\FILA.
         const QStringList parts = text.mid(2).split(QLatin1Char('\\'));
         if (parts.size() != 2 || !validHost(parts[0]))
-            fail(QStringLiteral("A impressora compartilhada \"%1\" deve ser escrita \\\\servidor\\fila.")
+            failPort(QStringLiteral("A impressora compartilhada \"%1\" deve ser escrita \\\\servidor\\fila.")
                      .arg(text));
         d.host = parts[0];
         queue = parts[1];
@@ -442,7 +442,7 @@ RawDestination rawDestination(const QString& setting) {
     }
     if (isQueue) {
         if (!validQueue(queue))
-            fail(QStringLiteral(
+            failPort(QStringLiteral(
                      "O nome da fila CUPS \"%1\" não é válido (letras, números, \"_\", \".\" e \"-\").")
                      .arg(queue));
         d.kind = RawDestination::Kind::Queue;
@@ -452,7 +452,7 @@ RawDestination rawDestination(const QString& setting) {
     if (const QRegularExpressionMatch m = hostPort().match(text); m.hasMatch()) {
         const uint port = m.captured(2).toUInt();
         if (port == 0 || port > 65535)
-            fail(QStringLiteral("A porta de rede de \"%1\" não é válida.").arg(text));
+            failPort(QStringLiteral("A porta de rede de \"%1\" não é válida.").arg(text));
         d.kind = RawDestination::Kind::Network;
         d.host = m.captured(1);
         d.port = static_cast<quint16>(port);

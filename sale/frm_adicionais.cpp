@@ -20,7 +20,7 @@ zv::ScreenInstance<TFrmAdicionais> FrmAdicionais;
 
 namespace {
 
-QString money(Currency c) { return QString::fromStdString(c.formatBR(2)); }
+QString addOnMoney(Currency c) { return QString::fromStdString(c.formatBR(2)); }
 
 void fillTable(QTableWidget* t, const QStringList& headers, const std::vector<QStringList>& rows) {
     const int keep = t->currentRow();
@@ -125,7 +125,7 @@ void TFrmAdicionail::refresh() {
     for (const zv::AddOnProduct& p : listed_) {
         const int n = choice_.countOf(p.indice);
         rows.push_back({n > 0 ? QStringLiteral("*") : QString(), QString::number(p.indice), p.descricao,
-                        money(p.price), n > 0 ? QString::number(n) : QString()});
+                        addOnMoney(p.price), n > 0 ? QString::number(n) : QString()});
     }
     fillTable(ui->DBGrid1,
               {QStringLiteral("Selecionado"), QStringLiteral("Código"), QStringLiteral("Descrição"),
@@ -135,8 +135,8 @@ void TFrmAdicionail::refresh() {
     ui->LbQtd->setText(zv::generalNumber(choice_.required()));
     ui->LbSoma->setText(QString::number(choice_.units()));
     ui->LbValor->setText(zv::generalNumber(choice_.value()));
-    ui->LbItem->setText(money(choice_.itemTotal()));
-    ui->LbFinal->setText(money(choice_.finalValue()));
+    ui->LbItem->setText(addOnMoney(choice_.itemTotal()));
+    ui->LbFinal->setText(addOnMoney(choice_.finalValue()));
 }
 
 const zv::AddOnProduct* TFrmAdicionail::current() const {
@@ -228,7 +228,7 @@ void TFrmAdicionais::refresh() {
     std::vector<QStringList> rows;
     for (const zv::ListAddOn& a : listed_)
         rows.push_back({choice_.isSelected(a.codigo) ? QStringLiteral("\u2714") : QStringLiteral("\u25a1"),
-                        a.descricao, zv::generalNumber(a.quant), money(a.valorUnit)});
+                        a.descricao, zv::generalNumber(a.quant), addOnMoney(a.valorUnit)});
     fillTable(ui->DBGrid1,
               {QStringLiteral("Sel."), QStringLiteral("Descrição"), QStringLiteral("Qtd."), QStringLiteral("Valor")},
               rows);
@@ -292,7 +292,7 @@ void TFrmAdicionaisDiretos::FormShow() {
     std::vector<QStringList> rows;
     for (const zv::StoredAddition& a : rows_)
         rows.push_back(
-            {a.descricao, zv::generalNumber(a.quant), money(a.valorUnit), money(a.valorTotal), a.tipo});
+            {a.descricao, zv::generalNumber(a.quant), addOnMoney(a.valorUnit), addOnMoney(a.valorTotal), a.tipo});
     fillTable(ui->DBGrid1,
               {QStringLiteral("Descrição"), QStringLiteral("Qtd."), QStringLiteral("Valor unit."),
                QStringLiteral("Total"), QStringLiteral("Tipo")},

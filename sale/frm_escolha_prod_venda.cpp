@@ -21,7 +21,7 @@ namespace {
 
 const QString kFlagFile = QStringLiteral("BuscaAuto.tvk");
 
-bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 }  // namespace
 
@@ -164,7 +164,7 @@ void TFrmEscolhaProdVenda::Edit1KeyUp(int key) {
 }
 
 bool TFrmEscolhaProdVenda::Edit1KeyDown(int key) {
-    if (isEnter(key)) {
+    if (isEnterKey(key)) {
         if (autoSearch()) {
             OkClick();
         } else {
@@ -262,7 +262,7 @@ bool TFrmEscolhaProdVenda::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (watched == ui->Edit1 && Edit1KeyDown(key->key())) return true;
-        if (watched == ui->DBGrid1 && isEnter(key->key())) {
+        if (watched == ui->DBGrid1 && isEnterKey(key->key())) {
             OkClick();
             return true;
         }

@@ -126,15 +126,15 @@ void TFrmMenu::receiveListedOrder(bool listed, const QString& kind, QWidget* pag
 }
 
 namespace {
-qint64 currentCode() { return DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty() ? DM1->Venda["Codigo"].asInt64() : 0; }
+qint64 currentSaleCode() { return DM1 && DM1->Venda.isOpen() && !DM1->Venda.isEmpty() ? DM1->Venda["Codigo"].asInt64() : 0; }
 }  // namespace
 
 void TFrmMenu::BtnReceberEntregaClick() {
-    receiveListedOrder(entregas->rowOf(currentCode()) >= 0, QStringLiteral("entrega"), ui->TabSheet4);
+    receiveListedOrder(entregas->rowOf(currentSaleCode()) >= 0, QStringLiteral("entrega"), ui->TabSheet4);
 }
 
 void TFrmMenu::BtnReceberRetiradaClick() {
-    receiveListedOrder(retirada->rowOf(currentCode()) >= 0, QStringLiteral("retirada"), ui->TabSheet9);
+    receiveListedOrder(retirada->rowOf(currentSaleCode()) >= 0, QStringLiteral("retirada"), ui->TabSheet9);
 }
 
 TFrmBuscaClienteVendas* TFrmMenu::customerDialog() {

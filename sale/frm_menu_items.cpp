@@ -187,14 +187,14 @@ bool TFrmMenu::FormKeyPress(QObject* receiver, QKeyEvent* event) {
 
 namespace {
 
-bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool isEnterOrReturn(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 // Keys that may be released in a code field without opening the product
 // picker: digits, arrows, space, backspace, Enter, Esc and F1 to F12.
 bool keepsCodeField(int key) {
     return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_Left && key <= Qt::Key_Down) ||
            (key >= Qt::Key_F1 && key <= Qt::Key_F12) || key == Qt::Key_Space || key == Qt::Key_Backspace ||
-           isEnter(key) || key == Qt::Key_Escape ||
+           isEnterOrReturn(key) || key == Qt::Key_Escape ||
            // A modifier alone is no letter of a product's name.
            key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
            key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
@@ -350,7 +350,7 @@ void TFrmMenu::codeKeyDown(EntryFields& p, int key) {
     // The text before the key takes effect.
     // Only Enter uses the product: the other keys leave the lookup to it
     // (each would be a query while the code is still being typed).
-    if (!isEnter(key)) return;
+    if (!isEnterOrReturn(key)) return;
     const QString code = p.code->text();
     lostLookup_.clear();
     bool found = false, looked = false, lost = false;
@@ -614,7 +614,7 @@ void TFrmMenu::pressEnterLater() {
 }
 
 void TFrmMenu::quantityKeyDown(EntryFields& p, int key) {
-    if (!isEnter(key)) return;
+    if (!isEnterOrReturn(key)) return;
     const QString quantity = p.quantity->text().trimmed();
     if (!p.code->text().isEmpty() && !quantity.isEmpty()) {
         const std::optional<Currency> q = zv::readQuantity(quantity);
@@ -766,7 +766,7 @@ void TFrmMenu::dbedit10KeyDown(int key) {
     EntryFields& p = codePanel_;
     if (p.code->text().isEmpty()) {
         focusField(p.code);
-    } else if (isEnter(key)) {
+    } else if (isEnterOrReturn(key)) {
         adicionarClick();
         focusField(p.code);
     }

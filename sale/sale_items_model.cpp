@@ -14,7 +14,7 @@ namespace {
 const char* const kFields[SaleItemsModel::Time + 1] = {"Descricao", "Quant", "ValorUnit", "ValorTotal",
                                                        "Data"};
 
-QString money(const QVariant& v, int decimals) {
+QString moneyCell(const QVariant& v, int decimals) {
     const QVariant c = Dialect::normalize(v, FieldKind::Decimal);
     if (!c.isValid()) return QString();
     return QString::fromStdString(c.value<Currency>().formatBR(decimals));
@@ -161,7 +161,7 @@ QVariant SaleItemsModel::data(const QModelIndex& index, int role) const {
             return t.isValid() ? t.toDateTime().toString(QStringLiteral("hh:mm")) : QString();
         }
         default:
-            return money(v, 2);
+            return moneyCell(v, 2);
     }
 }
 

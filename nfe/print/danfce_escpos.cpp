@@ -299,19 +299,19 @@ void TZvNFeDANFeESCPOS::Cabecalho(const TNFe& ANFe, std::vector<std::string>& ou
     const TZvPosPrinter& pos = Impressora();
     const std::string C = Condensado();
     const int W = Colunas();
-    const TEmit& emit = ANFe.Emit;
-    const TEndereco& end = emit.EnderEmit;
+    const TEmit& emitente = ANFe.Emit;
+    const TEndereco& end = emitente.EnderEmit;
     const std::string logo = pos.ValidaLogoBmp(Logo) ? "<bmp>" + Logo + "</bmp>" : "</lf></logo>";
-    const std::string fantasia = str::Trim(emit.xFant);
-    const std::string ie = FormatarIE(emit.IE, end.UF);
+    const std::string fantasia = str::Trim(emitente.xFant);
+    const std::string ie = FormatarIE(emitente.IE, end.UF);
     const std::string fone = str::Trim(end.fone);
 
     if (!ModoPaginaDisponivel() || !ImprimeLogoLateral) {
         out.push_back("</zera></ce>" + logo);
         if (!fantasia.empty() && ImprimeNomeFantasia)
-            out.push_back("</ce>" + C + "<n>" + emit.xFant + "</n>");
+            out.push_back("</ce>" + C + "<n>" + emitente.xFant + "</n>");
         out.push_back("</ce>" + C +
-                      wrap("CNPJ: " + FormatarCNPJ(emit.CNPJCPF) + " <n>" + emit.xNome + "</n>", W));
+                      wrap("CNPJ: " + FormatarCNPJ(emitente.CNPJCPF) + " <n>" + emitente.xNome + "</n>", W));
         out.push_back(C + wrap(str::Trim(end.xLgr) + ", " + str::Trim(end.nro) + " " + str::Trim(end.xCpl) +
                                    " " + str::Trim(end.xBairro) + " " + str::Trim(end.xMun) + "-" +
                                    str::Trim(end.UF) + " " + FormatarCEP(end.CEP),
@@ -325,9 +325,9 @@ void TZvNFeDANFeESCPOS::Cabecalho(const TNFe& ANFe, std::vector<std::string>& ou
 
     const int H = W / 2;
     std::string bloco = C;
-    if (!fantasia.empty() && ImprimeNomeFantasia) bloco += wrap("<n>" + emit.xFant + " </n>", H);
+    if (!fantasia.empty() && ImprimeNomeFantasia) bloco += wrap("<n>" + emitente.xFant + " </n>", H);
     bloco +=
-        wrap("<n>" + emit.xNome + "</n>" + " CNPJ:" + FormatarCNPJ(emit.CNPJCPF) + " IE:" + ie, H) + "\r\n";
+        wrap("<n>" + emitente.xNome + "</n>" + " CNPJ:" + FormatarCNPJ(emitente.CNPJCPF) + " IE:" + ie, H) + "\r\n";
     std::string endereco = str::Trim(end.xLgr);
     if (!str::Trim(end.nro).empty()) endereco += ", " + str::Trim(end.nro);
     endereco += " ";

@@ -22,29 +22,29 @@ constexpr double kPixelsPorPolegada = 96;
 // Report units (screen pixels at 96 per inch) in millimetres.
 double mm(double px) { return px * 25.4 / kPixelsPorPolegada; }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString qForm(const std::string& s) { return QString::fromStdString(s); }
 
-std::string fmt(double v, const char* mascara = ",0.00") { return FormatFloatMask(mascara, v); }
-std::string fmt(Currency v, const char* mascara = ",0.00") { return fmt(v.toDouble(), mascara); }
+std::string fmtForm(double v, const char* mascara = ",0.00") { return FormatFloatMask(mascara, v); }
+std::string fmtForm(Currency v, const char* mascara = ",0.00") { return fmtForm(v.toDouble(), mascara); }
 
 ReportFont arial(double tamanho, bool negrito = false, bool italico = false) {
     return ReportFont{tamanho, negrito, italico, QString()};
 }
 
 ReportCell texto(const std::string& t, ReportFont f = arial(9), ReportAlign a = ReportAlign::Center) {
-    return ReportCell::label(q(t), f, a, true);
+    return ReportCell::label(qForm(t), f, a, true);
 }
 
 // A label at the left and its value at the right of one line.
 std::vector<ReportCell> rotuloEValor(const std::string& rotulo, const std::string& valor,
                                      ReportFont f = arial(9)) {
-    ReportCell esquerda = ReportCell::label(q(rotulo), f, ReportAlign::Left, false);
-    ReportCell direita = ReportCell::label(q(valor), f, ReportAlign::Right, false);
+    ReportCell esquerda = ReportCell::label(qForm(rotulo), f, ReportAlign::Left, false);
+    ReportCell direita = ReportCell::label(qForm(valor), f, ReportAlign::Right, false);
     direita.left = 0;
     return {esquerda, direita};
 }
 
-bool semProtocolo(const TNFe& nfe) { return str::Trim(nfe.procNFe.nProt).empty(); }
+bool semProtocoloForm(const TNFe& nfe) { return str::Trim(nfe.procNFe.nProt).empty(); }
 
 std::string digitosDaChave(const TNFe& nfe) { return str::OnlyNumber(nfe.infNFe.ID); }
 
@@ -125,7 +125,7 @@ void TZvNFeDANFCeFortes::Executar(TNFe* ANFe, bool ACancelamento, bool AResumido
                 reportPrinter().preview(form);
             else
                 // No printer named: the default one, never the last report's.
-                reportPrinter().print(form, str::Trim(Impressora).empty() ? QString() : q(Impressora));
+                reportPrinter().print(form, str::Trim(Impressora).empty() ? QString() : qForm(Impressora));
             break;
         case Saida::PDF: {
             std::string titulo = TituloDoTrabalho(nfe, ACancelamento);
@@ -133,7 +133,7 @@ void TZvNFeDANFCeFortes::Executar(TNFe* ANFe, bool ACancelamento, bool AResumido
             std::string pasta = PathPDF();
             if (!pasta.empty() && pasta.back() != '/' && pasta.back() != '\\') pasta += "/";
             const std::string arquivo = pasta + titulo + ".pdf";
-            form.exportPdf(q(arquivo));
+            form.exportPdf(qForm(arquivo));
             ArquivoPDF = arquivo;
             break;
         }
@@ -151,7 +151,7 @@ ReportForm TZvNFeDANFCeFortes::MontarRelatorio(const TNFe& ANFe, bool ACancelame
     pagina.paperMm = QSizeF(largura, 400);
     pagina.marginsMm = QMarginsF(MargemEsquerda, MargemSuperior, MargemDireita, MargemInferior);
     pagina.continuous = FormularioContinuo;
-    ReportForm form(q(TituloDoTrabalho(ANFe, ACancelamento)), pagina);
+    ReportForm form(qForm(TituloDoTrabalho(ANFe, ACancelamento)), pagina);
     if (ACancelamento)
         Cancelamento(form, ANFe);
     else
@@ -191,7 +191,7 @@ void TZvNFeDANFCeFortes::Venda(ReportForm& form, const TNFe& ANFe, bool AResumid
     Emitente(topo, ANFe, largura);
     topo.line({texto("DOCUMENTO AUXILIAR DA NOTA FISCAL DE CONSUMIDOR ELETRÔNICA", arial(7, true))});
     const bool homologacao = ANFe.Ide.tpAmb == taHomologacao;
-    const bool contingencia = ANFe.Ide.tpEmis != teNormal && semProtocolo(ANFe);
+    const bool contingencia = ANFe.Ide.tpEmis != teNormal && semProtocoloForm(ANFe);
     if (homologacao) {
         topo.line({texto("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO", arial(9, true))});
         topo.line({texto("SEM VALOR FISCAL", arial(9, true))});
@@ -213,24 +213,24 @@ void TZvNFeDANFCeFortes::Venda(ReportForm& form, const TNFe& ANFe, bool AResumid
     ReportBand& fim = form.summary();
     const TICMSTot& t = ANFe.Total.ICMSTot;
     fim.line(rotuloEValor("QTD. TOTAL DE ITENS", str::ZeroPad(ANFe.Det.Count(), 3), arial(9, true)));
-    fim.line(rotuloEValor("VALOR TOTAL R$", fmt(t.vProd + ANFe.Total.ISSQNtot.vServ), arial(9, true)));
+    fim.line(rotuloEValor("VALOR TOTAL R$", fmtForm(t.vProd + ANFe.Total.ISSQNtot.vServ), arial(9, true)));
     if (const double desconto = CalcularValorDescontoTotal(ANFe); desconto > 0)
-        fim.line(rotuloEValor("Descontos R$", "-" + fmt(desconto)));
-    if (t.vFrete > Currency()) fim.line(rotuloEValor("Frete R$", "+" + fmt(t.vFrete)));
-    if (t.vSeg + t.vOutro > Currency()) fim.line(rotuloEValor("Acréscimos R$", "+" + fmt(t.vSeg + t.vOutro)));
+        fim.line(rotuloEValor("Descontos R$", "-" + fmtForm(desconto)));
+    if (t.vFrete > Currency()) fim.line(rotuloEValor("Frete R$", "+" + fmtForm(t.vFrete)));
+    if (t.vSeg + t.vOutro > Currency()) fim.line(rotuloEValor("Acréscimos R$", "+" + fmtForm(t.vSeg + t.vOutro)));
     if (t.vFrete + t.vSeg + t.vOutro > Currency() || t.vDesc > Currency())
-        fim.line(rotuloEValor("VALOR A PAGAR R$", fmt(t.vNF), arial(9, true)));
+        fim.line(rotuloEValor("VALOR A PAGAR R$", fmtForm(t.vNF), arial(9, true)));
     fim.line(rotuloEValor("FORMA DE PAGAMENTO", "Valor Pago"));
     for (int i = 0; i < ANFe.pag.Count(); ++i)
-        fim.line(rotuloEValor(ManterDescricaoPagamentos(ANFe.pag[i]), fmt(ANFe.pag[i].vPag)));
+        fim.line(rotuloEValor(ManterDescricaoPagamentos(ANFe.pag[i]), fmtForm(ANFe.pag[i].vPag)));
     if (const Currency troco = TrocoAImprimir(ANFe); troco > Currency())
-        fim.line(rotuloEValor("Troco R$", fmt(troco)));
+        fim.line(rotuloEValor("Troco R$", fmtForm(troco)));
 
     // Key and consult address.
     fim.line({texto("Consulte pela Chave de Acesso em", arial(9, true))});
     const std::string url = URLConsulta(ANFe);
     ReportFont fonteUrl = arial(mm(13) * 72 / 25.4);
-    TDFeReportFortes::DiminuirFonteSeNecessario(form, fonteUrl, q(url), largura);
+    TDFeReportFortes::DiminuirFonteSeNecessario(form, fonteUrl, qForm(url), largura);
     fim.line({texto(url, fonteUrl)});
     if (ANFe.Ide.tpEmis == teNormal && ANFe.procNFe.cStat == 0) {
         ReportCell aviso = texto("NFC-E NÃO ENVIADA PARA SEFAZ", arial(9, true));
@@ -252,7 +252,7 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
     const std::string qtde = FormatarQuantidade(p.qCom.toDouble(), false);
     const std::string unidade = str::Trim(p.uCom);
     const std::string unitario = FormatarValorUnitario(p.vUnCom);
-    const std::string total = fmt(p.vProd);
+    const std::string total = fmtForm(p.vProd);
     const std::string xProd = str::Trim(p.xProd);
 
     // The description cut or filled until the line reaches the width less 40 units.
@@ -265,7 +265,7 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
                                               ? str::Utf8Copy(xProd, 1, n)
                                               : xProd + std::string(n - str::Utf8Length(xProd), ' ');
             linha = antes + descricao + depois;
-            if (form.textWidthMm(FonteLinhaItem, q(linha)) >= alvo) break;
+            if (form.textWidthMm(FonteLinhaItem, qForm(linha)) >= alvo) break;
         }
         return linha;
     };
@@ -273,11 +273,11 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
         const double larguraTotal = mm(44);
         ReportCell valores = ReportCell::label(
             TDFeReportFortes::EspacejarTextoGrafico(form, FonteLinhaItem,
-                                                    q("| " + qtde + "|" + unidade + " X " + unitario + "|"),
+                                                    qForm("| " + qtde + "|" + unidade + " X " + unitario + "|"),
                                                     largura - larguraTotal - mm(10)),
             FonteLinhaItem, ReportAlign::Left, false);
         valores.width = largura - larguraTotal;
-        ReportCell celulaTotal = ReportCell::label(q(total), FonteLinhaItem, ReportAlign::Right, false);
+        ReportCell celulaTotal = ReportCell::label(qForm(total), FonteLinhaItem, ReportAlign::Right, false);
         celulaTotal.left = largura - larguraTotal;
         celulaTotal.width = larguraTotal;
         band.line({valores, celulaTotal});
@@ -286,7 +286,7 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
     const std::string inicio = numero + " " + codigo + " ";
     if (ImprimeEmUmaLinha()) {
         band.line({ReportCell::label(
-            q(ajustar(inicio, " " + qtde + " " + unidade + " X " + unitario + " " + total)), FonteLinhaItem,
+            qForm(ajustar(inicio, " " + qtde + " " + unidade + " X " + unitario + " " + total)), FonteLinhaItem,
             ReportAlign::Left, false)});
     } else {
         std::string primeira;
@@ -297,7 +297,7 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
             if (const std::string adicional = ManterinfAdProd(ANFe, AIndice); !str::Trim(adicional).empty())
                 primeira += adicional;
         }
-        band.line({ReportCell::label(q(str::StringReplace(primeira, "\r\n", "\n")), FonteLinhaItem,
+        band.line({ReportCell::label(qForm(str::StringReplace(primeira, "\r\n", "\n")), FonteLinhaItem,
                                      ReportAlign::Left, true)});
         segundaLinha();
     }
@@ -306,22 +306,22 @@ void TZvNFeDANFCeFortes::Item(ReportForm& form, const TNFe& ANFe, int AIndice) {
     const double desconto = CalcularValorDescontoItem(ANFe, AIndice);
     const Currency outros = p.vSeg + p.vOutro;
     if (desconto > 0) {
-        band.line(rotuloEValor("Desconto", fmt(desconto, "-,0.00"), FonteLinhaItem));
+        band.line(rotuloEValor("Desconto", fmtForm(desconto, "-,0.00"), FonteLinhaItem));
         if (!(p.vFrete + outros > Currency()))
             band.line(rotuloEValor("Valor Líquido",
-                                   fmt(CalcularValorLiquidoItem(ANFe, AIndice, {TVLDesconto})),
+                                   fmtForm(CalcularValorLiquidoItem(ANFe, AIndice, {TVLDesconto})),
                                    FonteLinhaItem));
     }
     if (p.vFrete > Currency()) {
-        band.line(rotuloEValor("Frete", fmt(p.vFrete, "+,0.00")));
+        band.line(rotuloEValor("Frete", fmtForm(p.vFrete, "+,0.00")));
         if (!(outros > Currency()))
             band.line(rotuloEValor("Valor Líquido",
-                                   fmt(CalcularValorLiquidoItem(ANFe, AIndice, {TVLFrete, TVLDesconto}))));
+                                   fmtForm(CalcularValorLiquidoItem(ANFe, AIndice, {TVLFrete, TVLDesconto}))));
     }
     if (outros > Currency()) {
-        band.line(rotuloEValor("Acréscimo", fmt(outros, "+,0.00"), FonteLinhaItem));
+        band.line(rotuloEValor("Acréscimo", fmtForm(outros, "+,0.00"), FonteLinhaItem));
         band.line(rotuloEValor(
-            "Valor Líquido", fmt(CalcularValorLiquidoItem(ANFe, AIndice, {TVLFrete, TVLDesconto, TVLOutros})),
+            "Valor Líquido", fmtForm(CalcularValorLiquidoItem(ANFe, AIndice, {TVLFrete, TVLDesconto, TVLOutros})),
             FonteLinhaItem));
     }
 }
@@ -340,20 +340,20 @@ void TZvNFeDANFCeFortes::ConsumidorEQRCode(ReportBand& band, const TNFe& ANFe) {
     const std::string serie = "Série " + str::ZeroPad(ANFe.Ide.serie, 3) + " ";
     const std::string data = DataHoraDANFCe(ANFe.Ide.dEmi);
     const std::string via =
-        semProtocolo(ANFe) ? std::string(" Via ") + (ViaConsumidor ? "Consumidor" : "Empresa") : "";
+        semProtocoloForm(ANFe) ? std::string(" Via ") + (ViaConsumidor ? "Consumidor" : "Empresa") : "";
     if (lateral) {
         for (const std::string& s : {numero, serie, data, via})
             if (!str::Trim(s).empty()) linhas.push_back(texto(s, arial(tamanho, true)));
     } else {
         linhas.push_back(texto(numero + serie + data + via, arial(tamanho, true)));
     }
-    if (!semProtocolo(ANFe)) {
+    if (!semProtocoloForm(ANFe)) {
         linhas.push_back(texto("Protocolo de Autorização: " + ANFe.procNFe.nProt, arial(tamanho)));
         if (ANFe.procNFe.dhRecbto != 0)
             linhas.push_back(
                 texto("Data de Autorização " + DataAutorizacaoDANFCe(ANFe), arial(tamanho)));
     }
-    if (ANFe.Ide.tpEmis != teNormal && semProtocolo(ANFe)) {
+    if (ANFe.Ide.tpEmis != teNormal && semProtocoloForm(ANFe)) {
         linhas.push_back(texto("EMITIDA EM CONTINGÊNCIA", arial(tamanho, true)));
         linhas.push_back(texto("Pendente de Autorização", arial(tamanho, true)));
     }
@@ -438,7 +438,7 @@ void TZvNFeDANFCeFortes::Cancelamento(ReportForm& form, const TNFe& ANFe) {
     s.rule();
     const std::string consulta = "Consulte pela Chave de Acesso em " + URLConsulta(ANFe);
     ReportFont fonteUrl = arial(8);
-    TDFeReportFortes::DiminuirFonteSeNecessario(form, fonteUrl, q(consulta), form.bandWidthMm());
+    TDFeReportFortes::DiminuirFonteSeNecessario(form, fonteUrl, qForm(consulta), form.bandWidthMm());
     s.line({texto(consulta, fonteUrl)});
     s.line({texto("CHAVE DE ACESSO", arial(8, true))});
     if (ANFe.procNFe.cStat == 0) {

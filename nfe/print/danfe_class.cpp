@@ -14,10 +14,10 @@ namespace {
 
 bool itemValido(const TNFe& nfe, int i) { return i >= 0 && i < nfe.Det.Count(); }
 
-std::string fmt(double v, const char* mascara) { return FormatFloatMask(mascara, v); }
-std::string fmt(Currency v, const char* mascara) { return fmt(v.toDouble(), mascara); }
+std::string fmtClasse(double v, const char* mascara) { return FormatFloatMask(mascara, v); }
+std::string fmtClasse(Currency v, const char* mascara) { return fmtClasse(v.toDouble(), mascara); }
 
-std::string data(TDateTime d) { return FormatDateTime("dd/mm/yyyy", d); }
+std::string dataClasse(TDateTime d) { return FormatDateTime("dd/mm/yyyy", d); }
 
 // Repeated entries of one kind share one label: the label goes in only
 // where the text does not hold it yet.
@@ -64,8 +64,8 @@ std::string TZvNFeDANFEClass::ManterValAprox(const TNFe& ANFe, int inItem) {
     if (FTributosPercentual == ptValorNF)
         base = (p.vProd + p.vFrete + p.vOutro + p.vSeg + det.Imposto.IPI.vIPI + det.Imposto.ICMS.vICMSST)
                    .toDouble();
-    std::string r = SeparadorDetalhamentos() + "Val Aprox Tributos: " + fmt(tributos, ",0.00");
-    if (base != 0) r += " (" + fmt(tributos * 100 / base, ",0.00") + "%)";
+    std::string r = SeparadorDetalhamentos() + "Val Aprox Tributos: " + fmtClasse(tributos, ",0.00");
+    if (base != 0) r += " (" + fmtClasse(tributos * 100 / base, ",0.00") + "%)";
     return r;
 }
 
@@ -117,12 +117,12 @@ std::string TZvNFeDANFEClass::ManterMedicamentos(const TNFe& ANFe, int inItem) {
             r += "C.P. ANVISA " + m.cProdANVISA + sep;
         } else {
             if (DetMedicamentos.count(dm_nLote)) r += "LOTE: " + m.nLote + sep;
-            if (DetMedicamentos.count(dm_qLote)) r += "QTD: " + fmt(m.qLote, ",0.000") + sep;
-            if (DetMedicamentos.count(dm_dFab)) r += "FAB: " + data(m.dFab) + sep;
-            if (DetMedicamentos.count(dm_dVal)) r += "VAL: " + data(m.dVal) + sep;
+            if (DetMedicamentos.count(dm_qLote)) r += "QTD: " + fmtClasse(m.qLote, ",0.000") + sep;
+            if (DetMedicamentos.count(dm_dFab)) r += "FAB: " + dataClasse(m.dFab) + sep;
+            if (DetMedicamentos.count(dm_dVal)) r += "VAL: " + dataClasse(m.dVal) + sep;
         }
         if (DetMedicamentos.count(dm_vPMC) && m.vPMC > Currency())
-            r += "PMC: R$" + fmt(m.vPMC, ",0.00") + sep;
+            r += "PMC: R$" + fmtClasse(m.vPMC, ",0.00") + sep;
     }
     return r;
 }
@@ -152,14 +152,14 @@ std::string TZvNFeDANFEClass::ManterCombustivel(const TNFe& ANFe, int inItem) {
     if (DetCombustiveis.count(dc_cProdANP)) r += "CÓD. PRODUTO ANP: " + std::to_string(c.cProdANP) + sep;
     if (DetCombustiveis.count(dc_CODIF) && !c.CODIF.empty()) r += "AUTORIZAÇÃO/CODIF: " + c.CODIF + sep;
     if (DetCombustiveis.count(dc_qTemp) && c.qTemp > Currency())
-        r += "QTD. FATURADA TEMP. AMBIENTE: " + fmt(c.qTemp, ",0.0000") + sep;
+        r += "QTD. FATURADA TEMP. AMBIENTE: " + fmtClasse(c.qTemp, ",0.0000") + sep;
     if (DetCombustiveis.count(dc_UFCons)) r += "UF DE CONSUMO: " + c.UFcons + sep;
     if (c.CIDE.qBCProd > Currency()) {
         if (DetCombustiveis.count(dc_qBCProd))
-            r += "BASE DE CÁLCULO CIDE: " + fmt(c.CIDE.qBCProd, ",0.0000") + sep;
+            r += "BASE DE CÁLCULO CIDE: " + fmtClasse(c.CIDE.qBCProd, ",0.0000") + sep;
         if (DetCombustiveis.count(dc_vAliqProd))
-            r += "ALÍQUOTA CIDE: " + fmt(c.CIDE.vAliqProd, ",0.0000") + sep;
-        if (DetCombustiveis.count(dc_vCIDE)) r += "VALOR CIDE: " + fmt(c.CIDE.vCIDE, ",0.00") + sep;
+            r += "ALÍQUOTA CIDE: " + fmtClasse(c.CIDE.vAliqProd, ",0.0000") + sep;
+        if (DetCombustiveis.count(dc_vCIDE)) r += "VALOR CIDE: " + fmtClasse(c.CIDE.vCIDE, ",0.00") + sep;
     }
     const Tencerrante& e = c.encerrante;
     if (e.nBico > 0) {
@@ -167,8 +167,8 @@ std::string TZvNFeDANFEClass::ManterCombustivel(const TNFe& ANFe, int inItem) {
         r += "BICO: " + std::to_string(e.nBico) + sep;
         if (e.nBomba > 0) r += "BOMBA: " + std::to_string(e.nBomba) + sep;
         r += "TANQUE: " + std::to_string(e.nTanque) + sep;
-        r += "NO INÍCIO: " + fmt(e.vEncIni, ",0.000") + sep;
-        r += "NO FINAL: " + fmt(e.vEncFin, ",0.000") + sep;
+        r += "NO INÍCIO: " + fmtClasse(e.vEncIni, ",0.000") + sep;
+        r += "NO FINAL: " + fmtClasse(e.vEncFin, ",0.000") + sep;
     }
     return r;
 }
@@ -182,9 +182,9 @@ std::string TZvNFeDANFEClass::ManterRastro(const TNFe& ANFe, int inItem) {
     for (int i = 0; i < lista.Count(); ++i) {
         const TRastroCollectionItem& x = lista[i];
         if (DetRastros.count(dr_nLote)) r += "LOTE: " + x.nLote + sep;
-        if (DetRastros.count(dr_qLote)) r += "QTD: " + fmt(x.qLote, ",0.00") + sep;
-        if (DetRastros.count(dr_dFab)) r += "FAB: " + data(x.dFab) + sep;
-        if (DetRastros.count(dr_dVal)) r += "VAL: " + data(x.dVal) + sep;
+        if (DetRastros.count(dr_qLote)) r += "QTD: " + fmtClasse(x.qLote, ",0.00") + sep;
+        if (DetRastros.count(dr_dFab)) r += "FAB: " + dataClasse(x.dFab) + sep;
+        if (DetRastros.count(dr_dVal)) r += "VAL: " + dataClasse(x.dVal) + sep;
         if (DetRastros.count(dr_cAgreg) && !x.cAgreg.empty()) r += "C.AGREGAÇÃO: " + x.cAgreg + sep;
     }
     return r;
@@ -288,7 +288,7 @@ std::string TZvNFeDANFEClass::ManterPagamentos(const TNFe& ANFe) {
     for (int i = 0; i < ANFe.pag.Count(); ++i)
         juntar(r, "Pagamento(s): (",
                FormaPagamentoToDescricao(ANFe.pag[i].tPag, ANFe.pag[i].xPag) + " R$" +
-                   fmt(ANFe.pag[i].vPag, ",0.00"));
+                   fmtClasse(ANFe.pag[i].vPag, ",0.00"));
     if (!r.empty()) r += ")" + SeparadorDetalhamentos();
     return r;
 }

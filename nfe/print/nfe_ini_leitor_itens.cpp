@@ -4,7 +4,7 @@ namespace zv::ini {
 
 namespace {
 
-constexpr int kMaxEntradas = 999;
+constexpr int kMaxEntradasItens = 999;
 
 void lerProduto(const Secao& s, TDetCollectionItem& det) {
     TProd& p = det.Prod;
@@ -52,12 +52,12 @@ void lerListasProduto(const TMemIniFile& ini, TProd& p, int i) {
         c.pCredPresumido = s.DecD({"pCredPresumido"});
         c.vCredPresumido = s.DecD({"vCredPresumido"});
     }
-    for (int j = 1; j <= kMaxEntradas; ++j) {
+    for (int j = 1; j <= kMaxEntradasItens; ++j) {
         const Secao s(ini, Numerada("NVE", i, j));
         if (s.Bruto({"NVE"}).empty()) break;
         p.NVE.New().NVE = s.Texto({"NVE"});
     }
-    for (int j = 1; j <= kMaxEntradas; ++j) {
+    for (int j = 1; j <= kMaxEntradasItens; ++j) {
         const Secao s(ini, Numerada("rastro", i, j));
         if (s.Bruto({"nLote"}).empty()) break;
         TRastroCollectionItem& r = p.rastro.New();
@@ -67,7 +67,7 @@ void lerListasProduto(const TMemIniFile& ini, TProd& p, int i) {
         r.dVal = s.Data({"dVal"});
         r.cAgreg = s.Texto({"cAgreg"});
     }
-    for (int j = 1; j <= kMaxEntradas; ++j) {
+    for (int j = 1; j <= kMaxEntradasItens; ++j) {
         const Secao s(ini, Numerada("DI", i, j));
         if (s.Bruto({"NumeroDI", "nDi"}).empty()) break;
         TDICollectionItem& di = p.DI.New();
@@ -82,7 +82,7 @@ void lerListasProduto(const TMemIniFile& ini, TProd& p, int i) {
         di.tpIntermedio = s.Codigo({"tpIntermedio"}, "", CodigoToTipoIntermedio);
         di.CNPJ = s.Texto({"CNPJ"});
         di.UFTerceiro = s.Texto({"UFTerceiro"});
-        for (int k = 1; k <= kMaxEntradas; ++k) {
+        for (int k = 1; k <= kMaxEntradasItens; ++k) {
             const Secao a = ini.SectionExists(Numerada("LADI", i, j, k))
                                 ? Secao(ini, Numerada("LADI", i, j, k))
                                 : Secao(ini, Numerada("adi", i, j, k));
@@ -95,7 +95,7 @@ void lerListasProduto(const TMemIniFile& ini, TProd& p, int i) {
             adi.nDraw = a.Texto({"nDraw"});
         }
     }
-    for (int j = 1; j <= kMaxEntradas; ++j) {
+    for (int j = 1; j <= kMaxEntradasItens; ++j) {
         const Secao s(ini, Numerada("detExport", i, j));
         if (FimDeLista(s.Valor({"nRE"})) && FimDeLista(s.Valor({"chNFe"})) && FimDeLista(s.Valor({"nDraw"})))
             break;
@@ -137,7 +137,7 @@ void lerVeiculo(const TMemIniFile& ini, TveicProd& v, int i) {
 }
 
 void lerMedicamentosArmas(const TMemIniFile& ini, TProd& p, int i) {
-    for (int j = 1; j <= kMaxEntradas; ++j) {
+    for (int j = 1; j <= kMaxEntradasItens; ++j) {
         const Secao s = ini.SectionExists(Numerada("Medicamento", i, j))
                             ? Secao(ini, Numerada("Medicamento", i, j))
                             : Secao(ini, Numerada("med", i, j));
@@ -151,7 +151,7 @@ void lerMedicamentosArmas(const TMemIniFile& ini, TProd& p, int i) {
         m.dVal = s.Data({"dVal"});
         m.vPMC = s.Dec({"vPMC"});
     }
-    for (int j = 1; j <= kMaxEntradas; ++j) {
+    for (int j = 1; j <= kMaxEntradasItens; ++j) {
         const Secao s(ini, Numerada("Arma", i, j));
         if (FimDeLista(s.Valor({"nSerie"}))) break;
         TarmaCollectionItem& a = p.arma.New();

@@ -333,16 +333,16 @@ void TNFeRTXT::LerRegistro(const std::string& ARegistro) {
         ref.nECF = S("nECF");
         ref.nCOO = S("nCOO");
     } else if (is({"C"})) {
-        TEmit& emit = NFe.Emit;
-        emit.xNome = S("xNome");
-        emit.xFant = S("xFant");
-        emit.IE = S("IE");
-        emit.IEST = S("IEST");
-        emit.IM = S("IM");
-        emit.CNAE = S("CNAE");
-        emit.CRT = cod(CodigoToCRT, "CRT");
-        emit.CNPJCPF = S("CNPJ");
-        if (emit.CNPJCPF.empty()) emit.CNPJCPF = S("CPF");
+        TEmit& emitente = NFe.Emit;
+        emitente.xNome = S("xNome");
+        emitente.xFant = S("xFant");
+        emitente.IE = S("IE");
+        emitente.IEST = S("IEST");
+        emitente.IM = S("IM");
+        emitente.CNAE = S("CNAE");
+        emitente.CRT = cod(CodigoToCRT, "CRT");
+        emitente.CNPJCPF = S("CNPJ");
+        if (emitente.CNPJCPF.empty()) emitente.CNPJCPF = S("CPF");
     } else if (is({"C02"})) {
         if (NFe.Emit.CNPJCPF.empty()) NFe.Emit.CNPJCPF = S("CNPJ");
     } else if (is({"C02A"})) {

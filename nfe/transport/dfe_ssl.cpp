@@ -155,7 +155,7 @@ TDateTime dataAsn1(const ASN1_TIME* t) {
     return UTCToLocal(utc);
 }
 
-std::string lerArquivo(const std::string& caminho) {
+std::string lerArquivoSsl(const std::string& caminho) {
     std::ifstream f(caminho, std::ios::binary);
     if (!f) throw EZvDFeException("Arquivo do certificado digital não encontrado: " + caminho);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -261,7 +261,7 @@ void retirarBrancos(xmlNodePtr node) {
 }
 
 // The root element as UTF-8 text behind the UTF-8 declaration.
-std::string serializar(xmlDocPtr doc) {
+std::string serializarDoc(xmlDocPtr doc) {
     xmlBufferPtr buf = xmlBufferCreate();
     xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_DECL);
     xmlSaveTree(ctxt, xmlDocGetRootElement(doc));
@@ -557,7 +557,7 @@ void TDFeSSL::DescarregarCertificado() { FCertificado.reset(); }
 void TDFeSSL::CarregarCertificado() {
     if (FCertificado) return;
     std::string dados = FDadosPFX;
-    if (dados.empty() && !FArquivoPFX.empty()) dados = lerArquivo(FArquivoPFX);
+    if (dados.empty() && !FArquivoPFX.empty()) dados = lerArquivoSsl(FArquivoPFX);
     if (dados.empty()) {
         if (!FURLPFX.empty())
             throw EZvDFeException(
@@ -695,14 +695,14 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, std::string_view do
                              std::string_view /*SelectionNamespaces*/, std::string_view IdSignature,
                              std::string_view IdAttr) {
     const Doc doc(assinarDocumento(ConteudoXML, docElement, infElement, SignatureNode, IdSignature, IdAttr));
-    return serializar(doc.get());
+    return serializarDoc(doc.get());
 }
 
 std::string TDFeSSL::Assinar(const std::string& ConteudoXML, std::string_view docElement,
                              std::string_view infElement, std::unique_ptr<TDocumentoXML>& documento) {
     documento =
         std::make_unique<TDocumentoXML>(assinarDocumento(ConteudoXML, docElement, infElement, {}, {}, {}));
-    return serializar(documento->doc());
+    return serializarDoc(documento->doc());
 }
 
 xmlDocPtr TDFeSSL::assinarDocumento(const std::string& ConteudoXML, std::string_view docElement,

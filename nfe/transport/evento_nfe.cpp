@@ -66,7 +66,7 @@ std::string autorDoEvento(const TInfEvento& e) {
 
 std::string sequencia(int n) { return n < 10 && n >= 0 ? str::ZeroPad(n, 2) : std::to_string(n); }
 
-TpcnTipoAmbiente ambiente(const std::string& codigo) {
+TpcnTipoAmbiente ambienteDoEvento(const std::string& codigo) {
     bool ok = false;
     return CodigoToTipoAmbiente(ok, codigo);
 }
@@ -325,7 +325,7 @@ bool TRetEventoNFe::LerXml() {
                 TInfEvento& e = InfEvento;
                 e.id = L::Atributo(inf, "Id");
                 e.SetcOrgao(L::Inteiro(inf, "cOrgao"));
-                e.tpAmb = ambiente(L::Texto(inf, "tpAmb"));
+                e.tpAmb = ambienteDoEvento(L::Texto(inf, "tpAmb"));
                 e.CNPJ = L::CNPJCPF(inf);
                 e.chNFe = L::Texto(inf, "chNFe");
                 e.dhEvento = L::DataHora(inf, "dhEvento");
@@ -389,7 +389,7 @@ bool TRetEventoNFe::LerXml() {
         if (!ret) return resultado;
         versao = L::Atributo(ret, "versao");
         idLote = L::Inteiro64(ret, "idLote");
-        tpAmb = ambiente(L::Texto(ret, "tpAmb"));
+        tpAmb = ambienteDoEvento(L::Texto(ret, "tpAmb"));
         verAplic = L::Texto(ret, "verAplic");
         cOrgao = L::Inteiro(ret, "cOrgao");
         cStat = L::Inteiro(ret, "cStat");
@@ -400,7 +400,7 @@ bool TRetEventoNFe::LerXml() {
             // The group as the answer wrote it.
             r.XML = ConverterXMLParaUTF8(GrupoDoTexto(textoRet, "infEvento", k));
             r.Id = L::Atributo(inf, "Id");
-            r.tpAmb = ambiente(L::Texto(inf, "tpAmb"));
+            r.tpAmb = ambienteDoEvento(L::Texto(inf, "tpAmb"));
             r.verAplic = L::Texto(inf, "verAplic");
             r.cOrgao = L::Inteiro(inf, "cOrgao");
             r.cStat = L::Inteiro(inf, "cStat");

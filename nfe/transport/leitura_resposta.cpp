@@ -62,7 +62,7 @@ Tag lerTag(std::string_view texto, std::size_t p) {
     return t;
 }
 
-std::string conteudoDe(std::string_view texto, std::string_view nome) {
+std::string conteudoDaTag(std::string_view texto, std::string_view nome) {
     const std::string alvo = str::LowerCase(nome);
     for (std::size_t p = texto.find('<'); p != std::string_view::npos; p = texto.find('<', p + 1)) {
         const Tag abre = lerTag(texto, p);
@@ -208,7 +208,7 @@ std::string ConteudoDoGrupo(std::string_view grupo) {
 
 std::string ConteudoPrimeiroElemento(std::string_view texto, std::initializer_list<std::string_view> nomes) {
     for (std::string_view nome : nomes) {
-        std::string c = conteudoDe(texto, nome);
+        std::string c = conteudoDaTag(texto, nome);
         if (!c.empty()) return c;
     }
     return {};

@@ -31,10 +31,10 @@ using namespace zv::pix;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s8(const QString& s) { return s.toStdString(); }
+QString qTeste(const std::string& s) { return QString::fromStdString(s); }
+std::string s8Teste(const QString& s) { return s.toStdString(); }
 
-std::string digitsOf(const QString& text) { return str::OnlyNumber(s8(text)); }
+std::string digitosDoTeste(const QString& text) { return str::OnlyNumber(s8Teste(text)); }
 
 // An amount typed in a test input; 0 when it does not read.
 Currency amountOf(const QLineEdit* e) { return valorDigitado(e->text()).value_or(Currency()); }
@@ -50,7 +50,7 @@ TDateTime endOfDay(const QDateTimeEdit* e) {
 
 // PEM text with CR LF line ends, as the tools write their files.
 QString crlf(const std::string& pem) {
-    QString t = q(pem);
+    QString t = qTeste(pem);
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return t;
@@ -105,19 +105,19 @@ void TFrmPix::bindTestConsole() {
     ui->cbxDevolverPix_Natureza->addItems({QStringLiteral("ndORIGINAL"), QStringLiteral("ndRETIRADA")});
     for (QComboBox* c : {ui->cbxConsultarCobrancas_Status, ui->cbCobVConsultarStatus})
         for (int i = stcNENHUM; i <= stcREMOVIDA_PELO_PSP; ++i)
-            c->addItem(q(StatusCobrancaToNome(static_cast<TZvPIXStatusCobranca>(i))));
+            c->addItem(qTeste(StatusCobrancaToNome(static_cast<TZvPIXStatusCobranca>(i))));
     for (int i = 0; i <= 2; ++i)
         ui->cbCobVMultaModalidade->addItem(
             QStringLiteral("%1 - ").arg(i) +
-            q(ValoresModalidadeToDescricao(static_cast<TZvPIXValoresModalidade>(i))));
+            qTeste(ValoresModalidadeToDescricao(static_cast<TZvPIXValoresModalidade>(i))));
     for (int i = 0; i <= 8; ++i)
         ui->cbCobVJurosModalidade->addItem(
             QStringLiteral("%1 - ").arg(i) +
-            q(JurosModalidadeToDescricao(static_cast<TZvPIXJurosModalidade>(i))));
+            qTeste(JurosModalidadeToDescricao(static_cast<TZvPIXJurosModalidade>(i))));
     for (int i = 0; i <= 6; ++i)
         ui->cbCobVDescModalidade->addItem(
             QStringLiteral("%1 - ").arg(i) +
-            q(DescontoModalidadeToDescricao(static_cast<TZvPIXDescontoModalidade>(i))));
+            qTeste(DescontoModalidadeToDescricao(static_cast<TZvPIXDescontoModalidade>(i))));
     for (QComboBox* c : {ui->cbCobVMultaModalidade, ui->cbCobVJurosModalidade, ui->cbCobVDescModalidade})
         c->setCurrentIndex(0);
     for (QWidget* w :
@@ -148,7 +148,7 @@ void TFrmPix::bindTestConsole() {
     on(ui->btQRDGerar, &TFrmPix::btQRDGerarClick);
     on(ui->btQRDAnalisar, &TFrmPix::btQRDAnalisarClick);
     connect(ui->btCriarCobrancaImediata_GerarTxId, &QPushButton::clicked, this,
-            [this] { ui->edtCriarCobrancaImediata_TxId->setText(q(CriarTxIdAleatorio())); });
+            [this] { ui->edtCriarCobrancaImediata_TxId->setText(qTeste(CriarTxIdAleatorio())); });
     connect(ui->btQRECopiar, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(ui->mQRE->textCursor().selectedText()); });
     connect(ui->btQRDCopiar, &QPushButton::clicked, this,
@@ -255,10 +255,10 @@ void escrever(QPlainTextEdit* memo, const QStringList& lines) {
 void resposta(QPlainTextEdit* memo, TZvPixEndPoint& ep, bool ok, const TZvPIXSchema& answer,
               const std::function<QStringList()>& listing = {}) {
     if (!ok) {
-        escrever(memo, {q(ep.Problema().AsJSON())});
+        escrever(memo, {qTeste(ep.Problema().AsJSON())});
         return;
     }
-    escrever(memo, {q(answer.AsJSON())});
+    escrever(memo, {qTeste(answer.AsJSON())});
     if (listing) escrever(memo, listing());
 }
 
@@ -283,7 +283,7 @@ void TFrmPix::btConsultarPixClick() {
     QPlainTextEdit* m = ui->mConsultarPix;
     if (!prepararTeste(m)) return;
     TZvPixEndPointPix& ep = pix.client().PSP()->epPix();
-    resposta(m, ep, ep.ConsultarPix(s8(ui->edtConsultarPix_e2eid->text().trimmed())), ep.Pix(),
+    resposta(m, ep, ep.ConsultarPix(s8Teste(ui->edtConsultarPix_e2eid->text().trimmed())), ep.Pix(),
              [&] { return MostrarPix(QStringLiteral("  Pix"), ep.Pix()); });
 }
 
@@ -293,8 +293,8 @@ void TFrmPix::btConsultarPixRecebidosClick() {
     TZvPixEndPointPix& ep = pix.client().PSP()->epPix();
     const bool ok = ep.ConsultarPixRecebidos(
         startOfDay(ui->dtConsultarPixRecebidosInicio), endOfDay(ui->dtConsultarPixRecebidosFim),
-        s8(ui->edtConsultarPixRecebidosTxId->text().trimmed()),
-        digitsOf(ui->edtConsultarPixRecebidosCPFCNPJ->text()), ui->seConsultarPixRecebidosPagina->value(),
+        s8Teste(ui->edtConsultarPixRecebidosTxId->text().trimmed()),
+        digitosDoTeste(ui->edtConsultarPixRecebidosCPFCNPJ->text()), ui->seConsultarPixRecebidosPagina->value(),
         ui->seConsultarPixRecebidosItensPagina->value());
     resposta(m, ep, ok, ep.PixConsultados(), [&] {
         return listagem(ep.PixConsultados().pix(), QStringLiteral("documentos PIX"),
@@ -311,9 +311,9 @@ void TFrmPix::btSolicitarDevolucaoPixClick() {
     d.Clear();
     d.setValor(amountOf(ui->feDevolverPix_Valor));
     d.setNatureza(ui->cbxDevolverPix_Natureza->currentIndex() == 1 ? ndRETIRADA : ndORIGINAL);
-    d.setDescricao(s8(ui->edtDevolverPix_Descricao->text()));
-    const bool ok = ep.SolicitarDevolucaoPix(s8(ui->edtDevolverPix_e2eid->text().trimmed()),
-                                             s8(ui->edtDevolverPix_Identificador->text().trimmed()));
+    d.setDescricao(s8Teste(ui->edtDevolverPix_Descricao->text()));
+    const bool ok = ep.SolicitarDevolucaoPix(s8Teste(ui->edtDevolverPix_e2eid->text().trimmed()),
+                                             s8Teste(ui->edtDevolverPix_Identificador->text().trimmed()));
     resposta(m, ep, ok, ep.Devolucao(),
              [&] { return MostrarDevolucao(QStringLiteral("  Devolucao"), ep.Devolucao()); });
 }
@@ -322,8 +322,8 @@ void TFrmPix::btConsultarDevolucaoPixClick() {
     QPlainTextEdit* m = ui->mConsultarDevolucaoPix;
     if (!prepararTeste(m)) return;
     TZvPixEndPointPix& ep = pix.client().PSP()->epPix();
-    const bool ok = ep.ConsultarDevolucaoPix(s8(ui->edtConsultarDevolucaoPix_e2eid->text().trimmed()),
-                                             s8(ui->edtConsultarDevolucaoPix_id->text().trimmed()));
+    const bool ok = ep.ConsultarDevolucaoPix(s8Teste(ui->edtConsultarDevolucaoPix_e2eid->text().trimmed()),
+                                             s8Teste(ui->edtConsultarDevolucaoPix_id->text().trimmed()));
     resposta(m, ep, ok, ep.Devolucao(),
              [&] { return MostrarDevolucao(QStringLiteral("  Devolucao"), ep.Devolucao()); });
 }
@@ -336,11 +336,11 @@ void TFrmPix::btCriarCobrancaImediataClick() {
     cob.Clear();
     if (!psp.ChavePIX().empty()) cob.setChave(psp.ChavePIX());
     cob.calendario().setExpiracao(ui->seCobrancaExpiracao->value());
-    cob.setSolicitacaoPagador(s8(ui->edtCriarCobrancaImediata_SolicitacaoAoPagador->text()));
+    cob.setSolicitacaoPagador(s8Teste(ui->edtCriarCobrancaImediata_SolicitacaoAoPagador->text()));
     const QString nome = ui->edtCriarCobrancaImediata_NomeDevedor->text().trimmed();
     if (!nome.isEmpty()) {
-        cob.devedor().setNome(s8(nome));
-        const std::string doc = digitsOf(ui->edtCriarCobrancaImediata_CPF_CNPJ->text());
+        cob.devedor().setNome(s8Teste(nome));
+        const std::string doc = digitosDoTeste(ui->edtCriarCobrancaImediata_CPF_CNPJ->text());
         if (doc.empty())
             throw EZvPixException("Caso o Nome do Devedor seja Informado, e necessário informar CPF ou CNPJ");
         if (doc.size() < 12)
@@ -351,11 +351,11 @@ void TFrmPix::btCriarCobrancaImediataClick() {
     const Currency valor = amountOf(ui->feCriarCobrancaImediata_Valor);
     cob.valor().setOriginal(valor);
     cob.valor().setModalidadeAlteracao(ui->chCriarCobrancaImediata_PermiterAlterarValor->isChecked());
-    const std::string txid = s8(ui->edtCriarCobrancaImediata_TxId->text().trimmed());
+    const std::string txid = s8Teste(ui->edtCriarCobrancaImediata_TxId->text().trimmed());
     if (&psp == &pix.shipay()) {
         auto& ref = cob.infoAdicionais().New();
         ref.setNome("order_ref");
-        ref.setValor(txid.empty() ? s8(zv::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")))
+        ref.setValor(txid.empty() ? s8Teste(zv::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")))
                                   : txid);
         auto& item = cob.infoAdicionais().New();
         item.setNome("item_1");
@@ -365,12 +365,12 @@ void TFrmPix::btCriarCobrancaImediataClick() {
     TZvPixEndPointCob& ep = psp.epCob();
     resposta(m, ep, ep.CriarCobrancaImediata(txid), ep.CobGerada(), [&] {
         TZvPIXCobGerada& gerada = ep.CobGerada();
-        std::string payload = s8(q(gerada.pixCopiaECola()).trimmed());
+        std::string payload = s8Teste(qTeste(gerada.pixCopiaECola()).trimmed());
         if (payload.empty()) payload = pix.client().GerarQRCodeDinamico(gerada.location());
         ui->imgQRCriarCobrancaImediata->setPixmap(QPixmap::fromImage(
             PaintQRCode(payload).scaled(200, 200, Qt::KeepAspectRatio, Qt::FastTransformation)));
         return MostrarCobranca(QStringLiteral("  CobGerada"), gerada)
-               << QString() << QStringLiteral("- pixCopiaECola -") << q(payload);
+               << QString() << QStringLiteral("- pixCopiaECola -") << qTeste(payload);
     });
 }
 
@@ -378,7 +378,7 @@ void TFrmPix::btConsultarCobrancaImediataClick() {
     QPlainTextEdit* m = ui->mConsultarCobrancaImediata;
     if (!prepararTeste(m)) return;
     TZvPixEndPointCob& ep = pix.client().PSP()->epCob();
-    const bool ok = ep.ConsultarCobrancaImediata(s8(ui->edtConsultarCobrancaImediata_TxId->text().trimmed()),
+    const bool ok = ep.ConsultarCobrancaImediata(s8Teste(ui->edtConsultarCobrancaImediata_TxId->text().trimmed()),
                                                  ui->seConsultarCobrancaImediata_Revisao->value());
     resposta(m, ep, ok, ep.CobCompleta(),
              [&] { return MostrarCobranca(QStringLiteral("  Cobranca"), ep.CobCompleta()); });
@@ -390,7 +390,7 @@ void TFrmPix::btConsultarCobrancasClick() {
     TZvPixEndPointCob& ep = pix.client().PSP()->epCob();
     const bool ok = ep.ConsultarCobrancas(
         startOfDay(ui->dtConsultarCobrancas_Inicio), endOfDay(ui->dtConsultarCobrancas_Fim),
-        digitsOf(ui->edtConsultarCobrancas_CPFCNPJ->text()),
+        digitosDoTeste(ui->edtConsultarCobrancas_CPFCNPJ->text()),
         ui->chConsultarCobrancas_ComLocation->isChecked(),
         static_cast<TZvPIXStatusCobranca>(ui->cbxConsultarCobrancas_Status->currentIndex()),
         ui->seConsultarCobrancas_Pagina->value(), ui->seConsultarCobrancas_ItensPagina->value());
@@ -407,7 +407,7 @@ void TFrmPix::btCancelarCobrancaClick() {
     TZvPixEndPointCob& ep = pix.client().PSP()->epCob();
     ep.CobRevisada().Clear();
     ep.CobRevisada().setStatus(stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
-    const bool ok = ep.RevisarCobrancaImediata(s8(ui->edtCancelarCobranca_TxId->text().trimmed()));
+    const bool ok = ep.RevisarCobrancaImediata(s8Teste(ui->edtCancelarCobranca_TxId->text().trimmed()));
     resposta(m, ep, ok, ep.CobGerada(),
              [&] { return MostrarCobranca(QStringLiteral("  Cobrança"), ep.CobGerada()); });
 }
@@ -424,8 +424,8 @@ void TFrmPix::btCobVCriarClick() {
     cob.calendario().setValidadeAposVencimento(ui->seCobVDiasPagar->value());
     const QString nome = ui->edCobVCompradorNome->text().trimmed();
     if (!nome.isEmpty()) {
-        cob.devedor().setNome(s8(nome));
-        const std::string doc = digitsOf(ui->edCobVCompradorDoc->text());
+        cob.devedor().setNome(s8Teste(nome));
+        const std::string doc = digitosDoTeste(ui->edCobVCompradorDoc->text());
         if (doc.empty())
             throw EZvPixException("Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ");
         if (doc.size() < 12)
@@ -449,15 +449,15 @@ void TFrmPix::btCobVCriarClick() {
           static_cast<QWidget*>(ui->edCobVCopiaECola), static_cast<QWidget*>(ui->btCobVCopiaECola)})
         w->setVisible(ok);
     if (!ok) {
-        escrever(m, {q(psp.epCobV().Problema().AsJSON())});
+        escrever(m, {qTeste(psp.epCobV().Problema().AsJSON())});
         return;
     }
     TZvPIXCobVGerada& gerada = psp.epCobV().CobVGerada();
-    std::string payload = s8(q(gerada.pixCopiaECola()).trimmed());
+    std::string payload = s8Teste(qTeste(gerada.pixCopiaECola()).trimmed());
     if (payload.empty()) payload = pix.client().GerarQRCodeDinamico(gerada.loc().location());
     ui->imCobVQRCode->setPixmap(QPixmap::fromImage(
         PaintQRCode(payload).scaled(200, 200, Qt::KeepAspectRatio, Qt::FastTransformation)));
-    ui->edCobVCopiaECola->setText(q(payload));
+    ui->edCobVCopiaECola->setText(qTeste(payload));
 }
 
 void TFrmPix::btCobVConsultarClick() {
@@ -465,7 +465,7 @@ void TFrmPix::btCobVConsultarClick() {
     if (!prepararTeste(m)) return;
     TZvPixEndPointCobV& ep = pix.client().PSP()->epCobV();
     resposta(m, ep,
-             ep.ConsultarCobranca(s8(ui->edCobVConsultarTxID->text().trimmed()),
+             ep.ConsultarCobranca(s8Teste(ui->edCobVConsultarTxID->text().trimmed()),
                                   ui->seCobVConsultarRevisao->value()),
              ep.CobVCompleta());
 }
@@ -476,7 +476,7 @@ void TFrmPix::btCobVConsultarListaClick() {
     TZvPixEndPointCobV& ep = pix.client().PSP()->epCobV();
     const bool ok = ep.ConsultarCobrancas(
         startOfDay(ui->dtCobVConsultarInicio), endOfDay(ui->dtCobVConsultarFim),
-        digitsOf(ui->edCobVConsultarCPFCNPJ->text()), ui->chCobVConsultarLocation->isChecked(),
+        digitosDoTeste(ui->edCobVConsultarCPFCNPJ->text()), ui->chCobVConsultarLocation->isChecked(),
         static_cast<TZvPIXStatusCobranca>(ui->cbCobVConsultarStatus->currentIndex()),
         ui->seCobVConsultarPagina->value(), ui->seCobVConsultarItensPag->value());
     resposta(m, ep, ok, ep.CobsVConsultadas(), [&] {
@@ -491,7 +491,7 @@ void TFrmPix::btCobVCancelarClick() {
     TZvPixEndPointCobV& ep = pix.client().PSP()->epCobV();
     ep.CobVRevisada().Clear();
     ep.CobVRevisada().setStatus(stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
-    resposta(m, ep, ep.RevisarCobranca(s8(ui->edCobVCancelarTxID->text().trimmed())), ep.CobVGerada());
+    resposta(m, ep, ep.RevisarCobranca(s8Teste(ui->edCobVCancelarTxID->text().trimmed())), ep.CobVGerada());
 }
 
 // ------------------------------------------------------------ simulations
@@ -517,9 +517,9 @@ void TFrmPix::btSimularPagBBClick() {
     simular(ui->mSimularPagBB, [this] {
         int code = 0;
         std::string text;
-        pix.bancoDoBrasil().SimularPagamentoPIX(s8(ui->edSimularPagBBPixCopiaECola->text().trimmed()), code,
+        pix.bancoDoBrasil().SimularPagamentoPIX(s8Teste(ui->edSimularPagBBPixCopiaECola->text().trimmed()), code,
                                                 text);
-        return QStringList{QStringLiteral("Result Code: %1").arg(code), QString(), q(text)};
+        return QStringList{QStringLiteral("Result Code: %1").arg(code), QString(), qTeste(text)};
     });
 }
 
@@ -530,9 +530,9 @@ void TFrmPix::btSimularPagPagSeguroClick() {
         throw EZvPixException("Função só disponível em ambiente de Testes");
     const QString token = ui->edSimularPagPagSeguroToken->text().trimmed();
     if (token.isEmpty()) throw EZvPixException("Token Pay para simulação de pagamento não foi informado");
-    pix.pagSeguro().SetTokenPay(s8(token));
+    pix.pagSeguro().SetTokenPay(s8Teste(token));
     simular(ui->mSimularPagPagSeguro, [this] {
-        pix.pagSeguro().SimularPagamentoPIX(s8(ui->edSimularPagPagSeguroTxID->text().trimmed()));
+        pix.pagSeguro().SimularPagamentoPIX(s8Teste(ui->edSimularPagPagSeguroTxID->text().trimmed()));
         return QStringList{QStringLiteral("Result Code: %1").arg(pix.pagSeguro().Http().ResultCode)};
     });
 }
@@ -542,9 +542,9 @@ void TFrmPix::btSimularPagPagSeguroClick() {
 void TFrmPix::btQREGerarClick() {
     if (!ExigirConfiguracaoPix()) return;
     const std::string payload =
-        pix.client().GerarQRCodeEstatico(amountOf(ui->feQRE_Valor), s8(ui->edtQRE_InfoAdicional->text()),
-                                         s8(ui->edtQRE_TxId->text().trimmed()));
-    ui->mQRE->setPlainText(q(payload));
+        pix.client().GerarQRCodeEstatico(amountOf(ui->feQRE_Valor), s8Teste(ui->edtQRE_InfoAdicional->text()),
+                                         s8Teste(ui->edtQRE_TxId->text().trimmed()));
+    ui->mQRE->setPlainText(qTeste(payload));
     ui->imgQRE->setPixmap(QPixmap::fromImage(
         PaintQRCode(payload).scaled(200, 200, Qt::KeepAspectRatio, Qt::FastTransformation)));
 }
@@ -552,15 +552,15 @@ void TFrmPix::btQREGerarClick() {
 void TFrmPix::btQREAnalisarClick() {
     TZvPIXQRCodeEstatico qr;
     qr.setIgnoreErrors(true);
-    qr.setAsString(s8(ui->mQRE->toPlainText()));
+    qr.setAsString(s8Teste(ui->mQRE->toPlainText()));
     for (const QString& l : AnalisarBRCode(qr)) AdicionarLog(l);
 }
 
 void TFrmPix::btQRDGerarClick() {
     if (!ExigirConfiguracaoPix()) return;
-    const std::string payload = pix.client().GerarQRCodeDinamico(s8(ui->edtQRD_Location->text().trimmed()),
-                                                                 s8(ui->edtQRD_TxID->text().trimmed()));
-    ui->mQRD->setPlainText(q(payload));
+    const std::string payload = pix.client().GerarQRCodeDinamico(s8Teste(ui->edtQRD_Location->text().trimmed()),
+                                                                 s8Teste(ui->edtQRD_TxID->text().trimmed()));
+    ui->mQRD->setPlainText(qTeste(payload));
     ui->imgQRD->setPixmap(QPixmap::fromImage(
         PaintQRCode(payload).scaled(200, 200, Qt::KeepAspectRatio, Qt::FastTransformation)));
 }
@@ -568,7 +568,7 @@ void TFrmPix::btQRDGerarClick() {
 void TFrmPix::btQRDAnalisarClick() {
     TZvPIXQRCodeDinamico qr;
     qr.setIgnoreErrors(true);
-    qr.setAsString(s8(ui->mQRD->toPlainText().trimmed()));
+    qr.setAsString(s8Teste(ui->mQRD->toPlainText().trimmed()));
     for (const QString& l : AnalisarBRCode(qr)) AdicionarLog(l);
 }
 
@@ -593,7 +593,7 @@ void TFrmPix::mostrarGerarChaveItau() {
     ui->edtItauArqChavePrivada2->setText(arquivo);
     if (QFile::exists(arquivo)) {
         TZvOpenSSLUtils ssl;
-        ssl.LoadPrivateKeyFromFile(s8(arquivo));
+        ssl.LoadPrivateKeyFromFile(s8Teste(arquivo));
         ui->mItauChavePrivadaPEM->setPlainText(crlf(ssl.PrivateKeyAsPEM()));
     } else {
         ui->mItauChavePrivadaPEM->setPlainText(QStringLiteral("Arquivo: ") + arquivo +
@@ -634,7 +634,7 @@ void TFrmPix::btItauSolicitarCertificadoClick() {
     }
     AplicarAjustesPix();
     QStringList linhas =
-        q(pix.itau().SolicitarCertificado(s8(token))).split(QRegularExpression(QStringLiteral("\r?\n")));
+        qTeste(pix.itau().SolicitarCertificado(s8Teste(token))).split(QRegularExpression(QStringLiteral("\r?\n")));
     QString segredo;
     for (int i = 0; i < linhas.size(); ++i)
         if (linhas[i].contains(QStringLiteral("Secret"))) {
@@ -669,8 +669,8 @@ void TFrmPix::btSantanderExtrairCertificadoPEMClick() {
         return;
     }
     TZvOpenSSLUtils ssl;
-    ssl.LoadPFXFromFile(s8(settingsFilePath(pfx)), s8(ui->edSantanderExtrairCertificadoSenhaPFX->text()));
-    saveFile(settingsFilePath(destino), q(ssl.CertificateAsPEM()));
+    ssl.LoadPFXFromFile(s8Teste(settingsFilePath(pfx)), s8Teste(ui->edSantanderExtrairCertificadoSenhaPFX->text()));
+    saveFile(settingsFilePath(destino), qTeste(ssl.CertificateAsPEM()));
     dialogs::information(QStringLiteral("Arquivo PEM gerado em: ") + settingsFilePath(destino));
 }
 
@@ -691,10 +691,10 @@ void TFrmPix::btSicoobExtrairClick() {
         return;
     }
     TZvOpenSSLUtils ssl;
-    ssl.LoadPFXFromFile(s8(settingsFilePath(pfx)), s8(ui->edSicoobExtrairSenhaPFX->text()));
-    saveFile(settingsFilePath(chave), q(ssl.PrivateKeyAsPEM()), true);
+    ssl.LoadPFXFromFile(s8Teste(settingsFilePath(pfx)), s8Teste(ui->edSicoobExtrairSenhaPFX->text()));
+    saveFile(settingsFilePath(chave), qTeste(ssl.PrivateKeyAsPEM()), true);
     ui->edSicoobArqChavePrivada->setText(chave);
-    saveFile(settingsFilePath(cert), q(ssl.CertificateAsPEM()));
+    saveFile(settingsFilePath(cert), qTeste(ssl.CertificateAsPEM()));
     ui->edSicoobArqCertificado->setText(cert);
     conferirArquivosProvedor(kSicoob);
     dialogs::information(QStringLiteral("- Chave Privada gerada em: ") + settingsFilePath(chave) +
@@ -743,9 +743,9 @@ void TFrmPix::btSicrediGerarCSRClick() {
         return;
     }
     TZvOpenSSLUtils ssl;
-    ssl.LoadPrivateKeyFromText(s8(ui->mSicrediChavePrivadaPEM->toPlainText()));
+    ssl.LoadPrivateKeyFromText(s8Teste(ui->mSicrediChavePrivadaPEM->toPlainText()));
     std::string cn;
-    for (char c : str::RemoveAccents(s8(recebedor)))
+    for (char c : str::RemoveAccents(s8Teste(recebedor)))
         if (std::isalnum(static_cast<unsigned char>(c))) cn += c;
     TZvCSRSubject s;
     s.CommonName = "api-pix-" + cn;
@@ -754,7 +754,7 @@ void TFrmPix::btSicrediGerarCSRClick() {
     s.Locality = "Porto Alegre";
     s.State = "Rio Grande do Sul";
     s.Country = "BR";
-    s.Email = s8(email);
+    s.Email = s8Teste(email);
     const QString pem = crlf(ssl.CreateCSR(s, "sha256"));
     ui->mSicrediCSR->setPlainText(pem);
     saveFile(settingsFilePath(nome), pem);

@@ -9,12 +9,12 @@ namespace zv::pix {
 
 namespace {
 
-std::string s8(const QString& s) { return s.toStdString(); }
+std::string s8Provedor(const QString& s) { return s.toStdString(); }
 
 // A provider's PIX key: a key of no known type is left out (its mark shows
 // on the settings page) instead of stopping the whole apply.
 void setKey(TZvPSP& psp, const QString& key) {
-    const std::string k = s8(key.trimmed());
+    const std::string k = s8Provedor(key.trimmed());
     if (!k.empty() && IdentificarTipoChave(k) != tchNenhuma) psp.SetChavePIX(k);
 }
 
@@ -109,11 +109,11 @@ void PixProviders::applyClient(const PixSettings& s, const QString& settingsFile
     client_.RegistrarLog("  - ConfigurarZvPIXCD");
     const QString r = QStringLiteral("Recebedor");
     TZvPixRecebedor& recebedor = client_.Recebedor();
-    recebedor.SetNome(s8(s.value(r, QStringLiteral("Nome"))));
-    recebedor.SetCEP(s8(s.value(r, QStringLiteral("CEP"))));
-    recebedor.SetCidade(s8(s.value(r, QStringLiteral("Cidade"))));
+    recebedor.SetNome(s8Provedor(s.value(r, QStringLiteral("Nome"))));
+    recebedor.SetCEP(s8Provedor(s.value(r, QStringLiteral("CEP"))));
+    recebedor.SetCidade(s8Provedor(s.value(r, QStringLiteral("Cidade"))));
     try {
-        recebedor.SetUF(s8(s.value(r, QStringLiteral("UF"))));
+        recebedor.SetUF(s8Provedor(s.value(r, QStringLiteral("UF"))));
     } catch (const EZvPixException&) {
         // A state outside the list selects nothing.
         recebedor.SetUF("");
@@ -123,13 +123,13 @@ void PixProviders::applyClient(const PixSettings& s, const QString& settingsFile
     client_.SetAmbiente(ambiente == 1 ? ambProducao : ambiente == 2 ? ambPreProducao : ambTeste);
     client_.SetTimeOut(s.number(p, QStringLiteral("TimeOut"), 90000));
     TZvHttpProxy proxy;
-    proxy.Host = s8(s.value(QStringLiteral("Proxy"), QStringLiteral("Host")));
-    proxy.Port = s8(s.value(QStringLiteral("Proxy"), QStringLiteral("Porta")));
-    proxy.User = s8(s.value(QStringLiteral("Proxy"), QStringLiteral("User")));
-    proxy.SetPass(s8(s.value(QStringLiteral("Proxy"), QStringLiteral("Pass"))));
+    proxy.Host = s8Provedor(s.value(QStringLiteral("Proxy"), QStringLiteral("Host")));
+    proxy.Port = s8Provedor(s.value(QStringLiteral("Proxy"), QStringLiteral("Porta")));
+    proxy.User = s8Provedor(s.value(QStringLiteral("Proxy"), QStringLiteral("User")));
+    proxy.SetPass(s8Provedor(s.value(QStringLiteral("Proxy"), QStringLiteral("Pass"))));
     client_.SetProxy(proxy);
     const QString log = s.value(QStringLiteral("Log"), QStringLiteral("Arquivo")).trimmed();
-    client_.SetArqLOG(log.isEmpty() ? std::string() : s8(settingsFilePath(log)));
+    client_.SetArqLOG(log.isEmpty() ? std::string() : s8Provedor(settingsFilePath(log)));
     client_.SetNivelLog(s.number(QStringLiteral("Log"), QStringLiteral("Nivel"), 1));
 
     TZvPSP* chosen = provider(s.number(p, QStringLiteral("PSP"), -1));
@@ -150,30 +150,30 @@ void PixProviders::applyProviders(const PixSettings& s) {
     auto v = [&](const char* section, const char* key) {
         return s.value(QString::fromLatin1(section), QString::fromLatin1(key));
     };
-    auto file = [&](const char* section, const char* key) { return s8(v(section, key).trimmed()); };
+    auto file = [&](const char* section, const char* key) { return s8Provedor(v(section, key).trimmed()); };
 
-    shipay_.SetClientID(s8(v("Shipay", "ClientID")));
-    shipay_.SetSecretKey(s8(v("Shipay", "SecretKey")));
-    shipay_.SetAccessKey(s8(v("Shipay", "AccessKey")));
+    shipay_.SetClientID(s8Provedor(v("Shipay", "ClientID")));
+    shipay_.SetSecretKey(s8Provedor(v("Shipay", "SecretKey")));
+    shipay_.SetAccessKey(s8Provedor(v("Shipay", "AccessKey")));
 
     // The banks: key and client, then their key, certificate or PFX files.
     auto bank = [&](TZvPSPCertificate& psp, const char* section, bool secret = true) {
         setKey(psp, v(section, "ChavePIX"));
-        psp.SetClientID(s8(v(section, "ClientID")));
-        if (secret) psp.SetClientSecret(s8(v(section, "ClientSecret")));
+        psp.SetClientID(s8Provedor(v(section, "ClientID")));
+        if (secret) psp.SetClientSecret(s8Provedor(v(section, "ClientSecret")));
     };
     auto keyAndCertificate = [&](TZvPSPCertificate& psp, const char* section) {
         psp.SetArquivoChavePrivada(file(section, "ArqChavePrivada"));
         psp.SetArquivoCertificado(file(section, "ArqCertificado"));
     };
     bank(bancoDoBrasil_, "BancoBrasil");
-    bancoDoBrasil_.SetDeveloperApplicationKey(s8(v("BancoBrasil", "DeveloperApplicationKey")));
+    bancoDoBrasil_.SetDeveloperApplicationKey(s8Provedor(v("BancoBrasil", "DeveloperApplicationKey")));
     bancoDoBrasil_.BBAPIVersao =
         s.number(QStringLiteral("BancoBrasil"), QStringLiteral("VersaoAPI")) == 1 ? apiVersao2 : apiVersao1;
     if (bancoDoBrasil_.BBAPIVersao == apiVersao2) {
         if (s.number(QStringLiteral("BancoBrasil"), QStringLiteral("TipoCertificado")) == 0) {
             bancoDoBrasil_.SetArquivoPFX(file("BancoBrasil", "ArqPFX"));
-            bancoDoBrasil_.SetSenhaPFX(s8(v("BancoBrasil", "SenhaPFX")));
+            bancoDoBrasil_.SetSenhaPFX(s8Provedor(v("BancoBrasil", "SenhaPFX")));
         } else {
             keyAndCertificate(bancoDoBrasil_, "BancoBrasil");
         }
@@ -182,14 +182,14 @@ void PixProviders::applyProviders(const PixSettings& s) {
     bank(itau_, "Itau");
     keyAndCertificate(itau_, "Itau");
     setKey(santander_, v("Santander", "ChavePIX"));
-    santander_.SetConsumerKey(s8(v("Santander", "ConsumerKey")));
-    santander_.SetConsumerSecret(s8(v("Santander", "ConsumerSecret")));
-    santander_.SetSenhaPFX(s8(v("Santander", "SenhaCertificadoPFX")));
+    santander_.SetConsumerKey(s8Provedor(v("Santander", "ConsumerKey")));
+    santander_.SetConsumerSecret(s8Provedor(v("Santander", "ConsumerSecret")));
+    santander_.SetSenhaPFX(s8Provedor(v("Santander", "SenhaCertificadoPFX")));
     santander_.SetArquivoPFX(file("Santander", "ArqCertificadoPFX"));
     bank(sicredi_, "Sicredi");
     keyAndCertificate(sicredi_, "Sicredi");
     bank(sicoob_, "Sicoob", false);
-    sicoob_.SetTokenSandbox(s8(sicoobSandbox_));
+    sicoob_.SetTokenSandbox(s8Provedor(sicoobSandbox_));
     keyAndCertificate(sicoob_, "Sicoob");
     bank(pagSeguro_, "PagSeguro");
     keyAndCertificate(pagSeguro_, "PagSeguro");
@@ -197,22 +197,22 @@ void PixProviders::applyProviders(const PixSettings& s) {
     gerenciaNet_.SetArquivoPFX(file("GerenciaNet", "ArqPFX"));
     bank(bradesco_, "Bradesco");
     bradesco_.SetArquivoPFX(file("Bradesco", "ArqPFX"));
-    bradesco_.SetSenhaPFX(s8(v("Bradesco", "SenhaPFX")));
+    bradesco_.SetSenhaPFX(s8Provedor(v("Bradesco", "SenhaPFX")));
 
-    pixPdv_.SetCNPJ(s8(v("PixPDV", "CNPJ")));
-    pixPdv_.SetToken(s8(v("PixPDV", "Token")));
-    pixPdv_.SetClientSecret(s8(v("PixPDV", "SecretKey")));
+    pixPdv_.SetCNPJ(s8Provedor(v("PixPDV", "CNPJ")));
+    pixPdv_.SetToken(s8Provedor(v("PixPDV", "Token")));
+    pixPdv_.SetClientSecret(s8Provedor(v("PixPDV", "SecretKey")));
 
     // A server in place of the providers' own addresses, and the
     // authorities trusted beside the system's.
-    std::string server = s8(v("PIX", "URLServidor").trimmed());
+    std::string server = s8Provedor(v("PIX", "URLServidor").trimmed());
     while (!server.empty() && server.back() == '/') server.pop_back();
     for (const Address& a : addresses_) *a.member = server.empty() ? a.published : server;
     shipay_.SetURLProducao(server);
     shipay_.SetURLSandBox(server);
     const QString ca = v("PIX", "ArqCA").trimmed();
     for (int i = 0; i < kProviderCount; ++i)
-        provider(i)->Http().CAFile = ca.isEmpty() ? std::string() : s8(settingsFilePath(ca));
+        provider(i)->Http().CAFile = ca.isEmpty() ? std::string() : s8Provedor(settingsFilePath(ca));
 }
 
 }  // namespace zv::pix

@@ -23,7 +23,7 @@ namespace {
 const char16_t kAccented[] = u"ÁÀÂÃÄÅáàâãäåÉÈÊËéèêëÍÌÎÏíìîïÓÒÔÕÖóòôõöÚÙÛÜúùûüÇçÑñÝýÿ";
 const char16_t kPlain[] = u"AAAAAAaaaaaaEEEEeeeeIIIIiiiiOOOOOoooooUUUUuuuuCcNnYyy";
 
-const QDate kDayZero(1899, 12, 30);
+const QDate kDialectDayZero(1899, 12, 30);
 
 // The largest amount or quantity stored, on every engine: 500 billion. A
 // SQLite file holds decimals as doubles, which tell four decimals apart only
@@ -201,14 +201,14 @@ namespace {
 // values at once, seldom the same twice) is analysed at each run, so that
 // what is kept stays small.
 constexpr qsizetype kKeptLength = 32 * 1024;
-constexpr qsizetype kKeptStatements = 512;
+constexpr qsizetype kKeptPlaceholders = 512;
 
 const sql::Analysis& analysisOf(const QString& statement) {
     thread_local QHash<QString, sql::Analysis> kept;
     thread_local sql::Analysis once;
     if (statement.size() > kKeptLength) return once = sql::analyze(statement);
     if (const auto it = kept.constFind(statement); it != kept.constEnd()) return *it;
-    if (kept.size() >= kKeptStatements) kept.clear();
+    if (kept.size() >= kKeptPlaceholders) kept.clear();
     return *kept.insert(statement, sql::analyze(statement));
 }
 
@@ -307,7 +307,7 @@ QVariant Dialect::toBind(const QVariant& value) const {
         case QMetaType::QDate:
             return dateTimeText(QDateTime(value.toDate(), QTime(0, 0)));
         case QMetaType::QTime:
-            return dateTimeText(QDateTime(kDayZero, value.toTime()));
+            return dateTimeText(QDateTime(kDialectDayZero, value.toTime()));
         case QMetaType::Bool:
             return static_cast<qint64>(value.toBool() ? 1 : 0);
         case QMetaType::Int:

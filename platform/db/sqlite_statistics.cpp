@@ -54,7 +54,7 @@ sqlite3_int64 rowsAboutNow(sqlite3* db, const std::string& table) {
 }
 
 // Non-zero stops the statement running: its deadline has passed.
-int pastDeadline(void* deadline) { return Clock::now() >= *static_cast<Clock::time_point*>(deadline) ? 1 : 0; }
+int statisticsPastDeadline(void* deadline) { return Clock::now() >= *static_cast<Clock::time_point*>(deadline) ? 1 : 0; }
 
 }  // namespace
 
@@ -91,7 +91,7 @@ QStringList refreshGrownSqliteStatistics(sqlite3* db, int budgetMs, int lockWait
     // connection sets); another station's lock is waited for only within
     // the time left.
     sqlite3_exec(db, "PRAGMA analysis_limit=400", nullptr, nullptr, nullptr);
-    sqlite3_progress_handler(db, 1000, &pastDeadline, &deadline);
+    sqlite3_progress_handler(db, 1000, &statisticsPastDeadline, &deadline);
     for (const Grown& g : grown) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;

@@ -86,7 +86,7 @@ bool isSubsequence(const QStringList& part, const QStringList& whole) {
     return true;
 }
 
-QList<QWidget*> visibleWindows() {
+QList<QWidget*> shownWindows() {
     QList<QWidget*> out;
     const auto all = QApplication::topLevelWidgets();
     for (QWidget* w : all)
@@ -98,7 +98,7 @@ class Startup : public ::testing::Test {
 protected:
     void TearDown() override {
         zv::destroyScreens();
-        EXPECT_TRUE(visibleWindows().isEmpty());
+        EXPECT_TRUE(shownWindows().isEmpty());
     }
     zv::test::ScriptedDialogs dialogs;
 };
@@ -122,7 +122,7 @@ TEST_F(Startup, SplashIsABorderlessWindowWithCaptionGaugeAndPanel) {
         {"Criando FrmTroco...",
          [&] {
              TApres* splash = nullptr;
-             for (QWidget* w : visibleWindows())
+             for (QWidget* w : shownWindows())
                  if (auto* a = qobject_cast<TApres*>(w)) splash = a;
              ASSERT_NE(splash, nullptr);
              EXPECT_EQ(splash->size(), QSize(555, 355));
@@ -167,7 +167,7 @@ TEST_F(Startup, ProgramStepsFollowTheOrderAndMakeTheMainWindowFirst) {
     EXPECT_EQ(FrmLogin->windowTitle(), "Login do sistema");
     ASSERT_NE(FrmAviso, nullptr);
     EXPECT_EQ(FrmAviso->windowTitle(), QStringLiteral("C U I D A D O   -   A T E N Ç Ã O"));
-    EXPECT_TRUE(visibleWindows().isEmpty()) << "the splash is gone";
+    EXPECT_TRUE(shownWindows().isEmpty()) << "the splash is gone";
 
     zv::destroyScreens();
     EXPECT_EQ(FrmMenu, nullptr);
@@ -305,7 +305,7 @@ TEST_F(Startup, AFailingStepShowsItsMessageAndLeavesNoWindow) {
         EXPECT_EQ(FrmMenu, nullptr) << c.where;
         EXPECT_EQ(PasswordDlg, nullptr);
         EXPECT_EQ(zv::screenCount(), 0);
-        EXPECT_TRUE(visibleWindows().isEmpty()) << c.where;
+        EXPECT_TRUE(shownWindows().isEmpty()) << c.where;
         EXPECT_FALSE(runner.texts().contains(kOpening));
     }
 }

@@ -16,7 +16,7 @@ using namespace zv;
 
 namespace {
 
-QVariant brl(const char* text) { return QVariant::fromValue(*Currency::parseBR(text)); }
+QVariant brlValue(const char* text) { return QVariant::fromValue(*Currency::parseBR(text)); }
 
 class BooksCheck : public ::testing::Test {
 public:
@@ -35,7 +35,7 @@ public:
         closed = QDateTime::currentDateTime().addSecs(60);
         db.insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
                                                     {"Data", opened},
-                                                    {"Valor", brl("100,00")},
+                                                    {"Valor", brlValue("100,00")},
                                                     {"Status", QStringLiteral("Fechado")},
                                                     {"DataFechamento", closed}});
         // A cash and card sale of 40,40 with a product taken from stock.
@@ -72,7 +72,7 @@ public:
         const bool paid = !isOpen(saleStateOf(status, false)) && status != QLatin1String("Rascunho");
         return t.db
             ->insert(QStringLiteral("Venda"), {{"Status", status},
-                                               {"TotalGeral", brl(total)},
+                                               {"TotalGeral", brlValue(total)},
                                                {"CFOP", QStringLiteral("5102")},
                                                {"QuemAtende", QStringLiteral("caixa")},
                                                {"Data", QDateTime::currentDateTime()},
@@ -83,8 +83,8 @@ public:
         t.db->insert(QStringLiteral("VendaDados"),
                      {{"CodigoVenda", sale},
                       {"CodigoProduto", QString::fromLatin1(product)},
-                      {"Quant", brl(quant)},
-                      {"ValorTotal", brl(total)},
+                      {"Quant", brlValue(quant)},
+                      {"ValorTotal", brlValue(total)},
                       {"Estoque", taken ? QVariant(QStringLiteral("*")) : QVariant()}});
     }
     void payment(qint64 sale, const QString& method, const char* value, const QString& kind,
@@ -92,7 +92,7 @@ public:
         t.db->insert(QStringLiteral("pagamentos"),
                      {{"NumVenda", sale},
                       {"FormaPGTO", method},
-                      {"Valor", brl(value)},
+                      {"Valor", brlValue(value)},
                       {"Tipo", kind},
                       {"Parcelas", plan.isEmpty() ? QVariant() : QVariant(plan)}});
     }
@@ -148,8 +148,8 @@ public:
         const qint64 s = sale(QStringLiteral("Faturada"), value);
         t.db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", s},
                                                     {"Descricao", QStringLiteral("Pagamento adiantado")},
-                                                    {"Quant", brl("1")},
-                                                    {"ValorTotal", brl(value)},
+                                                    {"Quant", brlValue("1")},
+                                                    {"ValorTotal", brlValue(value)},
                                                     {"Estoque", QStringLiteral("*")}});
         payment(s, QStringLiteral("DINHEIRO"), value, QStringLiteral("VISTA"));
         receipt(s, QStringLiteral("DINHEIRO"), value);
@@ -157,10 +157,10 @@ public:
         history(s);
         t.db->insert(QStringLiteral("PagamentoAntecipado"), {{"VendaPagamento", s},
                                                              {"VendaComanda", tab},
-                                                             {"Valor", brl(value)},
+                                                             {"Valor", brlValue(value)},
                                                              {"Aplicado", QStringLiteral("Sim")}});
         t.db->execute(QStringLiteral("update FechamentoCaixa set Sistema = Sistema + :V where FormaPGTO = 'DINHEIRO'"),
-                      {{"V", brl(value)}});
+                      {{"V", brlValue(value)}});
     }
     // A withdrawal of `value` from the register of "caixa", now.
     void withdrawal(const char* value) {
@@ -175,7 +175,7 @@ public:
                                                          {"Operador", QStringLiteral("caixa")},
                                                          {"FormaPGTO", method},
                                                          {"Tipo", QStringLiteral("Fechame")},
-                                                         {"Sistema", brl(value)}});
+                                                         {"Sistema", brlValue(value)}});
     }
 
     zvtest::TestDatabase t;
@@ -196,7 +196,7 @@ TEST_F(BooksCheck, ABalancedDayHasNoFault) {
     t.db->execute(QStringLiteral("update pagamentos set ECF = '04' where FormaPGTO = 'CARTAO'"));
     t.db->insert(QStringLiteral("PixCobrancas"), {{"NumVenda", cashCard},
                                                   {"TxID", QStringLiteral("tx1")},
-                                                  {"Valor", brl("20,00")},
+                                                  {"Valor", brlValue("20,00")},
                                                   {"Status", QStringLiteral("CONCLUIDA")}});
     EXPECT_BOOKS_BALANCE(t.db);
     pix.rollback();
@@ -339,7 +339,7 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
                             {{"VendaPagamento", b.t.db->scalar(QStringLiteral("select max(VendaPagamento) from "
                                                                               "PagamentoAntecipado"))},
                              {"VendaComanda", b.table},
-                             {"Valor", brl("5,00")},
+                             {"Valor", brlValue("5,00")},
                              {"Aplicado", QStringLiteral("Sim")}});
          },
          "O adiantamento recebido nesta venda (R$ 5,00) foi descontado R$ 10,00 nas comandas"},
@@ -382,7 +382,7 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
          [](BooksCheck& b) {
              b.t.db->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
                                                               {"Data", b.opened.addSecs(60)},
-                                                              {"Valor", brl("0,00")},
+                                                              {"Valor", brlValue("0,00")},
                                                               {"Status", QStringLiteral("Aberto")}});
          },
          "finalizada em 2 aberturas do caixa de caixa"},
@@ -431,14 +431,14 @@ TEST_F(BooksCheck, EachBrokenRuleIsReported) {
          [](BooksCheck& b) {
              b.t.db->insert(QStringLiteral("PixCobrancas"), {{"NumVenda", b.cashCard},
                                                              {"TxID", QStringLiteral("tx1")},
-                                                             {"Valor", brl("20,40")},
+                                                             {"Valor", brlValue("20,40")},
                                                              {"Status", QStringLiteral("CONCLUIDA")}});
          },
          "O valor PIX confirmado (R$ 20,40) é maior que o valor em PIX da venda (R$ 0,00)"},
         {"a prepaid card below zero",
          [](BooksCheck& b) {
              b.t.db->insert(QStringLiteral("CartoesPDV"),
-                            {{"NumeroCartao", QStringLiteral("1234")}, {"Valor", brl("-20,00")}});
+                            {{"NumeroCartao", QStringLiteral("1234")}, {"Valor", brlValue("-20,00")}});
          },
          "Cartão pré-pago 1234: O crédito do cartão pré-pago 1234 não pode ser negativo (R$ -20,00)"},
     };

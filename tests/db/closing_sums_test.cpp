@@ -14,7 +14,7 @@ using zvtest::TestDatabase;
 
 namespace {
 
-Currency brl(const char* text) { return *Currency::parseBR(text); }
+Currency brlAmount(const char* text) { return *Currency::parseBR(text); }
 
 class ClosingSumsTest : public ::testing::Test {
 protected:
@@ -54,15 +54,15 @@ protected:
 
 TEST_F(ClosingSumsTest, TheOperatorsSalesUnderEverySpellingAndNoOneElses) {
     const Currency none;
-    sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), brl("1"),
-         {{QStringLiteral("DINHEIRO"), brl("10")}, {QStringLiteral("PIX"), none}});
-    sale(QStringLiteral("CAIXA"), QStringLiteral("NFCE ENVIADA"), brl("2"),
-         {{QStringLiteral("DINHEIRO"), brl("5")}, {QStringLiteral("PIX"), none}});
+    sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), brlAmount("1"),
+         {{QStringLiteral("DINHEIRO"), brlAmount("10")}, {QStringLiteral("PIX"), none}});
+    sale(QStringLiteral("CAIXA"), QStringLiteral("NFCE ENVIADA"), brlAmount("2"),
+         {{QStringLiteral("DINHEIRO"), brlAmount("5")}, {QStringLiteral("PIX"), none}});
     sale(QStringLiteral("Cáixa"), QStringLiteral("Faturada"), none,
-         {{QStringLiteral("CARTAO"), brl("7,5")}, {QStringLiteral("DINHEIRO"), none}});
-    sale(QStringLiteral("caixa2"), QStringLiteral("Faturada"), brl("4"), {{QStringLiteral("DINHEIRO"), brl("100")}});
-    sale(QStringLiteral("gerente"), QStringLiteral("Faturada"), brl("8"), {{QStringLiteral("CHEQUE"), brl("1000")}});
-    sale(QStringLiteral("caixa"), QStringLiteral("Aberta"), brl("16"), {{QStringLiteral("DINHEIRO"), brl("50")}});
+         {{QStringLiteral("CARTAO"), brlAmount("7,5")}, {QStringLiteral("DINHEIRO"), none}});
+    sale(QStringLiteral("caixa2"), QStringLiteral("Faturada"), brlAmount("4"), {{QStringLiteral("DINHEIRO"), brlAmount("100")}});
+    sale(QStringLiteral("gerente"), QStringLiteral("Faturada"), brlAmount("8"), {{QStringLiteral("CHEQUE"), brlAmount("1000")}});
+    sale(QStringLiteral("caixa"), QStringLiteral("Aberta"), brlAmount("16"), {{QStringLiteral("DINHEIRO"), brlAmount("50")}});
 
     struct Case {
         const char* user;
@@ -73,15 +73,15 @@ TEST_F(ClosingSumsTest, TheOperatorsSalesUnderEverySpellingAndNoOneElses) {
     const Case cases[] = {
         // A method whose rows hold nothing still has its line.
         {"caixa",
-         {{QStringLiteral("CARTAO"), brl("7,5")}, {QStringLiteral("DINHEIRO"), brl("15")}, {QStringLiteral("PIX"), none}},
+         {{QStringLiteral("CARTAO"), brlAmount("7,5")}, {QStringLiteral("DINHEIRO"), brlAmount("15")}, {QStringLiteral("PIX"), none}},
          3,
-         brl("3")},
+         brlAmount("3")},
         {"CAIXA",
-         {{QStringLiteral("CARTAO"), brl("7,5")}, {QStringLiteral("DINHEIRO"), brl("15")}, {QStringLiteral("PIX"), none}},
+         {{QStringLiteral("CARTAO"), brlAmount("7,5")}, {QStringLiteral("DINHEIRO"), brlAmount("15")}, {QStringLiteral("PIX"), none}},
          3,
-         brl("3")},
-        {"caixa2", {{QStringLiteral("DINHEIRO"), brl("100")}}, 1, brl("4")},
-        {"Gerente", {{QStringLiteral("CHEQUE"), brl("1000")}}, 1, brl("8")},
+         brlAmount("3")},
+        {"caixa2", {{QStringLiteral("DINHEIRO"), brlAmount("100")}}, 1, brlAmount("4")},
+        {"Gerente", {{QStringLiteral("CHEQUE"), brlAmount("1000")}}, 1, brlAmount("8")},
         {"caix_", {}, 0, none},
         {"ninguem", {}, 0, none},
     };
@@ -100,22 +100,22 @@ TEST_F(ClosingSumsTest, TheOperatorsSalesUnderEverySpellingAndNoOneElses) {
 TEST_F(ClosingSumsTest, TheSumsComeByMethodThenCodeAsTheirCharactersRun) {
     const Currency none;
     sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none,
-         {{QStringLiteral("pix"), brl("1")}, {QStringLiteral("DINHEIRO"), brl("2")}, {QStringLiteral("Cartão"), none}});
+         {{QStringLiteral("pix"), brlAmount("1")}, {QStringLiteral("DINHEIRO"), brlAmount("2")}, {QStringLiteral("Cartão"), none}});
     sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none,
-         {{QStringLiteral("CARTAO"), brl("4")}, {QStringLiteral("PIX"), brl("8")}}, QStringLiteral("02"));
+         {{QStringLiteral("CARTAO"), brlAmount("4")}, {QStringLiteral("PIX"), brlAmount("8")}}, QStringLiteral("02"));
     sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none,
-         {{QStringLiteral("CARTAO"), brl("16")}, {QStringLiteral("DINHEIRO"), brl("32")}});
+         {{QStringLiteral("CARTAO"), brlAmount("16")}, {QStringLiteral("DINHEIRO"), brlAmount("32")}});
     struct Sum {
         QString method, code;
         Currency total;
         bool operator==(const Sum&) const = default;
     };
-    const std::vector<Sum> expected = {{QStringLiteral("CARTAO"), QStringLiteral("01"), brl("16")},
-                                       {QStringLiteral("CARTAO"), QStringLiteral("02"), brl("4")},
+    const std::vector<Sum> expected = {{QStringLiteral("CARTAO"), QStringLiteral("01"), brlAmount("16")},
+                                       {QStringLiteral("CARTAO"), QStringLiteral("02"), brlAmount("4")},
                                        {QStringLiteral("Cartão"), QStringLiteral("01"), none},
-                                       {QStringLiteral("DINHEIRO"), QStringLiteral("01"), brl("34")},
-                                       {QStringLiteral("PIX"), QStringLiteral("02"), brl("8")},
-                                       {QStringLiteral("pix"), QStringLiteral("01"), brl("1")}};
+                                       {QStringLiteral("DINHEIRO"), QStringLiteral("01"), brlAmount("34")},
+                                       {QStringLiteral("PIX"), QStringLiteral("02"), brlAmount("8")},
+                                       {QStringLiteral("pix"), QStringLiteral("01"), brlAmount("1")}};
     std::vector<Sum> got;
     for (const MethodSum& s : paymentSums(*t.db, QStringLiteral("caixa"), period)) got.push_back({s.method, s.code, s.total});
     ASSERT_EQ(got.size(), expected.size());

@@ -63,7 +63,7 @@ protected:
     QTemporaryDir station_;
 };
 
-struct Case {
+struct ImpostorCase {
     const char* name;
     Act act;
     const char* keys;   // the connection file's TLS keys
@@ -75,9 +75,9 @@ struct Case {
 // once asked for the password (no md5 answer, no SCRAM proof), and no
 // password in any byte the impostor got.
 void expectNothingLeaves(const TlsPgServer& server, const QString& serverHost, int serverPort,
-                         std::initializer_list<Case> cases) {
+                         std::initializer_list<ImpostorCase> cases) {
     const standin::Pki& pki = standin::pki();
-    for (const Case& c : cases) {
+    for (const ImpostorCase& c : cases) {
         SCOPED_TRACE(c.name);
         const bool tls = c.act == Act::TlsRelay || c.act == Act::TlsRelayStrip;
         // A relay's certificate: the right authority for another name in

@@ -30,7 +30,7 @@ bool encrypted(Database& db) {
     return db.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool();
 }
 
-QString refusal(const ConnectionSettings& s) { return zvtest::connectionRefusal(s); }
+QString tlsRefusal(const ConnectionSettings& s) { return zvtest::connectionRefusal(s); }
 
 }  // namespace
 
@@ -50,11 +50,11 @@ TEST(PostgresTls, VerifyFullReachesOnlyTheServerItsCertificateNames) {
         EXPECT_TRUE(encrypted(*alone));
     }
     // A certificate no trusted authority signed is refused.
-    EXPECT_FALSE(refusal(server.settings(QStringLiteral("SslMode=verify-full;SslRootCert=") +
+    EXPECT_FALSE(tlsRefusal(server.settings(QStringLiteral("SslMode=verify-full;SslRootCert=") +
                                          server.certificate("estranha.pem")))
                      .isEmpty());
     // A root certificate that is not there is said in Portuguese before any connection.
-    EXPECT_TRUE(refusal(server.settings(QStringLiteral("SslMode=verify-full;SslRootCert=falta.pem")))
+    EXPECT_TRUE(tlsRefusal(server.settings(QStringLiteral("SslMode=verify-full;SslRootCert=falta.pem")))
                     .endsWith(QStringLiteral("o certificado das autoridades (SslRootCert) ") +
                               station.filePath(QStringLiteral("falta.pem")) +
                               QStringLiteral(" não foi encontrado ou não pode ser lido.")));
@@ -70,7 +70,7 @@ TEST(PostgresTls, VerifyFullReachesOnlyTheServerItsCertificateNames) {
     // The reload reaches new sessions within moments.
     QString nameRefused;
     for (int i = 0; i < 50 && nameRefused.isEmpty(); ++i) {
-        nameRefused = refusal(server.settings(QStringLiteral("SslMode=verify-full;SslRootCert=ac.pem")));
+        nameRefused = tlsRefusal(server.settings(QStringLiteral("SslMode=verify-full;SslRootCert=ac.pem")));
         if (nameRefused.isEmpty()) QThread::msleep(100);
     }
     EXPECT_FALSE(nameRefused.isEmpty());
@@ -88,13 +88,13 @@ TEST(PostgresTls, WithoutSslModeATlsServerIsVerified) {
     QTemporaryDir station;
     setStationFolder(station.path().toStdString());
     qunsetenv("PGSSLROOTCERT");
-    const QString semModo = refusal(server.settings({}));
+    const QString semModo = tlsRefusal(server.settings({}));
     EXPECT_FALSE(semModo.isEmpty()) << "reached a server whose certificate nobody trusts";
     EXPECT_TRUE(semModo.contains(QStringLiteral("conexão segura (TLS)"))) << semModo.toStdString();
     EXPECT_TRUE(semModo.contains(QStringLiteral("SslRootCert"))) << semModo.toStdString();
     EXPECT_FALSE(semModo.contains(QStringLiteral("não responde"))) << semModo.toStdString();
     const QString estranha =
-        refusal(server.settings(QStringLiteral("SslRootCert=") + server.certificate("estranha.pem")));
+        tlsRefusal(server.settings(QStringLiteral("SslRootCert=") + server.certificate("estranha.pem")));
     EXPECT_TRUE(estranha.contains(QStringLiteral("certificado do servidor não foi reconhecido como confiável")))
         << estranha.toStdString();
     auto dito = Database::open(server.settings(QStringLiteral("SslMode=prefer")));
@@ -112,7 +112,7 @@ TEST(PostgresTls, RequireRefusesAServerWithoutTls) {
     plain.host = QStringLiteral("127.0.0.1");
     plain.port = noTls.port();
     ConnectionSettings s = ConnectionSettings::parse(plain.toConnectionString() + QStringLiteral(";SslMode=require"));
-    const QString refused = refusal(s);
+    const QString refused = tlsRefusal(s);
     EXPECT_TRUE(refused.contains(QStringLiteral("não aceita conexão segura (TLS)"))) << refused.toStdString();
     // On this machine a file that asks for nothing reaches it in clear, and says nothing.
     auto db = Database::open(plain);
@@ -154,7 +154,7 @@ TEST(PostgresTls, AManInTheMiddleAskingForThePasswordInClearNeverGetsIt) {
         ConnectionSettings s = elsewhere(server, mitm.port(), QString::fromLatin1(mode));
         s.user = QStringLiteral("caixa");
         s.password = password;
-        const QString told = refusal(s);
+        const QString told = tlsRefusal(s);
         if (s.sslMode == u"disable") {
             EXPECT_TRUE(told.contains(QStringLiteral("pediu a senha em texto aberto"))) << told.toStdString();
             EXPECT_TRUE(told.contains(QStringLiteral("a senha não foi enviada"))) << told.toStdString();
@@ -180,7 +180,7 @@ TEST(PostgresTls, AFileWithoutTlsToAServerWithoutTlsOnAnotherMachineIsRefusedWit
     noTls.setMode(zvtest::TrickleProxy::Mode::NoTls);
     const ConnectionSettings s = elsewhere(server, noTls.port());
     for (int start = 0; start < 2; ++start) {
-        const QString told = refusal(s);
+        const QString told = tlsRefusal(s);
         for (const char* step : {"não aceita conexão segura", "ssl = on", "hostssl", "SslRootCert=<arquivo> no arquivo Vorna.udl",
                                  "SslMode=disable no arquivo Vorna.udl", "docs/connections.md"})
             EXPECT_TRUE(told.contains(QString::fromUtf8(step))) << step << ": " << told.toStdString();
@@ -217,7 +217,7 @@ TEST(PostgresTls, AStationThatReachedItsServerOverTlsNeverFallsBackToClear) {
     path.setMode(zvtest::TrickleProxy::Mode::NoTls);
     for (const char* mode : {"", "SslMode=prefer", "SslMode=allow"}) {
         SCOPED_TRACE(mode);
-        const QString told = refusal(elsewhere(direct, path.port(), QString::fromLatin1(mode)));
+        const QString told = tlsRefusal(elsewhere(direct, path.port(), QString::fromLatin1(mode)));
         EXPECT_TRUE(told.contains(QStringLiteral("já se conectou a ele com TLS"))) << told.toStdString();
         EXPECT_TRUE(told.contains(QStringLiteral("SslMode=disable no arquivo Vorna.udl"))) << told.toStdString();
     }

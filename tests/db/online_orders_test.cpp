@@ -76,7 +76,7 @@ protected:
 
 TEST_F(OnlineLinkTest, APollTakesInEachWaitingOrderOnceWithItsItemsAndCustomerAndAcceptsIt) {
     const qint64 maria = svc->customer(QStringLiteral("MARIA DA SILVA"), QStringLiteral("4430001111"));
-    const qint64 d1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 d1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizzaOrder);
     const qint64 d2 = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-BURGUER", 1, 18}});
     const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 12,
                                 {{"X-BURGUER", 2, 18}, {"SUCO DE LARANJA 500ML", 1, 9}});
@@ -132,7 +132,7 @@ TEST_F(OnlineLinkTest, APollTakesInEachWaitingOrderOnceWithItsItemsAndCustomerAn
 
     // The next polls: the second pickup, then nothing; a second delivery of
     // the same customer brings no second customer.
-    const qint64 d3 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 d3 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizzaOrder);
     r = linkA.poll();
     EXPECT_EQ(r.imported, 2);
     EXPECT_GT(localSaleOf(p2), 0);
@@ -172,11 +172,11 @@ TEST_F(OnlineLinkTest, APollTakesInEachWaitingOrderOnceWithItsItemsAndCustomerAn
 // column) makes the order another one, taken in by the next poll.
 TEST_F(OnlineLinkTest, ABadValueOfAnOrderOrItsCustomerSetsOnlyThatOrderAsideUntilMended) {
     const qint64 maria = svc->customer(QStringLiteral("MARIA DA SILVA"), QStringLiteral("4430001111"));
-    const qint64 good1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 good1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizzaOrder);
     const qint64 nul = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOSE"), 0, 0, {{"X-BURGUER", 1, 18}});
     const qint64 negative =
         svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
-    const qint64 good2 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 good2 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizzaOrder);
     svc->db->execute(QStringLiteral("alter table venda alter column cliente type bytea using "
                                     "convert_to(cliente, 'UTF8')"));
     svc->db->execute(QStringLiteral("update venda set cliente = convert_to('JO', 'UTF8') || decode('00', 'hex') || "
@@ -232,7 +232,7 @@ TEST_F(OnlineLinkTest, ABadValueOfAnOrderOrItsCustomerSetsOnlyThatOrderAsideUnti
 // items cannot be told apart, and one accept would accept both) are set
 // aside together, named once, and neither is accepted.
 TEST_F(OnlineLinkTest, AnOrderNumberUsedAgainIsNeverAcceptedUnseen) {
-    const qint64 first = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, kPizza);
+    const qint64 first = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0, kPizzaOrder);
     OnlineLink l(local.db);
     l.open(link());
     EXPECT_EQ(l.poll().imported, 1);
@@ -346,8 +346,8 @@ TEST_F(OnlineLinkTest, AnOrderBringsOnlyItsOwnColumns) {
                      {{"I", maria}});
     // The service's id is the id of another customer of the shop.
     ASSERT_GT(scalarOf(*local.db, QStringLiteral("select count(*) from Cli_fornec where ID = :I"), {{"I", maria}}), 0);
-    const qint64 d = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
-    const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 8, kPizza);
+    const qint64 d = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizzaOrder);
+    const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 8, kPizzaOrder);
     for (const qint64 o : {d, t}) {
         svc->db->execute(QStringLiteral("update venda set localxml2 = :F, localxml = :F, chavenfe = :K, numnfce = 77, "
                                         "protocolonfe = '135240000000001', notacompleta = '<NFe/>', status3 = "
@@ -547,11 +547,11 @@ TEST(OnlineImport, NumbersReadFromTextKeepTheRange) {
 TEST_F(OnlineLinkTest, TwoStationsPollingAtOnceTakeEachOrderInExactlyOnce) {
     std::vector<qint64> orders;
     for (int i = 0; i < 12; ++i)
-        orders.push_back(svc->order(QStringLiteral("Entrega"), QStringLiteral("CLIENTE %1").arg(i), 0, 0, kPizza));
+        orders.push_back(svc->order(QStringLiteral("Entrega"), QStringLiteral("CLIENTE %1").arg(i), 0, 0, kPizzaOrder));
     for (int i = 0; i < 6; ++i)
-        orders.push_back(svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 20 + i, kPizza));
+        orders.push_back(svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 20 + i, kPizzaOrder));
     for (int i = 0; i < 4; ++i)
-        orders.push_back(svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, kPizza));
+        orders.push_back(svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, kPizzaOrder));
 
     std::atomic<int> imported{0};
     std::atomic<int> failures{0};
@@ -587,7 +587,7 @@ TEST_F(OnlineLinkTest, TwoStationsPollingAtOnceTakeEachOrderInExactlyOnce) {
 TEST_F(OnlineLinkTest, TheServiceGoingAwayMidPollLeavesNoHalfOrderAndTheNextPollCompletesIt) {
     const qint64 d = svc->order(QStringLiteral("Entrega"), QStringLiteral("CONSUMIDOR"), 0, 0,
                                 {{"X-BURGUER", 1, 18}, {"X-SALADA", 1, 21}, {"X-BACON", 1, 24}});
-    const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 5, kPizza);
+    const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 5, kPizzaOrder);
     OnlineLink l(local.db);
     l.open(link());
     // The connection drops as the delivery is being accepted: its sale is
@@ -626,7 +626,7 @@ TEST_F(OnlineLinkTest, TheServiceGoingAwayMidPollLeavesNoHalfOrderAndTheNextPoll
 
     // The service stopped: the poll says so within its bound; back, the
     // waiting order comes in.
-    const qint64 p = svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, kPizza);
+    const qint64 p = svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, kPizzaOrder);
     svc->setReachable(false);
     r = l.poll();
     EXPECT_FALSE(r.error.isEmpty());

@@ -177,7 +177,7 @@ TEST_F(OnlineScreens, OrdersArriveWithinAPollPrintAndThePaidTableIsInvoicedInThe
     FrmMenu->Timer2->stop();  // run by hand below
 
     const qint64 joao = svc->customer(QStringLiteral("JOÃO PEREIRA"), QStringLiteral("4433334444"));
-    const qint64 d = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOÃO PEREIRA"), joao, 0, kPizza);
+    const qint64 d = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOÃO PEREIRA"), joao, 0, kPizzaOrder);
     const qint64 p = svc->order(QStringLiteral("Balcão"), QStringLiteral("CONSUMIDOR"), 0, 0, {{"X-SALADA", 1, 21}});
     const qint64 t = svc->order(QStringLiteral("Remoto"), QStringLiteral("CONSUMIDOR"), 0, 9,
                                 {{"X-BURGUER", 2, 18}, {"SUCO DE LARANJA 500ML", 1, 9}});
@@ -258,7 +258,7 @@ TEST_F(OnlineScreens, OrdersAreTakenInWhileADialogIsOpenAndTheAlertWaitsForIt) {
     addItem(DM1->Venda["Codigo"].asInt64(), QStringLiteral("X-SALADA"), Currency(1), Currency(21));
     FrmMenu->SQL();
     FrmMenu->CalcularClick();
-    const qint64 order = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOÃO PEREIRA"), joao, 0, kPizza);
+    const qint64 order = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOÃO PEREIRA"), joao, 0, kPizzaOrder);
     bool takenUnderTheForm = false;
     bool alertWaited = false;
     onPaymentForm([&](TFrmTroco* form) {
@@ -690,9 +690,9 @@ TEST_F(OnlineScreens, ACustomerNameWithANulStopsOnlyItsOrder) {
     FrmMenu->Timer2->stop();
     QFile::remove(supportLogFile());
     const qint64 maria = svc->customer(QStringLiteral("MARIA DA SILVA"), QStringLiteral("4430001111"));
-    const qint64 good1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 good1 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizzaOrder);
     const qint64 bad = svc->order(QStringLiteral("Entrega"), QStringLiteral("JOSE"), 0, 0, {{"X-BURGUER", 1, 18}});
-    const qint64 good2 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizza);
+    const qint64 good2 = svc->order(QStringLiteral("Entrega"), QStringLiteral("MARIA DA SILVA"), maria, 0, kPizzaOrder);
     svc->db->execute(QStringLiteral("update vendadados set codigoproduto = '1'"));
     svc->db->execute(QStringLiteral("alter table venda alter column cliente type bytea using convert_to(cliente, 'UTF8')"));
     svc->db->execute(QStringLiteral("update venda set cliente = convert_to('JO', 'UTF8') || decode('00', 'hex') || "

@@ -157,6 +157,6 @@ public:
 inline qint64 scalarOf(Database& db, const QString& sql, const Params& p = {}) { return db.scalar(sql, p).toLongLong(); }
 
 using Item = ServiceDatabase::Item;
-inline const std::vector<Item> kPizza{{"PIZZA CALABRESA", 1, 52}, {"COCA-COLA LATA 350ML", 2, 6}};
+inline const std::vector<Item> kPizzaOrder{{"PIZZA CALABRESA", 1, 52}, {"COCA-COLA LATA 350ML", 2, 6}};
 
 }  // namespace zvtest

@@ -27,7 +27,7 @@ using namespace zv;
 
 namespace {
 
-QVariant brl(const char* text) { return QVariant::fromValue(*Currency::parseBR(text)); }
+QVariant brlVariant(const char* text) { return QVariant::fromValue(*Currency::parseBR(text)); }
 
 class SaleLedgerGuard : public ::testing::Test {
 public:
@@ -46,7 +46,7 @@ public:
         db.insert(QStringLiteral("CadCFOP"), {{"Codigo", QStringLiteral("5102")}, {"Financeiro", QStringLiteral("SIM")}});
         db.insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("caixa")},
                                                     {"Data", QDateTime::currentDateTime().addSecs(-3600)},
-                                                    {"Valor", brl("100,00")},
+                                                    {"Valor", brlVariant("100,00")},
                                                     {"Status", QStringLiteral("Aberto")}});
         // An open counter sale of 21,50 with its payment rows of 0.
         open = sale(QStringLiteral("Efetuada"), "21,50");
@@ -58,7 +58,7 @@ public:
     qint64 sale(const QString& status, const char* total, bool recorded = false) {
         return t.db
             ->insert(QStringLiteral("Venda"), {{"Status", status},
-                                               {"TotalGeral", brl(total)},
+                                               {"TotalGeral", brlVariant(total)},
                                                {"CFOP", QStringLiteral("5102")},
                                                {"QuemAtende", QStringLiteral("caixa")},
                                                {"Data", QDateTime::currentDateTime()},
@@ -69,15 +69,15 @@ public:
         return t.db
             ->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", sale},
                                                     {"Descricao", QStringLiteral("PIZZA")},
-                                                    {"Quant", brl("1")},
-                                                    {"ValorUnit", brl(value)},
-                                                    {"ValorTotal", brl(value)}})
+                                                    {"Quant", brlVariant("1")},
+                                                    {"ValorUnit", brlVariant(value)},
+                                                    {"ValorTotal", brlVariant(value)}})
             .toLongLong();
     }
     void line(qint64 sale, const char* method, const char* value, const char* ecf = "") {
         t.db->insert(QStringLiteral("pagamentos"), {{"NumVenda", sale},
                                                     {"FormaPGTO", QString::fromLatin1(method)},
-                                                    {"Valor", brl(value)},
+                                                    {"Valor", brlVariant(value)},
                                                     {"Tipo", QStringLiteral("VISTA")},
                                                     {"ECF", QString::fromLatin1(ecf)}});
     }
@@ -118,8 +118,8 @@ public:
     qint64 finishedOnCard(const char* total = "21,50") {
         Transaction tx(*t.db);
         card = t.db->insert(QStringLiteral("CartoesPDV"), {{"NumeroCartao", QStringLiteral("1234")},
-                                                          {"Valor", QVariant::fromValue(brl("100,00").value<Currency>() -
-                                                                                        brl(total).value<Currency>())}})
+                                                          {"Valor", QVariant::fromValue(brlVariant("100,00").value<Currency>() -
+                                                                                        brlVariant(total).value<Currency>())}})
                    .toLongLong();
         const qint64 s = sale(QStringLiteral("Faturada"), total, true);
         t.db->execute(QStringLiteral("update Venda set CFOP = NULL where Codigo = :PAR1"), {{"PAR1", s}});
@@ -130,7 +130,7 @@ public:
                                                              {"NumVenda", s},
                                                              {"FormaPGTO", QStringLiteral("Venda")},
                                                              {"Justificativa", QStringLiteral("Saída - Venda:  %1").arg(s)},
-                                                             {"Valor", brl(total)}});
+                                                             {"Valor", brlVariant(total)}});
         tx.commit();
         return s;
     }
@@ -182,7 +182,7 @@ TEST_F(SaleLedgerGuard, ARawUpdateOfAnItemsTotalIsRefusedWithTheTransactionAroun
     expectRefused(
         [&] {
             t.db->execute(QStringLiteral("update VendaDados set ValorTotal = :T where CodigoItem = :PAR1"),
-                          {{"T", brl("-10,00")}, {"PAR1", item}});
+                          {{"T", brlVariant("-10,00")}, {"PAR1", item}});
         },
         "O item PIZZA ficou com valor ou quantidade negativa (R$ -10,00)");
     EXPECT_EQ(money(QStringLiteral("select ValorTotal from VendaDados where CodigoItem = :PAR1"), item),
@@ -195,7 +195,7 @@ TEST_F(SaleLedgerGuard, ARawUpdateOfAnItemsTotalIsRefusedWithTheTransactionAroun
             t.db->insert(QStringLiteral("HistoricoSistema"),
                          {{"Data", QDateTime::currentDateTime()}, {"Historico", QStringLiteral("MUDOU O VALOR")}});
             t.db->execute(QStringLiteral("update VendaDados set ValorTotal = :T, Quant = :Q where CodigoItem = :PAR1"),
-                          {{"T", brl("2.500.000,00")}, {"Q", brl("1")}, {"PAR1", item}});
+                          {{"T", brlVariant("2.500.000,00")}, {"Q", brlVariant("1")}, {"PAR1", item}});
             tx.commit();
         },
         "O item PIZZA (R$ 2.500.000,00) passa do limite de R$ 999.999,99 por item");
@@ -208,20 +208,20 @@ TEST_F(SaleLedgerGuard, ARawUpdateOfAnItemsTotalIsRefusedWithTheTransactionAroun
 TEST_F(SaleLedgerGuard, WhatATransactionRepairsBeforeItsEndPasses) {
     Transaction tx(*t.db);
     t.db->execute(QStringLiteral("update Venda set DescontoReal = :D where Codigo = :PAR1"),
-                  {{"D", brl("60,00")}, {"PAR1", open}});
+                  {{"D", brlVariant("60,00")}, {"PAR1", open}});
     addItem(open, "40,00");
     t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
-                  {{"T", brl("1,50")}, {"PAR1", open}});
+                  {{"T", brlVariant("1,50")}, {"PAR1", open}});
     tx.commit();
     EXPECT_EQ(money(QStringLiteral("select DescontoReal from Venda where Codigo = :PAR1"), open), *Currency::parseBR("60,00"));
     // Typing the lines stays free while the sale is open.
     t.db->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
-                  {{"V", brl("60,00")}, {"PAR1", open}, {"M", QStringLiteral("CARTAO")}});
+                  {{"V", brlVariant("60,00")}, {"PAR1", open}, {"M", QStringLiteral("CARTAO")}});
     // A discount beyond the goods is not.
     expectRefused(
         [&] {
             t.db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1 and ValorTotal = :V"),
-                          {{"PAR1", open}, {"V", brl("40,00")}});
+                          {{"PAR1", open}, {"V", brlVariant("40,00")}});
         },
         "Os descontos (R$ 60,00) passam do valor dos produtos (R$ 21,50)");
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), open), 2);
@@ -233,7 +233,7 @@ TEST_F(SaleLedgerGuard, AFinishedSalesMoneyIsCountedOnce) {
     expectRefused(
         [&] {
             t.db->execute(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
-                          {{"V", brl("21,50")}, {"PAR1", s}, {"M", QStringLiteral("CARTAO")}});
+                          {{"V", brlVariant("21,50")}, {"PAR1", s}, {"M", QStringLiteral("CARTAO")}});
         },
         "As formas de pagamento passam do total de R$ 21,50 em R$ 21,50");
     // Sub-cent lines that add up to the total are not cents.
@@ -271,10 +271,10 @@ TEST_F(SaleLedgerGuard, AnOrderHoldingAPaidAdvanceIsNotDeleted) {
     const qint64 advance = finished("10,00");
     t.db->insert(QStringLiteral("PagamentoAntecipado"), {{"VendaPagamento", advance},
                                                          {"VendaComanda", open},
-                                                         {"Valor", brl("10,00")},
+                                                         {"Valor", brlVariant("10,00")},
                                                          {"Aplicado", QStringLiteral("Sim")}});
     t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
-                  {{"T", brl("11,50")}, {"PAR1", open}});
+                  {{"T", brlVariant("11,50")}, {"PAR1", open}});
     tx.commit();
     expectRefused(
         [&] {
@@ -294,7 +294,7 @@ TEST_F(SaleLedgerGuard, AnOrderHoldingAPaidAdvanceIsNotDeleted) {
         [&] {
             Transaction fin(*t.db);
             t.db->execute(QStringLiteral("update VendaDados set ValorTotal = :V, ValorUnit = :V where CodigoItem = :PAR1"),
-                          {{"V", brl("9,00")}, {"PAR1", item}});
+                          {{"V", brlVariant("9,00")}, {"PAR1", item}});
             t.db->execute(QStringLiteral("update Venda set Status = 'Faturada', TotalGeral = 0 where Codigo = :PAR1"),
                           {{"PAR1", open}});
             fin.commit();
@@ -394,7 +394,7 @@ TEST_F(SaleLedgerGuard, ACancellationThatEmptiesTheDrawerPastItsWithdrawalsIsRef
                                                      {"Operador", QStringLiteral("caixa")},
                                                      {"FormaPGTO", QStringLiteral("Troco")},
                                                      {"Tipo", QStringLiteral("Sangria")},
-                                                     {"Sistema", brl("-121,50")}});
+                                                     {"Sistema", brlVariant("-121,50")}});
     const auto cancel = [&] {
         Transaction tx(*t.db);
         t.db->execute(QStringLiteral("update Venda set Status = 'NFCE CANCELADA' where Codigo = :PAR1"), {{"PAR1", s}});
@@ -519,7 +519,7 @@ TEST_F(SaleLedgerGuard, TheDrawerIsCheckedByWhateverChangesIt) {
     // A register of another user, closed half an hour ago.
     t.db->insert(QStringLiteral("AberturaCaixa"), {{"Usuario", QStringLiteral("fechou")},
                                                     {"Data", QDateTime::currentDateTime().addSecs(-7200)},
-                                                    {"Valor", brl("50,00")},
+                                                    {"Valor", brlVariant("50,00")},
                                                     {"Status", QStringLiteral("Fechado")},
                                                     {"DataFechamento", QDateTime::currentDateTime().addSecs(-1800)}});
     const char* const overdrawn = "O movimento do caixa de caixa não foi gravado: As sangrias (R$ 121,50) passam do "
@@ -644,14 +644,14 @@ TEST_F(SaleLedgerGuard, AConnectionToAnotherProgramsDatabaseIsNotGuarded) {
     std::shared_ptr<Database> other = t.connect();
     other->setGuarded(false);
     other->execute(QStringLiteral("update VendaDados set ValorTotal = :T where CodigoItem = :PAR1"),
-                   {{"T", brl("-1,00")}, {"PAR1", item}});
+                   {{"T", brlVariant("-1,00")}, {"PAR1", item}});
     EXPECT_EQ(money(QStringLiteral("select ValorTotal from VendaDados where CodigoItem = :PAR1"), item),
               -*Currency::parseBR("1,00"));
     // What it left is checked when a guarded connection writes the sale again.
     expectRefused(
         [&] {
             t.db->execute(QStringLiteral("update Venda set TotalGeral = :T where Codigo = :PAR1"),
-                          {{"T", brl("20,50")}, {"PAR1", open}});
+                          {{"T", brlVariant("20,50")}, {"PAR1", open}});
         },
         "ficou com valor ou quantidade negativa");
 }
@@ -664,7 +664,7 @@ TEST_F(SaleLedgerGuard, EachCheckReadsTheRowsAsTheyStandNow) {
     other->setGuarded(false);
     const auto setItem = [&](const char* value) {
         other->execute(QStringLiteral("update VendaDados set ValorTotal = :T where CodigoItem = :PAR1"),
-                       {{"T", brl(value)}, {"PAR1", item}});
+                       {{"T", brlVariant(value)}, {"PAR1", item}});
     };
     // Each time another total (a write that changes nothing is no write).
     int cents = 0;
@@ -695,7 +695,7 @@ TEST_F(SaleLedgerGuard, AnOpenSalesLineOutOfRangeRefusesTheNextItemOfTheSale) {
     const auto setLine = [&](const char* value) {
         other->execute(
             QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = :M"),
-            {{"V", brl(value)}, {"PAR1", open}, {"M", QStringLiteral("CARTAO")}});
+            {{"V", brlVariant(value)}, {"PAR1", open}, {"M", QStringLiteral("CARTAO")}});
     };
     const struct {
         const char* line;

@@ -51,7 +51,6 @@ using zv::orders::PlaceList;
 // The price board and its products, by the names the cases read.
 namespace board {
 inline Currency brl(const char* text) { return *Currency::parseBR(text); }
-inline QString text(Currency c) { return QString::fromStdString(c.formatBR(2)); }
 
 // The shop's price board, as the cashier reads it.
 inline const std::map<QString, Currency> kBoard{{QStringLiteral("X-SALADA"), brl("21,50")},

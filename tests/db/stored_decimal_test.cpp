@@ -44,14 +44,14 @@ protected:
     }
 };
 
-struct Case {
+struct DecimalCase {
     const char* stored;    // as written; nullptr: no value
     Kind kind;
     const char* expected;  // the amount read
 };
 
 // Amounts the program writes and reads every day, as each kind of column keeps them.
-const Case kStoredAmounts[] = {
+const DecimalCase kStoredAmounts[] = {
     {"0", Kind::Amount, "0"},
     {"0.01", Kind::Amount, "0.01"},
     {"0.29", Kind::Amount, "0.29"},
@@ -79,8 +79,8 @@ TEST_F(StoredDecimalTest, EveryKindOfNumberColumnReadsExactlyWhatItHolds) {
     for (const Column& c : {Column{"Teste", "Valor"}, Column{"Quatro", "Valor"}, Column{"Teste", "Taxa"}}) {
         const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
         t.db->execute(QStringLiteral("DELETE FROM %1").arg(table));
-        for (const Case& k : kStoredAmounts) store(table, column, k.stored ? k.stored : "null", k.stored);
-        for (const Case& k : kStoredAmounts) {
+        for (const DecimalCase& k : kStoredAmounts) store(table, column, k.stored ? k.stored : "null", k.stored);
+        for (const DecimalCase& k : kStoredAmounts) {
             const char* name = k.stored ? k.stored : "null";
             SCOPED_TRACE(std::string(c.table) + "." + c.column + " " + name);
             const QVariant raw =

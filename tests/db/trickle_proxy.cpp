@@ -42,7 +42,7 @@ namespace {
 
 using Mode = TrickleProxy::Mode;
 
-int connectTo(const std::string& host, int port) {
+int connectProxyTo(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
@@ -138,7 +138,7 @@ bool readExactly(int fd, char* p, size_t n) {
     return true;
 }
 
-constexpr quint32 kSslRequest = 80877103;
+constexpr quint32 kProxySslRequest = 80877103;
 
 // The client's first bytes: a request for TLS is answered "no" and gone;
 // anything else (the start-up message of a client that asks for no TLS) is
@@ -146,7 +146,7 @@ constexpr quint32 kSslRequest = 80877103;
 bool refuseTls(int client, std::string& head) {
     head.assign(8, '\0');
     if (!readExactly(client, head.data(), 8)) return false;
-    if (bigEndian32(head.data()) != 8 || bigEndian32(head.data() + 4) != kSslRequest) return true;
+    if (bigEndian32(head.data()) != 8 || bigEndian32(head.data() + 4) != kProxySslRequest) return true;
     head.clear();
     return sendAll(client, "N", 1);
 }
@@ -191,7 +191,7 @@ void serve(const std::shared_ptr<TrickleProxy::State>& s, int client) {
         ::close(client);
         return;
     }
-    const int server = s->refusing ? -1 : connectTo(s->host, s->targetPort);
+    const int server = s->refusing ? -1 : connectProxyTo(s->host, s->targetPort);
     if (server >= 0 && !head.empty() && !sendAll(server, head.data(), static_cast<ssize_t>(head.size()))) {
         ::close(server);
         ::close(client);

@@ -20,7 +20,7 @@ using zv::test::ScriptedDialogs;
 
 namespace {
 
-Currency money(const char* text) { return *Currency::parseBR(text); }
+Currency moneyBR(const char* text) { return *Currency::parseBR(text); }
 
 class TypedEntries : public test::ScreenStation {
 protected:
@@ -35,10 +35,10 @@ protected:
                                                 {"TipoProduto", QStringLiteral("Produto")},
                                                 {"Grupo", QStringLiteral("DIVERSOS")},
                                                 {"Endereco", QStringLiteral("P1")},
-                                                {"PrecoVendaVarR", QVariant::fromValue(money("39,90"))},
-                                                {"PrecoVendaR", QVariant::fromValue(money("39,90"))},
-                                                {"QtdEstoque", QVariant::fromValue(money("5000"))},
-                                                {"QuantFilial01", QVariant::fromValue(money("5000"))}});
+                                                {"PrecoVendaVarR", QVariant::fromValue(moneyBR("39,90"))},
+                                                {"PrecoVendaR", QVariant::fromValue(moneyBR("39,90"))},
+                                                {"QtdEstoque", QVariant::fromValue(moneyBR("5000"))},
+                                                {"QuantFilial01", QVariant::fromValue(moneyBR("5000"))}});
         db->execute(QStringLiteral("update parametro set EAN = 'Peso'"));
         DM1->TabParametros.requery();
     }
@@ -98,11 +98,11 @@ TEST_F(TypedEntries, QuantitiesAreStoredAndTakenFromStockAsTyped) {
         }
         const Params p{{"S", current()}, {"D", product}};
         EXPECT_EQ(decimal(QStringLiteral("select Quant from VendaDados where CodigoVenda = :S and Descricao = :D"), p),
-                  money(c.quant));
+                  moneyBR(c.quant));
         EXPECT_EQ(
             decimal(QStringLiteral("select ValorTotal from VendaDados where CodigoVenda = :S and Descricao = :D"), p),
-            money(c.total));
-        due += money(c.total);
+            moneyBR(c.total));
+        due += moneyBR(c.total);
     }
     const qint64 sale = current();
     EXPECT_EQ(DM1->Venda["TotalGeral"].asCurrency(), due);
@@ -125,7 +125,7 @@ TEST_F(TypedEntries, QuantitiesAreStoredAndTakenFromStockAsTyped) {
         const Params p{{"D", QString::fromUtf8(c.product)}};
         for (const char* column : {"QtdEstoque", "QuantFilial01"})
             EXPECT_EQ(decimal(QStringLiteral("select %1 from Cad_prod where Descricao = :D").arg(QLatin1String(column)), p),
-                      money("5000") - money(c.quant))
+                      moneyBR("5000") - moneyBR(c.quant))
                 << column;
     }
 }

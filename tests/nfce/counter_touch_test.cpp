@@ -30,7 +30,7 @@
 namespace zv::test {
 namespace {
 
-Currency brl(const char* text) { return *Currency::parseBR(text); }
+Currency brlTouch(const char* text) { return *Currency::parseBR(text); }
 
 // A touch: the finger pressed and lifted at `at` (the widget's middle).
 void touch(QWidget* w, QPoint at = {}) {
@@ -222,11 +222,11 @@ TEST_F(CounterTouch, ThePaymentGridStaysUnderTheFinger) {
         ASSERT_FALSE(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(rowOf("PIX"), 3))))
             << "the line after the cash line is not whole in view";
         payOnLine(form, shownAt("DINHEIRO"), QStringLiteral("10"));
-        EXPECT_EQ(line(sale, "DINHEIRO"), brl("10,00"));
+        EXPECT_EQ(line(sale, "DINHEIRO"), brlTouch("10,00"));
         for (const auto& [method, at] : seen)
             EXPECT_EQ(methodAt(grid, at), method) << "the line under the finger after Enter";
         payOnLine(form, shownAt("CARTAO"), QStringLiteral("11,50"));
-        EXPECT_EQ(line(sale, "CARTAO"), brl("11,50"));
+        EXPECT_EQ(line(sale, "CARTAO"), brlTouch("11,50"));
         EXPECT_EQ(line(sale, "CARTAO CREDITO"), Currency()) << "the debit is no credit";
         for (const auto& [method, at] : seen) EXPECT_EQ(methodAt(grid, at), method);
         EXPECT_TRUE(form.ui->CheckEmissao->isChecked());
@@ -245,9 +245,9 @@ TEST_F(CounterTouch, ThePaymentGridStaysUnderTheFinger) {
     const NoteFigures note = noteFigures(QString::fromStdString(held->xml));
     ASSERT_EQ(note.payments.size(), 2u);
     EXPECT_EQ(note.payments[0].code, QStringLiteral("04")) << "the debit card touched";
-    EXPECT_EQ(note.payments[0].amount, brl("11,50"));
+    EXPECT_EQ(note.payments[0].amount, brlTouch("11,50"));
     EXPECT_EQ(note.payments[1].code, QStringLiteral("01"));
-    EXPECT_EQ(note.payments[1].amount, brl("10,00"));
+    EXPECT_EQ(note.payments[1].amount, brlTouch("10,00"));
 }
 
 // A table chosen on the tables page stays the sale on the screen on
@@ -350,11 +350,11 @@ TEST_F(CounterTouch, ATabPaidInAdvanceAndReceivedByStoreCreditHasItsNote) {
     const auto held = sefaz->note(saleField(tab, "ChaveNFE").toString().toStdString());
     ASSERT_TRUE(held);
     const NoteFigures note = noteFigures(QString::fromStdString(held->xml));
-    EXPECT_EQ(note.total, brl("21,50")) << "the items at their full value";
+    EXPECT_EQ(note.total, brlTouch("21,50")) << "the items at their full value";
     ASSERT_EQ(note.payments.size(), 2u);
-    EXPECT_EQ(note.payments[0].amount, brl("10,00")) << "the advance";
+    EXPECT_EQ(note.payments[0].amount, brlTouch("10,00")) << "the advance";
     EXPECT_EQ(note.payments[1].code, QStringLiteral("05"));
-    EXPECT_EQ(note.payments[1].amount, brl("11,50"));
+    EXPECT_EQ(note.payments[1].amount, brlTouch("11,50"));
 }
 
 // Before the finish the payment form says whether the sale gets its note,

@@ -357,7 +357,7 @@ TEST(SefazTransportFailure, SaysWhatHappenedAndWhetherTheNoteMayHaveArrived) {
         {60, "SSL certificate problem", "o certificado dele não é confiável", false},
     };
     for (const auto& c : cases) {
-        const FalhaDeTransporte f = falhaDeTransporte(c.code, c.text);
+        const FalhaDeTransporteSefaz f = falhaDeTransporte(c.code, c.text);
         EXPECT_TRUE(f.oQueHouve.contains(QString::fromUtf8(c.said))) << c.code << " " << f.oQueHouve.toStdString();
         EXPECT_EQ(f.podeTerChegado, c.mayHaveArrived) << c.code << " " << c.text;
     }

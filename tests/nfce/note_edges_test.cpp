@@ -21,7 +21,7 @@
 namespace zv::test {
 namespace {
 
-Currency brl(const char* text) { return *Currency::parseBR(text); }
+Currency brlEdge(const char* text) { return *Currency::parseBR(text); }
 
 class NoteEdges : public CounterStation {
 protected:
@@ -156,7 +156,7 @@ TEST_F(NoteEdges, TheNfceUntickedByTheCashierStaysUntickedThroughTheSum) {
     ASSERT_TRUE(finished) << shown.join(u'|').toStdString();
     EXPECT_TRUE(sefaz->calls().empty()) << "no note issued";
     EXPECT_TRUE(saleField(sale, "NumNFCE").isNull());
-    EXPECT_EQ(paid(sale), brl("21,50"));
+    EXPECT_EQ(paid(sale), brlEdge("21,50"));
     EXPECT_BOOKS_BALANCE(db);
 }
 
@@ -311,7 +311,7 @@ TEST_F(NoteEdges, AnotherSalesNoteWithTheSameGoodsIsNeverTakenForTheSales) {
     // The note the sale holds is the one the authority holds under its key.
     EXPECT_TRUE(saleField(sale, "NotaCompleta").toString().contains(QStringLiteral("Id=\"NFe") + key));
     EXPECT_EQ(count(QStringLiteral("select count(*) from Venda where ChaveNFE = :PAR1"), {{"PAR1", lostKey}}), 0);
-    EXPECT_EQ(paid(sale), brl("21,50"));
+    EXPECT_EQ(paid(sale), brlEdge("21,50"));
     EXPECT_BOOKS_BALANCE(db);
 }
 
@@ -499,7 +499,7 @@ TEST_F(NoteEdges, TheDemosCustomerIsReceivedWithHerAddressOnTheNote) {
 // with her CPF and address, its sums and payment the order's own.
 TEST_F(NoteEdges, TheDemosDeliveryToItsCustomerIsReceivedByTouchWithHerNfce) {
     // The order's own ledger: the three drinks and the fee of CENTRO.
-    const Currency goods = brl("6,50") + brl("6,00") + brl("9,00") + brl("5,00");
+    const Currency goods = brlEdge("6,50") + brlEdge("6,00") + brlEdge("9,00") + brlEdge("5,00");
     const qint64 sale = ringDrinks();
     {
         ScriptedDialogs script;

@@ -21,7 +21,7 @@
 namespace zv::test {
 namespace {
 
-Currency brl(const char* text) { return *Currency::parseBR(text); }
+Currency brlField(const char* text) { return *Currency::parseBR(text); }
 
 class NoteFields : public CounterStation {
 protected:
@@ -370,7 +370,7 @@ TEST_F(NoteFields, AShopWhoseStateAndCityDisagreeIsToldBeforeAnyNote) {
 // change (vPag 50,00, vTroco 28,50), the DANFCe prints both, the sale keeps
 // its 21,50 in cash; all as the cashier's own ledger has it.
 TEST_F(NoteFields, TheCashHandedOverAndTheChangeAreDeclaredAndPrinted) {
-    const Currency due = brl("21,50"), handed = brl("50,00"), change = handed - due;
+    const Currency due = brlField("21,50"), handed = brlField("50,00"), change = handed - due;
     const qint64 sale = sell(QString::fromStdString(handed.formatBR(2, false)), [](ScriptedDialogs&) {});
     EXPECT_EQ(boxAmount(this->change), change) << "the change on the form";
     ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
@@ -429,7 +429,7 @@ TEST_F(NoteFields, WhatANoteDeclaresOfItsPaymentAgreesWithTheCashiersLedger) {
          "78,50",
          true},
     };
-    const Currency due = brl("21,50");
+    const Currency due = brlField("21,50");
     const std::string esquemaProcessado = std::filesystem::path(pastaEsquemas()) / "procNFe_v4.00.xsd";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -446,11 +446,11 @@ TEST_F(NoteFields, WhatANoteDeclaresOfItsPaymentAgreesWithTheCashiersLedger) {
         Currency handed, handedInCash, pix;
         for (const Paid& p : c.paid) {
             lines.push_back({QString::fromUtf8(p.method), QString::fromUtf8(p.amount)});
-            handed += brl(p.amount);
-            if (QLatin1String(p.method) == QLatin1String("DINHEIRO")) handedInCash += brl(p.amount);
-            if (QLatin1String(p.method) == QLatin1String("PIX")) pix += brl(p.amount);
+            handed += brlField(p.amount);
+            if (QLatin1String(p.method) == QLatin1String("DINHEIRO")) handedInCash += brlField(p.amount);
+            if (QLatin1String(p.method) == QLatin1String("PIX")) pix += brlField(p.amount);
         }
-        const Currency change = *c.change ? brl(c.change) : Currency();
+        const Currency change = *c.change ? brlField(c.change) : Currency();
         ASSERT_EQ(handed - change, due) << "the case pays the sale";
         const qint64 sale = sellPaying(lines, [&](ScriptedDialogs& s) {
             s.acknowledgeMessages();
@@ -480,7 +480,7 @@ TEST_F(NoteFields, WhatANoteDeclaresOfItsPaymentAgreesWithTheCashiersLedger) {
         for (const Paid& p : c.paid) {
             const bool found =
                 std::any_of(note.payments.begin(), note.payments.end(), [&](const NotePayment& n) {
-                    return n.code == QString::fromUtf8(p.code) && n.amount == brl(p.amount);
+                    return n.code == QString::fromUtf8(p.code) && n.amount == brlField(p.amount);
                 });
             EXPECT_TRUE(found) << p.method << " " << p.amount << " handed over\n" << held->xml;
         }
@@ -509,7 +509,7 @@ TEST_F(NoteFields, WhatANoteDeclaresOfItsPaymentAgreesWithTheCashiersLedger) {
             QString printed;
             for (const QByteArray& job : printer->jobs()) printed += QString::fromLatin1(job);
             for (const Paid& p : c.paid)
-                EXPECT_TRUE(printed.contains(QString::fromStdString(brl(p.amount).formatBR(2)))) << p.method;
+                EXPECT_TRUE(printed.contains(QString::fromStdString(brlField(p.amount).formatBR(2)))) << p.method;
             EXPECT_EQ(printed.contains(troco), !change.isZero()) << printed.toStdString();
             if (!change.isZero()) {
                 EXPECT_TRUE(printed.contains(QString::fromStdString(change.formatBR(2))))

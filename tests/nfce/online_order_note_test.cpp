@@ -19,7 +19,7 @@
 namespace zv::test {
 namespace {
 
-Currency brl(const char* text) { return *Currency::parseBR(text); }
+Currency brlOrder(const char* text) { return *Currency::parseBR(text); }
 
 class OnlineOrderNote : public CounterStation {
 protected:
@@ -107,7 +107,7 @@ TEST_F(OnlineOrderNote, EveryItemCarriesAProductAndTheNoteIsAuthorisedWithItsMon
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         nameOnlineProduct(QString::fromLatin1(c.setting));
-        const Currency price = brl("17,30");
+        const Currency price = brlOrder("17,30");
         const qint64 sale = appOrder(++table, QString::fromLatin1(c.code), "PEDIDO DO APLICATIVO", price);
         EXPECT_EQ(productCode(sale), c.product);
         ASSERT_TRUE(receiveInCash(sale, price, [](ScriptedDialogs&) {})) << shown.join(u'|').toStdString();
@@ -123,7 +123,7 @@ TEST_F(OnlineOrderNote, EveryItemCarriesAProductAndTheNoteIsAuthorisedWithItsMon
 // setting names a product it is received exactly once.
 TEST_F(OnlineOrderNote, ASaleWhoseNoteCannotBeBuiltStaysOpenWithItsReason) {
     nameOnlineProduct({});
-    const Currency price = brl("52,00");
+    const Currency price = brlOrder("52,00");
     const qint64 sale = appOrder(50, QStringLiteral("APP-404"), "COMBO DA CASA", price);
     EXPECT_EQ(productCode(sale), 0);
     EXPECT_FALSE(receiveInCash(sale, price, [](ScriptedDialogs& s) { s.acknowledgeMessages(); }));

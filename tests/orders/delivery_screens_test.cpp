@@ -38,7 +38,7 @@ using namespace zv;
 
 namespace {
 
-Currency money(const char* text) { return *Currency::parseBR(text); }
+Currency deliveryMoney(const char* text) { return *Currency::parseBR(text); }
 
 using test::ModalSteps;
 
@@ -69,7 +69,7 @@ protected:
         const QString indice =
             db->scalar(QStringLiteral("select Indice from Cad_prod where Descricao = :D"), {{"D", d}})
                 .toString();
-        const Currency value = money(price);
+        const Currency value = deliveryMoney(price);
         db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", current()},
                                                   {"CodigoProduto", indice},
                                                   {"Descricao", d},
@@ -199,8 +199,8 @@ TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
                              "'TAXA DE ENTREGA' and ValorTotal = 7.5"),
               {{"PAR1", order}}),
         1);
-    EXPECT_EQ(amount(order, "TotalGeral"), money("52,50"));
-    EXPECT_EQ(amount(order, "Troco"), money("7,50"));
+    EXPECT_EQ(amount(order, "TotalGeral"), deliveryMoney("52,50"));
+    EXPECT_EQ(amount(order, "Troco"), deliveryMoney("7,50"));
     EXPECT_TRUE(actionLogLines().contains(
         QStringLiteral("O usuário caixa registrou a comanda: %1 como MESA").arg(order)));
     EXPECT_NE(current(), order);  // a new counter sale at once
@@ -259,7 +259,7 @@ TEST_F(DeliveryScreens, APhoneOrderForANewCustomerIsDeliveredAndFinished) {
     page.DBGridEntregasCellClick(page.rowOf(order));
     receiveInCash(script, steps, "60,00", page.ui->BtnReceberEntrega);
     EXPECT_EQ(column(order, "Status").toString(), "Faturada");
-    EXPECT_EQ(cashLine(order), money("52,50"));  // the change came off the cash line
+    EXPECT_EQ(cashLine(order), deliveryMoney("52,50"));  // the change came off the cash line
     ui().PageControl2->setCurrentWidget(ui().TabSheet4);
     EXPECT_EQ(page.rowOf(order), -1);
 }

@@ -49,9 +49,9 @@ using zv::test::ModalOperator;
 
 namespace {
 
-const QString kDelivery = QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?");
-const QString kPickup = QStringLiteral("Você deseja mesmo registrar essa venda como RETIRADA BALCÃO?");
-const QString kRegister = QStringLiteral("Você deseja mesmo registrar essa venda como mesa?");
+const QString kAskDelivery = QStringLiteral("Você deseja mesmo registrar essa venda como Entrega?");
+const QString kAskPickup = QStringLiteral("Você deseja mesmo registrar essa venda como RETIRADA BALCÃO?");
+const QString kAskTable = QStringLiteral("Você deseja mesmo registrar essa venda como mesa?");
 
 class OrderPages : public test::ScreenStation {
 protected:
@@ -90,7 +90,7 @@ protected:
         const qint64 before = current();
         for (const auto& [product, quantity] : items) ring(product, quantity);
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kRegister)
+        script.answer(DialogButton::Ok, kAskTable)
             .answerText(number, DialogButton::Ok, QStringLiteral("Digite o número da mesa"))
             .answerText(customer, DialogButton::Ok, QStringLiteral("Digite o nome do cliente"));
         FrmMenu->MESAClick();
@@ -146,7 +146,7 @@ TEST_F(OrderPages, ADeliveryAndAPickupKeepTheCustomerChosenWithF11) {
     ASSERT_EQ(column(delivery, "Cliente").toString(), "ANA PAULA SOUZA");
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kDelivery)
+        script.answer(DialogButton::Ok, kAskDelivery)
             .answer(DialogButton::No, QStringLiteral("Informar o troco?"))
             .answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
         button(FrmMenu, "SpeedEntrega")->click();
@@ -166,7 +166,7 @@ TEST_F(OrderPages, ADeliveryAndAPickupKeepTheCustomerChosenWithF11) {
     chooseCustomer(op, QStringLiteral("paula"));
     {
         test::ScriptedDialogs script;  // no name asked
-        script.answer(DialogButton::Ok, kPickup)
+        script.answer(DialogButton::Ok, kAskPickup)
             .answer(DialogButton::Cancel, QStringLiteral("Deseja imprimir a comanda do cliente?"));
         button(FrmMenu, "SpeedBalc")->click();
     }
@@ -182,7 +182,7 @@ TEST_F(OrderPages, ADeliveryAndAPickupKeepTheCustomerChosenWithF11) {
               [](QWidget* w) { static_cast<TFrmBuscaClienteVendas*>(w)->SpeedButton2Click(); });
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kPickup)
+        script.answer(DialogButton::Ok, kAskPickup)
             .answerText(QStringLiteral("JOÃO DA PADARIA"), DialogButton::Ok, QStringLiteral("Digite o nome do cliente"))
             .answer(DialogButton::Cancel, QStringLiteral("Deseja imprimir a comanda do cliente?"));
         button(FrmMenu, "SpeedBalc")->click();
@@ -217,7 +217,7 @@ TEST_F(OrderPages, TheChangeDialogTakesATouchOnAMethod) {
         EXPECT_FALSE(d.isVisible());
     });
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kDelivery)
+    script.answer(DialogButton::Ok, kAskDelivery)
         .answer(DialogButton::Yes, QStringLiteral("Informar o troco?"))
         .answer(DialogButton::No, QStringLiteral("Imprimir novamente o impresso da entrega?"));
     button(FrmMenu, "SpeedEntrega")->click();
@@ -660,12 +660,12 @@ TEST_F(OrderPages, TheRegistrationKeysWorkFromTheCodeField) {
     const qint64 sale = current();
     FrmMenu->focusField(ui().DBEdit6);
     test::ScriptedDialogs script;
-    script.cancel(kPickup).cancel(kDelivery).cancel(kRegister);
+    script.cancel(kAskPickup).cancel(kAskDelivery).cancel(kAskTable);
     QTest::keyClick(ui().DBEdit6, Qt::Key_R, Qt::ControlModifier);
     QTest::keyClick(ui().DBEdit6, Qt::Key_E, Qt::ControlModifier);
     QTest::keyClick(ui().DBEdit6, Qt::Key_M, Qt::ControlModifier);
     QTest::qWait(50);
-    EXPECT_EQ(script.texts(), (QStringList{kPickup, kDelivery, kRegister}));
+    EXPECT_EQ(script.texts(), (QStringList{kAskPickup, kAskDelivery, kAskTable}));
     EXPECT_EQ(current(), sale);
     EXPECT_TRUE(ui().DBEdit6->text().isEmpty());
 }

@@ -17,7 +17,7 @@ using namespace zv::orders;
 
 namespace {
 
-Currency money(const char* text) { return *Currency::parseBR(text); }
+Currency tableMoney(const char* text) { return *Currency::parseBR(text); }
 // A decimal as the database hands it back.
 Currency dec(const QVariant& v) { return Dialect::normalize(v, FieldKind::Decimal).value<Currency>(); }
 
@@ -45,7 +45,7 @@ protected:
     }
     qint64 item(qint64 sale, const QString& product, const char* quant, const char* unit,
                 const QString& classFiscal = {}, const QVariant& when = {}, const QString& local = {}) {
-        const Currency q = money(quant), u = money(unit);
+        const Currency q = tableMoney(quant), u = tableMoney(unit);
         const UncheckedWrites straight(*db);
         return db
             ->insert(QStringLiteral("VendaDados"),
@@ -175,8 +175,8 @@ TEST_F(TablesTest, JoiningAnOpenTableSumsTheSameProductAndMovesTheRest) {
     EXPECT_EQ(res.table, t);
     EXPECT_EQ(itemsAtPrint, QList<qint64>{4});  // printed before the items moved
     // The table's row of the product: quantity summed, priced at its own unit price.
-    EXPECT_EQ(dec(itemCol(beer, "Quant")), money("5"));
-    EXPECT_EQ(dec(itemCol(beer, "ValorTotal")), money("40"));
+    EXPECT_EQ(dec(itemCol(beer, "Quant")), tableMoney("5"));
+    EXPECT_EQ(dec(itemCol(beer, "ValorTotal")), tableMoney("40"));
     EXPECT_TRUE(itemCol(sameBeer, "CodigoItem").isNull());  // deleted
     EXPECT_EQ(itemCol(fries, "CodigoVenda").toLongLong(), t);
     EXPECT_EQ(itemCol(noTime, "CodigoVenda").toLongLong(), t);
@@ -189,7 +189,7 @@ TEST_F(TablesTest, JoiningAnOpenTableSumsTheSameProductAndMovesTheRest) {
     EXPECT_EQ(itemsOn(s), 0);
     EXPECT_TRUE(venda(s, "Codigo").isNull());
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagamentos where numvenda = :PAR1"), {{"PAR1", s}}), 0);
-    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("40") + money("15,00") + money("4,00") + money("2,00"));
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), tableMoney("40") + tableMoney("15,00") + tableMoney("4,00") + tableMoney("2,00"));
 }
 
 TEST_F(TablesTest, KeptApartOrWithAddOnsTheItemsMoveAsTheirOwnRows) {
@@ -198,7 +198,7 @@ TEST_F(TablesTest, KeptApartOrWithAddOnsTheItemsMoveAsTheirOwnRows) {
     const qint64 s = sale();
     const qint64 a = item(s, "10", "1", "8,00");
     reg(s, "5", true);
-    EXPECT_EQ(dec(itemCol(beer, "Quant")), money("2"));
+    EXPECT_EQ(dec(itemCol(beer, "Quant")), tableMoney("2"));
     EXPECT_EQ(itemCol(a, "CodigoVenda").toLongLong(), t);
 
     const qint64 s2 = sale();
@@ -207,7 +207,7 @@ TEST_F(TablesTest, KeptApartOrWithAddOnsTheItemsMoveAsTheirOwnRows) {
                {{"IDVendaDados", withAddOn}, {"Descricao", QStringLiteral("BACON")}});
     reg(s2, "5");
     EXPECT_EQ(itemCol(withAddOn, "CodigoVenda").toLongLong(), t);
-    EXPECT_EQ(dec(itemCol(beer, "Quant")), money("2"));
+    EXPECT_EQ(dec(itemCol(beer, "Quant")), tableMoney("2"));
 }
 
 TEST_F(TablesTest, WhichOpenOrdersReceiveTheItemsOfANumber) {
@@ -377,7 +377,7 @@ TEST(ServiceCharge, RateAndChargeToTheCent) {
           Rate{"abc", nullptr}, Rate{"", nullptr}, Rate{"-1", nullptr}, Rate{"101", nullptr}}) {
         const std::optional<Currency> got = serviceRate(QString::fromUtf8(r.typed));
         if (r.rate)
-            EXPECT_EQ(got, money(r.rate)) << r.typed;
+            EXPECT_EQ(got, tableMoney(r.rate)) << r.typed;
         else
             EXPECT_FALSE(got) << r.typed;
     }
@@ -389,7 +389,7 @@ TEST(ServiceCharge, RateAndChargeToTheCent) {
     for (const Charge& c :
          {Charge{"12,5", "80,00", "10,00"}, Charge{"10", "33,35", "3,34"}, Charge{"10", "113,15", "11,32"},
           Charge{"10", "23,75", "2,38"}, Charge{"10", "0,05", "0,00"}, Charge{"7,5", "33,33", "2,50"}})
-        EXPECT_EQ(serviceCharge(money(c.rate), money(c.total)), money(c.charge)) << c.rate << " " << c.total;
+        EXPECT_EQ(serviceCharge(tableMoney(c.rate), tableMoney(c.total)), tableMoney(c.charge)) << c.rate << " " << c.total;
 }
 
 TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
@@ -398,9 +398,9 @@ TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
     db->execute(
         QStringLiteral("update Venda set DescontoReal = 5, FaxCliente = '12345678909' where Codigo = :S"),
         {{"S", t}});
-    BillOutcome bill = requestBill(*db, t, money("12,5"), QStringLiteral("caixa"));
-    EXPECT_EQ(bill.charge, money("9,38"));  // 12,5 % of 75,00 = 9,375
-    EXPECT_EQ(bill.total, money("84,38"));
+    BillOutcome bill = requestBill(*db, t, tableMoney("12,5"), QStringLiteral("caixa"));
+    EXPECT_EQ(bill.charge, tableMoney("9,38"));  // 12,5 % of 75,00 = 9,375
+    EXPECT_EQ(bill.total, tableMoney("84,38"));
     EXPECT_EQ(venda(t, "Status").toString(), "Enviada");
     const qint64 charge = db->scalar(QStringLiteral("select CodigoItem from VendaDados where Descricao = :D"),
                                      {{"D", kServiceChargeText}})
@@ -414,7 +414,7 @@ TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
     } catch (const OrderRefused& e) {
         EXPECT_EQ(e.message(), "Fechamento já  solicitado");
     }
-    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("84,38"));
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), tableMoney("84,38"));
 
     // Reopened without dropping the charge, closed again at 10 %: the rate
     // of the goods still to pay (75,00), never of the charge they hold, and
@@ -423,24 +423,24 @@ TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
     const ReopenOutcome kept = reopenTable(*db, t, false);
     EXPECT_FALSE(kept.chargeRemoved);
     EXPECT_EQ(kept.table, "4");
-    EXPECT_EQ(kept.total, money("84,38"));
+    EXPECT_EQ(kept.total, tableMoney("84,38"));
     EXPECT_EQ(venda(t, "Status").toString(), "Aberta");
     EXPECT_TRUE(venda(t, "FaxCliente").isNull());
-    bill = requestBill(*db, t, money("10"), QStringLiteral("caixa"));
-    EXPECT_EQ(bill.charge, money("7,50"));  // 10 % of 75,00, not of 84,38
-    EXPECT_EQ(bill.total, money("82,50"));
-    EXPECT_EQ(dec(itemCol(charge, "ValorTotal")), money("7,50"));
+    bill = requestBill(*db, t, tableMoney("10"), QStringLiteral("caixa"));
+    EXPECT_EQ(bill.charge, tableMoney("7,50"));  // 10 % of 75,00, not of 84,38
+    EXPECT_EQ(bill.total, tableMoney("82,50"));
+    EXPECT_EQ(dec(itemCol(charge, "ValorTotal")), tableMoney("7,50"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Descricao = :D"),
                     {{"D", kServiceChargeText}}),
               1);
     const ReopenOutcome dropped = reopenTable(*db, t, true);
     EXPECT_TRUE(dropped.chargeRemoved);
-    EXPECT_EQ(dropped.total, money("75,00"));
+    EXPECT_EQ(dropped.total, tableMoney("75,00"));
     EXPECT_FALSE(itemCol(charge, "CodigoItem").isValid());
     EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where Descricao = :D"),
                     {{"D", kServiceChargeText}}),
               0);
-    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("75,00"));
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), tableMoney("75,00"));
 
     // Without a charge the bill only changes the status.
     EXPECT_EQ(requestBill(*db, t, std::nullopt, QStringLiteral("caixa")).charge, Currency());
@@ -450,7 +450,7 @@ TEST_F(TablesTest, TheBillTakesTheChargeOnWhatIsLeftAndTheReopeningDropsOne) {
 TEST_F(TablesTest, APaidTableIsNeitherBilledNorReopened) {
     const qint64 t = table("8", "Faturada");
     item(t, "1", "1", "10,00");
-    EXPECT_THROW(requestBill(*db, t, money("10"), QStringLiteral("caixa")), OrderRefused);
+    EXPECT_THROW(requestBill(*db, t, tableMoney("10"), QStringLiteral("caixa")), OrderRefused);
     EXPECT_THROW(reopenTable(*db, t, true), OrderRefused);
     EXPECT_EQ(venda(t, "Status").toString(), "Faturada");
     EXPECT_EQ(itemsOn(t), 1);
@@ -477,8 +477,8 @@ TEST_F(TablesTest, ReceiptByProductMovesPartsAndGivesThemBackOnce) {
     EXPECT_FALSE(first.whole);
     moveToPartial(*db, t, p, beer, Currency(1), QStringLiteral("CAIXA"));
     EXPECT_EQ(dec(itemCol(beer, "Quant")), Currency(1));
-    EXPECT_EQ(dec(itemCol(beer, "ValorTotal")), money("5,00"));
-    EXPECT_EQ(dec(itemCol(first.item, "ValorTotal")), money("5,00"));
+    EXPECT_EQ(dec(itemCol(beer, "ValorTotal")), tableMoney("5,00"));
+    EXPECT_EQ(dec(itemCol(first.item, "ValorTotal")), tableMoney("5,00"));
     EXPECT_EQ(itemCol(first.item, "Local").toString(), "*");
     EXPECT_EQ(itemCol(first.item, "Operador").toString(), "CAIXA");
     // The fries as a whole row: its add-on goes along, the hidden row stays.
@@ -486,9 +486,9 @@ TEST_F(TablesTest, ReceiptByProductMovesPartsAndGivesThemBackOnce) {
     EXPECT_EQ(itemCol(fries, "CodigoVenda").toLongLong(), p);
     EXPECT_EQ(itemCol(hidden, "CodigoVenda").toLongLong(), t);
     PartialTotals totals = partialTotals(*db, p);
-    EXPECT_EQ(totals.sum, money("30,00"));
+    EXPECT_EQ(totals.sum, tableMoney("30,00"));
     EXPECT_EQ(totals.items, 3);
-    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("9,00"));
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), tableMoney("9,00"));
 
     struct Refusal {
         qint64 item;
@@ -499,7 +499,7 @@ TEST_F(TablesTest, ReceiptByProductMovesPartsAndGivesThemBackOnce) {
                              Refusal{fries, "1", "Escolha outra mesa para transferir o produto"},
                              Refusal{hidden, "1", "Este item não está mais na mesa"}}) {
         try {
-            moveToPartial(*db, t, p, x.item, money(x.quant), QStringLiteral("CAIXA"));
+            moveToPartial(*db, t, p, x.item, tableMoney(x.quant), QStringLiteral("CAIXA"));
             ADD_FAILURE() << x.message;
         } catch (const OrderRefused& e) {
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(x.message))) << e.message().toStdString();
@@ -509,18 +509,18 @@ TEST_F(TablesTest, ReceiptByProductMovesPartsAndGivesThemBackOnce) {
     // A service charge on the receipt, given back with the rest: one beer
     // merges into the table's row, the second merges too, the fries come
     // back as their row, the charge row is dropped by "Excluir".
-    EXPECT_EQ(addPartialServiceCharge(*db, t, p, money("10"), QStringLiteral("caixa")), money("3,00"));
+    EXPECT_EQ(addPartialServiceCharge(*db, t, p, tableMoney("10"), QStringLiteral("caixa")), tableMoney("3,00"));
     EXPECT_TRUE(removePartialServiceCharge(*db, p));
     giveBack(*db, t, p, first.item, QStringLiteral("CAIXA"));
     giveBack(*db, t, p, first.item, QStringLiteral("CAIXA"));  // once only
     EXPECT_EQ(dec(itemCol(beer, "Quant")), Currency(2));
     cancelPartial(*db, t, p);
     EXPECT_EQ(dec(itemCol(beer, "Quant")), Currency(3));
-    EXPECT_EQ(dec(itemCol(beer, "ValorTotal")), money("15,00"));
+    EXPECT_EQ(dec(itemCol(beer, "ValorTotal")), tableMoney("15,00"));
     EXPECT_EQ(itemCol(fries, "CodigoVenda").toLongLong(), t);
     EXPECT_TRUE(venda(p, "Codigo").isNull());
     EXPECT_EQ(itemsOn(t), 3);
-    EXPECT_EQ(dec(venda(t, "TotalGeral")), money("39,00"));
+    EXPECT_EQ(dec(venda(t, "TotalGeral")), tableMoney("39,00"));
 
     // A table received at another station meanwhile: nothing moves.
     const qint64 p2 = openPartialSale(*db, r);
@@ -545,19 +545,19 @@ TEST_F(TablesTest, AdvancesAndDiscountsGoWithATabJoinedToAnother) {
         ensurePaymentRows(*db, from);
         AdvanceRequest r;
         r.tab = from;
-        r.amount = money("20,00");
-        r.bill = money("45,00");
+        r.amount = tableMoney("20,00");
+        r.bill = tableMoney("45,00");
         r.user = QStringLiteral("caixa");
         const qint64 advance = createAdvancePayment(*db, r);
         runTransaction(*db, [&] { applyTabAdvance(*db, advance); });
-        EXPECT_EQ(recomputeTotal(*db, from), money("25,00"));
+        EXPECT_EQ(recomputeTotal(*db, from), tableMoney("25,00"));
         if (grouping)
             EXPECT_EQ(joinEqualNumbers(*db), 1);
         else
             mergeInto(*db, from, into);
         EXPECT_TRUE(venda(from, "Codigo").isNull());
-        EXPECT_EQ(tabAdvances(*db, into), money("20,00"));
-        EXPECT_EQ(dec(venda(into, "TotalGeral")), money("35,00"));
+        EXPECT_EQ(tabAdvances(*db, into), tableMoney("20,00"));
+        EXPECT_EQ(dec(venda(into, "TotalGeral")), tableMoney("35,00"));
         writeStraight(QStringLiteral("update Venda set Status = 'Faturada' where Codigo in (:A, :B)"),
                       {{"A", into}, {"B", advance}});
     }
@@ -573,13 +573,13 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
             db->scalar(QStringLiteral("select Valor from pagamentos where NumVenda = :S and FormaPGTO = :F"),
                        {{"S", sale}, {"F", QString::fromLatin1(method)}}));
     };
-    launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("15,00"), Currency(), money("50,00"));
-    launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("15,00"), money("15,00"), money("50,00"));
-    launchPayment(*db, tab, QStringLiteral("CARTAO"), money("20,00"), money("30,00"), money("50,00"));
-    EXPECT_EQ(rowValue(tab, "DINHEIRO"), money("30,00"));
-    EXPECT_EQ(rowValue(tab, "CARTAO"), money("20,00"));
+    launchPayment(*db, tab, QStringLiteral("DINHEIRO"), tableMoney("15,00"), Currency(), tableMoney("50,00"));
+    launchPayment(*db, tab, QStringLiteral("DINHEIRO"), tableMoney("15,00"), tableMoney("15,00"), tableMoney("50,00"));
+    launchPayment(*db, tab, QStringLiteral("CARTAO"), tableMoney("20,00"), tableMoney("30,00"), tableMoney("50,00"));
+    EXPECT_EQ(rowValue(tab, "DINHEIRO"), tableMoney("30,00"));
+    EXPECT_EQ(rowValue(tab, "CARTAO"), tableMoney("20,00"));
     try {
-        launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("0,01"), money("50,00"), money("50,00"));
+        launchPayment(*db, tab, QStringLiteral("DINHEIRO"), tableMoney("0,01"), tableMoney("50,00"), tableMoney("50,00"));
         ADD_FAILURE() << "launched over the bill";
     } catch (const OrderRefused& e) {
         EXPECT_EQ(e.message(), "Valor de soma maior do que o valor da conta");
@@ -591,26 +591,26 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
 
     // An advance of 20,00: its own sale with the launched amount; the tab's
     // bill is whole until that sale is paid, then reduced once.
-    launchPayment(*db, tab, QStringLiteral("DINHEIRO"), money("20,00"), Currency(), money("50,00"));
+    launchPayment(*db, tab, QStringLiteral("DINHEIRO"), tableMoney("20,00"), Currency(), tableMoney("50,00"));
     AdvanceRequest r;
     r.tab = tab;
-    r.amount = money("20,00");
-    r.bill = money("50,00");
+    r.amount = tableMoney("20,00");
+    r.bill = tableMoney("50,00");
     r.user = QStringLiteral("caixa");
     const qint64 advance = createAdvancePayment(*db, r);
     EXPECT_EQ(venda(advance, "Cliente").toString(), "CONSUMIDOR Mesa: 10");
     EXPECT_TRUE(venda(advance, "Status2").isNull());
-    EXPECT_EQ(dec(venda(advance, "TotalGeral")), money("20,00"));
-    EXPECT_EQ(rowValue(advance, "DINHEIRO"), money("20,00"));
+    EXPECT_EQ(dec(venda(advance, "TotalGeral")), tableMoney("20,00"));
+    EXPECT_EQ(rowValue(advance, "DINHEIRO"), tableMoney("20,00"));
     EXPECT_EQ(rowValue(tab, "DINHEIRO"), Currency());
-    EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("50,00"));
+    EXPECT_EQ(dec(venda(tab, "TotalGeral")), tableMoney("50,00"));
     // (The finish of the advance sale applies it inside its own transaction.)
     auto paid = [&](qint64 sale) { runTransaction(*db, [&] { applyTabAdvance(*db, sale); }); };
     paid(advance);
     paid(advance);  // once only
-    EXPECT_EQ(tabAdvances(*db, tab), money("20,00"));
+    EXPECT_EQ(tabAdvances(*db, tab), tableMoney("20,00"));
     EXPECT_EQ(dec(venda(tab, "DescontoReal")), Currency()) << "the advance is no discount";
-    EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("30,00"));
+    EXPECT_EQ(dec(venda(tab, "TotalGeral")), tableMoney("30,00"));
     // Its items moved out and back (a receipt by product closed unpaid):
     // the advance still counts once.
     // (Moved by hand, without the advance, as no road moves them: the tab
@@ -624,7 +624,7 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
         db->execute(QStringLiteral("update VendaDados set CodigoVenda = :T where CodigoVenda = :A"),
                     {{"A", aside}, {"T", tab}});
     }
-    EXPECT_EQ(recomputeTotal(*db, tab), money("30,00"));
+    EXPECT_EQ(recomputeTotal(*db, tab), tableMoney("30,00"));
     EXPECT_TRUE(venda(tab, "DadosAdicionais")
                     .toString()
                     .contains(QStringLiteral("Valor da comanda até o final do pagamento parcial: 50,00")));
@@ -636,7 +636,7 @@ TEST_F(TablesTest, CompositionLaunchesAndTheAdvanceReducesTheTabWhenItIsPaid) {
     EXPECT_TRUE(dropUnfinishedAdvance(*db, unpaid));
     EXPECT_TRUE(venda(unpaid, "Codigo").isNull());
     EXPECT_EQ(itemsOn(unpaid), 0);
-    EXPECT_EQ(dec(venda(tab, "TotalGeral")), money("30,00"));
+    EXPECT_EQ(dec(venda(tab, "TotalGeral")), tableMoney("30,00"));
     // A tab paid at another station meanwhile refuses the advance's finish.
     const qint64 late = createAdvancePayment(*db, r);
     writeStraight(QStringLiteral("update Venda set Status = 'Faturada' where Codigo = :S"), {{"S", tab}});

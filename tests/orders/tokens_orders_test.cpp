@@ -9,7 +9,7 @@ using namespace zv::orders;
 
 namespace {
 
-Currency money(const char* text) { return *Currency::parseBR(text); }
+Currency tokenMoney(const char* text) { return *Currency::parseBR(text); }
 
 class OrdersTest : public test::SaleStation {
 protected:
@@ -23,7 +23,7 @@ protected:
                                                {"Cliente", QStringLiteral("CLIENTE")},
                                                {"Vendedor", QStringLiteral("CAIXA 1")},
                                                {"Data", QDateTime::currentDateTime()},
-                                               {"TotalGeral", QVariant::fromValue(money(total))}})
+                                               {"TotalGeral", QVariant::fromValue(tokenMoney(total))}})
             .toLongLong();
     }
     qint64 item(qint64 sale, const char* quant, const char* description, const QString& classFiscal = {}) {
@@ -33,9 +33,9 @@ protected:
                      {{"CodigoVenda", sale},
                       {"CodigoProduto", QStringLiteral("1")},
                       {"Descricao", QString::fromUtf8(description)},
-                      {"Quant", QVariant::fromValue(money(quant))},
-                      {"ValorUnit", QVariant::fromValue(money("6,50"))},
-                      {"ValorTotal", QVariant::fromValue(money(quant) * money("6,50"))},
+                      {"Quant", QVariant::fromValue(tokenMoney(quant))},
+                      {"ValorUnit", QVariant::fromValue(tokenMoney("6,50"))},
+                      {"ValorTotal", QVariant::fromValue(tokenMoney(quant) * tokenMoney("6,50"))},
                       {"ClassFiscal", classFiscal.isEmpty() ? QVariant() : QVariant(classFiscal)}})
             .toLongLong();
     }
@@ -73,7 +73,7 @@ protected:
 TEST(TokenCopies, QuantityRoundedHalfToEven) {
     const std::pair<const char*, int> cases[] = {{"3", 3},   {"0,5", 0},  {"1,5", 2}, {"2,5", 2},
                                                  {"0,4", 0}, {"2,51", 3}, {"0", 0}};
-    for (const auto& [q, n] : cases) EXPECT_EQ(tokenCopies(money(q)), n) << q;
+    for (const auto& [q, n] : cases) EXPECT_EQ(tokenCopies(tokenMoney(q)), n) << q;
 }
 
 TEST_F(OrdersTest, RegisteringTokensNumbersEveryVisibleItemAndPrintsOneTicketPerItemForItsUnits) {
@@ -90,7 +90,7 @@ TEST_F(OrdersTest, RegisteringTokensNumbersEveryVisibleItemAndPrintsOneTicketPer
     EXPECT_EQ(tickets[0].number, "41");
     EXPECT_EQ(tickets[0].description, "CHOPP");
     EXPECT_EQ(tickets[0].units, 3);
-    EXPECT_EQ(tickets[0].unitPrice, money("6,50"));
+    EXPECT_EQ(tickets[0].unitPrice, tokenMoney("6,50"));
     EXPECT_EQ(tickets[0].seller, "CAIXA 1");
     EXPECT_EQ(tickets[0].customer, "CLIENTE");
     EXPECT_EQ(tickets[1].units, 0);  // numbered, never printed
@@ -143,7 +143,7 @@ TEST_F(OrdersTest, AnItemsTokenIsRedeemedOnceForAllItsUnits) {
         const qint64 it = item(s, quant, "CHOPP");
         paid(s);
         registerTokens(*db, s);
-        EXPECT_EQ(tokenUnits(money(quant)), units);
+        EXPECT_EQ(tokenUnits(tokenMoney(quant)), units);
         EXPECT_TRUE(redeemToken(*db, it));
         EXPECT_EQ(itemText(it, "FichasBaixadas"), QString::number(units));
         EXPECT_EQ(itemText(it, "StatusFicha"), "Concluido");
@@ -194,9 +194,9 @@ TEST_F(OrdersTest, FinishingAllDeliveriesPaysEachInCash) {
         db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", code},
                                                   {"CodigoProduto", QStringLiteral("1")},
                                                   {"Descricao", QStringLiteral("PEDIDO")},
-                                                  {"Quant", QVariant::fromValue(money("1"))},
-                                                  {"ValorUnit", QVariant::fromValue(money(total))},
-                                                  {"ValorTotal", QVariant::fromValue(money(total))}});
+                                                  {"Quant", QVariant::fromValue(tokenMoney("1"))},
+                                                  {"ValorUnit", QVariant::fromValue(tokenMoney(total))},
+                                                  {"ValorTotal", QVariant::fromValue(tokenMoney(total))}});
     createPaymentRows(*db, paid);
     db->execute(
         QStringLiteral("update pagamentos set valor = 10 where numvenda = :PAR1 and formapgto = 'DINHEIRO'"),
@@ -221,7 +221,7 @@ TEST_F(OrdersTest, FinishingAllDeliveriesPaysEachInCash) {
                                  {{"PAR1", code}}),
                       FieldKind::Decimal)
                       .value<Currency>(),
-                  money(total));
+                  tokenMoney(total));
     }
     EXPECT_EQ(saleText(paid, "Status"), "Aberta");
     EXPECT_EQ(saleText(pickup, "Status"), "Aberta");

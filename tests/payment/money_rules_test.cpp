@@ -12,10 +12,10 @@ using namespace zv;
 
 namespace {
 
-Currency brl(const char* text) { return *Currency::parseBR(text); }
+Currency brlRule(const char* text) { return *Currency::parseBR(text); }
 
-MoneyLine cash(const char* v) { return MoneyLine{QStringLiteral("DINHEIRO"), brl(v), true}; }
-MoneyLine other(const char* method, const char* v) { return MoneyLine{QString::fromUtf8(method), brl(v), false}; }
+MoneyLine cash(const char* v) { return MoneyLine{QStringLiteral("DINHEIRO"), brlRule(v), true}; }
+MoneyLine other(const char* method, const char* v) { return MoneyLine{QString::fromUtf8(method), brlRule(v), false}; }
 
 // A case: what the rule answered, against the message expected (empty:
 // allowed; otherwise a part the refusal must contain).
@@ -51,26 +51,26 @@ TEST(MoneyRules, AmountsAreNeverNegativeAndBounded) {
         {"dez", "não é um valor"},
     };
     for (const Case& c : cases) {
-        Currency out = brl("1,23");
+        Currency out = brlRule("1,23");
         const MoneyCheck check = checkTypedAmount(QString::fromUtf8(c.typed), QStringLiteral("O valor de CARTAO"), &out);
         expectAnswer(check, c.refusal, c.typed);
         if (check) {
             EXPECT_EQ(out, *Currency::parseAny(c.typed)) << c.typed;
         } else {
-            EXPECT_EQ(out, brl("1,23")) << c.typed << ": a refused amount is not handed out";
+            EXPECT_EQ(out, brlRule("1,23")) << c.typed << ": a refused amount is not handed out";
         }
     }
 }
 
 TEST(MoneyRules, TheAmountDueIsNeverNegative) {
-    expectAnswer(checkAmountDue(brl("0")), "", "zero");
-    expectAnswer(checkAmountDue(brl("59,80")), "", "goods");
-    expectAnswer(checkAmountDue(brl("-25,00")), "O total da venda ficou negativo (R$ -25,00)", "negative");
+    expectAnswer(checkAmountDue(brlRule("0")), "", "zero");
+    expectAnswer(checkAmountDue(brlRule("59,80")), "", "goods");
+    expectAnswer(checkAmountDue(brlRule("-25,00")), "O total da venda ficou negativo (R$ -25,00)", "negative");
 }
 
 TEST(MoneyRules, ADiscountLiesBetweenZeroAndTheGoodsWithinTheAllowance) {
-    const DiscountAllowance cashier{brl("5"), false};
-    const DiscountAllowance admin{brl("0"), true};
+    const DiscountAllowance cashier{brlRule("5"), false};
+    const DiscountAllowance admin{brlRule("0"), true};
     struct Case {
         const char* discount;
         const char* goods;
@@ -87,10 +87,10 @@ TEST(MoneyRules, ADiscountLiesBetweenZeroAndTheGoodsWithinTheAllowance) {
         {"9999999999999", "59,80", admin, "passa do valor dos produtos"},
     };
     for (const Case& c : cases)
-        expectAnswer(checkDiscount(brl(c.discount), brl(c.goods), c.allowance), c.refusal, c.discount);
-    expectAnswer(checkDiscountPercent(brl("100")), "", "100 %");
-    expectAnswer(checkDiscountPercent(brl("150")), "passa de 100 %", "150 %");
-    expectAnswer(checkDiscountPercent(brl("-1")), "não pode ser negativo", "-1 %");
+        expectAnswer(checkDiscount(brlRule(c.discount), brlRule(c.goods), c.allowance), c.refusal, c.discount);
+    expectAnswer(checkDiscountPercent(brlRule("100")), "", "100 %");
+    expectAnswer(checkDiscountPercent(brlRule("150")), "passa de 100 %", "150 %");
+    expectAnswer(checkDiscountPercent(brlRule("-1")), "não pode ser negativo", "-1 %");
 }
 
 TEST(MoneyRules, TypedLinesReachTheTotalAndOnlyCashGivesChange) {
@@ -113,20 +113,20 @@ TEST(MoneyRules, TypedLinesReachTheTotalAndOnlyCashGivesChange) {
         {"negative due", {cash("0")}, "-25,00", "O total da venda ficou negativo", "25,00"},
     };
     for (const Case& c : cases) {
-        expectAnswer(checkTypedLines(c.lines, brl(c.due)), c.refusal, c.label);
+        expectAnswer(checkTypedLines(c.lines, brlRule(c.due)), c.refusal, c.label);
         if (QString::fromUtf8(c.refusal).isEmpty()) {
-            EXPECT_EQ(changeOf(c.lines, brl(c.due)), brl(c.change)) << c.label;
+            EXPECT_EQ(changeOf(c.lines, brlRule(c.due)), brlRule(c.change)) << c.label;
         }
     }
 }
 
 TEST(MoneyRules, LinesStillBeingTypedMayFallShortButNeverPassTheTotalOutsideCash) {
-    expectAnswer(checkLinesWithinDue({cash("20,00"), other("CARTAO", "0")}, brl("50,00")), "", "short");
-    expectAnswer(checkLinesWithinDue({cash("80,00"), other("CARTAO", "50,00")}, brl("50,00")), "", "cash over");
-    expectAnswer(checkLinesWithinDue({cash("0"), other("CARTAO", "50,01")}, brl("50,00")),
+    expectAnswer(checkLinesWithinDue({cash("20,00"), other("CARTAO", "0")}, brlRule("50,00")), "", "short");
+    expectAnswer(checkLinesWithinDue({cash("80,00"), other("CARTAO", "50,00")}, brlRule("50,00")), "", "cash over");
+    expectAnswer(checkLinesWithinDue({cash("0"), other("CARTAO", "50,01")}, brlRule("50,00")),
                  "CARTAO soma R$ 50,01 e passa do total de R$ 50,00: só o dinheiro dá troco. Diminua esse valor.",
                  "one card over");
-    expectAnswer(checkLinesWithinDue({cash("0"), other("CARTAO", "-1")}, brl("50,00")), "não pode ser negativo",
+    expectAnswer(checkLinesWithinDue({cash("0"), other("CARTAO", "-1")}, brlRule("50,00")), "não pode ser negativo",
                  "negative");
 }
 
@@ -146,41 +146,41 @@ TEST(MoneyRules, SettledLinesEqualTheAmountDueToTheCent) {
          "O valor de DINHEIRO não pode ser negativo."},
         {"a cent short", {cash("49,99")}, "50,00", "Faltam R$ 0,01"},
     };
-    for (const Case& c : cases) expectAnswer(checkSettledLines(c.lines, brl(c.due)), c.refusal, c.label);
+    for (const Case& c : cases) expectAnswer(checkSettledLines(c.lines, brlRule(c.due)), c.refusal, c.label);
 }
 
 TEST(MoneyRules, APrepaidCardPaysOnlyWhenLoadedAndWithinItsCredit) {
-    expectAnswer(checkPrepaidAmount(false, brl("0"), brl("0")), "", "nothing on the card's line");
-    expectAnswer(checkPrepaidAmount(false, brl("0"), brl("20,00")), "só vale com o cartão pré-pago", "no card");
-    expectAnswer(checkPrepaidAmount(true, brl("50,00"), brl("50,00")), "", "the whole credit");
-    expectAnswer(checkPrepaidAmount(true, brl("50,00"), brl("70,00")),
+    expectAnswer(checkPrepaidAmount(false, brlRule("0"), brlRule("0")), "", "nothing on the card's line");
+    expectAnswer(checkPrepaidAmount(false, brlRule("0"), brlRule("20,00")), "só vale com o cartão pré-pago", "no card");
+    expectAnswer(checkPrepaidAmount(true, brlRule("50,00"), brlRule("50,00")), "", "the whole credit");
+    expectAnswer(checkPrepaidAmount(true, brlRule("50,00"), brlRule("70,00")),
                  "Valor maior que o crédito remanescente do cartão pré-pago (R$ 50,00): digite no máximo R$ 50,00",
                  "over the credit");
-    expectAnswer(checkPrepaidAmount(true, brl("50,00"), brl("-10,00")), "não pode ser negativo", "negative");
+    expectAnswer(checkPrepaidAmount(true, brlRule("50,00"), brlRule("-10,00")), "não pode ser negativo", "negative");
 }
 
 TEST(MoneyRules, APixLineIsPaidOnlyByAConfirmedChargeOfItsOwnAmount) {
-    expectAnswer(checkPixLine(brl("0")), "", "no PIX");
-    expectAnswer(checkPixLine(brl("0,01")), "O valor PIX de R$ 0,01 é menor que o mínimo de R$ 0,02", "a cent");
-    expectAnswer(checkPixLine(brl("0,02")), "", "two cents");
-    expectAnswer(checkPixLine(brl("-1")), "não pode ser negativo", "negative");
-    expectAnswer(checkPixCharge(brl("0")), "Não há valor PIX a cobrar (R$ 0,00)", "a charge of nothing");
-    expectAnswer(checkPixCharge(brl("25,50")), "", "a charge");
-    expectAnswer(checkPixConfirmed(brl("25,50"), brl("25,50")), "", "confirmed exactly");
-    expectAnswer(checkPixConfirmed(brl("0"), brl("25,50")),
+    expectAnswer(checkPixLine(brlRule("0")), "", "no PIX");
+    expectAnswer(checkPixLine(brlRule("0,01")), "O valor PIX de R$ 0,01 é menor que o mínimo de R$ 0,02", "a cent");
+    expectAnswer(checkPixLine(brlRule("0,02")), "", "two cents");
+    expectAnswer(checkPixLine(brlRule("-1")), "não pode ser negativo", "negative");
+    expectAnswer(checkPixCharge(brlRule("0")), "Não há valor PIX a cobrar (R$ 0,00)", "a charge of nothing");
+    expectAnswer(checkPixCharge(brlRule("25,50")), "", "a charge");
+    expectAnswer(checkPixConfirmed(brlRule("25,50"), brlRule("25,50")), "", "confirmed exactly");
+    expectAnswer(checkPixConfirmed(brlRule("0"), brlRule("25,50")),
                  "O valor PIX confirmado (R$ 0,00) é menor que o valor em PIX da venda (R$ 25,50). Ponha R$ 0,00 na "
                  "linha PIX",
                  "confirmed less");
-    expectAnswer(checkPixConfirmed(brl("30,00"), brl("25,50")), "é maior que o valor em PIX da venda", "confirmed more");
+    expectAnswer(checkPixConfirmed(brlRule("30,00"), brlRule("25,50")), "é maior que o valor em PIX da venda", "confirmed more");
 }
 
 TEST(MoneyRules, AnAdvanceIsNeverMoreThanWhatIsOwed) {
-    expectAnswer(checkAdvance(brl("20,00"), brl("52,90")), "", "part");
-    expectAnswer(checkAdvance(brl("52,90"), brl("52,90")), "", "all");
-    expectAnswer(checkAdvance(brl("72,90"), brl("52,90")),
+    expectAnswer(checkAdvance(brlRule("20,00"), brlRule("52,90")), "", "part");
+    expectAnswer(checkAdvance(brlRule("52,90"), brlRule("52,90")), "", "all");
+    expectAnswer(checkAdvance(brlRule("72,90"), brlRule("52,90")),
                  "O adiantamento de R$ 72,90 passa do que ainda falta pagar (R$ 52,90)", "over");
-    expectAnswer(checkAdvance(brl("-1"), brl("52,90")), "O adiantamento não pode ser negativo.", "negative");
-    expectAnswer(checkAdvance(brl("1"), brl("-3")), "ainda falta pagar (R$ 0,00)", "nothing owed");
+    expectAnswer(checkAdvance(brlRule("-1"), brlRule("52,90")), "O adiantamento não pode ser negativo.", "negative");
+    expectAnswer(checkAdvance(brlRule("1"), brlRule("-3")), "ainda falta pagar (R$ 0,00)", "nothing owed");
 }
 
 TEST(MoneyRules, CashIsTheMethodWhoseNameBeginsWithDinheiro) {
@@ -189,9 +189,9 @@ TEST(MoneyRules, CashIsTheMethodWhoseNameBeginsWithDinheiro) {
     EXPECT_FALSE(isCashMethod(QStringLiteral("CARTAO")));
     PaymentLine l;
     l.formaPgto = QStringLiteral("dinheiro");
-    l.valor = brl("5");
+    l.valor = brlRule("5");
     const std::vector<MoneyLine> m = moneyLines({l});
     ASSERT_EQ(m.size(), 1u);
     EXPECT_TRUE(m[0].cash);
-    EXPECT_EQ(m[0].amount, brl("5"));
+    EXPECT_EQ(m[0].amount, brlRule("5"));
 }

@@ -11,42 +11,42 @@ using namespace zv;
 
 namespace {
 
-Currency brl(const char* text) { return *Currency::parseBR(text); }
+Currency brlPayment(const char* text) { return *Currency::parseBR(text); }
 
 PaymentLine line(const char* method, const char* value) {
     PaymentLine l;
     l.formaPgto = QString::fromUtf8(method);
-    l.valor = brl(value);
+    l.valor = brlPayment(value);
     return l;
 }
 
 std::vector<Currency> values(std::initializer_list<const char*> texts) {
     std::vector<Currency> out;
-    for (const char* t : texts) out.push_back(brl(t));
+    for (const char* t : texts) out.push_back(brlPayment(t));
     return out;
 }
 
 TEST(SumLines, CashMayExceedTheTotalAndTheExcessIsTheChange) {
-    const SumResult r = sumLines({line("CARTAO", "0"), line("DINHEIRO", "100,00")}, brl("50,00"), {});
+    const SumResult r = sumLines({line("CARTAO", "0"), line("DINHEIRO", "100,00")}, brlPayment("50,00"), {});
     EXPECT_TRUE(r.finished);
     EXPECT_TRUE(r.covered);
-    EXPECT_EQ(r.sum, brl("100,00"));
+    EXPECT_EQ(r.sum, brlPayment("100,00"));
     EXPECT_EQ(r.values, values({"0", "100,00"}));
     EXPECT_EQ(r.current, -1);
-    EXPECT_EQ(changeText(r.sum, brl("50,00")), QStringLiteral("50,00"));
+    EXPECT_EQ(changeText(r.sum, brlPayment("50,00")), QStringLiteral("50,00"));
 }
 
 TEST(SumLines, ANonCashLineOverTheTotalIsCutToTheTotal) {
-    const SumResult r = sumLines({line("CARTAO", "60,00"), line("DINHEIRO", "0")}, brl("50,00"), {});
+    const SumResult r = sumLines({line("CARTAO", "60,00"), line("DINHEIRO", "0")}, brlPayment("50,00"), {});
     EXPECT_TRUE(r.finished);
     EXPECT_TRUE(r.covered);
     EXPECT_EQ(r.values, values({"50,00", "0"}));
-    EXPECT_EQ(r.sum, brl("50,00"));
+    EXPECT_EQ(r.sum, brlPayment("50,00"));
 }
 
 TEST(SumLines, ACutThatCannotConvergeGivesUpAfterTenPasses) {
     // Cash 20,00 first: the card is set to 50,00 again and again.
-    const SumResult r = sumLines({line("DINHEIRO", "20,00"), line("CARTAO", "60,00")}, brl("50,00"), {});
+    const SumResult r = sumLines({line("DINHEIRO", "20,00"), line("CARTAO", "60,00")}, brlPayment("50,00"), {});
     EXPECT_FALSE(r.finished);
     EXPECT_FALSE(r.covered);
     EXPECT_EQ(r.values, values({"20,00", "50,00"}));
@@ -54,7 +54,7 @@ TEST(SumLines, ACutThatCannotConvergeGivesUpAfterTenPasses) {
 }
 
 TEST(SumLines, AShortfallBelowTwoCentsGoesToTheCashLineWithACentMore) {
-    const SumResult r = sumLines({line("CARTAO", "40,00"), line("DINHEIRO", "9,99")}, brl("50,00"), {});
+    const SumResult r = sumLines({line("CARTAO", "40,00"), line("DINHEIRO", "9,99")}, brlPayment("50,00"), {});
     EXPECT_TRUE(r.finished);
     EXPECT_FALSE(r.covered);  // not refreshed in this pass
     EXPECT_TRUE(r.toppedUp);
@@ -63,11 +63,11 @@ TEST(SumLines, AShortfallBelowTwoCentsGoesToTheCashLineWithACentMore) {
 }
 
 TEST(SumLines, ALargerShortfallIsLeftAsItIs) {
-    const SumResult r = sumLines({line("CARTAO", "30,00"), line("DINHEIRO", "0")}, brl("50,00"), {});
+    const SumResult r = sumLines({line("CARTAO", "30,00"), line("DINHEIRO", "0")}, brlPayment("50,00"), {});
     EXPECT_TRUE(r.finished);
     EXPECT_FALSE(r.covered);
     EXPECT_FALSE(r.toppedUp);
-    EXPECT_EQ(r.sum, brl("30,00"));
+    EXPECT_EQ(r.sum, brlPayment("30,00"));
     EXPECT_EQ(r.values, values({"30,00", "0"}));
 }
 
@@ -77,12 +77,12 @@ TEST(SumLines, TheNfceMarkerFollowsTheLastPaidMethodWithANumericCode) {
         if (method == QLatin1String("DINHEIRO")) return 0;
         return std::nullopt;  // "CHEQUE": not a number
     };
-    EXPECT_EQ(sumLines({line("PIX", "10,00"), line("DINHEIRO", "5,00")}, brl("15,00"), flag).marca, false);
-    EXPECT_EQ(sumLines({line("DINHEIRO", "5,00"), line("PIX", "10,00")}, brl("15,00"), flag).marca, true);
-    EXPECT_EQ(sumLines({line("PIX", "10,00"), line("CHEQUE", "5,00")}, brl("15,00"), flag).marca, true);
-    EXPECT_FALSE(sumLines({line("CHEQUE", "15,00")}, brl("15,00"), flag).marca.has_value());
+    EXPECT_EQ(sumLines({line("PIX", "10,00"), line("DINHEIRO", "5,00")}, brlPayment("15,00"), flag).marca, false);
+    EXPECT_EQ(sumLines({line("DINHEIRO", "5,00"), line("PIX", "10,00")}, brlPayment("15,00"), flag).marca, true);
+    EXPECT_EQ(sumLines({line("PIX", "10,00"), line("CHEQUE", "5,00")}, brlPayment("15,00"), flag).marca, true);
+    EXPECT_FALSE(sumLines({line("CHEQUE", "15,00")}, brlPayment("15,00"), flag).marca.has_value());
     // Lines without an amount are not looked at.
-    EXPECT_FALSE(sumLines({line("PIX", "0"), line("CHEQUE", "15,00")}, brl("15,00"), flag).marca.has_value());
+    EXPECT_FALSE(sumLines({line("PIX", "0"), line("CHEQUE", "15,00")}, brlPayment("15,00"), flag).marca.has_value());
 }
 
 // What the payment form says of the note before the finish: that it is
@@ -127,26 +127,26 @@ TEST(SpaceValue, TheFirstRuleThatFitsGivesTheLineItsValue) {
         {"20,00", "50,00", "70,00", "20,00"},         // change: unchanged
     };
     for (const Case& c : cases)
-        EXPECT_EQ(spaceValue(brl(c.line), brl(c.total), brl(c.received)), brl(c.expected))
+        EXPECT_EQ(spaceValue(brlPayment(c.line), brlPayment(c.total), brlPayment(c.received)), brlPayment(c.expected))
             << c.line << " " << c.total << " " << c.received;
 }
 
 TEST(Boxes, ReceivedHasNoGroupingAndChangeHasGroupingAndSign) {
-    EXPECT_EQ(receivedText(brl("1.234,5")), QStringLiteral("1234,50"));
+    EXPECT_EQ(receivedText(brlPayment("1.234,5")), QStringLiteral("1234,50"));
     EXPECT_EQ(receivedText(Currency()), QStringLiteral("0,00"));
-    EXPECT_EQ(changeText(brl("2.000,00"), brl("765,44")), QStringLiteral("1.234,56"));
-    EXPECT_EQ(changeText(brl("38,00"), brl("50,00")), QStringLiteral("-12,00"));
-    EXPECT_EQ(boxAmount(QStringLiteral("1.234,56")), brl("1234,56"));
-    EXPECT_EQ(boxAmount(QStringLiteral("1234,56")), brl("1234,56"));
-    EXPECT_EQ(boxAmount(QStringLiteral("-12,00")), brl("-12,00"));
+    EXPECT_EQ(changeText(brlPayment("2.000,00"), brlPayment("765,44")), QStringLiteral("1.234,56"));
+    EXPECT_EQ(changeText(brlPayment("38,00"), brlPayment("50,00")), QStringLiteral("-12,00"));
+    EXPECT_EQ(boxAmount(QStringLiteral("1.234,56")), brlPayment("1234,56"));
+    EXPECT_EQ(boxAmount(QStringLiteral("1234,56")), brlPayment("1234,56"));
+    EXPECT_EQ(boxAmount(QStringLiteral("-12,00")), brlPayment("-12,00"));
     EXPECT_EQ(boxAmount(QStringLiteral("")), Currency());
     EXPECT_EQ(boxAmount(QStringLiteral("abc")), Currency());
 }
 
 TEST(Prepaid, ALineIsCheckedAgainstTheLoadedCard) {
-    EXPECT_EQ(checkPrepaid(false, Currency(), brl("30,00")), PrepaidCheck::NoCard);
-    EXPECT_EQ(checkPrepaid(true, brl("20,00"), brl("30,00")), PrepaidCheck::OverCredit);
-    EXPECT_EQ(checkPrepaid(true, brl("30,00"), brl("30,00")), PrepaidCheck::Ok);
+    EXPECT_EQ(checkPrepaid(false, Currency(), brlPayment("30,00")), PrepaidCheck::NoCard);
+    EXPECT_EQ(checkPrepaid(true, brlPayment("20,00"), brlPayment("30,00")), PrepaidCheck::OverCredit);
+    EXPECT_EQ(checkPrepaid(true, brlPayment("30,00"), brlPayment("30,00")), PrepaidCheck::Ok);
     EXPECT_EQ(checkPrepaid(false, Currency(), Currency()), PrepaidCheck::Ok);
     // Each says what to do.
     EXPECT_TRUE(prepaidMessage(PrepaidCheck::NoCard).contains(QStringLiteral("busque o cartão")));
@@ -173,18 +173,18 @@ TEST(Instalments, PlanStepComesFromTheNamesFirstTwoCharacters) {
 }
 
 TEST(Instalments, InterestIsChargedOnceAndTheLastInstalmentTakesTheRemainder) {
-    EXPECT_EQ(amountWithInterest(brl("300,00"), 3.0), brl("309,00"));
-    EXPECT_EQ(instalmentValues(brl("309,00"), 3), values({"103,00", "103,00", "103,00"}));
-    const std::vector<Currency> thirds = instalmentValues(brl("100,00"), 3);
+    EXPECT_EQ(amountWithInterest(brlPayment("300,00"), 3.0), brlPayment("309,00"));
+    EXPECT_EQ(instalmentValues(brlPayment("309,00"), 3), values({"103,00", "103,00", "103,00"}));
+    const std::vector<Currency> thirds = instalmentValues(brlPayment("100,00"), 3);
     EXPECT_EQ(thirds, values({"33,33", "33,33", "33,34"}));  // whole cents
-    EXPECT_EQ(instalmentValues(brl("200,00"), 3), values({"66,67", "66,67", "66,66"}));
-    EXPECT_EQ(amountWithInterest(brl("33,33"), 2.5), brl("34,16"));  // 34,16325
-    EXPECT_EQ(instalmentValues(brl("100,00"), 0), values({"100,00"}));
+    EXPECT_EQ(instalmentValues(brlPayment("200,00"), 3), values({"66,67", "66,67", "66,66"}));
+    EXPECT_EQ(amountWithInterest(brlPayment("33,33"), 2.5), brlPayment("34,16"));  // 34,16325
+    EXPECT_EQ(instalmentValues(brlPayment("100,00"), 0), values({"100,00"}));
     // The instalments always add up to the amount.
     for (int n = 1; n <= 12; ++n) {
         Currency sum;
-        for (Currency v : instalmentValues(brl("1.000,01"), n)) sum += v;
-        EXPECT_EQ(sum, brl("1.000,01")) << n;
+        for (Currency v : instalmentValues(brlPayment("1.000,01"), n)) sum += v;
+        EXPECT_EQ(sum, brlPayment("1.000,01")) << n;
     }
 }
 

@@ -9,10 +9,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/secrets.h"
+#include "support/qt_print.h"
 
 using namespace zv;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

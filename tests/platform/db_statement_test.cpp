@@ -5,10 +5,9 @@
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/db/sql_text.h"
+#include "support/qt_print.h"
 
 using namespace zv;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 TEST(SqlText, FindsParametersOutsideTextsAndNames) {
     const sql::Analysis a = sql::analyze(

@@ -25,7 +25,7 @@ using namespace zv;
 
 namespace {
 
-const QString kNewSale = QStringLiteral("Você deseja mesmo iniciar uma nova venda?");
+const QString kAskNewSale = QStringLiteral("Você deseja mesmo iniciar uma nova venda?");
 
 class CounterRoads : public test::CounterStation {
 protected:
@@ -216,7 +216,7 @@ TEST_F(CounterRoads, TheNewSaleQuestionComesOnlyWhenItemsWouldBeLost) {
     }
     {
         test::ScriptedDialogs script;
-        script.cancel(kNewSale);
+        script.cancel(kAskNewSale);
         const qint64 kept = DM1->Venda["Codigo"].asInt64();
         QTest::keyClick(ui().DBEdit6, Qt::Key_F5);
         EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), kept);

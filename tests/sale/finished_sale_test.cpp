@@ -21,7 +21,7 @@ using namespace zv;
 
 namespace {
 
-const QString kNewSale = QStringLiteral("Você deseja mesmo iniciar uma nova venda?");
+const QString kNewSaleQuestion = QStringLiteral("Você deseja mesmo iniciar uma nova venda?");
 
 class FinishedSale : public test::SaleStation {
 protected:
@@ -229,7 +229,7 @@ TEST_F(FinishedSale, AFinishedSaleIsNeverReopenedNorDeleted) {
     chooseFromSalesList(sale);
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kNewSale)
+        script.answer(DialogButton::Ok, kNewSaleQuestion)
             .answer(DialogButton::Ok, QStringLiteral("ela tem recebimentos"));
         QTest::keyClick(ui().DBEdit6, Qt::Key_F5);
     }

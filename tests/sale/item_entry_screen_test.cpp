@@ -20,7 +20,7 @@ using test::money;
 
 namespace {
 
-const QString kConfirm = QStringLiteral("Você tem certesa que deseja excluir esse item?");
+const QString kConfirmDelete = QStringLiteral("Você tem certesa que deseja excluir esse item?");
 
 class EntryScreen : public test::ItemStation {
 protected:
@@ -661,10 +661,10 @@ TEST_F(EntryScreen, TheItemListsKeysButtonsAndPanels) {
     EXPECT_EQ(model->index(0, SaleItemsModel::Description).data().toString(), "X-Burguer\nCom Adicionais: 4,00");
     EXPECT_EQ(model->index(1, SaleItemsModel::Total).data().toString(), "18,90");
     // Delete in the list and F2 delete the current item after the question.
-    script.answer(DialogButton::Ok, kConfirm);
+    script.answer(DialogButton::Ok, kConfirmDelete);
     QTest::keyClick(ui().DBCtrlGrid1, Qt::Key_Delete);
     EXPECT_EQ(rows().size(), 1u);
-    script.answer(DialogButton::Ok, kConfirm);
+    script.answer(DialogButton::Ok, kConfirmDelete);
     QTest::keyClick(ui().DBEdit6, Qt::Key_F2);
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(ui().Subtotal->text(), "0,00");
@@ -736,7 +736,7 @@ TEST_F(EntryScreen, TheItemListsFollowEachChangeByItsRow) {
     emit ui().DBCtrlGrid1->clicked(model->index(2, SaleItemsModel::RemoveUnit));
     expectAsStored("a unit removed", 2);
     ui().DBCtrlGrid1->setCurrentIndex(model->index(1, 0));
-    script.answer(DialogButton::Ok, kConfirm);
+    script.answer(DialogButton::Ok, kConfirmDelete);
     QTest::keyClick(ui().DBCtrlGrid1, Qt::Key_Delete);
     expectAsStored("an item deleted", 1);
     EXPECT_EQ(ui().Subtotal->text(), "80,70");

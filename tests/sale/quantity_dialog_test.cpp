@@ -23,7 +23,7 @@ using namespace zv;
 
 namespace {
 
-const QString kNotPositive = QStringLiteral("A quantidade não pode ser menor ou igual a zero");
+const QString kNotPositiveQuantity = QStringLiteral("A quantidade não pode ser menor ou igual a zero");
 const QByteArray kStx("\x02");
 const QByteArray kEtx("\x03");
 
@@ -348,7 +348,7 @@ TEST_F(QuantityPrompt, NoWeightLeavesThePromptOpenWithOne) {
     // Time-out: the scale's default time-out is 2000 ms, so the stand-in
     // answers "unstable" instead, which is refused the same way.
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kNotPositive);
+    script.answer(DialogButton::Ok, kNotPositiveQuantity);
     pty.answer(kStx + "IIIII" + kEtx);
     bool stayedOpen = false;
     EXPECT_EQ(askWith([&](TFrmQuantidade& d) {

@@ -11,7 +11,7 @@ using namespace zv;
 
 namespace {
 
-Currency money(const char* text) { return *Currency::parseBR(text); }
+Currency receivedMoney(const char* text) { return *Currency::parseBR(text); }
 
 class Receive : public test::SaleStation {
 protected:
@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(Receive, ASaleWithItemsIsStampedTotalledLoggedAndReadyForThePaymentForm) {
-    const qint64 codigo = saleWithItem(QString(), money("25,50"));
+    const qint64 codigo = saleWithItem(QString(), receivedMoney("25,50"));
     db->execute(QStringLiteral("update pagamentos set Valor = 7 where NumVenda = :PAR1"), {{"PAR1", codigo}});
     db->execute(QStringLiteral("update Venda set Vendedor = NULL, Cliente = NULL where Codigo = :PAR1"),
                 {{"PAR1", codigo}});
@@ -77,7 +77,7 @@ TEST_F(Receive, ASaleWithItemsIsStampedTotalledLoggedAndReadyForThePaymentForm) 
 
     Dataset& v = stored(codigo);
     EXPECT_EQ(v["Status"].asString(), QStringLiteral("Efetuada"));
-    EXPECT_EQ(v["TotalGeral"].asCurrency(), money("25,50"));
+    EXPECT_EQ(v["TotalGeral"].asCurrency(), receivedMoney("25,50"));
     EXPECT_EQ(v["QuemAtende"].asString(), QStringLiteral("caixa"));
     EXPECT_EQ(v["Vendedor"].asString(), QStringLiteral("CAIXA 1"));
     EXPECT_EQ(v["Filial"].asString(), QStringLiteral("MATRIZ"));
@@ -93,31 +93,31 @@ TEST_F(Receive, ASaleWithItemsIsStampedTotalledLoggedAndReadyForThePaymentForm) 
 }
 
 TEST_F(Receive, PreparedAmountsStayAndAnOpenTableStaysOpen) {
-    const qint64 codigo = saleWithItem(QStringLiteral("Aberta"), money("10,00"));
+    const qint64 codigo = saleWithItem(QStringLiteral("Aberta"), receivedMoney("10,00"));
     db->execute(
         QStringLiteral("update pagamentos set Valor = 10 where NumVenda = :PAR1 and FormaPGTO = 'PIX'"),
         {{"PAR1", codigo}});
     state.anchorPayments = true;
     EXPECT_TRUE(sale->receive());
     EXPECT_EQ(status(codigo), QStringLiteral("Aberta"));
-    EXPECT_EQ(paid(codigo), money("10,00"));
+    EXPECT_EQ(paid(codigo), receivedMoney("10,00"));
 }
 
 TEST_F(Receive, APercentageBecomesMoneyOnTheLastTotal) {
-    const qint64 codigo = saleWithItem(QStringLiteral("Efetuada"), money("100,00"));
+    const qint64 codigo = saleWithItem(QStringLiteral("Efetuada"), receivedMoney("100,00"));
     db->execute(QStringLiteral("update Venda set DescontoCento = 10, TotalGeral = 90 where Codigo = :PAR1"),
                 {{"PAR1", codigo}});
     DM1->Venda.requery();
     EXPECT_TRUE(sale->receive());
     Dataset& v = stored(codigo);
-    EXPECT_EQ(v["DescontoReal"].asCurrency(), money("9,00"));
+    EXPECT_EQ(v["DescontoReal"].asCurrency(), receivedMoney("9,00"));
     EXPECT_EQ(v["DescontoCento"].asCurrency(), Currency());
-    EXPECT_EQ(v["TotalGeral"].asCurrency(), money("91,00"));
+    EXPECT_EQ(v["TotalGeral"].asCurrency(), receivedMoney("91,00"));
 }
 
 TEST_F(Receive, MissingPaymentRowsAreCreated) {
     const qint64 codigo = addSale(QStringLiteral("Efetuada"));
-    addItem(codigo, QStringLiteral("SUCO"), Currency(1), money("6,00"));
+    addItem(codigo, QStringLiteral("SUCO"), Currency(1), receivedMoney("6,00"));
     DM1->Venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", codigo}});
     EXPECT_TRUE(sale->receive());
     EXPECT_EQ(
@@ -143,7 +143,7 @@ TEST_F(Receive, NoItemsOrAFinishedSaleAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        const qint64 codigo = saleWithItem(QString::fromUtf8(c.status), money(c.total));
+        const qint64 codigo = saleWithItem(QString::fromUtf8(c.status), receivedMoney(c.total));
         writeStraight(QStringLiteral("update Venda set CFOP = NULL where Codigo = :PAR1"), {{"PAR1", codigo}});
         writeStraight(QStringLiteral("update pagamentos set Valor = 12 where NumVenda = :PAR1 and FormaPGTO = "
                                      "'DINHEIRO'"),
@@ -156,7 +156,7 @@ TEST_F(Receive, NoItemsOrAFinishedSaleAreRefused) {
         EXPECT_EQ(db->scalar(QStringLiteral("select CFOP from Venda where Codigo = :PAR1"), {{"PAR1", codigo}})
                       .toString(),
                   c.stamped ? QStringLiteral("5102") : QString());
-        EXPECT_EQ(paid(codigo), c.stamped ? Currency() : money("12,00"));
+        EXPECT_EQ(paid(codigo), c.stamped ? Currency() : receivedMoney("12,00"));
     }
     EXPECT_EQ(history(QStringLiteral("O USUÁRIO: caixa SALVOU UMA VENDA")), 0);
 }
@@ -171,15 +171,15 @@ TEST_F(Receive, AFinishedSaleMadeCurrentIsTotalledAsStored) {
     } cases[] = {{"Faturada", "12,00"}, {"NFCE AUTORIZADA", "12,00"}, {"Cancelada", "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        const qint64 codigo = saleWithItem(QString::fromUtf8(c.status), money("12,00"));
+        const qint64 codigo = saleWithItem(QString::fromUtf8(c.status), receivedMoney("12,00"));
         writeStraight(QStringLiteral("update pagamentos set Valor = :V where NumVenda = :PAR1 and FormaPGTO = "
                                      "'DINHEIRO'"),
-                      {{"V", QVariant::fromValue(money(c.paidCash))}, {"PAR1", codigo}});
+                      {{"V", QVariant::fromValue(receivedMoney(c.paidCash))}, {"PAR1", codigo}});
         DM1->Venda.requery();
         test::ScriptedDialogs script;
         EXPECT_NO_THROW(sale->calculate());
-        EXPECT_EQ(stored(codigo)["TotalGeral"].asCurrency(), money("12,00"));
-        EXPECT_EQ(DM1->Venda["TotalGeral"].asCurrency(), money("12,00"));
+        EXPECT_EQ(stored(codigo)["TotalGeral"].asCurrency(), receivedMoney("12,00"));
+        EXPECT_EQ(DM1->Venda["TotalGeral"].asCurrency(), receivedMoney("12,00"));
         EXPECT_EQ(status(codigo), QString::fromUtf8(c.status));
     }
 }
@@ -188,7 +188,7 @@ TEST_F(Receive, AFinishedSaleMadeCurrentIsTotalledAsStored) {
 // to its payment form as it stands: nothing is reset or stamped, so the
 // finish completes it.
 TEST_F(Receive, ASaleWithItsNoteAndNoRecordOpensAsItStands) {
-    const qint64 codigo = saleWithItem(QStringLiteral("NFCE ENVIADA"), money("12,00"));
+    const qint64 codigo = saleWithItem(QStringLiteral("NFCE ENVIADA"), receivedMoney("12,00"));
     {
         // Its note went out on its settled lines.
         Transaction tx(*db);
@@ -203,13 +203,13 @@ TEST_F(Receive, ASaleWithItsNoteAndNoRecordOpensAsItStands) {
     test::ScriptedDialogs script;
     EXPECT_TRUE(sale->receive());
     EXPECT_EQ(status(codigo), QStringLiteral("NFCE ENVIADA"));
-    EXPECT_EQ(paid(codigo), money("12,00"));
+    EXPECT_EQ(paid(codigo), receivedMoney("12,00"));
     EXPECT_TRUE(db->scalar(QStringLiteral("select CFOP from Venda where Codigo = :PAR1"), {{"PAR1", codigo}})
                     .isNull());
 }
 
 TEST_F(Receive, AClosedRegisterRefusesWithNothingChanged) {
-    const qint64 codigo = saleWithItem(QStringLiteral("Faturada"), money("10,00"));
+    const qint64 codigo = saleWithItem(QStringLiteral("Faturada"), receivedMoney("10,00"));
     db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado'"));
     DM1->openCashRegisterQuery(QStringLiteral("caixa"));
     test::ScriptedDialogs script;
@@ -219,7 +219,7 @@ TEST_F(Receive, AClosedRegisterRefusesWithNothingChanged) {
 }
 
 TEST_F(Receive, AFailurePartWayLeavesNothingWritten) {
-    const qint64 codigo = saleWithItem(QStringLiteral("Efetuada"), money("10,00"));
+    const qint64 codigo = saleWithItem(QStringLiteral("Efetuada"), receivedMoney("10,00"));
     db->execute(QStringLiteral("update pagamentos set Valor = 4 where NumVenda = :PAR1"), {{"PAR1", codigo}});
     // The history cannot be written: the whole receive goes back.
     db->execute(
@@ -227,7 +227,7 @@ TEST_F(Receive, AFailurePartWayLeavesNothingWritten) {
                        "raise(abort, 'disco cheio'); end"));
     EXPECT_ANY_THROW(sale->receive());
     EXPECT_EQ(status(codigo), QStringLiteral("Efetuada"));
-    EXPECT_EQ(paid(codigo), money("28,00"));  // 4,00 on each of the 7 lines
+    EXPECT_EQ(paid(codigo), receivedMoney("28,00"));  // 4,00 on each of the 7 lines
     EXPECT_EQ(DM1->Venda["Codigo"].asInt64(), codigo);
     EXPECT_EQ(DM1->Venda["Status"].asString(), QStringLiteral("Efetuada"));
 }
@@ -238,8 +238,8 @@ TEST_F(Receive, SubgroupSumsAddTheItemsOfEachSubgroup) {
     products.open();
     ASSERT_GE(products.recordCount(), 2);
     const QString first = products["Descricao"].asString(), firstGroup = products["SubGrupo"].asString();
-    addItem(codigo, first, Currency(1), money("5,00"));
-    addItem(codigo, first, Currency(1), money("5,00"));
+    addItem(codigo, first, Currency(1), receivedMoney("5,00"));
+    addItem(codigo, first, Currency(1), receivedMoney("5,00"));
     ReceiveOptions options;
     options.sumSubgroups = true;
     int sellerAsked = 0;
@@ -248,7 +248,7 @@ TEST_F(Receive, SubgroupSumsAddTheItemsOfEachSubgroup) {
     EXPECT_EQ(sellerAsked, 1);
     Dataset& sums = DM1->TempProd;
     ASSERT_TRUE(sums.locate(QStringLiteral("Descricao"), firstGroup));
-    EXPECT_EQ(sums["VendaR"].asCurrency(), money("10,00"));
+    EXPECT_EQ(sums["VendaR"].asCurrency(), receivedMoney("10,00"));
     // Off: the rows go.
     EXPECT_TRUE(sale->receive());
     EXPECT_EQ(sums.recordCount(), 0);

@@ -14,9 +14,9 @@ namespace {
 
 const QString kNotActive =
     QStringLiteral("Esta venda não está ativa no processo. O sistema irá abrir uma nova venda para você.");
-const QString kTransmitted = QStringLiteral("Comanda em status de transmição");
+const QString kTransmittedTab = QStringLiteral("Comanda em status de transmição");
 
-QDateTime at(const char* text) {
+QDateTime touchAt(const char* text) {
     return QDateTime::fromString(QString::fromLatin1(text), "dd/MM/yyyy hh:mm:ss");
 }
 
@@ -73,7 +73,7 @@ protected:
 TEST_F(TouchTiles, ANewRowWithTheProductsColumnsAndTheTotals) {
     test::ScriptedDialogs script;
     answer = QStringLiteral("0,333");
-    ASSERT_EQ(touch(burger, {}, at("15/03/2025 12:00:00")), TileOutcome::Added);
+    ASSERT_EQ(touch(burger, {}, touchAt("15/03/2025 12:00:00")), TileOutcome::Added);
     const auto rs = rows();
     ASSERT_EQ(rs.size(), 1u);
     EXPECT_EQ(rs[0].produto, QString::number(burger));
@@ -98,11 +98,11 @@ TEST_F(TouchTiles, GuardsOfTheFirstTab) {
     }
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kTransmitted);
+        script.answer(DialogButton::Ok, kTransmittedTab);
         setSale("Transmitido", QStringLiteral("S"));
         EXPECT_EQ(touch(burger), TileOutcome::SaleClosed);
         setSale("Transmitido", QString());
-        script.answer(DialogButton::Ok, kTransmitted);
+        script.answer(DialogButton::Ok, kTransmittedTab);
         setSale("Status", QStringLiteral("Cancelada"));
         EXPECT_EQ(touch(burger), TileOutcome::SaleClosed);
         setSale("Status", QStringLiteral("Efetuada"));
@@ -160,11 +160,11 @@ TEST_F(TouchTiles, GroupingRaisesTheFirstEqualItemAtItsOwnPrice) {
     EntryOptions o;
     o.group = true;
     answer = QStringLiteral("1");
-    EXPECT_EQ(touch(burger, o, at("15/03/2025 12:00:00")), TileOutcome::Added);
+    EXPECT_EQ(touch(burger, o, touchAt("15/03/2025 12:00:00")), TileOutcome::Added);
     EXPECT_EQ(addOns, QList<bool>{false});
     o.usePrice2 = true;  // switched in between: the row keeps its price
     answer = QStringLiteral("2");
-    EXPECT_EQ(touch(burger, o, at("15/03/2025 12:05:00")), TileOutcome::Grouped);
+    EXPECT_EQ(touch(burger, o, touchAt("15/03/2025 12:05:00")), TileOutcome::Grouped);
     auto rs = rows();
     ASSERT_EQ(rs.size(), 1u);
     EXPECT_EQ(rs[0].quant, Currency(3));
@@ -177,13 +177,13 @@ TEST_F(TouchTiles, GroupingRaisesTheFirstEqualItemAtItsOwnPrice) {
                      {{"PAR1", saleCode()}})
             .toDateTime();
     };
-    EXPECT_EQ(itemTime(), at("15/03/2025 12:00:00"));
+    EXPECT_EQ(itemTime(), touchAt("15/03/2025 12:00:00"));
     answer = QStringLiteral("1");
-    EXPECT_EQ(touchGrid(burger, o, at("15/03/2025 12:10:00")), TileOutcome::Grouped);
-    EXPECT_EQ(itemTime(), at("15/03/2025 12:10:00"));
+    EXPECT_EQ(touchGrid(burger, o, touchAt("15/03/2025 12:10:00")), TileOutcome::Grouped);
+    EXPECT_EQ(itemTime(), touchAt("15/03/2025 12:10:00"));
     EXPECT_EQ(rows()[0].quant, Currency(4));
     // Without grouping: a row of its own.
-    EXPECT_EQ(touch(burger, {}, at("15/03/2025 12:15:00")), TileOutcome::Added);
+    EXPECT_EQ(touch(burger, {}, touchAt("15/03/2025 12:15:00")), TileOutcome::Added);
     EXPECT_EQ(rows().size(), 2u);
 }
 
@@ -216,7 +216,7 @@ TEST_F(TouchTiles, UnitPricesOfBothTabs) {
     for (const auto& c : cases) {
         EntryOptions o;
         o.usePrice2 = c.price2;
-        const QDateTime now = at(c.now);
+        const QDateTime now = touchAt(c.now);
         ASSERT_EQ(c.grid ? touchGrid(c.product, o, now) : touch(c.product, o, now), TileOutcome::Added)
             << c.now;
         EXPECT_EQ(rows().back().unit, money(c.unit))
@@ -244,6 +244,6 @@ TEST_F(TouchTiles, TheSecondTabFillsTheSellerAndOpensTheGroupAddOnsByISS) {
     EXPECT_EQ(addOns, (QList<bool>{true, true}));
 }
 
-TEST(TouchHint, ItemTime) { EXPECT_EQ(itemTimeHint(at("15/03/2025 12:34:56")), "Data: 15/03/2025 12:34:56"); }
+TEST(TouchHint, ItemTime) { EXPECT_EQ(itemTimeHint(touchAt("15/03/2025 12:34:56")), "Data: 15/03/2025 12:34:56"); }
 
 }  // namespace

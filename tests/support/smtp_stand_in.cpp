@@ -121,7 +121,7 @@ void partes(const std::string& entidade, std::vector<MailPart>& out) {
     out.push_back(m);
 }
 
-int escutar(int& port) {
+int escutarSmtp(int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int um = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
@@ -160,7 +160,7 @@ std::vector<MailPart> SmtpMessage::attachments() const {
 
 SmtpStandIn::SmtpStandIn(SmtpOptions options) : options_(std::move(options)) {
     port_ = options_.port;
-    listen_ = escutar(port_);
+    listen_ = escutarSmtp(port_);
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     const Pki& p = pki();
     const std::string& cert = options_.certPem.empty() ? p.serverCertPem : options_.certPem;

@@ -39,7 +39,7 @@ struct CasoCampo {
 };
 
 // clang-format off
-const std::vector<CasoCampo>& casos() {
+const std::vector<CasoCampo>& casosDeCampo() {
     static const std::vector<CasoCampo> v = {
         // Occurrence and emptiness.
         {"vazio_obrigatorio_resumido", tcStr, "C03", "xNome", 2, 60, 1, "", "Razão Social", "<xNome/>",
@@ -169,7 +169,7 @@ TEST_P(GeradorCampo, EscreveEAlerta) {
     EXPECT_EQ(g.ListaDeAlertas, c.alertas);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regras, GeradorCampo, ::testing::ValuesIn(casos()),
+INSTANTIATE_TEST_SUITE_P(Regras, GeradorCampo, ::testing::ValuesIn(casosDeCampo()),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(GeradorCampo, DataQueNaoSeLeFalhaSemEscrever) {

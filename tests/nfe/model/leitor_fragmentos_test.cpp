@@ -12,7 +12,7 @@ using namespace zv;
 
 namespace {
 
-const char* const kNFe =
+const char* const kNFeFragmentos =
     "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe3524\">"
     "<ide><cUF>35</cUF><NFref><refNFe>111</refNFe></NFref><NFref><refNFe>222</refNFe></NFref></ide>"
     "<det nItem=\"1\"><prod><cProd>A</cProd></prod><imposto><ICMS><ICMS00><orig>0</orig><vICMS>1.00</vICMS>"
@@ -23,7 +23,7 @@ const char* const kNFe =
 
 TEST(LeitorExtrai, GruposPorNivel) {
     TLeitor l;
-    l.Arquivo = kNFe;
+    l.Arquivo = kNFeFragmentos;
     EXPECT_EQ(
         l.rExtrai(1, "ide"),
         "<ide><cUF>35</cUF><NFref><refNFe>111</refNFe></NFref><NFref><refNFe>222</refNFe></NFref></ide>");
@@ -46,7 +46,7 @@ TEST(LeitorExtrai, GruposPorNivel) {
 
 TEST(LeitorExtrai, NomesParecidosNaoSeConfundem) {
     TLeitor l;
-    l.Arquivo = kNFe;
+    l.Arquivo = kNFeFragmentos;
     l.rExtrai(1, "imposto");
     EXPECT_EQ(l.rExtrai(2, "ICMS"), "<ICMS><ICMS00><orig>0</orig><vICMS>1.00</vICMS></ICMS00></ICMS>");
     EXPECT_EQ(l.rExtrai(2, "PIS"), "<PIS><PISAliq><vPIS>2.00</vPIS></PISAliq></PIS>");
@@ -56,7 +56,7 @@ TEST(LeitorExtrai, NomesParecidosNaoSeConfundem) {
 
 TEST(LeitorExtrai, ItensComAtributoEFechamentoProprio) {
     TLeitor l;
-    l.Arquivo = kNFe;
+    l.Arquivo = kNFeFragmentos;
     const std::string segundo = "<det nItem=\"2\"><prod><cProd>B</cProd></prod></det>";
     EXPECT_EQ(l.rExtrai(1, "det", "", 2), segundo);
     EXPECT_EQ(l.rExtrai(1, "det nItem=\"2\"", "det", 2), segundo);
@@ -69,7 +69,7 @@ TEST(LeitorExtrai, ItensComAtributoEFechamentoProprio) {
 
 TEST(LeitorExtrai, NivelQueFalhaGuardaOTextoAnterior) {
     TLeitor l;
-    l.Arquivo = kNFe;
+    l.Arquivo = kNFeFragmentos;
     l.rExtrai(1, "det");
     ASSERT_NE(l.rExtrai(2, "prod"), "");
     EXPECT_EQ(l.rExtrai(2, "transp"), "");
@@ -80,7 +80,7 @@ TEST(LeitorExtrai, NivelQueFalhaGuardaOTextoAnterior) {
 
 TEST(LeitorExtrai, NivelForaDaFaixa) {
     TLeitor l;
-    l.Arquivo = kNFe;
+    l.Arquivo = kNFeFragmentos;
     EXPECT_THROW(l.rExtrai(0, "ide"), EZvArgumentOutOfRange);
     EXPECT_THROW(l.rExtrai(11, "ide"), EZvArgumentOutOfRange);
     EXPECT_NO_THROW(l.rExtrai(10, "ide"));
@@ -88,7 +88,7 @@ TEST(LeitorExtrai, NivelForaDaFaixa) {
 
 // ---- Fields ----------------------------------------------------------------
 
-struct CasoCampo {
+struct CasoFragmento {
     const char* nome;
     std::string grupo;
     TpcnTipoCampo tipo;
@@ -96,10 +96,10 @@ struct CasoCampo {
     std::string esperado;  // AsString of the value
 };
 
-class LeitorCampo : public ::testing::TestWithParam<CasoCampo> {};
+class LeitorCampo : public ::testing::TestWithParam<CasoFragmento> {};
 
 TEST_P(LeitorCampo, Le) {
-    const CasoCampo& c = GetParam();
+    const CasoFragmento& c = GetParam();
     TLeitor l;
     l.Grupo = c.grupo;
     EXPECT_EQ(l.rCampo(c.tipo, c.tag).AsString(), c.esperado);
@@ -109,56 +109,56 @@ INSTANTIATE_TEST_SUITE_P(
     Fragmentos, LeitorCampo,
     ::testing::Values(
         // Decimal rule.
-        CasoCampo{"de2_ponto", "<prod><vProd>12.50</vProd></prod>", tcDe2, "vProd", "12.5"},
-        CasoCampo{"de2_virgula", "<vProd>12,50</vProd>", tcDe2, "vProd", "12.5"},
-        CasoCampo{"de2_uma_casa", "<vProd>12.5</vProd>", tcDe2, "vProd", "12.5"},
-        CasoCampo{"de2_milhar_ponto", "<vProd>1.234,56</vProd>", tcDe2, "vProd", "1234.56"},
-        CasoCampo{"de2_milhar_virgula", "<vProd>1,234.56</vProd>", tcDe2, "vProd", "1234.56"},
-        CasoCampo{"de10", "<vUnCom>0.1234567891</vUnCom>", tcDe10, "vUnCom", "0.1234567891"},
-        CasoCampo{"de2_ausente", "<prod></prod>", tcDe2, "vProd", "0"},
-        CasoCampo{"de2_texto", "<vProd>abc</vProd>", tcDe2, "vProd", "0"},
-        CasoCampo{"de2_negativo", "<vProd> -3.5 </vProd>", tcDe2, "vProd", "-3.5"},
+        CasoFragmento{"de2_ponto", "<prod><vProd>12.50</vProd></prod>", tcDe2, "vProd", "12.5"},
+        CasoFragmento{"de2_virgula", "<vProd>12,50</vProd>", tcDe2, "vProd", "12.5"},
+        CasoFragmento{"de2_uma_casa", "<vProd>12.5</vProd>", tcDe2, "vProd", "12.5"},
+        CasoFragmento{"de2_milhar_ponto", "<vProd>1.234,56</vProd>", tcDe2, "vProd", "1234.56"},
+        CasoFragmento{"de2_milhar_virgula", "<vProd>1,234.56</vProd>", tcDe2, "vProd", "1234.56"},
+        CasoFragmento{"de10", "<vUnCom>0.1234567891</vUnCom>", tcDe10, "vUnCom", "0.1234567891"},
+        CasoFragmento{"de2_ausente", "<prod></prod>", tcDe2, "vProd", "0"},
+        CasoFragmento{"de2_texto", "<vProd>abc</vProd>", tcDe2, "vProd", "0"},
+        CasoFragmento{"de2_negativo", "<vProd> -3.5 </vProd>", tcDe2, "vProd", "-3.5"},
         // Whole numbers keep their digits only.
-        CasoCampo{"int_zeros", "<nNF>0012</nNF>", tcInt, "nNF", "12"},
-        CasoCampo{"int_negativo", "<nNF>-15</nNF>", tcInt, "nNF", "15"},
-        CasoCampo{"int_separador", "<nNF>1.234</nNF>", tcInt, "nNF", "1234"},
-        CasoCampo{"int_sem_digito", "<nNF>abc</nNF>", tcInt, "nNF", "0"},
-        CasoCampo{"int_maior_que_32_bits", "<nNF>99999999999</nNF>", tcInt, "nNF", "0"},
-        CasoCampo{"int64", "<idLote>99999999999</idLote>", tcInt64, "idLote", "99999999999"},
+        CasoFragmento{"int_zeros", "<nNF>0012</nNF>", tcInt, "nNF", "12"},
+        CasoFragmento{"int_negativo", "<nNF>-15</nNF>", tcInt, "nNF", "15"},
+        CasoFragmento{"int_separador", "<nNF>1.234</nNF>", tcInt, "nNF", "1234"},
+        CasoFragmento{"int_sem_digito", "<nNF>abc</nNF>", tcInt, "nNF", "0"},
+        CasoFragmento{"int_maior_que_32_bits", "<nNF>99999999999</nNF>", tcInt, "nNF", "0"},
+        CasoFragmento{"int64", "<idLote>99999999999</idLote>", tcInt64, "idLote", "99999999999"},
         // Dates and times: the wall-clock time as written.
-        CasoCampo{"dathor_offset", "<dhEmi>2024-03-05T14:07:09-03:00</dhEmi>", tcDatHor, "dhEmi",
+        CasoFragmento{"dathor_offset", "<dhEmi>2024-03-05T14:07:09-03:00</dhEmi>", tcDatHor, "dhEmi",
                   "2024-03-05T14:07:09"},
-        CasoCampo{"dathor_barra_branco", "<dhEmi>05/03/2024 14:07:09</dhEmi>", tcDatHor, "dhEmi",
+        CasoFragmento{"dathor_barra_branco", "<dhEmi>05/03/2024 14:07:09</dhEmi>", tcDatHor, "dhEmi",
                   "2024-03-05T14:07:09"},
-        CasoCampo{"dathor_barra_T", "<dhEmi>05/03/2024T14:07:09</dhEmi>", tcDatHor, "dhEmi",
+        CasoFragmento{"dathor_barra_T", "<dhEmi>05/03/2024T14:07:09</dhEmi>", tcDatHor, "dhEmi",
                   "2024-03-05T14:07:09"},
-        CasoCampo{"dathor_barra_junto", "<dhEmi>05/03/202414:07:09</dhEmi>", tcDatHor, "dhEmi",
+        CasoFragmento{"dathor_barra_junto", "<dhEmi>05/03/202414:07:09</dhEmi>", tcDatHor, "dhEmi",
                   "2024-03-05T14:07:09"},
-        CasoCampo{"dathor_sem_segundos", "<dhEmi>2024-03-05T14:07</dhEmi>", tcDatHor, "dhEmi",
+        CasoFragmento{"dathor_sem_segundos", "<dhEmi>2024-03-05T14:07</dhEmi>", tcDatHor, "dhEmi",
                   "2024-03-05T14:07:00"},
-        CasoCampo{"dathor_ausente", "<ide></ide>", tcDatHor, "dhEmi", ""},
-        CasoCampo{"dat", "<dEmi>2024-03-05</dEmi>", tcDat, "dEmi", "2024-03-05T00:00:00"},
-        CasoCampo{"hor", "<hSaiEnt>14:07:09</hSaiEnt>", tcHor, "hSaiEnt", "1899-12-30T14:07:09"},
+        CasoFragmento{"dathor_ausente", "<ide></ide>", tcDatHor, "dhEmi", ""},
+        CasoFragmento{"dat", "<dEmi>2024-03-05</dEmi>", tcDat, "dEmi", "2024-03-05T00:00:00"},
+        CasoFragmento{"hor", "<hSaiEnt>14:07:09</hSaiEnt>", tcHor, "hSaiEnt", "1899-12-30T14:07:09"},
         // Tags, entities and CDATA.
-        CasoCampo{"tag_sem_caixa", "<VPROD>7</VPROD>", tcStr, "vProd", "7"},
-        CasoCampo{"tag_aparada", "<xNome>A</xNome>", tcStr, " xNome ", "A"},
-        CasoCampo{"auto_fechada", "<emit><xNome/></emit>", tcStr, "xNome", ""},
-        CasoCampo{"fechamento_antes", "</xNome><xNome>A", tcStr, "xNome", ""},
-        CasoCampo{"abertura_com_atributo",
+        CasoFragmento{"tag_sem_caixa", "<VPROD>7</VPROD>", tcStr, "vProd", "7"},
+        CasoFragmento{"tag_aparada", "<xNome>A</xNome>", tcStr, " xNome ", "A"},
+        CasoFragmento{"auto_fechada", "<emit><xNome/></emit>", tcStr, "xNome", ""},
+        CasoFragmento{"fechamento_antes", "</xNome><xNome>A", tcStr, "xNome", ""},
+        CasoFragmento{"abertura_com_atributo",
                   "<obsCont xCampo=\"Placa\"><xTexto a=\"1\">ABC1234</xTexto></obsCont>", tcStr, "xTexto",
                   "ABC1234"},
-        CasoCampo{"conteudo_aparado", "<xNome>  A \r\n</xNome>", tcStr, "xNome", "A"},
-        CasoCampo{"entidades", "<xNome>A &amp; B &lt;C&gt; &quot;D&quot; &#39;E&#39;</xNome>", tcStr, "xNome",
+        CasoFragmento{"conteudo_aparado", "<xNome>  A \r\n</xNome>", tcStr, "xNome", "A"},
+        CasoFragmento{"entidades", "<xNome>A &amp; B &lt;C&gt; &quot;D&quot; &#39;E&#39;</xNome>", tcStr, "xNome",
                   "A & B <C> \"D\" 'E'"},
-        CasoCampo{"entidade_uma_passada", "<xNome>&amp;lt;</xNome>", tcStr, "xNome", "&lt;"},
-        CasoCampo{"hexadecimal", "<xNome>P&#xE3;o &#x1F600;</xNome>", tcStr, "xNome", "Pão 😀"},
-        CasoCampo{"hexadecimal_invalido", "<xNome>a&#xZZ;b</xNome>", tcStr, "xNome", "aZZb"},
-        CasoCampo{"hexadecimal_sem_fim", "<xNome>a &#x41</xNome>", tcStr, "xNome", "a A"},
-        CasoCampo{"hexadecimal_sem_caractere", "<xNome>a&#xD800;&#x0;b</xNome>", tcStr, "xNome", "a??b"},
-        CasoCampo{"decimal_fica", "<xNome>&#65;&#39;</xNome>", tcStr, "xNome", "&#65;'"},
-        CasoCampo{"e_solto", "<xNome>P & B</xNome>", tcStr, "xNome", "P & B"},
-        CasoCampo{"cdata", "<xNome><![CDATA[ A &amp; <b> ]]></xNome>", tcStr, "xNome", "A &amp; <b>"},
-        CasoCampo{"esp_cru", "<xNome>a &amp; b</xNome>", tcEsp, "xNome", "a &amp; b"}),
+        CasoFragmento{"entidade_uma_passada", "<xNome>&amp;lt;</xNome>", tcStr, "xNome", "&lt;"},
+        CasoFragmento{"hexadecimal", "<xNome>P&#xE3;o &#x1F600;</xNome>", tcStr, "xNome", "Pão 😀"},
+        CasoFragmento{"hexadecimal_invalido", "<xNome>a&#xZZ;b</xNome>", tcStr, "xNome", "aZZb"},
+        CasoFragmento{"hexadecimal_sem_fim", "<xNome>a &#x41</xNome>", tcStr, "xNome", "a A"},
+        CasoFragmento{"hexadecimal_sem_caractere", "<xNome>a&#xD800;&#x0;b</xNome>", tcStr, "xNome", "a??b"},
+        CasoFragmento{"decimal_fica", "<xNome>&#65;&#39;</xNome>", tcStr, "xNome", "&#65;'"},
+        CasoFragmento{"e_solto", "<xNome>P & B</xNome>", tcStr, "xNome", "P & B"},
+        CasoFragmento{"cdata", "<xNome><![CDATA[ A &amp; <b> ]]></xNome>", tcStr, "xNome", "A &amp; <b>"},
+        CasoFragmento{"esp_cru", "<xNome>a &amp; b</xNome>", tcEsp, "xNome", "a &amp; b"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(LeitorCampo, ConversoesDoValor) {

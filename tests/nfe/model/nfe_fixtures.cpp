@@ -15,7 +15,7 @@ using namespace zv;
 
 namespace {
 
-Currency C(std::string_view texto) { return *Currency::parse(texto); }
+Currency reais(std::string_view texto) { return *Currency::parse(texto); }
 
 const std::string kHex40(40, 'a');
 const std::string kHex56(56, 'b');
@@ -79,11 +79,11 @@ TDetCollectionItem& item(TNFe& d, const char* cProd, const char* xProd, const ch
     p.NCM = "21069090";
     p.CFOP = "5102";
     p.uCom = "UN";
-    p.qCom = C(qCom);
+    p.qCom = reais(qCom);
     p.vUnCom = vUn;
-    p.vProd = C(vProd);
+    p.vProd = reais(vProd);
     p.uTrib = "UN";
-    p.qTrib = C(qCom);
+    p.qTrib = reais(qCom);
     p.vUnTrib = vUn;
     p.IndTot = itSomaTotalNFe;
     return det;
@@ -99,8 +99,8 @@ void simplesNacional102(TDetCollectionItem& det) {
 }
 
 void consumidorAVista(TNFe& d, const char* total) {
-    d.Total.ICMSTot.vProd = C(total);
-    d.Total.ICMSTot.vNF = C(total);
+    d.Total.ICMSTot.vProd = reais(total);
+    d.Total.ICMSTot.vNF = reais(total);
     d.Transp.modFrete = mfSemFrete;
 }
 
@@ -122,7 +122,7 @@ void nfceMinima(TNFe& d) {
     consumidorAVista(d, "25.00");
     TpagCollectionItem& pag = d.pag.New();
     pag.tPag = fpDinheiro;
-    pag.vPag = C("25.00");
+    pag.vPag = reais("25.00");
     d.InfAdic.infCpl = "Obrigado pela preferência!";
 }
 
@@ -132,24 +132,24 @@ void nfceCartaoTroco(TNFe& d) {
     simplesNacional102(item(d, "1001", "X-BURGUER", "2", 12.5, "25.00"));
     TDetCollectionItem& pizza = item(d, "2002", "PIZZA MUSSARELA GRANDE", "1", 50.0, "50.00");
     simplesNacional102(pizza);
-    pizza.Imposto.vTotTrib = C("6.85");
+    pizza.Imposto.vTotTrib = reais("6.85");
     consumidorAVista(d, "75.00");
-    d.Total.ICMSTot.vTotTrib = C("6.85");
+    d.Total.ICMSTot.vTotTrib = reais("6.85");
     d.Dest.CNPJCPF = "123.456.789-09";
     d.Dest.xNome = "CONSUMIDOR IDENTIFICADO";
     d.Dest.indIEDest = inNaoContribuinte;
     TpagCollectionItem& dinheiro = d.pag.New();
     dinheiro.tPag = fpDinheiro;
-    dinheiro.vPag = C("50.00");
+    dinheiro.vPag = reais("50.00");
     TpagCollectionItem& cartao = d.pag.New();
     cartao.indPag = ipVista;
     cartao.tPag = fpCartaoCredito;
-    cartao.vPag = C("30.00");
+    cartao.vPag = reais("30.00");
     cartao.tpIntegra = tiPagNaoIntegrado;
     cartao.CNPJ = "11444777000161";
     cartao.tBand = bcMasterCard;
     cartao.cAut = "A1B2C3";
-    d.pag.vTroco = C("5.00");
+    d.pag.vTroco = reais("5.00");
 }
 
 void nfceContingencia(TNFe& d) {
@@ -170,7 +170,7 @@ void nfceContingencia(TNFe& d) {
     consumidorAVista(d, "18.00");
     TpagCollectionItem& pag = d.pag.New();
     pag.tPag = fpDinheiro;
-    pag.vPag = C("18.00");
+    pag.vPag = reais("18.00");
 }
 
 void nfceAutorizada(TNFe& d) {
@@ -201,11 +201,11 @@ TDetCollectionItem& itemNormal(TNFe& d, const char* cProd, const char* xProd, co
     TDetCollectionItem& det = item(d, cProd, xProd, q, vUn, vProd);
     det.Prod.NCM = "19059090";
     det.Imposto.PIS.CST = pis01;
-    det.Imposto.PIS.vBC = C(vProd);
-    det.Imposto.PIS.pPIS = C("1.65");
+    det.Imposto.PIS.vBC = reais(vProd);
+    det.Imposto.PIS.pPIS = reais("1.65");
     det.Imposto.COFINS.CST = cof01;
-    det.Imposto.COFINS.vBC = C(vProd);
-    det.Imposto.COFINS.pCOFINS = C("7.60");
+    det.Imposto.COFINS.vBC = reais(vProd);
+    det.Imposto.COFINS.pCOFINS = reais("7.60");
     return det;
 }
 
@@ -224,43 +224,43 @@ void nfeIcmsIpiTransporte(TNFe& d) {
     TICMS& a = i00.Imposto.ICMS;
     a.CST = cst00;
     a.modBC = dbiValorOperacao;
-    a.vBC = C("89.00");
-    a.pICMS = C("18");
-    a.vICMS = C("16.02");
+    a.vBC = reais("89.00");
+    a.pICMS = reais("18");
+    a.vICMS = reais("16.02");
     i00.Imposto.IPI.CST = ipi50;
-    i00.Imposto.IPI.vBC = C("89.00");
-    i00.Imposto.IPI.pIPI = C("5");
-    i00.Imposto.IPI.vIPI = C("4.45");
-    i00.Imposto.PIS.vPIS = C("1.47");
-    i00.Imposto.COFINS.vCOFINS = C("6.76");
+    i00.Imposto.IPI.vBC = reais("89.00");
+    i00.Imposto.IPI.pIPI = reais("5");
+    i00.Imposto.IPI.vIPI = reais("4.45");
+    i00.Imposto.PIS.vPIS = reais("1.47");
+    i00.Imposto.COFINS.vCOFINS = reais("6.76");
 
     TDetCollectionItem& i10 = itemNormal(d, "P-200", "BISCOITO RECHEADO 140G", "24", 3.25, "78.00");
     TICMS& b = i10.Imposto.ICMS;
     b.CST = cst10;
     b.modBC = dbiValorOperacao;
-    b.vBC = C("78.00");
-    b.pICMS = C("18");
-    b.vICMS = C("14.04");
+    b.vBC = reais("78.00");
+    b.pICMS = reais("18");
+    b.vICMS = reais("14.04");
     b.modBCST = dbisMargemValorAgregado;
-    b.pMVAST = C("35.5");
-    b.vBCST = C("105.69");
-    b.pICMSST = C("18");
-    b.vICMSST = C("4.98");
+    b.pMVAST = reais("35.5");
+    b.vBCST = reais("105.69");
+    b.pICMSST = reais("18");
+    b.vICMSST = reais("4.98");
     i10.Imposto.IPI.CST = ipi53;
-    i10.Imposto.PIS.vPIS = C("1.29");
-    i10.Imposto.COFINS.vCOFINS = C("5.93");
+    i10.Imposto.PIS.vPIS = reais("1.29");
+    i10.Imposto.COFINS.vCOFINS = reais("5.93");
 
     TDetCollectionItem& i20 = itemNormal(d, "P-300", "BOLO DE CHOCOLATE 1KG", "2", 32.0, "64.00");
     TICMS& c = i20.Imposto.ICMS;
     c.CST = cst20;
     c.modBC = dbiValorOperacao;
-    c.pRedBC = C("33.33");
-    c.vBC = C("42.67");
-    c.pICMS = C("18");
-    c.vICMS = C("7.68");
-    i20.Prod.vDesc = C("4.00");
-    i20.Imposto.PIS.vPIS = C("1.06");
-    i20.Imposto.COFINS.vCOFINS = C("4.86");
+    c.pRedBC = reais("33.33");
+    c.vBC = reais("42.67");
+    c.pICMS = reais("18");
+    c.vICMS = reais("7.68");
+    i20.Prod.vDesc = reais("4.00");
+    i20.Imposto.PIS.vPIS = reais("1.06");
+    i20.Imposto.COFINS.vCOFINS = reais("4.86");
 
     TDetCollectionItem& i60 = itemNormal(d, "P-400", "REFRIGERANTE COLA 2L", "6", 7.5, "45.00");
     i60.Prod.NCM = "22021000";
@@ -271,24 +271,24 @@ void nfeIcmsIpiTransporte(TNFe& d) {
     TICMS& e = i60.Imposto.ICMS;
     e.orig = oeNacional;
     e.CST = cst60;
-    e.vBCSTRet = C("45.00");
-    e.pST = C("18");
-    e.vICMSSubstituto = C("5.40");
-    e.vICMSSTRet = C("2.70");
-    i60.Imposto.PIS.vPIS = C("0.74");
-    i60.Imposto.COFINS.vCOFINS = C("3.42");
+    e.vBCSTRet = reais("45.00");
+    e.pST = reais("18");
+    e.vICMSSubstituto = reais("5.40");
+    e.vICMSSTRet = reais("2.70");
+    i60.Imposto.PIS.vPIS = reais("0.74");
+    i60.Imposto.COFINS.vCOFINS = reais("3.42");
 
     TICMSTot& t = d.Total.ICMSTot;
-    t.vBC = C("209.67");
-    t.vICMS = C("37.74");
-    t.vBCST = C("105.69");
-    t.vST = C("4.98");
-    t.vProd = C("276.00");
-    t.vDesc = C("4.00");
-    t.vIPI = C("4.45");
-    t.vPIS = C("4.56");
-    t.vCOFINS = C("20.97");
-    t.vNF = C("281.43");
+    t.vBC = reais("209.67");
+    t.vICMS = reais("37.74");
+    t.vBCST = reais("105.69");
+    t.vST = reais("4.98");
+    t.vProd = reais("276.00");
+    t.vDesc = reais("4.00");
+    t.vIPI = reais("4.45");
+    t.vPIS = reais("4.56");
+    t.vCOFINS = reais("20.97");
+    t.vNF = reais("281.43");
 
     TTransp& tr = d.Transp;
     tr.modFrete = mfContaEmitente;
@@ -304,22 +304,22 @@ void nfeIcmsIpiTransporte(TNFe& d) {
     vol.qVol = 3;
     vol.esp = "CAIXA";
     vol.marca = "BOM SABOR";
-    vol.pesoL = C("25.5");
-    vol.pesoB = C("27.125");
+    vol.pesoL = reais("25.5");
+    vol.pesoB = reais("27.125");
     vol.Lacres.New().nLacre = "L-0001";
 
     d.Cobr.Fat.nFat = "2001";
-    d.Cobr.Fat.vOrig = C("281.43");
-    d.Cobr.Fat.vLiq = C("281.43");
+    d.Cobr.Fat.vOrig = reais("281.43");
+    d.Cobr.Fat.vLiq = reais("281.43");
     TDupCollectionItem& dup = d.Cobr.Dup.New();
     dup.nDup = "001";
     dup.dVenc = EncodeDate(2024, 6, 16);
-    dup.vDup = C("281.43");
+    dup.vDup = reais("281.43");
 
     TpagCollectionItem& pag = d.pag.New();
     pag.indPag = ipPrazo;
     pag.tPag = fpBoletoBancario;
-    pag.vPag = C("281.43");
+    pag.vPag = reais("281.43");
 
     d.InfAdic.infCpl = "Pedido 5521 & entrega em horario comercial";
     TobsItem& obs = d.InfAdic.obsCont.New();
@@ -363,18 +363,18 @@ void nfeReferenciaExportacao(TNFe& d) {
     TdetExportCollectionItem& exp = det.Prod.detExport.New();
     exp.nRE = "000000000000";
     exp.chNFe = chaveReferenciada();
-    exp.qExport = C("100");
+    exp.qExport = reais("100");
     det.Imposto.ICMS.CST = cst41;
     det.Imposto.IPI.CST = ipi54;
     det.Imposto.PIS.CST = pis08;
     det.Imposto.COFINS.CST = cof08;
 
-    d.Total.ICMSTot.vProd = C("4500.00");
-    d.Total.ICMSTot.vNF = C("4500.00");
+    d.Total.ICMSTot.vProd = reais("4500.00");
+    d.Total.ICMSTot.vNF = reais("4500.00");
     d.Transp.modFrete = mfContaDestinatario;
     TpagCollectionItem& pag = d.pag.New();
     pag.tPag = fpDepositoBancario;
-    pag.vPag = C("4500.00");
+    pag.vPag = reais("4500.00");
     d.exporta.UFSaidaPais = "SP";
     d.exporta.xLocExporta = "PORTO DE SANTOS";
     d.exporta.xLocDespacho = "RECINTO ALFANDEGADO SANTOS";
@@ -390,17 +390,17 @@ void nfe310(TNFe& d) {
     TDetCollectionItem& det = itemNormal(d, "P-100", "PAO DE FORMA INTEGRAL 500G", "10", 8.9, "89.00");
     det.Imposto.ICMS.CST = cst00;
     det.Imposto.ICMS.modBC = dbiValorOperacao;
-    det.Imposto.ICMS.vBC = C("89.00");
-    det.Imposto.ICMS.pICMS = C("18");
-    det.Imposto.ICMS.vICMS = C("16.02");
-    det.Imposto.PIS.vPIS = C("1.47");
-    det.Imposto.COFINS.vCOFINS = C("6.76");
-    d.Total.ICMSTot.vBC = C("89.00");
-    d.Total.ICMSTot.vICMS = C("16.02");
-    d.Total.ICMSTot.vProd = C("89.00");
-    d.Total.ICMSTot.vPIS = C("1.47");
-    d.Total.ICMSTot.vCOFINS = C("6.76");
-    d.Total.ICMSTot.vNF = C("89.00");
+    det.Imposto.ICMS.vBC = reais("89.00");
+    det.Imposto.ICMS.pICMS = reais("18");
+    det.Imposto.ICMS.vICMS = reais("16.02");
+    det.Imposto.PIS.vPIS = reais("1.47");
+    det.Imposto.COFINS.vCOFINS = reais("6.76");
+    d.Total.ICMSTot.vBC = reais("89.00");
+    d.Total.ICMSTot.vICMS = reais("16.02");
+    d.Total.ICMSTot.vProd = reais("89.00");
+    d.Total.ICMSTot.vPIS = reais("1.47");
+    d.Total.ICMSTot.vCOFINS = reais("6.76");
+    d.Total.ICMSTot.vNF = reais("89.00");
     d.Transp.modFrete = mfSemFrete;
 }
 
@@ -435,7 +435,7 @@ void fillCounterSale(TNFe& d, int items) {
     consumidorAVista(d, total.c_str());
     TpagCollectionItem& pag = d.pag.New();
     pag.tPag = fpDinheiro;
-    pag.vPag = C(total);
+    pag.vPag = reais(total);
 }
 
 const std::vector<NFeFixture>& nfeFixtures() {
@@ -491,7 +491,7 @@ std::string writeFixture(const NFeFixture& fixture) {
 
 namespace {
 
-struct LiberarDoc {
+struct LiberarDocFixture {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
 
@@ -515,7 +515,7 @@ xmlNode* assinatura(xmlNode* n) {
 }  // namespace
 
 std::string withNamespacePrefixes(const std::string& xml) {
-    std::unique_ptr<xmlDoc, LiberarDoc> doc(
+    std::unique_ptr<xmlDoc, LiberarDocFixture> doc(
         xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET));
     EXPECT_TRUE(doc);
     if (!doc) return {};

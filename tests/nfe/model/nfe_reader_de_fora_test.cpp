@@ -24,7 +24,7 @@ using namespace zv;
 namespace {
 
 // Written as the samples are: the process's zone is kFixtureTimeZone.
-std::string escrever(TNFe& doc) {
+std::string escreverDeFora(TNFe& doc) {
     SetFiscalTimeZone({tzManual, kFixtureTimeZone});
     TNFeW w(doc);
     bool ok = false;
@@ -124,7 +124,7 @@ TEST(NFeDeFora, HorariosComOutroFusoEIdDoProtocoloVoltamComoVieram) {
 
         TNFe d;
         lerTexto(d, deFora);
-        EXPECT_EQ(escrever(d), deFora) << "written back byte for byte";
+        EXPECT_EQ(escreverDeFora(d), deFora) << "written back byte for byte";
         if (std::string(c.amostra) == "nfe-autorizada") {
             EXPECT_EQ(d.Ide.dEmi.offsetMinutes, -240);
             EXPECT_EQ(d.Ide.dSaiEnt.offsetMinutes, -300);
@@ -147,7 +147,7 @@ TEST(NFeDeFora, UmHorarioDadoAquiLevaOFusoDoProcesso) {
     lerTexto(d, writeFixture(nfeFixture("nfe-autorizada")));
     d.Ide.dEmi = EncodeDateTime(2024, 5, 18, 9, 0, 0);  // a new time: no offset of its own
     d.procNFe.dhRecbto = EncodeDateTime(2024, 5, 18, 9, 0, 5);
-    const std::string xml = escrever(d);
+    const std::string xml = escreverDeFora(d);
     EXPECT_NE(xml.find("<dhEmi>2024-05-18T09:00:00-03:00</dhEmi>"), std::string::npos);
     EXPECT_NE(xml.find("<dhRecbto>2024-05-18T09:00:05-03:00</dhRecbto>"), std::string::npos);
 }
@@ -163,13 +163,13 @@ TEST(NFeDeFora, FaturaSemNumeroVoltaValida) {
     // The writer's option for the invoice fields is on (its default).
     TNFe d;
     lerTexto(d, semNumero);
-    const std::string escrito = escrever(d);
+    const std::string escrito = escreverDeFora(d);
     EXPECT_EQ(escrito, semNumero);
     EXPECT_EQ(validateAgainstSchema(escrito, nfeSchemaPath(f.schemaFile)), std::vector<std::string>{});
 
     // A group built here still follows the option.
     d.Cobr.Fat.lidos.reset();
-    const std::string construido = escrever(d);
+    const std::string construido = escreverDeFora(d);
     const std::string fat = construido.substr(construido.find("<fat>"), 80);
     EXPECT_TRUE(fat.starts_with("<fat><nFat")) << fat;
     EXPECT_NE(fat.find("<vDesc>0.00</vDesc>"), std::string::npos) << fat;

@@ -29,7 +29,7 @@ namespace {
 
 // Writes a document as the samples are written: same time zone, version,
 // model, environment and emission type, signature block always.
-std::string escrever(TNFe& doc) {
+std::string escreverIdaVolta(TNFe& doc) {
     SetFiscalTimeZone({tzManual, kFixtureTimeZone});
     TNFeW w(doc);
     bool ok = false;
@@ -193,7 +193,7 @@ TEST(NFeRIdaEVolta, EscreverLerEscreverDaOMesmoTexto) {
         ASSERT_FALSE(xml.empty());
         TNFe lido;
         lido.SetXMLString(xml);
-        EXPECT_EQ(escrever(lido), xml);
+        EXPECT_EQ(escreverIdaVolta(lido), xml);
     }
 }
 
@@ -246,10 +246,10 @@ TEST(NFeRIdaEVolta, DocumentoCompletoDoLeitorLidoEscritoELidoDeNovo) {
     // A raw field is read without entity decoding: give it the digits its
     // layout allows, so a write does not escape its "&" once more.
     lido.Det[3].Prod.comb.CODIF = "123";
-    const std::string xml = escrever(lido);
+    const std::string xml = escreverIdaVolta(lido);
     TNFe relido;
     relido.SetXMLString(xml);
-    EXPECT_EQ(escrever(relido), xml);
+    EXPECT_EQ(escreverIdaVolta(relido), xml);
 
     const std::regex naoLevados(
         // ICMS of the Simples Nacional in a note of the normal regime: the

@@ -30,7 +30,7 @@ constexpr std::size_t kDezMB = 2u << 20;
 constexpr std::size_t kDezMB = 10u << 20;
 #endif
 
-std::string lerDados(const std::string& nome) {
+std::string lerDadosLimites(const std::string& nome) {
     std::ifstream f(std::string(ZV_TEST_DATA) + "/nfe/model/reader/" + nome, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
@@ -90,7 +90,7 @@ TEST(NFeRLimites, NoveCentosENoventaItens) {
 }
 
 TEST(NFeRLimites, DocumentoCortadoAntesDoFim) {
-    const std::string completo = lerDados("nfe_400_proc.xml");
+    const std::string completo = lerDadosLimites("nfe_400_proc.xml");
     // Cut after the transport group: the items and the groups before are
     // read, the rest is absent.
     const std::string cortado = completo.substr(0, completo.find("</transp>") + 9);
@@ -182,7 +182,7 @@ TEST(NFeRLimites, DezMBDeGruposAbertosSemFechamento) {
 TEST(NFeRLimites, DiferencasListadasCampoACampo) {
     // The comparison the round trip relies on finds a change anywhere.
     TNFe a, b;
-    const std::string xml = lerDados("nfe_400_proc.xml");
+    const std::string xml = lerDadosLimites("nfe_400_proc.xml");
     a.SetXMLString(xml);
     b.SetXMLString(xml);
     ASSERT_TRUE(teste::Diferencas(a, b).empty());

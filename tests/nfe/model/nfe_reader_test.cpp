@@ -35,7 +35,7 @@ std::string icms00(const std::string& vBC) {
            "</vBC></ICMS00></ICMS></imposto>";
 }
 
-const std::string kTotal = "<total><ICMSTot><vNF>1.00</vNF></ICMSTot></total>";
+const std::string kTotalMinimo = "<total><ICMSTot><vNF>1.00</vNF></ICMSTot></total>";
 
 // The message of the error a reading raises ("" when it raises none).
 std::string erroAoLer(const std::string& xml) {
@@ -95,7 +95,7 @@ TEST(NFeRAtributos, AspasDoDocumentoDecidemComoOsItensSaoLidos) {
     // All in apostrophes: the items are read.
     TNFe a;
     a.SetXMLString(std::string("<NFe><infNFe versao='4.00' Id='") + kId + "'><det nItem='7'>" + prod("A") +
-                   "</det>" + kTotal + "</infNFe></NFe>");
+                   "</det>" + kTotalMinimo + "</infNFe></NFe>");
     ASSERT_EQ(a.Det.Count(), 1);
     EXPECT_EQ(a.Det[0].Prod.nItem, 7);
     EXPECT_EQ(a.Det[0].Prod.cProd, "A");
@@ -103,7 +103,7 @@ TEST(NFeRAtributos, AspasDoDocumentoDecidemComoOsItensSaoLidos) {
     // versao in double quotes, the item in apostrophes: the item number
     // cannot be read.
     TNFe b;
-    EXPECT_THROW(b.SetXMLString(documento("<det nItem='1'>" + prod("A") + "</det>" + kTotal)),
+    EXPECT_THROW(b.SetXMLString(documento("<det nItem='1'>" + prod("A") + "</det>" + kTotalMinimo)),
                  EZvConvertError);
 }
 
@@ -228,7 +228,7 @@ TEST(NFeRPadroes, DocumentoSemTotalNaoTemItens) {
 TEST(NFeRItens, NumerosNaOrdemDoDocumento) {
     TNFe nfe;
     nfe.SetXMLString(
-        documento(item("5", prod("E") + icms00("5.00")) + "\r\n  " + item("2", prod("B")) + kTotal));
+        documento(item("5", prod("E") + icms00("5.00")) + "\r\n  " + item("2", prod("B")) + kTotalMinimo));
     ASSERT_EQ(nfe.Det.Count(), 2);
     EXPECT_EQ(nfe.Det[0].Prod.nItem, 5);
     EXPECT_EQ(nfe.Det[0].Prod.cProd, "E");
@@ -243,7 +243,7 @@ TEST(NFeRItens, NumeroComZerosAEsquerdaLeOProprioItem) {
     TNFe nfe;
     nfe.SetXMLString(documento(item("01", prod("A") + icms00("10.00") + "<infAdProd>primeiro</infAdProd>") +
                                item("2", prod("B") + icms00("20.00")) +
-                               item("003", prod("C") + icms00("30.00")) + kTotal));
+                               item("003", prod("C") + icms00("30.00")) + kTotalMinimo));
     ASSERT_EQ(nfe.Det.Count(), 3);
     const struct {
         int nItem;
@@ -265,7 +265,7 @@ TEST(NFeRItens, ItemSemProdutoNemImpostoNaoLevaOsDoItemAnterior) {
         item("1", prod("A") + "<imposto><vTotTrib>1.00</vTotTrib><ICMS><ICMS00><CST>00</CST><vBC>10.00</vBC>"
                               "</ICMS00></ICMS><PIS><PISAliq><CST>01</CST><vPIS>1.00</vPIS></PISAliq></PIS>"
                               "</imposto>") +
-        item("2", "<infAdProd>sem produto</infAdProd>") + kTotal));
+        item("2", "<infAdProd>sem produto</infAdProd>") + kTotalMinimo));
     ASSERT_EQ(nfe.Det.Count(), 2);
     const TDetCollectionItem& d = nfe.Det[1];
     EXPECT_EQ(d.infAdProd, "sem produto");
@@ -280,14 +280,14 @@ TEST(NFeRItens, QuebrasCRLFDentroDoItemSaoRemovidas) {
     TNFe nfe;
     nfe.SetXMLString(
         documento(item("1", "\r\n" + prod("A") + "<infAdProd>linha 1\r\nlinha 2\nlinha 3</infAdProd>\r\n") +
-                  "\r\n" + kTotal));
+                  "\r\n" + kTotalMinimo));
     ASSERT_EQ(nfe.Det.Count(), 1);
     EXPECT_EQ(nfe.Det[0].infAdProd, "linha 1linha 2\nlinha 3");
 }
 
 TEST(NFeRItens, NumeroQueNaoEInteiroEErroDeConversao) {
     TNFe nfe;
-    EXPECT_THROW(nfe.SetXMLString(documento(item("1", prod("A")) + item("x", prod("B")) + kTotal)),
+    EXPECT_THROW(nfe.SetXMLString(documento(item("1", prod("A")) + item("x", prod("B")) + kTotalMinimo)),
                  EZvConvertError);
     // What was read before the error stays.
     ASSERT_EQ(nfe.Det.Count(), 1);
@@ -298,7 +298,7 @@ TEST(NFeRItens, ErroNoItemDeixaOTextoDoItemNoLeitor) {
     TNFe nfe;
     TNFeR r(nfe);
     const std::string det = item("1", "<prod><rastro><dFab>2024-02-30</dFab></rastro></prod>");
-    r.Leitor.Arquivo = documento(det + kTotal);
+    r.Leitor.Arquivo = documento(det + kTotalMinimo);
     EXPECT_THROW(r.LerXml(), EZvConvertError);
     EXPECT_EQ(r.Leitor.Arquivo, det);
 }
@@ -311,7 +311,7 @@ TEST(NFeRItens, IndicadoresEConversoesDoProduto) {
              "<tpIntermedio>3</tpIntermedio><CPF>12345678909</CPF></DI><DI><nDI>2</nDI></DI>"
              "<detExport><nDraw>9</nDraw></detExport>"
              "<comb><cProdANP>1</cProdANP><pMixGN>0.5</pMixGN><UFCons>SP</UFCons></comb></prod>") +
-        kTotal));
+        kTotalMinimo));
     ASSERT_EQ(nfe.Det.Count(), 1);
     const TProd& p = nfe.Det[0].Prod;
     EXPECT_EQ(p.IndTot, itSomaTotalNFe);
@@ -336,7 +336,7 @@ TEST(NFeRItens, IndicadoresEConversoesDoProduto) {
 TEST(NFeRImpostos, SituacoesQueDependemDosSubgrupos) {
     auto icms = [](const std::string& corpo) {
         TNFe nfe;
-        nfe.SetXMLString(documento(item("1", "<imposto><ICMS>" + corpo + "</ICMS></imposto>") + kTotal));
+        nfe.SetXMLString(documento(item("1", "<imposto><ICMS>" + corpo + "</ICMS></imposto>") + kTotalMinimo));
         return nfe.Det[0].Imposto.ICMS;
     };
     EXPECT_EQ(icms("<ICMSPart><CST>10</CST></ICMSPart>").CST, cstPart10);
@@ -365,7 +365,7 @@ TEST(NFeRImpostos, CSTDoIPIPeloTipoDaNotaOuPeloGrupo) {
         TNFe nfe;
         nfe.SetXMLString(documento(std::string("<ide><tpNF>") + tpNF + "</tpNF></ide>" +
                                    item("1", "<imposto><IPI><cEnq>999</cEnq>" + corpo + "</IPI></imposto>") +
-                                   kTotal));
+                                   kTotalMinimo));
         return nfe.Det[0].Imposto.IPI.CST;
     };
     EXPECT_EQ(ipi("1", ""), ipi03);
@@ -381,7 +381,7 @@ TEST(NFeRImpostos, PISNaoTributadoEDevolucao) {
              "<imposto><IPI><IPITrib><CST>50</CST><vIPI>2.00</vIPI></IPITrib></IPI>"
              "<PIS><PISNT><CST>07</CST></PISNT></PIS><PISST><vPIS>3.00</vPIS></PISST></imposto>"
              "<impostoDevol><pDevol>100.00</pDevol><IPI><vIPIDevol>5.00</vIPIDevol></IPI></impostoDevol>") +
-        kTotal));
+        kTotalMinimo));
     const TDetCollectionItem& d = nfe.Det[0];
     EXPECT_EQ(d.Imposto.PIS.CST, pis07);
     EXPECT_EQ(d.Imposto.PIS.vPIS, Currency());  // not PISST's

@@ -36,7 +36,7 @@ Escrita comICMS(double versao, TpcnCRT crt, const std::function<void(TICMS&)>& p
 
 void cst(TICMS& i, TpcnCSTIcms c) { i.CST = c; }
 
-const std::vector<CasoICMS>& casos() {
+const std::vector<CasoICMS>& casosICMS() {
     static const std::vector<CasoICMS> lista = {
         {"SimplesComCST61VaiAoMonofasico", 4.00, crtSimplesNacional,
          [](TICMS& i) {
@@ -253,7 +253,7 @@ TEST_P(GrupoICMS, Variante) {
     EXPECT_EQ(trecho(e.xml, "ICMS"), c.esperado);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, GrupoICMS, ::testing::ValuesIn(casos()),
+INSTANTIATE_TEST_SUITE_P(Casos, GrupoICMS, ::testing::ValuesIn(casosICMS()),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(NFeWICMS, Regra938ForcaRetidoConformeAmbiente) {

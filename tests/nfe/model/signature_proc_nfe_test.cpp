@@ -13,14 +13,14 @@ using namespace zv;
 namespace {
 
 const std::string kDados = std::string(ZV_TEST_DATA) + "/nfe/model/";
-const std::string kChave = "35240311222333000181650010000000011000000016";
-const std::string kNsNFe = "http://www.portalfiscal.inf.br/nfe";
-const std::string kNFe =
-    "<NFe xmlns=\"" + kNsNFe + "\"><infNFe versao=\"4.00\" Id=\"NFe" + kChave +
+const std::string kChaveProc = "35240311222333000181650010000000011000000016";
+const std::string kNsProc = "http://www.portalfiscal.inf.br/nfe";
+const std::string kNFeProc =
+    "<NFe xmlns=\"" + kNsProc + "\"><infNFe versao=\"4.00\" Id=\"NFe" + kChaveProc +
     "\"><ide><cUF>35</cUF></ide></infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
     "<SignedInfo/></Signature></NFe>";
 const std::string kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-const std::string kAberturaProc = kDeclaracao + "<nfeProc versao=\"4.00\" xmlns=\"" + kNsNFe + "\">";
+const std::string kAberturaProc = kDeclaracao + "<nfeProc versao=\"4.00\" xmlns=\"" + kNsProc + "\">";
 
 using Alertas = std::vector<std::string>;
 
@@ -38,15 +38,15 @@ struct Fuso {
 
 TEST(ProcNFe, JuntaNFeEProtocolo) {
     TProcNFe p;
-    p.XML_NFe = kDeclaracao + "\r\n" + kNFe + "\r\n";
+    p.XML_NFe = kDeclaracao + "\r\n" + kNFeProc + "\r\n";
     p.XML_prot = "<protNFe versao=\"4.00\"><infProt><nProt>1</nProt></infProt></protNFe>";
     p.Versao = "4.00";
     EXPECT_TRUE(p.GerarXML());
-    EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFe + p.XML_prot + "</nfeProc>");
+    EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFeProc + p.XML_prot + "</nfeProc>");
     EXPECT_TRUE(p.Gerador.ListaDeAlertas.empty());
     // Again: the text is replaced, not appended.
     EXPECT_TRUE(p.GerarXML());
-    EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFe + p.XML_prot + "</nfeProc>");
+    EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFeProc + p.XML_prot + "</nfeProc>");
 }
 
 TEST(ProcNFe, NFeSemNamespace) {
@@ -60,13 +60,13 @@ TEST(ProcNFe, NFeSemNamespace) {
 
 TEST(ProcNFe, Identado) {
     TProcNFe p;
-    p.XML_NFe = kNFe;
+    p.XML_NFe = kNFeProc;
     p.XML_prot = "<protNFe/>";
     p.Versao = "4.00";
     p.Gerador.Opcoes.IdentarXML = true;
     EXPECT_TRUE(p.GerarXML());
-    EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kDeclaracao + "\r\n<nfeProc versao=\"4.00\" xmlns=\"" + kNsNFe +
-                                               "\">\r\n" + kNFe + "<protNFe/></nfeProc>\r\n");
+    EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kDeclaracao + "\r\n<nfeProc versao=\"4.00\" xmlns=\"" + kNsProc +
+                                               "\">\r\n" + kNFeProc + "<protNFe/></nfeProc>\r\n");
     EXPECT_EQ(p.Gerador.Opcoes.FNivelIdentacao, 0);
 }
 
@@ -113,13 +113,13 @@ TEST(ProcNFe, ProtocoloDasPropriedades) {
     Fuso fuso;
     TProcNFe p = daNotaAssinada(fuso);
     EXPECT_TRUE(p.GerarXML());
-    EXPECT_EQ(p.chNFe, kChave);
+    EXPECT_EQ(p.chNFe, kChaveProc);
     EXPECT_EQ(p.XML_prot,
-              protocolo("ID135240000000001", "SP_NFE_PL009_V4", kChave, "2024-03-05T14:07:11-04:00",
+              protocolo("ID135240000000001", "SP_NFE_PL009_V4", kChaveProc, "2024-03-05T14:07:11-04:00",
                         "135240000000001", "Autorizado o uso da NF-e"));
     EXPECT_EQ(fuso.ufs, std::vector<std::string>{"SP"});
-    EXPECT_EQ(p.XML_NFe, kDeclaracao + "\r\n" + kNFe + "\r\n");
-    EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFe + p.XML_prot + "</nfeProc>");
+    EXPECT_EQ(p.XML_NFe, kDeclaracao + "\r\n" + kNFeProc + "\r\n");
+    EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFeProc + p.XML_prot + "</nfeProc>");
 }
 
 TEST(ProcNFe, TextosDaSefazEscapados) {
@@ -129,7 +129,7 @@ TEST(ProcNFe, TextosDaSefazEscapados) {
     p.xMsg = "A&B";
     EXPECT_TRUE(p.GerarXML());
     EXPECT_EQ(p.XML_prot,
-              protocolo("ID135240000000001", "SP_NFE_PL009_V4", kChave, "2024-03-05T14:07:11-04:00",
+              protocolo("ID135240000000001", "SP_NFE_PL009_V4", kChaveProc, "2024-03-05T14:07:11-04:00",
                         "135240000000001", "Rejeição: &lt;teste&gt; &amp; &#39;aspas&#39; &quot;duplas&quot;",
                         "4.00", "A&amp;B"));
 }
@@ -140,7 +140,7 @@ protected:
     std::string nfeComChave(const std::string& chave) {
         return gravar(
             "NFe" + chave + ".xml",
-            "<NFe xmlns=\"" + kNsNFe + "\"><infNFe versao=\"4.00\" Id=\"NFe" + chave + "\"></infNFe></NFe>");
+            "<NFe xmlns=\"" + kNsProc + "\"><infNFe versao=\"4.00\" Id=\"NFe" + chave + "\"></infNFe></NFe>");
     }
 };
 
@@ -191,7 +191,7 @@ TEST_F(ProcNFeArquivo, FusoDoProcessoQuandoNaoInjetado) {
     const TTimeZoneConf antes = FiscalTimeZone();
     SetFiscalTimeZone(TTimeZoneConf{tzManual, "-05:00"});
     TProcNFe p;
-    p.PathNFe = nfeComChave(kChave);
+    p.PathNFe = nfeComChave(kChaveProc);
     p.verAplic = "SP";
     p.nProt = "1";
     p.Versao = "4.00";
@@ -238,11 +238,11 @@ TEST(ProcNFe, RespostaDoRecibo) {
         EXPECT_EQ(
             p.XML_prot,
             "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" +
-                kChave +
+                kChaveProc +
                 "</chNFe><dhRecbto>2024-03-05T14:07:11-03:00</dhRecbto><nProt>135240000000001</nProt>"
                 "<digVal>ZGlnZXN0</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
                 "</infProt></protNFe>");
-        EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFe + p.XML_prot + "</nfeProc>");
+        EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFeProc + p.XML_prot + "</nfeProc>");
         EXPECT_TRUE(p.Gerador.ListaDeAlertas.empty());
     }
 }
@@ -274,14 +274,14 @@ TEST(ProcNFe, RespostaDaSituacao) {
         {"ret_cons_sit_autorizada.xml",
          "<protNFe versao=\"4.00\"><infProt Id=\"ID135240000000001\"><tpAmb>2</tpAmb>"
          "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" +
-             kChave +
+             kChaveProc +
              "</chNFe><dhRecbto>2024-03-05T14:07:11-03:00</dhRecbto><nProt>135240000000001</nProt>"
              "<digVal>ZGlnZXN0</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
              "<cMsg></cMsg><xMsg></xMsg></infProt></protNFe>"},
         {"ret_cons_sit_cancelada.xml",
          "<protNFe versao=\"4.00\"><infProt Id=\"ID135240000000009\"><tpAmb>2</tpAmb>"
          "<verAplic>SP_NFE_PL_006q</verAplic><chNFe>" +
-             kChave +
+             kChaveProc +
              "</chNFe><dhRecbto>2024-03-07T10:00:00</dhRecbto><nProt>135240000000009</nProt>"
              "<digVal>ZGlnZXN0</digVal><cStat>101</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo>"
              "<cMsg></cMsg><xMsg></xMsg></infProt></protNFe>"},
@@ -293,7 +293,7 @@ TEST(ProcNFe, RespostaDaSituacao) {
         p.Versao = "4.00";
         EXPECT_TRUE(p.GerarXML()) << c.arquivo;
         EXPECT_EQ(p.XML_prot, c.protocolo);
-        EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFe + c.protocolo + "</nfeProc>");
+        EXPECT_EQ(p.Gerador.ArquivoFormatoXML, kAberturaProc + kNFeProc + c.protocolo + "</nfeProc>");
     }
 
     TProcNFe p;
@@ -322,7 +322,7 @@ TEST(ProcNFe, AssignCopiaTudoMenosOGerador) {
     a.PathRetConsSitNFe = "c";
     a.tpAmb = taHomologacao;
     a.verAplic = "SP";
-    a.chNFe = kChave;
+    a.chNFe = kChaveProc;
     a.dhRecbto = 45000.5;
     a.nProt = "1";
     a.digVal = "d";
@@ -344,7 +344,7 @@ TEST(ProcNFe, AssignCopiaTudoMenosOGerador) {
         EXPECT_EQ(x->tpAmb, taHomologacao);
         EXPECT_EQ(x->verAplic + x->chNFe + x->nProt + x->digVal + x->xMotivo + x->Versao + x->xMsg +
                       x->XML_NFe + x->XML_prot,
-                  "SP" + kChave + "1dm4.00xnp");
+                  "SP" + kChaveProc + "1dm4.00xnp");
         EXPECT_EQ(x->dhRecbto, 45000.5);
         EXPECT_EQ(x->cStat, 100);
         EXPECT_EQ(x->cMsg, 7);

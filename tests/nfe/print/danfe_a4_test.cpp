@@ -33,7 +33,7 @@ using namespace zv;
 
 namespace {
 
-int pdfPages(const QString& path) { return test::pdfPageCount(path); }
+int a4Pages(const QString& path) { return test::pdfPageCount(path); }
 QString pdfTitle(const QString& path) { return test::pdfInfoField(path, QStringLiteral("Title")); }
 
 QString textOf(const ReportForm& form) { return form.textLines().join(QLatin1Char('\n')); }
@@ -53,7 +53,7 @@ void addItems(TNFe& nfe, int extra) {
     }
 }
 
-class StandInPrinter : public ReportPrinter {
+class A4Printer : public ReportPrinter {
 public:
     QStringList printerNames() override { return {QStringLiteral("A4")}; }
     QString defaultPrinter() override { return QStringLiteral("A4"); }
@@ -69,10 +69,10 @@ public:
     QStringList lines;
 };
 
-struct PrinterScope {
-    StandInPrinter printer;
+struct A4PrinterScope {
+    A4Printer printer;
     ReportPrinter* previous = setReportPrinter(&printer);
-    ~PrinterScope() { setReportPrinter(previous); }
+    ~A4PrinterScope() { setReportPrinter(previous); }
 };
 
 }  // namespace
@@ -89,7 +89,7 @@ TEST(DANFeA4, PortraitPdfOfTheAuthorisedNoteReadsBack) {
     EXPECT_EQ(danfe.ArquivoPDF, dir.path().toStdString() + "/" + chave + "-nfe.pdf");
     const QString path = QString::fromStdString(danfe.ArquivoPDF);
     ASSERT_TRUE(QFile::exists(path));
-    EXPECT_EQ(pdfPages(path), 1);
+    EXPECT_EQ(a4Pages(path), 1);
     EXPECT_EQ(pdfTitle(path), QStringLiteral("DANFE - Nota fiscal nº 000.002.002"));
     const QString text = test::pdfToText(path);
     for (const char* expected :
@@ -148,7 +148,7 @@ TEST(DANFeA4, ManyItemsTakeMorePagesInLandscape) {
     danfe.SetPathPDF(dir.path().toStdString());
     danfe.ImprimirDANFEPDF(&nfe);
     const QString path = QString::fromStdString(danfe.ArquivoPDF);
-    ASSERT_EQ(pdfPages(path), retrato);
+    ASSERT_EQ(a4Pages(path), retrato);
     const QString page1 = test::pdfToText(path, 1), page2 = test::pdfToText(path, 2);
     EXPECT_TRUE(page1.contains(QStringLiteral("RECEBEMOS DE"))) << "the receipt is on page 1";
     EXPECT_FALSE(page2.contains(QStringLiteral("RECEBEMOS DE"))) << "and on page 1 only";
@@ -267,7 +267,7 @@ TEST(DANFeA4, TheCollectionPrintsAsOneJobAndSavesOneFileEach) {
     danfe.SetZvNFe(&component);
     danfe.MostraPreview = false;
     {
-        PrinterScope scope;
+        A4PrinterScope scope;
         danfe.ImprimirDANFE();
         EXPECT_EQ(scope.printer.jobs, 1);
         EXPECT_EQ(scope.printer.chained, 1);
@@ -498,7 +498,7 @@ TEST(DANFeA4, LandscapeNotesReadBackFromTheirPages) {
         danfe.SetNomeDocumento("danfe-" + std::to_string(itens) + "-itens.pdf");
         danfe.ImprimirDANFEPDF(&nfe);
         const QString pdf = QString::fromStdString(danfe.ArquivoPDF);
-        const int paginas = pdfPages(pdf);
+        const int paginas = a4Pages(pdf);
         EXPECT_EQ(paginas, itens == 4 ? 1 : 3) << itens << " items";
 
         // The pages as pictures, read back: landscape, one per page.

@@ -12,7 +12,7 @@ using namespace zv;
 
 namespace {
 
-Currency C(std::string_view t) { return *Currency::parse(t); }
+Currency classeC(std::string_view t) { return *Currency::parse(t); }
 
 }  // namespace
 
@@ -45,10 +45,10 @@ TEST(DANFEClass, MedicineFuelAndTraceability) {
     TmedCollectionItem& m = p.med.New();
     m.cProdANVISA = "1234567890123";
     m.nLote = "L1";
-    m.vPMC = C("12.5");
+    m.vPMC = classeC("12.5");
     EXPECT_EQ(d.ManterMedicamentos(nfe, 0), "\r\nC.P. ANVISA 1234567890123\r\nPMC: R$12,50\r\n");
     nfe.infNFe.Versao = 3.10;
-    m.qLote = C("2");
+    m.qLote = classeC("2");
     m.dFab = EncodeDate(2024, 1, 2);
     m.dVal = EncodeDate(2025, 1, 2);
     EXPECT_EQ(d.ManterMedicamentos(nfe, 0),
@@ -56,18 +56,18 @@ TEST(DANFEClass, MedicineFuelAndTraceability) {
 
     p.comb.cProdANP = 210203001;
     p.comb.UFcons = "SP";
-    p.comb.CIDE.vCIDE = C("1");
+    p.comb.CIDE.vCIDE = classeC("1");
     p.comb.encerrante.nBico = 3;
     p.comb.encerrante.nTanque = 1;
-    p.comb.encerrante.vEncIni = C("100");
-    p.comb.encerrante.vEncFin = C("150.5");
+    p.comb.encerrante.vEncIni = classeC("100");
+    p.comb.encerrante.vEncFin = classeC("150.5");
     EXPECT_EQ(d.ManterCombustivel(nfe, 0),
               "\r\nCÓD. PRODUTO ANP: 210203001\r\nUF DE CONSUMO: SP\r\nENCERRANTE\r\nBICO: 3\r\nTANQUE: 1\r\n"
               "NO INÍCIO: 100,000\r\nNO FINAL: 150,500\r\n");
 
     TRastroCollectionItem& r = p.rastro.New();
     r.nLote = "A";
-    r.qLote = C("1");
+    r.qLote = classeC("1");
     r.dFab = EncodeDate(2024, 3, 4);
     r.dVal = EncodeDate(2024, 9, 4);
     d.QuebraLinhaEmDetalhamentos = false;
@@ -104,8 +104,8 @@ TEST(DANFEClass, DiscountAndTaxPercentages) {
     TNFe nfe;
     TDetCollectionItem& det = nfe.Det.New();
     det.Prod.xProd = "ARROZ";
-    det.Prod.vProd = C("20");
-    det.Imposto.vTotTrib = C("3");
+    det.Prod.vProd = classeC("20");
+    det.Imposto.vTotTrib = classeC("3");
     d.ExibeTotalTributosItem = true;
     EXPECT_EQ(d.ManterinfAdProd(nfe, 0), "\r\nVal Aprox Tributos: 3,00 (15,00%)");
 }
@@ -124,10 +124,10 @@ TEST(DANFEClass, AdditionalInformation) {
 
     TpagCollectionItem& dinheiro = nfe.pag.New();
     dinheiro.tPag = fpDinheiro;
-    dinheiro.vPag = C("10");
+    dinheiro.vPag = classeC("10");
     TpagCollectionItem& cartao = nfe.pag.New();
     cartao.tPag = fpCartaoCredito;
-    cartao.vPag = C("5");
+    cartao.vPag = classeC("5");
     EXPECT_EQ(d.ManterPagamentos(nfe), "");
     d.ExibeCampoDePagamento = eipAdicionais;
     EXPECT_EQ(d.ManterPagamentos(nfe), "Pagamento(s): (Dinheiro R$10,00, Cartão de Crédito R$5,00)\r\n");

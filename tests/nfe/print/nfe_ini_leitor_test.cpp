@@ -17,18 +17,18 @@ TNFeIniPadroes padroes() {
     return p;
 }
 
-void ler(TNFe& d, const std::string& texto) { LerNFeIni(d, texto, padroes()); }
+void lerIni(TNFe& d, const std::string& texto) { LerNFeIni(d, texto, padroes()); }
 
 }  // namespace
 
 TEST(NFeIniReader, OldKeyNamesReadLikeTheTagNames) {
     TNFe antigo, novo;
-    ler(antigo,
+    lerIni(antigo,
         "[Identificacao]\nCodigo=123\nNaturezaOperacao=VENDA\nModelo=55\nNumero=9\nEmissao=05/03/2024 "
         "10:00:00\n"
         "[Emitente]\nRazao=LOJA\nFantasia=L\nLogradouro=RUA A\nNumero=10\nBairro=CENTRO\nCidadeCod=3550308\n"
         "Cidade=SAO PAULO\nUF=SP\n");
-    ler(novo,
+    lerIni(novo,
         "[ide]\ncNF=123\nnatOp=VENDA\nmod=55\nnNF=9\ndhEmi=05/03/2024 10:00:00\n"
         "[emit]\nxNome=LOJA\nxFant=L\nxLgr=RUA A\nnro=10\nxBairro=CENTRO\ncMun=3550308\nxMun=SAO "
         "PAULO\nUF=SP\n");
@@ -48,14 +48,14 @@ TEST(NFeIniReader, OldKeyNamesReadLikeTheTagNames) {
 
 TEST(NFeIniReader, TheTagNameWinsEvenWhenEmpty) {
     TNFe d;
-    ler(d, "[Identificacao]\nnatOp=\nNaturezaOperacao=VENDA\ncNF=5\nCodigo=7\n");
+    lerIni(d, "[Identificacao]\nnatOp=\nNaturezaOperacao=VENDA\ncNF=5\nCodigo=7\n");
     EXPECT_EQ(d.Ide.natOp, "");
     EXPECT_EQ(d.Ide.cNF, 5);
 }
 
 TEST(NFeIniReader, NamesAreCaseBlindAndOnlyTheFirstOfTwoCounts) {
     TNFe d;
-    ler(d,
+    lerIni(d,
         "; a comment\nignored=1\n[identificacao]\nTPEMIS=1\nnNF=4\nnNF=8\n[Identificacao]\nserie=3\n"
         "[nfref001]\nrefNFe=35240300000000000000550010000000011000000010\n");
     EXPECT_EQ(d.Ide.tpEmis, teNormal);
@@ -67,7 +67,7 @@ TEST(NFeIniReader, NamesAreCaseBlindAndOnlyTheFirstOfTwoCounts) {
 
 TEST(NFeIniReader, ADocumentWithoutIdentificationGetsTheDefaults) {
     TNFe d;
-    ler(d, "[Emitente]\nUF=sp\n");
+    lerIni(d, "[Emitente]\nUF=sp\n");
     EXPECT_EQ(d.infNFe.Versao, 4.0);
     EXPECT_EQ(d.Ide.modelo, 65);
     EXPECT_EQ(d.Ide.serie, 1);
@@ -88,7 +88,7 @@ TEST(NFeIniReader, ADocumentWithoutIdentificationGetsTheDefaults) {
 
 TEST(NFeIniReader, ListsEndAtTheFirstMissingNumber) {
     TNFe d;
-    ler(d,
+    lerIni(d,
         "[NFref001]\nTipo=CTe\nrefCTe=111\n[NFref003]\nrefNFe=333\n"
         "[autXML001]\nCNPJ=12.345.678/0001-95\n[autXML02]\nCPF=123.456.789-09\n[autXML003]\nCNPJ=sem\n"
         "[autXML004]\nCNPJ=1\n");
@@ -101,7 +101,7 @@ TEST(NFeIniReader, ListsEndAtTheFirstMissingNumber) {
 
 TEST(NFeIniReader, ReferenceKindsAreInferredWithoutTipo) {
     TNFe d;
-    ler(d,
+    lerIni(d,
         "[NFref001]\nCNPJ=1\nModelo=1\nnNF=5\n[NFref002]\nTipo=FIM\nIE=9\nCPF=2\nModelo=04\n"
         "[NFref003]\nnECF=7\nnCOO=8\nmod=2D\n[NFref004]\nTipo=OUTRA\nrefNFe=9\n");
     ASSERT_EQ(d.Ide.NFref.Count(), 4);
@@ -116,7 +116,7 @@ TEST(NFeIniReader, ReferenceKindsAreInferredWithoutTipo) {
 
 TEST(NFeIniReader, ChangeIsTakenFromAnyPaymentAboveZero) {
     TNFe d;
-    ler(d,
+    lerIni(d,
         "[pag001]\ntPag=01\nvPag=10\n[pag002]\ntPag=03\nvPag=20\nvTroco=5,00\n[pag003]\ntPag=17\nvTroco=0\n");
     ASSERT_EQ(d.pag.Count(), 3);
     EXPECT_EQ(d.pag[1].tPag, fpCartaoCredito);
@@ -125,7 +125,7 @@ TEST(NFeIniReader, ChangeIsTakenFromAnyPaymentAboveZero) {
 
 TEST(NFeIniReader, ItemsTakeDefaultsAndOverrides) {
     TNFe d;
-    ler(d,
+    lerIni(d,
         "[Produto001]\ncProd=A1\nxProd=CAFE\nuCom=UN\nqCom=2\nvUnCom=3,5\npDevol=1\n"
         "[impostoDevol001]\npDevol=50\nvIPIDevol=2\n"
         "[DI001001]\nNumeroDI=D1\nnDi=D2\ndDi=01/02/"
@@ -151,7 +151,7 @@ TEST(NFeIniReader, ItemsTakeDefaultsAndOverrides) {
 
 TEST(NFeIniReader, TaxGroupsReadOnlyUnderTheirConditions) {
     TNFe d;
-    ler(d,
+    lerIni(d,
         "[Produto001]\ncProd=1\n[ICMS001]\nCSOSN=102\n[IPI001]\nCST=77\ncEnq=999\n"
         "[PIS001]\nCST=01\nvBC=10\npPIS=1,65\nvPIS=0,17\nqBCProd=3\n[PISST001]\nQuantidade=2\n"
         "[COFINSST001]\nValorBase=\nQuantidade=\n[ISSQN001]\nvBC=0\ncMunFG=x\n"
@@ -171,7 +171,7 @@ TEST(NFeIniReader, TaxGroupsReadOnlyUnderTheirConditions) {
 TEST(NFeIniReader, AFailingKeyStopsTheReadingWhereItIs) {
     TNFe d;
     try {
-        ler(d,
+        lerIni(d,
             "[Identificacao]\nnNF=5\n[Produto001]\ncProd=1\n[Produto002]\ncProd=2\n[PIS002]\nCST=01\nvBC=1\n"
             "[ISSQN002]\nvBC=10\n[Total]\nvNF=99\n");
         FAIL();
@@ -184,12 +184,12 @@ TEST(NFeIniReader, AFailingKeyStopsTheReadingWhereItIs) {
     EXPECT_EQ(d.Total.ICMSTot.vNF, Currency{});
 
     TNFe data;
-    EXPECT_THROW(ler(data, "[pag001]\ntPag=01\ndPag=31/02/2024\n"), EZvConvertError);
+    EXPECT_THROW(lerIni(data, "[pag001]\ntPag=01\ndPag=31/02/2024\n"), EZvConvertError);
 }
 
 TEST(NFeIniReader, TransportListsAndTheirSeals) {
     TNFe d;
-    ler(d,
+    lerIni(d,
         "[transp]\nFretePorConta=1\nNomeRazao=TRANSP\nPlaca=ABC1234\n[Reboque001]\nplaca=R1\nUF=SP\n"
         "[Reboque002]\nplaca=\n[Reboque003]\nplaca=R3\n"
         "[vol001]\nQuantidade=3\nEspecie=CAIXA\nPesoLiquido=1,5\n[Lacre001001]\nnLacre=L1\n[Lacre001002]"
@@ -213,7 +213,7 @@ TEST(NFeIniReader, ConditionalGroupsNeedTheirKeyValue) {
     d.Retirada.xNome = "ANTES";
     d.compra.xPed = "ANTES";
     d.infRespTec.CNPJ = "ANTES";
-    ler(d,
+    lerIni(d,
         "[Retirada]\nCNPJ=\nCPF=1\nxNome=X\n[Entrega]\nCPF=123\nxNome=CLIENTE\nCEP=1310100\n"
         "[exporta]\nUFembarq=\nUFSaidaPais=SP\nxLocExporta=SANTOS\n[compra]\nxNEmp=\nxPed=\nxCont=\n"
         "[infRespTec]\n");
@@ -229,7 +229,7 @@ TEST(NFeIniReader, ConditionalGroupsNeedTheirKeyValue) {
 
 TEST(NFeIniReader, ObservationAndSugarCaneLists) {
     TNFe d;
-    ler(d,
+    lerIni(d,
         "[InfAdic001]\nCampo=A\nTexto=1\n[obsCont001]\nxCampo=B\nxTexto=2\n[InfAdic002]\nCampo=C\n["
         "obsFisco001]\n"
         "Campo=FIM\n[procRef001]\nnProc=P1\nindProc=9\n"
@@ -247,5 +247,5 @@ TEST(NFeIniReader, ObservationAndSugarCaneLists) {
     ASSERT_EQ(d.cana.deduc.Count(), 1);
 
     TNFe ruim;
-    EXPECT_THROW(ler(ruim, "[forDia001]\ndia=cinco\n"), EZvConvertError);
+    EXPECT_THROW(lerIni(ruim, "[forDia001]\ndia=cinco\n"), EZvConvertError);
 }

@@ -49,7 +49,7 @@ std::string registro(const std::string& texto, std::string_view id, int ocorrenc
     return {};
 }
 
-bool ler(TNFe& doc, const std::string& texto) {
+bool lerTxt(TNFe& doc, const std::string& texto) {
     TNFeRTXT leitor(doc);
     leitor.CarregarTexto(texto);
     return leitor.LerTxt();
@@ -239,7 +239,7 @@ TEST(NFeTXTLeitura, AmostrasEscritasELidasDeVolta) {
         writeFixture(f, escrito);
         const std::string arquivo = arquivoTXT(escrito);
         TNFe lido;
-        ASSERT_TRUE(ler(lido, arquivo)) << arquivo;
+        ASSERT_TRUE(lerTxt(lido, arquivo)) << arquivo;
         std::vector<teste::Diferenca> resto;
         for (const teste::Diferenca& d : teste::Diferencas(escrito, lido)) {
             if (std::regex_match(d.caminho, naoLevado())) continue;

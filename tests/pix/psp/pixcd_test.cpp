@@ -18,9 +18,9 @@ using zv::TZvPixRecebedor;
 
 namespace {
 
-constexpr const char* kTxId = "ZovarTxid0000000000000000000001";
+constexpr const char* kTxIdCD = "ZovarTxid0000000000000000000001";
 
-std::string mensagem(const std::function<void()>& f) {
+std::string mensagemCD(const std::function<void()>& f) {
     try {
         f();
     } catch (const EZvPixException& e) {
@@ -56,7 +56,7 @@ TEST(PixRecebedor, NameCityAndPostalCodeAreNormalised) {
     EXPECT_EQ(r.CEP(), "12245000");
     r.SetUF(" SP ");
     EXPECT_EQ(r.UF(), "SP");
-    EXPECT_NE(mensagem([&] { r.SetUF("XX"); }), "(sem exceção)");
+    EXPECT_NE(mensagemCD([&] { r.SetUF("XX"); }), "(sem exceção)");
     EXPECT_EQ(r.UF(), "SP");
 }
 
@@ -69,7 +69,7 @@ TEST(PixRecebedor, MerchantCategoryCodeRange) {
          std::vector<Caso>{{0, true}, {99, false}, {100, true}, {9999, true}, {10000, false}, {-1, false}}) {
         TZvPixRecebedor r;
         r.SetCodCategoriaComerciante(5411);
-        const std::string m = mensagem([&] { r.SetCodCategoriaComerciante(c.codigo); });
+        const std::string m = mensagemCD([&] { r.SetCodCategoriaComerciante(c.codigo); });
         if (c.aceito) {
             EXPECT_EQ(m, "(sem exceção)") << c.codigo;
             EXPECT_EQ(r.CodCategoriaComerciante(), c.codigo);
@@ -100,11 +100,11 @@ TEST_F(PixCD, StaticCodeCarriesReceiverKeyAmountAndTxid) {
 TEST_F(PixCD, StaticCodeCollectsEveryMissingItem) {
     pix.Recebedor().Clear();
     pix.Recebedor().SetCidade("Recife");
-    const std::string m = mensagem([&] { pix.GerarQRCodeEstatico("", Currency(), "", ""); });
+    const std::string m = mensagemCD([&] { pix.GerarQRCodeEstatico("", Currency(), "", ""); });
     EXPECT_EQ(m, "Nome do Recebedor não informado\nChave Pix não informada\nChave Pix inválida\n");
     EXPECT_EQ(log.back(), "EZvPixException: " + m);
 
-    EXPECT_EQ(mensagem([&] { pix.GerarQRCodeEstatico(Currency(1)); }), "Componente ZvPSP não atribuido");
+    EXPECT_EQ(mensagemCD([&] { pix.GerarQRCodeEstatico(Currency(1)); }), "Componente ZvPSP não atribuido");
 }
 
 TEST_F(PixCD, StaticCodeOfTheBoundProvidersKey) {
@@ -125,15 +125,15 @@ TEST_F(PixCD, DynamicCodeWithoutAmountOrTxid) {
     EXPECT_EQ(qr.TxId(), "***");
     EXPECT_EQ(log[log.size() - 2], "GerarQRCodeDinamico( pix.exemplo.com.br/qr/v2/abc )");
 
-    const std::string comValor = pix.GerarQRCodeDinamico("pix.exemplo.com.br/qr/v2/abc", kTxId, Currency(3));
+    const std::string comValor = pix.GerarQRCodeDinamico("pix.exemplo.com.br/qr/v2/abc", kTxIdCD, Currency(3));
     qr.setAsString(comValor);
     EXPECT_EQ(qr.TransactionAmount(), Currency(3));
-    EXPECT_EQ(qr.TxId(), kTxId);
+    EXPECT_EQ(qr.TxId(), kTxIdCD);
     EXPECT_EQ(log[log.size() - 2],
-              std::string("GerarQRCodeDinamico( pix.exemplo.com.br/qr/v2/abc, ") + kTxId + ", 3 )");
+              std::string("GerarQRCodeDinamico( pix.exemplo.com.br/qr/v2/abc, ") + kTxIdCD + ", 3 )");
 
     pix.Recebedor().SetCidade("");
-    EXPECT_EQ(mensagem([&] { pix.GerarQRCodeDinamico("x"); }), "Cidade do Recebedor não informada\n");
+    EXPECT_EQ(mensagemCD([&] { pix.GerarQRCodeDinamico("x"); }), "Cidade do Recebedor não informada\n");
 }
 
 TEST_F(PixCD, BindingStaysInStepOnBothSides) {

@@ -18,7 +18,7 @@ using namespace zv::pix;
 
 namespace {
 
-const QString kAskQr = QStringLiteral("Deseja gerar o QRCode?");
+const QString kAskQrCode = QStringLiteral("Deseja gerar o QRCode?");
 
 // How long each call to the provider took, from the provider's own events
 // around the transfer, set on every PIX form as it opens: the call alone,
@@ -92,7 +92,7 @@ protected:
 
 TEST_P(PixSaleTest, ThePaidChargeFinishesTheSaleOnceWithItsReceipt) {
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kAskQr);
+    script.answer(DialogButton::Ok, kAskQrCode);
     scriptFinish(script);
     QString payload;
     receive([&] {
@@ -164,7 +164,7 @@ TEST_P(PixSaleTest, ThePaidChargeFinishesTheSaleOnceWithItsReceipt) {
 TEST_P(PixSaleTest, ATxidGivenTwiceConfirmsOnlyTheChargeItWasFirstGivenTo) {
     {
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, kAskQr);
+        script.answer(DialogButton::Ok, kAskQrCode);
         scriptFinish(script);
         receivePaidByPix(psp, code, QStringLiteral("12,50"));
         ASSERT_EQ(saleStatus(code), QStringLiteral("Faturada"));
@@ -174,7 +174,7 @@ TEST_P(PixSaleTest, ATxidGivenTwiceConfirmsOnlyTheChargeItWasFirstGivenTo) {
     ASSERT_NE(second, code);
     ASSERT_TRUE(psp.command(QStringLiteral("repetir-txid")));
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kAskQr);
+    script.answer(DialogButton::Ok, kAskQrCode);
     script.acknowledgeMessages();
     receive([&] {
         payByPix(QStringLiteral("12,50"));
@@ -191,7 +191,7 @@ TEST_P(PixSaleTest, ATxidGivenTwiceConfirmsOnlyTheChargeItWasFirstGivenTo) {
 
 TEST_P(PixSaleTest, AnExpiredChargeIsSaidAndTheNextAttemptChargesAnew) {
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kAskQr);
+    script.answer(DialogButton::Ok, kAskQrCode);
     receive([&] {
         // Expired while the PIX form polls it: the panel says so, F9 too.
         payByPix(QStringLiteral("12,50"));
@@ -203,7 +203,7 @@ TEST_P(PixSaleTest, AnExpiredChargeIsSaidAndTheNextAttemptChargesAnew) {
 
         // PIX again: a new charge. Its form is closed, and the charge stays
         // open: F9 consults it (not paid yet).
-        script.answer(DialogButton::Ok, kAskQr);
+        script.answer(DialogButton::Ok, kAskQrCode);
         payByPix(QStringLiteral("12,50"));
         ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
         EXPECT_EQ(psp.charges().size(), 2);
@@ -211,7 +211,7 @@ TEST_P(PixSaleTest, AnExpiredChargeIsSaidAndTheNextAttemptChargesAnew) {
         EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("ainda não foi paga")));
         // It expires with no form watching: the next PIX says so and charges anew.
         ASSERT_TRUE(psp.command(QStringLiteral("expirar")));
-        script.answer(DialogButton::Ok, kAskQr)
+        script.answer(DialogButton::Ok, kAskQrCode)
             .answer(DialogButton::Ok,
                     QStringLiteral("expirou ou foi cancelada: uma nova cobrança será gerada"));
         payByPix(QStringLiteral("12,50"));
@@ -232,7 +232,7 @@ TEST_P(PixSaleTest, AnExpiredChargeIsSaidAndTheNextAttemptChargesAnew) {
 
 TEST_P(PixSaleTest, TheOperatorCancelsTheChargeAndTheSaleStaysOpen) {
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kAskQr);
+    script.answer(DialogButton::Ok, kAskQrCode);
     receive([&] {
         payByPix(QStringLiteral("12,50"));
         ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
@@ -263,7 +263,7 @@ TEST_P(PixSaleTest, TheOperatorCancelsTheChargeAndTheSaleStaysOpen) {
 
 TEST_P(PixSaleTest, ARefundAfterThePaymentLeavesTheSaleUnfinished) {
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kAskQr);
+    script.answer(DialogButton::Ok, kAskQrCode);
     receive([&] {
         ASSERT_TRUE(paidWithTheFormOpen());
         EXPECT_TRUE(pixForm()->ui->btFluxoEstornarPagto->isVisibleTo(pixForm()));
@@ -289,7 +289,7 @@ TEST_P(PixSaleTest, AProviderThatIsDownOrStallsIsSaidWithinTheTimeOut) {
         // Stalled: the wait ends with the time-out of the settings.
         writeSettings(psp, GetParam(), 1500);
         ASSERT_TRUE(psp.command(QStringLiteral("travar")));
-        script.answer(DialogButton::Ok, kAskQr)
+        script.answer(DialogButton::Ok, kAskQrCode)
             .answer(DialogButton::Ok, QStringLiteral("Erro ao criar cobrança"));
         {
             ProviderCallTimes calls;
@@ -305,7 +305,7 @@ TEST_P(PixSaleTest, AProviderThatIsDownOrStallsIsSaidWithinTheTimeOut) {
         pixForm()->close();
         // Down: said at once.
         psp.stop();
-        script.answer(DialogButton::Ok, kAskQr)
+        script.answer(DialogButton::Ok, kAskQrCode)
             .answer(DialogButton::Ok, QStringLiteral("Erro ao criar cobrança"));
         payByPix(QStringLiteral("12,50"));
         pixForm()->close();
@@ -317,7 +317,7 @@ TEST_P(PixSaleTest, AProviderThatIsDownOrStallsIsSaidWithinTheTimeOut) {
 
 TEST_P(PixSaleTest, RefusedAndUnreadableAnswersNeverShowAsPaidAndPollingGoesOn) {
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kAskQr);
+    script.answer(DialogButton::Ok, kAskQrCode);
     receive([&] {
         payByPix(QStringLiteral("12,50"));
         ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
@@ -359,7 +359,7 @@ TEST_P(PixSaleTest, RefusedAndUnreadableAnswersNeverShowAsPaidAndPollingGoesOn) 
 TEST_P(PixSaleTest, APaymentShortOfTheChargeNeverFinishesTheSale) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
-    script.answer(DialogButton::Ok, kAskQr);
+    script.answer(DialogButton::Ok, kAskQrCode);
     receive([&] {
         ASSERT_TRUE(answeredAsNotPaid(QStringLiteral("pagar-parcial"), QStringLiteral("1.00")));
         QTest::qWait(300);
@@ -383,7 +383,7 @@ TEST_P(PixSaleTest, APaymentShortOfTheChargeNeverFinishesTheSale) {
 TEST_P(PixSaleTest, AConcludedAnswerWithoutThePaymentIsNeverTakenAsPaid) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
-    script.answer(DialogButton::Ok, kAskQr);
+    script.answer(DialogButton::Ok, kAskQrCode);
     receive([&] {
         ASSERT_TRUE(answeredAsNotPaid(QStringLiteral("concluir-sem-pagamento")));
         EXPECT_TRUE(pixForm()->ui->lbFluxoAviso->text().contains(QStringLiteral("concluída sem o pagamento")))
@@ -404,7 +404,7 @@ TEST_P(PixSaleTest, AConcludedAnswerWithoutThePaymentIsNeverTakenAsPaid) {
 // sale: the customer pays once.
 TEST_P(PixSaleTest, ARefundInProcessIsConsultedAgainAndNoSecondChargeIsMade) {
     test::ScriptedDialogs script;
-    script.answer(DialogButton::Ok, kAskQr);
+    script.answer(DialogButton::Ok, kAskQrCode);
     receive([&] {
         ASSERT_TRUE(paidWithTheFormOpen());
         ASSERT_TRUE(psp.command(QStringLiteral("devolucao-pendente")));
@@ -417,7 +417,7 @@ TEST_P(PixSaleTest, ARefundInProcessIsConsultedAgainAndNoSecondChargeIsMade) {
         // F9: refused while the refund is in process.
         EXPECT_TRUE(refusedFinish(script).contains(QStringLiteral("ainda está em processamento")));
         // PIX again: no new charge.
-        script.answer(DialogButton::Ok, kAskQr)
+        script.answer(DialogButton::Ok, kAskQrCode)
             .answer(DialogButton::Ok, QStringLiteral("ainda está em processamento"));
         payByPix(QStringLiteral("12,50"));
         EXPECT_EQ(psp.charges().size(), 1);
@@ -426,7 +426,7 @@ TEST_P(PixSaleTest, ARefundInProcessIsConsultedAgainAndNoSecondChargeIsMade) {
         // The provider does not make the refund: the payment stands.
         ASSERT_TRUE(psp.command(QStringLiteral("devolucao-falhar")));
         TFrmPix::timing().finishMs = 40;
-        script.answer(DialogButton::Ok, kAskQr);
+        script.answer(DialogButton::Ok, kAskQrCode);
         scriptFinish(script);
         payByPix(QStringLiteral("12,50"));
         EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
