@@ -17,8 +17,11 @@
 //     and only cash ("Dinheiro...") gives change: the other lines together
 //     never pass what is due;
 //   - a prepaid card pays only from a loaded card and within its credit;
+//   - a payment line takes part in its sale when it holds at least one
+//     cent (takesPart): there is no other threshold;
 //   - a PIX line is paid only by a confirmed charge of its own amount, and
-//     a charge is made only for an amount of 0,02 or more;
+//     a charge is made only for an amount that holds money (one cent or
+//     more);
 //   - an advance is never more than what the order still owes.
 // Money is Currency (ten-thousandths); amounts are compared to the cent.
 #pragma once
@@ -45,8 +48,16 @@ struct MoneyCheck {
 
 // The largest amount the counter takes in one entry: R$ 999.999,99.
 inline constexpr Currency kMaxAmount = kMaxTypedAmount;
-// The smallest amount a PIX charge is made for: R$ 0,02.
-inline constexpr Currency kMinPixAmount = Currency::fromRaw(200);
+// One cent: the least amount of money. Amounts are whole cents.
+inline constexpr Currency kCent = Currency::fromRaw(100);
+// Whether an amount holds money: one cent or more. A payment line that does
+// takes part in its sale: the finish counts it and writes its receipt, bank
+// credit, instalments, prepaid credit or PIX payment, and the ledger asks
+// them of it; one that does not (0,00) holds nothing. The same for a PIX
+// charge. 0,01 takes part; 0,00 and anything negative do not.
+inline bool takesPart(Currency amount) { return amount >= kCent; }
+// The smallest amount a PIX charge is made for: one cent.
+inline constexpr Currency kMinPixAmount = kCent;
 
 // "R$ 1.234,56" (negative: "R$ -12,00").
 QString reais(Currency amount);
@@ -145,7 +156,8 @@ MoneyCheck checkPrepaidAmount(bool cardLoaded, Currency credit, Currency amount)
 
 // ------------------------------------------------------------------ PIX
 
-// A PIX line's amount: 0 (no PIX) or at least kMinPixAmount.
+// A PIX line's amount: 0 (no PIX) or at least kMinPixAmount (a part of a
+// cent is refused).
 MoneyCheck checkPixLine(Currency amount);
 // A charge as the books count it (PixCobrancas.Status and Devolucao): paid
 // ("CONCLUIDA") with no refund under way ("EM_PROCESSAMENTO") or done

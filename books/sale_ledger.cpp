@@ -13,9 +13,6 @@ namespace zv {
 namespace {
 
 const QString kReceipt = QStringLiteral("RECEBIMENTO DE CONTAS");
-// A line the finish counts and writes receipts, bank credits, instalments
-// and prepaid credit for.
-const Currency kTakesPart = Currency::fromRaw(200);
 
 // Beyond the money range: the nearer end of the range; no number: zero.
 Currency decimalOf(const QVariant& raw) { return Dialect::readDecimal(raw).amount; }
@@ -67,7 +64,7 @@ bool sameAmounts(Amounts a, Amounts b) {
 Amounts cashSideLines(const SaleBook& b) {
     Amounts out;
     for (const LedgerLine& l : b.lines)
-        if (l.amount >= kTakesPart && l.kind == QLatin1String("VISTA")) out.emplace_back(methodKey(l.method), l.amount);
+        if (takesPart(l.amount) && l.kind == QLatin1String("VISTA")) out.emplace_back(methodKey(l.method), l.amount);
     return out;
 }
 
@@ -218,7 +215,7 @@ MoneyCheck checkReceivables(const SaleBook& b) {
                                                   "pagamento à vista (%2): receba a venda de novo.")
                                        .arg(amountsText(receipts), amountsText(cash)));
     for (const LedgerLine& l : b.lines) {
-        if (l.amount < kTakesPart || l.kind != QLatin1String("PRAZO")) continue;
+        if (!takesPart(l.amount) || l.kind != QLatin1String("PRAZO")) continue;
         const auto plan = b.interest.find(l.plan);
         due[methodKey(l.method)] += amountWithInterest(l.amount, plan == b.interest.end() ? 0.0 : plan->second);
     }
@@ -262,7 +259,7 @@ MoneyCheck checkPrepaid(const SaleBook& b) {
     if (!b.prepaidRead) return MoneyCheck::allowed();
     Currency lines;
     for (const LedgerLine& l : b.lines)
-        if (l.amount >= kTakesPart && isPrepaidCode(l.ecf)) lines += l.amount;
+        if (takesPart(l.amount) && isPrepaidCode(l.ecf)) lines += l.amount;
     if (b.prepaidTaken == lines) return MoneyCheck::allowed();
     return MoneyCheck::refused(QStringLiteral("O crédito tirado do cartão pré-pago (%1) não confere com as formas de "
                                               "pagamento do cartão (%2): receba a venda de novo.")
@@ -273,7 +270,7 @@ MoneyCheck checkPix(const SaleBook& b) {
     if (!b.pixRead) return MoneyCheck::allowed();
     Currency pix;
     for (const LedgerLine& l : b.lines)
-        if (l.amount >= kTakesPart && isPixCode(l.ecf)) pix += l.amount;
+        if (takesPart(l.amount) && isPixCode(l.ecf)) pix += l.amount;
     return checkPixConfirmed(b.pixConfirmed, pix);
 }
 

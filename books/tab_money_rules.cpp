@@ -141,7 +141,7 @@ QString openPixRefusal(Database& db, qint64 sale, const QString& what) {
     while (q.next())
         if ((pixChargeOpen(q.value(0).toString()) ||
              pixChargeConfirmed(q.value(0).toString(), q.value(1).toString())) &&
-            Dialect::readDecimal(q.value(2)).orZero() >= kMinPixAmount)
+            takesPart(Dialect::readDecimal(q.value(2)).orZero()))
             pending = true;
     db.checkFetched(q, QStringLiteral("PixCobrancas"));
     if (!pending) return {};
@@ -199,7 +199,7 @@ Currency pixHeld(Database& db, qint64 sale) {
         const bool confirmed = pixChargeConfirmed(q.value(0).toString(), q.value(1).toString());
         const bool open = pixChargeOpen(q.value(0).toString());
         if (confirmed) held += value;
-        if ((open || confirmed) && value >= kMinPixAmount) newestOpen = open ? value : Currency();
+        if ((open || confirmed) && takesPart(value)) newestOpen = open ? value : Currency();
     }
     db.checkFetched(q, QStringLiteral("PixCobrancas"));
     return held + newestOpen;

@@ -212,9 +212,6 @@ bool deleteListedOrder(Database& db, qint64 sale, PlaceList place) {
 
 namespace {
 
-// A line that counts: 0,02 or more.
-constexpr Currency kTakesPart = Currency::fromRaw(200);
-
 // What the finish records of an order paid on its lines: with a financial
 // operation, a receipt and bank credit (the shop's preferred bank and
 // account) for each cash-side line that holds money, and the history line
@@ -233,7 +230,7 @@ void recordFinishedOrder(Database& db, qint64 code, const std::vector<PaymentLin
     sale.finish();
     std::vector<const PaymentLine*> cashSide;
     for (const PaymentLine& l : lines)
-        if (l.tipo == QLatin1String("VISTA") && l.valor >= kTakesPart) cashSide.push_back(&l);
+        if (l.tipo == QLatin1String("VISTA") && takesPart(l.valor)) cashSide.push_back(&l);
     if (financial && !cashSide.empty()) {
         CashReceipt r;
         r.sale = code;

@@ -74,9 +74,10 @@ std::optional<InstalmentPlan> approveCredit(Database& db, const FinishHooks& hoo
     return approved();
 }
 
-// A line below the 0,02 the pass counts holds nothing once the sale is
+// A line that holds no money for the pass (a part of a cent, which the
+// typed amounts and the ledger refuse) holds nothing once the sale is
 // written: what the lines keep is what was counted.
-Currency counted(Currency value) { return value > Currency() && value < kLineTakesPart ? Currency() : value; }
+Currency counted(Currency value) { return value > Currency() && !takesPart(value) ? Currency() : value; }
 
 // The money rules over the sale's lines as the pass would settle them,
 // every credit line let through: a refusal before anything is asked or
@@ -168,7 +169,7 @@ void recordSale(Database& db, const Settlement& s, const std::vector<PaymentLine
         CashReceipts books(db);
         for (size_t i = 0; i < lines.size(); ++i) {
             const Currency value = s.values[i];
-            if (lines[i].tipo != QLatin1String("VISTA") || value < kLineTakesPart) continue;
+            if (lines[i].tipo != QLatin1String("VISTA") || !takesPart(value)) continue;
             CashReceipt r;
             r.sale = codigo;
             r.shownMethod = shown;
@@ -536,7 +537,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     // PIX lines count only with their charge confirmed paid by the provider.
     Currency pixAmount;
     for (size_t i = 0; i < before.size() && i < s.values.size(); ++i)
-        if (isPixCode(before[i].ecf) && s.values[i] >= kLineTakesPart) pixAmount += s.values[i];
+        if (isPixCode(before[i].ecf) && takesPart(s.values[i])) pixAmount += s.values[i];
     const QString pixRefusal = pix::checkSalePixPayment(db, codigo, pixAmount);
     if (!pixRefusal.isEmpty()) {
         dialogs::warning(pixRefusal);

@@ -37,10 +37,6 @@ class Database;
 
 // ------------------------------------------------------ the line pass
 
-// The least a payment line holds for the pass to take it (0,02): a line
-// below it holds nothing once the sale is written.
-inline constexpr Currency kLineTakesPart = Currency::fromRaw(200);
-
 enum class SettleStop {
     None,
     MissingPlan,  // a credit line without instalment plan
@@ -63,11 +59,12 @@ struct Settlement {
 // finish stops); it runs the instalments and the customer's credit check.
 using CreditApproval = std::function<bool(int lineIndex)>;
 
-// The walk over the lines: lines below 0,02 are skipped; prepaid-card lines
+// The walk over the lines: lines that hold no money (takesPart,
+// books/money_rules.h: less than one cent) are skipped; prepaid-card lines
 // ("2") add to the credit to consume; a cash-side line ("VISTA") and an
 // approved credit line add to the accepted total and their method to the
 // sale's Formapgto; a credit line without plan stops. Then a shortfall:
-// stops when the last line holds 0,01 or more; else an empty "Dinheiro..."
+// stops when the last line holds money; else an empty "Dinheiro..."
 // line takes it (Formapgto gets "DINHEIRO" in front). Then the change comes
 // off a cash line that holds an amount.
 Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, const CreditApproval& credit);

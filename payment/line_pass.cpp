@@ -13,15 +13,13 @@ namespace zv {
 
 namespace {
 
-const Currency kNotEmpty = Currency::fromRaw(100);  // 0,01
-
 QString money(Currency c) { return QString::fromStdString(c.formatBR(2)); }
 
 }  // namespace
 
 bool shortfallGoesToCash(const std::vector<PaymentLine>& lines) {
     const int cash = cashLineIndex(lines);
-    return !lines.empty() && lines.back().valor < kNotEmpty && cash >= 0 &&
+    return !lines.empty() && !takesPart(lines.back().valor) && cash >= 0 &&
            !(lines[static_cast<size_t>(cash)].valor > Currency());
 }
 
@@ -40,7 +38,7 @@ Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, co
     for (const PaymentLine& l : lines) s.values.push_back(l.valor);
     for (size_t i = 0; i < lines.size(); ++i) {
         const PaymentLine& l = lines[i];
-        if (l.valor < kLineTakesPart) continue;
+        if (!takesPart(l.valor)) continue;
         if (isPrepaidCode(l.ecf)) s.abater += l.valor;
         if (l.tipo == QLatin1String("PRAZO")) {
             if (l.parcelas.isEmpty()) {
@@ -63,7 +61,7 @@ Settlement settleLines(const std::vector<PaymentLine>& lines, Currency total, co
     }
     const int cash = cashLineIndex(lines);
     if (!s.covered) {
-        if (!lines.empty() && lines.back().valor >= kNotEmpty) {
+        if (!lines.empty() && takesPart(lines.back().valor)) {
             s.stop = SettleStop::Short;
             return s;
         }

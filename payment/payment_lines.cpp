@@ -20,9 +20,8 @@ namespace {
 const QString kCash = QStringLiteral("DINHEIRO");
 // Half a cent and a half: a sum past total + 0,015 is over the total.
 const Currency kOverTotal = Currency::fromRaw(150);
-// A shortfall below two cents is taken by the cash line.
+// A shortfall of a cent is taken by the cash line.
 const Currency kSmallShortfall = Currency::fromRaw(200);
-const Currency kCent = Currency::fromRaw(100);
 
 }  // namespace
 
@@ -89,7 +88,7 @@ SumResult sumLines(const std::vector<PaymentLine>& lines, Currency total, const 
         if (total <= sum) {
             r.covered = true;
         } else if (total - sum < kSmallShortfall) {
-            const Currency missing = total - sum + kCent;
+            const Currency missing = total - sum;
             for (size_t i = 0; i < lines.size(); ++i) {
                 if (lines[i].formaPgto != kCash) continue;
                 if (r.values[i] + missing > Currency()) {

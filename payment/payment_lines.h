@@ -72,16 +72,16 @@ struct SumResult {
     Currency sum;                  // the positive values, when finished
     bool covered = false;          // LbVerificar "1"
     std::optional<bool> marca;     // LbMarca as the walk left it; nothing: unchanged
-    bool toppedUp = false;         // the cash line took a shortfall below 0,02
+    bool toppedUp = false;         // the cash line took a shortfall of a cent
     int current = -1;              // the line left current; -1: the end of the list
 };
 
 // "Somar": walks the positive lines adding them up; a line other than
 // "DINHEIRO" that carries the sum over total + 0,015 is cut to the total and
 // the walk starts again (at most ten passes). At the end: covered when the
-// total is not above the sum; a shortfall below 0,02 raises the "DINHEIRO"
-// line by the shortfall plus 0,01. Cash may exceed the total: that is the
-// change.
+// total is not above the sum; a shortfall of a cent raises the "DINHEIRO"
+// line by that cent, so that the lines pay the total to the cent (no change
+// made up). Cash may exceed the total: that is the change.
 SumResult sumLines(const std::vector<PaymentLine>& lines, Currency total, const MethodFlag& methodFlag);
 
 // Space on a line: the value that completes the sale with it, given what the

@@ -39,11 +39,11 @@ struct PixCharge {
     QString user;
 
     bool open() const { return pixChargeOpen(status); }
-    // A charge of less than 0,02 holds no money a sale could count: it is
+    // A charge of less than a cent holds no money a sale could count: it is
     // never taken up again, offered or waited for (a sale left with one
     // finishes without it, or gets a charge of its own amount).
-    bool holdsMoney() const { return valor >= kMinCharge; }
-    static constexpr Currency kMinCharge = Currency::fromRaw(200);
+    bool holdsMoney() const { return takesPart(valor); }
+    static constexpr Currency kMinCharge = kMinPixAmount;
     bool confirmed() const { return pixChargeConfirmed(status, refund); }
 };
 

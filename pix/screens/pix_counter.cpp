@@ -142,7 +142,7 @@ QString refundInProcessMessage(Currency amount) {
 }
 
 QString checkSalePixPayment(Database& db, qint64 sale, Currency pixAmount) {
-    if (pixAmount < *Currency::parse("0.02")) return {};
+    if (!takesPart(pixAmount)) return {};
     if (const Currency pending = refundsInProcess(db, sale); pending > Currency())
         return QStringLiteral("A venda não pode ser finalizada: ") + refundInProcessMessage(pending);
     PixChargeStore store(db);

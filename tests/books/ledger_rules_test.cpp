@@ -265,6 +265,35 @@ TEST(SaleLedger, EachStateHoldsItsOwnRules) {
         {"finished, a receipt left open", finishedSale,
          [](SaleBook& b) { b.receivables.front().status = QStringLiteral("Aberta"); },
          "O recebimento de R$ 20,00 (DINHEIRO) da venda finalizada está em aberto"},
+        // A cent is money: its line needs its receipt and bank credit.
+        {"finished by card and a cent of cash, each with its receipt", finishedSale,
+         [](SaleBook& b) {
+             b.lines[0].amount = brl("19,99");
+             b.lines[1].amount = brl("0,01");
+             paidIn(b, "CARTAO", "19,99");
+             b.receivables.push_back({QStringLiteral("RECEBIMENTO DE CONTAS"), QStringLiteral("DINHEIRO"),
+                                      brl("0,01"), QStringLiteral("Recebida em: hoje")});
+             b.bank.push_back({QStringLiteral("DINHEIRO"), brl("0,01")});
+         },
+         ""},
+        {"finished by card and a cent of cash, the cent without its receipt", finishedSale,
+         [](SaleBook& b) {
+             b.lines[0].amount = brl("19,99");
+             b.lines[1].amount = brl("0,01");
+             paidIn(b, "CARTAO", "19,99");
+         },
+         "Os recebimentos da venda (CARTAO 19,99) não conferem com as formas de pagamento à vista (CARTAO "
+         "19,99; DINHEIRO 0,01)"},
+        {"finished, a PIX line of a cent with no charge paid", finishedSale,
+         [](SaleBook& b) {
+             b.lines[1].amount = brl("19,99");
+             b.lines[2].amount = brl("0,01");
+             paidIn(b, "DINHEIRO", "19,99");
+             b.receivables.push_back({QStringLiteral("RECEBIMENTO DE CONTAS"), QStringLiteral("PIX"),
+                                      brl("0,01"), QStringLiteral("Recebida em: hoje")});
+             b.bank.push_back({QStringLiteral("PIX"), brl("0,01")});
+         },
+         "O valor PIX confirmado (R$ 0,00) é menor que o valor em PIX da venda (R$ 0,01)"},
         {"finished on credit, its instalments with the plan's interest", finishedOnCredit, {}, ""},
         {"finished on credit, an instalment deleted", finishedOnCredit,
          [](SaleBook& b) { b.receivables.pop_back(); },

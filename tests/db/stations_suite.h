@@ -142,7 +142,7 @@ protected:
             const QStringList lines = pairs(t.db->run(
                 QStringLiteral(
                     "select FormaPGTO, Valor from pagamentos where NumVenda = :PAR1 and Tipo = 'VISTA' "
-                    "and Valor >= 0.02"),
+                    "and Valor > 0"),
                 byCode));
             const QStringList receipts = pairs(t.db->run(
                 QStringLiteral("select Portador, Valor from ContasReceber where NumDocumento = :PAR1 and "
@@ -185,7 +185,7 @@ protected:
             // The credit lines' instalments (plan "1+1": no interest).
             EXPECT_EQ(instalments,
                       money(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1 "
-                                           "and Tipo = 'PRAZO' and Valor >= 0.02"),
+                                           "and Tipo = 'PRAZO' and Valor > 0"),
                             byCode));
             // A sale finished just before its station was killed is not in
             // the report: its kind is unknown.

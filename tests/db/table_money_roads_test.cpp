@@ -362,3 +362,31 @@ TEST_F(TableMoneyRoads, ADiscountGoesWithTheOnlyItemDeleted) {
     ASSERT_EQ(station->receive(PayKind::Cash), sale) << told().toStdString();
     EXPECT_EQ(paid({sale}), kBoard.at(kCola));
 }
+
+// The item of a counter sale with an open PIX charge stays when it is
+// deleted; the charge then paid pays the sale its goods by PIX, and nothing
+// more: no sale is left at 0,00 holding a payment.
+TEST_F(TableMoneyRoads, AnItemUnderAnOpenPixChargeStaysAndThePaidChargePaysItsGoods) {
+    const Currency salad = kBoard.at(kSalad);
+    ring(kSalad);
+    const qint64 sale = current();
+    pixCharge(sale, salad, "ATIVA");
+    selectItem(kSalad);
+    dialogs.shown.clear();
+    FrmMenu->OKClick();
+    EXPECT_TRUE(told().contains(QStringLiteral("cancele a cobrança pelo PIX"))) << told().toStdString();
+    EXPECT_EQ(items(sale), 1);
+    EXPECT_EQ(total(sale), salad);
+    // The provider says the charge was paid.
+    pix::PixChargeStore(*t.db).update(QStringLiteral("TX%1ATIVA").arg(sale), QStringLiteral("CONCLUIDA"),
+                                      QStringLiteral("E2E%1").arg(sale), {}, {});
+    EXPECT_EQ(pix::PixChargeStore(*t.db).confirmedOfSale(sale), salad);
+    EXPECT_BOOKS_BALANCE(*t.db);
+    dialogs.shown.clear();
+    ASSERT_EQ(station->receive([&](Dataset& l, Currency) { StationDriver::typeLine(l, QStringLiteral("PIX"), salad); }),
+              sale)
+        << told().toStdString();
+    EXPECT_EQ(status(sale), QStringLiteral("Faturada"));
+    EXPECT_EQ(total(sale), salad);
+    EXPECT_EQ(lines(sale), (std::map<QString, Currency>{{QStringLiteral("PIX"), salad}}));
+}

@@ -159,10 +159,20 @@ TEST(MoneyRules, APrepaidCardPaysOnlyWhenLoadedAndWithinItsCredit) {
     expectAnswer(checkPrepaidAmount(true, brlRule("50,00"), brlRule("-10,00")), "não pode ser negativo", "negative");
 }
 
+// A line takes part in its sale from one cent: no other threshold.
+TEST(MoneyRules, AnAmountHoldsMoneyFromOneCent) {
+    EXPECT_TRUE(takesPart(brlRule("0,01")));
+    EXPECT_TRUE(takesPart(brlRule("24,99")));
+    EXPECT_FALSE(takesPart(brlRule("0")));
+    EXPECT_FALSE(takesPart(brlRule("-0,01")));
+    EXPECT_FALSE(takesPart(Currency::fromRaw(99)));
+}
+
 TEST(MoneyRules, APixLineIsPaidOnlyByAConfirmedChargeOfItsOwnAmount) {
     expectAnswer(checkPixLine(brlRule("0")), "", "no PIX");
-    expectAnswer(checkPixLine(brlRule("0,01")), "O valor PIX de R$ 0,01 é menor que o mínimo de R$ 0,02", "a cent");
-    expectAnswer(checkPixLine(brlRule("0,02")), "", "two cents");
+    expectAnswer(checkPixLine(brlRule("0,01")), "", "a cent");
+    expectAnswer(checkPixLine(Currency::fromRaw(40)), "é menor que o mínimo de R$ 0,01", "a part of a cent");
+    expectAnswer(checkPixCharge(brlRule("0,01")), "", "a charge of a cent");
     expectAnswer(checkPixLine(brlRule("-1")), "não pode ser negativo", "negative");
     expectAnswer(checkPixCharge(brlRule("0")), "Não há valor PIX a cobrar (R$ 0,00)", "a charge of nothing");
     expectAnswer(checkPixCharge(brlRule("25,50")), "", "a charge");

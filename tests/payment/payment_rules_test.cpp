@@ -53,13 +53,17 @@ TEST(SumLines, ACutThatCannotConvergeGivesUpAfterTenPasses) {
     EXPECT_EQ(r.current, 1);
 }
 
-TEST(SumLines, AShortfallBelowTwoCentsGoesToTheCashLineWithACentMore) {
+TEST(SumLines, AShortfallOfACentGoesToTheCashLine) {
     const SumResult r = sumLines({line("CARTAO", "40,00"), line("DINHEIRO", "9,99")}, brlPayment("50,00"), {});
     EXPECT_TRUE(r.finished);
     EXPECT_FALSE(r.covered);  // not refreshed in this pass
     EXPECT_TRUE(r.toppedUp);
-    EXPECT_EQ(r.values, values({"40,00", "10,01"}));
+    EXPECT_EQ(r.values, values({"40,00", "10,00"}));
     EXPECT_EQ(r.current, 1);
+    // A sale of a cent with nothing typed: the cash line takes the cent.
+    const SumResult cent = sumLines({line("CARTAO", "0"), line("DINHEIRO", "0")}, brlPayment("0,01"), {});
+    EXPECT_TRUE(cent.toppedUp);
+    EXPECT_EQ(cent.values, values({"0", "0,01"}));
 }
 
 TEST(SumLines, ALargerShortfallIsLeftAsItIs) {

@@ -1,9 +1,10 @@
 // PIX amounts through the payment form against the provider stand-in: the
 // charge is always for what the PIX line holds, however it got there (Space,
-// Enter); no charge of 0,00 or under 0,02 reaches the provider; a PIX line
-// under 0,02 never finishes a sale; and a sale left with a confirmed charge of
-// 0,00 (made before these rules) finishes in another method or is charged
-// anew. Each case ends with the accounting check.
+// Enter); no charge of 0,00 reaches the provider, and one of a cent does; a
+// PIX line of a cent finishes a sale only with its charge paid; a sale of
+// 0,01 is paid by PIX; and a sale left with a confirmed charge of 0,00 (made
+// before these rules) finishes in another method or is charged anew. Each
+// case ends with the accounting check.
 #include "pix_station.h"
 #include "support/books_check.h"
 #include "ui_frm_troco.h"
@@ -21,7 +22,7 @@ protected:
         setUpStation();
         writeSettings(psp, kShipay);
         startCounter();
-        code = ringUp(*Currency::parseBR("12,50"));
+        code = ringUp(*Currency::parseBR(rungUp));
     }
     void TearDown() override {
         EXPECT_BOOKS_BALANCE(db);
@@ -57,6 +58,13 @@ protected:
 
     test::PspStandInProcess psp;
     qint64 code = 0;
+    const char* rungUp = "12,50";  // the sale's one item
+};
+
+// A sale of one cent.
+class PixCent : public PixMoney {
+protected:
+    PixCent() { rungUp = "0,01"; }
 };
 
 // Space on the PIX line puts what is missing on it (and asks for no QR
@@ -78,9 +86,9 @@ TEST_F(PixMoney, SpaceThenThePixButtonChargesTheLinesAmount) {
     EXPECT_EQ(kept[0].valor, *Currency::parseBR("12,50"));
 }
 
-// Nothing on the PIX line (the sale paid in cash) or under 0,02: the "PIX"
-// button and Enter's QR code create no charge, and say why.
-TEST_F(PixMoney, NoChargeOfNothingOrUnderTwoCentsReachesTheProvider) {
+// Nothing on the PIX line (the sale paid in cash): the "PIX" button and
+// Enter's QR code create no charge, and say why.
+TEST_F(PixMoney, NoChargeOfNothingReachesTheProvider) {
     struct Case {
         const char* pix;
         const char* cash;
@@ -88,7 +96,6 @@ TEST_F(PixMoney, NoChargeOfNothingOrUnderTwoCentsReachesTheProvider) {
     };
     const Case cases[] = {
         {"0,00", "12,50", "Não há valor PIX a cobrar (R$ 0,00)"},
-        {"0,01", "12,49", "Não há valor PIX a cobrar (R$ 0,01)"},
     };
     for (const Case& c : cases) {
         test::ScriptedDialogs script;
@@ -108,9 +115,10 @@ TEST_F(PixMoney, NoChargeOfNothingOrUnderTwoCentsReachesTheProvider) {
     }
 }
 
-// A PIX line under 0,02 never finishes the sale (the rest in cash would have
-// been counted with no charge at all): refused with what to change.
-TEST_F(PixMoney, APixLineUnderTwoCentsIsRefusedAtTheFinish) {
+// A PIX line of a cent is money like any other: without its charge paid it
+// never finishes the sale (the rest in cash would have been counted with no
+// PIX at all), and the finish says what to do.
+TEST_F(PixMoney, APixLineOfACentWithoutItsChargePaidIsRefusedAtTheFinish) {
     test::ScriptedDialogs script;
     script.acknowledgeMessages();
     receive([&] {
@@ -119,11 +127,47 @@ TEST_F(PixMoney, APixLineUnderTwoCentsIsRefusedAtTheFinish) {
         FrmTroco->ConfirmaNovoClick();
         EXPECT_TRUE(FrmTroco->isVisible());
     });
-    EXPECT_TRUE(script.texts().join(" | ").contains(
-        QStringLiteral("O valor PIX de R$ 0,01 é menor que o mínimo de R$ 0,02 de uma cobrança")))
+    EXPECT_TRUE(script.texts().join(" | ").contains(QStringLiteral("o pagamento PIX de R$ 0,01 não foi feito")))
         << script.texts().join(" | ").toStdString();
     EXPECT_NE(saleStatus(code), QStringLiteral("Faturada"));
     EXPECT_TRUE(charges(code).empty());
+}
+
+// 12,49 in cash and 0,01 by PIX: the charge of a cent reaches the provider,
+// and once it is paid the sale finishes with both lines, each with its
+// receipt.
+TEST_F(PixMoney, ACentByPixBesideCashFinishesTheSale) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages().answer(DialogButton::Ok, kAskQr);
+    scriptFinish(script);
+    receive([&] {
+        put(QStringLiteral("DINHEIRO"), "12,49");
+        payByPix(QStringLiteral("0,01"));
+        ASSERT_TRUE(waitPanel(QStringLiteral("AGUARDANDO PAGAMENTO")));
+        EXPECT_EQ(psp.lastCharge().value(QStringLiteral("valor")).toString(), QStringLiteral("0.01"));
+        ASSERT_TRUE(psp.command(QStringLiteral("pagar")));
+        EXPECT_TRUE(waitFinished(code)) << panel().toStdString();
+    });
+    EXPECT_EQ(saleStatus(code), QStringLiteral("Faturada")) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(line(QStringLiteral("PIX")), *Currency::parseBR("0,01"));
+    EXPECT_EQ(line(QStringLiteral("DINHEIRO")), *Currency::parseBR("12,49"));
+    EXPECT_EQ(PixChargeStore(*db).confirmedOfSale(code), *Currency::parseBR("0,01"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ContasReceber where NumDocumento = :PAR1"),
+                    {{"PAR1", QString::number(code)}}),
+              2);
+}
+
+// A sale of 0,01 paid by PIX: a charge of a cent, paid, finishes it.
+TEST_F(PixCent, ASaleOfACentIsPaidByPix) {
+    test::ScriptedDialogs script;
+    script.acknowledgeMessages().answer(DialogButton::Ok, kAskQr);
+    scriptFinish(script);
+    receivePaidByPix(psp, code, QStringLiteral("0,01"));
+    EXPECT_EQ(psp.lastCharge().value(QStringLiteral("valor")).toString(), QStringLiteral("0.01"));
+    EXPECT_EQ(saleStatus(code), QStringLiteral("Faturada")) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(line(QStringLiteral("PIX")), *Currency::parseBR("0,01"));
+    EXPECT_EQ(PixChargeStore(*db).confirmedOfSale(code), *Currency::parseBR("0,01"));
+    EXPECT_EQ(pixReceipts(code), 1);
 }
 
 // A sale left with a confirmed charge of 0,00: it is not offered again as
