@@ -7,6 +7,7 @@
 #include "app/frm_advertencia.h"
 #include "app/frm_login.h"
 #include "app/login_state.h"
+#include "nfce/nfce_em_emissao.h"
 #include "nfce/nfce_prazo_contingencia.h"
 #include "pix/screens/pix_counter.h"
 #include "platform/core/password_hash.h"
@@ -73,6 +74,7 @@ LoginHooks programHooks() {
         warning.exec();
     };
     h.showContingencyDeadlines = [] { avisarPrazoDaContingencia(); };
+    h.settleNotesInIssue = [] { acertarNumerosEmEmissaoEAvisar(); };
     h.startNewSale = [] {
         // A sale left with a PIX charge pending (the program ended while it
         // was open) is offered first; taken up, it is the current sale.
@@ -184,6 +186,9 @@ void completeLogin(const UserRecord& user) {
     }
     if (offline > 0 && hooks.showOfflineWarning) hooks.showOfflineWarning(offline);
     if (offline > 0 && hooks.showContingencyDeadlines) hooks.showContingencyDeadlines();
+    // A note a stop of the station left on its way to the authority is
+    // settled before the day goes on, and its sale named.
+    if (hooks.settleNotesInIssue) hooks.settleNotesInIssue();
     if (hooks.startNewSale) hooks.startNewSale();
 }
 

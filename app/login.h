@@ -84,6 +84,7 @@ struct LoginHooks {
     // The notes in contingency whose time to reach the authority is nearly
     // up (told after the contingency warning).
     std::function<void()> showContingencyDeadlines;
+    std::function<void()> settleNotesInIssue;     // notes left in issue settled with the authority, told
     std::function<void()> startNewSale;           // the main screen's new sale
     std::function<void()> loginChanged;           // the main screen shows the new state
     std::function<void()> endProgram;             // leaves the message loop

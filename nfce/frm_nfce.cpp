@@ -13,6 +13,7 @@
 #include "app/login.h"
 #include "app/login_state.h"
 #include "nfce/nfce_console.h"
+#include "nfce/nfce_em_emissao.h"
 #include "nfce/nfce_inutilizacao.h"
 #include "nfce/nfce_issuing.h"
 #include "nfce/nfce_mensagens.h"
@@ -420,6 +421,9 @@ QString textoDasFaixas(const std::vector<int>& numeros) {
 void TFormNFCE::btnInutilizarClick() {
     if (!DM1) return;
     if (!permitido()) return;
+    // The notes a stop of the station left on their way are settled first:
+    // one the authority does not hold is voided there, or offered here.
+    zv::acertarNumerosEmEmissaoEAvisar();
     zv::Database& db = *DM1->Database;
     const zv::SerieNFCe serie = zv::serieNFCeDaEstacao();
     const zv::DialogAnswer numeros = zv::dialogs::inputAnswer(
@@ -514,6 +518,8 @@ void TFormNFCE::btnInutilizarClick() {
 void TFormNFCE::btnEnviarContingenciaClick() {
     if (!DM1) return;
     if (!permitido()) return;
+    // The notes a stop of the station left on their way are settled first.
+    zv::acertarNumerosEmEmissaoEAvisar();
     QList<qint64> vendas;
     {
         QSqlQuery q = DM1->Database->run(

@@ -45,6 +45,10 @@ void inserirLinhaDoNumero(Database& db, const SerieNFCe& s, int numero, const QS
                          {"Situacao", situacao},
                          {"Estacao", stationId()}};
     if (codigoNumerico.isValid()) valores.emplace_back(QStringLiteral("CodigoNumerico"), codigoNumerico);
+    // When it was taken: a number still in issue long after is one whose
+    // station stopped while its note was on its way.
+    if (db.tableInfo(QStringLiteral("NFCEletr")).column(QStringLiteral("TomadoEm")))
+        valores.emplace_back(QStringLiteral("TomadoEm"), zv::currentDateTime());
     db.insert(QStringLiteral("NFCEletr"), valores);
 }
 
@@ -141,6 +145,33 @@ std::vector<NumeroAConsultar> numerosAConsultar(Database& db, const SerieNFCe& s
                          p);
     std::vector<NumeroAConsultar> r;
     while (q.next()) r.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString()});
+    return r;
+}
+
+std::vector<NumeroEmEmissao> numerosEmEmissao(Database& db, const SerieNFCe& s, const QDateTime& tomadosAntes) {
+    const bool comHora = db.tableInfo(QStringLiteral("NFCEletr")).column(QStringLiteral("TomadoEm")) != nullptr;
+    Params p = paramsDaSerie(s);
+    p.set(QStringLiteral("SIT"), kNumeroEmEmissao);
+    QSqlQuery q = db.run(QStringLiteral("SELECT Numero, NF, CodigoNumerico, Data, Estacao, Chave%1 FROM NFCEletr WHERE ")
+                                 .arg(comHora ? QStringLiteral(", TomadoEm") : QString()) +
+                             daSerie(s) + QStringLiteral(" AND Situacao = :SIT ORDER BY Numero"),
+                         p);
+    std::vector<NumeroEmEmissao> r;
+    while (q.next()) {
+        NumeroEmEmissao n;
+        n.numero = q.value(0).toInt();
+        n.venda = q.value(1).toString().trimmed().toLongLong();
+        n.codigoNumerico = q.value(2).toString().trimmed();
+        n.data = QDate::fromString(q.value(3).toString().trimmed(), QStringLiteral("dd/MM/yyyy"));
+        n.estacao = q.value(4).toString().trimmed();
+        n.chave = q.value(5).toString().trimmed();
+        if (comHora) n.tomadoEm = Dialect::normalize(q.value(6), FieldKind::DateTime).toDateTime();
+        // A row older than the hour kept: taken on a day before.
+        const bool passou = n.tomadoEm.isValid() ? n.tomadoEm < tomadosAntes
+                                                 : n.data.isValid() && n.data < tomadosAntes.date();
+        if (passou) r.push_back(n);
+    }
+    db.checkFetched(q, QStringLiteral("NFCEletr"));
     return r;
 }
 

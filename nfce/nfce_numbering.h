@@ -92,6 +92,22 @@ struct NumeroAConsultar {
 };
 std::vector<NumeroAConsultar> numerosAConsultar(Database& db, const SerieNFCe& s, qint64 venda);
 
+// A number left "EM EMISSAO": its sale, what its note's access key is made
+// of, and when it was taken.
+struct NumeroEmEmissao {
+    int numero = 0;
+    qint64 venda = 0;        // NF
+    QString codigoNumerico;  // the note's cNF
+    QDate data;              // the day it was taken
+    QDateTime tomadoEm;      // when (none on rows written before it was kept)
+    QString estacao;         // the station that took it
+    QString chave;           // the key recorded for it, if any
+};
+// The numbers of the series still "EM EMISSAO" that were taken before
+// `tomadosAntes` (a row without its hour: taken on an earlier day), in
+// order.
+std::vector<NumeroEmEmissao> numerosEmEmissao(Database& db, const SerieNFCe& s, const QDateTime& tomadosAntes);
+
 // The sales with a note issued offline that is still to be sent (their
 // numbers "CONTINGENCIA"), in order; a sale whose own record of it failed
 // is among them.

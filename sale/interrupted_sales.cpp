@@ -10,6 +10,7 @@
 
 #include "app/schema.h"
 #include "books/sale_ledger.h"
+#include "books/sale_state.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/station.h"
@@ -20,14 +21,18 @@ namespace zv {
 std::vector<InterruptedSale> interruptedSales(Database& db) {
     std::vector<InterruptedSale> out;
     if (!db.tableInfo(QStringLiteral("Venda")).column(QStringLiteral("Estacao"))) return out;
+    // A sale whose note the authority answered for and whose record its
+    // finish never wrote (the station stopped on the way) is one too: its
+    // payment form completes it.
     QSqlQuery q = db.run(
-        QStringLiteral("select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and %1 and "
+        QStringLiteral("select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and "
+                       "(%1 or (Status in (:E, :O, :D) and (Transmitido is null or Transmitido = ''))) and "
                        "(Mesa is null or Mesa = '') and "
                        "(exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) or "
                        "exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0)) "
                        "order by Codigo desc")
             .arg(QLatin1String(kOpenCounterSale)),
-        {{"PAR1", stationId()}});
+        {{"PAR1", stationId()}, {"E", status::kNfceEnviada}, {"O", status::kNfceOffline}, {"D", status::kNfceDenegada}});
     while (q.next()) {
         InterruptedSale s;
         s.code = q.value(0).toLongLong();

@@ -12,7 +12,9 @@
 // issues the NFC-e of <sales> new sales of its own and prints, per sale,
 // its code and what became of its note.
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -24,6 +26,7 @@
 
 #include "app/demo_data.h"
 #include "app/dm1.h"
+#include "app/login.h"
 #include "app/login_state.h"
 #include "app/schema.h"
 #include "certificado_teste.h"
@@ -33,6 +36,7 @@
 #include "nfce/nfce_numbering.h"
 #include "nfe/transport/dfe_ssl.h"
 #include "nfe/transport/servicos_sefaz.h"
+#include "payment/finish_sale.h"
 #include "platform/core/secret_box.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
@@ -216,6 +220,123 @@ TEST(NfceAnswers, ANoteWhoseAnswerWasLostIsTakenByItsSaleUnderItsOwnKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The station's folder of its own beside the test's, as the stations tests
+// give each station.
+QString ownStationFolder(const QString& folder, int n) {
+    const QString own = QDir(folder).filePath(QStringLiteral("estacao%1").arg(n));
+    if (!QDir().mkpath(own)) return {};
+    for (const QString& f : {QStringLiteral("Vorna.udl"), QStringLiteral("ZvNFeServicos.ini"),
+                             QFileInfo(nfceSettingsFile()).fileName()})
+        if (!QFile::copy(QDir(folder).filePath(f), QDir(own).filePath(f))) return {};
+    return own;
+}
+
+}  // namespace
+
+// A station killed (SIGKILL) while its note is at the authority: the
+// authority took the note and the station never heard the answer. The
+// number is left in issue and the sale waiting for its note. At the next
+// start of a station, once the send's deadline has passed, the login
+// settles it with the authority by the note's key and tells the cashier
+// which sale it was: the sale takes the authorised note. A number whose note
+// never reached the authority is voided there, and its sale goes back to be
+// received.
+TEST(NfceStations, ANoteLeftAtTheAuthorityByAKilledStationIsSettledAtTheNextLogin) {
+    zvtest::TestDatabase t{zvtest::Content::MainSchemaAndDemo};
+    standin::SefazStandIn sefaz(sefazOptions());
+    ASSERT_NO_FATAL_FAILURE(issuingStation(t, sefaz));
+    // The authority takes the note and holds its answer back.
+    sefaz.setMode(standin::SefazMode::slow);
+    sefaz.setDelay(60000);
+    const QString own = ownStationFolder(t.station.path(), 1);
+    ASSERT_FALSE(own.isEmpty());
+    QProcess station;
+    station.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--nfce-station"), own, QStringLiteral("1"), QStringLiteral("1")});
+    QElapsedTimer clock;
+    clock.start();
+    while (sefaz.notes().empty() && clock.elapsed() < 60000 && station.state() != QProcess::NotRunning)
+        station.waitForFinished(50);
+    ASSERT_EQ(sefaz.notes().size(), 1u) << station.readAllStandardError().toStdString();
+    station.kill();
+    station.waitForFinished(10000);
+    const std::string key = sefaz.notes()[0].key;
+    const qint64 sale =
+        t.db->scalar(QStringLiteral("select NF from NFCEletr where Numero = 1")).toString().toLongLong();
+    ASSERT_GT(sale, 0);
+    auto number = [&](int n, const char* column) {
+        return t.db->scalar(QStringLiteral("select %1 from NFCEletr where Numero = :N").arg(QLatin1String(column)),
+                            {{"N", n}})
+            .toString();
+    };
+    auto ofSale = [&](qint64 v, const char* column) {
+        return t.db->scalar(QStringLiteral("select %1 from Venda where Codigo = :C").arg(QLatin1String(column)),
+                            {{"C", v}})
+            .toString();
+    };
+    ASSERT_EQ(number(1, "Situacao"), kNumeroEmEmissao);
+    ASSERT_EQ(ofSale(sale, "Status"), QStringLiteral("NFCE FATURADA"));
+
+    // Another sale whose number was taken and whose note never left its
+    // station (the station stopped in between).
+    const qint64 neverSent = t.db->insert(QStringLiteral("Venda"), {{"Data", QDateTime::currentDateTime()},
+                                                                    {"Status", QStringLiteral("NFCE FATURADA")},
+                                                                    {"Cliente", QStringLiteral("CONSUMIDOR")},
+                                                                    {"CFOP", QStringLiteral("5102")}})
+                                     .toLongLong();
+    t.db->insert(QStringLiteral("NFCEletr"), {{"Numero", 2},
+                                              {"NF", QString::number(neverSent)},
+                                              {"Data", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                                              {"IDEmpresa", number(1, "IDEmpresa")},
+                                              {"Modelo", 65},
+                                              {"Serie", number(1, "Serie").toInt()},
+                                              {"Situacao", kNumeroEmEmissao},
+                                              {"CodigoNumerico", QStringLiteral("12345678")}});
+    // Both taken before the send's deadline.
+    t.db->execute(QStringLiteral("update NFCEletr set TomadoEm = :T"),
+                  {{"T", QDateTime::currentDateTime().addSecs(-3600)}});
+
+    // The next start of a station: its login.
+    sefaz.setMode(standin::SefazMode::authorise);
+    descartarNfceConsole();
+    TDM1::create(t.db);
+    setNfceIssuer(emitirNfceDaVenda);
+    DialogScript script;
+    script.acknowledgeMessages();
+    UserRecord caixa;
+    caixa.usuario = caixa.vendedor = QStringLiteral("caixa");
+    completeLogin(caixa);
+    const QString told = script.texts().join(u'|');
+
+    EXPECT_EQ(number(1, "Situacao"), kNumeroAutorizado) << told.toStdString();
+    EXPECT_EQ(number(1, "Chave").toStdString(), key);
+    EXPECT_FALSE(number(1, "Protocolo").isEmpty());
+    EXPECT_EQ(ofSale(sale, "Status"), QStringLiteral("NFCE ENVIADA"));
+    EXPECT_EQ(ofSale(sale, "ChaveNFE").toStdString(), key);
+    EXPECT_EQ(ofSale(sale, "NumNFCE").toInt(), 1);
+    EXPECT_FALSE(ofSale(sale, "ProtocoloNFE").isEmpty());
+    EXPECT_TRUE(told.contains(QStringLiteral("venda %1").arg(sale)) && told.contains(QStringLiteral("autoriz")))
+        << told.toStdString();
+
+    EXPECT_EQ(number(2, "Situacao"), kNumeroInutilizado) << told.toStdString();
+    EXPECT_EQ(ofSale(neverSent, "Status"), QStringLiteral("Efetuada"));
+    EXPECT_TRUE(told.contains(QStringLiteral("venda %1").arg(neverSent)) && told.contains(QStringLiteral("inutiliz")))
+        << told.toStdString();
+    EXPECT_EQ(sefaz.notes().size(), 1u);
+
+    // Settled once: the next login says nothing of them.
+    const qsizetype before = script.texts().size();
+    completeLogin(caixa);
+    EXPECT_EQ(script.texts().size(), before) << script.texts().join(u'|').toStdString();
+    setNfceIssuer({});
+    descartarNfceConsole();
+    TDM1::destroy();
+    loginState().reset();
+    secret::setKeyFile({});
+}
 
 #ifdef ZV_TEST_PG
 namespace {
