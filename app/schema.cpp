@@ -629,6 +629,18 @@ void plansWithoutStatisticsToo(Database& db) {
         db.execute(S("DROP INDEX IF EXISTS ix_autosenha_data"));
 }
 
+// The sales a station offers back as "Vendas não finalizadas" are its open
+// counter sales (their index is step 17's) and those whose note the
+// authority answered for while their record was never written: these from
+// an index of their own, which holds only them. SQL Server keeps no OR in
+// the condition of an index: there the index of the station and the status
+// serves both.
+void issuedUnrecordedSalesIndex(Database& db) {
+    if (db.engine() == Engine::SqlServer) return;
+    createIndex(db, S("ix_venda_estacao_nota_sem_registro"), S("Venda"), S("Estacao, Codigo"),
+                S(kIssuedUnrecordedSale));
+}
+
 const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
@@ -751,6 +763,7 @@ const std::vector<SchemaStep>& mainSchema() {
          S("Venda dos lançamentos bancários e dos créditos dos cartões"),
          {t("LancBancario", {integer("NumVenda")}), t("LancamentosCreditos", {integer("NumVenda")})},
          saleOfMovements},
+        {30, S("Índice das vendas com nota e sem registro"), {}, issuedUnrecordedSalesIndex},
     };
     return steps;
 }

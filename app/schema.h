@@ -26,6 +26,14 @@ inline constexpr const char* kActionLogSchemaModule = "movimento";
 // of those sales is kept for it (written the same in a query, the planner
 // takes the index).
 inline constexpr const char* kOpenCounterSale = "(Status is null or Status = '' or Status = 'Efetuada')";
+// The condition of a sale whose NFC-e the authority answered for (sent,
+// issued offline, denied) and whose record its finish never wrote: the
+// station stopped between the two. A handful at most among the shop's
+// sales, kept in an index of their own for it (written the same in a
+// query, the planner takes the index whatever its statistics say). The
+// words are those of books/sale_state.h.
+inline constexpr const char* kIssuedUnrecordedSale =
+    "(Status in ('NFCE ENVIADA', 'NFCE OFFLINE', 'NFCE DENEGADA') and (Transmitido is null or Transmitido = ''))";
 
 // Steps of the main (shop) database.
 const std::vector<SchemaStep>& mainSchema();

@@ -10,7 +10,6 @@
 
 #include "app/schema.h"
 #include "books/sale_ledger.h"
-#include "books/sale_state.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/station.h"
@@ -23,16 +22,19 @@ std::vector<InterruptedSale> interruptedSales(Database& db) {
     if (!db.tableInfo(QStringLiteral("Venda")).column(QStringLiteral("Estacao"))) return out;
     // A sale whose note the authority answered for and whose record its
     // finish never wrote (the station stopped on the way) is one too: its
-    // payment form completes it.
-    QSqlQuery q = db.run(
-        QStringLiteral("select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and "
-                       "(%1 or (Status in (:E, :O, :D) and (Transmitido is null or Transmitido = ''))) and "
-                       "(Mesa is null or Mesa = '') and "
-                       "(exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) or "
-                       "exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0)) "
-                       "order by Codigo desc")
-            .arg(QLatin1String(kOpenCounterSale)),
-        {{"PAR1", stationId()}, {"E", status::kNfceEnviada}, {"O", status::kNfceOffline}, {"D", status::kNfceDenegada}});
+    // payment form completes it. Each kind is read from its own index (a
+    // station's few unsettled sales, never its history), the two lists
+    // joined.
+    const QString rest = QStringLiteral(
+        " and (Mesa is null or Mesa = '') and "
+        "(exists (select 1 from VendaDados d where d.CodigoVenda = v.Codigo) or "
+        "exists (select 1 from pagamentos p where p.NumVenda = v.Codigo and p.Valor <> 0))");
+    QSqlQuery q = db.run(QStringLiteral("select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR1 and %1%3 "
+                                        "union all "
+                                        "select Codigo, TotalGeral, Data from Venda v where Estacao = :PAR2 and %2%3 "
+                                        "order by 1 desc")
+                             .arg(QLatin1String(kOpenCounterSale), QLatin1String(kIssuedUnrecordedSale), rest),
+                         {{"PAR1", stationId()}, {"PAR2", stationId()}});
     while (q.next()) {
         InterruptedSale s;
         s.code = q.value(0).toLongLong();

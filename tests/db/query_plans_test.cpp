@@ -48,6 +48,7 @@
 #include "app/dm1.h"
 #include "app/login.h"
 #include "app/login_state.h"
+#include "books/sale_state.h"
 #include "issuing_station.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
@@ -61,6 +62,7 @@
 #include "platform/db/sqlite_lock_wait.h"
 #include "platform/db/write_guard.h"
 #include "platform/station.h"
+#include "sale/current_sale.h"
 #include "station_driver.h"
 #include "support/database_probe.h"
 #include "support/sales_history.h"
@@ -420,6 +422,9 @@ TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
         numerosAConsultar(*DM1->Database, serie, driver.currentSale());
         vendasEmContingencia(*DM1->Database, serie);
         numerosAInutilizar(*DM1->Database, serie);
+        // Those a stop of a station left in issue (settled at the login and
+        // at the console).
+        numerosEmEmissao(*DM1->Database, serie, zv::currentDateTime());
         // The closing of the day.
         const ClosingPeriod today{QDateTime(zv::currentDate(), QTime(0, 0)),
                                   QDateTime(zv::currentDate(), QTime(23, 59, 59))};
@@ -439,6 +444,17 @@ TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
         EXPECT_TRUE(dialogs.shown.contains(QStringLiteral("Vendas detectadas: %1").arg(kPerDay)))
             << dialogs.shown.join(u'|').toStdString();
         clearProgramEnding();
+        // The sales offered back as not finished, one of them with its note
+        // answered and its record never written (the station stopped
+        // between the two).
+        {
+            const UncheckedWrites stopped(*DM1->Database);
+            DM1->Database->execute(
+                QStringLiteral("update Venda set Status = :S, Transmitido = NULL, Estacao = :E where Codigo = :C"),
+                {{"S", status::kNfceEnviada}, {"E", stationId()}, {"C", lost}});
+        }
+        const std::vector<InterruptedSale> offered = interruptedSales(*DM1->Database);
+        EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [&](const InterruptedSale& s) { return s.code == lost; }));
     });
     descartarNfceConsole();
     secret::setKeyFile({});

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
+#include "app/schema.h"
+#include "books/sale_state.h"
 #include "platform/clock.h"
+#include "platform/db/write_guard.h"
 #include "platform/station.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
@@ -497,6 +500,39 @@ TEST_F(CurrentSaleTest, ADayOfSalesKeepsOnlyTheSalesThatMayComeBack) {
     EXPECT_LE(most, 64u);
     EXPECT_EQ(whatHappenedTo(left), QStringLiteral("ela ficou aberta nesta estação sem ser finalizada"));
     EXPECT_EQ(whatHappenedTo(earlier), QStringLiteral("ela ficou aberta quando o programa foi encerrado da última vez"));
+}
+
+// A sale whose note the authority answered for and whose record its finish
+// never wrote is offered back with the open ones, newest first; one whose
+// record was written, one whose note was refused and another station's are
+// not.
+TEST_F(CurrentSaleTest, ASaleWhoseNoteWasAnsweredAndWhoseRecordNeverCameIsOfferedBack) {
+    auto withItem = [&](const QString& status, const QString& station = stationId()) {
+        const qint64 code = addSale(status, QDateTime::currentDateTime().addSecs(-600), money("12,00"), station);
+        addItem(code, QStringLiteral("X-BURGUER"), Currency(1), money("12,00"));
+        return code;
+    };
+    const qint64 open = withItem(QStringLiteral("Efetuada"));
+    std::vector<qint64> answered;
+    for (const QString& word : {status::kNfceEnviada, status::kNfceOffline, status::kNfceDenegada})
+        answered.push_back(withItem(word));
+    const qint64 recorded = withItem(status::kNfceEnviada);
+    const qint64 refused = withItem(status::kNfceRejeitada);
+    withItem(status::kNfceEnviada, QStringLiteral("CAIXA02-1a2b3c4d"));
+    {
+        const zv::UncheckedWrites straight(*db);
+        db->execute(QStringLiteral("update Venda set Transmitido = :T where Codigo = :C"),
+                    {{"T", QStringLiteral("Não")}, {"C", recorded}});
+    }
+    std::vector<qint64> found;
+    for (const InterruptedSale& s : interruptedSales(*db)) found.push_back(s.code);
+    EXPECT_EQ(found, (std::vector<qint64>{answered[2], answered[1], answered[0], open}));
+    EXPECT_EQ(std::count(found.begin(), found.end(), refused), 0);
+    // The condition kept in its index names the words of the state.
+    for (const QString& word : {status::kNfceEnviada, status::kNfceOffline, status::kNfceDenegada}) {
+        EXPECT_TRUE(QString::fromLatin1(kIssuedUnrecordedSale).contains(u'\'' + word + u'\'')) << word.toStdString();
+        EXPECT_EQ(saleStateOfRow(word, QString()), SaleState::NoteIssued) << word.toStdString();
+    }
 }
 
 TEST_F(CurrentSaleTest, TheReopeningAppendsOneSaleWithoutStatusOnlyOnADayWithSales) {
