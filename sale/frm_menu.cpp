@@ -40,6 +40,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/reconnect.h"
 #include "platform/dialogs.h"
+#include "platform/stall_watch.h"
 #include "platform/steady_tabs.h"
 #include "platform/style.h"
 #include "platform/touch_ask.h"
@@ -63,6 +64,9 @@ constexpr int kItemRowHeight = 57;
 constexpr int kCompactRowHeight = 48;
 constexpr int kCompactScreenWidth = 1100;
 constexpr int kButtonColumnWidth = 42;
+// No operation of the screen keeps it from answering this long: each call
+// to the database, the authority or a device has a deadline of its own.
+constexpr qint64 kStallMs = 60000;
 
 // The item lists' value columns follow their contents, measured on the rows
 // in view, while the list shows. A list that does not show (the compact one
@@ -131,6 +135,7 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     // the register are read again.
     zv::setConnectionHook([this](zv::Database& db, bool open) {
         if (!DM1 || (&db != DM1->Database.get() && &db != menuDb_.get())) return;
+        if (!open && stallWatch_) stallWatch_->linkFault();
         if (!open && !stale_) {
             stale_ = true;
             // The sale current then; a sale being made has no code yet:
@@ -146,6 +151,11 @@ TFrmMenu::TFrmMenu(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     linkProbe_ = new QTimer(this);
     linkProbe_->setInterval(1000);
     connect(linkProbe_, &QTimer::timeout, this, &TFrmMenu::probeLink);
+    // A station stuck for a minute (its main loop not running: it says and
+    // sells nothing) is written to the support log at once; a stall that
+    // followed a link fault is told to the operator once it runs again.
+    stallWatch_ = new zv::StallWatch(kStallMs, this);
+    connect(stallWatch_, &zv::StallWatch::stalled, this, &TFrmMenu::tellStall);
 
     // The touch tabs: the tile page above the options of the first, the
     // product grid below the entry fields of the second.

@@ -66,7 +66,8 @@ class TFrmBuscaClienteVendas;
 
 namespace zv {
 enum class Approval;
-}
+class StallWatch;
+}  // namespace zv
 
 namespace zv::orders {
 class OnlineLink;
@@ -688,6 +689,9 @@ private:
     qint64 staleSale_ = 0;
     QString lostLookup_;  // the code whose lookup the link's loss cut
     QTimer* linkProbe_ = nullptr;
+    // The station's main loop watched: a stall after a link fault is told.
+    zv::StallWatch* stallWatch_ = nullptr;
+    void tellStall(qint64 ms, bool afterLinkFault);
     // The code Enter has just looked up, while the focus it moves leaves the
     // code field: its product list holds that code's product already.
     std::optional<QString> justLookedUp_;

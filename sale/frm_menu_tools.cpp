@@ -1,10 +1,12 @@
 // The main screen's tools: the cash drawer (F12), the media player "MP2"
 // with the station's alert sound ("Exibir Player"), the kitchen commands
-// read again when the screen is shown, and "Atualizar sistema".
+// read again when the screen is shown, "Atualizar sistema", and the word to
+// the operator after the station was stuck following a link fault.
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/approval.h"
 #include "app/dm1.h"
@@ -15,6 +17,7 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "platform/raw_port.h"
+#include "platform/stall_watch.h"
 #include "sale/cash_drawer.h"
 #include "sale/frm_comandos.h"
 #include "sale/frm_menu.h"
@@ -101,4 +104,13 @@ void TFrmMenu::SpeedButton49Click() {
     zv::dialogs::information(
         QStringLiteral("Clique em Aplicar Atualizações e abra novamente para as atualizações tenham efeito"));
     zv::endProgram();
+}
+
+void TFrmMenu::tellStall(qint64 ms, bool afterLinkFault) {
+    // Stalls of their own (a machine stalled) are for support, in its log;
+    // one that came with a lost link is the operator's to know, with its
+    // sale to check. Told once the slot has returned, as the beat that
+    // found it goes on.
+    if (!afterLinkFault) return;
+    QTimer::singleShot(0, this, [ms] { zv::dialogs::warning(zv::stallAfterLinkFaultText(ms)); });
 }

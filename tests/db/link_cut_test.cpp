@@ -4,6 +4,7 @@
 // link's deadline, nothing is half-written, and once the link is back the
 // sale goes on and finishes.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,10 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/dm1.h"
 #include "payment/frm_troco.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/stall_watch.h"
+#include "platform/support_log.h"
 #include "sale/frm_adicionais.h"
 #include "sale/frm_menu.h"
 #include "ui_frm_menu.h"
@@ -299,6 +304,57 @@ TEST_F(SilentLink, TheAddOnsWindowCutByTheLinkOpensOnceTheLinkIsBack) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownOn.isValid(); }, 15000)) << dialogs.shown.join(u'|').toStdString();
     EXPECT_EQ(shownOn, item);
     EXPECT_EQ(station.currentSale(), sale);
+}
+
+// The main screen watches its own main loop from the moment it is made, on
+// the clock the test moves: a stall with the link up goes to the support
+// log alone; one that follows the link's loss is told to the operator once
+// the screen runs again, with how long it lasted.
+class StalledStation : public SilentLink {
+protected:
+    void SetUp() override {
+        zv::setStallClock([this] { return now.load(); });
+        SilentLink::SetUp();
+    }
+    void TearDown() override { zv::setStallClock({}); }
+    std::atomic<qint64> now{1'000'000};
+};
+
+TEST_F(StalledStation, AStallAfterTheLinksLossIsToldToTheOperatorOnceTheScreenRunsAgain) {
+    auto* watch = FrmMenu->findChild<zv::StallWatch*>();
+    ASSERT_NE(watch, nullptr) << "the main screen watches no main loop";
+    const auto logged = [] {
+        QFile f(zv::supportLogFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const auto told = [&] { return dialogs.shown.join(u'|').contains(QStringLiteral("ficou parada")); };
+    // Stuck with the link up: its beat finds it, the log has it, nobody is
+    // told.
+    now += watch->stallMs() + 5000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged().contains(QStringLiteral("voltou a responder depois de 65 s")); },
+                                15000))
+        << logged().toStdString();
+    QTest::qWait(50);
+    EXPECT_FALSE(told()) << dialogs.shown.join(u'|').toStdString();
+
+    // The link lost under a barcode's lookup, then the station stuck.
+    dialogs.shown.clear();
+    proxy.setMode(TrickleProxy::Mode::Silent);
+    Ui::TFrmMenu& ui = *FrmMenu->ui;
+    FrmMenu->focusField(ui.DBEdit6);
+    ui.DBEdit6->clear();
+    QTest::keyClicks(ui.DBEdit6, coke);
+    QTest::keyClick(ui.DBEdit6, Qt::Key_Return);
+    ASSERT_TRUE(dialogs.shown.join(u'|').contains(QStringLiteral("não respondeu no prazo")))
+        << dialogs.shown.join(u'|').toStdString();
+    now += 167000;
+    EXPECT_TRUE(QTest::qWaitFor(told, 15000)) << dialogs.shown.join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.shown.join(u'|').contains(QStringLiteral("ficou parada por 2 min 47 s depois de uma falha da "
+                                                                 "conexão com o banco de dados")))
+        << dialogs.shown.join(u'|').toStdString();
+    EXPECT_TRUE(logged().contains(QStringLiteral("voltou a responder depois de 167 s parado (após uma falha")))
+        << logged().toStdString();
+    proxy.setMode(TrickleProxy::Mode::Pass);
 }
 
 #endif
