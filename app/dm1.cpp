@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
+
 #include "app/login_state.h"
 #include "app/schema.h"
 #include "platform/clock.h"
@@ -11,6 +13,7 @@
 #include "platform/db/sql_text.h"
 #include "platform/db/sqlite_statistics.h"
 #include "platform/station.h"
+#include "platform/support_log.h"
 
 TDM1* DM1 = nullptr;
 
@@ -99,8 +102,20 @@ void TDM1::create(std::shared_ptr<zv::Database> database) {
     zv::ensureMainSchema(*database);
     // Statistics far behind the tables (a history that came in after them)
     // are read again before the first statement plans with them.
-    database->refreshGrownStatistics(zv::kSqliteStatisticsStartMs);
+    // Those start-up's bound left (a machine under load) are read while
+    // the station runs.
+    const QStringList read = database->refreshGrownStatistics(zv::kSqliteStatisticsStartMs);
+    std::unique_ptr<zv::StatisticsCatchUp> left;
+    const QStringList behind = database->statisticsBehind();
+    if (std::any_of(behind.begin(), behind.end(), [&](const QString& t) { return !read.contains(t); })) {
+        zv::supportLog(QStringLiteral("banco de dados: estatísticas de tabelas que cresceram ficaram para depois da "
+                                      "abertura (limite de %1 ms)")
+                           .arg(zv::kSqliteStatisticsStartMs));
+        left = std::make_unique<zv::StatisticsCatchUp>(database, zv::kSqliteStatisticsStartMs * 2, read);
+        left->start();
+    }
     auto dm = std::make_unique<TDM1>(std::move(database));
+    dm->statisticsLeft = std::move(left);
     dm->openAtLoad();
     dm->openCashRegisterQuery(zv::loginState().user);
     destroy();

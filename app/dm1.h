@@ -20,6 +20,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/statistics_catch_up.h"
 
 class TDM1 {
 public:
@@ -56,6 +57,9 @@ public:
 
     // The main database connection.
     std::shared_ptr<zv::Database> Database;
+    // The statistics start-up's bound left to read, read while the station
+    // runs (none when start-up read them all).
+    std::unique_ptr<zv::StatisticsCatchUp> statisticsLeft;
 
     // The current sale and the list it was chosen from; its items; payments.
     zv::Dataset Venda;

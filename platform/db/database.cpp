@@ -124,6 +124,11 @@ QStringList Database::refreshGrownStatistics(int budgetMs) {
     return refreshGrownSqliteStatistics(sqliteHandle(qdb_), budgetMs, kSqliteLockWaitMs);
 }
 
+QStringList Database::statisticsBehind() {
+    if (engine() != Engine::SQLite || !qdb_.isOpen()) return {};
+    return sqliteTablesBehind(sqliteHandle(qdb_));
+}
+
 Database::~Database() {
     if (qdb_.isOpen()) {
         if (depth_ > 0) {

@@ -146,6 +146,9 @@ public:
     // (sqlite_statistics.h); the tables read. Nothing on the other engines,
     // whose server keeps its statistics itself.
     QStringList refreshGrownStatistics(int budgetMs);
+    // The tables that refreshGrownStatistics() would read again now (none
+    // on the other engines).
+    QStringList statisticsBehind();
 
     // Whether the write guard (write_guard.h) checks what this connection
     // writes: on for every connection, off for one to another program's

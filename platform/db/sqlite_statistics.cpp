@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,22 +72,56 @@ void refreshSqliteStatistics(sqlite3* db) {
     sqlite3_exec(db, "PRAGMA optimize", nullptr, nullptr, nullptr);
 }
 
-QStringList refreshGrownSqliteStatistics(sqlite3* db, int budgetMs, int lockWaitMs) {
-    QStringList analysed;
-    if (!db || !sqlite3_get_autocommit(db) || budgetMs <= 0) return analysed;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
-    struct Grown {
-        std::string table;
-        double ratio;
-    };
+namespace {
+
+struct Grown {
+    std::string table;
+    double ratio;
+};
+
+// The tables a virtual table keeps its rows in (a full-text index's): their
+// rowids are keys of its own, far apart, so that the ends of its rowids
+// tell nothing of its rows; its statistics are its virtual table's affair.
+std::set<std::string> shadowTables(sqlite3* db) {
+    std::set<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_list WHERE type = 'shadow'", -1, &st, nullptr) ==
+        SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) out.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The tables whose rows are well past those their statistics describe, the
+// most grown first.
+std::vector<Grown> grownTables(sqlite3* db) {
     std::vector<Grown> grown;
+    const std::set<std::string> shadows = shadowTables(db);
     for (const auto& [table, described] : describedRows(db)) {
+        if (shadows.count(table)) continue;
         const sqlite3_int64 now = rowsAboutNow(db, table);
         if (now > 2 * described && now - described > 1000)
             grown.push_back({table, static_cast<double>(now) / static_cast<double>(std::max<sqlite3_int64>(1, described))});
     }
-    if (grown.empty()) return analysed;
     std::stable_sort(grown.begin(), grown.end(), [](const Grown& a, const Grown& b) { return a.ratio > b.ratio; });
+    return grown;
+}
+
+}  // namespace
+
+QStringList sqliteTablesBehind(sqlite3* db) {
+    QStringList out;
+    if (db)
+        for (const Grown& g : grownTables(db)) out << QString::fromStdString(g.table);
+    return out;
+}
+
+QStringList refreshGrownSqliteStatistics(sqlite3* db, int budgetMs, int lockWaitMs) {
+    QStringList analysed;
+    if (!db || !sqlite3_get_autocommit(db) || budgetMs <= 0) return analysed;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    const std::vector<Grown> grown = grownTables(db);
+    if (grown.empty()) return analysed;
     // Each analysis reads a few hundred rows of each index (the bound every
     // connection sets); another station's lock is waited for only within
     // the time left.

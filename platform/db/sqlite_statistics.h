@@ -11,7 +11,8 @@
 // in after its statistics were read (an import, a copy of another
 // station's database), never gets there: the program's start-up reads again
 // the statistics of every table that has grown well past the size they
-// describe, within a bound of time.
+// describe, within a bound of time, and those the bound left are read
+// again later while the station runs (statistics_catch_up.h).
 // The statements a cashier waits for do not depend on it (each has an index
 // that serves it whatever the statistics); the rest of the planner's
 // choices stay current.
@@ -41,5 +42,8 @@ void refreshSqliteStatistics(sqlite3* db);
 // connection's own wait for another station's lock, put back afterwards.
 // The tables analysed. Failures are left unsaid, as above.
 QStringList refreshGrownSqliteStatistics(sqlite3* db, int budgetMs, int lockWaitMs);
+// The tables refreshGrownSqliteStatistics would analyse now, in its order
+// (two seeks a table to tell).
+QStringList sqliteTablesBehind(sqlite3* db);
 
 }  // namespace zv

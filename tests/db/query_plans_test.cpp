@@ -60,6 +60,7 @@
 #include "platform/clock.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sqlite_lock_wait.h"
+#include "platform/db/statistics_catch_up.h"
 #include "platform/db/write_guard.h"
 #include "platform/station.h"
 #include "sale/current_sale.h"
@@ -686,13 +687,9 @@ qint64 describedRows(Database& db, const QString& table) {
         .toLongLong();
 }
 
-// A station whose statistics were read when it held a dozen sales, and whose
-// history came in afterwards, reads them again as it starts: the tables that
-// grew well past them, and only those; another station's lock is waited for
-// only within the start-up's bound, and then nothing is read.
-TEST(StationStatistics, StartUpReadsAgainTheStatisticsTheHistoryOutgrew) {
-    if (zvtest::testEngine() != Engine::SQLite) GTEST_SKIP() << "PostgreSQL: o servidor lê as estatísticas";
-    TestDatabase t{zvtest::Content::Empty};
+// A database whose statistics were read when it held a dozen sales, and
+// whose history came in afterwards.
+void outgrownStatistics(TestDatabase& t) {
     zvtest::prepareSuiteDatabase(*t.db);
     zvtest::prepareStationFolder(t.station.path(), t.settings);
     zvtest::HistoryShape shape;
@@ -700,12 +697,51 @@ TEST(StationStatistics, StartUpReadsAgainTheStatisticsTheHistoryOutgrew) {
     shape.lastDay = QDate::currentDate().addDays(-30);
     zvtest::fillSalesHistory(*t.db, 12, shape);
     zvtest::analyze(*t.db);
-    const qint64 methods = describedRows(*t.db, QStringLiteral("TabFormas"));
     ASSERT_EQ(describedRows(*t.db, QStringLiteral("Venda")), 12);
     shape.lastDay = QDate::currentDate().addDays(-2);
     zvtest::fillSalesHistory(*t.db, 3000, shape);
+}
 
-    // Another station writing: the refresh gives up at its bound.
+const char* const kOutgrown[] = {"Venda", "VendaDados", "pagamentos", "autosenha", "NFCEletr"};
+
+// A station whose statistics were read when it held a dozen sales, and whose
+// history came in afterwards, reads them again as it starts: the tables that
+// grew well past them, and only those, within start-up's bound; those the
+// bound left (a machine under load) are read while the station runs, until
+// none is left.
+TEST(StationStatistics, StartUpReadsAgainTheStatisticsTheHistoryOutgrew) {
+    if (zvtest::testEngine() != Engine::SQLite) GTEST_SKIP() << "PostgreSQL: o servidor lê as estatísticas";
+    TestDatabase t{zvtest::Content::Empty};
+    ASSERT_NO_FATAL_FAILURE(outgrownStatistics(t));
+    const qint64 methods = describedRows(*t.db, QStringLiteral("TabFormas"));
+
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver driver(dialogs);
+    ASSERT_TRUE(driver.start()) << dialogs.shown.join(u'|').toStdString();
+    if (StatisticsCatchUp* later = DM1->statisticsLeft.get()) {
+        // Start-up's bound passed with tables left: the station reads them
+        // at its timer's ticks (run here one after the other).
+        EXPECT_TRUE(later->running());
+        for (int tick = 0; tick < 20 && later->pending(); ++tick) later->runOnce();
+        EXPECT_FALSE(later->pending());
+        EXPECT_FALSE(later->running());
+    }
+    EXPECT_TRUE(DM1->Database->statisticsBehind().isEmpty()) << DM1->Database->statisticsBehind().join(u',').toStdString();
+    for (const char* grown : kOutgrown)
+        EXPECT_GT(describedRows(*t.db, QString::fromLatin1(grown)), 1500) << grown;
+    EXPECT_EQ(describedRows(*t.db, QStringLiteral("TabFormas")), methods);
+}
+
+// Another station's lock is waited for only within the bound, and then
+// nothing is read: the tables are left behind, never skipped for good. Read
+// again later while the lock is still held, nothing again, and the next
+// bound is longer; the lock gone, the next tick reads them all and the timer
+// stops.
+TEST(StationStatistics, TheStatisticsABoundLeftAreReadLaterWhileTheStationRuns) {
+    if (zvtest::testEngine() != Engine::SQLite) GTEST_SKIP() << "PostgreSQL: o servidor lê as estatísticas";
+    TestDatabase t{zvtest::Content::Empty};
+    ASSERT_NO_FATAL_FAILURE(outgrownStatistics(t));
+    StatisticsCatchUp later(t.db, 100);
     {
         auto other = t.connect();
         Transaction writing(*other);
@@ -715,15 +751,32 @@ TEST(StationStatistics, StartUpReadsAgainTheStatisticsTheHistoryOutgrew) {
         EXPECT_TRUE(t.db->refreshGrownStatistics(100).isEmpty());
         EXPECT_LT(waited.elapsed(), kSqliteLockWaitMs);
         EXPECT_EQ(describedRows(*t.db, QStringLiteral("Venda")), 12);
+        EXPECT_FALSE(t.db->statisticsBehind().isEmpty());
+
+        later.start();
+        EXPECT_TRUE(later.running());
+        EXPECT_TRUE(later.runOnce().isEmpty());
+        EXPECT_TRUE(later.pending());
+        EXPECT_TRUE(later.running());
+        EXPECT_EQ(later.budgetMs(), 200);
         writing.rollback();
     }
-
-    zvtest::OperatorDialogs dialogs;
-    zvtest::StationDriver driver(dialogs);
-    ASSERT_TRUE(driver.start()) << dialogs.shown.join(u'|').toStdString();
-    for (const char* grown : {"Venda", "VendaDados", "pagamentos", "autosenha", "NFCEletr"})
+    // No tick inside a transaction of the station's.
+    {
+        Transaction busy(*t.db);
+        EXPECT_TRUE(later.runOnce().isEmpty());
+        EXPECT_EQ(later.budgetMs(), 200);
+        busy.rollback();
+    }
+    QStringList read;
+    for (int tick = 0; tick < 20 && later.pending(); ++tick) read += later.runOnce();
+    EXPECT_FALSE(later.pending());
+    EXPECT_FALSE(later.running());
+    for (const char* grown : kOutgrown) {
+        EXPECT_TRUE(read.contains(QString::fromLatin1(grown))) << grown << ": " << read.join(u',').toStdString();
         EXPECT_GT(describedRows(*t.db, QString::fromLatin1(grown)), 1500) << grown;
-    EXPECT_EQ(describedRows(*t.db, QStringLiteral("TabFormas")), methods);
+    }
+    EXPECT_TRUE(t.db->statisticsBehind().isEmpty()) << t.db->statisticsBehind().join(u',').toStdString();
 }
 
 }  // namespace
