@@ -100,7 +100,6 @@
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
-#include "platform/db/write_guard.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
@@ -206,7 +205,6 @@ public:
         zvtest::fillSalesHistory(*db, kPerDay, shape);
         if (small_) {
             // The first two sales of the shop received on the closing days.
-            const zv::UncheckedWrites past(*db);
             for (const QDate& day : {bigDay(), closedDay()})
                 db->execute(QStringLiteral("update Venda set Data = :D where Codigo = (select min(Codigo) from Venda "
                                            "where Data < :H)"),

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "books/money_rules.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 #include "support/database_probe.h"
-#include "platform/db/write_guard.h"
 
 namespace zvtest {
 
@@ -91,9 +91,9 @@ QString padXml(qint64 sale, int number, const QString& key, int bytes) {
 
 void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
     if (count <= 0) return;
-    // The shop's past, as an import writes it: the rows are those of
-    // finished sales, written many at a time, not a sale's road.
-    const zv::UncheckedWrites past(db);
+    // The shop's past, written many rows at a time but held to the ledger at
+    // every commit like any other road: each sale's rows are those its
+    // finish leaves, and its books hold.
     struct Product {
         qint64 indice;
         QString description;
@@ -107,26 +107,32 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
                                 Currency::fromDouble(std::max(1.0, q.value(2).toDouble()))});
     }
     if (products.empty()) products.push_back({1, QStringLiteral("PRODUTO"), Currency(5)});
+    // The payment rows a new sale gets, one a method, each with the
+    // method's code (TabFormas.Desconsiderar, copied into ECF), as
+    // createPaymentRows writes them.
     struct Method {
         QString name, type;
+        QVariant code;
     };
     std::vector<Method> methods;
     {
-        QSqlQuery q = db.run(QStringLiteral("select FormaPGTO, Tipo from TabFormas order by FormaPGTO"));
-        while (q.next()) methods.push_back({q.value(0).toString(), q.value(1).toString()});
+        QSqlQuery q =
+            db.run(QStringLiteral("select FormaPGTO, Tipo, Desconsiderar from TabFormas order by FormaPGTO"));
+        while (q.next()) methods.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2)});
     }
-    if (methods.empty()) methods.push_back({QStringLiteral("DINHEIRO"), QStringLiteral("VISTA")});
+    if (methods.empty()) methods.push_back({QStringLiteral("DINHEIRO"), QStringLiteral("VISTA"), QStringLiteral("01")});
     size_t cash = 0;
     for (size_t i = 0; i < methods.size(); ++i)
         if (methods[i].name.startsWith(QLatin1String("DINHEIRO"), Qt::CaseInsensitive)) {
             cash = i;
             break;
         }
-    // Every tenth sale is paid by PIX when the shop takes it: its charge,
-    // paid, stays with it.
+    // Every tenth sale is paid by PIX when the shop takes it (the method of
+    // PIX's code, paid at sight): its charge, paid, stays with it, and its
+    // receipt and bank credit are of that method.
     std::optional<size_t> pix;
-    for (size_t i = 0; i < methods.size(); ++i)
-        if (methods[i].name.compare(QLatin1String("PIX"), Qt::CaseInsensitive) == 0) pix = i;
+    for (size_t i = 0; i < methods.size() && !pix; ++i)
+        if (zv::isPixCode(methods[i].code.toString()) && methods[i].type == QLatin1String("VISTA")) pix = i;
 
     qint64 code = nextOf(db, QStringLiteral("select max(Codigo) from Venda"));
     qint64 receipt = nextOf(db, QStringLiteral("select max(Codigo) from ContasReceber"));
@@ -145,7 +151,7 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
     RowWriter itens(db, QStringLiteral("VendaDados"),
                     {"CodigoVenda", "CodigoProduto", "Descricao", "Quant", "ValorUnit", "ValorTotal", "Data",
                      "Local", "Operador", "Estoque"});
-    RowWriter pagamentos(db, QStringLiteral("pagamentos"), {"NumVenda", "FormaPGTO", "Valor", "Tipo", "Data"});
+    RowWriter pagamentos(db, QStringLiteral("pagamentos"), {"NumVenda", "FormaPGTO", "Valor", "Tipo", "ECF", "Data"});
     RowWriter receber(db, QStringLiteral("ContasReceber"),
                       {"Codigo", "CodCli", "Cliente", "NumDocumento", "Descricao", "DataConta", "DataVencimento",
                        "Vencimento", "DataRecebimento", "Valor", "PlanoContas", "Status", "Estilo", "Parcelas",
@@ -155,8 +161,7 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
                          {"Codigo", "Data", "Competencia", "Banco", "Conta", "Operacao", "Especie", "Valor",
                           "Historico", "SaldoAnterior", "SaldoAtual", "NumVenda"});
     RowWriter estoque(db, QStringLiteral("HistoricoEstoques"),
-                      {"Codigo", "Data", "Produto", "Quant", "EstAnterior", "EstAtual", "Tipo", "Referencia",
-                       "Usuario"});
+                      {"Codigo", "Referencia", "Produto", "EstAnterior", "Quant", "Tipo", "Data", "EstAtual"});
     RowWriter movimento(db, QStringLiteral("LancamentosEstoques"),
                         {"Codigo", "Data", "Produto", "Quant", "Tipo", "Estoque", "Referencia", "Usuario",
                          "Justificativa"});
@@ -186,9 +191,11 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
             total += line;
             itens.add({code, QString::number(p.indice), p.description, money(quant), money(p.price), money(line),
                        when, QStringLiteral("P1"), shape.user, QStringLiteral("*")});
-            estoque.add({p.indice, when, p.description, quant.toDouble(), 100.0, 100.0 - quant.toDouble(),
-                         QStringLiteral("Saída"), p.indice, shape.user});
-            movimento.add({move++, when, p.description, quant.toDouble(), QStringLiteral("Saída"),
+            // The stock's history and movement as the finish's stock-out
+            // writes them (sale/stock.cpp).
+            estoque.add({p.indice, p.indice, p.description, 100.0, quant.toDouble(), QStringLiteral("Saida"), when,
+                         100.0 - quant.toDouble()});
+            movimento.add({move++, when, p.description, quant.toDouble(), QStringLiteral("Saida"),
                            QStringLiteral("QuantFilial01"), QString::number(p.indice), shape.user,
                            QStringLiteral("VENDA EFETUADA NÚMERO: \"%1\"").arg(code)});
         }
@@ -203,7 +210,8 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
                    methods[paidBy].name, QStringLiteral("Não"), number, shape.station, key,
                    QStringLiteral("141%1").arg(number, 12, 10, QLatin1Char('0'))});
         for (size_t m = 0; m < methods.size(); ++m)
-            pagamentos.add({code, methods[m].name, money(m == paidBy ? total : Currency()), methods[m].type, when});
+            pagamentos.add({code, methods[m].name, money(m == paidBy ? total : Currency()), methods[m].type,
+                            methods[m].code, QDateTime(date, QTime(0, 0))});
         // The call number its first item took: the day's numbers from 1.
         senhas.add({inDay + 1, QDateTime(date, QTime(0, 0)), shape.user});
         if (paidBy != cash)

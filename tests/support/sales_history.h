@@ -4,8 +4,10 @@
 // movements, the NFC-e number with its XML, the call number, and for one
 // sale in ten paid by PIX its paid charge), and registered customers.
 // Rows are written many to a statement and many statements to a
-// transaction, so that a year of sales takes minutes, not days. Used by the
-// query-plan tests and the history benchmark.
+// transaction, so that a year of sales takes minutes, not days; every
+// commit is checked by the sale ledger as any other road's, and the books
+// of the sales written balance. Used by the query-plan tests and the
+// history benchmark.
 #pragma once
 
 #include <QDateTime>
