@@ -11,12 +11,16 @@
 // schema, signature, QR-code and sum checks, its answer) are timed apart
 // and reported as the counter "sefaz_ms"; "zovar_ms" is the rest. With
 // ZV_BENCH_LEDGER=off the sale ledger's checks at each commit are left out.
+// The syncs of the finish alone: the calls between its two marks in
+//   strace -f -y -e trace=fsync,fdatasync,access ./build/bench/nfce_finish
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 
 #include <chrono>
+
+#include <unistd.h>
 
 #include "app/login.h"
 #include "bench_screens.h"
@@ -133,7 +137,11 @@ void finishTenItemCashSale(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         state.ResumeTiming();
 
+        // Marks for a trace of the finish's syncs alone (strace -f -e
+        // trace=fsync,fdatasync,access: the calls between the two marks).
+        ::access("zv-bench:finish-start", F_OK);
         const FinishResult r = finishSale(station.form, station.options, station.hooks);
+        ::access("zv-bench:finish-end", F_OK);
 
         state.PauseTiming();
         total += Clock::now() - start;

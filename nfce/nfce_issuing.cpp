@@ -509,6 +509,9 @@ NfceOutcome NFCeEmissao::enviar() {
     substituida = false;
     Dataset& venda = DM1->Venda;
     const bool temNumero = !venda["NumNFCE"].isNull() && !venda["NumNFCE"].asString().isEmpty();
+    // The number taken and the note built are on disk before the note
+    // leaves the station.
+    DM1->Database->syncCommitted();
     // A contingency note goes only once the notes sent before it, whose
     // answers were lost, are known not to be authorised.
     if (temNumero)
@@ -745,6 +748,9 @@ void NFCeEmissao::imprimirNota(const QString& arquivo) {
     // The finish leaves out the customer ticket only for a DANFCe a printer
     // took; one written to a PDF is said, and the ticket follows.
     try {
+        // What the note's number and record committed is on disk before
+        // the customer is handed its DANFCe.
+        DM1->Database->syncCommitted();
         console_.imprimirArquivo(arquivo);
         const bool pdf = !console_.ultimoPdf().isEmpty();
         reportDanfcePrinted(!pdf);

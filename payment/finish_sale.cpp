@@ -638,6 +638,15 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     QElapsedTimer writing;
     writing.start();
     try {
+        // The commits of the note's road (the header, the number, the note
+        // built, its authorisation, the record) are synced before the note
+        // leaves, before its DANFCe prints, and at the end of the finish,
+        // not one by one: the sale is told finished only once they are all
+        // on disk, and a cut before leaves it where a cut during the send
+        // would. (Leaving this block, by its end or by an exception, syncs
+        // what is pending.)
+        std::optional<LaterSync> later;
+        if (nfce && !completing) later.emplace(db);
         if (completing) {
             // The note is issued and its record is what is missing.
             issued = outcomeOfStatus(state->status);
@@ -679,6 +688,7 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
                          {"R", refused ? 1 : 0},
                          {"PAR1", codigo}});
                 });
+                later.reset();  // on disk before the cashier is told
                 showAsStored(code);
                 // The box stays unticked once the cashier unticks it (the
                 // sum does not tick it again), unless the station always

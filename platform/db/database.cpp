@@ -875,4 +875,57 @@ void Transaction::rollback() {
     db_.rollback();
 }
 
+// ------------------------------------------------------------ later syncs
+
+void Database::syncCommitted() {
+    if (laterSync_ == 0 || writes_ == syncedWrites_) return;
+    sqlite3* handle = sqliteHandle(qdb_);
+    // The log of this connection's file: its frames hold every commit made
+    // since the last sync (a checkpoint syncs the log before it copies it).
+    sqlite3_file* log = nullptr;
+    int rc = handle ? sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) : SQLITE_MISUSE;
+    if (rc == SQLITE_OK && log && log->pMethods) rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK)
+        throw DbError(DbError::Kind::Statement,
+                      QStringLiteral("O banco de dados não pôde gravar no disco o que a operação registrou. "
+                                     "Verifique o disco do computador e faça a operação de novo."),
+                      QStringLiteral("sync do log: código %1").arg(rc));
+    syncedWrites_ = writes_;
+}
+
+LaterSync::LaterSync(Database& db) : db_(db) {
+    if (db_.engine() != Engine::SQLite || db_.depth_ > 0) return;
+    try {
+        if (db_.laterSync_ == 0) {
+            // Only in write-ahead logging: a rollback journal is synced
+            // at each commit whatever is asked.
+            if (db_.scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"),
+                                                                                      Qt::CaseInsensitive) != 0)
+                return;
+            db_.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            db_.syncedWrites_ = db_.writes_;
+        }
+        ++db_.laterSync_;
+        deferred_ = true;
+    } catch (const DbError&) {
+        // Every commit stays synced by itself.
+    }
+}
+
+LaterSync::~LaterSync() {
+    if (!deferred_ || --db_.laterSync_ > 0) return;
+    ++db_.laterSync_;
+    try {
+        db_.syncCommitted();
+    } catch (const DbError&) {
+        // The commit that follows syncs the log, these frames with it.
+    }
+    db_.laterSync_ = 0;
+    try {
+        db_.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (const DbError&) {
+        // A connection found lost is opened again synced at each commit.
+    }
+}
+
 }  // namespace zv

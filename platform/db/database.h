@@ -130,6 +130,13 @@ public:
     // a result whose rows stopped coming (the connection lost half-way),
     // so that a part of a result is never taken for the whole.
     void checkFetched(const QSqlQuery& query, const QString& statement);
+    // What this connection committed is on disk when it returns: under a
+    // LaterSync (below), the log synced now when anything was written since
+    // its last sync; otherwise every commit was synced by itself already.
+    // Called before anything those commits hold leaves the station (a note
+    // sent to the authority, a receipt printed). Throws DbError when the
+    // disk refuses the sync.
+    void syncCommitted();
     // Counts every statement of this connection that may write (all but
     // plain reads) and every rollback: rows kept in memory since a count
     // was taken are still as stored, as far as this connection knows, while
@@ -233,6 +240,7 @@ private:
     // collectors of the session made before a transaction begins, and the
     // check of what the transaction wrote before it commits.
     friend class UncheckedWrites;
+    friend class LaterSync;
     // The tests' look below the connection (tests/support/database_probe.h):
     // a query plan's work, the engine's lock waits, a link cut under it.
     friend class DatabaseProbe;
@@ -286,6 +294,8 @@ private:
     QString heldMessage_;
     bool guarded_ = true;
     int unchecked_ = 0;             // UncheckedWrites alive
+    int laterSync_ = 0;             // LaterSync alive that left the commits unsynced
+    quint64 syncedWrites_ = 0;      // writes_ at the last sync under them
     bool uncheckedTx_ = false;      // one lived inside the transaction open now
     bool watchedWrite_ = false;     // the transaction ran a statement naming a watched table
     bool collectorsReady_ = false;  // the session's table of values noted is there
@@ -327,6 +337,30 @@ public:
 private:
     Database& db_;
     bool done_ = false;
+};
+
+// The commits of one road that is done again from its start when it is cut
+// before its end (the finish of a sale, told finished only once it
+// returns), put on disk together instead of one by one. While it lives, the
+// connection's commits on SQLite (in write-ahead logging) are kept in the
+// log without a sync of their own; Database::syncCommitted() syncs the log
+// before anything of them leaves the station, and the end of the scope
+// syncs what is still pending and syncs every commit again: what the road
+// committed is on disk before the road returns. A power cut in between
+// loses at most the commits since the last sync, as a cut in the middle of
+// the road's exchange with the authority would. On PostgreSQL and SQL
+// Server nothing changes: the server syncs each commit. Made outside a
+// transaction (inside one it changes nothing).
+class LaterSync {
+public:
+    explicit LaterSync(Database& db);
+    ~LaterSync();
+    LaterSync(const LaterSync&) = delete;
+    LaterSync& operator=(const LaterSync&) = delete;
+
+private:
+    Database& db_;
+    bool deferred_ = false;
 };
 
 // Runs `work` inside a transaction and commits it. When the database undoes
