@@ -1,6 +1,5 @@
 #include "support/sales_history.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -15,7 +14,6 @@
 #include "books/money_rules.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
-#include "support/database_probe.h"
 
 namespace zvtest {
 
@@ -24,7 +22,9 @@ namespace {
 
 using zv::Database;
 
-// Rows of one table, written `kBatch` to an INSERT.
+// Rows of one table, written `kBatch` at a time through the data layer
+// (Database::insertRows: many rows to a statement, in the fill's
+// transaction), where the ledger's collectors see them.
 class RowWriter {
 public:
     static constexpr int kBatch = 100;
@@ -33,41 +33,21 @@ public:
         : db_(db), table_(table), columns_(std::move(columns)) {}
 
     void add(std::initializer_list<QVariant> row) {
-        for (const QVariant& v : row) pending_ << db_.dialect().toBind(v);
-        if (++rows_ == kBatch) flush();
+        pending_.emplace_back(row);
+        if (static_cast<int>(pending_.size()) == kBatch) flush();
     }
 
     void flush() {
-        if (rows_ == 0) return;
-        QSqlQuery& q = rows_ == kBatch ? full_ : partial_;
-        if (rows_ != kBatch || !fullPrepared_) {
-            q = QSqlQuery(zv::DatabaseProbe::connection(db_));
-            if (!q.prepare(statement(rows_)))
-                throw std::runtime_error(("history fill: " + q.lastError().text()).toStdString());
-            if (rows_ == kBatch) fullPrepared_ = true;
-        }
-        for (const QVariant& v : pending_) q.addBindValue(v);
-        if (!q.exec()) throw std::runtime_error(("history fill: " + q.lastError().text()).toStdString());
+        if (pending_.empty()) return;
+        db_.insertRows(table_, columns_, pending_);
         pending_.clear();
-        rows_ = 0;
     }
 
 private:
-    QString statement(int rows) const {
-        QStringList names;
-        for (const QString& c : columns_) names << db_.dialect().name(c);
-        const QString one = u'(' + QStringList(columns_.size(), QStringLiteral("?")).join(u',') + u')';
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-            .arg(table_, names.join(QStringLiteral(", ")), QStringList(rows, one).join(u','));
-    }
-
     Database& db_;
     QString table_;
     QStringList columns_;
-    QVariantList pending_;
-    int rows_ = 0;
-    QSqlQuery full_, partial_;
-    bool fullPrepared_ = false;
+    std::vector<QVariantList> pending_;
 };
 
 qint64 nextOf(Database& db, const QString& sql) {
