@@ -195,13 +195,7 @@ TEST_F(CentRoads, OrdersFinishWithALineOfACent) {
         if (c.before) c.before(codes[&c]);
     }
     const Currency cashBefore = drawer();
-    dialogs.shown.clear();
-    ui().PageControl2->setCurrentWidget(ui().TabSheet9);
-    FrmMenu->retirada->TabSheet9Show();
-    FrmMenu->retirada->SpeedButton26Click();
-    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
-    FrmMenu->entregas->TabSheet4Show();
-    FrmMenu->entregas->SpeedFinalizarClick();
+    finishAllOnBothPages();
     EXPECT_FALSE(told().contains(QStringLiteral("ficou em aberto"))) << told().toStdString();
     Currency cash;
     for (const Case& c : cases) {

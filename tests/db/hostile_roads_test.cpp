@@ -134,14 +134,7 @@ TEST_F(HostileRoads, FinalizarTodasPaysEachOrderOnItsLinesOnce) {
     }
     // The drawer before: the float and the advance's cash.
     const Currency cashBefore = drawer();
-    dialogs.shown.clear();
-    // Each page's "Finalizar todas" finishes what its list shows.
-    ui().PageControl2->setCurrentWidget(ui().TabSheet9);
-    FrmMenu->retirada->TabSheet9Show();
-    FrmMenu->retirada->SpeedButton26Click();
-    ui().PageControl2->setCurrentWidget(ui().TabSheet4);
-    FrmMenu->entregas->TabSheet4Show();
-    FrmMenu->entregas->SpeedFinalizarClick();
+    finishAllOnBothPages();
     const QString said = told();
     Currency cash;
     for (const Case& c : cases) {

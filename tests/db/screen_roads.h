@@ -223,6 +223,18 @@ protected:
         ASSERT_EQ(current(), code);
     }
 
+    // "Finalizar todas" on the pickups page and then on the deliveries page,
+    // each finishing what its list shows, the messages shown before cleared.
+    void finishAllOnBothPages() {
+        dialogs.shown.clear();
+        ui().PageControl2->setCurrentWidget(ui().TabSheet9);
+        FrmMenu->retirada->TabSheet9Show();
+        FrmMenu->retirada->SpeedButton26Click();
+        ui().PageControl2->setCurrentWidget(ui().TabSheet4);
+        FrmMenu->entregas->TabSheet4Show();
+        FrmMenu->entregas->SpeedFinalizarClick();
+    }
+
     // The payment form open now (either of the two), or nothing.
     static TFrmTroco* paymentForm() {
         auto* form = qobject_cast<TFrmTroco*>(QApplication::activeModalWidget());

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "books/sale_ledger.h"
+#include "support/books_check.h"
 #include "counter_station.h"
 #include "nfce/nfce_conferencia.h"
 #include "nfe/model/nfe_document.h"
@@ -25,13 +26,7 @@ Currency brlField(const char* text) { return *Currency::parseBR(text); }
 
 class NoteFields : public CounterStation {
 protected:
-    Currency paid(qint64 sale) {
-        const QVariant v = Dialect::normalize(
-            db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"),
-                       {{"PAR1", sale}}),
-            FieldKind::Decimal);
-        return v.isValid() ? v.value<Currency>() : Currency();
-    }
+    Currency paid(qint64 sale) { return zvtest::salePaid(*db, sale); }
     // The note the check refused, as the station would have sent it: the
     // next number, a numeric code, signed (QR code included).
     std::string refusedNoteAsSent() {

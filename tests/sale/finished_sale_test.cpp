@@ -88,13 +88,7 @@ protected:
         return db->scalar(QStringLiteral("select Status from Venda where Codigo = :PAR1"), {{"PAR1", sale}})
             .toString();
     }
-    Currency paid(qint64 sale) {
-        const QVariant v = Dialect::normalize(
-            db->scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"),
-                       {{"PAR1", sale}}),
-            FieldKind::Decimal);
-        return v.isValid() ? v.value<Currency>() : Currency();
-    }
+    Currency paid(qint64 sale) { return zvtest::salePaid(*db, sale); }
     // The sale made current from the "Vendas Gerais" list after "Liberar".
     void chooseFromSalesList(qint64 sale) {
         TFrameVendasGerais& page = *FrmMenu->vendasGerais;

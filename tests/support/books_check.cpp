@@ -392,4 +392,11 @@ QStringList booksFaults(Database& db) { return Books(db).run(); }
            << faults.join(QStringLiteral("\n  ")).toStdString();
 }
 
+Currency salePaid(zv::Database& db, qint64 sale) {
+    const QVariant v = zv::Dialect::normalize(
+        db.scalar(QStringLiteral("select sum(Valor) from pagamentos where NumVenda = :PAR1"), {{"PAR1", sale}}),
+        zv::FieldKind::Decimal);
+    return v.isValid() ? v.value<Currency>() : Currency();
+}
+
 }  // namespace zvtest

@@ -45,6 +45,7 @@
 
 #include <memory>
 
+#include "platform/core/currency.h"
 #include "platform/db/database.h"
 
 namespace zvtest {
@@ -53,6 +54,9 @@ namespace zvtest {
 QStringList booksFaults(zv::Database& db);
 
 ::testing::AssertionResult booksBalance(const char* expression, zv::Database& db);
+
+// What the payment lines of `sale` add up to (nothing when it has none).
+Currency salePaid(zv::Database& db, qint64 sale);
 inline ::testing::AssertionResult booksBalance(const char* expression,
                                                const std::shared_ptr<zv::Database>& db) {
     return booksBalance(expression, *db);
