@@ -14,6 +14,7 @@
 #include "payment/payment_lines.h"
 #include "pix/screens/pix_charges.h"
 #include "platform/clock.h"
+#include "platform/core/typed_amount.h"
 #include "platform/core/validators.h"
 #include "platform/db/db_error.h"
 
@@ -76,6 +77,10 @@ std::optional<std::pair<QString, QString>> DeliveryChange::stored(const QString&
 DeliveryChange deliveryChange(const QString& typed, const QString& method, Currency total) {
     const std::string problem = TZvValidador::ValidarTexto("Valor pago", typed.toStdString(), 60);
     if (!problem.empty()) throw OrderRefused(QString::fromStdString(problem));
+    // The cash handed over is whole cents: a fraction of a cent is no change.
+    const std::string text = typed.toStdString();
+    if (const TypedAmount t = readTypedAmount(text); t.fault == TypedAmount::Fault::SubCent)
+        throw OrderRefused(QString::fromStdString(typedAmountRefusal(t, "O valor pago", text)));
     DeliveryChange c;
     c.given = true;
     c.typed = typed;

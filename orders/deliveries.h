@@ -66,7 +66,9 @@ struct DeliveryChange {
 // refused by deliveryChange.
 inline constexpr Currency kMaxHandedOver = Currency(99'999'999);
 
-// Throws OrderRefused with a Portuguese message for a number beyond kMaxHandedOver.
+// Throws OrderRefused with a Portuguese message for a number beyond
+// kMaxHandedOver or one with a fraction of a cent ("O valor pago (50,005)
+// tem mais de duas casas decimais ...").
 DeliveryChange deliveryChange(const QString& typed, const QString& method, Currency total);
 DeliveryChange noDeliveryChange();
 

@@ -12,6 +12,7 @@
 #include "books/money_rules.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/typed_amount.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -62,6 +63,11 @@ DiscountDecision decide(const DiscountEntry& entry, const DiscountLimits& limits
     // discount already granted took off the total.
     const Currency base = limits.goods.value_or(limits.total);
     if (base.isZero() || !amount || !percent) return d;
+    if (const QString why = discountAmountRefusal(amountText); !why.isEmpty()) {
+        d.kind = DiscountDecision::Kind::Refused;
+        d.refusal = why;
+        return d;
+    }
 
     // Neither field takes money back, nor more than the whole.
     auto refused = [&d](const MoneyCheck& c) {
@@ -99,6 +105,13 @@ DiscountDecision decide(const DiscountEntry& entry, const DiscountLimits& limits
 }
 
 }  // namespace
+
+QString discountAmountRefusal(const QString& amountText) {
+    const std::string typed = amountText.toStdString();
+    const TypedAmount t = readTypedAmount(typed);
+    if (t.fault != TypedAmount::Fault::SubCent) return {};
+    return QString::fromStdString(typedAmountRefusal(t, "O desconto", typed));
+}
 
 DiscountDecision decideDiscount(const DiscountEntry& entry, const DiscountLimits& limits) {
     try {

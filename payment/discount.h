@@ -60,6 +60,12 @@ struct DiscountDecision {
 
 DiscountDecision decideDiscount(const DiscountEntry& entry, const DiscountLimits& limits);
 
+// The refusal of an amount typed in "Desconto em R$" with a fraction of a
+// cent ("O desconto (0,004) tem mais de duas casas decimais: digite até os
+// centavos, como 10,50."); empty for any other text (an empty field, a
+// number of whole cents, or a text the other checks refuse).
+QString discountAmountRefusal(const QString& amountText);
+
 // The message of an amount or a percentage too large to be worked out.
 extern const char* const kOutOfRangeDiscount;
 

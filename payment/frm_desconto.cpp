@@ -154,6 +154,13 @@ void TFrmDesconto::OKBtnClick() {
         field->selectAll();
         return;
     }
+    // The amount is whole cents: a fraction of a cent is refused at its box.
+    if (const QString why = zv::discountAmountRefusal(ui->DBEdit1->text()); !why.isEmpty()) {
+        zv::dialogs::error(why);
+        ui->DBEdit1->setFocus();
+        ui->DBEdit1->selectAll();
+        return;
+    }
     zv::DiscountLimits limits;
     limits.total = saleTotal();
     limits.permitted = zv::operatorRecord().descontoPermitido;

@@ -113,6 +113,21 @@ TEST(DeliveryChange, AnAmountBeyondRangeOrWithControlCharactersIsRefused) {
             << typed.size();
 }
 
+TEST(DeliveryChange, AnAmountWithAFractionOfACentIsRefused) {
+    for (const char* typed : {"0,004", "12,505", "50.005"}) {
+        try {
+            deliveryChange(QString::fromUtf8(typed), QStringLiteral("DINHEIRO"), money("10"));
+            ADD_FAILURE() << typed << " taken";
+        } catch (const OrderRefused& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("O valor pago (") + QString::fromUtf8(typed) +
+                                       QStringLiteral(") tem mais de duas casas decimais: digite até os centavos, "
+                                                      "como 10,50."));
+        }
+    }
+    EXPECT_EQ(deliveryChange(QStringLiteral("12,500"), QStringLiteral("DINHEIRO"), money("10")).changeText(),
+              QStringLiteral("2,50"));
+}
+
 // ------------------------------------------------------- registration
 
 TEST_F(DeliveriesTest, APickupAndADeliveryGetTheirColumnsAndOnePaymentRowPerMethod) {

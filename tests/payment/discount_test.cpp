@@ -62,6 +62,9 @@ TEST(DiscountLimits, EachFieldIsCheckedAgainstTheAllowance) {
         {"7,5", "", "33,33", "10", false, Kind::Grant, "2,50"},  // 2,49975
         {"5", "", "0", "10", false, Kind::Fail, ""},             // a total of 0 grants nothing
         {"abc", "", "50,00", "10", false, Kind::Fail, ""},
+        {"", "0,004", "200,00", "10", false, Kind::Refused, ""},  // whole cents only
+        {"", "12,505", "200,00", "0", true, Kind::Refused, ""},
+        {"", "12,500", "200,00", "0", true, Kind::Grant, "12,50"},
     };
     for (const Case& c : cases) {
         const DiscountDecision d = decide(c.percent, c.amount, c.total, c.permitted, c.admin);
@@ -73,6 +76,9 @@ TEST(DiscountLimits, EachFieldIsCheckedAgainstTheAllowance) {
     EXPECT_EQ(decideDiscount({QString(), QStringLiteral("1"), QString()}, {}).kind, Kind::NoReason);
     // The refusals name what to change.
     EXPECT_EQ(decide("", "-50", "59,80", "5").refusal, QStringLiteral("O desconto não pode ser negativo."));
+    EXPECT_EQ(decide("", "0,004", "200,00", "10").refusal,
+              QStringLiteral("O desconto (0,004) tem mais de duas casas decimais: digite até os centavos, como "
+                             "10,50."));
     EXPECT_EQ(decide("150", "", "50,00", "0", true).refusal,
               QStringLiteral("O desconto de 150,00 % passa de 100 %: digite no máximo 100."));
     EXPECT_EQ(decide("10", "20,00", "200,00", "10").refusal,

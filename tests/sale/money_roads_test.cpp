@@ -8,15 +8,19 @@
 #include <QTableWidget>
 #include <QtTest/QTest>
 
+#include "payment/frm_cheques.h"
 #include "payment/frm_desconto.h"
+#include "payment/frm_seleciona_troco.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
 #include "platform/core/typed_amount.h"
 #include "platform/touch_keyboard.h"
 #include "support/books_check.h"
 #include "counter_station.h"
+#include "ui_frm_cheques.h"
 #include "ui_frm_desconto.h"
 #include "ui_frm_menu.h"
+#include "ui_frm_seleciona_troco.h"
 #include "ui_frm_troco.h"
 
 using namespace zv;
@@ -246,6 +250,109 @@ TEST_F(MoneyRoads, TheDiscountDialogRefusesWhatTheGoodsDoNotJustify) {
             EXPECT_EQ(saleMoney(code, "TotalGeral"), brl("60,00")) << name;
         }
         EXPECT_BOOKS_BALANCE(db) << name;
+    }
+}
+
+// An amount with a fraction of a cent typed where the operator types money
+// outside the payment forms: the cheque window's value, the cash a
+// delivery's customer hands over, the discount in reais. Each is refused at
+// its box with what to type instead, the box stays to be typed again, and
+// nothing is written; the same box then takes whole cents.
+TEST_F(MoneyRoads, AFractionOfACentIsRefusedInTheBoxWhereItIsTyped) {
+    enum class Box { Cheque, Delivery, Discount };
+    struct Case {
+        Box box;
+        const char* typed;
+        const char* said;
+    };
+    const char* const decimals = ") tem mais de duas casas decimais: digite até os centavos, como 10,50.";
+    const Case cases[] = {
+        {Box::Cheque, "0,004", "O valor do cheque (0,004"},
+        {Box::Cheque, "12,505", "O valor do cheque (12,505"},
+        {Box::Delivery, "0,004", "O valor em dinheiro que o cliente vai entregar (0,004"},
+        {Box::Delivery, "12,505", "O valor em dinheiro que o cliente vai entregar (12,505"},
+        {Box::Discount, "0,004", "O desconto (0,004"},
+        {Box::Discount, "12,505", "O desconto (12,505"},
+    };
+    startCounter();
+    const qint64 code = DM1->Venda["Codigo"].asInt64();
+    addItem(code, QStringLiteral("X-BURGER"), Currency(2), brl("60,00"));
+    FrmMenu->SQL();
+    FrmMenu->CalcularClick();
+    ASSERT_EQ(saleMoney(code, "TotalGeral"), brl("60,00"));
+    for (const Case& c : cases) {
+        const QString said = QString::fromUtf8(c.said) + QString::fromUtf8(decimals);
+        SCOPED_TRACE(said.toStdString());
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, said);
+        switch (c.box) {
+            case Box::Cheque: {
+                TFrmCheques window(FrmMenu);
+                window.show();
+                window.inserirClick();
+                const qint64 before = count(QStringLiteral("select count(*) from Cheques"));
+                const QString number = QStringLiteral("%1").arg(before + 1, 6, 10, QLatin1Char('0'));
+                window.ui->NumCheque->setText(number);
+                window.ui->DBComboBox1->setCurrentIndex(0);
+                window.ui->Emitente->setText(QStringLiteral("MARIA"));
+                window.ui->Valor->setText(QString::fromUtf8(c.typed));
+                QTest::mouseClick(window.ui->Salvar, Qt::LeftButton);
+                EXPECT_EQ(script.pending(), 0) << script.texts().join(" | ").toStdString();
+                // The entry stays open on the value typed, to be typed again.
+                EXPECT_TRUE(window.ui->Salvar->isEnabled());
+                EXPECT_EQ(window.ui->Valor->text(), QString::fromUtf8(c.typed));
+                EXPECT_EQ(window.ui->Valor->selectedText(), QString::fromUtf8(c.typed));
+                EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques")), before);
+                window.ui->Valor->setText(QStringLiteral("12,50"));
+                script.answer(DialogButton::Ok, QStringLiteral("Cheque nº %1 de R$ 12,50 registrado.").arg(number));
+                QTest::mouseClick(window.ui->Salvar, Qt::LeftButton);
+                EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques")), before + 1);
+                break;
+            }
+            case Box::Delivery: {
+                TFrmSelecionaTroco choice;
+                choice.show();
+                ASSERT_TRUE(choice.TabFormas.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
+                choice.DBGrid2CellClick(choice.TabFormas.currentIndex());
+                choice.ui->Edit1->setText(QString::fromUtf8(c.typed));
+                choice.BitBtn1Click();
+                EXPECT_EQ(script.pending(), 0) << script.texts().join(" | ").toStdString();
+                EXPECT_TRUE(choice.isVisible());
+                EXPECT_EQ(choice.ui->Edit1->selectedText(), QString::fromUtf8(c.typed));
+                choice.ui->Edit1->setText(QStringLiteral("100,00"));
+                choice.BitBtn1Click();
+                EXPECT_FALSE(choice.isVisible());
+                EXPECT_EQ(choice.answer(), QStringLiteral("100,00"));
+                break;
+            }
+            case Box::Discount: {
+                bool stayed = false;
+                QString selected;
+                whenModal<TFrmDesconto>([&](TFrmDesconto& dialog) {
+                    dialog.ui->ComboMotivo->setEditText(QStringLiteral("CLIENTE FIEL"));
+                    dialog.ui->DBEdit13->setText(QStringLiteral("0"));
+                    dialog.ui->DBEdit1->setText(QString::fromUtf8(c.typed));
+                    dialog.OKBtnClick();
+                    stayed = dialog.isVisible();
+                    selected = dialog.ui->DBEdit1->selectedText();
+                    dialog.ui->DBEdit1->setText(QStringLiteral("2,50"));
+                    dialog.OKBtnClick();
+                });
+                ui().SpeedButton15->click();
+                EXPECT_EQ(script.pending(), 0) << script.texts().join(" | ").toStdString();
+                EXPECT_TRUE(stayed);
+                EXPECT_EQ(selected, QString::fromUtf8(c.typed));
+                EXPECT_EQ(saleMoney(code, "DescontoReal"), brl("2,50"));
+                EXPECT_EQ(saleMoney(code, "TotalGeral"), brl("57,50"));
+                DM1->Venda.edit();
+                DM1->Venda["DescontoReal"].setCurrency(Currency());
+                DM1->Venda.post();
+                FrmMenu->CalcularClick();
+                break;
+            }
+        }
+        EXPECT_EQ(saleMoney(code, "TotalGeral"), brl("60,00"));
+        EXPECT_BOOKS_BALANCE(db);
     }
 }
 

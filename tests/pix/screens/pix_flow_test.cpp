@@ -165,6 +165,31 @@ TEST_F(PixFlowPage, IndicarValorReplacesTheSampleItemAndNovaVendaPutsItBack) {
     EXPECT_EQ(f->ui->pnFluxoTotalStr->text(), QStringLiteral("R$ 3,69"));
 }
 
+// An item's value with a fraction of a cent is refused at its box, which
+// keeps it to be typed again; the grid and its total are left as they were.
+TEST_F(PixFlowPage, AnItemValueWithAFractionOfACentIsRefusedInItsBox) {
+    auto f = form(QStringLiteral("5,00"));
+    f->ui->edFluxoItemDescricao->setText(QStringLiteral("Café"));
+    f->ui->edFluxoItemEAN->setText(QStringLiteral("7891234567895"));
+    for (const char* typed : {"0,004", "12,505", "1.005"}) {
+        const QString text = QString::fromUtf8(typed);
+        f->ui->edFluxoItemValor->setText(text);
+        test::ScriptedDialogs script;
+        script.answer(DialogButton::Ok, QStringLiteral("O valor do item (") + text +
+                                            QStringLiteral(") tem mais de duas casas decimais: digite até os "
+                                                           "centavos, como 10,50."));
+        f->btFluxoItemIncluirClick();
+        EXPECT_EQ(script.pending(), 0) << typed;
+        EXPECT_EQ(f->ui->edFluxoItemValor->selectedText(), text) << typed;
+        EXPECT_EQ(items(*f), QStringList{QStringLiteral("Batata Doce=3,69")}) << typed;
+        EXPECT_EQ(f->ui->pnFluxoTotalStr->text(), QStringLiteral("R$ 3,69")) << typed;
+    }
+    f->ui->edFluxoItemValor->setText(QStringLiteral("12,50"));
+    f->btFluxoItemIncluirClick();
+    EXPECT_EQ(items(*f), (QStringList{QStringLiteral("Batata Doce=3,69"), QStringLiteral("Café=12,50")}));
+    EXPECT_EQ(f->ui->pnFluxoTotalStr->text(), QStringLiteral("R$ 16,19"));
+}
+
 TEST_F(PixFlowPage, ANameWithoutDocumentCreatesNothingAndAZeroDocumentSendsNoPayer) {
     auto f = form(QStringLiteral("5,00"));
     f->BitBtn4Click();
