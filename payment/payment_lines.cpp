@@ -18,8 +18,6 @@ namespace zv {
 namespace {
 
 const QString kCash = QStringLiteral("DINHEIRO");
-// Half a cent and a half: a sum past total + 0,015 is over the total.
-const Currency kOverTotal = Currency::fromRaw(150);
 // A shortfall of a cent is taken by the cash line.
 const Currency kSmallShortfall = Currency::fromRaw(200);
 
@@ -62,7 +60,8 @@ Currency boxAmount(const QString& text) {
 SumResult sumLines(const std::vector<PaymentLine>& lines, Currency total, const MethodFlag& methodFlag) {
     SumResult r;
     for (const PaymentLine& l : lines) r.values.push_back(l.valor);
-    const Currency limit = total + kOverTotal;
+    // Amounts are whole cents: a cent past the total is over it.
+    const Currency limit = total;
     for (int pass = 0; pass < 10; ++pass) {
         Currency sum;
         int cut = -1;

@@ -77,7 +77,7 @@ struct SumResult {
 };
 
 // "Somar": walks the positive lines adding them up; a line other than
-// "DINHEIRO" that carries the sum over total + 0,015 is cut to the total and
+// "DINHEIRO" that carries the sum past the total (by a cent or more) is cut to the total and
 // the walk starts again (at most ten passes). At the end: covered when the
 // total is not above the sum; a shortfall of a cent raises the "DINHEIRO"
 // line by that cent, so that the lines pay the total to the cent (no change
