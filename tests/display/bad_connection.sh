@@ -29,17 +29,35 @@ fail() {
     exit 1
 }
 
+# The message box: a visible window titled "Zovar" that says it is a dialog.
+# The splash bears the title too, and may be gone between the search and
+# a look at it, so a window is taken only on what it says of itself, never
+# for lacking the splash's size.
+find_box() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Zovar$' 2>/dev/null || true); do
+        if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
+            echo "$w"
+            return
+        fi
+    done
+}
+
+# Return to the box: given the input focus (there is no window manager to
+# activate it), then the key as a keyboard would send it.
+press_return() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers Return 2>/dev/null || xdotool key --window "$1" Return 2>/dev/null || true
+}
+
 check_case() {
     local name=$1 station=$work/$1
     "$zovar" --station "$station" >"$work/$name.log" 2>&1 &
     local pid=$!
     local box=""
     for _ in $(seq 1 300); do
-        kill -0 "$pid" 2>/dev/null || fail "$name: the program ended without a message"
-        # The splash bears the title "Zovar" too: the box is the other one.
-        for w in $(xdotool search --onlyvisible --name '^Zovar$' 2>/dev/null || true); do
-            xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 555x355' || { box=$w; break; }
-        done
+        kill -0 "$pid" 2>/dev/null || { cat "$work/$name.log"; fail "$name: the program ended without a message"; }
+        box=$(find_box)
         [ -n "$box" ] && break
         sleep 0.1
     done
@@ -48,20 +66,24 @@ check_case() {
     local text
     text=$(xwininfo -root -tree | grep -c '555x355' || true)
     [ "$text" = 0 ] || fail "$name: the splash window is still there"
-    xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null || xdotool key Return
+    press_return "$box"
     local status=0
     # Ending takes longer under the sanitizers (the leak check at exit).
     # A key sent while the box is still taking the focus (a loaded machine)
-    # is lost: it is sent again to the box while the box is there.
+    # is lost: it is sent again to the box while one is shown.
     for i in $(seq 1 600); do
         kill -0 "$pid" 2>/dev/null || break
-        if [ $((i % 20)) = 0 ] && xwininfo -id "$box" >/dev/null 2>&1; then
-            xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null ||
-                xdotool key --window "$box" Return 2>/dev/null || true
+        if [ $((i % 20)) = 0 ]; then
+            box=$(find_box)
+            [ -z "$box" ] || press_return "$box"
         fi
         sleep 0.1
     done
-    if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "$name: still running after OK"; fi
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        cat "$work/$name.log"
+        fail "$name: still running after OK"
+    fi
     wait "$pid" || status=$?
     [ "$status" != 0 ] || fail "$name: exit status 0"
     echo "$name: message box shown, exit status $status"
