@@ -1,6 +1,6 @@
-#include "app/dm1.h"
 #include "app/startup_steps.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
 
 namespace zv {
 

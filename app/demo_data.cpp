@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/schema.h"
-#include "app/station_settings.h"
 #include "platform/core/password_hash.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/station.h"
+#include "station/schema.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

@@ -3,11 +3,11 @@
 #include <QKeyEvent>
 #include <QStyle>
 
-#include "app/dm1.h"
 #include "app/login.h"
 #include "platform/dialogs.h"
 #include "platform/empty_field.h"
 #include "sale/frm_menu.h"
+#include "station/dm1.h"
 #include "ui_frm_login.h"
 
 TFrmLogin* FrmLogin = nullptr;

@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QSqlQuery>
 
-#include "app/dm1.h"
 #include "app/frm_advertencia.h"
 #include "app/frm_login.h"
-#include "app/login_state.h"
 #include "nfce/nfce_em_emissao.h"
 #include "nfce/nfce_prazo_contingencia.h"
 #include "pix/screens/pix_counter.h"
@@ -15,6 +13,8 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/frm_menu.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 
 namespace zv {
 
@@ -59,11 +59,6 @@ void openOfflineSales(Dataset& sales) {
 
 namespace {
 
-bool& ending() {
-    static bool e = false;
-    return e;
-}
-
 LoginHooks programHooks() {
     LoginHooks h;
     h.showLoginWindow = [] {
@@ -89,36 +84,10 @@ LoginHooks programHooks() {
     h.loginChanged = [] {
         if (FrmMenu) FrmMenu->showLoginState();
     };
-    h.endProgram = [] {
-        // Leaves every message loop, the modal ones included; the main
-        // program then frees the screens and the data module.
-        QCoreApplication::exit(0);
-    };
     return h;
 }
 
 }  // namespace
-
-UserRecord userRecordOf(Dataset& users) {
-    UserRecord u;
-    u.usuario = users["Usuario"].asString();
-    u.tipo = users["Tipo"].asString();
-    u.vendedor = users["Vendedor"].asString();
-    u.filial = users["Filial"].asString();
-    u.excluirLimpar = users["ExcluirLimpar"].asString();
-    u.indicesParcelas = users["IndicesParcelas"].asString();
-    u.vendas = users["Vendas"].asString();
-    u.zovar = users["Zovar"].asString();
-    u.conta = users["Conta"].asString();
-    if (users.hasField(QStringLiteral("NFE"))) u.nfe = users["NFE"].asString().trimmed();
-    u.descontoPermitido = users["DescontoPermitido"].asCurrency();
-    if (users.hasField(QStringLiteral("Estorno"))) u.estorno = users["Estorno"].asString().trimmed();
-    return u;
-}
-
-bool passwordMatches(const QString& typed, const QString& senhaHash, const QString& senha) {
-    return storedPasswordMatches(typed.toStdString(), {senhaHash.toStdString(), senha.toStdString()});
-}
 
 CredentialCheck checkCredentials(const QString& user, const QString& password, UserRecord* found) {
     if (user.isEmpty()) return CredentialCheck::EmptyUser;
@@ -192,16 +161,6 @@ void completeLogin(const UserRecord& user) {
     if (hooks.startNewSale) hooks.startNewSale();
 }
 
-UserRecord operatorRecord() {
-    UserRecord none;
-    none.usuario = loginState().user;
-    if (!DM1 || !loginState().loggedIn()) return none;
-    Dataset& users = DM1->Usuario;
-    if (!users.isOpen()) users.open();
-    if (!users.locate(QStringLiteral("Usuario"), loginState().user)) return none;
-    return userRecordOf(users);
-}
-
 bool requireLogin() {
     if (!loginState().loggedIn()) {
         LoginHooks& hooks = loginHooks();
@@ -210,34 +169,14 @@ bool requireLogin() {
     return loginState().loggedIn();
 }
 
-bool cashRegisterOpen() {
-    if (!DM1) return false;
-    Dataset& reg = DM1->TabAberturaCaixa;
-    return reg.isOpen() && !reg.isEmpty() &&
-           reg["Status"].asString().compare(QStringLiteral("Aberto"), Qt::CaseInsensitive) == 0;
-}
-
-bool requireOpenRegister() {
-    if (cashRegisterOpen()) return true;
-    dialogs::warning(QStringLiteral("Caixa não aberto"));
-    return false;
-}
-
 LoginHooks& loginHooks() {
     static LoginHooks hooks = programHooks();
     return hooks;
 }
 
-void resetLoginHooks() { loginHooks() = programHooks(); }
-
-void endProgram() {
-    ending() = true;
-    LoginHooks& hooks = loginHooks();
-    if (hooks.endProgram) hooks.endProgram();
+void resetLoginHooks() {
+    loginHooks() = programHooks();
+    resetProgramEndHook();
 }
-
-bool programEnding() { return ending(); }
-
-void clearProgramEnding() { ending() = false; }
 
 }  // namespace zv

@@ -16,36 +16,10 @@
 
 #include <functional>
 
-#include "platform/core/currency.h"
-#include "platform/db/dataset.h"
+#include "station/operator.h"
+#include "station/program_end.h"
 
 namespace zv {
-
-// One user of Cad_usu, as the login and the permission checks read it.
-struct UserRecord {
-    QString usuario;
-    QString tipo;
-    QString vendedor;
-    QString filial;
-    QString excluirLimpar;    // "Sim"/"Não"
-    QString indicesParcelas;  // "Sim"/"Não"
-    QString vendas;           // "Sim"/"Não": sees the sales totals of the cash closing
-    QString zovar;            // bank (Banco.Codigo) of the user's cash entries
-    QString conta;            // account (Conta.Conta) of those entries
-    QString nfe;              // "Sim": may run the NFC-e console's operations
-    QString estorno;          // "Sim": reverses the processes of a sale whose note was cancelled
-    Currency descontoPermitido;
-
-    bool isAdministrator() const { return tipo == QStringLiteral("Administrador"); }
-};
-
-// The current row of a dataset on Cad_usu.
-UserRecord userRecordOf(Dataset& users);
-
-// Whether `typed` is the password of a user whose stored hash is
-// `senhaHash` (when not empty) or, without a hash, whose clear password is
-// `senha`. Exact: case counts. An empty text, or a user with neither, never.
-bool passwordMatches(const QString& typed, const QString& senhaHash, const QString& senha);
 
 // The login window's check of a user name and password.
 enum class CredentialCheck { Ok, EmptyUser, Invalid, NoPassword };
@@ -65,17 +39,9 @@ QString credentialMessage(CredentialCheck check);
 // contingency query is shown and ends the steps; the login state stays.
 void completeLogin(const UserRecord& user);
 
-// The logged-in operator's own user row: DM1->Usuario is moved onto it.
-// Empty fields when nobody is logged in or the row is gone.
-UserRecord operatorRecord();
-
 // Login guard: when nobody is logged in, shows the login window modally.
 // True when somebody is logged in afterwards.
 bool requireLogin();
-// Whether the operator's cash register (DM1->TabAberturaCaixa) is open.
-bool cashRegisterOpen();
-// Open-register guard: "Caixa não aberto" and false unless it is open.
-bool requireOpenRegister();
 
 // Where the login meets the screens; tests replace the members.
 struct LoginHooks {
@@ -87,16 +53,9 @@ struct LoginHooks {
     std::function<void()> settleNotesInIssue;     // notes left in issue settled with the authority, told
     std::function<void()> startNewSale;           // the main screen's new sale
     std::function<void()> loginChanged;           // the main screen shows the new state
-    std::function<void()> endProgram;             // leaves the message loop
 };
 LoginHooks& loginHooks();
-// Puts the program's own hooks back.
+// Puts the program's own hooks back (the end of the program's too).
 void resetLoginHooks();
-
-// Ends the program from the login window (Cancelar, Escape).
-void endProgram();
-// True once endProgram() ran.
-bool programEnding();
-void clearProgramEnding();  // tests
 
 }  // namespace zv

@@ -6,11 +6,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/action_log.h"
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/demo_station.h"
-#include "app/dm1.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "books/sale_ledger.h"
@@ -19,6 +17,8 @@
 #include "nfe/print/nfe_txt_layout.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
 
 namespace {
 

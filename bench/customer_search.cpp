@@ -12,11 +12,11 @@
 
 #include <memory>
 
-#include "app/schema.h"
 #include "books/sale_ledger.h"
 #include "orders/customers.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "station/schema.h"
 
 namespace {
 

@@ -81,9 +81,7 @@
 #endif
 
 #include "app/application.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
 #include "bench_screens.h"
 #include "db/issuing_folder.h"
 #include "db/station_driver.h"
@@ -104,6 +102,8 @@
 #include "platform/station.h"
 #include "sale/frm_menu.h"
 #include "sale/item_entry.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "support/sales_history.h"
 #include "support/sefaz_stand_in.h"
 #include "ui_frm_menu.h"

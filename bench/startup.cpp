@@ -20,10 +20,8 @@
 #include <QTimer>
 #include <optional>
 
-#include "app/action_log.h"
 #include "app/application.h"
 #include "app/demo_station.h"
-#include "app/dm1.h"
 #include "app/frm_login.h"
 #include "app/login.h"
 #include "app/startup.h"
@@ -33,6 +31,8 @@
 #include "nfe/model/nfe_code_tables.h"
 #include "nfe/print/nfe_txt_layout.h"
 #include "platform/core/station_folder.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void BM_InicioAteOLogin(benchmark::State& state) {
     auto round = [&](bool counted) -> std::optional<double> {
         QElapsedTimer clock;
         clock.start();
-        zv::loginHooks().endProgram = [] {};  // the cancelled login ends nothing here
+        zv::programEndHook() = [] {};  // the cancelled login ends nothing here
         watch.shown = false;
         zv::StartupRunner startup(zv::programSteps());
         if (!startup.run()) {

@@ -9,11 +9,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
-#include "app/approval.h"
-#include "app/dm1.h"
-#include "app/login_state.h"
-#include "nfce/frm_nfce.h"
 #include "nfce/frm_importa_nfce_grids.h"
+#include "nfce/frm_nfce.h"
 #include "nfce/nfce_cancelamento.h"
 #include "nfce/nfce_mensagens.h"
 #include "nfce/nfce_numbering.h"
@@ -27,6 +24,9 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "platform/mail_program.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_frm_importa_nfce.h"
 
 zv::ScreenInstance<TFrmImportaNFCE> FrmImportaNFCE;

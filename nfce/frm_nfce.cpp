@@ -8,10 +8,7 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 
-#include "app/approval.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_em_emissao.h"
 #include "nfce/nfce_inutilizacao.h"
@@ -27,6 +24,9 @@
 #include "platform/db/database.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_frm_nfce.h"
 
 zv::ScreenInstance<TFormNFCE> FormNFCE;

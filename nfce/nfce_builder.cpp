@@ -8,7 +8,6 @@
 #include <set>
 #include <utility>
 
-#include "app/dm1.h"
 #include "books/tab_money_rules.h"
 #include "nfce/nfce_conferencia.h"
 #include "nfce/nfce_settings.h"
@@ -23,6 +22,7 @@
 #include "platform/db/dialect.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
+#include "station/dm1.h"
 
 namespace zv {
 

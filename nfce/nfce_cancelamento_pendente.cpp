@@ -9,13 +9,13 @@
 
 #include <algorithm>
 
-#include "app/dm1.h"
 #include "nfce/nfce_cancelamento.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/station.h"
 #include "platform/support_log.h"
+#include "station/dm1.h"
 
 namespace zv {
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/dm1.h"
 #include "nfce/nfce_settings.h"
 #include "nfe/model/access_key.h"
 #include "nfe/model/code_tables.h"
@@ -18,6 +17,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/validators.h"
+#include "station/dm1.h"
 
 namespace zv {
 

@@ -9,8 +9,6 @@
 
 #include <utility>
 
-#include "app/dm1.h"
-#include "app/station_settings.h"
 #include "nfce/nfce_mensagens.h"
 #include "nfce/sefaz_call.h"
 #include "nfe/model/nfe_document.h"
@@ -25,9 +23,9 @@
 #include "nfe/transport/xml_utf8.h"
 #include "nfe/transport/zv_nfe.h"
 #include "platform/clock.h"
+#include "platform/core/br_states.h"
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/br_states.h"
 #include "platform/core/fiscal_time_zone.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/whole_file.h"
@@ -35,6 +33,8 @@
 #include "platform/raw_port.h"
 #include "platform/report_form.h"
 #include "platform/station.h"
+#include "station/dm1.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

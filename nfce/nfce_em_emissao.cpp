@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
-#include "app/dm1.h"
 #include "books/sale_state.h"
 #include "nfce/nfce_inutilizacao.h"
 #include "nfce/nfce_issuing.h"
@@ -19,6 +18,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
 
 namespace zv {
 

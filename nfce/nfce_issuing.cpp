@@ -11,9 +11,6 @@
 #include <utility>
 #include <optional>
 
-#include "app/dm1.h"
-#include "app/login_state.h"
-#include "app/station_settings.h"
 #include "nfce/nfce_builder.h"
 #include "nfce/nfce_conferencia.h"
 #include "nfce/nfce_numbering.h"
@@ -26,6 +23,9 @@
 #include "platform/db/fit_to_column.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

@@ -8,12 +8,12 @@
 
 #include <utility>
 
-#include "app/dm1.h"
 #include "nfce/nfce_issuing.h"
 #include "nfce/nfce_issuing_partes.h"
 #include "platform/core/whole_file.h"
 #include "platform/db/database.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
 
 namespace zv {
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "app/dm1.h"
 #include "nfce/nfce_issuing.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
 
 namespace zv {
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/dm1.h"
 #include "nfe/model/code_tables.h"
 #include "nfe/model/field_checks.h"
 #include "nfe/transport/zv_nfe.h"
@@ -17,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/secrets.h"
 #include "platform/station.h"
+#include "station/dm1.h"
 
 namespace zv {
 

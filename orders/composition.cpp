@@ -7,7 +7,6 @@
 #include "orders/table_close.h"
 #include "orders/tables.h"
 #include "platform/db/dataset.h"
-#include "sale/current_sale.h"
 
 namespace zv::orders {
 

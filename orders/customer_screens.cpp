@@ -9,9 +9,6 @@
 #include <QTimer>
 #include <type_traits>
 
-#include "app/approval.h"
-#include "app/dm1.h"
-#include "app/station_settings.h"
 #include "orders/delivery_screens.h"
 #include "orders/tables.h"
 #include "platform/cep_station.h"
@@ -22,7 +19,10 @@
 #include "platform/dialogs.h"
 #include "platform/empty_field.h"
 #include "platform/net/cep_lookup.h"
-#include "sale/current_sale.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/sale_reread.h"
+#include "station/station_settings.h"
 #include "ui_filtrar_vendas.h"
 #include "ui_frm_busca_cliente_vendas.h"
 #include "ui_frm_cad_cli.h"

@@ -3,7 +3,6 @@
 #include <tuple>
 
 #include "orders/deliveries.h"
-#include "orders/printer_trouble.h"
 #include "orders/ticket_forms.h"
 #include "orders/ticket_text.h"
 #include "orders/tickets.h"
@@ -11,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/raw_port.h"
 #include "platform/report_form.h"
+#include "station/printer_trouble.h"
 
 namespace zv::orders {
 

@@ -8,9 +8,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
+#include "orders/online_orders.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "orders/tickets.h"
@@ -21,8 +20,9 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "platform/empty_field.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_form_entregador.h"
-#include "orders/online_orders.h"
 #include "ui_frame_entregas.h"
 #include "ui_frame_ifood.h"
 #include "ui_frame_retirada.h"

@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "app/approval.h"
 #include "books/tab_money_rules.h"
 #include "orders/deliveries.h"
 #include "orders/tables.h"
 #include "platform/core/currency.h"
 #include "sale/stock.h"
+#include "station/approval.h"
 
 namespace zv::orders {
 

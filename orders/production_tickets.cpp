@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "orders/printer_trouble.h"
 #include "orders/ticket_forms.h"
 #include "orders/ticket_text.h"
 #include "orders/tickets.h"
@@ -13,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/raw_port.h"
 #include "platform/report_form.h"
+#include "station/printer_trouble.h"
 
 namespace zv::orders {
 

@@ -6,9 +6,7 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
 #include "books/money_rules.h"
 #include "orders/composition.h"
 #include "orders/partial_receipt.h"
@@ -23,6 +21,8 @@
 #include "platform/empty_field.h"
 #include "platform/touch_keyboard.h"
 #include "platform/touch_rows.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_frm_composicao.h"
 #include "ui_frm_parcial.h"
 

@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 
-#include "app/dm1.h"
 #include "app/login.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
@@ -10,6 +9,7 @@
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
 #include "ui_frame_vendas_gerais.h"
 #include "ui_frm_indica_vend.h"
 #include "ui_frm_prevenda.h"

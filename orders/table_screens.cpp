@@ -12,16 +12,16 @@
 
 #include <optional>
 
-#include "app/action_log.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
 #include "orders/open_orders.h"
 #include "orders/receipt_screens.h"
 #include "orders/table_close.h"
 #include "orders/tickets.h"
 #include "platform/dataset_model.h"
 #include "platform/dialogs.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_frame_fichas.h"
 #include "ui_frame_mesas.h"
 #include "ui_frm_transfere.h"

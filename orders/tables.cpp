@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "books/tab_money_rules.h"
+#include "payment/payment_lines.h"
 #include "platform/core/currency.h"
-#include "sale/current_sale.h"
 
 namespace zv::orders {
 

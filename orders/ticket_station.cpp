@@ -1,6 +1,6 @@
 #include "orders/ticket_station.h"
 
-#include "app/station_settings.h"
+#include "station/station_settings.h"
 
 namespace zv::orders {
 

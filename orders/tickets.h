@@ -9,7 +9,7 @@
 // Every print is bounded by the station's time-out (platform/raw_port.h) and
 // every failure is said or raised, never taken for a ticket that printed:
 //   - production, app-order and reprint tickets raise their failure to the
-//     caller: a printer's as PrinterTrouble (orders/printer_trouble.h, a
+//     caller: a printer's as PrinterTrouble (station/printer_trouble.h, a
 //     RawPortError naming the printer and its station file), else DbError;
 //   - the raw customer, delivery and reserve tickets tell their printer's
 //     trouble themselves (tellPrinterTrouble: once per printer for the round

@@ -10,10 +10,6 @@
 #include <optional>
 #include <utility>
 
-#include "app/approval.h"
-#include "app/dm1.h"
-#include "app/login_state.h"
-#include "app/station_settings.h"
 #include "payment/cash_register.h"
 #include "platform/clock.h"
 #include "platform/core/date_words.h"
@@ -24,6 +20,10 @@
 #include "platform/db/fit_to_column.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

@@ -24,9 +24,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/login.h"
 #include "platform/core/currency.h"
 #include "platform/report_form.h"
+#include "station/operator.h"
 
 namespace zv {
 

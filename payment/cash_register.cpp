@@ -6,11 +6,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/action_log.h"
-#include "app/approval.h"
-#include "app/dm1.h"
-#include "app/login.h"
-#include "app/login_state.h"
 #include "books/money_rules.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
@@ -21,7 +16,11 @@
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/dialogs.h"
-#include "sale/current_sale.h"
+#include "station/action_log.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/operator.h"
 
 namespace zv {
 
@@ -169,24 +168,6 @@ Opening openRegister(OpeningPrintout& printout, const QString& mainPrinter) {
         dialogs::error(QStringLiteral("Erro ao abrir o movimento"));
     }
     return result;
-}
-
-qint64 createOpeningSale(const SaleScreenState& state) {
-    Dataset& venda = DM1->Venda;
-    if (!venda.isOpen()) venda.open();
-    if (venda.state() == Dataset::State::Insert) venda.cancel();
-    venda.append();
-    setNewSaleDefaults(venda, state, zv::currentDateTime(), false);
-    venda["TotalGeral"].setCurrency(Currency(0));
-    venda["formapgto"].setString(QStringLiteral("MULTIPLO"));
-    postNewSale(venda);
-    const qint64 code = venda["Codigo"].asInt64();
-    // The empty sale the login made gives way to this one.
-    try {
-        dropEmptyCounterSales(*DM1->Database, code);
-    } catch (const DbError&) {
-    }
-    return code;
 }
 
 void addToFloat(OpeningPrintout& printout, const QString& mainPrinter) {

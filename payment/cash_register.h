@@ -28,7 +28,6 @@ namespace zv {
 
 class Database;
 class Dataset;
-struct SaleScreenState;
 struct UserRecord;
 
 // Money as the totals and printouts show it: "1.234,56".
@@ -80,12 +79,6 @@ enum class Opening {
 // The printout prints on the station's main printer (`mainPrinter`,
 // Impressora.txt; none named: the default printer).
 Opening openRegister(OpeningPrintout& printout, const QString& mainPrinter);
-
-// The first sale of an opened register, appended to DM1->Venda with its
-// payment rows (one transaction): the new-sale defaults of the screen's
-// state without a Status, TotalGeral 0 and formapgto "MULTIPLO". Returns its
-// Codigo. Needs a logged-in operator.
-qint64 createOpeningSale(const SaleScreenState& state);
 
 // "Incluir Valores" after the login guard: the open-register guard, the
 // main printer selected, the amount asked and added to the float, and the

@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "app/action_log.h"
-#include "app/dm1.h"
 #include "payment/cash_register.h"
 #include "platform/clock.h"
 #include "platform/db/database.h"
@@ -13,6 +11,9 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/program_end.h"
 
 namespace zv {
 

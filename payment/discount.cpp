@@ -6,9 +6,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/action_log.h"
-#include "app/dm1.h"
-#include "app/login_state.h"
 #include "books/money_rules.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
@@ -16,7 +13,10 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
-#include "sale/current_sale.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/sale_reread.h"
 
 namespace zv {
 

@@ -9,9 +9,6 @@
 #include <exception>
 #include <optional>
 
-#include "app/approval.h"
-#include "app/dm1.h"
-#include "app/login_state.h"
 #include "books/money_rules.h"
 #include "books/sale_ledger.h"
 #include "books/sale_state.h"
@@ -24,7 +21,10 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
-#include "sale/current_sale.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/sale_reread.h"
 
 namespace zv {
 

@@ -273,7 +273,7 @@ struct TicketPrinter {
 
 // The production tickets and the customer ticket, each guarded: a printer
 // that fails is said once at the end, naming the printer, what did not
-// print and what to do (orders/printer_trouble.h); another error shows its
+// print and what to do (station/printer_trouble.h); another error shows its
 // message; the printing goes on. The production printers print first and
 // always (an item prints once, on the first of its group's printers):
 // production printer 1 failing is followed by the reserve ticket on the

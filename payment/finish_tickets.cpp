@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "orders/printer_trouble.h"
 #include "platform/db/database.h"
 #include "platform/dialogs.h"
+#include "station/printer_trouble.h"
 
 namespace zv {
 
@@ -28,14 +28,14 @@ QString customerTicketQuestion() {
 
 void printTickets(const TicketOptions& o, const TicketPrinter& p) {
     // What a printer did not print is said once per printer, at the end.
-    orders::PrintRound round(o.sale);
+    PrintRound round(o.sale);
     auto guarded = [](const std::function<void()>& op, const QString& failure) {
         try {
             if (!op) throw std::logic_error("no ticket operation");
             op();
             return true;
-        } catch (const orders::PrinterTrouble& trouble) {
-            orders::tellPrinterTrouble(trouble);
+        } catch (const PrinterTrouble& trouble) {
+            tellPrinterTrouble(trouble);
             return false;
         } catch (const std::exception& e) {
             dialogs::message(failure + QLatin1Char('\n') + QString::fromUtf8(e.what()));

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <QKeyEvent>
 
-#include "app/dm1.h"
-#include "app/login_state.h"
 #include "platform/clock.h"
 #include "platform/core/typed_amount.h"
 #include "platform/dataset_model.h"
@@ -17,6 +15,8 @@
 #include "platform/dialogs.h"
 #include "platform/empty_field.h"
 #include "platform/touch_rows.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_frm_cheques.h"
 
 namespace {

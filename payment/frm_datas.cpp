@@ -1,12 +1,12 @@
 #include "payment/frm_datas.h"
 
-#include "app/dm1.h"
-#include "app/login_state.h"
 #include "payment/closing_period.h"
 #include "payment/frm_fechamento.h"
 #include "platform/clock.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_frm_datas.h"
 
 namespace {

@@ -4,16 +4,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "app/dm1.h"
-#include "app/login.h"
-#include "payment/cash_register.h"
-#include "payment/discount.h"
 #include "books/sale_ledger.h"
 #include "books/tab_money_rules.h"
+#include "payment/cash_register.h"
+#include "payment/discount.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
+#include "station/operator.h"
 #include "ui_frm_desconto.h"
 
 zv::ScreenInstance<TFrmDesconto> FrmDesconto;

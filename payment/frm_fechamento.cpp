@@ -3,9 +3,6 @@
 #include <QHeaderView>
 #include <QLocale>
 
-#include "app/dm1.h"
-#include "app/login_state.h"
-#include "app/station_settings.h"
 #include "books/money_rules.h"
 #include "payment/cash_register.h"
 #include "platform/clock.h"
@@ -14,6 +11,9 @@
 #include "platform/dialogs.h"
 #include "platform/secrets.h"
 #include "platform/touch_keyboard.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/station_settings.h"
 #include "ui_frm_fechamento.h"
 
 zv::ScreenInstance<TFrmFechamento> FrmFechamento;

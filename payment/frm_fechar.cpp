@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "app/dm1.h"
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
 #include "ui_frm_fechar.h"
 
 TFrmFechar::TFrmFechar(const zv::Movements& movements, const QDate& day, QWidget* parent)

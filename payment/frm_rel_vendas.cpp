@@ -2,11 +2,11 @@
 
 #include <QHeaderView>
 
-#include "app/dm1.h"
 #include "payment/cash_register.h"
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
 #include "ui_frm_rel_vendas.h"
 
 TFrmRelVendas::TFrmRelVendas(const QDate& day, QWidget* parent)

@@ -4,12 +4,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-#include "app/dm1.h"
 #include "platform/core/typed_amount.h"
 #include "platform/dataset_model.h"
 #include "platform/dialogs.h"
 #include "platform/empty_field.h"
 #include "platform/touch_keyboard.h"
+#include "station/dm1.h"
 #include "ui_frm_seleciona_troco.h"
 
 namespace {

@@ -12,9 +12,6 @@
 
 #include <algorithm>
 
-#include "app/dm1.h"
-#include "app/login_state.h"
-#include "app/station_settings.h"
 #include "payment/cash_register.h"
 #include "payment/frm_cheques.h"
 #include "pix/screens/pix_counter.h"
@@ -27,6 +24,9 @@
 #include "platform/raw_port.h"
 #include "platform/touch_keyboard.h"
 #include "platform/touch_rows.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/station_settings.h"
 #include "ui_frm_troco.h"
 
 zv::ScreenInstance<TFrmTroco> FrmTroco;

@@ -10,13 +10,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/dm1.h"
 #include "books/money_rules.h"
 #include "payment/payment_lines.h"
 #include "platform/dataset_navigator.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
 #include "ui_frm_troco.h"
 
 zv::ScreenInstance<TFrmTroco2> FrmTroco2;

@@ -2,8 +2,6 @@
 
 #include <QRegularExpression>
 
-#include "app/dm1.h"
-#include "app/login_state.h"
 #include "books/money_rules.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
@@ -11,6 +9,8 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 
 namespace zv {
 

@@ -1,17 +1,19 @@
 #include "payment/payment_lines.h"
 
 #include <utility>
+#include <vector>
 
-#include "app/dm1.h"
-#include "app/login.h"
-#include "app/station_settings.h"
 #include "books/money_rules.h"
 #include "books/sale_ledger.h"
 #include "payment/cash_register.h"
 #include "payment/finish_sale.h"
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/dialogs.h"
+#include "station/dm1.h"
+#include "station/operator.h"
+#include "station/station_settings.h"
 
 namespace zv {
 
@@ -562,6 +564,27 @@ QString PaymentForm::noteOutlook() const {
         for (const PaymentLine& l : readLines(DM1->TabPagamentos))
             if (l.valor > Currency() && !o.paid.contains(l.formaPgto)) o.paid << l.formaPgto;
     return noteOutlookText(o);
+}
+
+void createPaymentRows(Database& db, qint64 codigo) {
+    Dataset formas(&db, QStringLiteral("Select * from TabFormas order by formapgto"),
+                   QStringLiteral("TabFormas"));
+    formas.open();
+    // A text of the method as it is written: none where it has none.
+    auto text = [&formas](const char* field) {
+        const QString s = formas[field].asString();
+        return s.isNull() ? QVariant() : QVariant(s);
+    };
+    const QVariant today(QDateTime(zv::currentDate(), QTime(0, 0)));
+    std::vector<QVariantList> rows;
+    for (formas.first(); !formas.eof(); formas.next())
+        rows.push_back({QVariant(codigo), text("FormaPGTO"), today, QVariant::fromValue(Currency(0)), text("Tipo"),
+                        text("Desconsiderar")});
+    // All in one statement.
+    db.insertRows(QStringLiteral("pagamentos"),
+                  {QStringLiteral("NumVenda"), QStringLiteral("FormaPGTO"), QStringLiteral("Data"),
+                   QStringLiteral("Valor"), QStringLiteral("Tipo"), QStringLiteral("ECF")},
+                  rows);
 }
 
 }  // namespace zv

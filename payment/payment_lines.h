@@ -31,6 +31,7 @@
 
 namespace zv {
 
+class Database;
 class Dataset;
 
 // ------------------------------------------------------------------ rules
@@ -234,5 +235,9 @@ void writeLineValues(Dataset& lines, const std::vector<PaymentLine>& before,
 // paired by ID), in one transaction, and re-reads them: the payment form left
 // without finishing the sale leaves no amount typed on it behind.
 void restoreLines(Dataset& lines, const std::vector<PaymentLine>& saved);
+
+// One pagamentos row of value 0 per payment method of TabFormas (by name),
+// for the sale `codigo`, written by one statement.
+void createPaymentRows(Database& db, qint64 codigo);
 
 }  // namespace zv

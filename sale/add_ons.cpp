@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/dm1.h"
-#include "app/station_settings.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/dialogs.h"
 #include "sale/current_sale.h"
 #include "sale/item_additions.h"
+#include "station/dm1.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

@@ -1,7 +1,7 @@
 #include "sale/barcode.h"
 
-#include "app/station_settings.h"
 #include "platform/core/ean13_label.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "app/action_log.h"
-#include "app/station_settings.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "station/action_log.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

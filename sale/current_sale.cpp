@@ -8,11 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "app/action_log.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
-#include "app/schema.h"
 #include "books/sale_ledger.h"
 #include "books/tab_money_rules.h"
 #include "payment/finish_sale.h"
@@ -26,6 +22,10 @@
 #include "sale/call_numbers.h"
 #include "sale/consumer_customer.h"
 #include "sale/interrupted_sales.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/schema.h"
 
 namespace zv {
 
@@ -42,27 +42,6 @@ Currency decimalOf(const QVariant& raw) {
 
 QString plainQuantity(Currency quantity) {
     return QString::fromStdString(quantity.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-void createPaymentRows(Database& db, qint64 codigo) {
-    Dataset formas(&db, QStringLiteral("Select * from TabFormas order by formapgto"),
-                   QStringLiteral("TabFormas"));
-    formas.open();
-    // A text of the method as it is written: none where it has none.
-    auto text = [&formas](const char* field) {
-        const QString s = formas[field].asString();
-        return s.isNull() ? QVariant() : QVariant(s);
-    };
-    const QVariant today(QDateTime(zv::currentDate(), QTime(0, 0)));
-    std::vector<QVariantList> rows;
-    for (formas.first(); !formas.eof(); formas.next())
-        rows.push_back({QVariant(codigo), text("FormaPGTO"), today, QVariant::fromValue(Currency(0)), text("Tipo"),
-                        text("Desconsiderar")});
-    // All in one statement.
-    db.insertRows(QStringLiteral("pagamentos"),
-                  {QStringLiteral("NumVenda"), QStringLiteral("FormaPGTO"), QStringLiteral("Data"),
-                   QStringLiteral("Valor"), QStringLiteral("Tipo"), QStringLiteral("ECF")},
-                  rows);
 }
 
 void postNewSale(Dataset& venda) {
@@ -101,6 +80,24 @@ void setNewSaleDefaults(Dataset& venda, const SaleScreenState& state, const QDat
     venda["Filial"].setString(login.branch);
     if (withStatus) venda["Status"].setString(QStringLiteral("Efetuada"));
     if (venda.hasField(QStringLiteral("Estacao"))) venda["Estacao"].setString(stationId());
+}
+
+qint64 createOpeningSale(const SaleScreenState& state) {
+    Dataset& venda = DM1->Venda;
+    if (!venda.isOpen()) venda.open();
+    if (venda.state() == Dataset::State::Insert) venda.cancel();
+    venda.append();
+    setNewSaleDefaults(venda, state, zv::currentDateTime(), false);
+    venda["TotalGeral"].setCurrency(Currency(0));
+    venda["formapgto"].setString(QStringLiteral("MULTIPLO"));
+    postNewSale(venda);
+    const qint64 code = venda["Codigo"].asInt64();
+    // The empty sale the login made gives way to this one.
+    try {
+        dropEmptyCounterSales(*DM1->Database, code);
+    } catch (const DbError&) {
+    }
+    return code;
 }
 
 bool openedHere(Dataset& venda) {
@@ -724,39 +721,6 @@ void sumSubgroups(bool on) {
 QString noActiveSaleText() { return QStringLiteral("Nenhuma venda ativa. Inicie uma nova venda (F5)."); }
 
 bool connectionUp(Database& db) { return db.isOpen(); }
-
-bool rereadSale(const QVariant& code) {
-    Dataset& venda = DM1->Venda;
-    // Each on its own: a sale that cannot be read again (the server away)
-    // leaves the history started afresh all the same, and a line of the
-    // failed operation is never written by the next one.
-    DM1->Historico.cancel();
-    if (venda.isEditing()) venda.cancel();
-    // A connection found lost is not opened again here: the operator reads
-    // what failed first, and the screen reads its sale again once the
-    // server answers (the connection hook). The rows held are those of
-    // before the failed transaction, the sale among them.
-    if (!connectionUp(*DM1->Database)) {
-        noteSaleLostWithConnection(code.toLongLong());
-        return false;
-    }
-    bool read = false;
-    try {
-        // By its own key, whatever list the dataset held: the list it was
-        // chosen from (the operator's recent sales, today's) may no longer
-        // select it.
-        venda.open(QStringLiteral("select * from venda where codigo = :PAR1"), {{"PAR1", code.toLongLong()}});
-        read = true;
-    } catch (const DbError&) {
-        // The error that brought us here is the one reported.
-    }
-    try {
-        // The history keeps the rows it appended: start it afresh.
-        if (connectionUp(*DM1->Database)) DM1->Historico.open();
-    } catch (const DbError&) {
-    }
-    return read;
-}
 
 bool CurrentSale::receive(const ReceiveOptions& options) {
     if (!DM1) return false;

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "books/money_rules.h"
+#include "payment/payment_lines.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
+#include "station/sale_reread.h"
 
 namespace zv {
 
@@ -47,13 +49,9 @@ struct SaleScreenState {
 // The quantity as the screen shows it: "3", "2,5".
 QString plainQuantity(Currency quantity);
 
-// One pagamentos row of value 0 per payment method of TabFormas (by name),
-// for the sale `codigo`, written by one statement.
-void createPaymentRows(Database& db, qint64 codigo);
-
 // Posts the sale row being appended to `venda` together with its payment
-// rows (createPaymentRows): both or neither. On a failure the dataset is
-// read again and the error is raised.
+// rows (createPaymentRows, payment/payment_lines.h): both or neither. On a
+// failure the dataset is read again and the error is raised.
 void postNewSale(Dataset& venda);
 
 // The values every new counter sale starts with (QuemAtende, Data, times,
@@ -79,14 +77,6 @@ void sumSubgroups(bool on);
 // row is read again.
 void itemsWrittenByRow();
 
-// After a transaction on the sale was rolled back: DM1->Venda read again
-// by the sale's key (what the database kept), alone, whatever list it held
-// before. With the connection found lost nothing is read (the operator is
-// told first; the main screen reads its sale again once the server
-// answers) and the dataset keeps the rows of before the transaction. True
-// when the sale was read (it may be gone: no current row).
-bool rereadSale(const QVariant& code);
-
 // "Nenhuma venda ativa. Inicie uma nova venda (F5).": an operation on the
 // current sale with none.
 QString noActiveSaleText();
@@ -94,6 +84,12 @@ QString noActiveSaleText();
 // Whether the connection of `db` is open: false from the moment it was
 // found lost until it is opened again.
 bool connectionUp(Database& db);
+
+// The first sale of an opened register, appended to DM1->Venda with its
+// payment rows (one transaction): the new-sale defaults of the screen's
+// state without a Status, TotalGeral 0 and formapgto "MULTIPLO". Returns its
+// Codigo. Needs a logged-in operator.
+qint64 createOpeningSale(const SaleScreenState& state);
 
 // Open counter sales belong to the station that opened them (Venda.Estacao,
 // written with the new-sale defaults): a station makes current, continues
@@ -131,8 +127,6 @@ QString whatHappenedTo(qint64 code);
 // How many sales this run remembers as had current here: those not yet done
 // with, a bounded handful however many sales the day has.
 std::size_t salesRememberedHere();
-// The sale `code` was current when a connection was found lost.
-void noteSaleLostWithConnection(qint64 code);
 
 // What a fresh counter sale follows: the ordinary new sale, or the sale
 // that a finish starts at once (its own defaults: CFOP1 "Venda de

@@ -4,12 +4,12 @@
 #include <QKeyEvent>
 #include <QTableWidget>
 
-#include "app/dm1.h"
 #include "platform/db/dataset.h"
 #include "platform/empty_field.h"
 #include "sale/frm_comandos.h"
 #include "sale/frm_menu.h"
 #include "sale/item_additions.h"
+#include "station/dm1.h"
 #include "ui_frm_adicionail.h"
 #include "ui_frm_adicionais.h"
 #include "ui_frm_adicionais_diretos.h"

@@ -3,9 +3,9 @@
 #include <QHeaderView>
 #include <QPushButton>
 
-#include "app/dm1.h"
 #include "platform/dataset_model.h"
 #include "platform/dataset_navigator.h"
+#include "station/dm1.h"
 #include "ui_frm_cardapio.h"
 
 zv::ScreenInstance<TFrmCardapio> FrmCardapio;

@@ -3,11 +3,11 @@
 #include <QKeyEvent>
 #include <QTableWidget>
 
-#include "app/station_settings.h"
 #include "platform/empty_field.h"
 #include "sale/current_sale.h"
 #include "sale/frm_menu.h"
 #include "sale/item_additions.h"
+#include "station/station_settings.h"
 #include "ui_frm_codigos.h"
 
 namespace {

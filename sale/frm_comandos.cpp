@@ -6,13 +6,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/dm1.h"
-#include "app/station_settings.h"
 #include "platform/dialogs.h"
 #include "platform/empty_field.h"
 #include "platform/touch_keyboard.h"
 #include "sale/frm_menu.h"
 #include "sale/item_additions.h"
+#include "station/dm1.h"
+#include "station/station_settings.h"
 #include "ui_frm_comandos.h"
 
 zv::ScreenInstance<TFrmComandos> FrmComandos;

@@ -4,14 +4,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-#include "app/dm1.h"
-#include "app/station_settings.h"
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "platform/empty_field.h"
 #include "sale/frm_menu.h"
 #include "sale/product_picker.h"
+#include "station/dm1.h"
+#include "station/station_settings.h"
 #include "ui_frm_escolha_prod_venda.h"
 #include "ui_frm_menu.h"
 

@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
-#include "app/dm1.h"
 #include "platform/dataset_navigator.h"
 #include "platform/db/dataset.h"
+#include "station/dm1.h"
 #include "ui_frm_impresso.h"
 
 TFrmImpresso* FrmImpresso = nullptr;

@@ -7,7 +7,7 @@
 // Life cycle: the constructor is the creation (FormCreate), the first
 // showing runs FormShow, and every activation FormActivate, which asks for
 // the login while nobody is logged in. The options mirror the station files
-// (app/station_settings.h): setting an option from its file runs the same
+// (station/station_settings.h): setting an option from its file runs the same
 // handler as a click.
 //
 // Money labels (Subtotal, Desc, Parcial, RESTO), Label32, Memo3, LbAncoraMesa

@@ -8,7 +8,6 @@
 #include <functional>
 #include <utility>
 
-#include "app/dm1.h"
 #include "app/login.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -19,6 +18,7 @@
 #include "sale/frm_menu.h"
 #include "sale/item_additions.h"
 #include "sale/split_flavours.h"
+#include "station/dm1.h"
 #include "ui_frm_menu.h"
 
 void TFrmMenu::bindAddOns() {

@@ -5,8 +5,6 @@
 #include <QAction>
 #include <QLineEdit>
 
-#include "app/approval.h"
-#include "app/dm1.h"
 #include "app/login.h"
 #include "nfce/frm_importa_nfce.h"
 #include "nfce/frm_nfce.h"
@@ -22,6 +20,8 @@
 #include "sale/frm_menu.h"
 #include "sale/frm_quantidade.h"
 #include "sale/stock.h"
+#include "station/approval.h"
+#include "station/dm1.h"
 #include "tools/frm_consulta_preco.h"
 #include "tools/lot_grid.h"
 #include "ui_frm_menu.h"

@@ -7,20 +7,20 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "app/action_log.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
 #include "orders/customer_screens.h"
 #include "orders/deliveries.h"
 #include "orders/delivery_screens.h"
-#include "orders/printer_trouble.h"
 #include "orders/tables.h"
 #include "payment/finish_sale.h"
 #include "payment/frm_seleciona_troco.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/frm_menu.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/printer_trouble.h"
 #include "ui_frm_menu.h"
 
 namespace dialogs = zv::dialogs;
@@ -170,8 +170,8 @@ bool TFrmMenu::printRegistrationTicket(const std::function<void()>& print, const
     try {
         if (print) print();
         return true;
-    } catch (const zv::orders::PrinterTrouble& trouble) {
-        zv::orders::tellPrinterTrouble(trouble);  // said with the round's others
+    } catch (const zv::PrinterTrouble& trouble) {
+        zv::tellPrinterTrouble(trouble);  // said with the round's others
     } catch (const zv::DbError& e) {
         dialogs::error(failure + QLatin1Char('\n') + e.message());
     } catch (const std::exception& e) {
@@ -279,7 +279,7 @@ void TFrmMenu::SpeedBalcClick() {
     logRegistration(code, false);
     {
         // Each printer that fails is said once, after all the tickets.
-        zv::orders::PrintRound round(code);
+        zv::PrintRound round(code);
         if (dialogs::confirm(QStringLiteral("Deseja imprimir a comanda do cliente?")))
             printRegistrationTicket(ticketPrinter.customer,
                                     QStringLiteral("Problemas com a impressão da primeira comanda."));
@@ -349,7 +349,7 @@ void TFrmMenu::SpeedEntregaClick() {
     logRegistration(code, true);
     {
         // Each printer that fails is said once, after all the tickets.
-        zv::orders::PrintRound round(code);
+        zv::PrintRound round(code);
         printRegistrationTicket(ticketPrinter.delivery, QStringLiteral("Erro no PRINTDELIVERY"));
         if (!ui->CheckBox9->isChecked() && dialogs::confirm(QStringLiteral("Imprimir novamente o impresso da entrega?"),
                                                             {}, zv::DialogButtons::YesNo))

@@ -9,7 +9,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "app/dm1.h"
 #include "platform/core/ean13_label.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -18,6 +17,7 @@
 #include "sale/frm_ean.h"
 #include "sale/frm_menu.h"
 #include "sale/frm_menu_operation.h"
+#include "station/dm1.h"
 #include "ui_frm_ean.h"
 #include "ui_frm_menu.h"
 

@@ -14,9 +14,7 @@
 
 #include <algorithm>
 
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/station_settings.h"
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
 #include "orders/online_worker.h"
@@ -27,6 +25,8 @@
 #include "platform/support_log.h"
 #include "sale/frm_menu.h"
 #include "sale/media_player.h"
+#include "station/dm1.h"
+#include "station/station_settings.h"
 #include "ui_frm_menu.h"
 
 namespace dialogs = zv::dialogs;

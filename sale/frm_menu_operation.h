@@ -5,12 +5,12 @@
 #include <QString>
 #include <exception>
 
-#include "app/dm1.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/frm_menu.h"
+#include "station/dm1.h"
 
 namespace zv::menu_detail {
 

@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/dm1.h"
 #include "app/login.h"
 #include "orders/receipt_screens.h"
 #include "orders/sale_screens.h"
 #include "orders/table_screens.h"
 #include "orders/tickets.h"
 #include "sale/frm_menu.h"
+#include "station/dm1.h"
 #include "ui_frm_menu.h"
 
 namespace {

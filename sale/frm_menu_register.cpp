@@ -8,10 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/approval.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
 #include "payment/cash_register.h"
 #include "payment/frm_datas.h"
 #include "payment/frm_fechar.h"
@@ -21,6 +18,9 @@
 #include "platform/dialogs.h"
 #include "platform/empty_field.h"
 #include "sale/frm_menu.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_frm_menu.h"
 
 void TFrmMenu::bindCashRegister() {

@@ -2,17 +2,13 @@
 // paid and finished, the next counter sale, the discount and the notes.
 #include <QTimer>
 
-#include "app/approval.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
-#include "app/station_settings.h"
-#include "payment/finish_sale.h"
-#include "payment/frm_desconto.h"
 #include "orders/composition.h"
 #include "orders/delivery_screens.h"
 #include "orders/online_orders.h"
 #include "orders/tables.h"
+#include "payment/finish_sale.h"
+#include "payment/frm_desconto.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
 #include "platform/core/ean13_label.h"
@@ -22,6 +18,10 @@
 #include "sale/frm_escolha_prod_venda.h"
 #include "sale/frm_menu.h"
 #include "sale/frm_menu_operation.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/station_settings.h"
 #include "ui_frm_menu.h"
 
 namespace {

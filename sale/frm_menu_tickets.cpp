@@ -6,14 +6,14 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "app/login_state.h"
-#include "app/dm1.h"
 #include "app/login.h"
 #include "orders/tickets.h"
 #include "payment/frm_troco.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "sale/frm_menu.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_frm_menu.h"
 
 namespace {

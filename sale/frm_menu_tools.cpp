@@ -8,10 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/approval.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/station_settings.h"
 #include "nfce/frm_status.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -23,6 +20,9 @@
 #include "sale/frm_menu.h"
 #include "sale/media_player.h"
 #include "sale/program_update.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/station_settings.h"
 #include "ui_frm_menu.h"
 
 // ------------------------------------------------------------ the screen

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <set>
 
-#include "app/schema.h"
 #include "books/sale_ledger.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/station.h"
 #include "sale/current_sale.h"
+#include "station/schema.h"
 
 namespace zv {
 
@@ -48,8 +48,9 @@ std::vector<InterruptedSale> interruptedSales(Database& db) {
 namespace {
 
 // What this run of the program knows of the sales it worked on: the ones it
-// had current (reloaded) and the ones current when a connection was found
-// lost. A sale left open that it never had is one an earlier run left.
+// had current (reloaded), and the ones current when a connection was found
+// lost (station/sale_reread.h). A sale left open that it never had is one an
+// earlier run left.
 // Only a sale not yet done with may be offered back: once the ones had here
 // reach `pruneAt`, those the database has finished or no longer holds are
 // forgotten, so that a day of sales keeps a handful of codes, not one each.
@@ -63,10 +64,6 @@ SalesHadHere& salesHad() {
     return had;
 }
 std::set<qint64>& salesHadHere() { return salesHad().codes; }
-std::set<qint64>& salesLostWithConnection() {
-    static std::set<qint64> codes;
-    return codes;
-}
 
 }  // namespace
 
@@ -76,17 +73,13 @@ QString continueChoice(qint64 code) { return QStringLiteral("Continuar a venda N
 
 void forgetSalesHadHere() {
     salesHad() = {};
-    salesLostWithConnection().clear();
+    forgetSalesLostWithConnection();
 }
 
 std::size_t salesRememberedHere() { return salesHadHere().size(); }
 
-void noteSaleLostWithConnection(qint64 code) {
-    if (code > 0) salesLostWithConnection().insert(code);
-}
-
 QString whatHappenedTo(qint64 code) {
-    if (salesLostWithConnection().count(code))
+    if (saleLostWithConnection(code))
         return QStringLiteral("a conexão com o banco de dados caiu enquanto ela estava aberta");
     if (salesHadHere().count(code)) return QStringLiteral("ela ficou aberta nesta estação sem ser finalizada");
     return QStringLiteral("ela ficou aberta quando o programa foi encerrado da última vez");

@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "app/dm1.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/item_entry.h"
+#include "station/dm1.h"
 
 namespace zv {
 

@@ -2,11 +2,7 @@
 
 #include <QDateTime>
 
-#include "app/action_log.h"
-#include "app/approval.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/station_settings.h"
 #include "books/money_rules.h"
 #include "books/sale_state.h"
 #include "books/tab_money_rules.h"
@@ -17,6 +13,10 @@
 #include "platform/dialogs.h"
 #include "sale/current_sale.h"
 #include "sale/item_entry.h"
+#include "station/action_log.h"
+#include "station/approval.h"
+#include "station/dm1.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

@@ -6,9 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
 #include "books/money_rules.h"
 #include "books/sale_ledger.h"
 #include "books/tab_money_rules.h"
@@ -18,6 +16,8 @@
 #include "platform/dialogs.h"
 #include "sale/barcode.h"
 #include "sale/current_sale.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 
 namespace zv {
 

@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include "app/dm1.h"
 #include "app/login.h"
 #include "platform/clock.h"
 #include "platform/db/database.h"
@@ -10,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "sale/item_additions.h"
 #include "sale/item_entry.h"
+#include "station/dm1.h"
 
 namespace zv {
 

@@ -2,13 +2,13 @@
 
 #include <QRegularExpression>
 
-#include "app/dm1.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "sale/item_entry.h"
 #include "sale/quantity_scale.h"
+#include "station/dm1.h"
 
 namespace zv {
 namespace {

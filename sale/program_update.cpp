@@ -12,9 +12,9 @@
 
 #include <memory>
 
-#include "app/station_settings.h"
 #include "platform/net/http_send.h"
 #include "platform/station.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
-#include "app/station_settings.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/dialogs.h"
 #include "sale/item_additions.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/station_settings.h"
 
 namespace zv {
 

@@ -7,12 +7,12 @@
 #include <set>
 #include <vector>
 
-#include "app/dm1.h"
 #include "platform/core/currency.h"
 #include "platform/db/codes.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "station/dm1.h"
 
 namespace zv {
 

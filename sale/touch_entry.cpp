@@ -2,15 +2,15 @@
 
 #include <stdexcept>
 
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
 #include "books/sale_state.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/dialogs.h"
 #include "sale/current_sale.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 
 namespace zv {
 

@@ -1,7 +1,7 @@
 // Supervisor approval: each operation's rule, the password lookup (hash,
 // legacy clear password, case, empty text, several users) and the dialog
 // (Cancelar, close box, warnings, refusal messages).
-#include "app/approval.h"
+#include "station/approval.h"
 
 #include "support/dialog_script.h"
 #include "support/sale_station.h"

@@ -4,9 +4,9 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
-#include "app/approval.h"
 #include "app/frm_advertencia.h"
 #include "platform/core/password_hash.h"
+#include "station/approval.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 #include "ui_frm_advertencia.h"

@@ -1,6 +1,6 @@
 // The station files helper: flags, values, names without regard to case,
 // writing failures.
-#include "app/station_settings.h"
+#include "station/station_settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "app/schema.h"
 #include "books/sale_state.h"
 #include "platform/core/currency.h"
+#include "station/schema.h"
 #include "support/books_check.h"
 #include "test_db.h"
 

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dm1.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "pg_impostor.h"
@@ -18,6 +17,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "station/dm1.h"
 #include "support/dialog_script.h"
 #include "support/https_stand_in.h"
 #include "tls_pg_server.h"

@@ -11,11 +11,11 @@
 #include <map>
 #include <vector>
 
-#include "app/schema.h"
 #include "orders/customers.h"
-#include "sale/consumer_customer.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sqlite_functions.h"
+#include "sale/consumer_customer.h"
+#include "station/schema.h"
 #include "support/sales_history.h"
 #include "test_db.h"
 

@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "app/demo_data.h"
-#include "app/schema.h"
 #include "orders/deliveries.h"
 #include "orders/open_orders.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
-#include "test_db.h"
+#include "station/schema.h"
 #include "support/books_check.h"
+#include "test_db.h"
 
 using namespace zv;
 using namespace zv::orders;

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_data.h"
-#include "app/dm1.h"
-#include "app/schema.h"
 #include "platform/core/password_hash.h"
 #include "platform/db/dataset.h"
+#include "station/dm1.h"
+#include "station/schema.h"
 #include "test_db.h"
 
 using namespace zv;

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/action_log.h"
-#include "app/dm1.h"
-#include "app/login_state.h"
-#include "app/schema.h"
 #include "platform/db/db_error.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/schema.h"
 #include "test_db.h"
 
 using namespace zv;

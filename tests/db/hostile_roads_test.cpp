@@ -26,7 +26,6 @@
 #include <map>
 #include <memory>
 
-#include "app/dm1.h"
 #include "orders/deliveries.h"
 #include "orders/delivery_screens.h"
 #include "orders/modal_operator.h"
@@ -44,6 +43,7 @@
 #include "sale/frm_menu.h"
 #include "sale/item_entry.h"
 #include "screen_roads.h"
+#include "station/dm1.h"
 #include "station_driver.h"
 #include "support/books_check.h"
 #include "test_db.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dm1.h"
-#include "platform/core/currency.h"
 #include "nfce/nfce_console.h"
+#include "platform/core/currency.h"
 #include "platform/core/secret_box.h"
+#include "station/dm1.h"
 
 using namespace zv;
 

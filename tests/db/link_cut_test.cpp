@@ -15,7 +15,6 @@
 
 #include <atomic>
 
-#include "app/dm1.h"
 #include "payment/frm_troco.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -23,11 +22,12 @@
 #include "platform/support_log.h"
 #include "sale/frm_adicionais.h"
 #include "sale/frm_menu.h"
-#include "ui_frm_menu.h"
-#include "trickle_proxy.h"
+#include "station/dm1.h"
 #include "station_driver.h"
 #include "support/books_check.h"
 #include "test_db.h"
+#include "trickle_proxy.h"
+#include "ui_frm_menu.h"
 
 #ifdef ZV_TEST_PG
 

@@ -25,10 +25,7 @@
 #include <cstdio>
 
 #include "app/demo_data.h"
-#include "app/dm1.h"
 #include "app/login.h"
-#include "app/login_state.h"
-#include "app/schema.h"
 #include "certificado_teste.h"
 #include "issuing_station.h"
 #include "nfce/nfce_console.h"
@@ -44,6 +41,9 @@
 #include "platform/db/dialect.h"
 #include "platform/dialog_script.h"
 #include "platform/station.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/schema.h"
 #include "support/books_check.h"
 #include "support/note_figures.h"
 #include "support/sefaz_stand_in.h"

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "app/schema.h"
 #include "platform/db/codes.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "station/schema.h"
 #include "test_db.h"
 
 using namespace zv;

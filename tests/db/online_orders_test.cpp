@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "app/demo_data.h"
-#include "app/schema.h"
 #include "online_service.h"
 #include "orders/online_orders.h"
 #include "orders/open_orders.h"
@@ -27,6 +26,7 @@
 #include "platform/db/db_error.h"
 #include "platform/report_form.h"
 #include "platform/station.h"
+#include "station/schema.h"
 #include "support/books_check.h"
 #include "test_db.h"
 

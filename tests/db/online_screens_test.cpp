@@ -27,7 +27,6 @@
 #include <map>
 
 #include "app/demo_data.h"
-#include "app/schema.h"
 #include "issuing_folder.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_issuing.h"
@@ -45,13 +44,14 @@
 #include "platform/report_form.h"
 #include "platform/station.h"
 #include "platform/support_log.h"
+#include "station/schema.h"
 #include "support/books_check.h"
 #include "support/dialog_script.h"
 #include "support/note_figures.h"
 #include "support/on_modal.h"
 #include "support/printer_stand_in.h"
-#include "support/sefaz_stand_in.h"
 #include "support/sale_station.h"
+#include "support/sefaz_stand_in.h"
 #include "test_db.h"
 #include "trickle_proxy.h"
 #include "ui_frame_entregas.h"

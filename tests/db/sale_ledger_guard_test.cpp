@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "app/login.h"
-#include "app/schema.h"
 #include "payment/cash_register.h"
 #include "platform/core/currency.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/write_guard.h"
+#include "station/schema.h"
 #include "support/books_check.h"
 #include "support/database_probe.h"
 #include "test_db.h"

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_data.h"
-#include "app/schema.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/station.h"
+#include "station/schema.h"
 #include "support/books_check.h"
 #include "support/sales_history.h"
 #include "test_db.h"

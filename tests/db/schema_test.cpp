@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/schema.h"
 #include "platform/core/currency.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "station/schema.h"
 #include "test_db.h"
 
 using namespace zv;

@@ -22,7 +22,6 @@
 #include <map>
 #include <memory>
 
-#include "app/dm1.h"
 #include "orders/deliveries.h"
 #include "orders/delivery_screens.h"
 #include "orders/modal_operator.h"
@@ -37,6 +36,7 @@
 #include "platform/db/dialect.h"
 #include "sale/frm_menu.h"
 #include "sale/item_entry.h"
+#include "station/dm1.h"
 #include "station_driver.h"
 #include "support/books_check.h"
 #include "test_db.h"

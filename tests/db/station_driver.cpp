@@ -12,13 +12,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/action_log.h"
 #include "app/demo_data.h"
-#include "app/dm1.h"
 #include "app/frm_login.h"
 #include "app/login.h"
-#include "app/login_state.h"
-#include "app/schema.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "payment/finish_sale.h"
@@ -30,6 +26,10 @@
 #include "platform/dialogs.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/schema.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
 
@@ -173,7 +173,7 @@ bool StationDriver::start(const QString& user, const QString& password) {
         FrmLogin->ui->Edit1->setText(password);
         FrmLogin->OkClick();
     };
-    loginHooks().endProgram = [] {};
+    programEndHook() = [] {};
     StartupRunner startup(programSteps());
     if (!startup.run()) return false;
     // A station without NFC-e settings: the finish hands nothing to SEFAZ.

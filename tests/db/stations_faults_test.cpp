@@ -22,12 +22,12 @@
 #include <optional>
 #include <string>
 
-#include "app/dm1.h"
 #include "payment/frm_troco.h"
 #include "sale/frm_menu.h"
-#include "ui_frm_menu.h"
-#include "trickle_proxy.h"
+#include "station/dm1.h"
 #include "stations_suite.h"
+#include "trickle_proxy.h"
+#include "ui_frm_menu.h"
 
 using namespace zv;
 using zvtest::suite::Report;

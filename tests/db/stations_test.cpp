@@ -21,8 +21,6 @@
 #include <thread>
 
 #include "app/demo_data.h"
-#include "app/dm1.h"
-#include "app/schema.h"
 #include "orders/tokens.h"
 #include "payment/frm_desconto.h"
 #include "platform/core/station_folder.h"
@@ -32,6 +30,8 @@
 #include "sale/current_sale.h"
 #include "sale/frm_menu.h"
 #include "sale/stock.h"
+#include "station/dm1.h"
+#include "station/schema.h"
 #include "station_driver.h"
 #include "stations_suite.h"
 #include "test_db.h"

@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QtTest/QTest>
 
-#include "app/station_settings.h"
 #include "payment/frm_desconto.h"
 #include "screen_roads.h"
+#include "station/station_settings.h"
 #include "ui_frm_menu.h"
 
 using namespace zvtest;

@@ -20,17 +20,17 @@
 #include <mutex>
 #include <thread>
 
-#include "app/schema.h"
 #include "orders/open_orders.h"
 #include "orders/partial_receipt.h"
 #include "orders/table_close.h"
 #include "orders/tables.h"
 #include "orders/tickets.h"
 #include "platform/core/station_folder.h"
-#include "support/printer_stand_in.h"
 #include "platform/db/dataset.h"
-#include "test_db.h"
+#include "station/schema.h"
 #include "support/books_check.h"
+#include "support/printer_stand_in.h"
+#include "test_db.h"
 
 using namespace zv;
 using zvtest::TestDatabase;

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_data.h"
-#include "app/schema.h"
 #include "orders/tickets.h"
 #include "platform/db/dataset.h"
 #include "platform/raw_port.h"
+#include "station/schema.h"
 #include "test_db.h"
 
 using namespace zv;

@@ -21,12 +21,9 @@
 
 #include <cstdio>
 
-#include "app/action_log.h"
 #include "app/demo_data.h"
-#include "app/dm1.h"
 #include "app/frm_login.h"
 #include "app/login.h"
-#include "app/login_state.h"
 #include "books/sale_ledger.h"
 #include "catalogue/touch_tabs.h"
 #include "payment/cash_closing.h"
@@ -41,6 +38,9 @@
 #include "platform/style.h"
 #include "sale/frm_ean.h"
 #include "sale/frm_menu.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
 #include "ui_touch_mod2.h"

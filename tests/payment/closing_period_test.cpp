@@ -2,10 +2,10 @@
 // closing lines, the password, the confirmation and the marker files.
 #include <QFile>
 
-#include "app/dm1.h"
 #include "payment/frm_datas.h"
 #include "payment/register_station.h"
 #include "platform/core/date_words.h"
+#include "station/dm1.h"
 #include "ui_frm_datas.h"
 
 using namespace zv;

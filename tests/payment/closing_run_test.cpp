@@ -8,12 +8,12 @@
 
 #include <map>
 
-#include "app/action_log.h"
-#include "app/dm1.h"
-#include "app/station_settings.h"
 #include "payment/frm_fechamento.h"
 #include "payment/register_station.h"
 #include "platform/secrets.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/station_settings.h"
 #include "ui_frm_fechamento.h"
 #include "ui_frm_menu.h"
 

@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/dm1.h"
 #include "payment/discount.h"
 #include "payment/frm_desconto.h"
 #include "payment/frm_seleciona_troco.h"
 #include "payment/register_station.h"
 #include "platform/touch_keyboard.h"
+#include "station/dm1.h"
 #include "ui_frm_desconto.h"
 #include "ui_frm_menu.h"
 #include "ui_frm_seleciona_troco.h"

@@ -4,9 +4,9 @@
 // transaction, the NFC-e seam, and the tickets.
 #include "payment/finish_sale.h"
 
-#include "app/dm1.h"
 #include "payment/register_station.h"
 #include "sale/current_sale.h"
+#include "station/dm1.h"
 #include "support/books_check.h"
 
 using namespace zv;

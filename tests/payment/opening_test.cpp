@@ -1,8 +1,8 @@
 // Opening the cash register from the main screen: the float offered and
 // stored, the printout, the first sale of the register, the refusal of a
 // second open register, "Incluir Valores" and the check of the options page.
-#include "app/dm1.h"
 #include "payment/register_station.h"
+#include "station/dm1.h"
 #include "ui_frm_menu.h"
 
 using namespace zv;

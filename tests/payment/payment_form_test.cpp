@@ -11,7 +11,6 @@
 #include <QAbstractItemView>
 #include <QTest>
 
-#include "app/dm1.h"
 #include "payment/frm_cheques.h"
 #include "payment/frm_troco.h"
 #include "payment/frm_troco2.h"
@@ -21,6 +20,7 @@
 #include "platform/db/write_guard.h"
 #include "platform/raw_port.h"
 #include "sale/current_sale.h"
+#include "station/dm1.h"
 #include "ui_frm_cheques.h"
 #include "ui_frm_troco.h"
 

@@ -3,13 +3,13 @@
 // printed, and helpers for sales, payments, withdrawals and registers.
 #pragma once
 
-#include "app/dm1.h"
 #include "app/login.h"
 #include "payment/cash_closing.h"
 #include "payment/cash_register.h"
 #include "platform/db/write_guard.h"
 #include "platform/report_form.h"
 #include "sale/current_sale.h"
+#include "station/dm1.h"
 #include "support/dialog_script.h"
 #include "support/pdf_text.h"
 #include "support/sale_station.h"

@@ -1,9 +1,9 @@
 // Withdrawals ("Sangria"), the movements view ("Ver movimentos") and the
 // sales report's checks ("Relat. Vendas").
-#include "app/dm1.h"
 #include "payment/frm_fechar.h"
 #include "payment/frm_rel_vendas.h"
 #include "payment/register_station.h"
+#include "station/dm1.h"
 #include "ui_frm_fechar.h"
 #include "ui_frm_menu.h"
 #include "ui_frm_rel_vendas.h"

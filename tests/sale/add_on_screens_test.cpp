@@ -8,13 +8,13 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/station_settings.h"
 #include "item_station.h"
 #include "platform/db/dataset.h"
 #include "sale/frm_adicionais.h"
 #include "sale/frm_codigos.h"
 #include "sale/frm_comandos.h"
 #include "sale/item_additions.h"
+#include "station/station_settings.h"
 #include "support/dialog_script.h"
 #include "ui_frm_adicionail.h"
 #include "ui_frm_adicionais.h"

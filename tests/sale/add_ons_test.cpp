@@ -4,12 +4,12 @@
 // refusals that leave everything as it was.
 #include "sale/add_ons.h"
 
-#include "app/station_settings.h"
 #include "item_station.h"
 #include "platform/db/dataset.h"
 #include "sale/item_additions.h"
 #include "sale/kitchen_commands.h"
 #include "sale/split_flavours.h"
+#include "station/station_settings.h"
 #include "support/dialog_script.h"
 
 using namespace zv;

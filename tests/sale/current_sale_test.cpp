@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "app/schema.h"
 #include "books/sale_state.h"
 #include "platform/clock.h"
 #include "platform/db/write_guard.h"
 #include "platform/station.h"
+#include "station/schema.h"
 #include "support/dialog_script.h"
 #include "support/sale_station.h"
 

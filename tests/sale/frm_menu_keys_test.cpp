@@ -12,9 +12,9 @@
 
 #include <functional>
 
-#include "app/station_settings.h"
 #include "main_screen.h"
 #include "payment/frm_troco.h"
+#include "station/station_settings.h"
 
 using namespace zv;
 using zv::test::MainScreen;

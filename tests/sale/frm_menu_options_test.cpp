@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "app/station_settings.h"
 #include "main_screen.h"
+#include "station/station_settings.h"
 
 using namespace zv;
 using zv::test::MainScreen;

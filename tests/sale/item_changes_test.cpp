@@ -4,8 +4,8 @@
 // the sale's totals after each change.
 #include "sale/item_changes.h"
 
-#include "app/action_log.h"
 #include "item_station.h"
+#include "station/action_log.h"
 #include "support/dialog_script.h"
 
 using namespace zv;

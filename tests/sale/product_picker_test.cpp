@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "app/station_settings.h"
 #include "item_station.h"
 #include "sale/frm_escolha_prod_venda.h"
 #include "sale/frm_quantidade.h"
 #include "sale/product_picker.h"
 #include "sale/sale_dialogs.h"
+#include "station/station_settings.h"
 #include "support/dialog_script.h"
 #include "ui_frm_escolha_prod_venda.h"
 #include "ui_frm_menu.h"

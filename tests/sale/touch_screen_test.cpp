@@ -6,10 +6,10 @@
 #include <QListView>
 #include <QtTest/QTest>
 
-#include "app/station_settings.h"
 #include "catalogue/touch_tabs.h"
 #include "item_station.h"
 #include "sale/sale_items_model.h"
+#include "station/station_settings.h"
 #include "support/dialog_script.h"
 #include "ui_frm_menu.h"
 #include "ui_touch_mod1.h"

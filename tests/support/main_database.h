@@ -19,9 +19,9 @@
 #include <string>
 
 #include "app/demo_data.h"
-#include "app/schema.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
+#include "station/schema.h"
 
 namespace zv::test {
 

@@ -14,13 +14,9 @@
 
 #include <memory>
 
-#include "app/action_log.h"
 #include "app/demo_data.h"
-#include "app/dm1.h"
 #include "app/frm_login.h"
 #include "app/login.h"
-#include "app/login_state.h"
-#include "app/schema.h"
 #include "platform/clock.h"
 #include "platform/core/password_hash.h"
 #include "platform/core/station_folder.h"
@@ -29,6 +25,10 @@
 #include "platform/db/write_guard.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/schema.h"
 #include "support/main_database.h"
 
 // Readable Qt texts in test failures.
@@ -62,7 +62,7 @@ protected:
         loginState().reset();
         resetLoginHooks();
         clearProgramEnding();
-        loginHooks().endProgram = [this] { ++programEnds; };
+        programEndHook() = [this] { ++programEnds; };
     }
 
     void TearDown() override {

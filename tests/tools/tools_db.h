@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/schema.h"
 #include "platform/db/database.h"
+#include "station/schema.h"
 #include "support/main_database.h"
 
 namespace zv::test {

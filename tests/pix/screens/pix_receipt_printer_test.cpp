@@ -6,8 +6,8 @@
 #include <QDir>
 
 #include "app/demo_station.h"
-#include "app/station_settings.h"
 #include "pix_station.h"
+#include "station/station_settings.h"
 #include "support/books_check.h"
 
 using namespace zv;

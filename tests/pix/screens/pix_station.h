@@ -21,13 +21,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/action_log.h"
 #include "app/demo_data.h"
-#include "app/dm1.h"
 #include "app/frm_login.h"
 #include "app/login.h"
-#include "app/login_state.h"
-#include "app/schema.h"
 #include "payment/frm_troco.h"
 #include "pix/screens/frm_pix.h"
 #include "pix/screens/pix_charges.h"
@@ -39,11 +35,15 @@
 #include "platform/db/dataset.h"
 #include "platform/report_form.h"
 #include "sale/frm_menu.h"
+#include "station/action_log.h"
+#include "station/dm1.h"
+#include "station/login_state.h"
+#include "station/schema.h"
 #include "support/dialog_script.h"
-#include "support/pdf_printer.h"
-#include "support/pdf_text.h"
 #include "support/login_window.h"
 #include "support/main_database.h"
+#include "support/pdf_printer.h"
+#include "support/pdf_text.h"
 #include "support/psp_stand_in_process.h"
 #include "ui_frm_login.h"
 #include "ui_frm_menu.h"
@@ -97,7 +97,7 @@ protected:
         loginState().reset();
         resetLoginHooks();
         clearProgramEnding();
-        loginHooks().endProgram = [] {};
+        programEndHook() = [] {};
         loginHooks().showLoginWindow = [] {
             logInThroughTheWindow(QStringLiteral("caixa"), QStringLiteral("1234"));
         };

@@ -1,13 +1,13 @@
-#include "app/approval.h"
+#include "station/approval.h"
 
 #include <algorithm>
 #include <thread>
 #include <vector>
 
-#include "app/dm1.h"
 #include "platform/core/password_hash.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "station/dm1.h"
 
 namespace zv {
 

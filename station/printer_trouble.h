@@ -4,7 +4,7 @@
 // station and its station file with the address written there, the tickets
 // that did not print, the printer's own answer and what to do.
 //
-//   zv::orders::PrintRound round(sale);       // collects what fails
+//   zv::PrintRound round(sale);               // collects what fails
 //   sendTicket(StationPrinter::Production1, st.productionDevices[0], bytes);  // throws PrinterTrouble
 //   ... catch (const PrinterTrouble& t) { tellPrinterTrouble(t); }
 //   round.tell();                              // one warning per printer that failed
@@ -19,10 +19,8 @@
 #include "platform/raw_port.h"
 
 namespace zv {
-class ReportForm;
-}
 
-namespace zv::orders {
+class ReportForm;
 
 // The printers of a station, each named by two station files: its raw
 // device and its report printer's name.
@@ -103,4 +101,4 @@ void reserveTookProductionItems();
 // setting): exposed for the round and for tests.
 QStringList printerTroubleTexts(const QList<PrinterTrouble>& troubles, qint64 sale, bool reserveTook);
 
-}  // namespace zv::orders
+}  // namespace zv

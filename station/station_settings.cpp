@@ -1,4 +1,4 @@
-#include "app/station_settings.h"
+#include "station/station_settings.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "app/login_state.h"
+#include "station/login_state.h"
 
 namespace zv {
 

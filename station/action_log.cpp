@@ -1,10 +1,10 @@
-#include "app/action_log.h"
+#include "station/action_log.h"
 
 #include <QDateTime>
 
-#include "app/login_state.h"
-#include "app/schema.h"
 #include "platform/clock.h"
+#include "station/login_state.h"
+#include "station/schema.h"
 
 namespace zv {
 

@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/login.h"
 #include "platform/dialogs.h"
+#include "station/operator.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "app/schema.h"
+#include "station/schema.h"
 
 #include <QSqlQuery>
 

@@ -1,19 +1,19 @@
-#include "app/dm1.h"
+#include "station/dm1.h"
 
 #include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
 
-#include "app/login_state.h"
-#include "app/schema.h"
 #include "platform/clock.h"
 #include "platform/db/db_error.h"
-#include "platform/db/sqlite_check.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/sqlite_check.h"
 #include "platform/db/sqlite_statistics.h"
 #include "platform/station.h"
 #include "platform/support_log.h"
+#include "station/login_state.h"
+#include "station/schema.h"
 
 TDM1* DM1 = nullptr;
 

@@ -1,4 +1,4 @@
-#include "orders/printer_trouble.h"
+#include "station/printer_trouble.h"
 
 #include <QMap>
 
@@ -6,7 +6,7 @@
 #include "platform/raw_port.h"
 #include "platform/report_form.h"
 
-namespace zv::orders {
+namespace zv {
 
 namespace {
 
@@ -237,4 +237,4 @@ QStringList printerTroubleTexts(const QList<PrinterTrouble>& troubles, qint64 sa
     return out;
 }
 
-}  // namespace zv::orders
+}  // namespace zv
