@@ -9,18 +9,19 @@
 #   books/     the sale's state, the money rules, the ledger
 #   station/   the data module, the login state and the operator, the
 #              approvals, the station's settings, its action log and printers
+#   pix/       the BR Code, the providers, the charges, the PIX form
 #   payment/   payment lines, finish, discount, cash register and closing,
 #              and their dialogs
-#   pix/       (its charges and counter, under payment)
 #   sale/, orders/, nfce/, catalogue/, tools/, app/: the screens above
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: SOURCE_DIR not given")
 endif()
 
-set(layers books station payment)
+set(layers books station pix payment)
 set(allowed_books platform books)
 set(allowed_station platform books station)
+set(allowed_pix platform books pix)
 set(allowed_payment platform books station payment pix)
 
 set(faults "")

@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 
-#include "app/login.h"
 #include "nfce/nfce_console.h"
 #include "nfce/nfce_em_emissao.h"
 #include "nfce/nfce_inutilizacao.h"
@@ -27,6 +26,7 @@
 #include "station/approval.h"
 #include "station/dm1.h"
 #include "station/login_state.h"
+#include "station/operator.h"
 #include "ui_frm_nfce.h"
 
 zv::ScreenInstance<TFormNFCE> FormNFCE;

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/login.h"
 #include "orders/online_orders.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
@@ -22,6 +21,7 @@
 #include "platform/empty_field.h"
 #include "station/dm1.h"
 #include "station/login_state.h"
+#include "station/operator.h"
 #include "ui_form_entregador.h"
 #include "ui_frame_entregas.h"
 #include "ui_frame_ifood.h"

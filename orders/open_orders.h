@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "app/login.h"
 #include "payment/payment_lines.h"
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "station/operator.h"
 
 namespace zv::orders {
 

@@ -6,7 +6,6 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 
-#include "app/login.h"
 #include "books/money_rules.h"
 #include "orders/composition.h"
 #include "orders/partial_receipt.h"
@@ -23,6 +22,7 @@
 #include "platform/touch_rows.h"
 #include "station/dm1.h"
 #include "station/login_state.h"
+#include "station/operator.h"
 #include "ui_frm_composicao.h"
 #include "ui_frm_parcial.h"
 

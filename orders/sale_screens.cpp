@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 
-#include "app/login.h"
 #include "orders/open_orders.h"
 #include "orders/tables.h"
 #include "payment/cash_register.h"
@@ -10,6 +9,7 @@
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
 #include "station/dm1.h"
+#include "station/operator.h"
 #include "ui_frame_vendas_gerais.h"
 #include "ui_frm_indica_vend.h"
 #include "ui_frm_prevenda.h"
