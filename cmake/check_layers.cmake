@@ -9,20 +9,24 @@
 #   books/     the sale's state, the money rules, the ledger
 #   station/   the data module, the login state and the operator, the
 #              approvals, the station's settings, its action log and printers
+#   stock/     a sale's stock-out and its return
 #   pix/       the BR Code, the providers, the charges, the PIX form
 #   payment/   payment lines, finish, discount, cash register and closing,
 #              and their dialogs
-#   sale/, orders/, nfce/, catalogue/, tools/, app/: the screens above
+#   nfce/      the NFC-e of a sale, its console, cancellation and reversal
+#   sale/, orders/, catalogue/, tools/, app/: the screens above
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: SOURCE_DIR not given")
 endif()
 
-set(layers books station pix payment)
+set(layers books station stock pix payment nfce)
 set(allowed_books platform books)
 set(allowed_station platform books station)
+set(allowed_stock platform books station stock)
 set(allowed_pix platform books pix)
 set(allowed_payment platform books station payment pix)
+set(allowed_nfce platform books station stock pix payment nfe nfce)
 
 set(faults "")
 foreach(layer IN LISTS layers)

@@ -21,7 +21,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/db/fit_to_column.h"
-#include "sale/stock.h"
+#include "stock/stock.h"
 
 namespace zv {
 

@@ -23,7 +23,7 @@
 #include "platform/db/db_error.h"
 #include "platform/report_form.h"
 #include "platform/station.h"
-#include "sale/current_sale.h"
+#include "stock/quantity_text.h"
 
 namespace zv::orders {
 

@@ -8,8 +8,8 @@
 #include "orders/deliveries.h"
 #include "orders/tables.h"
 #include "platform/core/currency.h"
-#include "sale/stock.h"
 #include "station/approval.h"
+#include "stock/stock.h"
 
 namespace zv::orders {
 

@@ -9,7 +9,7 @@
 #include "books/tab_money_rules.h"
 #include "orders/table_close.h"
 #include "orders/tables.h"
-#include "sale/current_sale.h"
+#include "stock/quantity_text.h"
 
 namespace zv::orders {
 

@@ -40,10 +40,6 @@ Currency decimalOf(const QVariant& raw) {
 
 }  // namespace
 
-QString plainQuantity(Currency quantity) {
-    return QString::fromStdString(quantity.toPlainString()).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 void postNewSale(Dataset& venda) {
     Database& db = *DM1->Database;
     try {

@@ -23,6 +23,7 @@
 #include "platform/core/currency.h"
 #include "platform/db/database.h"
 #include "station/sale_reread.h"
+#include "stock/quantity_text.h"
 
 namespace zv {
 
@@ -45,9 +46,6 @@ struct SaleScreenState {
 };
 
 // The amount to pay of a sale (amountToPay) is the books' (books/money_rules.h).
-
-// The quantity as the screen shows it: "3", "2,5".
-QString plainQuantity(Currency quantity);
 
 // Posts the sale row being appended to `venda` together with its payment
 // rows (createPaymentRows, payment/payment_lines.h): both or neither. On a

@@ -385,7 +385,7 @@ public:
     zv::OpeningPrintout openingPrintout;
 
     // Stock-out of the items loaded in DM1->VendaDados, from the operator's
-    // stock location (sale/stock.h); errors reach the caller.
+    // stock location (stock/stock.h); errors reach the caller.
     void EstoqueClick();
     // The customer side of the sale: prepaid card ("Buscar cartão pré-pago",
     // Enter in EdtNumCartao), registered customer (F11), customer name,

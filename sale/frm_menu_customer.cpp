@@ -1,7 +1,7 @@
 // The main screen's handlers for the customer side of the sale (prepaid
 // card, registered customer, customer name, token, pre-sale), its stock-out
 // and the buttons that only open another screen. Their work is in
-// sale/customer.h and sale/stock.h; here they are bound to the screen.
+// sale/customer.h and stock/stock.h; here they are bound to the screen.
 #include <QAction>
 #include <QLineEdit>
 
@@ -19,9 +19,9 @@
 #include "sale/frm_impresso.h"
 #include "sale/frm_menu.h"
 #include "sale/frm_quantidade.h"
-#include "sale/stock.h"
 #include "station/approval.h"
 #include "station/dm1.h"
+#include "stock/stock.h"
 #include "tools/frm_consulta_preco.h"
 #include "tools/lot_grid.h"
 #include "ui_frm_menu.h"

@@ -29,11 +29,11 @@
 #include "platform/station.h"
 #include "sale/current_sale.h"
 #include "sale/frm_menu.h"
-#include "sale/stock.h"
 #include "station/dm1.h"
 #include "station/schema.h"
 #include "station_driver.h"
 #include "stations_suite.h"
+#include "stock/stock.h"
 #include "test_db.h"
 #include "ui_frm_menu.h"
 

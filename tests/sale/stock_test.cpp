@@ -1,7 +1,7 @@
 // Stock-out of a sale: the operator's location column, the total stock, the
 // raw materials of a composition, the history and movement entries, the
 // taken marker, and one transaction for the whole run.
-#include "sale/stock.h"
+#include "stock/stock.h"
 
 #include "item_station.h"
 

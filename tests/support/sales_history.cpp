@@ -172,7 +172,7 @@ void fillSalesHistory(Database& db, int count, const HistoryShape& shape) {
             itens.add({code, QString::number(p.indice), p.description, money(quant), money(p.price), money(line),
                        when, QStringLiteral("P1"), shape.user, QStringLiteral("*")});
             // The stock's history and movement as the finish's stock-out
-            // writes them (sale/stock.cpp).
+            // writes them (stock/stock.cpp).
             estoque.add({p.indice, p.indice, p.description, 100.0, quant.toDouble(), QStringLiteral("Saida"), when,
                          100.0 - quant.toDouble()});
             movimento.add({move++, when, p.description, quant.toDouble(), QStringLiteral("Saida"),

@@ -1,4 +1,4 @@
-#include "sale/stock.h"
+#include "stock/stock.h"
 
 #include <QSqlQuery>
 
