@@ -14,19 +14,21 @@
 #   payment/   payment lines, finish, discount, cash register and closing,
 #              and their dialogs
 #   nfce/      the NFC-e of a sale, its console, cancellation and reversal
-#   sale/, orders/, catalogue/, tools/, app/: the screens above
+#   orders/    tables, tabs, tokens, deliveries, online orders, tickets
+#   sale/, catalogue/, tools/, app/: the main screen and start-up above
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: SOURCE_DIR not given")
 endif()
 
-set(layers books station stock pix payment nfce)
+set(layers books station stock pix payment nfce orders)
 set(allowed_books platform books)
 set(allowed_station platform books station)
 set(allowed_stock platform books station stock)
 set(allowed_pix platform books pix)
 set(allowed_payment platform books station payment pix)
 set(allowed_nfce platform books station stock pix payment nfe nfce)
+set(allowed_orders platform books station stock pix payment orders)
 
 set(faults "")
 foreach(layer IN LISTS layers)

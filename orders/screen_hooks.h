@@ -11,6 +11,9 @@
 namespace zv::orders {
 
 struct OrderScreenHooks {
+    // The login guard: the login window when nobody is logged in; true when
+    // somebody is afterwards.
+    std::function<bool()> requireLogin;
     // Runs an operation with the screen's values pulled before and pushed
     // after; a database or program error is shown.
     std::function<void(const std::function<void()>&)> run;

@@ -12,7 +12,6 @@
 
 #include <optional>
 
-#include "app/login.h"
 #include "orders/open_orders.h"
 #include "orders/receipt_screens.h"
 #include "orders/table_close.h"
@@ -22,6 +21,7 @@
 #include "station/action_log.h"
 #include "station/dm1.h"
 #include "station/login_state.h"
+#include "station/operator.h"
 #include "ui_frame_fichas.h"
 #include "ui_frame_mesas.h"
 #include "ui_frm_transfere.h"
@@ -194,7 +194,7 @@ void TFrameMesas::makeCurrent(qint64 code) {
 
 void TFrameMesas::MESAClick() {
     if (!DM1 || !zv::requireOpenRegister()) return;
-    if (!zv::requireLogin()) return;
+    if (!hooks_.requireLogin || !hooks_.requireLogin()) return;
     if (!hasVisibleItems()) {
         dialogs::warning(QStringLiteral("Nenhum item para indicar na mesa"));
         hooks_.showPage(QStringLiteral("TabSheet7"));

@@ -38,6 +38,7 @@ const char* const kDeleteButtons[] = {"SpeedDeletarMesa", "SpeedButton17", "Spee
 
 zv::orders::OrderScreenHooks TFrmMenu::orderHooks() {
     zv::orders::OrderScreenHooks h;
+    h.requireLogin = [] { return zv::requireLogin(); };
     h.run = [this](const std::function<void()>& op) { runSaleOperation(op); };
     h.reload = [this] { sale_->reload(); };
     h.calculate = [this] { sale_->calculate(); };
