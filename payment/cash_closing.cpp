@@ -228,38 +228,65 @@ QString openOrdersWarning(const QStringList& orders) {
 
 namespace {
 
-// The rows of `table` (alias `alias`, sale's code `key`) of each sale
-// `filter` picks, on PostgreSQL: the period's sales are found through their
-// date, and each one's rows are read by its code (a lateral read the planner
-// cannot turn into a join). Joined, the planner weighs a day of many sales
-// against its statistics and may read every row ever sold in a hash join,
-// or walk a range of codes that spans the history when an old sale (a tab
-// opened long ago) is dated in the period.
-QString rowsOfPeriodSales(const QString& table, const QString& alias, const QString& key, const QString& columns,
-                          const QString& condition) {
-    return QStringLiteral("Venda v cross join lateral (select %4 from %1 %2 where %2.%3 = v.Codigo%5 offset 0) %2")
+// On PostgreSQL a step of the closing reads the period's payment rows or
+// items as ranges of the index on the sale's code: the period's sales are
+// found through their date, their codes taken in runs of consecutive codes
+// (a table expression `r`: each run's first and last code), and each run's
+// rows are read as one range (a lateral read the planner cannot turn into a
+// join). A day's sales are mostly one run; a sale of another day received
+// in the period (a tab opened long ago) is a run of its own, so that no
+// range spans the codes between them, and no row of a sale the step does not
+// count is read. Joined, the planner weighs a day of many sales against its
+// statistics and may read every row ever sold in a hash join, or the range
+// from the period's first to its last code; read by each sale's code, a day
+// of 50,000 sales is 50,000 walks down the index.
+//
+// The runs are handed on as two arrays unnested side by side: the planner,
+// which cannot weigh how many runs a grouping makes, reckons 200 of them
+// and so tens of thousands of rows read 200 times over, a cost at which the
+// server compiles the statement's expressions to machine code before it
+// runs it (its JIT, tens of milliseconds a statement); of an unnested array
+// it reckons a few, as a day has.
+QString runsOf(const QString& codes) {
+    return QStringLiteral("select unnest(array_agg(t.Primeira)) as Primeira, unnest(array_agg(t.Ultima)) as Ultima "
+                          "from (select min(s.Codigo) as Primeira, max(s.Codigo) as Ultima from (select c.Codigo, "
+                          "c.Codigo - row_number() over (order by c.Codigo) as Trecho from (%1) c) s "
+                          "group by s.Trecho) t")
+        .arg(codes);
+}
+
+// The rows of `table` (alias `alias`, sale's code `key`) within the runs `r`.
+QString rowsOfRuns(const QString& table, const QString& alias, const QString& key, const QString& columns,
+                   const QString& condition) {
+    return QStringLiteral("r cross join lateral (select %4 from %1 %2 where %2.%3 between r.Primeira and "
+                          "r.Ultima%5 offset 0) %2")
         .arg(table, alias, key, columns, condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition);
 }
 
-// The closing's sales of the period as a step of the closing finds them
-// once, before it reads their payments: how many, their discounts and, on
-// PostgreSQL, the operator's names as the sales hold them. The steps' other
-// statements pick the same sales by those names.
+// The closing's sales of the period on PostgreSQL, as the first table
+// expressions of a statement: `d` the period's sales, whoever made them;
+// `g` the operator's names as those sales hold them, with how many and
+// their discounts; `r` the runs of their codes.
 //
-// On PostgreSQL the folded comparison of the operator's name costs more
-// than all the rest of a sale's conditions, and the planner, which cannot
-// weigh it, reckons it picks a handful of a day's 50,000 sales (and sorts
-// their 350,000 payment rows on disk): the period's sales are grouped by
-// name and each name is compared once (`offset 0` keeps the comparison out
-// of the grouped rows), and the statements after it ask for the names
-// found, which the planner weighs from its statistics. On SQLite, where
-// the fold is a function of the program's and costs little, every
-// statement compares each sale's name.
+// The folded comparison of the operator's name costs more than all the rest
+// of a sale's conditions, and the planner, which cannot weigh it, reckons it
+// picks a handful of a day's 50,000 sales (and sorts their 350,000 payment
+// rows on disk): the period's sales are grouped by name and each name is
+// compared once (`offset 0` keeps the comparison out of the grouped rows),
+// and the sales are then picked by the names found. The period's sales are
+// read once a statement (`materialized`).
+QString closingSalesWith(const Dialect& d, Params& params, const QString& user, const ClosingPeriod& period);
+
+// The closing's sales of the period as a step of the closing finds them:
+// how many and their discounts, and, when asked with them, what they
+// received (the payment rows that hold money), so that the step compares
+// the period's sales once, not once for their count and again for their
+// payments. On SQLite, where the fold is a function of the program's and
+// costs little, every statement compares each sale's name.
 struct ClosingSales {
     int count = 0;
     Currency discounts;
-    std::optional<Currency> received;  // SQLite: what they received, when asked with them
-    QStringList names;  // PostgreSQL: QuemAtende, each spelling once
+    std::optional<Currency> received;  // when asked with them
 };
 
 // The period's sales the closing counts, whoever made them (on Venda v).
@@ -270,65 +297,46 @@ QString periodSalesFilter(const Dialect& d, Params& params, const ClosingPeriod&
         .arg(finishedByDate(d, QStringLiteral("v")), cfopList(QStringLiteral("v.CFOP")));
 }
 
-// On SQLite, with `received`, the same walk over the sales also sums what
-// each received (the payment rows that hold money, read by the sale's code):
-// the period's sales are compared once, not once for their count and again
-// for their payments.
+QString closingSalesWith(const Dialect& d, Params& params, const QString& user, const ClosingPeriod& period) {
+    const QString filter = periodSalesFilter(d, params, period);
+    params.set(QStringLiteral("cfUser"), escapeLike(user));  // the whole name, taken literally
+    return QStringLiteral("with d as materialized (select v.Codigo, v.QuemAtende, v.DescontoReal from Venda v "
+                          "where %1), "
+                          "g as materialized (select g.QuemAtende, g.Vendas, g.Descontos from (select d.QuemAtende, "
+                          "count(*) as Vendas, sum(d.DescontoReal) as Descontos from d group by d.QuemAtende "
+                          "offset 0) g where %2), "
+                          "r as (%3) ")
+        .arg(filter, d.likeFolded(QStringLiteral("g.QuemAtende"), QStringLiteral(":cfUser")),
+             runsOf(QStringLiteral("select d.Codigo from d where d.QuemAtende in (select g.QuemAtende from g)")));
+}
+
 ClosingSales closingSales(Database& db, const QString& user, const ClosingPeriod& period, bool received = false) {
     ClosingSales out;
     Params params;
-    if (db.engine() != Engine::PostgreSQL) {
+    QString statement;
+    if (db.engine() == Engine::PostgreSQL) {
+        statement = closingSalesWith(db.dialect(), params, user, period) +
+                    QStringLiteral("select (select sum(g.Vendas) from g), (select sum(g.Descontos) from g)");
+        if (received)
+            statement += QStringLiteral(", (select sum(p.Valor) from %1)")
+                             .arg(rowsOfRuns(QStringLiteral("pagamentos"), QStringLiteral("p"),
+                                             QStringLiteral("NumVenda"), QStringLiteral("p.Valor"),
+                                             QStringLiteral("p.Valor <> 0")));
+    } else {
         const QString filter = closingSalesFilter(db.dialect(), params, user, period);
-        QSqlQuery q = db.run(
-            QStringLiteral("select count(*), sum(v.DescontoReal)%2 from Venda v where %1")
-                .arg(filter, received ? QStringLiteral(", sum((select sum(p.Valor) from pagamentos p where "
-                                                       "p.NumVenda = v.Codigo and p.Valor <> 0))")
-                                      : QString()),
-            params);
-        if (q.next()) {
-            out.count = static_cast<int>(q.value(0).toLongLong());
-            out.discounts = decimalOf(q.value(1));
-            if (received) out.received = decimalOf(q.value(2));
-        }
-        db.checkFetched(q, QStringLiteral("vendas do período"));
-        return out;
+        statement = QStringLiteral("select count(*), sum(v.DescontoReal)%2 from Venda v where %1")
+                        .arg(filter, received ? QStringLiteral(", sum((select sum(p.Valor) from pagamentos p where "
+                                                               "p.NumVenda = v.Codigo and p.Valor <> 0))")
+                                              : QString());
     }
-    const QString filter = periodSalesFilter(db.dialect(), params, period);
-    params.set(QStringLiteral("cfUser"), escapeLike(user));  // the whole name, taken literally
-    QSqlQuery q = db.run(
-        QStringLiteral("select g.QuemAtende, g.Vendas, g.Descontos from "
-                       "(select v.QuemAtende, count(*) as Vendas, sum(v.DescontoReal) as Descontos "
-                       "from Venda v where %1 group by v.QuemAtende offset 0) g where %2")
-            .arg(filter, db.dialect().likeFolded(QStringLiteral("g.QuemAtende"), QStringLiteral(":cfUser"))),
-        params);
-    while (q.next()) {
-        out.names << q.value(0).toString();
-        out.count += static_cast<int>(q.value(1).toLongLong());
-        out.discounts += decimalOf(q.value(2));
+    QSqlQuery q = db.run(statement, params);
+    if (q.next()) {
+        out.count = static_cast<int>(q.value(0).toLongLong());
+        out.discounts = decimalOf(q.value(1));
+        if (received) out.received = decimalOf(q.value(2));
     }
     db.checkFetched(q, QStringLiteral("vendas do período"));
     return out;
-}
-
-// The filter (on Venda v) of the sales `found` counted, for a statement
-// that reads their rows (on PostgreSQL through rowsOfPeriodSales). False
-// when there is none.
-bool closingSalesOf(Database& db, const ClosingSales& found, Params& params, const QString& user,
-                    const ClosingPeriod& period, QString& filter) {
-    if (found.count == 0) return false;
-    if (db.engine() != Engine::PostgreSQL) {
-        filter = closingSalesFilter(db.dialect(), params, user, period);
-        return true;
-    }
-    QStringList names;
-    for (qsizetype i = 0; i < found.names.size(); ++i) {
-        const QString name = QStringLiteral("cfN%1").arg(i);
-        params.set(name, found.names[i]);
-        names << QLatin1Char(':') + name;
-    }
-    filter = periodSalesFilter(db.dialect(), params, period) +
-             QStringLiteral(" and v.QuemAtende in (%1)").arg(names.join(QStringLiteral(", ")));
-    return true;
 }
 
 // What the sales `found` received, all methods together (the sum of
@@ -336,16 +344,13 @@ bool closingSalesOf(Database& db, const ClosingSales& found, Params& params, con
 // nothing, and most of a sale's rows are 0).
 Currency paymentTotal(Database& db, const ClosingSales& found, const QString& user, const ClosingPeriod& period) {
     if (found.received) return *found.received;
+    if (found.count == 0) return Currency();
     Params params;
-    QString filter;
-    if (!closingSalesOf(db, found, params, user, period, filter)) return Currency();
-    const QString rows =
-        db.engine() == Engine::PostgreSQL
-            ? rowsOfPeriodSales(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
-                                QStringLiteral("p.Valor"), QStringLiteral("p.Valor <> 0"))
-            : QStringLiteral("pagamentos p join Venda v on p.NumVenda = v.Codigo");
-    return decimalOf(db.scalar(
-        QStringLiteral("select sum(p.Valor) from %1 where %2 and p.Valor <> 0").arg(rows, filter), params));
+    const QString filter = closingSalesFilter(db.dialect(), params, user, period);
+    return decimalOf(db.scalar(QStringLiteral("select sum(p.Valor) from pagamentos p join Venda v on "
+                                              "p.NumVenda = v.Codigo where %1 and p.Valor <> 0")
+                                   .arg(filter),
+                               params));
 }
 
 // SQLite: the groups of the statement's zv_group_sums(...), each its keys
@@ -402,14 +407,13 @@ bool byKeys(const QVariantList& a, const QVariantList& b, int keys) {
 
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
     Params params;
-    QString filter;
     std::vector<MethodSum> out;
     if (db.engine() == Engine::SQLite) {
         // A sale has a payment row for every method, most of them 0, and
         // SQLite groups by sorting every row: the rows are summed by method
         // in one pass over the period's sales (zv_group_sums), and only the
         // methods found are put in order. A period without sales gives none.
-        filter = closingSalesFilter(db.dialect(), params, user, period);
+        const QString filter = closingSalesFilter(db.dialect(), params, user, period);
         std::vector<QVariantList> groups =
             groupSums(db,
                       QStringLiteral("select zv_group_sums(p.Valor, p.FormaPGTO, p.ECF) from pagamentos p "
@@ -421,20 +425,19 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
         for (const QVariantList& g : groups) out.push_back({g[0].toString(), g[1].toString(), decimalOf(g[2])});
         return out;
     }
-    QString rows = QStringLiteral("pagamentos p join Venda v on p.NumVenda = v.Codigo");
-    if (db.engine() == Engine::PostgreSQL) {
-        const ClosingSales found = closingSales(db, user, period);
-        if (!closingSalesOf(db, found, params, user, period, filter)) return {};
-        rows = rowsOfPeriodSales(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
-                                 QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"), QString());
-    } else {
-        filter = closingSalesFilter(db.dialect(), params, user, period);
-    }
+    // On PostgreSQL the period's sales and their payment rows in one
+    // statement (closingSalesWith).
+    const QString statement =
+        db.engine() == Engine::PostgreSQL
+            ? closingSalesWith(db.dialect(), params, user, period) +
+                  QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from %1 ")
+                      .arg(rowsOfRuns(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
+                                      QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"), QString()))
+            : QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from pagamentos p join Venda v on "
+                             "p.NumVenda = v.Codigo where %1 ")
+                  .arg(closingSalesFilter(db.dialect(), params, user, period));
     Dataset sums(&db, QStringLiteral("Somas"));
-    sums.open(QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from %1 where %2 "
-                             "group by p.FormaPGTO, p.ECF order by p.FormaPGTO, p.ECF")
-                  .arg(rows, filter),
-              params);
+    sums.open(statement + QStringLiteral("group by p.FormaPGTO, p.ECF order by p.FormaPGTO, p.ECF"), params);
     for (sums.first(); !sums.eof(); sums.next())
         out.push_back(
             {sums["FormaPGTO"].asString(), sums["ECF"].asString(), decimalOf(sums["vtot"].value())});
@@ -588,19 +591,22 @@ bool rebuildRanking(Database& db, const QString& user, const ClosingPeriod& peri
                 });
                 for (QVariantList& g : groups) g = {g[0], g[2], g[3]};
             } else {
+                // On PostgreSQL the items read in runs of the sales' codes
+                // (runsOf).
                 const QString rows =
                     db.engine() == Engine::PostgreSQL
-                        ? rowsOfPeriodSales(QStringLiteral("VendaDados"), QStringLiteral("d"),
-                                            QStringLiteral("CodigoVenda"),
-                                            QStringLiteral("d.Descricao, d.Quant, d.ValorTotal"),
-                                            QStringLiteral("d.ValorTotal > 0"))
-                        : QStringLiteral("VendaDados d join Venda v on d.CodigoVenda = v.Codigo");
-                QSqlQuery q =
-                    db.run(QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
-                                          "from %1 where %2 and d.ValorTotal > 0 "
-                                          "group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc")
-                               .arg(rows, sales),
-                           params);
+                        ? QStringLiteral("with r as (%1) select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot "
+                                         "from %2 ")
+                              .arg(runsOf(QStringLiteral("select v.Codigo from Venda v where %1").arg(sales)),
+                                   rowsOfRuns(QStringLiteral("VendaDados"), QStringLiteral("d"),
+                                              QStringLiteral("CodigoVenda"),
+                                              QStringLiteral("d.Descricao, d.Quant, d.ValorTotal"),
+                                              QStringLiteral("d.ValorTotal > 0")))
+                        : QStringLiteral("select d.Descricao, d.ValorTotal, sum(d.Quant) as QtdTot from VendaDados d "
+                                         "join Venda v on d.CodigoVenda = v.Codigo where %1 and d.ValorTotal > 0 ")
+                              .arg(sales);
+                QSqlQuery q = db.run(
+                    rows + QStringLiteral("group by d.Descricao, d.Quant, d.ValorTotal order by QtdTot desc"), params);
                 while (q.next()) groups.push_back({q.value(0), q.value(1), q.value(2)});
                 db.checkFetched(q, QStringLiteral("soma dos produtos"));
             }

@@ -3,6 +3,8 @@
 // other operator's, with their payments summed per method.
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+
 #include <map>
 
 #include "payment/cash_closing.h"
@@ -22,12 +24,14 @@ protected:
     const QDate today = QDate::currentDate();
     const ClosingPeriod period{QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))};
 
-    // A sale of the period written as its rows, one payment row per method.
-    void sale(const QString& quemAtende, const QString& status, Currency discount,
-              const std::vector<std::pair<QString, Currency>>& payments, const QString& ecf = QStringLiteral("01")) {
+    // A sale of the period (or made `at`) written as its rows, one payment
+    // row per method; its code.
+    qint64 sale(const QString& quemAtende, const QString& status, Currency discount,
+                const std::vector<std::pair<QString, Currency>>& payments, const QString& ecf = QStringLiteral("01"),
+                const QDateTime& at = {}) {
         const UncheckedWrites past(*t.db);
         const qint64 code = t.db->insert(QStringLiteral("Venda"),
-                                         {{"Data", QDateTime(today, QTime(10, 0))},
+                                         {{"Data", at.isValid() ? at : QDateTime(today, QTime(10, 0))},
                                           {"Status", status},
                                           {"QuemAtende", quemAtende},
                                           {"CFOP", QStringLiteral("5102")},
@@ -41,6 +45,16 @@ protected:
                                                         {"Valor", QVariant::fromValue(value)},
                                                         {"Tipo", QStringLiteral("VISTA")},
                                                         {"ECF", ecf}});
+        return code;
+    }
+    // An item of sale `code`.
+    void item(qint64 code, const QString& description, Currency quantity, Currency total) {
+        const UncheckedWrites past(*t.db);
+        t.db->insert(QStringLiteral("VendaDados"), {{"CodigoVenda", code},
+                                                    {"Descricao", description},
+                                                    {"Quant", QVariant::fromValue(quantity)},
+                                                    {"ValorTotal", QVariant::fromValue(total)},
+                                                    {"Data", QDateTime(today, QTime(10, 0))}});
     }
 
     std::map<QString, Currency> sums(const QString& user) {
@@ -123,4 +137,75 @@ TEST_F(ClosingSumsTest, TheSumsComeByMethodThenCodeAsTheirCharactersRun) {
         SCOPED_TRACE(expected[i].method.toStdString() + " " + expected[i].code.toStdString());
         EXPECT_EQ(got[i], expected[i]);
     }
+}
+
+// A day's sales read in runs of consecutive codes: codes with gaps (the
+// sales of other days, of another operator, an open order, a cancelled
+// note between them) and a sale of long ago received today (its code among
+// the oldest) give the sums, the count, the discounts and the ranking of the
+// day's own sales, and nothing of the sales between them.
+TEST_F(ClosingSumsTest, ADayOfCodesWithGapsAndAnOldCodeCountsItsOwnSalesAlone) {
+    const Currency none;
+    const QDateTime longAgo(today.addDays(-400), QTime(9, 0));
+    const QDateTime yesterday(today.addDays(-1), QTime(18, 0));
+    const QString cash = QStringLiteral("DINHEIRO"), card = QStringLiteral("CARTAO");
+    // The tab opened long ago, received today, and the other sales of its day.
+    const qint64 tab = sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), brlAmount("0,5"),
+                            {{cash, brlAmount("3")}, {card, none}});
+    item(tab, QStringLiteral("CAFE"), brlAmount("2"), brlAmount("3"));
+    for (int i = 0; i < 3; ++i) {
+        const qint64 old = sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), brlAmount("1"),
+                                {{cash, brlAmount("1000")}, {card, brlAmount("1000")}}, QStringLiteral("01"), longAgo);
+        item(old, QStringLiteral("CAFE"), brlAmount("100"), brlAmount("1000"));
+    }
+    // Today: a run of two sales, then a gap of sales that do not count.
+    const qint64 a = sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), brlAmount("1"),
+                          {{cash, brlAmount("10")}, {card, none}});
+    item(a, QStringLiteral("CAFE"), brlAmount("1"), brlAmount("1,5"));
+    item(a, QStringLiteral("PAO"), brlAmount("4"), brlAmount("2"));
+    const qint64 b = sale(QStringLiteral("CAIXA"), QStringLiteral("NFCE ENVIADA"), none,
+                          {{cash, none}, {card, brlAmount("20")}});
+    item(b, QStringLiteral("PAO"), brlAmount("4"), brlAmount("2"));
+    const qint64 other = sale(QStringLiteral("gerente"), QStringLiteral("Faturada"), brlAmount("7"),
+                              {{cash, brlAmount("500")}});
+    item(other, QStringLiteral("PAO"), brlAmount("50"), brlAmount("25"));
+    const qint64 open = sale(QStringLiteral("caixa"), QStringLiteral("Aberta"), brlAmount("7"), {{cash, brlAmount("500")}});
+    item(open, QStringLiteral("PAO"), brlAmount("50"), brlAmount("25"));
+    const qint64 cancelled =
+        sale(QStringLiteral("caixa"), QStringLiteral("Cancelada"), brlAmount("7"), {{card, brlAmount("500")}});
+    item(cancelled, QStringLiteral("CAFE"), brlAmount("50"), brlAmount("25"));
+    const qint64 before = sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), brlAmount("7"),
+                               {{cash, brlAmount("500")}}, QStringLiteral("01"), yesterday);
+    item(before, QStringLiteral("CAFE"), brlAmount("50"), brlAmount("25"));
+    // A run of one, a gap of a day, the last run.
+    const qint64 c = sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), brlAmount("2"),
+                          {{cash, brlAmount("4")}, {card, brlAmount("6")}});
+    item(c, QStringLiteral("CAFE"), brlAmount("2"), brlAmount("3"));
+    sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), brlAmount("7"), {{cash, brlAmount("500")}},
+         QStringLiteral("01"), yesterday);
+    sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none, {{cash, brlAmount("5")}});
+    const qint64 e = sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none, {{cash, brlAmount("6")}});
+    item(e, QStringLiteral("PAO"), brlAmount("4"), brlAmount("2"));
+    item(e, QStringLiteral("BRINDE"), brlAmount("1"), none);
+    {
+        // The tab's day is today.
+        const UncheckedWrites received(*t.db);
+        t.db->execute(QStringLiteral("update Venda set Data = :D where Codigo = :C"),
+                      {{"D", QDateTime(today, QTime(12, 0))}, {"C", tab}});
+    }
+    ASSERT_LT(tab, a);
+
+    const std::map<QString, Currency> expected = {{card, brlAmount("26")}, {cash, brlAmount("28")}};
+    EXPECT_EQ(sums(QStringLiteral("caixa")), expected);
+    const PeriodSales found = periodSales(*t.db, QStringLiteral("caixa"), period);
+    EXPECT_EQ(found.count, 5 + 1);
+    EXPECT_EQ(found.discounts, brlAmount("3,5"));
+
+    // The ranking: the items of the operator's own spelling of the name.
+    ASSERT_TRUE(rebuildRanking(*t.db, QStringLiteral("caixa"), period));
+    std::map<QString, double> ranked;
+    QSqlQuery q = t.db->run(QStringLiteral("select Descricao, Quant from RankingProd"));
+    while (q.next()) ranked[q.value(0).toString()] += q.value(1).toDouble();
+    const std::map<QString, double> items = {{QStringLiteral("CAFE"), 5.0}, {QStringLiteral("PAO"), 8.0}};
+    EXPECT_EQ(ranked, items);
 }
