@@ -32,12 +32,13 @@ enum Kind : int {
     Card = 11,
     SaleUser = 12,
     SaleStatus = 13,
+    ClosingLine = 14,
 };
 
 // The collectors made from the watch list: raised whenever the list
 // changes, so that each database makes them again once (a station of an
 // older program leaves newer ones as they are).
-constexpr int kCollectorsVersion = 3;
+constexpr int kCollectorsVersion = 4;
 const char* const kCollectorsModule = "Coletores da guarda do dinheiro";
 
 // The sales read and checked at a time.
@@ -123,7 +124,7 @@ public:
         // drawer counts (its word, before and after): the drawer moves
         // with its state, its user or its moment.
         bool countedRowWritten = false;
-        std::vector<qint64> cards;
+        std::vector<qint64> cards, closingLines;
         for (const Touched& t : touched) {
             bool number = false;
             const qint64 code = t.key.trimmed().toLongLong(&number);
@@ -152,6 +153,9 @@ public:
                     break;
                 case Card:
                     if (number) cards.push_back(code);
+                    break;
+                case ClosingLine:
+                    if (number) closingLines.push_back(code);
                     break;
                 default:
                     break;
@@ -185,6 +189,11 @@ public:
                     refuse(QStringLiteral("O movimento do caixa de %1 não foi gravado: %2 Nada foi gravado.")
                                .arg(user, c.refusal),
                            QStringLiteral("caixa de %1").arg(user));
+        for (const ClosingLineBook& line : readClosingLines(db, closingLines))
+            if (const MoneyCheck c = checkClosingLine(line); !c)
+                refuse(QStringLiteral("O fechamento do caixa de %1 não foi gravado: %2 Nada foi gravado.")
+                           .arg(line.user.trimmed(), c.refusal),
+                       QStringLiteral("fechamento %1").arg(line.id));
         for (const CardBook& card : readCardBooks(db, cards))
             if (const MoneyCheck c = checkCardBook(card); !c)
                 refuse(QStringLiteral("O cartão pré-pago %1 não foi gravado: %2 Nada foi gravado.").arg(card.number, c.refusal),
@@ -241,6 +250,14 @@ const std::vector<WatchedColumn>& saleLedgerColumns() {
          RegisterUser,
          {QStringLiteral("Operador"), QStringLiteral("Tipo"), QStringLiteral("Sistema"), QStringLiteral("Data")},
          QStringLiteral("ID")},
+        // Every amount of those rows is money as stored, of its sign (a
+        // withdrawal's by its word): noted on their own writes, which move
+        // no drawer.
+        {QStringLiteral("FechamentoCaixa"),
+         QStringLiteral("ID"),
+         ClosingLine,
+         {QStringLiteral("Tipo"), QStringLiteral("Sistema"), QStringLiteral("Digitado"), QStringLiteral("Diferenca"),
+          QStringLiteral("TotalSistema"), QStringLiteral("TotalDigitado"), QStringLiteral("TotalDiferenca")}},
     };
     return columns;
 }

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -20,7 +21,6 @@ namespace {
 const QString kHidden = QStringLiteral("(IA)");
 const QString kSoldPrefix = QStringLiteral("VENDA NÚM.: ");
 const QString kReversedPrefix = QStringLiteral("ESTORNO VENDA NÚM.: ");
-const QString kWithdrawal = QStringLiteral("sangria");
 // A prepaid card's movement that gives credit back (the reversal of a sale).
 const QString kCardReturn = QStringLiteral("Estorno");
 
@@ -498,7 +498,8 @@ bool holds(const RegisterBook& r, const QDateTime& at) {
 
 // The withdrawals of `user` from `from` on (every one, when it is invalid).
 std::vector<LedgerWithdrawal> withdrawalsOf(Database& db, const QString& user, const QDateTime& from) {
-    Params p{{"U", user}, {"T", kWithdrawal}};
+    Params p{{"U", user}};
+    const QString withdrawals = withdrawalCondition(p);
     QString since;
     if (from.isValid()) {
         since = QStringLiteral(" and Data >= :F");
@@ -506,9 +507,8 @@ std::vector<LedgerWithdrawal> withdrawalsOf(Database& db, const QString& user, c
     }
     std::vector<LedgerWithdrawal> out;
     QSqlQuery q = db.run(
-        QStringLiteral("select Sistema, Data from FechamentoCaixa where Operador = :U and lower(trim(Tipo)) = :T%1 order "
-                       "by ID")
-            .arg(since),
+        QStringLiteral("select Sistema, Data from FechamentoCaixa where Operador = :U and %1%2 order by ID")
+            .arg(withdrawals, since),
         p);
     while (q.next()) out.push_back({Currency() - storedDecimal(q.value(0)), momentOf(q.value(1))});
     db.checkFetched(q, QStringLiteral("FechamentoCaixa"));
@@ -580,8 +580,9 @@ std::vector<RegisterBook> readAllRegisterBooks(Database& db) {
         db.checkFetched(q, QStringLiteral("AberturaCaixa"));
     }
     {
-        QSqlQuery q = db.run(QStringLiteral("select distinct Operador from FechamentoCaixa where lower(trim(Tipo)) = :T"),
-                             {{"T", kWithdrawal}});
+        Params p;
+        const QString withdrawals = withdrawalCondition(p);
+        QSqlQuery q = db.run(QStringLiteral("select distinct Operador from FechamentoCaixa where %1").arg(withdrawals), p);
         while (q.next()) byUser[q.value(0).toString()];
         db.checkFetched(q, QStringLiteral("FechamentoCaixa"));
     }
@@ -589,6 +590,45 @@ std::vector<RegisterBook> readAllRegisterBooks(Database& db) {
     for (auto& [user, openings] : byUser)
         for (RegisterBook& r : sortWithdrawals(db, user, openings, withdrawalsOf(db, user, {})))
             out.push_back(std::move(r));
+    return out;
+}
+
+std::vector<ClosingLineBook> readClosingLines(Database& db, const std::vector<qint64>& ids) {
+    struct Column {
+        const char* name;
+        const char* what;
+        int sign;  // a withdrawal's Sistema: 0 or less
+    };
+    static const Column columns[] = {{"Sistema", "O valor do sistema", 1},
+                                     {"Digitado", "O valor digitado", 1},
+                                     {"Diferenca", "A diferença", 0},
+                                     {"TotalSistema", "O total do sistema", 1},
+                                     {"TotalDigitado", "O total digitado", 1},
+                                     {"TotalDiferenca", "A diferença total", 0}};
+    std::vector<ClosingLineBook> out;
+    if (ids.empty()) return out;
+    QStringList names;
+    for (const Column& c : columns) names << QLatin1String(c.name);
+    Params p;
+    const QString condition = CodeSet(db, ids, false).in(QStringLiteral("ID"), QStringLiteral("S"), p);
+    QSqlQuery q = db.run(QStringLiteral("select ID, FormaPGTO, Operador, Tipo, %1 from FechamentoCaixa where %2 order by ID")
+                             .arg(names.join(QStringLiteral(", ")), condition),
+                         p);
+    while (q.next()) {
+        ClosingLineBook l;
+        l.id = q.value(0).toLongLong();
+        l.method = q.value(1).toString();
+        l.user = q.value(2).toString();
+        l.withdrawal = isWithdrawalWord(q.value(3).toString());
+        for (int c = 0; c < static_cast<int>(std::size(columns)); ++c) {
+            const StoredDecimal v = Dialect::readDecimal(q.value(c + 4));
+            if (v.kind == StoredDecimal::Kind::Null) continue;
+            const int sign = l.withdrawal && c == 0 ? -1 : columns[c].sign;
+            l.amounts.push_back({QString::fromUtf8(columns[c].what), v.amount, sign});
+        }
+        out.push_back(std::move(l));
+    }
+    db.checkFetched(q, QStringLiteral("FechamentoCaixa"));
     return out;
 }
 

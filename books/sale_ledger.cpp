@@ -469,6 +469,38 @@ MoneyCheck checkRegisterBook(const RegisterBook& b) {
     return MoneyCheck::allowed();
 }
 
+QString withdrawalWord() { return QStringLiteral("Sangria"); }
+
+bool isWithdrawalWord(const QString& tipo) {
+    return tipo.trimmed().compare(withdrawalWord(), Qt::CaseInsensitive) == 0;
+}
+
+QString withdrawalCondition(Params& params, bool withdrawals, const QString& column, const QString& name) {
+    // The word folded as the engines fold it (ASCII letters alike on every
+    // engine, which is all the word holds).
+    params.set(name, withdrawalWord().toLower());
+    if (withdrawals) return QStringLiteral("lower(trim(%1)) = :%2").arg(column, name);
+    return QStringLiteral("(%1 is null or lower(trim(%1)) <> :%2)").arg(column, name);
+}
+
+MoneyCheck checkClosingLine(const ClosingLineBook& line) {
+    for (const ClosingLineBook::Amount& a : line.amounts) {
+        const QString named = a.what + QStringLiteral(" de ") + line.method.trimmed();
+        if (a.value != a.value.rounded(2))
+            return MoneyCheck::refused(named + QStringLiteral(" (") + storedReais(a.value) +
+                                       QStringLiteral(") não é um valor em centavos: digite até os centavos, como "
+                                                      "10,50."));
+        if (a.sign > 0 && a.value < Currency())
+            return MoneyCheck::refused(named + QStringLiteral(" não pode ser negativo (") + storedReais(a.value) +
+                                       QStringLiteral(")."));
+        if (a.sign < 0 && a.value > Currency())
+            return MoneyCheck::refused(named + QStringLiteral(" (") + storedReais(a.value) +
+                                       QStringLiteral(") é o dinheiro retirado com o sinal trocado: uma sangria "
+                                                      "grava o que sai do caixa abaixo de zero."));
+    }
+    return MoneyCheck::allowed();
+}
+
 MoneyCheck checkCardBook(const CardBook& b) {
     return checkStoredAmount(b.credit, QStringLiteral("O crédito do cartão pré-pago %1").arg(b.number));
 }

@@ -67,7 +67,9 @@
 // A register (one opening of a user): the float and the withdrawals whole
 // cents, 0 or more, within the limit; every withdrawal inside an opening of
 // its user's register; the withdrawals never past the cash its drawer held
-// (its float and the cash its user's sales received in its period).
+// (its float and the cash its user's sales received in its period); every
+// amount of its closing's rows whole cents, of the sign it may have
+// (ClosingLineBook).
 // A prepaid card: its credit whole cents, 0 or more, within the limit.
 //
 // The sale's lock, its advances and whether it is finished live here too:
@@ -224,6 +226,20 @@ SaleBook readSaleBook(Database& db, qint64 sale, unsigned written = 0);
 // already off them.
 Currency cashReceived(Database& db, const QString& user, const QDateTime& from, const QDateTime& to = {});
 
+// A withdrawal is a FechamentoCaixa row whose Tipo is the word "Sangria",
+// which this program writes so and another station or an older program may
+// have written in another case or with spaces ("sangria", "SANGRIA "): the
+// ledger, the closing and the movements take every such row alike.
+// The word as the program writes it.
+QString withdrawalWord();
+// Whether a row's Tipo is a withdrawal's, whatever its case and spaces.
+bool isWithdrawalWord(const QString& tipo);
+// The condition of a statement on FechamentoCaixa picking the withdrawals
+// by `column` (`withdrawals` false: every other row, those of no Tipo
+// included), its word bound as :`name` in `params`.
+QString withdrawalCondition(Params& params, bool withdrawals = true, const QString& column = QStringLiteral("Tipo"),
+                            const QString& name = QStringLiteral("zvSangria"));
+
 // A withdrawal (FechamentoCaixa "Sangria", whatever its case).
 struct LedgerWithdrawal {
     Currency amount;  // Sistema's opposite
@@ -253,6 +269,30 @@ std::vector<RegisterBook> readAllRegisterBooks(Database& db);
 
 // A credit line's amount with its plan's interest is amountWithInterest
 // (books/money_rules.h).
+
+// A row of a register's closing (FechamentoCaixa: a line of the closing,
+// one per payment method, or a withdrawal) as its amounts stand: what the
+// system recorded (Sistema), what the operator counted (Digitado), their
+// difference (Diferenca) and the totals (TotalSistema, TotalDigitado,
+// TotalDiferenca). Every amount is whole cents; the recorded and counted
+// amounts and their totals are 0 or more, but a withdrawal's Sistema, which
+// is minus the money taken out, is 0 or less; a difference may be either.
+struct ClosingLineBook {
+    qint64 id = 0;
+    QString method;  // FormaPGTO
+    QString user;    // Operador
+    bool withdrawal = false;
+    struct Amount {
+        QString what;  // the words that name it: "O valor digitado"
+        Currency value;
+        int sign = 1;  // 1: 0 or more; -1: 0 or less; 0: either
+    };
+    std::vector<Amount> amounts;  // those the row holds (a null is none)
+};
+// "O valor digitado de DINHEIRO (R$ 125,005) não é um valor em centavos."
+MoneyCheck checkClosingLine(const ClosingLineBook& line);
+// The rows of `ids` as the database holds them now (a row gone is not read).
+std::vector<ClosingLineBook> readClosingLines(Database& db, const std::vector<qint64>& ids);
 
 // A prepaid card (CartoesPDV).
 struct CardBook {

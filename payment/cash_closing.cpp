@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "books/sale_ledger.h"
 #include "payment/cash_register.h"
 #include "platform/clock.h"
 #include "platform/core/date_words.h"
@@ -32,7 +33,6 @@ namespace {
 // The closing asks the password of the operator whose register it closes.
 const QString kOwnPassword = QStringLiteral("Sua senha (do operador deste caixa) para fechar o caixa");
 
-const QString kWithdrawal = QStringLiteral("Sangria");
 // "Fechamento" as its seven-character column has always held it.
 const QString kClosingLine = QStringLiteral("Fechame");
 const QString kPix = QStringLiteral("04");
@@ -450,11 +450,12 @@ PeriodSales periodSales(Database& db, const QString& user, const ClosingPeriod& 
 }
 
 void loadClosingLines(const QString& user, const ClosingPeriod& period) {
-    DM1->FechaCaixa.open(
-        QStringLiteral("select * from FechamentoCaixa where Operador = :PAR1 and "
-                       "(Tipo is null or Tipo <> :PAR2) and Data >= :PAR3 and Data <= :PAR4 "
-                       "order by ID"),
-        {{"PAR1", user}, {"PAR2", kWithdrawal}, {"PAR3", period.start}, {"PAR4", period.end}});
+    Params p{{"PAR1", user}, {"PAR3", period.start}, {"PAR4", period.end}};
+    const QString lines = withdrawalCondition(p, false);
+    DM1->FechaCaixa.open(QStringLiteral("select * from FechamentoCaixa where Operador = :PAR1 and %1 and Data >= :PAR3 "
+                                        "and Data <= :PAR4 order by ID")
+                             .arg(lines),
+                         p);
 }
 
 void writeClosingLines(const std::vector<MethodSum>& sums, const QString& user,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "books/money_rules.h"
+#include "books/sale_ledger.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/random.h"
@@ -27,7 +28,6 @@ namespace zv {
 namespace {
 
 const QString kOpen = QStringLiteral("Aberto");
-const QString kWithdrawalWord = QStringLiteral("Sangria");
 const QString kDateTime = QStringLiteral("dd/MM/yyyy hh:mm:ss");
 const QString kAlreadyOpen = QStringLiteral("Você deve finalizar o movimento antes de iniciar novamente");
 
@@ -246,7 +246,7 @@ qint64 writeWithdrawal(Database& db, const Withdrawal& w, const QString& user, c
     db.insert(QStringLiteral("FechamentoCaixa"), {{"FormaPGTO", w.description},
                                                   {"Sistema", QVariant::fromValue(-w.amount)},
                                                   {"Operador", user},
-                                                  {"Tipo", kWithdrawalWord},
+                                                  {"Tipo", withdrawalWord()},
                                                   {"Data", w.when}});
     // The expected balance of the user's cash account before the entry (the
     // account row itself is left as it is).
@@ -299,7 +299,7 @@ bool recordWithdrawal(const QString& mainPrinter) {
     if (!requireOpenRegister()) return false;
     Withdrawal w;
     w.description =
-        dialogs::input(kWithdrawalWord, QStringLiteral("Digite sobre o que será a sangria"), kWithdrawalWord);
+        dialogs::input(withdrawalWord(), QStringLiteral("Digite sobre o que será a sangria"), withdrawalWord());
     // The description is kept whole or not at all.
     const ColumnInfo* column =
         DM1->Database->tableInfo(QStringLiteral("FechamentoCaixa")).column(QStringLiteral("FormaPGTO"));
@@ -362,10 +362,12 @@ bool recordWithdrawal(const QString& mainPrinter) {
 // -------------------------------------------------------------- movements
 
 Currency openWithdrawals(Dataset& rows, const QString& user, const QDateTime& from, const QDateTime& to) {
-    rows.open(
-        QStringLiteral("select * from FechamentoCaixa where Data >= :PAR1 and Data < :PAR2 and Tipo = :PAR3 "
-                       "and Operador = :PAR4 order by ID"),
-        {{"PAR1", from}, {"PAR2", to}, {"PAR3", kWithdrawalWord}, {"PAR4", user}});
+    Params p{{"PAR1", from}, {"PAR2", to}, {"PAR4", user}};
+    const QString withdrawals = withdrawalCondition(p);
+    rows.open(QStringLiteral("select * from FechamentoCaixa where Data >= :PAR1 and Data < :PAR2 and %1 "
+                             "and Operador = :PAR4 order by ID")
+                  .arg(withdrawals),
+              p);
     Currency sum;
     for (rows.first(); !rows.eof(); rows.next()) sum += rows["Sistema"].asCurrency();
     rows.first();
@@ -377,12 +379,14 @@ Currency registerCashBalance(Database& db, const QString& user, const QDateTime&
     Currency cash;
     for (const MethodSum& s : paymentSums(db, user, {openedAt, zv::currentDateTime()}))
         if (isCashMethod(s.method)) cash += s.total;
+    Params p{{"PAR1", openedAt}, {"PAR2", user}};
+    const QString withdrawals = withdrawalCondition(p);
     const Currency withdrawn =
         Dialect::readDecimal(
-            db.scalar(QStringLiteral(
-                          "select sum(Sistema) from FechamentoCaixa where Data >= :PAR1 and Operador = :PAR2 "
-                          "and Tipo = :PAR3"),
-                      {{"PAR1", openedAt}, {"PAR2", user}, {"PAR3", kWithdrawalWord}}))
+            db.scalar(QStringLiteral("select sum(Sistema) from FechamentoCaixa where Data >= :PAR1 and Operador = :PAR2 "
+                                     "and %1")
+                          .arg(withdrawals),
+                      p))
             .orZero();
     return openingFloat + cash + withdrawn;
 }

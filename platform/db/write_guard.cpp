@@ -72,23 +72,37 @@ QString onlyRows(const WatchedColumn& c, const QString& prefix) {
     return QStringLiteral(" AND %1%2 = '%3'").arg(prefix, c.onlyColumn, value);
 }
 
-// The columns whose update a table's row is noted for (empty: any).
-QStringList changesOf(const std::vector<WatchedColumn>& columns) {
-    QStringList out;
+// A table's watched columns grouped by the columns whose update notes them
+// (empty: any update), each group in the guard's order: each entry of a
+// table is noted only on an update of its own columns, never because
+// another entry's were written.
+std::vector<std::vector<WatchedColumn>> byChanges(const std::vector<WatchedColumn>& columns) {
+    std::vector<std::vector<WatchedColumn>> out;
     for (const WatchedColumn& c : columns) {
-        if (c.changes.isEmpty()) return {};
-        out << c.changes;
+        QStringList mine = c.changes;
+        mine.sort(Qt::CaseInsensitive);
+        const auto same = std::find_if(out.begin(), out.end(), [&](const std::vector<WatchedColumn>& g) {
+            QStringList theirs = g.front().changes;
+            theirs.sort(Qt::CaseInsensitive);
+            return theirs.join(u',').toLower() == mine.join(u',').toLower();
+        });
+        if (same == out.end())
+            out.push_back({c});
+        else
+            same->push_back(c);
     }
     return out;
 }
 
-// SQLite: a temporary trigger of the connection per table and statement.
-QString sqliteTrigger(const QString& table, const std::vector<WatchedColumn>& columns, int event) {
+// SQLite: a temporary trigger of the connection per table and statement
+// (an update: per group of columns noted on the same columns' update,
+// `group` numbering them), for `columns`.
+QString sqliteTrigger(const QString& table, const std::vector<WatchedColumn>& columns, int event, int group = 0) {
     // A statement alone (the data layer runs each write of a watched table
     // in a transaction): nothing would read what it notes before the next
     // transaction's commit, which it would refuse in its own name.
     QString body = QStringLiteral("SELECT RAISE(ABORT, %1) WHERE zv_autocommit() = 1; ").arg(refusalLiteral());
-    const QStringList changes = event == 1 ? changesOf(columns) : QStringList();
+    const QStringList changes = event == 1 && !columns.empty() ? columns.front().changes : QStringList();
     for (const WatchedColumn& c : columns)
         for (const char* row : {"old", "new"}) {
             if ((event == 0 && row[0] == 'o') || (event == 2 && row[0] == 'n')) continue;
@@ -100,39 +114,38 @@ QString sqliteTrigger(const QString& table, const std::vector<WatchedColumn>& co
     const QString what = changes.isEmpty()
                              ? QString::fromLatin1(kEvents[event])
                              : QStringLiteral("UPDATE OF ") + changes.join(QStringLiteral(", "));
+    const QString name = group == 0 ? triggerName(table, event) : triggerName(table, event) + QString::number(group);
     return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.%3 BEGIN %4END")
-        .arg(triggerName(table, event), what, table, body);
+        .arg(name, what, table, body);
 }
 
 // The values of a statement's rows: PostgreSQL's transition tables,
-// SQL Server's inserted and deleted.
-// An update of a table whose rows are noted only for some columns: the
-// rows as they were and are, paired by the watched column, of which one of
-// those columns changed.
+// SQL Server's inserted and deleted. On an update, a column noted only for
+// some columns' update is noted from the rows as they were and are, paired
+// by its row's key, of which one of those columns changed.
 QString noted(const std::vector<WatchedColumn>& columns, int event, const QString& oldRows,
               const QString& newRows, const QString& textType) {
     QStringList parts;
-    const QStringList changes = event == 1 ? changesOf(columns) : QStringList();
-    if (!changes.isEmpty()) {
-        const QString key = columns.front().rowKey.isEmpty() ? columns.front().column : columns.front().rowKey;
-        QStringList changed;
-        for (const QString& c : changes) changed << QStringLiteral("n.%1 IS DISTINCT FROM o.%1").arg(c);
-        for (const WatchedColumn& c : columns)
+    for (const WatchedColumn& c : columns) {
+        if (event == 1 && !c.changes.isEmpty()) {
+            const QString key = c.rowKey.isEmpty() ? c.column : c.rowKey;
+            QStringList changed;
+            for (const QString& col : c.changes) changed << QStringLiteral("n.%1 IS DISTINCT FROM o.%1").arg(col);
             for (const char* side : {"n", "o"})
                 parts << QStringLiteral("SELECT %1 AS kind, CAST(%9.%2 AS %3) AS k FROM %4 n JOIN %5 o ON o.%6 = n.%6 "
                                         "WHERE (%7)%8")
                              .arg(c.kind)
                              .arg(c.column, textType, newRows, oldRows, key, changed.join(QStringLiteral(" OR ")),
                                   onlyRows(c, QStringLiteral("n.")), QLatin1String(side));
-        return parts.join(QStringLiteral(" UNION ALL "));
-    }
-    for (const WatchedColumn& c : columns)
+            continue;
+        }
         for (const QString* rows : {&oldRows, &newRows}) {
             if ((event == 0 && rows == &oldRows) || (event == 2 && rows == &newRows)) continue;
             parts << QStringLiteral("SELECT %1 AS kind, CAST(%2 AS %3) AS k FROM %4 WHERE 1 = 1%5")
                          .arg(c.kind)
                          .arg(c.column, textType, *rows, onlyRows(c, QString()));
         }
+    }
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
@@ -396,7 +409,10 @@ void Database::prepareCollectors() {
         std::vector<WatchedColumn> present;
         for (const WatchedColumn& c : columns)
             if (names.count(c.column.toLower())) present.push_back(c);
-        for (int event = 0; event < 3; ++event) exec(sqliteTrigger(table, present, event));
+        exec(sqliteTrigger(table, present, 0));
+        exec(sqliteTrigger(table, present, 2));
+        int group = 0;
+        for (const std::vector<WatchedColumn>& same : byChanges(present)) exec(sqliteTrigger(table, same, 1, group++));
         sqliteCollectors_.insert(table);
     }
 }

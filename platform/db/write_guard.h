@@ -42,8 +42,10 @@ struct WatchedColumn {
     QString column;
     int kind = 0;
     // On an update, the row is noted only when one of these columns is
-    // written (SQLite: named by the statement; PostgreSQL and SQL Server:
-    // changed), matched by `column`; empty: on every update.
+    // written (SQLite: named by the statement; PostgreSQL: changed; SQL
+    // Server: on every update), matched by `column`; empty: on every
+    // update. Each column of a table is noted by its own list, whatever
+    // another column of the table is noted for.
     QStringList changes = {};
     // The row's own key, that pairs a row as it was with the row as it is
     // (with `changes`; empty: `column`).

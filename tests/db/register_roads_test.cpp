@@ -1,9 +1,10 @@
 // The register's money roads through the real screens, on SQLite and on
 // PostgreSQL: every sale falls in the closing of its register, whatever end
 // the cashier chooses, and the closing is run only on counted amounts the
-// counter takes; the cheques of a sale are written with the finish that
-// takes it, each of its instalment's amount. Each case's money is its own
-// count from the price board; every test ends with the accounting check.
+// counter takes; a withdrawal is one to the closing whatever the case of
+// its word; the cheques of a sale are written with the finish that takes
+// it, each of its instalment's amount. Each case's money is its own count
+// from the price board; every test ends with the accounting check.
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTimer>
@@ -12,6 +13,8 @@
 #include "payment/frm_cheques.h"
 #include "payment/frm_datas.h"
 #include "payment/frm_fechamento.h"
+#include "platform/db/db_error.h"
+#include "platform/db/write_guard.h"
 #include "screen_roads.h"
 #include "support/clock_at.h"
 #include "ui_frm_cheques.h"
@@ -85,15 +88,36 @@ TEST_F(RegisterRoads, EverySaleFallsInTheClosingOfItsRegister) {
               cash)
         << said.join(QStringLiteral(" || ")).toStdString();
 
-    // A counted amount that is no amount (125,005 written into the line,
-    // past the grid's own check) stops "Executar o fechamento": the
-    // register stays open.
+    // A counted amount that is no amount (125,005 posted into the line,
+    // past the grid's own check) is never kept: the data layer refuses the
+    // line, which keeps what it held.
     ASSERT_TRUE(FrmFechamento && FrmFechamento->isVisible());
     Dataset& closingLines = DM1->FechaCaixa;
     ASSERT_TRUE(closingLines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
     closingLines.edit();
     closingLines["Digitado"].setCurrency(Currency::fromRaw(1'250'050));
-    closingLines.post();
+    QString refused;
+    try {
+        closingLines.post();
+    } catch (const DbError& e) {
+        refused = e.message();
+    }
+    if (closingLines.isEditing()) closingLines.cancel();
+    EXPECT_TRUE(refused.contains(QStringLiteral("O fechamento do caixa de caixa não foi gravado: O valor digitado de "
+                                                "DINHEIRO (R$ 125,005) não é um valor em centavos")))
+        << refused.toStdString();
+    const QString counted = QStringLiteral("select Digitado from FechamentoCaixa where FormaPGTO = 'DINHEIRO' and Tipo "
+                                           "like 'Fecham%'");
+    EXPECT_TRUE(t.db->scalar(counted).isNull());
+    // One an older program left there, which nothing checked, stops
+    // "Executar o fechamento": the register stays open.
+    {
+        const UncheckedWrites older(*t.db);
+        t.db->execute(QStringLiteral("update FechamentoCaixa set Digitado = :V where FormaPGTO = 'DINHEIRO' and Tipo "
+                                     "like 'Fecham%'"),
+                      {{"V", QVariant::fromValue(Currency::fromRaw(1'250'050))}});
+    }
+    closingLines.requery();
     dialogs.shown.clear();
     FrmFechamento->ui->Label14->click();
     EXPECT_TRUE(told().contains(QStringLiteral("O valor digitado de DINHEIRO (125,005) não é um valor em centavos")))
@@ -101,6 +125,71 @@ TEST_F(RegisterRoads, EverySaleFallsInTheClosingOfItsRegister) {
     EXPECT_EQ(t.db->scalar(QStringLiteral("select Status from AberturaCaixa where Usuario = 'caixa'")).toString(),
               QStringLiteral("Aberto"));
     FrmFechamento->close();
+}
+
+// A withdrawal written by another station or an older program with its
+// word in another case ('sangria') is a withdrawal to the register's
+// screens as it is to the ledger: the drawer the withdrawal screen asks of
+// holds it, and the closing counts it with the withdrawals, the cash line
+// expecting the drawer's cash without it, never as a line to count.
+TEST_F(RegisterRoads, AWithdrawalInAnyCaseIsCountedByTheClosingAsTheLedgerCountsIt) {
+    const QDate today = QDate::currentDate();
+    const Currency salad = kBoard.at(kSalad);
+    ring(kSalad);
+    ASSERT_GT(station->receive(PayKind::Cash), 0) << told().toStdString();
+    const QString opening = QStringLiteral("select %1 from AberturaCaixa where Usuario = 'caixa' and Status = 'Aberto'");
+    const Currency openingFloat = money(opening.arg(QStringLiteral("Valor")));
+    const QDateTime opened =
+        Dialect::normalize(t.db->scalar(opening.arg(QStringLiteral("Data"))), FieldKind::DateTime).toDateTime();
+    ASSERT_TRUE(opened.isValid());
+    const Currency taken = brl("5,00");
+    t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                     {"Operador", QStringLiteral("caixa")},
+                                                     {"FormaPGTO", QStringLiteral("TROCO")},
+                                                     {"Tipo", QStringLiteral("sangria")},
+                                                     {"Sistema", QVariant::fromValue(Currency() - taken)}});
+    const Currency drawer = openingFloat + salad - taken;
+    EXPECT_EQ(registerCashBalance(*t.db, QStringLiteral("caixa"), opened, openingFloat), drawer);
+
+    // The closing through its screens: the period, then the lines to count.
+    QTimer::singleShot(0, FrmMenu, [&] {
+        auto* period = qobject_cast<TFrmDatas*>(QApplication::activeModalWidget());
+        ASSERT_NE(period, nullptr);
+        period->ui->DateTimePicker2->setDate(today);
+        period->ui->MaskEdit2->setText(QStringLiteral("23:59:59"));
+        period->Button1Click();
+        if (period->isVisible()) period->reject();
+    });
+    dialogs.password = QStringLiteral("1234");  // the cashier's own
+    FrmMenu->FechaCaixaClick();
+    ASSERT_TRUE(FrmFechamento && FrmFechamento->isVisible()) << told().toStdString();
+    Dataset& closingLines = DM1->FechaCaixa;
+    QStringList methods;
+    for (closingLines.first(); !closingLines.eof(); closingLines.next())
+        methods << closingLines["FormaPGTO"].asString().trimmed();
+    EXPECT_TRUE(methods.contains(QStringLiteral("DINHEIRO"))) << methods.join(u',').toStdString();
+    EXPECT_FALSE(methods.contains(QStringLiteral("TROCO"))) << "a withdrawal is no line to count";
+    ASSERT_TRUE(closingLines.locate(QStringLiteral("FormaPGTO"), QStringLiteral("DINHEIRO")));
+    closingLines.edit();
+    closingLines["Digitado"].setCurrency(drawer);
+    closingLines.post();
+
+    // "Executar o fechamento": the drawer counted whole, no difference.
+    std::optional<ClosingTotals> shown;
+    ClosingScreenHooks hooks;
+    hooks.show = [&](const ClosingTotals& totals) { shown = totals; };
+    const std::optional<ClosingResult> r =
+        runClosing({opened, QDateTime(today, QTime(23, 59, 59))}, QString(), hooks);
+    FrmFechamento->close();
+    ASSERT_TRUE(r) << told().toStdString();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->withdrawals, taken);
+    EXPECT_EQ(r->withdrawalRows, (std::vector<std::pair<QString, Currency>>{{QStringLiteral("TROCO"), Currency() - taken}}));
+    EXPECT_EQ(money(QStringLiteral("select Diferenca from FechamentoCaixa where FormaPGTO = 'DINHEIRO' and Tipo like "
+                                   "'Fecham%'")),
+              Currency());
+    EXPECT_TRUE(t.db->scalar(QStringLiteral("select Diferenca from FechamentoCaixa where FormaPGTO = 'TROCO'")).isNull());
+    EXPECT_EQ(t.db->scalar(opening.arg(QStringLiteral("count(*)"))).toLongLong(), 0) << "the register is closed";
 }
 
 // The cheques of a sale are the finish's: a cheque is only of its

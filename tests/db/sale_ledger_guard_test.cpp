@@ -386,6 +386,117 @@ TEST_F(SaleLedgerGuard, AWrongRowOfEveryWatchedTableIsRefused) {
     EXPECT_BOOKS_BALANCE(t.db);
 }
 
+// Every amount of a register's closing rows is money as stored: a wrong
+// one written through the data layer (by a statement, a dataset's post or
+// a new row) is refused with what names it and the row keeps what it held;
+// a difference may be below zero, a withdrawal's recorded amount must be.
+// The counted amounts and differences of a closing are no move of the
+// drawer: writing them never asks the drawer again, even of a drawer that
+// an older program left short.
+TEST_F(SaleLedgerGuard, AClosingRowWithAnAmountThatIsNoMoneyIsRefused) {
+    const qint64 closing =
+        t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                         {"Operador", QStringLiteral("caixa")},
+                                                         {"FormaPGTO", QStringLiteral("DINHEIRO")},
+                                                         {"Tipo", QStringLiteral("Fechame")},
+                                                         {"Sistema", brlVariant("21,50")},
+                                                         {"Digitado", brlVariant("20,00")}})
+            .toLongLong();
+    const QString row = QStringLiteral(
+        "select coalesce(Sistema, 0) + 10 * coalesce(Digitado, 0) + 100 * coalesce(Diferenca, 0) + 1000 * "
+        "coalesce(TotalSistema, 0) + 10000 * coalesce(TotalDigitado, 0) + 100000 * coalesce(TotalDiferenca, 0) from "
+        "FechamentoCaixa where ID = :PAR1");
+    const Currency held = money(row, closing);
+    const struct {
+        const char* column;
+        const char* amount;
+        const char* refusal;
+    } cases[] = {
+        {"Digitado", "125,005", "O valor digitado de DINHEIRO (R$ 125,005) não é um valor em centavos"},
+        {"Digitado", "-5,00", "O valor digitado de DINHEIRO não pode ser negativo (R$ -5,00)"},
+        {"Sistema", "10,001", "O valor do sistema de DINHEIRO (R$ 10,001) não é um valor em centavos"},
+        {"Sistema", "-21,50", "O valor do sistema de DINHEIRO não pode ser negativo (R$ -21,50)"},
+        {"Diferenca", "-0,005", "A diferença de DINHEIRO (R$ -0,005) não é um valor em centavos"},
+        {"TotalSistema", "-3,00", "O total do sistema de DINHEIRO não pode ser negativo (R$ -3,00)"},
+        {"TotalDigitado", "1,2345", "O total digitado de DINHEIRO (R$ 1,2345) não é um valor em centavos"},
+        {"TotalDiferenca", "0,015", "A diferença total de DINHEIRO (R$ 0,015) não é um valor em centavos"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.amount);
+        const QString set = QStringLiteral("update FechamentoCaixa set %1 = :V where ID = :PAR1").arg(QLatin1String(c.column));
+        expectRefused([&] { t.db->execute(set, {{"V", brlVariant(c.amount)}, {"PAR1", closing}}); },
+                      (std::string("O fechamento do caixa de caixa não foi gravado: ") + c.refusal).c_str());
+        // The same amount posted by the closing's own grid.
+        Dataset lines(t.db, QStringLiteral("select * from FechamentoCaixa"));
+        lines.open(QStringLiteral("select * from FechamentoCaixa where ID = :PAR1"), {{"PAR1", closing}});
+        lines.edit();
+        lines[QString::fromLatin1(c.column)].setCurrency(*Currency::parseBR(c.amount));
+        expectRefused([&] { lines.post(); }, c.refusal);
+        if (lines.isEditing()) lines.cancel();
+        EXPECT_EQ(money(row, closing), held);
+    }
+    // A new line of the closing that holds no money is not kept either.
+    const qint64 rows = count(QStringLiteral("select count(*) from FechamentoCaixa where ID > :PAR1"), 0);
+    expectRefused(
+        [&] {
+            t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                             {"Operador", QStringLiteral("caixa")},
+                                                             {"FormaPGTO", QStringLiteral("CARTAO")},
+                                                             {"Tipo", QStringLiteral("Fechame")},
+                                                             {"Sistema", brlVariant("0")},
+                                                             {"Digitado", brlVariant("0,004")}});
+        },
+        "O valor digitado de CARTAO (R$ 0,004) não é um valor em centavos");
+    // Nor a withdrawal, whatever the case of its word, whose amount is no
+    // money or is written above zero.
+    expectRefused(
+        [&] {
+            t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                             {"Operador", QStringLiteral("caixa")},
+                                                             {"FormaPGTO", QStringLiteral("Troco")},
+                                                             {"Tipo", QStringLiteral("SANGRIA")},
+                                                             {"Sistema", brlVariant("-0,005")}});
+        },
+        "não é um valor em centavos");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from FechamentoCaixa where ID > :PAR1"), 0), rows);
+
+    // What a closing writes passes: a difference below zero, the totals.
+    EXPECT_NO_THROW(t.db->execute(QStringLiteral("update FechamentoCaixa set Diferenca = :D, TotalSistema = :S, "
+                                                 "TotalDigitado = :T, TotalDiferenca = :D where ID = :PAR1"),
+                                  {{"D", brlVariant("-1,50")}, {"S", brlVariant("21,50")}, {"T", brlVariant("20,00")},
+                                   {"PAR1", closing}}));
+    // A withdrawal an older program wrote past the drawer (unchecked) does
+    // not stop the closing's counts and differences, which move no drawer.
+    {
+        const UncheckedWrites past(*t.db);
+        t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                         {"Operador", QStringLiteral("caixa")},
+                                                         {"FormaPGTO", QStringLiteral("Troco")},
+                                                         {"Tipo", QStringLiteral("Sangria")},
+                                                         {"Sistema", brlVariant("-500,00")}});
+    }
+    const auto count19 = [&] {
+        Dataset lines(t.db, QStringLiteral("select * from FechamentoCaixa"));
+        lines.open(QStringLiteral("select * from FechamentoCaixa where ID = :PAR1"), {{"PAR1", closing}});
+        lines.edit();
+        lines["Digitado"].setCurrency(*Currency::parseBR("19,00"));
+        lines["Diferenca"].setCurrency(*Currency::parseBR("-402,50"));
+        lines.post();
+    };
+    EXPECT_NO_THROW(count19());
+    EXPECT_EQ(money(QStringLiteral("select Diferenca from FechamentoCaixa where ID = :PAR1"), closing),
+              *Currency::parseBR("-402,50"));
+    // A withdrawal's amount is another matter: the drawer is asked again.
+    expectRefused(
+        [&] {
+            t.db->execute(QStringLiteral("update FechamentoCaixa set Sistema = :V where Sistema < :PAR1"),
+                          {{"V", brlVariant("-499,00")}, {"PAR1", 0}});
+        },
+        "passam do dinheiro que o caixa recebeu");
+    t.db->execute(QStringLiteral("delete from FechamentoCaixa where Sistema < 0"));
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
 // The drawer is checked by whatever changes it: a cancellation that takes
 // the cash of a sale back out after withdrawals, not only a withdrawal.
 TEST_F(SaleLedgerGuard, ACancellationThatEmptiesTheDrawerPastItsWithdrawalsIsRefused) {
