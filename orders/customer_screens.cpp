@@ -14,6 +14,7 @@
 #include "platform/cep_station.h"
 #include "platform/clock.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/typed_amount.h"
 #include "platform/dataset_model.h"
 #include "platform/db/db_error.h"
 #include "platform/dialogs.h"
@@ -263,9 +264,23 @@ bool TFrmBuscaClienteVendas::deliveryFee(std::optional<Currency>& fee) {
         fee = found->fee;
         return true;
     }
-    const QString typed =
-        dialogs::input(QStringLiteral("Taxa"), QStringLiteral("Digite o valor da taxa de entrega"),
-                       found ? moneyText(found->fee) : QStringLiteral("0,00"), zv::InputKeys::Number);
+    const QString proposal = found ? moneyText(found->fee) : QStringLiteral("0,00");
+    QString typed = proposal;
+    for (;;) {
+        const zv::DialogAnswer a = dialogs::inputAnswer(
+            QStringLiteral("Taxa"), QStringLiteral("Digite o valor da taxa de entrega"), typed, zv::InputKeys::Number);
+        if (a.button != zv::DialogButton::Ok) {
+            typed = proposal;
+            break;
+        }
+        typed = a.text;
+        // A fraction of a cent is refused at its box, which asks again
+        // with what was typed.
+        const std::string text = typed.toStdString();
+        const zv::TypedAmount t = zv::readTypedAmount(text);
+        if (t.fault != zv::TypedAmount::Fault::SubCent) break;
+        dialogs::error(QString::fromStdString(zv::typedAmountRefusal(t, zv::orders::kFeeWhat, text)));
+    }
     return shown([&] { fee = zv::orders::typedFee(typed); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "orders/tables.h"
 #include "platform/clock.h"
+#include "platform/core/typed_amount.h"
 #include "platform/core/validators.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sqlite_functions.h"
@@ -283,6 +284,9 @@ Currency typedFee(const QString& text) {
     if (!fee)
         throw OrderRefused(QStringLiteral("'%1' não é um valor válido para a taxa de entrega.").arg(text));
     if (*fee < Currency(0)) throw OrderRefused(QStringLiteral("A taxa de entrega não pode ser negativa."));
+    const std::string typed = text.toStdString();
+    if (const TypedAmount t = readTypedAmount(typed); t.fault == TypedAmount::Fault::SubCent)
+        throw OrderRefused(QString::fromStdString(typedAmountRefusal(t, kFeeWhat, typed)));
     if (*fee > kMaxFee)
         throw OrderRefused(QStringLiteral("A taxa de entrega passa do maior valor aceito (%1).")
                                .arg(QString::fromStdString(kMaxFee.formatBR(2))));

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -81,9 +82,12 @@ std::optional<Neighbourhood> findNeighbourhood(Database& db, const QString& bair
 
 // The largest delivery fee accepted.
 inline constexpr Currency kMaxFee = Currency(99'999);
+// The words that open a refusal of a typed fee.
+inline constexpr std::string_view kFeeWhat = "A taxa de entrega";
 // A fee typed by the operator ("7,50", "7.5", "10"). Throws OrderRefused
-// with a Portuguese message for text that is no number, a negative number or
-// one beyond kMaxFee.
+// with a Portuguese message for text that is no number, a negative number,
+// one with a fraction of a cent ("7,505", read by readTypedAmount) or one
+// beyond kMaxFee.
 Currency typedFee(const QString& text);
 
 // The delivery fee item of the sale `sale`: product "TAXA DE ENTREGA" (or,

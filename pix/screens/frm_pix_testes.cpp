@@ -13,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 
+#include <optional>
+
 #include "pix/pix_brcode.h"
 #include "pix/pix_json.h"
 #include "pix/pix_schemas_cobv.h"
@@ -20,6 +22,7 @@
 #include "pix/screens/pix_listings.h"
 #include "platform/clock.h"
 #include "platform/core/openssl_utils.h"
+#include "platform/core/typed_amount.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/whole_file.h"
 #include "platform/dialogs.h"
@@ -36,8 +39,19 @@ std::string s8Teste(const QString& s) { return s.toStdString(); }
 
 std::string digitosDoTeste(const QString& text) { return str::OnlyNumber(s8Teste(text)); }
 
-// An amount typed in a test input; 0 when it does not read.
-Currency amountOf(const QLineEdit* e) { return valorDigitado(e->text()).value_or(Currency()); }
+// An amount typed in a test input; 0 when it does not read. A fraction of
+// a cent is refused at its box, which keeps the text selected to be typed
+// again (nullopt: nothing is to be sent).
+std::optional<Currency> amountOf(QLineEdit* e, const char* what) {
+    const std::string typed = e->text().toStdString();
+    if (const TypedAmount t = readTypedAmount(typed); t.fault == TypedAmount::Fault::SubCent) {
+        dialogs::error(QString::fromStdString(typedAmountRefusal(t, what, typed)));
+        e->setFocus();
+        e->selectAll();
+        return std::nullopt;
+    }
+    return valorDigitado(e->text()).value_or(Currency());
+}
 
 TDateTime dateTimeOf(const QDateTime& d) {
     return EncodeDateTime(d.date().year(), d.date().month(), d.date().day(), d.time().hour(),
@@ -305,11 +319,12 @@ void TFrmPix::btConsultarPixRecebidosClick() {
 
 void TFrmPix::btSolicitarDevolucaoPixClick() {
     QPlainTextEdit* m = ui->mSolicitarDevolucao;
-    if (!prepararTeste(m)) return;
+    const std::optional<Currency> valor = amountOf(ui->feDevolverPix_Valor, "O valor da devolução");
+    if (!valor || !prepararTeste(m)) return;
     TZvPixEndPointPix& ep = pix.client().PSP()->epPix();
     TZvPIXDevolucaoSolicitada& d = ep.DevolucaoSolicitada();
     d.Clear();
-    d.setValor(amountOf(ui->feDevolverPix_Valor));
+    d.setValor(*valor);
     d.setNatureza(ui->cbxDevolverPix_Natureza->currentIndex() == 1 ? ndRETIRADA : ndORIGINAL);
     d.setDescricao(s8Teste(ui->edtDevolverPix_Descricao->text()));
     const bool ok = ep.SolicitarDevolucaoPix(s8Teste(ui->edtDevolverPix_e2eid->text().trimmed()),
@@ -330,7 +345,8 @@ void TFrmPix::btConsultarDevolucaoPixClick() {
 
 void TFrmPix::btCriarCobrancaImediataClick() {
     QPlainTextEdit* m = ui->mCriarCobrancaImediata;
-    if (!prepararTeste(m)) return;
+    const std::optional<Currency> typed = amountOf(ui->feCriarCobrancaImediata_Valor, "O valor da cobrança");
+    if (!typed || !prepararTeste(m)) return;
     TZvPSP& psp = *pix.client().PSP();
     TZvPIXCobSolicitada& cob = psp.epCob().CobSolicitada();
     cob.Clear();
@@ -348,7 +364,7 @@ void TFrmPix::btCriarCobrancaImediataClick() {
         else
             cob.devedor().setCnpj(doc);
     }
-    const Currency valor = amountOf(ui->feCriarCobrancaImediata_Valor);
+    const Currency valor = *typed;
     cob.valor().setOriginal(valor);
     cob.valor().setModalidadeAlteracao(ui->chCriarCobrancaImediata_PermiterAlterarValor->isChecked());
     const std::string txid = s8Teste(ui->edtCriarCobrancaImediata_TxId->text().trimmed());
@@ -414,7 +430,15 @@ void TFrmPix::btCancelarCobrancaClick() {
 
 void TFrmPix::btCobVCriarClick() {
     QPlainTextEdit* m = ui->mCriarCobrancaImediata;  // the due-date tab's errors go here too
-    if (!prepararTeste(m)) return;
+    // Each box in turn: the first refused takes the operator back to it.
+    const std::optional<Currency> valor = amountOf(ui->feCobVValor, "O valor da cobrança");
+    if (!valor) return;
+    const std::optional<Currency> multa = amountOf(ui->feCobVMultaValor, "O valor da multa");
+    if (!multa) return;
+    const std::optional<Currency> juros = amountOf(ui->feCobVJurosValor, "O valor dos juros");
+    if (!juros) return;
+    const std::optional<Currency> desconto = amountOf(ui->feCobVDescValor, "O valor do desconto");
+    if (!desconto || !prepararTeste(m)) return;
     TZvPSP& psp = *pix.client().PSP();
     TZvPIXCobVSolicitada& cob = psp.epCobV().CobVSolicitada();
     cob.Clear();
@@ -433,16 +457,16 @@ void TFrmPix::btCobVCriarClick() {
         else
             cob.devedor().setCnpj(doc);
     }
-    cob.valor().setOriginal(amountOf(ui->feCobVValor));
+    cob.valor().setOriginal(*valor);
     cob.valor().multa().setModalidade(
         static_cast<TZvPIXValoresModalidade>(ui->cbCobVMultaModalidade->currentIndex()));
-    cob.valor().multa().setValorPerc(amountOf(ui->feCobVMultaValor));
+    cob.valor().multa().setValorPerc(*multa);
     cob.valor().juros().setModalidade(
         static_cast<TZvPIXJurosModalidade>(ui->cbCobVJurosModalidade->currentIndex()));
-    cob.valor().juros().setValorPerc(amountOf(ui->feCobVJurosValor));
+    cob.valor().juros().setValorPerc(*juros);
     cob.valor().desconto().setModalidade(
         static_cast<TZvPIXDescontoModalidade>(ui->cbCobVDescModalidade->currentIndex()));
-    cob.valor().desconto().setValorPerc(amountOf(ui->feCobVDescValor));
+    cob.valor().desconto().setValorPerc(*desconto);
     const bool ok = psp.epCobV().CriarCobranca(CriarTxIdAleatorio());
     for (QWidget* w :
          {static_cast<QWidget*>(ui->imCobVQRCode), static_cast<QWidget*>(ui->lbCobVCopiaECola),
@@ -540,9 +564,10 @@ void TFrmPix::btSimularPagPagSeguroClick() {
 // ------------------------------------------------------------ BR Codes
 
 void TFrmPix::btQREGerarClick() {
-    if (!ExigirConfiguracaoPix()) return;
+    const std::optional<Currency> valor = amountOf(ui->feQRE_Valor, "O valor do QR Code");
+    if (!valor || !ExigirConfiguracaoPix()) return;
     const std::string payload =
-        pix.client().GerarQRCodeEstatico(amountOf(ui->feQRE_Valor), s8Teste(ui->edtQRE_InfoAdicional->text()),
+        pix.client().GerarQRCodeEstatico(*valor, s8Teste(ui->edtQRE_InfoAdicional->text()),
                                          s8Teste(ui->edtQRE_TxId->text().trimmed()));
     ui->mQRE->setPlainText(qTeste(payload));
     ui->imgQRE->setPixmap(QPixmap::fromImage(

@@ -364,7 +364,7 @@ TEST_F(DeliveriesTest, TheNeighbourhoodFeeAndTheFeeItem) {
     EXPECT_FALSE(findNeighbourhood(*db, QString()));
     EXPECT_EQ(typedFee(QStringLiteral("7,5")), money("7,50"));
     EXPECT_EQ(typedFee(QStringLiteral("0,00")), Currency(0));
-    for (const char* bad : {"abc", "-1", "100000", "1e9", ""})
+    for (const char* bad : {"abc", "-1", "100000", "1e9", "", "7,505", "0,004"})
         EXPECT_THROW(typedFee(QString::fromUtf8(bad)), OrderRefused) << bad;
 
     const qint64 sale = counterSale("30,00");

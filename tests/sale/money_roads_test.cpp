@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QtTest/QTest>
 
+#include "orders/customer_screens.h"
 #include "payment/frm_cheques.h"
 #include "payment/frm_desconto.h"
 #include "payment/frm_seleciona_troco.h"
@@ -17,6 +18,7 @@
 #include "platform/touch_keyboard.h"
 #include "support/books_check.h"
 #include "counter_station.h"
+#include "ui_frm_busca_cliente_vendas.h"
 #include "ui_frm_cheques.h"
 #include "ui_frm_desconto.h"
 #include "ui_frm_menu.h"
@@ -255,11 +257,12 @@ TEST_F(MoneyRoads, TheDiscountDialogRefusesWhatTheGoodsDoNotJustify) {
 
 // An amount with a fraction of a cent typed where the operator types money
 // outside the payment forms: the cheque window's value, the cash a
-// delivery's customer hands over, the discount in reais. Each is refused at
-// its box with what to type instead, the box stays to be typed again, and
-// nothing is written; the same box then takes whole cents.
+// delivery's customer hands over, the discount in reais, a delivery's fee.
+// Each is refused at its box with what to type instead, the box stays (or
+// is asked again) to be typed again, and nothing is written; the same box
+// then takes whole cents.
 TEST_F(MoneyRoads, AFractionOfACentIsRefusedInTheBoxWhereItIsTyped) {
-    enum class Box { Cheque, Delivery, Discount };
+    enum class Box { Cheque, Delivery, Discount, DeliveryFee };
     struct Case {
         Box box;
         const char* typed;
@@ -273,7 +276,13 @@ TEST_F(MoneyRoads, AFractionOfACentIsRefusedInTheBoxWhereItIsTyped) {
         {Box::Delivery, "12,505", "O valor em dinheiro que o cliente vai entregar (12,505"},
         {Box::Discount, "0,004", "O desconto (0,004"},
         {Box::Discount, "12,505", "O desconto (12,505"},
+        {Box::DeliveryFee, "0,004", "A taxa de entrega (0,004"},
+        {Box::DeliveryFee, "7,505", "A taxa de entrega (7,505"},
     };
+    const QString kFee = QStringLiteral("Digite o valor da taxa de entrega");
+    db->insert(QStringLiteral("Cli_fornec"), {{"Nome", QStringLiteral("MARIA ENTREGA")},
+                                              {"Endereco", QStringLiteral("RUA DAS FLORES")},
+                                              {"Bairro", QStringLiteral("CENTRO")}});
     startCounter();
     const qint64 code = DM1->Venda["Codigo"].asInt64();
     addItem(code, QStringLiteral("X-BURGER"), Currency(2), brl("60,00"));
@@ -284,7 +293,7 @@ TEST_F(MoneyRoads, AFractionOfACentIsRefusedInTheBoxWhereItIsTyped) {
         const QString said = QString::fromUtf8(c.said) + QString::fromUtf8(decimals);
         SCOPED_TRACE(said.toStdString());
         test::ScriptedDialogs script;
-        script.answer(DialogButton::Ok, said);
+        if (c.box != Box::DeliveryFee) script.answer(DialogButton::Ok, said);
         switch (c.box) {
             case Box::Cheque: {
                 TFrmCheques window(FrmMenu);
@@ -347,6 +356,40 @@ TEST_F(MoneyRoads, AFractionOfACentIsRefusedInTheBoxWhereItIsTyped) {
                 DM1->Venda.edit();
                 DM1->Venda["DescontoReal"].setCurrency(Currency());
                 DM1->Venda.post();
+                FrmMenu->CalcularClick();
+                break;
+            }
+            case Box::DeliveryFee: {
+                // The sale as a delivery whose fee is asked: refused, the
+                // box comes again with what was typed, then takes 7,50.
+                ui().CH1->setChecked(true);
+                ui().CHTaxa->setChecked(true);
+                script.answerText(QString::fromUtf8(c.typed), DialogButton::Ok, kFee)
+                    .answer(DialogButton::Ok, said)
+                    .answerText(QStringLiteral("7,50"), DialogButton::Ok, kFee);
+                TFrmBuscaClienteVendas* search = FrmMenu->customerDialog();
+                search->show();
+                search->ui->Edit1->clear();
+                QTest::keyClicks(search->ui->Edit1, QStringLiteral("maria entrega"));
+                ASSERT_EQ(DM1->CadCliFornec.recordCount(), 1);
+                const qint64 items = count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", code}});
+                search->SpeedButton10Click();
+                EXPECT_EQ(script.pending(), 0) << script.texts().join(" | ").toStdString();
+                const QList<ShownDialog>& shown = script.shown();
+                ASSERT_EQ(shown.size(), 3);
+                EXPECT_EQ(shown[2].request.defaultText, QString::fromUtf8(c.typed)) << "asked again with what was typed";
+                EXPECT_EQ(count(QStringLiteral("select count(*) from VendaDados where CodigoVenda = :PAR1"), {{"PAR1", code}}),
+                          items + 1);
+                EXPECT_EQ(money(QStringLiteral("select ValorTotal from VendaDados where CodigoVenda = :PAR1 and "
+                                               "Descricao = 'TAXA DE ENTREGA'"),
+                                {{"PAR1", code}}),
+                          brl("7,50"));
+                db->execute(QStringLiteral("delete from VendaDados where CodigoVenda = :PAR1 and Descricao = 'TAXA DE "
+                                           "ENTREGA'"),
+                            {{"PAR1", code}});
+                ui().CH1->setChecked(false);
+                ui().CHTaxa->setChecked(false);
+                FrmMenu->SQL();
                 FrmMenu->CalcularClick();
                 break;
             }

@@ -105,6 +105,61 @@ TEST_F(PixConsole, EveryEndpointOfTheBoundProviderAnswersInItsMemo) {
     EXPECT_TRUE(text(ui().mConsultarCobrancaImediata).isEmpty());
 }
 
+// An amount with a fraction of a cent typed in a box of the console is
+// refused at its box with what to type instead, the box keeping the text
+// selected to be typed again, and nothing is sent to the provider nor
+// written; the same box then takes whole cents.
+TEST_F(PixConsole, AnAmountWithAFractionOfACentIsRefusedInItsBox) {
+    struct Case {
+        QLineEdit* Ui::TFrmPix::*box;
+        QPushButton* Ui::TFrmPix::*button;
+        const char* what;
+    };
+    const Case cases[] = {
+        {&Ui::TFrmPix::feCriarCobrancaImediata_Valor, &Ui::TFrmPix::btCriarCobrancaImediata, "O valor da cobrança"},
+        {&Ui::TFrmPix::feDevolverPix_Valor, &Ui::TFrmPix::btSolicitarDevolucaoPix, "O valor da devolução"},
+        {&Ui::TFrmPix::feCobVValor, &Ui::TFrmPix::btCobVCriar, "O valor da cobrança"},
+        {&Ui::TFrmPix::feCobVMultaValor, &Ui::TFrmPix::btCobVCriar, "O valor da multa"},
+        {&Ui::TFrmPix::feCobVJurosValor, &Ui::TFrmPix::btCobVCriar, "O valor dos juros"},
+        {&Ui::TFrmPix::feCobVDescValor, &Ui::TFrmPix::btCobVCriar, "O valor do desconto"},
+        {&Ui::TFrmPix::feQRE_Valor, &Ui::TFrmPix::btQREGerar, "O valor do QR Code"},
+    };
+    QPlainTextEdit* const memos[] = {ui().mCriarCobrancaImediata, ui().mSolicitarDevolucao, ui().mQRE};
+    for (const Case& c : cases) {
+        for (const char* typed : {"0,004", "12,505", "1.005"}) {
+            const QString text = QString::fromUtf8(typed);
+            SCOPED_TRACE(std::string(c.what) + " " + typed);
+            for (QLineEdit* b : {ui().feCobVValor, ui().feCobVMultaValor, ui().feCobVJurosValor, ui().feCobVDescValor})
+                b->setText(QStringLiteral("0,00"));
+            QLineEdit* box = ui().*c.box;
+            box->setText(text);
+            for (QPlainTextEdit* m : memos) m->setPlainText(QStringLiteral("antes"));
+            const qsizetype charges = psp.charges().size();
+            test::ScriptedDialogs script;
+            script.answer(DialogButton::Ok, QString::fromUtf8(c.what) + QStringLiteral(" (") + text +
+                                                QStringLiteral(") tem mais de duas casas decimais: digite até os "
+                                                               "centavos, como 10,50."));
+            (ui().*c.button)->click();
+            EXPECT_EQ(script.pending(), 0) << script.texts().join(" | ").toStdString();
+            EXPECT_EQ(box->text(), text);
+            EXPECT_EQ(box->selectedText(), text);
+            EXPECT_EQ(psp.charges().size(), charges) << "nothing sent";
+            for (QPlainTextEdit* m : memos) EXPECT_EQ(m->toPlainText(), QStringLiteral("antes"));
+        }
+    }
+    // Whole cents go.
+    ui().feCriarCobrancaImediata_Valor->setText(QStringLiteral("12,50"));
+    ui().edtCriarCobrancaImediata_NomeDevedor->clear();
+    ui().btCriarCobrancaImediata->click();
+    EXPECT_TRUE(text(ui().mCriarCobrancaImediata).contains(QStringLiteral("  CobGerada.txId: ")))
+        << text(ui().mCriarCobrancaImediata).toStdString();
+    EXPECT_EQ(psp.lastCharge().value(QStringLiteral("valor")).toString(), QStringLiteral("12.50"));
+    ui().feQRE_Valor->setText(QStringLiteral("1,00"));
+    ui().btQREGerar->click();
+    EXPECT_FALSE(text(ui().mQRE).isEmpty());
+    EXPECT_NE(text(ui().mQRE), QStringLiteral("antes"));
+}
+
 TEST_F(PixConsole, BrCodesAreWrittenAndAnalysed) {
     ui().feQRE_Valor->setText(QStringLiteral("1,00"));
     ui().edtQRE_InfoAdicional->setText(QStringLiteral("Pedido 5"));
