@@ -33,12 +33,13 @@ enum Kind : int {
     SaleUser = 12,
     SaleStatus = 13,
     ClosingLine = 14,
+    RegisterClose = 15,
 };
 
 // The collectors made from the watch list: raised whenever the list
 // changes, so that each database makes them again once (a station of an
 // older program leaves newer ones as they are).
-constexpr int kCollectorsVersion = 4;
+constexpr int kCollectorsVersion = 5;
 const char* const kCollectorsModule = "Coletores da guarda do dinheiro";
 
 // The sales read and checked at a time.
@@ -119,7 +120,7 @@ public:
         // nothing of this ledger.
         if (!db.tableExists(QStringLiteral("pagamentos"))) return;
         std::map<qint64, unsigned> sales;  // code -> SalePart bits written
-        std::set<QString> users, saleUsers;
+        std::set<QString> users, saleUsers, closes;
         // A sale's row written as or from a state whose cash its user's
         // drawer counts (its word, before and after): the drawer moves
         // with its state, its user or its moment.
@@ -144,6 +145,9 @@ public:
                     break;
                 case RegisterUser:
                     users.insert(t.key);
+                    break;
+                case RegisterClose:
+                    closes.insert(t.key);
                     break;
                 case SaleUser:
                     saleUsers.insert(t.key);
@@ -189,6 +193,16 @@ public:
                     refuse(QStringLiteral("O movimento do caixa de %1 não foi gravado: %2 Nada foi gravado.")
                                .arg(user, c.refusal),
                            QStringLiteral("caixa de %1").arg(user));
+        // A close whose drawer was not checked whole above: for what the
+        // close itself changes.
+        for (const QString& user : closes) {
+            if (drawers.count(user)) continue;
+            const std::optional<RegisterBook> open = readRegisterAsOpen(db, user);
+            if (!open) continue;
+            if (const MoneyCheck c = checkRegisterClose(readRegisterBooks(db, user), *open); !c)
+                refuse(QStringLiteral("O fechamento do caixa de %1 não foi gravado: %2 Nada foi gravado.").arg(user, c.refusal),
+                       QStringLiteral("caixa de %1").arg(user));
+        }
         for (const ClosingLineBook& line : readClosingLines(db, closingLines))
             if (const MoneyCheck c = checkClosingLine(line); !c)
                 refuse(QStringLiteral("O fechamento do caixa de %1 não foi gravado: %2 Nada foi gravado.")
@@ -238,12 +252,18 @@ const std::vector<WatchedColumn>& saleLedgerColumns() {
         // A register's opening and its withdrawals (and its closing lines),
         // whatever the case of their word, for what moves its drawer: its
         // user, its moment and its float, and the withdrawals; the counted
-        // amounts and differences of a closing move none, nor its close of
-        // the opening (the next day's float it writes goes to SaldoFinal).
+        // amounts and differences of a closing move none; its close (or
+        // reopening) moves it by the period it ends, checked for what it
+        // changes (the next day's float it writes goes to SaldoFinal).
         {QStringLiteral("AberturaCaixa"),
          QStringLiteral("Usuario"),
          RegisterUser,
          {QStringLiteral("Usuario"), QStringLiteral("Data"), QStringLiteral("Valor")},
+         QStringLiteral("ID")},
+        {QStringLiteral("AberturaCaixa"),
+         QStringLiteral("Usuario"),
+         RegisterClose,
+         {QStringLiteral("Status"), QStringLiteral("DataFechamento")},
          QStringLiteral("ID")},
         {QStringLiteral("FechamentoCaixa"),
          QStringLiteral("Operador"),

@@ -569,6 +569,21 @@ std::vector<RegisterBook> readRegisterBooks(Database& db, const QString& user, c
     return sortWithdrawals(db, user, openings, withdrawalsOf(db, user, from));
 }
 
+std::optional<RegisterBook> readRegisterAsOpen(Database& db, const QString& user) {
+    QSqlQuery q = db.run(
+        db.dialect().limitRows(
+            QStringLiteral("select %1 from AberturaCaixa where Usuario = :PAR1 order by ID desc").arg(kRegisterColumns), 1),
+        {{"PAR1", user}});
+    if (!q.next()) return std::nullopt;
+    RegisterBook r = registerOf(q);
+    q.finish();
+    r.open = true;
+    r.closed = QDateTime();
+    r.withdrawals = withdrawalsOf(db, user, r.opened);
+    if (!r.withdrawals.empty()) r.cash = cashReceived(db, user, r.opened);
+    return r;
+}
+
 std::vector<RegisterBook> readAllRegisterBooks(Database& db) {
     std::map<QString, std::vector<RegisterBook>> byUser;
     {

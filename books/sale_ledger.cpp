@@ -469,6 +469,22 @@ MoneyCheck checkRegisterBook(const RegisterBook& b) {
     return MoneyCheck::allowed();
 }
 
+MoneyCheck checkRegisterClose(const std::vector<RegisterBook>& closed, const RegisterBook& open) {
+    for (const RegisterBook& b : closed) {
+        const MoneyCheck c = checkRegisterBook(b);
+        if (c) continue;
+        if (!checkRegisterBook(open)) return MoneyCheck::allowed();
+        QString at = QStringLiteral("agora");
+        for (const RegisterBook& r : closed)
+            if (r.id == open.id && r.closed.isValid())
+                at = r.closed.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        return MoneyCheck::refused(QStringLiteral("Fechado em %1, o caixa deixa de fora o que entrou ou saiu dele depois "
+                                                  "desse momento (%2) Feche o caixa depois do último movimento dele.")
+                                       .arg(at, c.refusal));
+    }
+    return MoneyCheck::allowed();
+}
+
 QString withdrawalWord() { return QStringLiteral("Sangria"); }
 
 bool isWithdrawalWord(const QString& tipo) {

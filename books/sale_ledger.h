@@ -259,6 +259,19 @@ struct RegisterBook {
     Currency drawer() const;  // float + cash − withdrawals
 };
 MoneyCheck checkRegisterBook(const RegisterBook& book);
+// A register's close (or its reopening: its Status or DataFechamento
+// written), checked as any change of its drawer for what the close itself
+// changes: its user's books as they stand after it (`closed`, as
+// readRegisterBooks reads them) against its latest opening as if it were
+// still open (`open`, readRegisterAsOpen). A close that leaves out of its
+// period a withdrawal or cash the open drawer held (a movement dated after
+// the moment it was closed, by another station's clock) is refused, naming
+// it; books that were wrong before it, as an older program left them, are
+// not its doing and do not stop it.
+MoneyCheck checkRegisterClose(const std::vector<RegisterBook>& closed, const RegisterBook& open);
+// `user`'s latest opening as if it were still open: every withdrawal of the
+// user since it opened and the cash of the user's sales since then.
+std::optional<RegisterBook> readRegisterAsOpen(Database& db, const QString& user);
 // The user's latest opening, with the withdrawals made after it closed (or
 // all of them, when the user never opened a register), and the openings
 // whose periods hold `at` (the moments of the sales of the user whose

@@ -497,6 +497,51 @@ TEST_F(SaleLedgerGuard, AClosingRowWithAnAmountThatIsNoMoneyIsRefused) {
     EXPECT_BOOKS_BALANCE(t.db);
 }
 
+// A register's close is checked as any change of its drawer, for what the
+// close changes: closed at a moment before a withdrawal and a sale its
+// drawer held (another station's clock ahead of this one's), it would
+// leave them out of its period, and is refused; closed after them, it
+// goes, and so does its reopening. Books an older program left wrong are
+// not the close's doing: they do not stop it.
+TEST_F(SaleLedgerGuard, ARegisterClosedBeforeItsLastMovesIsRefused) {
+    finished();  // 21,50 in cash on the float of 100,00
+    const auto withdraw = [&](const char* amount) {
+        t.db->insert(QStringLiteral("FechamentoCaixa"), {{"Data", QDateTime::currentDateTime()},
+                                                         {"Operador", QStringLiteral("caixa")},
+                                                         {"FormaPGTO", QStringLiteral("Troco")},
+                                                         {"Tipo", QStringLiteral("Sangria")},
+                                                         {"Sistema", QVariant::fromValue(-*Currency::parseBR(amount))}});
+    };
+    withdraw("121,50");
+    const auto close = [&](const QDateTime& at) {
+        t.db->execute(QStringLiteral("update AberturaCaixa set Status = 'Fechado', DataFechamento = :F, SaldoFinal = 0 "
+                                     "where Usuario = 'caixa'"),
+                      {{"F", at}});
+    };
+    const auto reopen = [&] {
+        t.db->execute(QStringLiteral("update AberturaCaixa set Status = 'Aberto', DataFechamento = NULL where Usuario = "
+                                     "'caixa'"));
+    };
+    const QString status = QStringLiteral("select Status from AberturaCaixa where Usuario = 'caixa'");
+    expectRefused([&] { close(QDateTime::currentDateTime().addSecs(-1800)); },
+                  "O fechamento do caixa de caixa não foi gravado: Fechado em ");
+    expectRefused([&] { close(QDateTime::currentDateTime().addSecs(-1800)); },
+                  "o caixa deixa de fora o que entrou ou saiu dele depois desse momento (A sangria de R$ 121,50");
+    EXPECT_EQ(t.db->scalar(status).toString(), QStringLiteral("Aberto"));
+    EXPECT_NO_THROW(close(QDateTime::currentDateTime().addSecs(60)));
+    EXPECT_EQ(t.db->scalar(status).toString(), QStringLiteral("Fechado"));
+    EXPECT_NO_THROW(reopen());
+
+    {
+        const UncheckedWrites older(*t.db);
+        withdraw("500,00");
+    }
+    EXPECT_NO_THROW(close(QDateTime::currentDateTime().addSecs(60)));
+    EXPECT_NO_THROW(reopen());
+    t.db->execute(QStringLiteral("delete from FechamentoCaixa where Sistema < :PAR1"), {{"PAR1", -200}});
+    EXPECT_BOOKS_BALANCE(t.db);
+}
+
 // The drawer is checked by whatever changes it: a cancellation that takes
 // the cash of a sale back out after withdrawals, not only a withdrawal.
 TEST_F(SaleLedgerGuard, ACancellationThatEmptiesTheDrawerPastItsWithdrawalsIsRefused) {
