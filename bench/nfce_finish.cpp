@@ -12,7 +12,7 @@
 // and reported as the counter "sefaz_ms"; "zovar_ms" is the rest. With
 // ZV_BENCH_LEDGER=off the sale ledger's checks at each commit are left out.
 // The syncs of the finish alone: the calls between its two marks in
-//   strace -f -y -e trace=fsync,fdatasync,access ./build/bench/nfce_finish
+//   strace -f -y -e trace=fsync,fdatasync,sync_file_range,msync,access ./build/bench/nfce_finish
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

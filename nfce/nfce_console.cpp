@@ -328,8 +328,7 @@ void NFCeConsole::notaGravada(const QString& arquivo) {
     notaEmMemoria_ = {arquivo, lerBytes(arquivo), notas[0].XMLOriginal()};
 }
 
-void NFCeConsole::carregarNota(const QString& arquivo, bool paraAssinar) {
-    const QByteArray bytes = lerBytes(arquivo);
+void NFCeConsole::formaDeEmissaoDaNota(const QByteArray& bytes) {
     // The note is written again with the component's emission form: it
     // keeps its own (a contingency note stays one when it is sent later).
     const QRegularExpressionMatch m =
@@ -338,6 +337,12 @@ void NFCeConsole::carregarNota(const QString& arquivo, bool paraAssinar) {
     const TpcnTipoEmissao tpEmis =
         m.hasMatch() ? CodigoToTipoEmissao(ok, m.captured(1).toStdString()) : teNormal;
     nfe_->Configuracoes().Geral().FormaEmissao = ok ? tpEmis : teNormal;
+}
+
+void NFCeConsole::carregarNota(const QString& arquivo, bool paraAssinar) {
+    notaProcessada_ = {};
+    const QByteArray bytes = lerBytes(arquivo);
+    formaDeEmissaoDaNota(bytes);
     auto& notas = nfe_->NotasFiscais();
     // The note this console built into the file is still the file's note
     // and still the one in memory: signed, it gives the text the file read
@@ -369,9 +374,12 @@ ResultadoEnvio NFCeConsole::desfechoDaNota(NotaFiscal& nota, const QString& arqu
     r.desfecho = autorizada(p.cStat) ? DesfechoEnvio::Autorizada
                  : denegada(p.cStat) ? DesfechoEnvio::Denegada
                                      : DesfechoEnvio::Rejeitada;
-    // The processed note (the signed note with its protocol) in its file.
+    // The processed note (the signed note with its protocol) in its file;
+    // its bytes are kept for the DANFCe that follows.
     nota.GravarXML(utf8Of(arquivo));
-    r.xml = lerTexto(arquivo);
+    QByteArray bytes = lerBytes(arquivo);
+    r.xml = QString::fromUtf8(bytes).trimmed();
+    notaProcessada_ = {arquivo, std::move(bytes), QFileInfo(arquivo).lastModified()};
     return r;
 }
 
@@ -873,6 +881,32 @@ void NFCeConsole::imprimirArquivo(const QString& arquivo) {
     ultimoPdf_.clear();
     pdfSemImpressora_ = false;
     carregarNota(arquivo);
+    imprimirNotaCarregada();
+}
+
+void NFCeConsole::imprimirNotaProcessada(const QString& arquivo) {
+    const NotaProcessada processada = std::exchange(notaProcessada_, {});
+    const QFileInfo agora(arquivo);
+    if (processada.arquivo.isEmpty() || processada.arquivo != arquivo || agora.size() != processada.bytes.size() ||
+        agora.lastModified() != processada.gravadaEm) {
+        imprimirArquivo(arquivo);
+        return;
+    }
+    ultimoPdf_.clear();
+    pdfSemImpressora_ = false;
+    formaDeEmissaoDaNota(processada.bytes);
+    notaEmMemoria_ = {};
+    auto& notas = nfe_->NotasFiscais();
+    notas.Clear();
+    // Read as LoadFromFile reads the file; the print takes the document
+    // read, so the XML is not written again from it to be compared (the
+    // send wrote and checked this very text).
+    if (!notas.LoadFromFileText(utf8Of(arquivo), processada.bytes.toStdString(), false))
+        throw EZvNFeException("Não foi possível ler a nota " + utf8Of(arquivo));
+    imprimirNotaCarregada();
+}
+
+void NFCeConsole::imprimirNotaCarregada() {
     TNFe& doc = nfe_->NotasFiscais()[0].NFe();
     const std::string logo = utf8Of(settings_.danfe.logoMarca.trimmed());
     const QString formato = settings_.webService.formatoImpresso;

@@ -10,6 +10,7 @@
 //   if (r.desfecho == DesfechoEnvio::Autorizada) c.imprimirArquivo(r.arquivo);
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -204,6 +205,13 @@ public:
     // a file of the print folder: platform/raw_port.h).
     // Errors reach the caller.
     void imprimirArquivo(const QString& arquivo);
+    // The same DANFCe for the processed note that this console's last send
+    // or consult wrote into `arquivo`, read from the text it wrote there
+    // (held since) rather than from the file: the note read once, as the
+    // file gives it, without its XML written again to be compared. Any
+    // other note (another file, or one whose size or time changed since)
+    // is printed from its file.
+    void imprimirNotaProcessada(const QString& arquivo);
     // The PDF written by the last print, when it went to PDF; and whether it
     // went there only because the system has no printer (not by the
     // station's choice, "PDF" in Impressora.txt).
@@ -234,6 +242,10 @@ private:
     // or a send, the one held since notaGravada when it is still that
     // file's note.
     void carregarNota(const QString& arquivo, bool paraAssinar = false);
+    // The component's emission form from the note's text (its tpEmis).
+    void formaDeEmissaoDaNota(const QByteArray& bytes);
+    // The DANFCe of the collection's note, loaded already.
+    void imprimirNotaCarregada();
     // The note in `arquivo` consulted at the authority; the answer shown.
     const TNFeConsulta& consultarNota(const QString& arquivo);
     ResultadoEnvio consultar(NotaFiscal& nota, const QString& arquivo);
@@ -255,6 +267,13 @@ private:
         QByteArray bytes;
         std::string xml;
     } notaEmMemoria_;
+    // The processed note desfechoDaNota wrote: its file, the bytes
+    // written there and the file's time then.
+    struct NotaProcessada {
+        QString arquivo;
+        QByteArray bytes;
+        QDateTime gravadaEm;
+    } notaProcessada_;
 };
 
 // The console screen was opened: what the issuing screen does then (its

@@ -627,7 +627,7 @@ void NFCeEmissao::registrarAutorizacao(const ResultadoEnvio& r, bool imprimirDan
         dialogs::ask(DialogKind::Confirmation, QStringLiteral("Deseja imprimir a NOTA?"), {},
                      DialogButtons::OkCancel) != DialogButton::Ok)
         return;
-    imprimirNota(r.arquivo);
+    imprimirNota(r.arquivo, true);
 }
 
 void NFCeEmissao::registrarDenegacao(const ResultadoEnvio& r) {
@@ -744,14 +744,19 @@ void NFCeEmissao::imprimir() {
     imprimirNota(estado.lblocal);
 }
 
-void NFCeEmissao::imprimirNota(const QString& arquivo) {
+void NFCeEmissao::imprimirNota(const QString& arquivo, bool autorizada) {
     // The finish leaves out the customer ticket only for a DANFCe a printer
     // took; one written to a PDF is said, and the ticket follows.
     try {
-        // What the note's number and record committed is on disk before
-        // the customer is handed its DANFCe.
-        DM1->Database->syncCommitted();
-        console_.imprimirArquivo(arquivo);
+        if (autorizada) {
+            console_.imprimirNotaProcessada(arquivo);
+        } else {
+            // What the note's number and record committed is on disk
+            // before the customer is handed its DANFCe (a contingency
+            // note's, which the authority does not hold yet).
+            DM1->Database->syncCommitted();
+            console_.imprimirArquivo(arquivo);
+        }
         const bool pdf = !console_.ultimoPdf().isEmpty();
         reportDanfcePrinted(!pdf);
         if (pdf && console_.pdfPorFaltaDeImpressora())

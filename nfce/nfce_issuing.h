@@ -123,7 +123,13 @@ private:
     void registrarRejeicao(const ResultadoEnvio& r);
     void registrarFalhaLocal(const ResultadoEnvio& r, bool temNumero);
     int numeroDaNota(const QString& xml) const;
-    void imprimirNota(const QString& arquivo);
+    // The DANFCe of the note in `arquivo`, once what this station committed
+    // is on disk. For the note the authority has just authorised
+    // (`autorizada`), printed from the processed note the send holds, and
+    // without that sync: the authority holds the note and its number went
+    // to disk before the send, so a cut before the end of the finish
+    // leaves the sale where a cut during the send would.
+    void imprimirNota(const QString& arquivo, bool autorizada = false);
 
     NFCeConsole& console_;
     int numero_ = 0;  // the number of the note built last

@@ -640,11 +640,10 @@ FinishResult finishSale(PaymentForm& form, const FinishOptions& options, const F
     try {
         // The commits of the note's road (the header, the number, the note
         // built, its authorisation, the record) are synced before the note
-        // leaves, before its DANFCe prints, and at the end of the finish,
-        // not one by one: the sale is told finished only once they are all
-        // on disk, and a cut before leaves it where a cut during the send
-        // would. (Leaving this block, by its end or by an exception, syncs
-        // what is pending.)
+        // leaves and at the end of the finish, not one by one: the sale is
+        // told finished only once they are all on disk, and a cut before
+        // leaves it where a cut during the send would. (Leaving this block,
+        // by its end or by an exception, syncs what is pending.)
         std::optional<LaterSync> later;
         if (nfce && !completing) later.emplace(db);
         if (completing) {

@@ -141,11 +141,11 @@ void TDFeWebService::SalvarPedido() {
     // The request and its envelope, whole but not synced: what a request
     // carries (a note, an event) is saved and synced in its own file before
     // it is sent, and the request is made again from it; the answer's
-    // record, which nothing else holds, is synced.
-    std::vector<std::pair<std::string, std::string>> arquivos;
-    if (FPConfiguracoes->Geral().Salvar) arquivos.emplace_back(P + "-" + FPArqEnv + ".xml", FPDadosMsg);
+    // envelope, which nothing else holds, is synced.
+    std::vector<TZvDFe::ArquivoJunto> arquivos;
+    if (FPConfiguracoes->Geral().Salvar) arquivos.push_back({P + "-" + FPArqEnv + ".xml", FPDadosMsg});
     if (FPConfiguracoes->WebServices().Salvar)
-        arquivos.emplace_back(P + "-" + FPArqEnv + "-soap.xml", FPEnvelopeSoap);
+        arquivos.push_back({P + "-" + FPArqEnv + "-soap.xml", FPEnvelopeSoap});
     if (!arquivos.empty()) FPDFeOwner->GravarJuntos(arquivos, {}, FileSync::Unsynced);
 }
 
@@ -153,11 +153,16 @@ void TDFeWebService::SalvarRetorno() {
     if (FPArqResp.empty()) return;
     // First: a client may change ArqResp while stamping.
     const std::string P = CarimboArquivo();
-    // The answer and its envelope, with one sync of their folder.
-    std::vector<std::pair<std::string, std::string>> arquivos;
-    if (FPConfiguracoes->Geral().Salvar) arquivos.emplace_back(P + "-" + FPArqResp + ".xml", FPRetWS);
-    if (FPConfiguracoes->WebServices().Salvar)
-        arquivos.emplace_back(P + "-" + FPArqResp + "-soap.xml", FPRetornoWS);
+    // The answer and its envelope, with one sync of their folder. The
+    // answer is the envelope's body, cut out of it: with the envelope saved
+    // (and synced) the answer's file is not synced by itself, as the
+    // envelope's record holds the answer whole.
+    const bool envelope = FPConfiguracoes->WebServices().Salvar;
+    std::vector<TZvDFe::ArquivoJunto> arquivos;
+    if (FPConfiguracoes->Geral().Salvar)
+        arquivos.push_back({P + "-" + FPArqResp + ".xml", FPRetWS,
+                            envelope ? FileSync::Unsynced : FileSync::Synced});
+    if (envelope) arquivos.push_back({P + "-" + FPArqResp + "-soap.xml", FPRetornoWS});
     if (!arquivos.empty()) FPDFeOwner->GravarJuntos(arquivos);
 }
 

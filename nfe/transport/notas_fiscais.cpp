@@ -447,7 +447,10 @@ void TNotasFiscais::Validar() {
 }
 
 bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe) {
-    std::string texto = lerArquivo(CaminhoArquivo);
+    return LoadFromFileText(CaminhoArquivo, lerArquivo(CaminhoArquivo), AGerarNFe);
+}
+
+bool TNotasFiscais::LoadFromFileText(const std::string& CaminhoArquivo, std::string texto, bool AGerarNFe) {
     if (str::Pos("<?xml", texto) == 0) texto = std::string(kDeclaracaoXMLUTF8) + texto;
     const int antes = Count();
     const bool r = LoadFromString(texto, AGerarNFe);

@@ -172,6 +172,9 @@ public:
     // declaration is read as UTF-8); the new notes get the file's path as
     // NomeArq. True when the collection holds a note afterwards.
     bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = true);
+    // The same for the text the file holds, read already (a file this
+    // process wrote and kept in memory): the file is not read again.
+    bool LoadFromFileText(const std::string& CaminhoArquivo, std::string Texto, bool AGerarNFe = true);
     // Cuts the text into documents (each ending with the end of "nfeProc",
     // else "procNFe", else "NFe", written with any prefix or none) and adds
     // a note for each, regenerated when AGerarNFe. Notes are only added. A

@@ -192,20 +192,20 @@ bool TZvDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoX
     }
 }
 
-bool TZvDFe::GravarJuntos(const std::vector<std::pair<std::string, std::string>>& Arquivos,
-                          const std::string& aPath, FileSync Sincronia) {
+bool TZvDFe::GravarJuntos(const std::vector<ArquivoJunto>& Arquivos, const std::string& aPath,
+                          FileSync Sincronia) {
     try {
         // The texts stay where the files' views see them (reserved).
         std::vector<std::string> conteudos;
         std::vector<WholeFile> arquivos;
         conteudos.reserve(Arquivos.size());
-        for (const auto& [nome, xml] : Arquivos) {
-            conteudos.push_back(ConteudoParaGravar(xml));
-            arquivos.push_back({CaminhoParaGravar(nome, aPath, Configuracoes().Arquivos().PathSalvar()),
-                                conteudos.back()});
+        for (const ArquivoJunto& a : Arquivos) {
+            conteudos.push_back(ConteudoParaGravar(a.Conteudo));
+            arquivos.push_back({CaminhoParaGravar(a.Nome, aPath, Configuracoes().Arquivos().PathSalvar()),
+                                conteudos.back(), Sincronia == FileSync::Unsynced ? Sincronia : a.Sincronia});
         }
         writeWholeFiles(arquivos, 0600, Sincronia);
-        for (const WholeFile& a : arquivos) SemSincronia(a.path, Sincronia == FileSync::Unsynced);
+        for (const WholeFile& a : arquivos) SemSincronia(a.path, a.sync == FileSync::Unsynced);
         return true;
     } catch (const std::exception& e) {
         GerarException("Erro ao salvar.", &e);

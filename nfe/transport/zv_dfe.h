@@ -85,9 +85,16 @@ public:
                 bool ConteudoEhUTF8 = true, FileSync Sincronia = FileSync::Synced);
     // Several texts, each written as Gravar writes it (name, text), the
     // folder synced once for them all: a request and its envelope, an
-    // answer and its envelope.
-    bool GravarJuntos(const std::vector<std::pair<std::string, std::string>>& Arquivos,
-                      const std::string& aPath = {}, FileSync Sincronia = FileSync::Synced);
+    // answer and its envelope. A text marked Unsynced (held whole by
+    // another of them) is not synced by itself; Sincronia Unsynced syncs
+    // none.
+    struct ArquivoJunto {
+        std::string Nome;
+        std::string Conteudo;
+        FileSync Sincronia = FileSync::Synced;
+    };
+    bool GravarJuntos(const std::vector<ArquivoJunto>& Arquivos, const std::string& aPath = {},
+                      FileSync Sincronia = FileSync::Synced);
 
     // Tratado := false; the log hook gets Msg when both are there.
     void FazerLog(const std::string& Msg, bool& Tratado);

@@ -108,7 +108,9 @@ void writeWholeFiles(const std::vector<WholeFile>& files, unsigned mode, FileSyn
     std::vector<std::string> temporaries;
     temporaries.reserve(files.size());
     try {
-        for (const WholeFile& f : files) temporaries.push_back(writeTemporary(f.path, f.bytes, mode, sync));
+        for (const WholeFile& f : files)
+            temporaries.push_back(writeTemporary(f.path, f.bytes, mode,
+                                                 f.sync == FileSync::Unsynced ? FileSync::Unsynced : sync));
     } catch (...) {
         for (const std::string& t : temporaries) ::unlink(t.c_str());
         throw;

@@ -33,12 +33,16 @@ void writeWholeFile(const std::string& path, std::string_view bytes, unsigned mo
 // sync per folder instead of one per file: every temporary is written and
 // synced, then each takes its name, then each folder is synced once. Each
 // file is whole, old or new, after a power cut (not all of them at once);
-// with FileSync::Unsynced nothing is synced.
+// with FileSync::Unsynced nothing is synced. A file of the set marked
+// Unsynced (one whose bytes another file of the set holds whole, as an
+// answer's envelope holds the answer) skips its own sync: its name is made
+// durable with its folder's, its bytes are as FileSync::Unsynced leaves them.
 // When one cannot be written none takes its name, and no temporary is
 // left behind.
 struct WholeFile {
     std::string path;
     std::string_view bytes;
+    FileSync sync = FileSync::Synced;
 };
 void writeWholeFiles(const std::vector<WholeFile>& files, unsigned mode = 0600,
                      FileSync sync = FileSync::Synced);

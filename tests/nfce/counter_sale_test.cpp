@@ -86,6 +86,38 @@ TEST_F(CounterSale, TheSaleEndsWithItsNfceAuthorisedAndItsDanfcePrinted) {
     EXPECT_GT(DM1->Venda["Codigo"].asInt64(), sale);
 }
 
+// The DANFCe the finish prints from the processed note it holds is, byte
+// for byte, the one a console that reads the note's file prints, for a
+// note whose texts the layout changes (accents, runs of spaces, the first
+// item's description in homologation), with the consumer's document and
+// two methods of payment.
+TEST_F(CounterSale, TheDanfcePrintedFromTheNoteHeldIsTheOneItsFileGives) {
+    db->execute(QStringLiteral("update Cad_prod set Descricao = 'PÃO DE  QUEIJO   c/ AÇÚCAR ' where Codigo = 5"));
+    db->execute(QStringLiteral("update Cad_prod set Descricao = 'GUARANÁ LATA 350ML' where Codigo = 6"));
+    const qint64 sale = sellPaying({{QStringLiteral("CARTAO"), QStringLiteral("10,00")},
+                                    {QStringLiteral("DINHEIRO"), QStringLiteral("20")}},
+                                   [](ScriptedDialogs& s) {
+                                       s.answerText(QStringLiteral("52998224725"), DialogButton::Ok,
+                                                    QStringLiteral("Digite o CPF / CNPJ"))
+                                           .answerText(QStringLiteral("52998224725"), DialogButton::Ok,
+                                                       QStringLiteral("Confirme o CPF/CNPJ"));
+                                   },
+                                   {}, DialogButton::Yes);
+    ASSERT_EQ(saleField(sale, "Status").toString(), QStringLiteral("NFCE ENVIADA"))
+        << saleField(sale, "MotivoNFCE").toString().toStdString();
+    const QString file = saleField(sale, "LocalXML2").toString();
+    EXPECT_TRUE(fileText(file).contains(QStringLiteral("<CPF>52998224725</CPF>")));
+    ASSERT_TRUE(printer->waitForJobs(1));
+    NFCeConsole().imprimirArquivo(file);
+    ASSERT_TRUE(printer->waitForJobs(2));
+    EXPECT_EQ(printer->jobs()[1], printer->jobs()[0]);
+    // Once printed, the note is no longer held: the station's console
+    // prints it again from its file, the same DANFCe.
+    nfceConsole().imprimirNotaProcessada(file);
+    ASSERT_TRUE(printer->waitForJobs(3));
+    EXPECT_EQ(printer->jobs()[2], printer->jobs()[0]);
+}
+
 TEST_F(CounterSale, WithTheReportFormatTheDanfceIsAPdfHoldingTheKey) {
     writeStationFile(QStringLiteral("Impressora.txt"), "PDF");
     changeSettings([](NFCeSettings& s) { s.webService.formatoImpresso = QStringLiteral("Cupom"); });

@@ -158,6 +158,12 @@ TEST_F(SefazServices, StatusQuery) {
     EXPECT_TRUE(std::regex_match(nomes[1], std::regex(R"(\d{14}-ped-sta\.xml)"))) << nomes[1];
     EXPECT_TRUE(std::regex_match(nomes[2], std::regex(R"(\d{14}-sta-soap\.xml)"))) << nomes[2];
     EXPECT_TRUE(std::regex_match(nomes[3], std::regex(R"(\d{14}-sta\.xml)"))) << nomes[3];
+    // The answer's record is the body of the envelope's (the one synced
+    // of the two): the envelope's record holds it whole.
+    std::string resposta = ler((pasta_ / "Docs" / nomes[3]).string());
+    if (resposta.rfind("<?xml", 0) == 0) resposta.erase(0, resposta.find("?>") + 2);
+    ASSERT_NE(resposta.find("<cStat>107</cStat>"), std::string::npos) << resposta;
+    EXPECT_NE(ler((pasta_ / "Docs" / nomes[2]).string()).find(resposta), std::string::npos) << resposta;
 }
 
 TEST_F(SefazServices, StatusFailures) {

@@ -105,6 +105,19 @@ TEST_F(WholeFile, AnOpenFolderOfThisAccountIsClosedToOthers) {
     EXPECT_EQ(modeOf(dir_ + "/a/b/c"), 0700u);
 }
 
+// An answer and the envelope that holds it, the answer left to the
+// envelope's sync: both take their names together, each whole and private.
+TEST_F(WholeFile, AFileOfTheSetLeftUnsyncedTakesItsNameWithTheOthers) {
+    const std::string a = dir_ + "/Docs/1-pro-lot.xml", b = dir_ + "/Docs/1-pro-lot-soap.xml";
+    zv::writeWholeFiles({{a, "<ret/>", zv::FileSync::Unsynced}, {b, "<env><ret/></env>"}});
+    EXPECT_EQ(read(a), "<ret/>");
+    EXPECT_EQ(read(b), "<env><ret/></env>");
+    EXPECT_EQ(modeOf(a), 0600u);
+    EXPECT_EQ(modeOf(b), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/Docs"), fs::directory_iterator()), 2)
+        << "no temporary";
+}
+
 // Several files at once (a request and its envelope): each whole and
 // private, in folders made for them; when one of them cannot be written
 // none takes its name and no temporary file is left, so each file keeps its
