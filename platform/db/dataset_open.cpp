@@ -83,7 +83,16 @@ void Dataset::open() {
         for (int i = 0; i < rec.count(); ++i) {
             FieldDef f;
             f.name = rec.fieldName(i);
-            const ColumnInfo* col = info ? info->column(f.name) : nullptr;
+            // A result of the table's columns in its order ("select *")
+            // finds each at its own place: no walk of the table's columns
+            // for each of its fields (a table's columns never share a name,
+            // whatever the case).
+            const ColumnInfo* col = nullptr;
+            if (info && static_cast<std::size_t>(i) < info->columns.size() &&
+                info->columns[static_cast<std::size_t>(i)].name.compare(f.name, Qt::CaseInsensitive) == 0)
+                col = &info->columns[static_cast<std::size_t>(i)];
+            else if (info)
+                col = info->column(f.name);
             if (col) {
                 f.kind = col->kind;
                 f.size = col->size;
