@@ -115,6 +115,11 @@ bool closeRegisterRow(const QString& failure) {
         reg["SaldoFinal"].setCurrency(next);
         reg.post();
         return true;
+    } catch (const DbError& e) {
+        if (reg.isEditing()) reg.cancel();
+        // A close the books refuse says why, for the operator to mend it.
+        dialogs::warning(e.kind() == DbError::Kind::Refused ? failure + QLatin1Char('\n') + e.message() : failure);
+        return false;
     } catch (const std::exception&) {
         if (reg.isEditing()) reg.cancel();
         dialogs::warning(failure);

@@ -544,6 +544,29 @@ TEST_F(ClosingRun, ARegisterRowThatCannotBeSavedStaysOpenAndTheProgramGoesOn) {
     }
 }
 
+// A close the books refuse (a withdrawal stamped after it, from a station
+// whose clock runs ahead) says why after what failed, and leaves the
+// register open for the closing to be run again.
+TEST_F(ClosingRun, ACloseTheBooksRefuseSaysWhy) {
+    const QString failure = QStringLiteral("Edição da Abertura para indicação de saldo final falhou.");
+    logIn(QStringLiteral("caixa"), QStringLiteral("1234"));
+    shift(QStringLiteral("caixa"), QStringLiteral("CAIXA"));
+    withdrawal(QStringLiteral("caixa"), QStringLiteral("Adiantada"), brl("5"), QDateTime::currentDateTime().addSecs(3600));
+    test::ScriptedDialogs script;
+    script.answer(DialogButton::Ok, QStringLiteral("Vendas detectadas"))
+        .answerText(QStringLiteral("1234"), DialogButton::Ok)
+        .answerText(QStringLiteral("50"), DialogButton::Ok, kSaldo)
+        .answer(DialogButton::Ok, failure);
+    closes = 0;
+    EXPECT_FALSE(run());
+    const QString told = script.shown().back().request.text;
+    EXPECT_TRUE(told.startsWith(failure + QLatin1Char('\n'))) << told.toStdString();
+    EXPECT_GT(told.size(), failure.size() + 10) << "the books' reason follows: " << told.toStdString();
+    EXPECT_EQ(registerStatus(registerId), QStringLiteral("Aberto"));
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(programEnds, 0);
+}
+
 // A line left uncounted is short of all it expects: no difference of an
 // earlier run stays on it, so that the lines add up to the closing's.
 TEST_F(ClosingRun, EveryLineGetsItsDifferenceAndOnlyTheOperatorsWithdrawalsCount) {
