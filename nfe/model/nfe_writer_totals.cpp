@@ -175,7 +175,9 @@ void TNFeW::GerarTranspRetTransp() {
 void TNFeW::GerarVeiculo(const TVeiculoTransporte& v, std::string_view grupo, std::string_view idGrupo,
                          int primeiroID) {
     TGerador& g = Gerador;
-    auto id = [&](int deslocamento) { return "X" + std::to_string(primeiroID + deslocamento); };
+    auto id = [&](int deslocamento) {
+        return std::string("X").append(std::to_string(primeiroID + deslocamento));
+    };
     g.wGrupo(grupo, idGrupo);
     g.wCampo(tcStr, id(0), "placa", 6, 7, 1, v.placa, "Placa do Veículo");
     g.wCampo(tcStr, id(1), "UF", 2, 2, 0, v.UF, "Sigla da UF");

@@ -48,13 +48,17 @@ void lerIde(const TMemIniFile& ini, TNFe& d, const TNFeIniPadroes& p) {
 // The kind of a reference section; empty ends the list.
 std::string tipoReferencia(const Secao& s) {
     std::string tipo = str::UpperCase(s.Bruto({"Tipo"}));
-    if (!tipo.empty() && tipo != "FIM") return tipo;
+    if (tipo == "FIM") tipo.clear();
     static const std::pair<const char*, const char*> kInferidos[] = {{"refNFe", "NFE"}, {"refNFeSig", "NFE"},
                                                                      {"refCTe", "CTE"}, {"nECF", "ECF"},
                                                                      {"IE", "NFP"},     {"CNPJ", "NF"}};
-    for (const auto& [chave, kind] : kInferidos)
-        if (!s.Bruto({chave}).empty()) return kind;
-    return {};
+    if (tipo.empty())
+        for (const auto& [chave, kind] : kInferidos)
+            if (!s.Bruto({chave}).empty()) {
+                tipo = kind;
+                break;
+            }
+    return tipo;
 }
 
 void lerReferencias(const TMemIniFile& ini, TNFe& d) {

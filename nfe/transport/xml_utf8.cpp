@@ -54,7 +54,7 @@ std::string DecodificarReferenciasDeCaracteres(std::string texto) {
     for (const char* nome : kEntidadesLatin1) {
         std::string utf8;
         str::AppendUtf8(utf8, cp++);
-        texto = str::StringReplace(texto, "&" + std::string(nome) + ";", utf8);
+        texto = str::StringReplace(texto, std::string("&").append(nome).append(";"), utf8);
     }
     return texto;
 }

@@ -295,7 +295,8 @@ std::string TZvValidador::ValidarPrefixoGTIN(std::string_view gtin) {
             thirteen = std::string(gtin);
             break;
         case 12:
-            thirteen = "0" + std::string(gtin);
+            thirteen = "0";
+            thirteen += gtin;
             break;
         case 13:
             thirteen = std::string(gtin);

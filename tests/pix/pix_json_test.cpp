@@ -24,7 +24,7 @@ TEST(PixJson, NestedHandlesStayValidWhileTheDocumentGrows) {
     TZvJSONObject first = json.AddObject("first");
     TZvJSONArray list = json.AddArray("list");
     TZvJSONObject e0 = list.AddObject();
-    for (int i = 0; i < 50; ++i) json.AddInteger("m" + std::to_string(i), i);
+    for (int i = 0; i < 50; ++i) json.AddInteger(std::string("m").append(std::to_string(i)), i);
     TZvJSONObject e1 = list.AddObject();
     first.AddString("x", "1");
     e0.AddInteger("i", 0);

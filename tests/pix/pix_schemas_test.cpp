@@ -819,7 +819,8 @@ TEST(PixSchemas, SetterRules) {
 
 TEST(PixSchemas, ArrayLimitsAlsoWhileReading) {
     TZvPIXCobSolicitada cob;
-    for (int i = 0; i < 50; ++i) cob.infoAdicionais().New().setNome("n" + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+        cob.infoAdicionais().New().setNome(std::string("n").append(std::to_string(i)));
     try {
         cob.infoAdicionais().New();
         ADD_FAILURE();

@@ -15,7 +15,7 @@ std::string int32(std::uint32_t v) {
     return {char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
 }
 std::string request(std::uint32_t code, const std::string& body = {}) {
-    return "R" + int32(std::uint32_t(8 + body.size())) + int32(code) + body;
+    return std::string("R").append(int32(std::uint32_t(8 + body.size()))).append(int32(code)).append(body);
 }
 const std::string kOffer = request(10, std::string("SCRAM-SHA-256\0\0", 15));
 const std::string kReady = "Z" + int32(5) + "I";

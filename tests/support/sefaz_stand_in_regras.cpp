@@ -71,8 +71,9 @@ Rejeicao somas(xmlNode* nfe) {
     for (xmlNode* det : filhos(infNFe, "det")) {
         xmlNode* prod = acharEm(det, "prod");
         const long long item = centavos(textoEm(prod, "vProd"));
-        const long double q = std::stold("0" + textoEm(prod, "qCom"));
-        const long double u = std::stold("0" + textoEm(prod, "vUnCom"));
+        const std::string qCom = textoEm(prod, "qCom"), vUnCom = textoEm(prod, "vUnCom");
+        const long double q = std::stold("0" + qCom);
+        const long double u = std::stold("0" + vUnCom);
         if (std::llabs(std::llroundl(q * u * 100.0L) - item) > 1)
             return {
                 629,

@@ -87,7 +87,8 @@ TEST(LeitorCampos, UmGrupoDeMuitosNomes) {
     grupo += "</g>";
     TLeitor l;
     l.Grupo = grupo;
-    for (int i = 0; i < 3000; i += 7) EXPECT_EQ(l.rCampo(tcInt, "N" + std::to_string(i)).AsInteger(), i * 7);
+    for (int i = 0; i < 3000; i += 7)
+        EXPECT_EQ(l.rCampo(tcInt, std::string("N").append(std::to_string(i))).AsInteger(), i * 7);
     EXPECT_EQ(l.rCampo(tcInt, "n3000").AsInteger(), 0);
     // A small group after it.
     l.Grupo = "<g><n5>1</n5></g>";

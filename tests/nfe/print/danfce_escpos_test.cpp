@@ -296,39 +296,45 @@ TEST(DANFCeEscPos, EmissionAndAuthorisationTimesAreOnTheShopsClock) {
     const TTimeZoneConf saved = FiscalTimeZone();
     struct {
         const char* tz;
-        TTimeZoneConf conf;
+        TTimeZoneModoDeteccao modo;
+        const char* zona;
         TFiscalDateTime emissao, recebimento;
         const char* impressaEmissao;
         const char* impressaAutorizacao;
     } cases[] = {
         // A shop in Amazonas (-04:00), the authority answering in Brasilia time.
         {"UTC0",
-         {},
+         tzSistema,
+         "",
          {EncodeDateTime(2024, 5, 1, 10, 0, 1), -240},
          {EncodeDateTime(2024, 5, 1, 11, 0, 5), -180},
          "01/05/2024 10:00:01",
          "01/05/2024 10:00:05"},
         {"JST-9",
-         {},
+         tzSistema,
+         "",
          {EncodeDateTime(2024, 5, 1, 10, 0, 1), -240},
          {EncodeDateTime(2024, 5, 1, 11, 0, 5), -180},
          "01/05/2024 10:00:01",
          "01/05/2024 10:00:05"},
         {"JST-9",
-         {tzPCN, ""},
+         tzPCN,
+         "",
          {EncodeDateTime(2024, 5, 1, 10, 0, 1), -240},
          {EncodeDateTime(2024, 5, 1, 14, 0, 5), 0},
          "01/05/2024 10:00:01",
          "01/05/2024 10:00:05"},
         // A note built here: its time has the zone it is written with.
         {"UTC0",
-         {},
+         tzSistema,
+         "",
          {EncodeDateTime(2024, 5, 1, 14, 0, 1)},
          {EncodeDateTime(2024, 5, 1, 11, 0, 5), -180},
          "01/05/2024 14:00:01",
          "01/05/2024 14:00:05"},
         {"JST-9",
-         {tzManual, "-03:00"},
+         tzManual,
+         "-03:00",
          {EncodeDateTime(2024, 5, 1, 11, 0, 1)},
          {EncodeDateTime(2024, 5, 1, 23, 0, 5), 540},
          "01/05/2024 11:00:01",
@@ -336,7 +342,7 @@ TEST(DANFCeEscPos, EmissionAndAuthorisationTimesAreOnTheShopsClock) {
     };
     for (const auto& c : cases) {
         test::WithTZ tz(c.tz);
-        SetFiscalTimeZone(c.conf);
+        SetFiscalTimeZone({c.modo, c.zona});
         nota.Ide.dEmi = c.emissao;
         nota.procNFe.dhRecbto = c.recebimento;
         Receipt r;

@@ -183,7 +183,8 @@ TEST(NFeIniWriter, SectionsOfAnAuthorisedNfceAsWritten) {
 TEST(NFeIniWriter, AListLongerThanItsNumbersIsRefused) {
     TNFe d;
     amostra(d);
-    for (int j = 0; j < 9; ++j) d.Det[0].Prod.CredPresumido.New().cCredPresumido = "C" + std::to_string(j);
+    for (int j = 0; j < 9; ++j)
+        d.Det[0].Prod.CredPresumido.New().cCredPresumido = std::string("C").append(std::to_string(j));
     EXPECT_NO_THROW(GerarNFeIni(d, moNFCe));
     d.Det[0].Prod.CredPresumido.New().cCredPresumido = "C9";
     try {

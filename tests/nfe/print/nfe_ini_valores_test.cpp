@@ -84,7 +84,7 @@ TEST(NFeIniValues, DatesReadInDayMonthYearOrder) {
             LerDataHora(ruim);
             ADD_FAILURE() << ruim;
         } catch (const EZvConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + std::string(ruim) + "' não é uma data válida");
+            EXPECT_EQ(std::string(e.what()), std::string("'").append(ruim).append("' não é uma data válida"));
         }
     }
 }

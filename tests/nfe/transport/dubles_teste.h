@@ -26,7 +26,7 @@ public:
     void SetSubject(const std::string& s) override { passos.push_back("Subject:" + s); }
     void SetBody(const std::string& s) override { passos.push_back("Body:" + s); }
     void SetAltBody(const std::string& s) override { passos.push_back("AltBody:" + s); }
-    void ClearAttachments() override { passos.push_back("ClearAttachments"); }
+    void ClearAttachments() override { passos.emplace_back("ClearAttachments"); }
     void AddAttachment(const std::string& bytes, const std::string& nome) override {
         passos.push_back("Attach:" + nome + "=" + bytes);
     }

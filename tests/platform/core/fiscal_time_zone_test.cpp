@@ -39,21 +39,22 @@ TEST_F(FiscalTimeZoneTest, AnAuthoritysTimeIsMovedToTheShopsZone) {
     const TFiscalDateTime sefaz(EncodeDateTime(2024, 5, 1, 11, 0, 5), -180);
     struct {
         const char* tz;
-        TTimeZoneConf conf;
+        TTimeZoneModoDeteccao modo;
+        const char* zona;
         const char* uf;
         TDateTime shop;
     } cases[] = {
-        {"UTC0", {}, "SP", EncodeDateTime(2024, 5, 1, 14, 0, 5)},
-        {"<-03>3", {}, "SP", EncodeDateTime(2024, 5, 1, 11, 0, 5)},
-        {"<-04>4", {}, "SP", EncodeDateTime(2024, 5, 1, 10, 0, 5)},
-        {"<+10>-10", {}, "SP", EncodeDateTime(2024, 5, 2, 0, 0, 5)},
-        {"UTC0", {tzPCN, ""}, "SP", EncodeDateTime(2024, 5, 1, 11, 0, 5)},
-        {"UTC0", {tzPCN, ""}, "AM", EncodeDateTime(2024, 5, 1, 10, 0, 5)},
-        {"UTC0", {tzManual, "-02:00"}, "AM", EncodeDateTime(2024, 5, 1, 12, 0, 5)},
+        {"UTC0", tzSistema, "", "SP", EncodeDateTime(2024, 5, 1, 14, 0, 5)},
+        {"<-03>3", tzSistema, "", "SP", EncodeDateTime(2024, 5, 1, 11, 0, 5)},
+        {"<-04>4", tzSistema, "", "SP", EncodeDateTime(2024, 5, 1, 10, 0, 5)},
+        {"<+10>-10", tzSistema, "", "SP", EncodeDateTime(2024, 5, 2, 0, 0, 5)},
+        {"UTC0", tzPCN, "", "SP", EncodeDateTime(2024, 5, 1, 11, 0, 5)},
+        {"UTC0", tzPCN, "", "AM", EncodeDateTime(2024, 5, 1, 10, 0, 5)},
+        {"UTC0", tzManual, "-02:00", "AM", EncodeDateTime(2024, 5, 1, 12, 0, 5)},
     };
     for (const auto& c : cases) {
         test::WithTZ tz(c.tz);
-        SetFiscalTimeZone(c.conf);
+        SetFiscalTimeZone({c.modo, c.zona});
         EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", FiscalLocalTime(sefaz, c.uf)),
                   FormatDateTime("dd/mm/yyyy hh:nn:ss", c.shop))
             << c.tz << " " << c.uf;
