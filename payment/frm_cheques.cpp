@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 
 #include "platform/clock.h"
-#include "platform/core/typed_amount.h"
 #include "platform/dataset_model.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -199,13 +198,7 @@ void TFrmCheques::SalvarClick() {
     c.data = zv::typedDate(ui->Data->text());
     c.vencimento = zv::typedDate(ui->DataVencimento->text());
     // A fraction of a cent is refused at its box, which asks again.
-    const std::string typedValue = ui->Valor->text().toStdString();
-    if (const zv::TypedAmount t = zv::readTypedAmount(typedValue); t.fault == zv::TypedAmount::Fault::SubCent) {
-        zv::dialogs::error(QString::fromStdString(zv::typedAmountRefusal(t, "O valor do cheque", typedValue)));
-        ui->Valor->setFocus();
-        ui->Valor->selectAll();
-        return;
-    }
+    if (!zv::dialogs::wholeCentsIn(ui->Valor, QStringLiteral("O valor do cheque"))) return;
     c.valor = Currency::parseAny(ui->Valor->text().trimmed().toStdString()).value_or(Currency());
     c.sale = plan_.sale;
     if (const QString why = zv::chequeProblem(c); !why.isEmpty()) {

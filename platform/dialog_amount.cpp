@@ -1,3 +1,5 @@
+#include <QLineEdit>
+
 #include "platform/core/typed_amount.h"
 #include "platform/dialogs.h"
 
@@ -19,6 +21,16 @@ std::optional<Currency> amount(const QString& title, const QString& prompt, cons
         error(refusal);
         shown = a.text;
     }
+}
+
+bool wholeCentsIn(QLineEdit* box, const QString& what) {
+    const std::string typed = box->text().toStdString();
+    const TypedAmount t = readTypedAmount(typed);
+    if (t.fault != TypedAmount::Fault::SubCent) return true;
+    error(QString::fromStdString(typedAmountRefusal(t, what.toStdString(), typed)));
+    box->setFocus();
+    box->selectAll();
+    return false;
 }
 
 }  // namespace zv::dialogs

@@ -38,6 +38,8 @@
 
 #include "platform/core/currency.h"
 
+class QLineEdit;
+
 namespace zv {
 
 enum class DialogKind {
@@ -127,6 +129,11 @@ DialogAnswer inputAnswer(const QString& title, const QString& prompt, const QStr
 // what was typed, as for a text that is no amount.
 std::optional<Currency> amount(const QString& title, const QString& prompt, const QString& defaultText,
                                const QString& what, const std::function<QString(Currency)>& check = {});
+// Whether the amount typed in `box` is in whole cents: a fraction of a cent
+// ("0,004") is refused, `what` opening the refusal, and the box is given
+// back with its text selected to be typed again (false). Any other text is
+// left to the box's own reading.
+bool wholeCentsIn(QLineEdit* box, const QString& what);
 
 // A list to choose from ("OK" and "Cancelar"): on OK the entry chosen is
 // the answer's text; `current` is selected first (the first entry when it

@@ -28,7 +28,6 @@
 #include "platform/clock.h"
 #include "platform/core/date_time.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/typed_amount.h"
 #include "platform/dialogs.h"
 #include "platform/empty_field.h"
 #include "platform/page_buttons.h"
@@ -550,13 +549,7 @@ void TFrmPix::CalcularTotalFluxo() {
 
 void TFrmPix::btFluxoItemIncluirClick() {
     // A fraction of a cent is refused at its box, which asks again.
-    const std::string typedValue = ui->edFluxoItemValor->text().toStdString();
-    if (const zv::TypedAmount t = zv::readTypedAmount(typedValue); t.fault == zv::TypedAmount::Fault::SubCent) {
-        zv::dialogs::error(QString::fromStdString(zv::typedAmountRefusal(t, "O valor do item", typedValue)));
-        ui->edFluxoItemValor->setFocus();
-        ui->edFluxoItemValor->selectAll();
-        return;
-    }
+    if (!zv::dialogs::wholeCentsIn(ui->edFluxoItemValor, QStringLiteral("O valor do item"))) return;
     const Currency valor = valorDigitado(ui->edFluxoItemValor->text()).value_or(Currency(1));
     if (ui->edFluxoItemDescricao->text().trimmed().isEmpty()) {
         message(QStringLiteral("Informe a Descrição do Item"));

@@ -22,7 +22,6 @@
 #include "pix/screens/pix_listings.h"
 #include "platform/clock.h"
 #include "platform/core/openssl_utils.h"
-#include "platform/core/typed_amount.h"
 #include "platform/core/text_utils.h"
 #include "platform/core/whole_file.h"
 #include "platform/dialogs.h"
@@ -43,13 +42,7 @@ std::string digitosDoTeste(const QString& text) { return str::OnlyNumber(s8Teste
 // a cent is refused at its box, which keeps the text selected to be typed
 // again (nullopt: nothing is to be sent).
 std::optional<Currency> amountOf(QLineEdit* e, const char* what) {
-    const std::string typed = e->text().toStdString();
-    if (const TypedAmount t = readTypedAmount(typed); t.fault == TypedAmount::Fault::SubCent) {
-        dialogs::error(QString::fromStdString(typedAmountRefusal(t, what, typed)));
-        e->setFocus();
-        e->selectAll();
-        return std::nullopt;
-    }
+    if (!dialogs::wholeCentsIn(e, QString::fromUtf8(what))) return std::nullopt;
     return valorDigitado(e->text()).value_or(Currency());
 }
 
