@@ -74,6 +74,16 @@ QString yesNo(bool b) { return b ? QStringLiteral("Sim") : QStringLiteral("Não"
 
 // ---- the customer search through the trigram index (SQLite) -------------
 
+// Whether the database has `table` (a SQLite without the full-text
+// module cannot even describe a full-text table).
+bool hasTable(Database& db, const QString& table) {
+    try {
+        return db.tableExists(table);
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 // A phrase of the full-text query: the text as it is, in double quotes.
 QString phrase(const QString& text) {
     QString quoted = text;
@@ -93,41 +103,49 @@ std::optional<QString> indexedSearch(Database& db, const QString& typed, const Q
     const QString folded = foldedText(typed);
     const auto tooShort = [](const QString& s) { return s.toUcs4().size() < 3; };
     if (tooShort(folded) || tooShort(typed) || (!digits.isEmpty() && tooShort(digits))) return std::nullopt;
-    bool indexed = false;
-    try {
-        indexed = db.tableExists(QStringLiteral("Cli_fornec_busca"));
-    } catch (const DbError&) {
-        indexed = false;  // a SQLite without the full-text module
-    }
-    if (!indexed) return std::nullopt;
+    if (!hasTable(db, QStringLiteral("Cli_fornec_busca")) || !hasTable(db, QStringLiteral("Cli_fornec_nome_dobrado")))
+        return std::nullopt;
     QString match = QStringLiteral("{Nome} : %1 OR {Fone1 Celular} : %2").arg(phrase(folded), phrase(typed));
     if (!digits.isEmpty()) match += QStringLiteral(" OR {Fone1 Celular} : %1").arg(phrase(digits));
     return match;
 }
 
+// PostgreSQL: the customers of the ordered list `found` (a statement of
+// IDs and the key `order` puts them in, at most kSearchRows of them),
+// whole, in that order, each by its key (`offset 0`: never a walk of every
+// customer to join them). The dataset that opens it is told its table
+// (Cli_fornec): its rows are written back there.
+QString wholeCustomers(const QString& found, const QString& order) {
+    return QStringLiteral("select c.* from (%1) b cross join lateral (select * from Cli_fornec c where c.ID = b.ID "
+                          "offset 0) c order by %2")
+        .arg(found, order);
+}
+
 // The statement of a search of one or two characters: such a text is in
-// most names, and the list holds the first kShortSearchRows names that begin
+// most names, and the list holds the first kSearchRows names that begin
 // with it (the next key narrows them), in the order of their folded text,
 // read from an index in that order that stops there. SQLite: the folded copy
 // of the names the triggers keep, and the partial index of the names beyond
-// their fold. PostgreSQL: the folded name indexed for patterns, walked in
-// its own order (the operator class's ~<~). Nothing for a longer text.
+// their fold. PostgreSQL: the folded names the trigger keeps, indexed for
+// patterns, from the typed text up to the last text that begins with it
+// (no pattern: the trigram index would answer it, out of order).
+// Nothing for a longer text.
 std::optional<QString> shortSearch(Database& db, const QString& typed, Params& params) {
     const QString folded = foldedText(typed);
     if (folded.isEmpty() || folded.toUcs4().size() >= 3) return std::nullopt;
     const Dialect& d = db.dialect();
-    params.set(QStringLiteral("T"), likeStartsWith(typed));
     const QString starts = d.likeFolded(QStringLiteral("nome"), QStringLiteral(":T"));
     const QString name = d.fold(QStringLiteral("nome"));
-    const auto first = [&](const QString& select) { return d.limitRows(select, kShortSearchRows); };
-    if (db.engine() == Engine::PostgreSQL)
-        return first(QStringLiteral("select * from Cli_fornec where %1 order by %2 using ~<~, id").arg(starts, name));
-    bool indexed = false;
-    try {
-        indexed = db.engine() == Engine::SQLite && db.tableExists(QStringLiteral("Cli_fornec_nome_dobrado"));
-    } catch (const DbError&) {
-        indexed = false;
+    const auto first = [&](const QString& select) { return d.limitRows(select, kSearchRows); };
+    if (db.engine() == Engine::PostgreSQL) {
+        params.set(QStringLiteral("P"), typed);
+        return wholeCustomers(first(QStringLiteral("select ID, Dobrado from Cli_fornec_busca where Dobrado ~>=~ %1 and "
+                                                   "Dobrado ~<~ (%1 || chr(1114111)) order by Dobrado using ~<~, ID")
+                                        .arg(d.fold(QStringLiteral(":P")))),
+                              QStringLiteral("b.Dobrado using ~<~, b.ID"));
     }
+    params.set(QStringLiteral("T"), likeStartsWith(typed));
+    const bool indexed = db.engine() == Engine::SQLite && hasTable(db, QStringLiteral("Cli_fornec_nome_dobrado"));
     if (!indexed) return first(QStringLiteral("select * from Cli_fornec where %1 order by %2, id").arg(starts, name));
     // The folded names from the typed text up to the next text of its
     // length: those that begin with it.
@@ -143,7 +161,7 @@ std::optional<QString> shortSearch(Database& db, const QString& typed, Params& p
                      "ix_cli_fornec_nome_dobrado_nome where Nome >= :LO and Nome < :HI order by Nome, ID limit %1) "
                      "union all select rowid from Cli_fornec INDEXED BY ix_cli_fornec_nome_sem_dobra where %2) "
                      "and %3 order by %4, id")
-                     .arg(kShortSearchRows)
+                     .arg(kSearchRows)
                      .arg(d.beyondBuiltInFold(QStringLiteral("Nome")), starts, name));
 }
 
@@ -157,56 +175,79 @@ void loadWalkIn(Dataset& customers) {
 }
 
 void searchCustomers(Dataset& customers, const QString& typed) {
+    Database& db = *customers.database();
     {
         Params params;
-        if (const std::optional<QString> statement = shortSearch(*customers.database(), typed, params)) {
+        if (const std::optional<QString> statement = shortSearch(db, typed, params)) {
+            if (db.engine() == Engine::PostgreSQL) customers.setTable(QStringLiteral("Cli_fornec"));
             customers.open(*statement, params);
             return;
         }
     }
-    const Dialect& d = customers.database()->dialect();
-    QString where = QStringLiteral("%1 or %2 or %3")
-                        .arg(d.likeFolded(QStringLiteral("nome"), QStringLiteral(":T")),
-                             d.like(QStringLiteral("fone1"), QStringLiteral(":T")),
-                             d.like(QStringLiteral("celular"), QStringLiteral(":T")));
-    Params params{{"T", likeContains(typed)}};
+    const Dialect& d = db.dialect();
+    // The condition over the name, the phone and the mobile (with
+    // `foldedName`, over PostgreSQL's narrow table: its name already folded).
     QString digits = digitsOf(typed);
     if (digits == typed.trimmed()) digits.clear();
-    if (!digits.isEmpty()) {
-        where += QStringLiteral(" or %1 or %2")
-                     .arg(d.like(QStringLiteral("fone1"), QStringLiteral(":D")),
-                          d.like(QStringLiteral("celular"), QStringLiteral(":D")));
-        params.set(QStringLiteral("D"), likeContains(digits));
-    }
-    Database& db = *customers.database();
+    const auto matches = [&](bool foldedName) {
+        QString where = QStringLiteral("%1 or %2 or %3")
+                            .arg(foldedName ? d.like(QStringLiteral("Dobrado"), d.fold(QStringLiteral(":T")))
+                                            : d.likeFolded(QStringLiteral("Nome"), QStringLiteral(":T")),
+                                 d.like(QStringLiteral("Fone1"), QStringLiteral(":T")),
+                                 d.like(QStringLiteral("Celular"), QStringLiteral(":T")));
+        if (!digits.isEmpty())
+            where += QStringLiteral(" or %1 or %2")
+                         .arg(d.like(QStringLiteral("Fone1"), QStringLiteral(":D")),
+                              d.like(QStringLiteral("Celular"), QStringLiteral(":D")));
+        return where;
+    };
+    Params params{{"T", likeContains(typed)}};
+    if (!digits.isEmpty()) params.set(QStringLiteral("D"), likeContains(digits));
     if (db.engine() == Engine::PostgreSQL && db.transactionDepth() == 0) {
-        // The trigram indexes of the folded name and of the phones find the
-        // candidates: the planner, weighing the typed text against its
-        // statistics, would rather walk every customer (in the order of
-        // the names, or the whole table), so for this statement it may
-        // take neither walk (where the indexes are missing it walks anyway).
+        // The trigram indexes of the folded names and of the phones find the
+        // candidates, each checked on the narrow table the trigger keeps
+        // (no name folded again), the first kSearchRows of them by name.
+        // The planner, weighing the typed text against its statistics,
+        // would rather walk every customer (in the order of the names, or
+        // the whole table), so for this statement it may take neither walk.
         Transaction tx(db);
+        customers.setTable(QStringLiteral("Cli_fornec"));
         db.scalar(QStringLiteral("select set_config('enable_seqscan', 'off', true), "
                                  "set_config('enable_indexscan', 'off', true)"));
-        customers.open(QStringLiteral("select * from Cli_fornec where %1 order by nome, id").arg(where), params);
+        customers.open(wholeCustomers(d.limitRows(QStringLiteral("select ID, Nome from Cli_fornec_busca where %1 "
+                                                                 "order by Nome, ID")
+                                                      .arg(matches(true)),
+                                                  kSearchRows),
+                                      QStringLiteral("b.Nome, b.ID")),
+                       params);
         tx.commit();
         return;
     }
     if (const std::optional<QString> match = indexedSearch(db, typed, digits)) {
-        // The index gives the candidates; the condition above decides.
-        // The customers by their keys, never walked in the order of a
-        // name, whatever the statistics say.
-        where = QStringLiteral(
-                    "rowid in (select rowid from Cli_fornec_busca where Cli_fornec_busca match :M "
-                    "union all select rowid from Cli_fornec INDEXED BY ix_cli_fornec_nome_sem_dobra where %1) "
-                    "and (%2)")
-                    .arg(d.beyondBuiltInFold(QStringLiteral("Nome")), where);
+        // The full-text table finds the customers (its phrases are the
+        // folded text in the folded names and the text in the phones, as
+        // they are); the names beyond the triggers' fold come from their
+        // partial index, compared by the program's fold. The first
+        // kSearchRows by name (each candidate's name read by its key), then
+        // those customers by their keys, whatever the statistics say.
         params.set(QStringLiteral("M"), *match);
-        customers.open(QStringLiteral("select * from Cli_fornec NOT INDEXED where %1 order by nome, id").arg(where),
-                       params);
+        customers.open(
+            QStringLiteral("select * from Cli_fornec NOT INDEXED where rowid in (select ID from (select c.rowid as ID, "
+                           "c.Nome as k from Cli_fornec_busca cross join Cli_fornec c NOT INDEXED on "
+                           "c.rowid = Cli_fornec_busca.rowid where Cli_fornec_busca match :M and "
+                           "Cli_fornec_busca.rowid not in (%1) "
+                           "union all select rowid, Nome from Cli_fornec NOT INDEXED where rowid in (%1) and (%2) "
+                           "order by k, ID limit %3)) order by Nome, ID")
+                .arg(QStringLiteral("select rowid from Cli_fornec INDEXED BY ix_cli_fornec_nome_sem_dobra where ") +
+                         d.beyondBuiltInFold(QStringLiteral("Nome")),
+                     matches(false))
+                .arg(kSearchRows),
+            params);
         return;
     }
-    customers.open(QStringLiteral("select * from Cli_fornec where %1 order by nome, id").arg(where), params);
+    customers.open(d.limitRows(QStringLiteral("select * from Cli_fornec where %1 order by nome, id").arg(matches(false)),
+                               kSearchRows),
+                   params);
 }
 
 void loadCustomer(Dataset& customers, qint64 id) {

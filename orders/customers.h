@@ -30,10 +30,14 @@ void loadWalkIn(Dataset& customers);
 // literally: "%", "_" and "\" are no wildcards; the name without regard to
 // case and accents); when `typed` holds digits among other characters
 // ("(44) 9999"), the phones also match by those digits. One or two
-// characters (folded) find the names that begin with them, the first
-// kShortSearchRows of them. By name.
+// characters (folded) find the names that begin with them, in the order of
+// their folded text; a longer text lists by name. The list holds the first
+// kSearchRows customers found (then by ID): the grid shows a screenful,
+// and each key typed narrows the list. On PostgreSQL the dataset is told
+// its table (Cli_fornec).
 void searchCustomers(Dataset& customers, const QString& typed);
-inline constexpr int kShortSearchRows = 100;
+inline constexpr int kSearchRows = 100;
+inline constexpr int kShortSearchRows = kSearchRows;
 // The customer whose ID is `id` alone.
 void loadCustomer(Dataset& customers, qint64 id);
 // Whether `id` is a registered customer other than the walk-in one: a sale

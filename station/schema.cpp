@@ -641,6 +641,48 @@ void issuedUnrecordedSalesIndex(Database& db) {
                 S(kIssuedUnrecordedSale));
 }
 
+// PostgreSQL: the customer search reads a narrow table of each customer's
+// name, as it is and folded as Dialect::fold folds it, and the phones (its
+// ID the customer's), kept by a trigger on Cli_fornec, so that any program
+// writing the customers keeps it too: the search checks its candidates
+// there without folding a name again, and takes the names that begin with
+// a text in the order of their folded form from an index of it (with the
+// ID, for patterns). Trigram indexes of the folded name and of the phones,
+// where the server has the extension, written at each change of a customer
+// rather than kept in a list of changes still to merge, which every search
+// would read whole until the next vacuum.
+void customerSearchTable(Database& db) {
+    if (db.engine() != Engine::PostgreSQL) return;
+    const Dialect& d = db.dialect();
+    db.execute(S("CREATE TABLE Cli_fornec_busca (ID integer PRIMARY KEY, Nome varchar(255), Dobrado text, "
+                 "Fone1 varchar(25), Celular varchar(25))"));
+    db.execute(S("CREATE INDEX ix_cli_fornec_busca_dobrado ON Cli_fornec_busca (Dobrado text_pattern_ops, ID)"));
+    db.execute(S("CREATE OR REPLACE FUNCTION zv_cli_fornec_busca() RETURNS trigger LANGUAGE plpgsql AS $zv$ BEGIN "
+                 "IF TG_OP <> 'INSERT' THEN DELETE FROM Cli_fornec_busca WHERE ID = OLD.ID; END IF; "
+                 "IF TG_OP <> 'DELETE' THEN INSERT INTO Cli_fornec_busca (ID, Nome, Dobrado, Fone1, Celular) "
+                 "VALUES (NEW.ID, NEW.Nome, %1, NEW.Fone1, NEW.Celular); END IF; RETURN NULL; END $zv$")
+                   .arg(d.fold(S("NEW.Nome"))));
+    db.execute(S("CREATE TRIGGER tr_cli_fornec_busca AFTER INSERT OR DELETE OR UPDATE OF ID, Nome, Fone1, Celular "
+                 "ON Cli_fornec FOR EACH ROW EXECUTE FUNCTION zv_cli_fornec_busca()"));
+    db.execute(S("INSERT INTO Cli_fornec_busca (ID, Nome, Dobrado, Fone1, Celular) SELECT ID, Nome, %1, Fone1, "
+                 "Celular FROM Cli_fornec")
+                   .arg(d.fold(S("Nome"))));
+    Transaction trigrams(db);
+    try {
+        db.execute(S("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        for (const char* column : {"Dobrado", "Fone1", "Celular"})
+            db.execute(S("CREATE INDEX ix_cli_fornec_busca_%1_trgm ON Cli_fornec_busca USING gin (%2 gin_trgm_ops) "
+                         "WITH (fastupdate = off)")
+                           .arg(S(column).toLower(), S(column)));
+        trigrams.commit();
+    } catch (const DbError&) {
+        // Without the extension (or the right to add it) the search reads
+        // the narrow table whole.
+        trigrams.rollback();
+    }
+    db.execute(S("ANALYZE Cli_fornec_busca"));
+}
+
 const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
@@ -764,6 +806,7 @@ const std::vector<SchemaStep>& mainSchema() {
          {t("LancBancario", {integer("NumVenda")}), t("LancamentosCreditos", {integer("NumVenda")})},
          saleOfMovements},
         {30, S("Índice das vendas com nota e sem registro"), {}, issuedUnrecordedSalesIndex},
+        {31, S("Tabela da busca de clientes"), {}, customerSearchTable},
     };
     return steps;
 }

@@ -322,6 +322,72 @@ TEST(CustomerSearch, OneOrTwoCharactersFindTheNamesThatBeginWithThem) {
     EXPECT_EQ(search(t.db, QStringLiteral("jo")).ids, std::vector<qint64>{id.at(QString::fromUtf8("joão"))});
 }
 
+// The customers a search of `typed` lists, worked out here from every
+// customer: a name that holds the text (folded), a phone or mobile that
+// holds it (or, typed among other characters, its digits); by name, then
+// by ID; the first kSearchRows.
+std::vector<qint64> expectedList(Database& db, const QString& typed) {
+    struct Row {
+        qint64 id;
+        QString name;
+    };
+    std::vector<Row> found;
+    QString digits;
+    for (QChar c : typed)
+        if (c.isDigit()) digits += c;
+    if (digits == typed.trimmed()) digits.clear();
+    QSqlQuery q = db.run(QStringLiteral("select ID, Nome, Fone1, Celular from Cli_fornec order by ID"));
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        bool match = foldedText(name).contains(foldedText(typed));
+        for (int phone : {2, 3}) {
+            const QString p = q.value(phone).toString();
+            match = match || p.contains(typed, Qt::CaseInsensitive) || (!digits.isEmpty() && p.contains(digits));
+        }
+        if (match) found.push_back({q.value(0).toLongLong(), name});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Row& a, const Row& b) { return a.name != b.name ? a.name < b.name : a.id < b.id; });
+    std::vector<qint64> ids;
+    for (const Row& r : found)
+        if (ids.size() < static_cast<std::size_t>(orders::kSearchRows)) ids.push_back(r.id);
+    return ids;
+}
+
+// More customers hold the text than the list holds: it lists the first of
+// them by name, whichever column holds the text (the name with or without
+// its accents, the phone, the digits of a phone typed with punctuation);
+// fewer are listed whole.
+TEST(CustomerSearch, MoreMatchesThanTheListHoldsListTheFirstByName) {
+    TestDatabase t(zvtest::Content::MainSchema);
+    zvtest::fillCustomers(*t.db, 300);
+    const char* spelled[] = {"ZÉLIA PRADO", "zelia prado", "ZELIA PRADO", "Zélia Prado"};
+    for (int i = 0; i < orders::kSearchRows + 50; ++i)
+        addCustomer(*t.db, QStringLiteral("%1 %2").arg(QString::fromUtf8(spelled[i % 4])).arg((i * 37) % 151),
+                    QStringLiteral("(44) 3777-%1").arg(i, 4, 10, QLatin1Char('0')),
+                    QStringLiteral("(44) 98%1").arg(i * 7, 7, 10, QLatin1Char('0')));
+    for (const char* typed : {"zelia pr", "ZÉLIA PRADO 1", "zélia prado 10", "3777", "(44) 3777-01", "prado 150",
+                              "NINGUÉM", "zel", "z"}) {
+        SCOPED_TRACE(typed);
+        Dataset list(t.db);
+        orders::searchCustomers(list, QString::fromUtf8(typed));
+        std::vector<qint64> ids;
+        for (list.first(); !list.eof(); list.next()) ids.push_back(list["ID"].asInt64());
+        EXPECT_LE(ids.size(), static_cast<std::size_t>(orders::kSearchRows));
+        if (QString::fromUtf8(typed).size() < 3) {
+            // One or two characters: the names that begin with them, in the
+            // order of their folded text (their own test); here, how many.
+            EXPECT_EQ(ids.size(), static_cast<std::size_t>(orders::kSearchRows));
+            continue;
+        }
+        EXPECT_EQ(ids, expectedList(*t.db, QString::fromUtf8(typed)));
+    }
+    // The list of a text in more names than it holds is full.
+    Dataset list(t.db);
+    orders::searchCustomers(list, QStringLiteral("zelia pr"));
+    EXPECT_EQ(list.recordCount(), orders::kSearchRows);
+}
+
 }  // namespace
 
 namespace {

@@ -651,6 +651,36 @@ TEST(CustomerSearchPlan, TheFirstKeysReadOnlyTheNamesThatBeginWithThem) {
     EXPECT_TRUE(grown.isEmpty()) << zvtest::engineLabel() << ":\n" << grown.join(QStringLiteral("\n")).toStdString();
 }
 
+// A longer text (part of a name, of a phone, a mobile with punctuation)
+// lists the first customers that hold it by name, found through the
+// trigram indexes: twice as many customers that do not hold it cost it
+// nothing more. SQLite without statistics; PostgreSQL with those its
+// autovacuum would have read.
+TEST(CustomerSearchPlan, ALongerTextReadsOnlyTheCustomersThatHoldIt) {
+    TestDatabase t{zvtest::Content::Empty};
+    zvtest::prepareSuiteDatabase(*t.db);
+    zvtest::fillCustomers(*t.db, 2000);
+    if (t.db->engine() == Engine::PostgreSQL) zvtest::analyze(*t.db);
+    std::vector<Read> reads;
+    for (const QString& typed : {QStringLiteral("maria da s"), QStringLiteral("3000123"),
+                                 QStringLiteral("(44) 9123-4"), QStringLiteral("mar")}) {
+        Dataset customers(t.db);
+        std::vector<Read> one = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
+        one.erase(std::remove_if(one.begin(), one.end(),
+                                 [](const Read& r) { return !r.sql.contains(QLatin1String("Cli_fornec")); }),
+                  one.end());
+        EXPECT_EQ(one.size(), 1u) << typed.toStdString();
+        EXPECT_LE(customers.recordCount(), orders::kSearchRows) << typed.toStdString();
+        reads.insert(reads.end(), one.begin(), one.end());
+    }
+    const auto before = workOfEach(*t.db, reads);
+    std::vector<QVariantList> others;
+    for (int i = 0; i < 4000; ++i) others.push_back({QStringLiteral("ZENAIDE BORGES %1").arg(i)});
+    t.db->insertRows(QStringLiteral("Cli_fornec"), {QStringLiteral("Nome")}, others);
+    const QStringList grown = grownWith(*t.db, before, "mais clientes");
+    EXPECT_TRUE(grown.isEmpty()) << zvtest::engineLabel() << ":\n" << grown.join(QStringLiteral("\n")).toStdString();
+}
+
 // On SQLite the same searches read the trigram full-text table of the
 // customers and, of Cli_fornec, the rows it names (by their key) and the
 // partial index of the names beyond the triggers' fold: never every customer.
