@@ -45,7 +45,10 @@
 // temporary folder, and with ZV_BENCH_PG set to a connection string (as
 // scripts/pg-test-server.sh writes it) PostgreSQL as well, a database per
 // size, dropped at the end. ZV_BENCH_XML sets the bytes of XML a note keeps
-// (default 4000).
+// (default 4000). With ZV_BENCH_KEEP set, the filled databases are kept
+// when the program ends (the SQLite folders and the PostgreSQL databases,
+// each named on the standard error once filled), for a later look at their
+// plans; otherwise they are removed.
 //
 // ZV_BENCH_KINDS lists the kinds of shop measured side by side (default
 // "loja"): "loja", the database as the benchmark leaves it; "pequena", one
@@ -154,7 +157,7 @@ public:
     Shop(bool postgres, int size, bool small) : postgres_(postgres), size_(size), small_(small) {}
     ~Shop() {
         db.reset();
-        if (!pgName_.isEmpty())
+        if (!pgName_.isEmpty() && !keep())
             Database::open(admin_)->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgName_));
     }
 
@@ -214,6 +217,11 @@ public:
         // entries of the name's trigram index merged into it (a list of
         // 20,000 still pending would be read whole by each search).
         if (postgres_) db->execute(QStringLiteral("VACUUM Cli_fornec"));
+        if (keep()) {
+            folder.setAutoRemove(false);
+            std::fprintf(stderr, "base mantida (%d vendas passadas): %s\n", size_,
+                         qPrintable(postgres_ ? pgName_ : settings.file));
+        }
     }
 
     static QDate closedDay() { return QDate::currentDate().addDays(-1); }
@@ -225,6 +233,7 @@ public:
     std::unique_ptr<standin::SefazStandIn> sefaz;
 
 private:
+    static bool keep() { return !qEnvironmentVariableIsEmpty("ZV_BENCH_KEEP"); }
     static QDate historyEnd() { return QDate::currentDate().addDays(-5); }
 
     zvtest::HistoryShape baseShape() const {
