@@ -177,6 +177,7 @@ void TFrmBuscaClienteVendas::FormShow() {
         zv::orders::loadWalkIn(DM1->CadCliFornec);
         DM1->Bairro.open(QStringLiteral("select * from Bairro order by bairro, id"));
     });
+    showListCut();
     showSeller();
 }
 
@@ -189,6 +190,16 @@ void TFrmBuscaClienteVendas::Edit1KeyUp() {
     if (!DM1) return;
     const QString typed = ui->Edit1->text();
     shown([&] { zv::orders::searchCustomers(DM1->CadCliFornec, typed); });
+    showListCut();
+}
+
+void TFrmBuscaClienteVendas::showListCut() {
+    const bool cut = DM1 && DM1->CadCliFornec.isOpen() && DM1->CadCliFornec.recordCount() >= zv::orders::kSearchRows;
+    ui->LabelMais->setText(cut ? QStringLiteral("A lista mostra os %1 primeiros clientes encontrados, por nome: "
+                                                "digite mais do nome ou do telefone para achar os outros.")
+                                     .arg(zv::orders::kSearchRows)
+                               : QString());
+    ui->LabelMais->setVisible(cut);
 }
 
 void TFrmBuscaClienteVendas::showSeller() {

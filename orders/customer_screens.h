@@ -94,6 +94,8 @@ private:
     bool deliveryFee(std::optional<Currency>& fee);
     void openRegistration(bool insert);
     void showSeller();
+    // Says when the list holds only the first of the customers found.
+    void showListCut();
     void sellerChosen(int index);
     void commissionTyped();
 

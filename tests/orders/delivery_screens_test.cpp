@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "orders/customer_screens.h"
+#include "orders/customers.h"
 #include "orders/delivery_screens.h"
 #include "orders/modal_steps.h"
 #include "payment/frm_seleciona_troco.h"
@@ -392,6 +393,30 @@ TEST_F(DeliveryScreens, ACustomerOverTheCreditLimitIsStoppedUnlessAnAdministrato
     EXPECT_EQ(column(order, "Vendedor").toString(), "CAIXA 1");  // the reduced set
     EXPECT_TRUE(column(order, "Bairro").isNull() || column(order, "Bairro").toString().isEmpty());
     EXPECT_EQ(script.texts().count(QStringLiteral("Senha incorreta ou o usuário não é administrador")), 1);
+}
+
+TEST_F(DeliveryScreens, TheSearchSaysWhenItListsOnlyTheFirstCustomersFound) {
+    for (int i = 0; i < zv::orders::kSearchRows + 20; ++i)
+        db->insert(QStringLiteral("Cli_fornec"),
+                   {{"Nome", QStringLiteral("MARTA ROCHA %1").arg(i, 3, 10, QLatin1Char('0'))},
+                    {"Fone1", QStringLiteral("(44) 3555-%1").arg(i, 4, 10, QLatin1Char('0'))}});
+    TFrmBuscaClienteVendas* dialog = FrmMenu->customerDialog();
+    dialog->show();
+    EXPECT_FALSE(dialog->ui->LabelMais->isVisible()) << "the walk-in customer alone";
+    for (const auto& [typed, cut] : {std::pair{"MARTA ROC", true}, {"3555", true}, {"MARTA ROCHA 01", false},
+                                     {"MARTA ROCHA 119", false}}) {
+        SCOPED_TRACE(typed);
+        dialog->ui->Edit1->clear();
+        QTest::keyClicks(dialog->ui->Edit1, QString::fromUtf8(typed));
+        EXPECT_EQ(dialog->ui->LabelMais->isVisible(), cut);
+        if (cut) {
+            EXPECT_EQ(DM1->CadCliFornec.recordCount(), zv::orders::kSearchRows);
+            EXPECT_TRUE(dialog->ui->LabelMais->text().contains(QStringLiteral("digite mais")));
+        } else {
+            EXPECT_GE(DM1->CadCliFornec.recordCount(), 1);
+        }
+    }
+    dialog->reject();
 }
 
 TEST_F(DeliveryScreens, BadInputInTheQuickRegistrationIsRefusedInPortugueseAndWritesNothing) {
