@@ -280,7 +280,8 @@ QString rowsOfRuns(const QString& table, const QString& alias, const QString& ke
 // compared once (`offset 0` keeps the comparison out of the grouped rows),
 // and the sales are then picked by the names found. The period's sales are
 // read once a statement (`materialized`).
-QString closingSalesWith(const Dialect& d, Params& params, const QString& user, const ClosingPeriod& period);
+QString closingSalesWith(const Dialect& d, Params& params, const QString& user, const ClosingPeriod& period,
+                         bool recursive = false);
 
 // The closing's sales of the period as a step of the closing finds them:
 // how many and their discounts, and, when asked with them, what they
@@ -302,10 +303,12 @@ QString periodSalesFilter(const Dialect& d, Params& params, const ClosingPeriod&
         .arg(finishedByDate(d, QStringLiteral("v")), cfopList(QStringLiteral("v.CFOP")));
 }
 
-QString closingSalesWith(const Dialect& d, Params& params, const QString& user, const ClosingPeriod& period) {
+QString closingSalesWith(const Dialect& d, Params& params, const QString& user, const ClosingPeriod& period,
+                         bool recursive) {
     const QString filter = periodSalesFilter(d, params, period);
     params.set(QStringLiteral("cfUser"), escapeLike(user));  // the whole name, taken literally
-    return QStringLiteral("with d as materialized (select v.Codigo, v.QuemAtende, v.DescontoReal from Venda v "
+    return (recursive ? QStringLiteral("with recursive ") : QStringLiteral("with ")) +
+           QStringLiteral("d as materialized (select v.Codigo, v.QuemAtende, v.DescontoReal from Venda v "
                           "where %1), "
                           "g as materialized (select g.QuemAtende, g.Vendas, g.Descontos from (select d.QuemAtende, "
                           "count(*) as Vendas, sum(d.DescontoReal) as Descontos from d group by d.QuemAtende "
@@ -408,6 +411,53 @@ bool byKeys(const QVariantList& a, const QVariantList& b, int keys) {
     return false;
 }
 
+// The sums by method and code of the closing's sales of the period on
+// PostgreSQL, as the grouping of their every payment row gives them (each
+// method and code the rows hold, in their order, with their total), read
+// without the rows of 0: a sale has a payment row for every method and most
+// of them are 0, so that the day's rows that hold money are a sixth of its
+// rows, read in the runs of sale codes from the index that holds them alone
+// (ix_pagamentos_numvenda_valor). A method and code whose rows in the period
+// are all 0 (or hold no value) is listed with a total of 0 as before, found
+// apart: every method and code the payment rows hold, from the index that
+// begins with them (ix_pagamentos_forma_ecf_numvenda), one step of it each
+// (`f`, a handful), and each one the rows of money did not list looked for in
+// each run of the period's codes, one seek of the same index; so is each
+// method's rows of no code (`fm`: a null code sorts after the codes, and the
+// steps pass over it). The rows of no method, which no step reaches, are
+// read as they are, from the same index (the last part).
+QString paymentSumsOnPostgres(const Dialect& d, Params& params, const QString& user, const ClosingPeriod& period) {
+    const QString money = rowsOfRuns(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
+                                     QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"),
+                                     QStringLiteral("p.Valor <> 0 and p.FormaPGTO is not null"));
+    const QString noMethod = rowsOfRuns(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
+                                        QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"),
+                                        QStringLiteral("p.FormaPGTO is null"));
+    // A row of the method (and code) in some run of the period's codes.
+    const auto inRuns = [](const QString& code) {
+        return QStringLiteral("exists (select 1 from r where exists (select 1 from pagamentos p where p.FormaPGTO = "
+                              "f.FormaPGTO and %1 and p.NumVenda between r.Primeira and r.Ultima))")
+            .arg(code);
+    };
+    return closingSalesWith(d, params, user, period, true) +
+           QStringLiteral(
+               ", s as materialized (select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from %1 group by p.FormaPGTO, "
+               "p.ECF), "
+               "f (FormaPGTO, ECF) as ((select p.FormaPGTO, p.ECF from pagamentos p where p.FormaPGTO is not null "
+               "order by p.FormaPGTO, p.ECF limit 1) union all select x.FormaPGTO, x.ECF from f cross join lateral "
+               "(select p.FormaPGTO, p.ECF from pagamentos p where (p.FormaPGTO, p.ECF) > (f.FormaPGTO, f.ECF) "
+               "order by p.FormaPGTO, p.ECF limit 1) x), "
+               "fm as (select distinct f.FormaPGTO from f) "
+               "select s.FormaPGTO, s.ECF, s.vtot from s "
+               "union all select f.FormaPGTO, f.ECF, cast(0 as numeric) from f where f.ECF is not null and not "
+               "exists (select 1 from s where s.FormaPGTO = f.FormaPGTO and s.ECF = f.ECF) and %3 "
+               "union all select f.FormaPGTO, null, cast(0 as numeric) from fm f where not exists (select 1 from s "
+               "where s.FormaPGTO = f.FormaPGTO and s.ECF is null) and %4 "
+               "union all select p.FormaPGTO, p.ECF, sum(p.Valor) from %2 group by p.FormaPGTO, p.ECF "
+               "order by 1, 2")
+               .arg(money, noMethod, inRuns(QStringLiteral("p.ECF = f.ECF")), inRuns(QStringLiteral("p.ECF is null")));
+}
+
 }  // namespace
 
 std::vector<MethodSum> paymentSums(Database& db, const QString& user, const ClosingPeriod& period) {
@@ -431,18 +481,15 @@ std::vector<MethodSum> paymentSums(Database& db, const QString& user, const Clos
         return out;
     }
     // On PostgreSQL the period's sales and their payment rows in one
-    // statement (closingSalesWith).
+    // statement (closingSalesWith, paymentSumsOnPostgres).
     const QString statement =
         db.engine() == Engine::PostgreSQL
-            ? closingSalesWith(db.dialect(), params, user, period) +
-                  QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from %1 ")
-                      .arg(rowsOfRuns(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
-                                      QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"), QString()))
+            ? paymentSumsOnPostgres(db.dialect(), params, user, period)
             : QStringLiteral("select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from pagamentos p join Venda v on "
-                             "p.NumVenda = v.Codigo where %1 ")
+                             "p.NumVenda = v.Codigo where %1 group by p.FormaPGTO, p.ECF order by p.FormaPGTO, p.ECF")
                   .arg(closingSalesFilter(db.dialect(), params, user, period));
     Dataset sums(&db, QStringLiteral("Somas"));
-    sums.open(statement + QStringLiteral("group by p.FormaPGTO, p.ECF order by p.FormaPGTO, p.ECF"), params);
+    sums.open(statement, params);
     for (sums.first(); !sums.eof(); sums.next())
         out.push_back(
             {sums["FormaPGTO"].asString(), sums["ECF"].asString(), decimalOf(sums["vtot"].value())});

@@ -683,6 +683,28 @@ void customerSearchTable(Database& db) {
     db.execute(S("ANALYZE Cli_fornec_busca"));
 }
 
+// PostgreSQL: the closing's sums by method read only the payment rows that
+// hold money, from an index of those rows alone (a sale has a row for every
+// method, most of them 0), and find the methods whose rows in a period are
+// all 0 from an index that begins with the method and its code. The tables
+// a finish adds rows to and the closing reads are vacuumed by the server's
+// autovacuum every few thousand rows added, not only once a fifth of the
+// table was added: a day's rows have their transactions' outcome written on
+// them (hint bits) and their pages marked all-visible as the day goes, so
+// that the day's closing reads them from its indexes alone rather than
+// checking each row's transaction and writing its page again.
+void closingMoneyRows(Database& db) {
+    if (db.engine() != Engine::PostgreSQL) return;
+    db.execute(S("CREATE INDEX IF NOT EXISTS ix_pagamentos_numvenda_valor ON pagamentos (NumVenda) "
+                 "INCLUDE (FormaPGTO, ECF, Valor) WHERE Valor <> 0"));
+    createIndex(db, S("ix_pagamentos_forma_ecf_numvenda"), S("pagamentos"), S("FormaPGTO, ECF, NumVenda"));
+    for (const char* table : {"pagamentos", "VendaDados", "Venda"})
+        db.execute(S("ALTER TABLE %1 SET (autovacuum_vacuum_insert_threshold = %2, "
+                     "autovacuum_vacuum_insert_scale_factor = 0)")
+                       .arg(S(table))
+                       .arg(kInsertVacuumRows));
+}
+
 const std::vector<SchemaStep>& mainSchema() {
     static const std::vector<SchemaStep> steps{
         {1, S("Tabelas da venda, do caixa, dos pedidos e do catálogo"), version1(), nullptr},
@@ -807,6 +829,7 @@ const std::vector<SchemaStep>& mainSchema() {
          saleOfMovements},
         {30, S("Índice das vendas com nota e sem registro"), {}, issuedUnrecordedSalesIndex},
         {31, S("Tabela da busca de clientes"), {}, customerSearchTable},
+        {32, S("Pagamentos com valor e limpeza do servidor ao longo do dia"), {}, closingMoneyRows},
     };
     return steps;
 }

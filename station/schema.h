@@ -35,6 +35,11 @@ inline constexpr const char* kOpenCounterSale = "(Status is null or Status = '' 
 inline constexpr const char* kIssuedUnrecordedSale =
     "(Status in ('NFCE ENVIADA', 'NFCE OFFLINE', 'NFCE DENEGADA') and (Transmitido is null or Transmitido = ''))";
 
+// PostgreSQL: the rows added to a table a finish writes (its sales, items
+// and payment rows) after which the server's autovacuum vacuums it, as a
+// day's sales come in.
+inline constexpr int kInsertVacuumRows = 10000;
+
 // Steps of the main (shop) database.
 const std::vector<SchemaStep>& mainSchema();
 // Steps of the action-log database (TabMovimento).

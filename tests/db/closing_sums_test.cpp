@@ -5,7 +5,10 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "payment/cash_closing.h"
 #include "platform/db/write_guard.h"
@@ -208,4 +211,80 @@ TEST_F(ClosingSumsTest, ADayOfCodesWithGapsAndAnOldCodeCountsItsOwnSalesAlone) {
     while (q.next()) ranked[q.value(0).toString()] += q.value(1).toDouble();
     const std::map<QString, double> items = {{QStringLiteral("CAFE"), 5.0}, {QStringLiteral("PAO"), 8.0}};
     EXPECT_EQ(ranked, items);
+}
+
+// The sums list every method and code the period's payment rows hold, with
+// its total, whatever rows hold money: a method whose rows in the period
+// are all 0 or hold no value is listed with 0 though other days' and other
+// operators' rows of it hold money, a method's rows of no code and the rows
+// of no method are summed as groups of their own, and a method and code
+// that only other periods' sales hold is not listed.
+TEST_F(ClosingSumsTest, EveryMethodAndCodeOfThePeriodsRowsIsListedWithItsTotal) {
+    const Currency none;
+    const QDateTime yesterday(today.addDays(-1), QTime(18, 0));
+    const QString cash = QStringLiteral("DINHEIRO"), card = QStringLiteral("CARTAO"), pix = QStringLiteral("PIX"),
+                  cheque = QStringLiteral("CHEQUE"), voucher = QStringLiteral("VALE");
+    // Other days' and other operators' sales: money on methods and codes
+    // that the period holds only as 0, and a method of their own.
+    sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none,
+         {{pix, brlAmount("70")}, {cheque, brlAmount("80")}, {voucher, brlAmount("90")}}, QStringLiteral("01"),
+         yesterday);
+    sale(QStringLiteral("gerente"), QStringLiteral("Faturada"), none, {{pix, brlAmount("700")}});
+    sale(QStringLiteral("caixa"), QStringLiteral("Aberta"), none, {{cheque, brlAmount("800")}});
+    // The period's sales.
+    const qint64 a = sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none,
+                          {{cash, brlAmount("10")}, {pix, none}, {cheque, none}});
+    const qint64 b = sale(QStringLiteral("caixa"), QStringLiteral("Faturada"), none,
+                          {{cash, none}, {card, brlAmount("20")}, {pix, none}}, QStringLiteral("02"));
+    // Rows of no code, of no method and of no value, as an old program or
+    // another office may have written them.
+    const auto row = [&](qint64 code, const QVariant& method, const QVariant& value, const QVariant& ecf) {
+        const UncheckedWrites past(*t.db);
+        t.db->insert(QStringLiteral("pagamentos"), {{"NumVenda", code},
+                                                    {"FormaPGTO", method},
+                                                    {"Data", QDateTime(today, QTime(0, 0))},
+                                                    {"Valor", value},
+                                                    {"Tipo", QStringLiteral("VISTA")},
+                                                    {"ECF", ecf}});
+    };
+    row(a, cash, QVariant::fromValue(brlAmount("1")), QVariant());
+    row(a, card, QVariant::fromValue(none), QVariant());
+    row(b, card, QVariant::fromValue(none), QVariant());
+    row(a, cheque, QVariant(), QStringLiteral("03"));
+    row(b, QVariant(), QVariant::fromValue(brlAmount("2")), QStringLiteral("01"));
+    row(a, QVariant(), QVariant::fromValue(none), QVariant());
+
+    struct Sum {
+        QString method, code;
+        Currency total;
+    };
+    std::vector<Sum> got;
+    for (const MethodSum& s : paymentSums(*t.db, QStringLiteral("caixa"), period))
+        got.push_back({s.method, s.code, s.total});
+    // Read as text the keys of no value are empty (their place among the
+    // others is each engine's: no value sorts first on SQLite, last on
+    // PostgreSQL).
+    std::vector<Sum> expected = {{card, QString(), none},
+                                 {card, QStringLiteral("02"), brlAmount("20")},
+                                 {cheque, QStringLiteral("01"), none},
+                                 {cheque, QStringLiteral("03"), none},
+                                 {cash, QString(), brlAmount("1")},
+                                 {cash, QStringLiteral("01"), brlAmount("10")},
+                                 {cash, QStringLiteral("02"), none},
+                                 {pix, QStringLiteral("01"), none},
+                                 {pix, QStringLiteral("02"), none},
+                                 {QString(), QString(), none},
+                                 {QString(), QStringLiteral("01"), brlAmount("2")}};
+    const auto byKeys = [](const Sum& x, const Sum& y) {
+        return std::pair(x.method, x.code) < std::pair(y.method, y.code);
+    };
+    std::sort(got.begin(), got.end(), byKeys);
+    std::sort(expected.begin(), expected.end(), byKeys);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(expected[i].method.toStdString() + " " + expected[i].code.toStdString());
+        EXPECT_EQ(got[i].method, expected[i].method);
+        EXPECT_EQ(got[i].code, expected[i].code);
+        EXPECT_EQ(got[i].total, expected[i].total);
+    }
 }

@@ -570,6 +570,21 @@ TEST_F(QueryPlans, TheClosingOfADayReadsThatDayWhateverItsSalesCodes) {
         EXPECT_LE(total(tab), total(alone) + total(alone) / 10 + margin)
             << zvtest::engineLabel() << ", " << statistics << ": " << total(alone) << " -> " << total(tab) << "\n"
             << costliest(*db, tab).toStdString();
+        if (db->engine() != Engine::PostgreSQL) continue;
+        // The payment rows that hold money are read from their own index,
+        // never through an index of every payment row (nor the whole
+        // table), with the statistics of the small shop as with fresh ones.
+        int moneyReads = 0;
+        for (const Read& r : withTheTab) {
+            if (!r.sql.contains(QLatin1String("p.Valor <> 0"))) continue;
+            ++moneyReads;
+            const QString plan = planOf(*db, r);
+            EXPECT_TRUE(plan.contains(QLatin1String("ix_pagamentos_numvenda_valor")))
+                << statistics << ": " << plan.toStdString();
+            for (const char* other : {"ix_pagamentos_numvenda on", "ix_pagamentos_numvenda_forma", "Seq Scan on pagamentos"})
+                EXPECT_FALSE(plan.contains(QLatin1String(other))) << statistics << ": " << plan.toStdString();
+        }
+        EXPECT_EQ(moneyReads, 2) << statistics;  // the period's OK and the run
     }
 }
 
