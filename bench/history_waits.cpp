@@ -25,7 +25,8 @@
 //                the manager waits for it: the period's OK (lines, sums),
 //                the run (totals, the register closed, the ranking) and both
 //                PDF reports (on PostgreSQL once the server's autovacuum of
-//                the shop's database is done); under
+//                the shop's database is done and has reached the closing's
+//                tables, awaitServerUpkeep); under
 //                `valgrind --tool=callgrind --instr-atstart=no` only the
 //                closings themselves are counted
 //   memoria      (at the largest size) resident memory after 50 and after
@@ -58,6 +59,10 @@
 // first day was received on each closing day (a tab opened long ago: an
 // old code dated that day). Its waits are named with the engine
 // ("sqlite-pequena", "pg-pequena").
+//
+// ZV_BENCH_UPKEEP=nenhuma: on PostgreSQL the closings wait for none of the
+// server's upkeep (awaitServerUpkeep), the first one run straight after
+// its shop was written.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -494,17 +499,30 @@ void customer(benchmark::State& state, Shop& s, bool first) {
 
 // On PostgreSQL, the server's own upkeep of a history just written (its
 // autovacuum's VACUUM and ANALYZE of millions of rows, on the benchmark's
-// cores) finished first, for at most three minutes: a shop's history came
-// in over years, and what is timed is the closing's own work.
+// cores) finished first, and the tables the closing reads vacuumed as the
+// station's settings have the server vacuum them while a day's sales come
+// in (fewer rows added since their last vacuum than their threshold), for
+// at most three minutes: a shop's history came in over years and a day's
+// 50,000 sales over hours, and what is timed is the closing's own work.
+// With ZV_BENCH_UPKEEP=nenhuma nothing is waited for: the closing straight
+// after the shop was written.
 void awaitServerUpkeep(Shop& s) {
-    if (!s.postgres()) return;
+    if (!s.postgres() || qEnvironmentVariable("ZV_BENCH_UPKEEP") == QLatin1String("nenhuma")) return;
+    // A table's insert threshold, its own setting or the server's.
+    const auto setting = [](const char* name) {
+        return QStringLiteral("coalesce((select cast(split_part(o, '=', 2) as float8) from unnest(c.reloptions) o "
+                              "where o like '%1=%'), cast(current_setting('%1') as float8))")
+            .arg(QLatin1String(name));
+    };
+    const QString pending =
+        QStringLiteral("select (select count(*) from pg_stat_activity where backend_type = 'autovacuum worker' and "
+                       "datname = current_database()) + (select count(*) from pg_stat_user_tables t join pg_class c "
+                       "on c.oid = t.relid where t.relname in ('venda', 'vendadados', 'pagamentos') and "
+                       "t.n_ins_since_vacuum >= %1 + %2 * greatest(c.reltuples, 0))")
+            .arg(setting("autovacuum_vacuum_insert_threshold"), setting("autovacuum_vacuum_insert_scale_factor"));
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 180000 &&
-           s.db->scalar(QStringLiteral("select count(*) from pg_stat_activity where backend_type = 'autovacuum worker' "
-                                       "and datname = current_database()"))
-                   .toInt() > 0)
-        QThread::msleep(500);
+    while (waited.elapsed() < 180000 && s.db->scalar(pending).toInt() > 0) QThread::msleep(500);
 }
 
 // The closing of `day` as the manager waits for it: the period form's OK,
