@@ -433,12 +433,20 @@ QString paymentSumsOnPostgres(const Dialect& d, Params& params, const QString& u
     const QString noMethod = rowsOfRuns(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
                                         QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"),
                                         QStringLiteral("p.FormaPGTO is null"));
-    // A row of the method (and code) in some run of the period's codes.
-    const auto inRuns = [](const QString& code) {
-        return QStringLiteral("exists (select 1 from r where exists (select 1 from pagamentos p where p.FormaPGTO = "
-                              "f.FormaPGTO and %1 and p.NumVenda between r.Primeira and r.Ultima))")
-            .arg(code);
-    };
+    // A row of the method and code in some run of the period's codes: the
+    // run's range of the index of the method and code, its bounds written
+    // as rows of the three, which no other index of the payment rows can
+    // take (the planner, reckoning a method's row found at once whichever
+    // index it walks, may otherwise walk the run's every row through the
+    // index of the sale's code). A method's rows of no code: the same range
+    // written column by column, as a null code cannot be compared in a row.
+    const QString inRuns = QStringLiteral(
+        "exists (select 1 from r where exists (select 1 from pagamentos p where p.FormaPGTO = f.FormaPGTO and "
+        "p.ECF = f.ECF and (p.FormaPGTO, p.ECF, p.NumVenda) >= (f.FormaPGTO, f.ECF, r.Primeira) and "
+        "(p.FormaPGTO, p.ECF, p.NumVenda) <= (f.FormaPGTO, f.ECF, r.Ultima)))");
+    const QString noCodeInRuns = QStringLiteral(
+        "exists (select 1 from r where exists (select 1 from pagamentos p where p.FormaPGTO = f.FormaPGTO and "
+        "p.ECF is null and p.NumVenda between r.Primeira and r.Ultima))");
     return closingSalesWith(d, params, user, period, true) +
            QStringLiteral(
                ", s as materialized (select p.FormaPGTO, p.ECF, sum(p.Valor) as vtot from %1 group by p.FormaPGTO, "
@@ -455,7 +463,7 @@ QString paymentSumsOnPostgres(const Dialect& d, Params& params, const QString& u
                "where s.FormaPGTO = f.FormaPGTO and s.ECF is null) and %4 "
                "union all select p.FormaPGTO, p.ECF, sum(p.Valor) from %2 group by p.FormaPGTO, p.ECF "
                "order by 1, 2")
-               .arg(money, noMethod, inRuns(QStringLiteral("p.ECF = f.ECF")), inRuns(QStringLiteral("p.ECF is null")));
+               .arg(money, noMethod, inRuns, noCodeInRuns);
 }
 
 }  // namespace
