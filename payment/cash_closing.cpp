@@ -24,6 +24,7 @@
 #include "station/approval.h"
 #include "station/dm1.h"
 #include "station/login_state.h"
+#include "station/schema.h"
 #include "station/station_settings.h"
 
 namespace zv {
@@ -268,6 +269,16 @@ QString rowsOfRuns(const QString& table, const QString& alias, const QString& ke
         .arg(table, alias, key, columns, condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition);
 }
 
+// The payment rows that hold money within the runs `r` (alias p), from the
+// index of those rows alone (its key, kMoneyRowCode, is in no other index).
+QString moneyRowsOfRuns(const QString& columns, const QString& condition = {}) {
+    return QStringLiteral("r cross join lateral (select %1 from pagamentos p where %2 between r.Primeira and "
+                          "r.Ultima and p.Valor <> 0%3 offset 0) p")
+        .arg(columns,
+             QString::fromLatin1(kMoneyRowCode).replace(QStringLiteral("NumVenda"), QStringLiteral("p.NumVenda")),
+             condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition);
+}
+
 // The closing's sales of the period on PostgreSQL, as the first table
 // expressions of a statement: `d` the period's sales, whoever made them;
 // `g` the operator's names as those sales hold them, with how many and
@@ -326,10 +337,8 @@ ClosingSales closingSales(Database& db, const QString& user, const ClosingPeriod
         statement = closingSalesWith(db.dialect(), params, user, period) +
                     QStringLiteral("select (select sum(g.Vendas) from g), (select sum(g.Descontos) from g)");
         if (received)
-            statement += QStringLiteral(", (select sum(p.Valor) from %1)")
-                             .arg(rowsOfRuns(QStringLiteral("pagamentos"), QStringLiteral("p"),
-                                             QStringLiteral("NumVenda"), QStringLiteral("p.Valor"),
-                                             QStringLiteral("p.Valor <> 0")));
+            statement +=
+                QStringLiteral(", (select sum(p.Valor) from %1)").arg(moneyRowsOfRuns(QStringLiteral("p.Valor")));
     } else {
         const QString filter = closingSalesFilter(db.dialect(), params, user, period);
         statement = QStringLiteral("select count(*), sum(v.DescontoReal)%2 from Venda v where %1")
@@ -427,9 +436,8 @@ bool byKeys(const QVariantList& a, const QVariantList& b, int keys) {
 // steps pass over it). The rows of no method, which no step reaches, are
 // read as they are, from the same index (the last part).
 QString paymentSumsOnPostgres(const Dialect& d, Params& params, const QString& user, const ClosingPeriod& period) {
-    const QString money = rowsOfRuns(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
-                                     QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"),
-                                     QStringLiteral("p.Valor <> 0 and p.FormaPGTO is not null"));
+    const QString money =
+        moneyRowsOfRuns(QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"), QStringLiteral("p.FormaPGTO is not null"));
     const QString noMethod = rowsOfRuns(QStringLiteral("pagamentos"), QStringLiteral("p"), QStringLiteral("NumVenda"),
                                         QStringLiteral("p.FormaPGTO, p.ECF, p.Valor"),
                                         QStringLiteral("p.FormaPGTO is null"));

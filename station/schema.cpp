@@ -695,8 +695,13 @@ void customerSearchTable(Database& db) {
 // checking each row's transaction and writing its page again.
 void closingMoneyRows(Database& db) {
     if (db.engine() != Engine::PostgreSQL) return;
-    db.execute(S("CREATE INDEX IF NOT EXISTS ix_pagamentos_numvenda_valor ON pagamentos (NumVenda) "
-                 "INCLUDE (FormaPGTO, ECF, Valor) WHERE Valor <> 0"));
+    // Keyed on the sale's code as a bigint, an expression no other index
+    // of the payment rows holds: with statistics read when the shop was
+    // small, the planner would read the range of a day's codes through the
+    // index of every row and throw the rows of 0 away one by one.
+    db.execute(S("CREATE INDEX IF NOT EXISTS ix_pagamentos_numvenda_valor ON pagamentos ((%1)) "
+                 "INCLUDE (NumVenda, FormaPGTO, ECF, Valor) WHERE Valor <> 0")
+                   .arg(S(kMoneyRowCode)));
     createIndex(db, S("ix_pagamentos_forma_ecf_numvenda"), S("pagamentos"), S("FormaPGTO, ECF, NumVenda"));
     for (const char* table : {"pagamentos", "VendaDados", "Venda"})
         db.execute(S("ALTER TABLE %1 SET (autovacuum_vacuum_insert_threshold = %2, "

@@ -39,6 +39,9 @@ inline constexpr const char* kIssuedUnrecordedSale =
 // and payment rows) after which the server's autovacuum vacuums it, as a
 // day's sales come in.
 inline constexpr int kInsertVacuumRows = 10000;
+// PostgreSQL: the key of the index of the payment rows that hold money (a
+// read of those rows by their sale's code names it as it is written here).
+inline constexpr const char* kMoneyRowCode = "cast(NumVenda as bigint)";
 
 // Steps of the main (shop) database.
 const std::vector<SchemaStep>& mainSchema();

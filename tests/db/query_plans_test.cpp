@@ -581,7 +581,8 @@ TEST_F(QueryPlans, TheClosingOfADayReadsThatDayWhateverItsSalesCodes) {
             const QString plan = planOf(*db, r);
             EXPECT_TRUE(plan.contains(QLatin1String("ix_pagamentos_numvenda_valor")))
                 << statistics << ": " << plan.toStdString();
-            for (const char* other : {"ix_pagamentos_numvenda on", "ix_pagamentos_numvenda_forma", "Seq Scan on pagamentos"})
+            for (const char* other :
+                 {"ix_pagamentos_numvenda on", "ix_pagamentos_numvenda_forma", "Seq Scan on pagamentos"})
                 EXPECT_FALSE(plan.contains(QLatin1String(other))) << statistics << ": " << plan.toStdString();
         }
         EXPECT_EQ(moneyReads, 2) << statistics;  // the period's OK and the run
