@@ -28,7 +28,8 @@
 //                the shop's database is done and has reached the closing's
 //                tables, awaitServerUpkeep); under
 //                `valgrind --tool=callgrind --instr-atstart=no` only the
-//                closings themselves are counted
+//                closings themselves are counted (and in `receber` and
+//                `receber_400` only F7 with its finish and the next sale)
 //   memoria      (at the largest size) resident memory after 50 and after
 //                2,000 sales of ten different products each, paid in cash
 //                (the counters, in MB)
@@ -46,10 +47,12 @@
 // temporary folder, and with ZV_BENCH_PG set to a connection string (as
 // scripts/pg-test-server.sh writes it) PostgreSQL as well, a database per
 // size, dropped at the end. ZV_BENCH_XML sets the bytes of XML a note keeps
-// (default 4000). With ZV_BENCH_KEEP set, the filled databases are kept
-// when the program ends (the SQLite folders and the PostgreSQL databases,
-// each named on the standard error once filled), for a later look at their
-// plans; otherwise they are removed.
+// (default 4000), ZV_BENCH_BIG_DAY the sales of the large day (default
+// 50,000; fewer make the shop quickly, under valgrind say, and
+// `fechamento_50000` closes that smaller day). With ZV_BENCH_KEEP set, the
+// filled databases are kept when the program ends (the SQLite folders and
+// the PostgreSQL databases, each named on the standard error once filled),
+// for a later look at their plans; otherwise they are removed.
 //
 // ZV_BENCH_KINDS lists the kinds of shop measured side by side (default
 // "loja"): "loja", the database as the benchmark leaves it; "pequena", one
@@ -122,7 +125,12 @@ using zv::Database;
 
 constexpr int kPerDay = 500;
 constexpr int kCustomers = 20000;
-constexpr int kBigDay = 50000;
+constexpr int kBigDayDefault = 50000;
+// The sales of the large day (ZV_BENCH_BIG_DAY, default 50,000).
+int bigDaySales() {
+    const QString v = qEnvironmentVariable("ZV_BENCH_BIG_DAY");
+    return v.isEmpty() ? kBigDayDefault : std::max(0, v.toInt());
+}
 
 std::vector<int> sizes() {
     std::vector<int> out;
@@ -205,9 +213,9 @@ public:
         zvtest::fillCustomers(*db, kCustomers);
         shape.lastDay = historyEnd();
         zvtest::fillSalesHistory(*db, size_, shape);
-        shape.salesPerDay = kBigDay;
+        shape.salesPerDay = std::max(1, bigDaySales());
         shape.lastDay = bigDay();
-        zvtest::fillSalesHistory(*db, kBigDay, shape);
+        zvtest::fillSalesHistory(*db, bigDaySales(), shape);
         shape.salesPerDay = kPerDay;
         shape.lastDay = closedDay();
         zvtest::fillSalesHistory(*db, kPerDay, shape);
@@ -385,7 +393,9 @@ void receiveItems(benchmark::State& state, Shop& s, int items) {
         statements = 0;
         DM1->Database->setStatementObserver([&](const QString&, const QVariantList&) { ++statements; });
         state.ResumeTiming();
+        CALLGRIND_START_INSTRUMENTATION;
         const qint64 finished = st.driver->receive(zvtest::PayKind::Cash);
+        CALLGRIND_STOP_INSTRUMENTATION;
         DM1->Database->setStatementObserver({});
         if (finished == 0) {
             state.SkipWithError(st.dialogs.shown.join(u'|').toStdString().c_str());

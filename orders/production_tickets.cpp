@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <map>
 
 #include "orders/ticket_forms.h"
 #include "orders/ticket_text.h"
@@ -25,18 +26,53 @@ constexpr int kTextWidth = 200;  // VendaDados.ClassFiscal
 
 QString selectionCode(int printer) { return QString::number(printer + 1); }
 
-// Flags the items printed, in one transaction.
+// Item codes at most a statement names in its list (under every engine's
+// limit of bound values).
+constexpr std::size_t kCodesAtATime = 300;
+
+// `codes[begin, end)` as ":<prefix>0, :<prefix>1, ...", their values in `params`.
+QString codeList(const std::vector<qint64>& codes, std::size_t begin, std::size_t end, Params& params) {
+    QStringList marks;
+    for (std::size_t i = begin; i < end; ++i) {
+        const QString name = QStringLiteral("K%1").arg(i - begin);
+        marks << u':' + name;
+        params.add(name, codes[i]);
+    }
+    return marks.join(QStringLiteral(", "));
+}
+
+// `update VendaDados set <assignments> where CodigoItem in (...)<tail>` for
+// every code of `items`, a few hundred to a statement; `values` binds the
+// assignments' and the tail's parameters.
+void updateItems(Database& db, const std::vector<qint64>& items, const QString& assignments, const Params& values,
+                 const QString& tail = {}) {
+    std::vector<qint64> codes = items;
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    for (std::size_t at = 0; at < codes.size(); at += kCodesAtATime) {
+        const std::size_t end = std::min(codes.size(), at + kCodesAtATime);
+        Params params = values;
+        const QString list = codeList(codes, at, end, params);
+        db.execute(QStringLiteral("update VendaDados set %1 where CodigoItem in (%2)%3").arg(assignments, list, tail),
+                   params);
+    }
+}
+
+// Flags the items printed, in one transaction: a statement for a few
+// hundred items, not one an item.
 void markPrinted(Database& db, const std::vector<qint64>& items, const QDateTime& stampEmptyData = {}) {
     if (items.empty()) return;
     Transaction tx(db);
-    for (qint64 code : items) {
-        db.execute(QStringLiteral("update VendaDados set Local = :L where CodigoItem = :ID"),
-                   {{"L", kPrinted}, {"ID", code}});
-        if (stampEmptyData.isValid())
-            db.execute(
-                QStringLiteral("update VendaDados set Data = :D where CodigoItem = :ID and Data is null"),
-                {{"D", stampEmptyData}, {"ID", code}});
-    }
+    updateItems(db, items, QStringLiteral("Local = :L"), {{"L", kPrinted}});
+    if (stampEmptyData.isValid())
+        updateItems(db, items, QStringLiteral("Data = :D"), {{"D", stampEmptyData}}, QStringLiteral(" and Data is null"));
+    tx.commit();
+}
+
+// The items marked selected for the report-form run of code `code`.
+void markSelected(Database& db, const std::vector<qint64>& items, const QString& code) {
+    Transaction tx(db);
+    if (!items.empty()) updateItems(db, items, QStringLiteral("Selecionado = :S"), {{"S", code}});
     tx.commit();
 }
 
@@ -49,19 +85,42 @@ void markPrinted(Database& db, const std::vector<qint64>& items, const QDateTime
 // the item's next ticket again.
 void appendAddOnTexts(Database& db, std::vector<TicketItem>& items, bool forForms, const QDateTime& stamp) {
     Transaction tx(db);
+    // The add-on rows of every visible item, read a few hundred items at a
+    // time rather than one item at a time; each item's in their order.
+    struct AddOn {
+        qint64 id;
+        QString description;
+    };
+    std::map<qint64, std::vector<AddOn>> addOns;
+    {
+        std::vector<qint64> codes;
+        for (const TicketItem& it : items)
+            if (!it.hidden()) codes.push_back(it.codigo);
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        for (std::size_t at = 0; at < codes.size(); at += kCodesAtATime) {
+            Params params;
+            const QString list = codeList(codes, at, std::min(codes.size(), at + kCodesAtATime), params);
+            QSqlQuery q = db.run(QStringLiteral("select IDVendaDados, ID, Descricao from TempAdicional where "
+                                                "IDVendaDados in (%1) and NoTexto is null "
+                                                "order by IDVendaDados, Tipo, Descricao, ID")
+                                     .arg(list),
+                                 params);
+            while (q.next())
+                addOns[q.value(0).toLongLong()].push_back({q.value(1).toLongLong(), q.value(2).toString()});
+            db.checkFetched(q, QStringLiteral("adicionais dos itens"));
+        }
+    }
     for (TicketItem& it : items) {
         if (it.hidden()) continue;
-        QSqlQuery q =
-            db.run(QStringLiteral("select ID, Descricao from TempAdicional where IDVendaDados = :PAR1 "
-                                  "and NoTexto is null order by Tipo, Descricao"),
-                   {{"PAR1", it.codigo}});
+        const auto found = addOns.find(it.codigo);
+        if (found == addOns.end()) continue;
         std::vector<qint64> taken;
         QString text = it.classFiscal;
-        while (q.next()) {
-            taken.push_back(q.value(0).toLongLong());
-            text += (forForms ? QStringLiteral(" \r") : QStringLiteral(" ")) + q.value(1).toString();
+        for (const AddOn& a : found->second) {
+            taken.push_back(a.id);
+            text += (forForms ? QStringLiteral(" \r") : QStringLiteral(" ")) + a.description;
         }
-        if (taken.empty()) continue;
         it.classFiscal = text;
         if (stamp.isValid() && !it.data.isValid()) {
             db.execute(QStringLiteral("update VendaDados set Data = :D where CodigoItem = :ID"),
@@ -161,16 +220,13 @@ bool productionFormRun(Database& db, const TicketSale& sale, const std::vector<T
                        const TicketStation& st, PrinterGroups& groups) {
     const QString code = selectionCode(printer);
     {
-        Transaction tx(db);
+        std::vector<qint64> selected;
         for (const TicketItem& it : list) {
             const std::optional<PrinterGroups::Group> g =
                 groups.groupOf(it, PrinterGroups::Lookup::Description);
-            const bool selected = g ? g->prints.at(static_cast<size_t>(printer - 1)) : !it.hidden();
-            if (selected)
-                db.execute(QStringLiteral("update VendaDados set Selecionado = :S where CodigoItem = :ID"),
-                           {{"S", code}, {"ID", it.codigo}});
+            if (g ? g->prints.at(static_cast<size_t>(printer - 1)) : !it.hidden()) selected.push_back(it.codigo);
         }
-        tx.commit();
+        markSelected(db, selected, code);
     }
     std::vector<TicketItem> chosen;
     for (TicketItem& it : loadTicketItems(db, sale.codigo, ItemScope::NotPrinted))
@@ -421,16 +477,13 @@ bool printAppOrderTicket(Database& db, qint64 orderCode, int printer, const Tick
     if (st.files.productionForms && !st.addOnsInText) {
         const QString code = selectionCode(printer);
         {
-            Transaction tx(db);
+            std::vector<qint64> selected;
             for (const TicketItem& it : items) {
                 const std::optional<PrinterGroups::Group> g =
                     groups.groupOf(it, PrinterGroups::Lookup::Description);
-                if (g ? g->prints.at(static_cast<size_t>(printer - 1)) : !it.hidden())
-                    db.execute(
-                        QStringLiteral("update VendaDados set Selecionado = :S where CodigoItem = :ID"),
-                        {{"S", code}, {"ID", it.codigo}});
+                if (g ? g->prints.at(static_cast<size_t>(printer - 1)) : !it.hidden()) selected.push_back(it.codigo);
             }
-            tx.commit();
+            markSelected(db, selected, code);
         }
         std::vector<TicketItem> chosen;
         for (TicketItem& it : loadTicketItems(db, orderCode, ItemScope::NotPrinted))
