@@ -15,18 +15,43 @@ namespace {
 
 const QString kHiddenTag = QStringLiteral("(IA)");
 
-TicketItem itemOf(Dataset& d) {
+// The item columns of a reading, found once for all its rows (a missing one
+// refused as a field asked by name is).
+struct ItemColumns {
+    explicit ItemColumns(Dataset& d)
+        : codigo(at(d, "CodigoItem")),
+          codigoProduto(at(d, "CodigoProduto")),
+          descricao(at(d, "Descricao")),
+          classFiscal(at(d, "ClassFiscal")),
+          local(at(d, "Local")),
+          selecionado(at(d, "Selecionado")),
+          quant(at(d, "Quant")),
+          valorUnit(at(d, "ValorUnit")),
+          valorTotal(at(d, "ValorTotal")),
+          data(at(d, "Data")) {}
+
+    static int at(Dataset& d, const char* name) {
+        const QString column = QString::fromLatin1(name);
+        const int i = d.fieldIndex(column);
+        if (i < 0) d.field(column);  // refuses it, naming the field
+        return i;
+    }
+
+    int codigo, codigoProduto, descricao, classFiscal, local, selecionado, quant, valorUnit, valorTotal, data;
+};
+
+TicketItem itemOf(Dataset& d, const ItemColumns& c) {
     TicketItem it;
-    it.codigo = d["CodigoItem"].asInt64();
-    it.codigoProduto = d["CodigoProduto"].asString();
-    it.descricao = d["Descricao"].asString();
-    it.classFiscal = d["ClassFiscal"].asString();
-    it.local = d["Local"].asString();
-    it.selecionado = d["Selecionado"].asString();
-    it.quant = d["Quant"].asCurrency();
-    it.valorUnit = d["ValorUnit"].asCurrency();
-    it.valorTotal = d["ValorTotal"].asCurrency();
-    if (!d["Data"].isNull()) it.data = d["Data"].asDateTime();
+    it.codigo = d.field(c.codigo).asInt64();
+    it.codigoProduto = d.field(c.codigoProduto).asString();
+    it.descricao = d.field(c.descricao).asString();
+    it.classFiscal = d.field(c.classFiscal).asString();
+    it.local = d.field(c.local).asString();
+    it.selecionado = d.field(c.selecionado).asString();
+    it.quant = d.field(c.quant).asCurrency();
+    it.valorUnit = d.field(c.valorUnit).asCurrency();
+    it.valorTotal = d.field(c.valorTotal).asCurrency();
+    if (!d.field(c.data).isNull()) it.data = d.field(c.data).asDateTime();
     return it;
 }
 
@@ -85,7 +110,10 @@ std::vector<TicketItem> loadTicketItems(Database& db, qint64 sale, ItemScope sco
     Dataset d(&db, sql + QStringLiteral(" order by CodigoItem"));
     d.open(d.sql(), p);
     std::vector<TicketItem> out;
-    for (d.first(); !d.eof(); d.next()) out.push_back(itemOf(d));
+    if (d.isEmpty()) return out;
+    const ItemColumns columns(d);
+    out.reserve(static_cast<size_t>(d.recordCount()));
+    for (d.first(); !d.eof(); d.next()) out.push_back(itemOf(d, columns));
     return out;
 }
 
