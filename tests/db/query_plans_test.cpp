@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -642,21 +643,28 @@ TEST(CustomerSearchPlan, TheTypedTextIsFoundThroughTheTrigramIndexes) {
     }
 }
 
-// The first keys of the customer search (one or two characters) read the
-// names that begin with them through an index: twice as many customers
-// whose names begin otherwise cost them nothing more. SQLite without
+// The customer search of each text of `typed` on 2,000 customers, each
+// one read (of the customers' table alone when `customersOnly`), its list
+// looked at by `list`; then 4,000 customers whose names hold none of the
+// texts are added, and none of those reads may cost more. SQLite without
 // statistics; PostgreSQL with those its autovacuum would have read.
-TEST(CustomerSearchPlan, TheFirstKeysReadOnlyTheNamesThatBeginWithThem) {
+void expectSearchesIgnoreOtherCustomers(std::initializer_list<const char*> typed, bool customersOnly,
+                                        const std::function<void(const QString&, const Dataset&)>& list) {
     TestDatabase t{zvtest::Content::Empty};
     zvtest::prepareSuiteDatabase(*t.db);
     zvtest::fillCustomers(*t.db, 2000);
     if (t.db->engine() == Engine::PostgreSQL) zvtest::analyze(*t.db);
     std::vector<Read> reads;
-    for (const QString& typed : {QStringLiteral("m"), QStringLiteral("MA"), QStringLiteral("jo")}) {
+    for (const char* text : typed) {
+        const QString typedText = QString::fromUtf8(text);
         Dataset customers(t.db);
-        const std::vector<Read> one = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
-        EXPECT_EQ(one.size(), 1u) << typed.toStdString();
-        EXPECT_GT(customers.recordCount(), 0) << typed.toStdString();
+        std::vector<Read> one = readsOf(*t.db, [&] { orders::searchCustomers(customers, typedText); });
+        if (customersOnly)
+            one.erase(std::remove_if(one.begin(), one.end(),
+                                     [](const Read& r) { return !r.sql.contains(QLatin1String("Cli_fornec")); }),
+                      one.end());
+        EXPECT_EQ(one.size(), 1u) << text;
+        list(typedText, customers);
         reads.insert(reads.end(), one.begin(), one.end());
     }
     const auto before = workOfEach(*t.db, reads);
@@ -667,34 +675,23 @@ TEST(CustomerSearchPlan, TheFirstKeysReadOnlyTheNamesThatBeginWithThem) {
     EXPECT_TRUE(grown.isEmpty()) << zvtest::engineLabel() << ":\n" << grown.join(QStringLiteral("\n")).toStdString();
 }
 
+// The first keys of the customer search (one or two characters) read the
+// names that begin with them through an index.
+TEST(CustomerSearchPlan, TheFirstKeysReadOnlyTheNamesThatBeginWithThem) {
+    expectSearchesIgnoreOtherCustomers({"m", "MA", "jo"}, false, [](const QString& typed, const Dataset& customers) {
+        EXPECT_GT(customers.recordCount(), 0) << typed.toStdString();
+    });
+}
+
 // A longer text (part of a name, of a phone, a mobile with punctuation)
 // lists the first customers that hold it by name, found through the
-// trigram indexes: twice as many customers that do not hold it cost it
-// nothing more. SQLite without statistics; PostgreSQL with those its
-// autovacuum would have read.
+// trigram indexes.
 TEST(CustomerSearchPlan, ALongerTextReadsOnlyTheCustomersThatHoldIt) {
-    TestDatabase t{zvtest::Content::Empty};
-    zvtest::prepareSuiteDatabase(*t.db);
-    zvtest::fillCustomers(*t.db, 2000);
-    if (t.db->engine() == Engine::PostgreSQL) zvtest::analyze(*t.db);
-    std::vector<Read> reads;
-    for (const QString& typed : {QStringLiteral("maria da s"), QStringLiteral("3000123"),
-                                 QStringLiteral("(44) 9123-4"), QStringLiteral("mar")}) {
-        Dataset customers(t.db);
-        std::vector<Read> one = readsOf(*t.db, [&] { orders::searchCustomers(customers, typed); });
-        one.erase(std::remove_if(one.begin(), one.end(),
-                                 [](const Read& r) { return !r.sql.contains(QLatin1String("Cli_fornec")); }),
-                  one.end());
-        EXPECT_EQ(one.size(), 1u) << typed.toStdString();
-        EXPECT_LE(customers.recordCount(), orders::kSearchRows) << typed.toStdString();
-        reads.insert(reads.end(), one.begin(), one.end());
-    }
-    const auto before = workOfEach(*t.db, reads);
-    std::vector<QVariantList> others;
-    for (int i = 0; i < 4000; ++i) others.push_back({QStringLiteral("ZENAIDE BORGES %1").arg(i)});
-    t.db->insertRows(QStringLiteral("Cli_fornec"), {QStringLiteral("Nome")}, others);
-    const QStringList grown = grownWith(*t.db, before, "mais clientes");
-    EXPECT_TRUE(grown.isEmpty()) << zvtest::engineLabel() << ":\n" << grown.join(QStringLiteral("\n")).toStdString();
+    expectSearchesIgnoreOtherCustomers({"maria da s", "3000123", "(44) 9123-4", "mar"}, true,
+                                       [](const QString& typed, const Dataset& customers) {
+                                           EXPECT_LE(customers.recordCount(), orders::kSearchRows)
+                                               << typed.toStdString();
+                                       });
 }
 
 // On SQLite the same searches read the trigram full-text table of the
