@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "nfe/model/access_key.h"
 #include "platform/clock.h"
@@ -25,6 +27,39 @@ QString daSerie(const SerieNFCe& s) {
 }
 
 Params paramsDaSerie(const SerieNFCe& s) { return {{"E", s.idEmpresa}, {"M", s.modelo}, {"S", s.serie}}; }
+
+// The row of the number :N of the series through its unique key (issuer,
+// model, series, number), a condition for each form the key takes in the
+// series (rows written before model and series were kept have both null),
+// each with the values it names. Every column of the key given, each write
+// takes the key's index on every engine whatever its statistics; the
+// series' condition with the number leaves a planner without statistics
+// free to walk every note of the issuer in that index, which holds all the
+// columns a write reads.
+std::vector<std::pair<QString, Params>> chavesDoNumero(const SerieNFCe& s, const Params& p) {
+    std::vector<std::pair<QString, Params>> out{
+        {QStringLiteral("IDEmpresa = :E AND Modelo = :M AND Serie = :S AND Numero = :N"), p}};
+    if (s.modelo == 65) {
+        Params semSerie;
+        for (const Param& v : p.items())
+            if (v.name != QLatin1String("M") && v.name != QLatin1String("S")) semSerie.add(v.name, v.value);
+        out.emplace_back(
+            QStringLiteral("IDEmpresa = :E AND Modelo IS NULL AND Serie IS NULL AND Numero = :N"), semSerie);
+    }
+    return out;
+}
+
+// `update` (an UPDATE of NFCEletr up to its WHERE) with `extra` and the
+// values `p` (those of the series, :N and the update's own), on the
+// number's row in each of its key's forms, together.
+void atualizarNumero(Database& db, const SerieNFCe& s, const QString& update, const QString& extra,
+                     const Params& p) {
+    const auto chaves = chavesDoNumero(s, p);
+    Transaction tx(db);
+    for (const auto& [chave, valores] : chaves)
+        db.execute(update + QStringLiteral(" WHERE ") + chave + extra, valores);
+    tx.commit();
+}
 
 int maiorNumero(Database& db, const SerieNFCe& s, bool travar) {
     QString sql = QStringLiteral("SELECT MAX(Numero) FROM NFCEletr");
@@ -222,9 +257,8 @@ void registrarNumeroNFCe(Database& db, const SerieNFCe& s, int numero, const Des
         sets << nome + QStringLiteral(" = :") + nome.toUpper();
         p.set(nome.toUpper(), fitToColumn(db, QStringLiteral("NFCEletr"), nome, *valor));
     }
-    db.execute(QStringLiteral("UPDATE NFCEletr SET ") + sets.join(QStringLiteral(", ")) +
-                   QStringLiteral(" WHERE ") + daSerie(s) + QStringLiteral(" AND Numero = :N"),
-               p);
+    atualizarNumero(db, s, QStringLiteral("UPDATE NFCEletr SET ") + sets.join(QStringLiteral(", ")),
+                    QString(), p);
 }
 
 int codigoNumericoDaNota(Database& db, const SerieNFCe& s, int numero) {
@@ -243,9 +277,8 @@ int codigoNumericoDaNota(Database& db, const SerieNFCe& s, int numero) {
     // every station uses.
     Params novo = p;
     novo.set(QStringLiteral("C"), novoCodigoNumerico(numero));
-    db.execute(QStringLiteral("UPDATE NFCEletr SET CodigoNumerico = :C") + daNota +
-                   QStringLiteral(" AND (CodigoNumerico IS NULL OR CodigoNumerico = '')"),
-               novo);
+    atualizarNumero(db, s, QStringLiteral("UPDATE NFCEletr SET CodigoNumerico = :C"),
+                    QStringLiteral(" AND (CodigoNumerico IS NULL OR CodigoNumerico = '')"), novo);
     if (const auto c = guardado()) return *c;
     // A number without its row (never taken here): a code of its own.
     return GerarCodigoNumerico(numero, 8);

@@ -92,12 +92,38 @@ std::set<std::string> shadowTables(sqlite3* db) {
     return out;
 }
 
-// The tables whose rows are well past those their statistics describe, the
-// most grown first.
+// The program's tables (neither SQLite's own nor a virtual table's) of
+// which the statistics describe nothing: an analysis that found one empty
+// writes no line of its indexes, and an empty line of the table alone is
+// not kept. They are described as empty.
+std::vector<std::pair<std::string, sqlite3_int64>> undescribedTables(
+    sqlite3* db, const std::vector<std::pair<std::string, sqlite3_int64>>& described) {
+    std::set<std::string> known;
+    for (const auto& d : described) known.insert(d.first);
+    std::vector<std::pair<std::string, sqlite3_int64>> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
+                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
+                           -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (!known.count(name)) out.emplace_back(name, 0);
+        }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The tables whose rows are well past those their statistics describe (and
+// those that hold rows their statistics describe none of), the most grown
+// first.
 std::vector<Grown> grownTables(sqlite3* db) {
     std::vector<Grown> grown;
     const std::set<std::string> shadows = shadowTables(db);
-    for (const auto& [table, described] : describedRows(db)) {
+    std::vector<std::pair<std::string, sqlite3_int64>> tables = describedRows(db);
+    const auto undescribed = undescribedTables(db, tables);
+    tables.insert(tables.end(), undescribed.begin(), undescribed.end());
+    for (const auto& [table, described] : tables) {
         if (shadows.count(table)) continue;
         const sqlite3_int64 now = rowsAboutNow(db, table);
         if (now > 2 * described && now - described > 1000)

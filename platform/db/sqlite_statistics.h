@@ -11,7 +11,8 @@
 // in after its statistics were read (an import, a copy of another
 // station's database), never gets there: the program's start-up reads again
 // the statistics of every table that has grown well past the size they
-// describe, within a bound of time, and those the bound left are read
+// describe (or that holds rows they describe none of: a table the schema's
+// analysis found empty), within a bound of time, and those the bound left are read
 // again later while the station runs (statistics_catch_up.h).
 // The statements a cashier waits for do not depend on it (each has an index
 // that serves it whatever the statistics); the rest of the planner's
@@ -36,7 +37,8 @@ void startSqliteStatistics(sqlite3* db);
 // Failures are left unsaid: statistics are an aid, never the work itself.
 void refreshSqliteStatistics(sqlite3* db);
 // Analyses again each table whose rows are now more than twice (and a
-// thousand more than) the rows its statistics describe, the most grown
+// thousand more than) the rows its statistics describe (none for a table
+// they do not name), the most grown
 // first, for at most `budgetMs` (an analysis still running then is undone,
 // the tables after it left for the next start-up); `lockWaitMs` is the
 // connection's own wait for another station's lock, put back afterwards.

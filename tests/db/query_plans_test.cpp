@@ -3,8 +3,9 @@
 // a database with weeks of finished sales starts, logs in, sells, receives,
 // starts the next sale, throws an open sale away, issues NFC-e (online, and
 // a lost answer sent again from contingency), reads its numbers, closes its
-// day and closes a whole day of the history. Every read it sent is run again
-// and the engine says how much work it did (SQLite: the virtual machine's
+// day and closes a whole day of the history. Every read it sent, and every
+// update and delete, is run again (a write undone afterwards) and the
+// engine says how much work it did (SQLite: the virtual machine's
 // steps of the statement; PostgreSQL: the rows its scans read, kept or
 // threw away, each row once). Then the history is doubled and the same reads
 // must cost about the same: an index seek does, a walk through the history
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -113,10 +115,9 @@ QString withValues(Database& db, const Read& r) {
 
 // The tables a statement names, by themselves and by their aliases.
 std::map<QString, QString> tablesOf(const QString& sql) {
-    static const QRegularExpression from(
-        QStringLiteral(
-            "\\b(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(?:as\\s+)?([A-Za-z_][A-Za-z0-9_]*))?"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression from(QStringLiteral("\\b(?:from|join|update)\\s+([A-Za-z_][A-Za-z0-9_]*)"
+                                                        "(?:\\s+(?:as\\s+)?([A-Za-z_][A-Za-z0-9_]*))?"),
+                                         QRegularExpression::CaseInsensitiveOption);
     static const std::set<QString> keywords{"where", "order", "group", "join", "left",  "inner",
                                             "on",    "union", "limit", "set",  "values"};
     std::map<QString, QString> out;
@@ -167,14 +168,21 @@ bool isRead(const QString& sql) {
     return s.startsWith(QLatin1String("select")) || s.startsWith(QLatin1String("with"));
 }
 
-// Every read of `db` while `work` runs.
-std::vector<Read> readsOf(Database& db, const std::function<void()>& work) {
+// An update or a delete: a write whose rows the engine finds as a read's.
+bool isPlannedWrite(const QString& sql) {
+    const QString s = sql.trimmed().left(6).toLower();
+    return s.startsWith(QLatin1String("update")) || s.startsWith(QLatin1String("delete"));
+}
+
+// Every read of `db` while `work` runs (and, `withWrites`, every update and
+// delete).
+std::vector<Read> readsOf(Database& db, const std::function<void()>& work, bool withWrites = false) {
     std::vector<Read> reads;
     QString settings;
     db.setStatementObserver([&](const QString& sql, const QVariantList& values) {
         if (isSetting(sql))
             settings = sql;
-        else if (isRead(sql))
+        else if (isRead(sql) || (withWrites && isPlannedWrite(sql)))
             reads.push_back({sql, values, std::exchange(settings, QString())});
     });
     work();
@@ -182,12 +190,24 @@ std::vector<Read> readsOf(Database& db, const std::function<void()>& work) {
     return reads;
 }
 
+// Every read, update and delete of `db` while `work` runs.
+std::vector<Read> readsAndWritesOf(Database& db, const std::function<void()>& work) {
+    return readsOf(db, work, true);
+}
+
 // The work the engine did to answer `r`: on SQLite the virtual machine's
 // steps (each row a walk visits costs some), on PostgreSQL the rows the
 // scans of the executed plan produced or threw away, times their loops. Neither
-// grows with the depth of an index, only with the rows visited.
+// grows with the depth of an index, only with the rows visited. A write is
+// undone afterwards, unchecked (it wrote nothing).
 qint64 workOf(Database& db, const Read& r) {
     if (db.engine() == Engine::SQLite) {
+        std::optional<Transaction> undone;
+        std::optional<UncheckedWrites> unchecked;
+        if (isPlannedWrite(r.sql)) {
+            undone.emplace(db);
+            unchecked.emplace(db);
+        }
         QSqlQuery q(DatabaseProbe::connection(db));
         q.setForwardOnly(true);
         if (!q.prepare(r.sql)) throw std::runtime_error(r.sql.toStdString());
@@ -197,11 +217,16 @@ qint64 workOf(Database& db, const Read& r) {
         }
         const QVariant h = q.result()->handle();
         sqlite3_stmt* st = *static_cast<sqlite3_stmt* const*>(h.constData());
-        return st ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) : 0;
+        const qint64 steps = st ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) : 0;
+        q.finish();
+        unchecked.reset();
+        if (undone) undone->rollback();
+        return steps;
     }
     // EXPLAIN ANALYZE runs the statement: undone afterwards (a read that
     // locks its rows, FOR UPDATE, locks nothing for long).
     Transaction tx(db);
+    const UncheckedWrites unchecked(db);
     if (!r.settings.isEmpty()) db.scalar(r.settings);
     QString json;
     {
@@ -380,7 +405,7 @@ TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
     standin::SefazStandIn sefaz(zvtest::sefazOptions());
     // Start-up's datasets, as the data module opens them.
     std::vector<Read> reads = readsOf(*t.db, [&] { TDM1(t.db).openAtLoad(); });
-    const std::vector<Read> station = readsOf(*DM1->Database, [&] {
+    const std::vector<Read> station = readsAndWritesOf(*DM1->Database, [&] {
         // The login with its new sale.
         completeLogin(operatorRecord());
         // Item entry, F7 and the finish, the next sale.
@@ -488,7 +513,7 @@ TEST_F(QueryPlans, TheCashiersWaitsCostTheSameWhateverTheHistory) {
     Database& db = *analysed;
     grown += grownWith(db, before, "estatísticas novas");
     EXPECT_TRUE(grown.isEmpty()) << zvtest::engineLabel() << ": " << grown.size() << " de " << before.size()
-                                 << " leituras crescem com o histórico:\n"
+                                 << " comandos crescem com o histórico:\n"
                                  << grown.join(QStringLiteral("\n")).toStdString();
 
     // With the statistics read, no plan walks a whole history table.
@@ -820,6 +845,32 @@ TEST(StationStatistics, TheStatisticsABoundLeftAreReadLaterWhileTheStationRuns) 
         EXPECT_GT(describedRows(*t.db, QString::fromLatin1(grown)), 1500) << grown;
     }
     EXPECT_TRUE(t.db->statisticsBehind().isEmpty()) << t.db->statisticsBehind().join(u',').toStdString();
+}
+
+// A table the schema's analysis found empty has no statistics at all: once
+// it holds the history, the start-up reads them with those the history
+// outgrew; one without statistics that holds a few rows is not among them.
+TEST(StationStatistics, StartUpReadsTheStatisticsOfATableThatHadNone) {
+    if (zvtest::testEngine() != Engine::SQLite) GTEST_SKIP() << "PostgreSQL: o servidor lê as estatísticas";
+    TestDatabase t{zvtest::Content::Empty};
+    ASSERT_NO_FATAL_FAILURE(outgrownStatistics(t));
+    for (const char* none : {"NFCEletr", "TabFormas"})
+        t.db->execute(QStringLiteral("delete from sqlite_stat1 where tbl = :T"),
+                      {{"T", QString::fromLatin1(none)}});
+    ASSERT_EQ(describedRows(*t.db, QStringLiteral("NFCEletr")), 0);
+    EXPECT_TRUE(t.db->statisticsBehind().contains(QStringLiteral("NFCEletr")))
+        << t.db->statisticsBehind().join(u',').toStdString();
+    EXPECT_FALSE(t.db->statisticsBehind().contains(QStringLiteral("TabFormas")));
+
+    zvtest::OperatorDialogs dialogs;
+    zvtest::StationDriver driver(dialogs);
+    ASSERT_TRUE(driver.start()) << dialogs.shown.join(u'|').toStdString();
+    if (StatisticsCatchUp* later = DM1->statisticsLeft.get())
+        for (int tick = 0; tick < 20 && later->pending(); ++tick) later->runOnce();
+    EXPECT_TRUE(DM1->Database->statisticsBehind().isEmpty())
+        << DM1->Database->statisticsBehind().join(u',').toStdString();
+    for (const char* grown : kOutgrown)
+        EXPECT_GT(describedRows(*t.db, QString::fromLatin1(grown)), 1500) << grown;
 }
 
 }  // namespace
