@@ -11,7 +11,7 @@ namespace zv {
 DataModuleSteps dataModuleSteps() {
     DataModuleSteps steps;
     steps.create = [] {
-        TDM1::create();
+        TDM1::create(showStartupText);
         if (const QString warning = DM1->Database->linkWarning(); !warning.isEmpty())
             dialogs::warning(warning);
     };

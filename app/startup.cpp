@@ -138,6 +138,20 @@ void destroyScreens() {
 
 int screenCount() { return static_cast<int>(screens().size()); }
 
+namespace {
+
+// The running start-up's way to show a text on its splash.
+std::function<void(const QString&)>& currentSplashText() {
+    static std::function<void(const QString&)> show;
+    return show;
+}
+
+}  // namespace
+
+void showStartupText(const QString& text) {
+    if (currentSplashText()) currentSplashText()(text);
+}
+
 StartupRunner::StartupRunner(std::vector<StartupStep> steps) : steps_(std::move(steps)) {}
 
 bool StartupRunner::run() {
@@ -150,6 +164,10 @@ bool StartupRunner::run() {
         splash->setPanelText(text);
         texts_ << splash->panelText();
     };
+    currentSplashText() = show;
+    struct Forget {
+        ~Forget() { currentSplashText() = nullptr; }
+    } forget;
     try {
         for (const StartupStep& step : steps_) {
             if (!step.text.isEmpty()) show(step.text);

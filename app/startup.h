@@ -54,6 +54,10 @@ private:
     QString failure_;
 };
 
+// Shows `text` on the splash of the start-up running now, while a step is
+// still at work (a long wait it explains); nothing when none runs.
+void showStartupText(const QString& text);
+
 // Screens created at start-up live until the program ends, each reached
 // through its one global instance. createScreen() makes the instance and
 // records it, so that destroyScreens() can free them all, newest first, and

@@ -7,7 +7,11 @@
 // its schema steps took and what its own optimize adds; PostgreSQL with what
 // its autovacuum reads on its own), then measured through the real screens:
 //   inicio       the program started as a new process until its login window
-//                shows (needs a display: DISPLAY set)
+//                shows (needs a display: DISPLAY set), after a normal end
+//   inicio_apos_parada
+//                the same after a bad end of the program (the mark of a
+//                process gone left beside the SQLite file): the whole file
+//                is checked first
 //   item         one item rung up (barcode, Enter, quantity, Enter)
 //   receber      F7 on a 10-item cash sale, its finish, the next sale ready
 //   receber_400  the same with 400 items
@@ -83,6 +87,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <sys/wait.h>
 #include <unistd.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -109,6 +114,7 @@
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/sqlite_use_mark.h"
 #include "platform/dialogs.h"
 #include "platform/station.h"
 #include "sale/frm_menu.h"
@@ -325,8 +331,23 @@ bool ready(benchmark::State& state, Shop& s) {
 // The program itself, started anew for each round, until its login window
 // is mapped on the display (scripts/window-shown-after.c, built beside the
 // benchmark), the time it reports kept as the iteration's.
-void startup(benchmark::State& state, Shop& s) {
+// A process of ours that had the SQLite file open and is gone without
+// closing it (its mark stays).
+void leaveMarkOfEndedProcess(const QString& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto mark = zv::markSqliteFileInUse(path);
+        ::_exit(0);
+    }
+    if (child > 0) ::waitpid(child, nullptr, 0);
+}
+
+void startup(benchmark::State& state, Shop& s, bool afterBadEnd) {
     if (!ready(state, s)) return;
+    if (afterBadEnd && s.postgres()) {
+        state.SkipWithError("só o SQLite verifica o arquivo após uma parada inesperada");
+        return;
+    }
     const QString watcher = QStringLiteral(ZV_WINDOW_WATCHER);
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !QFile::exists(watcher)) {
         state.SkipWithError("sem tela (DISPLAY) ou sem window-shown-after: rode sob xvfb-run");
@@ -335,6 +356,12 @@ void startup(benchmark::State& state, Shop& s) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     auto once = [&]() -> std::optional<double> {
+        // The watcher ends the program with SIGTERM, which leaves its mark:
+        // taken away here as the program's normal end does, or one of a
+        // process gone left for the start after a bad end.
+        const QString file = zv::readConnectionFile(QStringLiteral("Vorna.udl")).sqlitePath();
+        zv::removeSqliteMarks(zv::sqliteMarksOfEndedProcesses(file));
+        if (afterBadEnd) leaveMarkOfEndedProcess(file);
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(watcher, {QStringLiteral("Login do sistema"), QStringLiteral("20000"), QStringLiteral(ZV_ZOVAR_PROGRAM),
@@ -674,7 +701,8 @@ void registerAll() {
         int iterations;
     };
     const std::vector<Wait> waits{
-        {"inicio", startup, 3},
+        {"inicio", [](benchmark::State& st, Shop& s) { startup(st, s, false); }, 3},
+        {"inicio_apos_parada", [](benchmark::State& st, Shop& s) { startup(st, s, true); }, 3},
         {"item", item, 40},
         {"receber", [](benchmark::State& st, Shop& s) { receiveItems(st, s, 10); }, 10},
         {"receber_400", [](benchmark::State& st, Shop& s) { receiveItems(st, s, 400); }, 3},
@@ -706,7 +734,7 @@ void registerAll() {
                                       [fn = w.fn, pg, n, small](benchmark::State& st) { fn(st, shop(pg, n, small)); })
                                       ->Unit(benchmark::kMillisecond)
                                       ->Iterations(w.iterations);
-                        if (std::string(w.name) == "inicio") b->UseManualTime();
+                        if (std::string(w.name).starts_with("inicio")) b->UseManualTime();
                     }
     for (const bool pg : {false, true})
         for (const bool small : kinds())

@@ -87,13 +87,14 @@ TDM1::TDM1(std::shared_ptr<zv::Database> database)
         ds->setAfterScroll([this](Dataset&) { CadProdAfterScroll(); });
 }
 
-void TDM1::create() {
+void TDM1::create(const std::function<void(const QString&)>& tell) {
     const QString file = QStringLiteral("Vorna.udl");
-    // A station's own file is checked before anything writes to it: a
-    // damaged one is refused with what to do, untouched.
+    // A station's own file whose last use did not end normally is checked
+    // before anything writes to it: a damaged one is refused with what to
+    // do, untouched.
     if (QFile::exists(zv::stationPath(file))) {
         const zv::ConnectionSettings settings = zv::readConnectionFile(file);
-        if (settings.engine == zv::Engine::SQLite) zv::refuseDamagedSqliteFile(settings.sqlitePath());
+        if (settings.engine == zv::Engine::SQLite) zv::refuseDamagedSqliteFile(settings.sqlitePath(), tell);
     }
     create(zv::Database::openFile(file));
 }

@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "platform/db/database.h"
@@ -28,8 +29,10 @@ public:
     // station folder, brings its tables up to date and opens the datasets
     // marked at load; DM1 points at the new module. Throws zv::DbError with
     // the Portuguese message start-up shows before it ends (bad or missing
-    // Vorna.udl, unreachable server, a table that cannot be opened).
-    static void create();
+    // Vorna.udl, unreachable server, a table that cannot be opened). A
+    // SQLite file whose last use did not end normally is checked whole
+    // first (platform/db/sqlite_check.h); `tell` gets what to show meanwhile.
+    static void create(const std::function<void(const QString&)>& tell = {});
     // The same on a connection already open (tests, tools).
     static void create(std::shared_ptr<zv::Database> database);
     // Frees DM1.

@@ -26,6 +26,7 @@
 #include "platform/db/statement_deadline.h"
 #include "platform/db/sqlite_statistics.h"
 #include "platform/db/sqlite_lock_wait.h"
+#include "platform/db/sqlite_use_mark.h"
 #include "platform/db/write_guard.h"
 #include "platform/station.h"
 #include "platform/support_log.h"
@@ -193,6 +194,9 @@ std::shared_ptr<Database> Database::open(const ConnectionSettings& s, Missing mi
                                   .arg(QDir::toNativeSeparators(path),
                                        QDir::toNativeSeparators(stationPath(s.source))));
             QDir().mkpath(QFileInfo(path).absolutePath());
+            // On the disk before anything is written to the file: a start
+            // that finds it left by a process gone checks the whole file.
+            db->useMark_ = markSqliteFileInUse(path);
             q.setDatabaseName(path);
             q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteLockWaitMs));
             break;

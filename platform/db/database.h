@@ -267,6 +267,9 @@ private:
     Dialect dialect_;
     QString connectionName_;
     QSqlDatabase qdb_;
+    // SQLite: this process's mark beside the file while it is open
+    // (sqlite_use_mark.h); it goes after the connection closes.
+    std::shared_ptr<void> useMark_;
     int depth_ = 0;
     // PostgreSQL: savepoints committed and not yet released, the first of
     // them set at depth depth_ (the others inside it).

@@ -1,6 +1,5 @@
 #include "platform/db/sqlite_check.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "platform/db/db_error.h"
+#include "platform/db/sqlite_use_mark.h"
 #include "platform/support_log.h"
 
 namespace zv {
@@ -17,8 +17,6 @@ namespace {
 // The findings SQLite gives at most (one line each); more say nothing new.
 constexpr int kFindings = 10;
 
-int pastDeadline(void* deadline) { return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0; }
-
 bool damagedCode(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -26,7 +24,7 @@ bool damagedCode(int code) {
 
 }  // namespace
 
-SqliteFileCheck checkSqliteFile(const QString& path, int budgetMs) {
+SqliteFileCheck checkSqliteFile(const QString& path) {
     SqliteFileCheck check;
     if (!QFileInfo(path).isFile()) return check;
     QElapsedTimer clock;
@@ -50,8 +48,6 @@ SqliteFileCheck checkSqliteFile(const QString& path, int budgetMs) {
     }
     // Another station writing the file makes the check wait a moment, not fail.
     sqlite3_busy_timeout(db, 2000);
-    QDeadlineTimer deadline(budgetMs);
-    sqlite3_progress_handler(db, 1000, pastDeadline, &deadline);
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(10)", -1, &st, nullptr);
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
@@ -61,9 +57,8 @@ SqliteFileCheck checkSqliteFile(const QString& path, int budgetMs) {
         const QString line = QString::fromUtf8(text ? text : "");
         if (line != QLatin1String("ok") && check.findings.size() < kFindings) check.findings << line;
     }
-    if (rc == SQLITE_INTERRUPT) {
-        check.outcome = SqliteFileCheck::Outcome::Unfinished;
-    } else if (rc != SQLITE_DONE) {
+    check.complete = rc == SQLITE_DONE;
+    if (rc != SQLITE_DONE) {
         // The check itself could not read the file: a damaged one says so
         // (a page that is no page of a database); anything else is the
         // connection's to tell when it opens.
@@ -81,22 +76,34 @@ SqliteFileCheck checkSqliteFile(const QString& path, int budgetMs) {
     return check;
 }
 
-void refuseDamagedSqliteFile(const QString& path, int budgetMs) {
-    const SqliteFileCheck check = checkSqliteFile(path, budgetMs);
-    switch (check.outcome) {
-        case SqliteFileCheck::Outcome::Sound:
-            return;
-        case SqliteFileCheck::Outcome::Unfinished:
-            supportLog(QStringLiteral("banco de dados %1: verificação de integridade interrompida após %2 ms "
-                                      "(arquivo grande); a parte lida estava íntegra")
-                           .arg(path)
-                           .arg(check.elapsedMs));
-            return;
-        case SqliteFileCheck::Outcome::Damaged:
-            break;
+void refuseDamagedSqliteFile(const QString& path, const std::function<void(const QString&)>& tell) {
+    if (!QFileInfo(path).isFile()) return;
+    const QStringList badEnds = sqliteMarksOfEndedProcesses(path);
+    if (badEnds.isEmpty()) return;
+    if (tell) tell(QString::fromUtf8(kSqliteCheckNotice));
+    supportLog(QStringLiteral("banco de dados %1: o último uso não terminou normalmente (%2); verificação completa "
+                              "do arquivo, sem limite de tempo")
+                   .arg(path, badEnds.join(QStringLiteral(", "))));
+    const SqliteFileCheck check = checkSqliteFile(path);
+    if (check.outcome == SqliteFileCheck::Outcome::Sound) {
+        // A check that could not read to the end keeps the marks: the next
+        // start checks again.
+        supportLog(check.complete ? QStringLiteral("banco de dados %1: verificação completa terminada em %2 ms, "
+                                                   "arquivo íntegro")
+                                          .arg(path)
+                                          .arg(check.elapsedMs)
+                                    : QStringLiteral("banco de dados %1: a verificação completa não pôde ler o "
+                                                     "arquivo até o fim (%2 ms); será feita de novo no próximo "
+                                                     "início")
+                                          .arg(path)
+                                          .arg(check.elapsedMs));
+        if (check.complete) removeSqliteMarks(badEnds);
+        return;
     }
-    supportLog(QStringLiteral("banco de dados %1 danificado (verificação de integridade): %2")
-                   .arg(path, check.findings.join(QStringLiteral(" | "))));
+    supportLog(QStringLiteral("banco de dados %1 danificado (verificação completa, %2 ms): %3")
+                   .arg(path)
+                   .arg(check.elapsedMs)
+                   .arg(check.findings.join(QStringLiteral(" | "))));
     throw DbError(DbError::Kind::Connection,
                   QStringLiteral("O arquivo do banco de dados %1 está danificado: a verificação de integridade "
                                  "encontrou partes dele que não podem ser lidas. O programa não foi aberto e nada "

@@ -1,9 +1,11 @@
 // The start of a station whose SQLite file is damaged: a page of an index
 // of the sale's items overwritten (a disk that failed, a copy cut short).
-// The file is checked before anything writes to it: the start is refused
-// with what to do, the file is left as it was, and support finds what was
-// found in the support log. A sound file, and one too large to be read
-// through in the time given, start as before.
+// After a use that did not end normally (the station killed, or the mark of
+// a process that is gone) the whole file is checked before anything writes
+// to it: the start is refused with what to do, the file is left as it was,
+// and support finds what was found in the support log. After a normal end
+// the file is not read: the start does not grow with it. The marks of
+// processes still running (a second instance, a tool) are no bad end.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -11,13 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "platform/core/station_folder.h"
 #include "platform/db/database.h"
 #include "platform/db/sqlite_check.h"
+#include "platform/db/sqlite_use_mark.h"
 #include "platform/support_log.h"
 #include "support/dialog_script.h"
+#include "station/dm1.h"
 #include "support/main_database.h"
 #include "test_db.h"
 
@@ -35,7 +43,6 @@ protected:
         setStationFolder(station.path().toStdString());
         file = QDir(station.path()).filePath(QStringLiteral("Zovar.db"));
         test::copyMainDatabase(file, test::MainContent::SchemaAndDemo);
-        ConnectionSettings s;
         s.file = file;
         s.source = QStringLiteral("Vorna.udl");
         writeConnectionFile(QStringLiteral("Vorna.udl"), s);
@@ -66,7 +73,70 @@ protected:
     }
     void TearDown() override {
         destroyScreens();
+        TDM1::destroy();
+        for (const pid_t child : children) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
         setStationFolder(previous);
+    }
+
+    // A station killed while it had the file open: a process of its own
+    // opens it, reads it and is killed (no normal end).
+    void killedStation() {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                auto db = Database::open(s);
+                db->scalar(QStringLiteral("select count(*) from VendaDados"));
+                ::kill(::getpid(), SIGKILL);
+            } catch (...) {
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    // The mark of a process of ours that is gone without closing the file.
+    void markOfEndedProcess() {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const auto mark = markSqliteFileInUse(file);
+            ::_exit(0);
+        }
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    }
+    // Another process of ours that has the file open and keeps running
+    // until the test ends: its mark is on the disk when this returns.
+    pid_t liveProcess() {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        EXPECT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            const auto mark = markSqliteFileInUse(file);
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write(ready[1], &byte, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        children.push_back(child);
+        return child;
+    }
+    void endProcess(pid_t child) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        std::erase(children, child);
+    }
+    QStringList marksBeside() const {
+        return QDir(station.path()).entryList({QStringLiteral("Zovar.db-em-uso-*")}, QDir::Files);
     }
 
     // The index's leaf overwritten, its page type kept (a leaf of an index):
@@ -92,6 +162,8 @@ protected:
     }
 
     QTemporaryDir station;
+    ConnectionSettings s;
+    std::vector<pid_t> children;
     std::string previous;
     QString file;
     qint64 indexPage = 0;
@@ -100,7 +172,9 @@ protected:
 
 }  // namespace
 
-TEST_F(DamagedFile, AStartOnAFileWithADamagedIndexPageIsRefusedAndWritesNothing) {
+TEST_F(DamagedFile, AStartAfterTheStationWasKilledOnAFileWithADamagedIndexPageIsRefusedAndWritesNothing) {
+    killedStation();
+    ASSERT_EQ(sqliteMarksOfEndedProcesses(file).size(), 1);
     damageIndexLeaf();
     const QByteArray before = digest();
     test::ScriptedDialogs script;
@@ -114,29 +188,102 @@ TEST_F(DamagedFile, AStartOnAFileWithADamagedIndexPageIsRefusedAndWritesNothing)
     EXPECT_TRUE(told.contains(file)) << told.toStdString();
     EXPECT_EQ(digest(), before) << "the damaged file was written";
     EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")) && QFile(file + QStringLiteral("-wal")).size() > 0);
-    // What SQLite found is for support.
+    // The splash said why the start waits.
+    EXPECT_TRUE(runner.texts().contains(QString::fromUtf8(kSqliteCheckNotice)))
+        << runner.texts().join(u'|').toStdString();
+    // What SQLite found is for support, with the check's time.
     const QString log = supportLogText();
-    EXPECT_TRUE(log.contains(QStringLiteral("danificado"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("não terminou normalmente"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("danificado (verificação completa,"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("page"), Qt::CaseInsensitive)) << log.toStdString();
+    // The bad end stays marked: the next start checks again.
+    EXPECT_EQ(sqliteMarksOfEndedProcesses(file).size(), 1);
+    EXPECT_THROW(refuseDamagedSqliteFile(file), DbError);
+    EXPECT_EQ(digest(), before);
 }
 
-TEST_F(DamagedFile, TheCheckTellsASoundFileADamagedOneAndOneItHadNoTimeFor) {
-    EXPECT_EQ(checkSqliteFile(file).outcome, SqliteFileCheck::Outcome::Sound);
+TEST_F(DamagedFile, AStartAfterANormalEndDoesNotReadTheFileAndOneAfterABadEndReadsItOnce) {
+    // The file was closed normally (the fixture's connection): no mark left.
+    EXPECT_TRUE(marksBeside().isEmpty()) << marksBeside().join(u' ').toStdString();
+    QStringList shown;
+    auto tell = [&](const QString& text) { shown << text; };
+    TDM1::create(tell);
+    ASSERT_NE(DM1, nullptr);
+    // Open, the station marks the file; a normal end takes the mark away.
+    EXPECT_EQ(marksBeside().size(), 1);
+    TDM1::destroy();
+    EXPECT_TRUE(marksBeside().isEmpty()) << marksBeside().join(u' ').toStdString();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(supportLogText().contains(QStringLiteral("verificação completa"))) << supportLogText().toStdString();
+
+    // A process that had it open is gone: the next start reads it whole.
+    killedStation();
+    TDM1::create(tell);
+    ASSERT_NE(DM1, nullptr);
+    TDM1::destroy();
+    EXPECT_EQ(shown, QStringList{QString::fromUtf8(kSqliteCheckNotice)});
+    EXPECT_EQ(supportLogText().count(QStringLiteral("verificação completa terminada em")), 1)
+        << supportLogText().toStdString();
+    EXPECT_TRUE(supportLogText().contains(QStringLiteral("arquivo íntegro"))) << supportLogText().toStdString();
+    // Found sound, the bad end's mark is gone: the start after is plain again.
+    EXPECT_TRUE(marksBeside().isEmpty()) << marksBeside().join(u' ').toStdString();
+    TDM1::create(tell);
+    TDM1::destroy();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(supportLogText().count(QStringLiteral("verificação completa terminada em")), 1);
+}
+
+TEST_F(DamagedFile, TheMarksOfProcessesStillRunningAreNoBadEnd) {
+    // This process holds the file twice (one mark), another process once.
+    auto first = Database::open(s);
+    auto second = Database::open(s);
+    const pid_t other = liveProcess();
+    EXPECT_EQ(marksBeside().size(), 2) << marksBeside().join(u' ').toStdString();
+    EXPECT_TRUE(sqliteMarksOfEndedProcesses(file).isEmpty());
+    QStringList shown;
+    TDM1::create([&](const QString& text) { shown << text; });
+    TDM1::destroy();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(supportLogText().contains(QStringLiteral("verificação completa"))) << supportLogText().toStdString();
+    // One of this process's connections closing keeps its mark for the other.
+    first.reset();
+    EXPECT_EQ(marksBeside().size(), 2);
+    // The other process killed: its mark alone tells a bad end.
+    endProcess(other);
+    const QStringList ended = sqliteMarksOfEndedProcesses(file);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_TRUE(ended[0].endsWith(QStringLiteral("-em-uso-%1").arg(other))) << ended[0].toStdString();
+    second.reset();
+    EXPECT_EQ(marksBeside().size(), 1);
+    // A mark cut short (a power cut while it was written) counts as a bad end.
+    QFile cut(file + QStringLiteral("-em-uso-999999"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write("zovar: arq");
+    cut.close();
+    EXPECT_EQ(sqliteMarksOfEndedProcesses(file).size(), 2);
+}
+
+TEST_F(DamagedFile, TheCheckTellsASoundFileFromADamagedOne) {
+    const SqliteFileCheck sound = checkSqliteFile(file);
+    EXPECT_EQ(sound.outcome, SqliteFileCheck::Outcome::Sound);
+    EXPECT_TRUE(sound.complete);
     EXPECT_NO_THROW(refuseDamagedSqliteFile(file));
-    // No time at all: the check stops at once, and the start goes on.
-    EXPECT_EQ(checkSqliteFile(file, 0).outcome, SqliteFileCheck::Outcome::Unfinished);
-    EXPECT_NO_THROW(refuseDamagedSqliteFile(file, 0));
-    EXPECT_TRUE(supportLogText().contains(QStringLiteral("interrompida"))) << supportLogText().toStdString();
     damageIndexLeaf();
     const SqliteFileCheck damaged = checkSqliteFile(file);
     EXPECT_EQ(damaged.outcome, SqliteFileCheck::Outcome::Damaged);
     EXPECT_FALSE(damaged.findings.isEmpty());
+    // After a normal end the start does not read the file; after a bad end
+    // it finds the damage.
+    EXPECT_NO_THROW(refuseDamagedSqliteFile(file));
+    markOfEndedProcess();
+    EXPECT_THROW(refuseDamagedSqliteFile(file), DbError);
     // A file that is no database at all.
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray(8192, 'x'));
     f.close();
     EXPECT_EQ(checkSqliteFile(file).outcome, SqliteFileCheck::Outcome::Damaged);
+    EXPECT_THROW(refuseDamagedSqliteFile(file), DbError);
 }
 
 #endif
