@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +11,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/core/whole_file.h"
 
 namespace zv {
 
@@ -86,26 +89,15 @@ bool running(const Identity& who) {
     return ::kill(static_cast<pid_t>(who.pid), 0) == 0 || errno == EPERM;
 }
 
-// Writes `text` into `path` and syncs it and its folder: the mark is on
-// the disk before the database is opened.
+// Writes `text` as the whole of `path`, synced with its folder: the mark
+// is on the disk before the database is opened.
 bool writeSynced(const QString& path, const QByteArray& text) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(name.constData());
+    try {
+        writeWholeFile(QFile::encodeName(path).toStdString(), std::string_view(text.constData(), text.size()), 0644);
+        return true;
+    } catch (const std::runtime_error&) {
         return false;
     }
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
 }
 
 QString markPath(const QString& path, qint64 pid) {
@@ -160,6 +152,12 @@ QStringList sqliteMarksOfEndedProcesses(const QString& path) {
     const QDir folder = info.absoluteDir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (!name.startsWith(prefix)) continue;
+        // A mark's name ends in its process number; a mark still being
+        // written (its temporary beside it) is no mark yet: its process
+        // has opened nothing.
+        bool number = false;
+        name.mid(prefix.size()).toLongLong(&number);
+        if (!number) continue;
         const QString file = folder.filePath(name);
         Identity who;
         if (!parseMark(readSmallFile(file, kMarkBytes), who) || !running(who)) ended << file;
