@@ -27,7 +27,9 @@ constexpr int kTextWidth = 200;  // VendaDados.ClassFiscal
 QString selectionCode(int printer) { return QString::number(printer + 1); }
 
 // Item codes at most a statement names in its list (under every engine's
-// limit of bound values).
+// limit of bound values). The codes are bound one value each, not as one
+// list value the way the ledger reads its sets: SQLite may plan an UPDATE
+// whose codes come from a JSON list as a walk of the whole table.
 constexpr std::size_t kCodesAtATime = 300;
 
 // `codes[begin, end)` as ":<prefix>0, :<prefix>1, ...", their values in `params`.
